@@ -1,0 +1,41 @@
+# Entry points: `make test` (sanitizer build, all tests, each benchmark once),
+# `make demo` (release build, prints the demo document), `make bench`.
+
+JOBS ?= $(shell nproc)
+TEST_DIR := build/test
+REL_DIR := build/release
+
+# ccache hits across clones in different folders.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
+export CCACHE_MAXSIZE := 5G
+export ASAN_OPTIONS := detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
+
+.PHONY: deps test demo bench format release clean
+
+deps:
+	@sh cmake/install-deps.sh
+
+test: deps
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKRT_SANITIZE=ON -DKRT_WERROR=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+	cmake --build $(TEST_DIR) --target run_benchmarks
+
+release: deps
+	cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(REL_DIR) -j $(JOBS)
+
+demo: release
+	@sh cmake/demo.sh $(REL_DIR)
+
+bench: release
+	@for b in $$(find $(REL_DIR)/bench -type f -executable -name '*_benchmark'); do echo "== $$b"; $$b || exit 1; done
+
+format:
+	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,76 @@
+# Build helpers shared by every folder: compile flags, libraries, unit tests,
+# benchmarks and fuzz targets. Folders declare their files through these.
+
+# Flags for every target of the project (not for imported third-party code).
+add_library(krt_flags INTERFACE)
+target_compile_options(krt_flags INTERFACE -Wall -Wextra)
+if(KRT_WERROR)
+  target_compile_options(krt_flags INTERFACE -Werror)
+endif()
+if(KRT_SANITIZE)
+  set(_krt_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_compile_options(krt_flags INTERFACE ${_krt_san})
+  target_link_options(krt_flags INTERFACE ${_krt_san})
+endif()
+
+# add_raster_library(<name> SOURCES ... [DEPS ...])
+# A static, position-independent library of the project. Headers are found
+# from the repository root ("raster/core/RstRoot.h").
+function(add_raster_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC krt_flags ${A_DEPS})
+endfunction()
+
+# add_unit_test(<name> SOURCES ... [DEPS ...])
+# A GoogleTest program; each test case becomes one ctest entry.
+function(add_unit_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE krt_flags ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
+                                        Threads::Threads)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "KRT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# add_benchmark(<name> SOURCES ... [DEPS ...])
+# A Google Benchmark program. `make test` runs every one once with a tiny
+# minimum time through the run_benchmarks target.
+function(add_benchmark name)
+  if(NOT KRT_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE krt_flags ${A_DEPS} benchmark::benchmark
+                                        benchmark::benchmark_main)
+  set_property(GLOBAL APPEND PROPERTY KRT_BENCHMARKS ${name})
+endfunction()
+
+# add_fuzzer(<name> SOURCES ... [DEPS ...])
+# A libFuzzer target; built only with -DKRT_FUZZ=ON and clang.
+function(add_fuzzer name)
+  if(NOT KRT_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE krt_flags ${A_DEPS})
+endfunction()
+
+# Called once at the end of the top-level list: a target that runs every
+# benchmark once, briefly, so that they keep compiling and running.
+function(krt_finish_benchmarks)
+  get_property(benches GLOBAL PROPERTY KRT_BENCHMARKS)
+  set(cmds)
+  foreach(b IN LISTS benches)
+    list(APPEND cmds COMMAND $<TARGET_FILE:${b}> --benchmark_min_time=0.001)
+  endforeach()
+  add_custom_target(run_benchmarks ${cmds} DEPENDS ${benches} VERBATIM)
+endfunction()

@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs the Debian packages a fresh machine lacks: the toolchain, the
+# libraries the system links, and the independent tools the tests compare with.
+set -eu
+pkgs="cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev
+      zlib1g-dev libpng-dev libjpeg-dev libtiff-dev
+      libtiff-tools netpbm jbigkit-bin libjpeg-turbo-progs ghostscript imagemagick
+      poppler-utils qpdf"
+missing=""
+for p in $pkgs; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+if [ -n "$missing" ]; then
+  echo "installing:$missing"
+  SUDO=""
+  if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q $missing
+fi

@@ -1,0 +1,5 @@
+// Umbrella header of the Windows base layer.
+#pragma once
+
+#include "platform/win/win_errors.h"
+#include "platform/win/win_types.h"
