@@ -2,46 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "driver/settings/Trace.h"
+#include "driver/settings/TraceTestFolder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Each test writes the trace log into a fresh folder of its own.
-class PsMemTest : public testing::Test {
+class PsMemTest : public TraceTestFolder {
  protected:
   void SetUp() override {
-    folder_ =
-        fs::temp_directory_path() / ("psmem_" + std::to_string(::getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    TraceResetForTest();
-    TraceSelectLog(TraceLog::kUserInterface);
-    TraceSetLogFolder(folder_.c_str());
+    TraceTestFolder::SetUp();
     PsMemSetLeakReport(false);
   }
   void TearDown() override {
-    TraceSetLogFolder(nullptr);
-    TraceResetForTest();
     PsMemSetLeakReport(false);
-    fs::remove_all(folder_);
+    TraceTestFolder::TearDown();
   }
-  std::string Log() const {
-    std::ifstream in(folder_ / "DDI_UI_TRACE_LOG.txt", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  fs::path folder_;
+  std::string Log() const { return Read(); }
 };
 
 TEST_F(PsMemTest, AllocationIsZeroFilledAndCounted) {
@@ -117,7 +95,7 @@ TEST_F(PsMemTest, LeakReportFollowsTheSwitch) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     TraceResetForTest();
-    fs::remove(folder_ / "DDI_UI_TRACE_LOG.txt");
+    Forget();
     void* block = PSMEM_ALLOC(1);
     PsMemSetLeakReport(c.on);
     EXPECT_EQ(PsMemReportLeaks(c.applicationCount), 1);

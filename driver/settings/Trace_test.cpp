@@ -4,40 +4,15 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "driver/settings/TraceTestFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TraceTest : public testing::Test {
- protected:
-  void SetUp() override {
-    folder_ =
-        fs::temp_directory_path() / ("trace_" + std::to_string(::getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    TraceResetForTest();
-    TraceSelectLog(TraceLog::kUserInterface);
-    TraceSetLogFolder(folder_.c_str());
-  }
-  void TearDown() override {
-    TraceSetLogFolder(nullptr);
-    TraceSelectLog(TraceLog::kUserInterface);
-    TraceResetForTest();
-    fs::remove_all(folder_);
-  }
-  std::string Read(const char* name) const {
-    std::ifstream in(folder_ / name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  fs::path folder_;
-};
+using TraceTest = TraceTestFolder;
 
 TEST_F(TraceTest, LineLengthLimitDropsWholeLines) {
   struct Case {
@@ -47,13 +22,13 @@ TEST_F(TraceTest, LineLengthLimitDropsWholeLines) {
   for (Case c : {Case{0, true}, Case{1, true}, Case{512, true}, Case{513, true}, Case{514, false},
                  Case{600, false}}) {
     SCOPED_TRACE(c.length);
-    fs::remove(folder_ / "DDI_UI_TRACE_LOG.txt");
+    Forget();
     const std::string line(c.length, 'a');
     TraceAppendLine(line.c_str());
-    EXPECT_EQ(Read("DDI_UI_TRACE_LOG.txt"), c.written ? line + "\n" : "");
-    fs::remove(folder_ / "DDI_UI_TRACE_LOG.txt");
+    EXPECT_EQ(Read(), c.written ? line + "\n" : "");
+    Forget();
     TraceWriteF("%s", line.c_str());
-    EXPECT_EQ(Read("DDI_UI_TRACE_LOG.txt"), c.written ? line + "\n" : "");
+    EXPECT_EQ(Read(), c.written ? line + "\n" : "");
   }
 }
 
@@ -64,7 +39,7 @@ TEST_F(TraceTest, LinesAreAppendedToWhatTheLogHolds) {
   }
   TraceWriteF("n=%d", 5);
   TraceWriteF("[%s](%d)", "X", 12);
-  EXPECT_EQ(Read("DDI_UI_TRACE_LOG.txt"), "old\nn=5\n[X](12)\n");
+  EXPECT_EQ(Read(), "old\nn=5\n[X](12)\n");
 }
 
 TEST_F(TraceTest, HeldLogIsSharedByNestedUsers) {
@@ -75,7 +50,7 @@ TEST_F(TraceTest, HeldLogIsSharedByNestedUsers) {
   TraceAppendLine("two");
   EXPECT_EQ(TraceCloseLog(), 1);
   EXPECT_EQ(TraceCloseLog(), 0);  // nobody holds it any more
-  EXPECT_EQ(Read("DDI_UI_TRACE_LOG.txt"), "one\ntwo\n");
+  EXPECT_EQ(Read(), "one\ntwo\n");
 }
 
 TEST_F(TraceTest, GraphicsLibraryWritesItsOwnFile) {
