@@ -9,7 +9,7 @@
 #include "driver/settings/PositionMap.h"
 #include "driver/settings/SettingItemRuns.h"
 #include "driver/settings/SettingRecords.h"
-#include "platform/win/devmode.h"
+#include "platform/win/win_records.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the settings records are little-endian and read in place");

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "driver/settings/SettingItemRuns.h"
-#include "platform/win/devmode.h"
+#include "platform/win/win_records.h"
 
 namespace {
 
@@ -183,13 +183,32 @@ static_assert(Is(23, kItemTypeU32, 0, offsetof(DEVMODEW, dmICMIntent)));
 static_assert(Is(24, kItemTypeU32, 0, offsetof(DEVMODEW, dmMediaType)));
 static_assert(Is(25, kItemTypeU32, 0, offsetof(DEVMODEW, dmDitherType)));
 
+// The members of the two fonts follow LOGFONTW.
+constexpr bool FontMembers(WORD font, ULONGLONG base, WORD height, WORD width, WORD escapement,
+                           WORD orientation, WORD weight, WORD italic, WORD firstByte, WORD face) {
+  return Is(font, kItemTypeStruct, 0, base, sizeof(LOGFONTW)) &&
+         Is(height, kItemTypeMember, 0, base + offsetof(LOGFONTW, lfHeight)) &&
+         Is(width, kItemTypeMember, 0, base + offsetof(LOGFONTW, lfWidth)) &&
+         Is(escapement, kItemTypeMember, 0, base + offsetof(LOGFONTW, lfEscapement)) &&
+         Is(orientation, kItemTypeMember, 0, base + offsetof(LOGFONTW, lfOrientation)) &&
+         Is(weight, kItemTypeMember, 0, base + offsetof(LOGFONTW, lfWeight)) &&
+         Is(italic, kItemTypeByte, 0, base + offsetof(LOGFONTW, lfItalic)) &&
+         Is(firstByte, kItemTypeByte, 0, base + offsetof(LOGFONTW, lfUnderline)) &&
+         Is(static_cast<WORD>(firstByte + 6), kItemTypeByte, 0,
+            base + offsetof(LOGFONTW, lfPitchAndFamily)) &&
+         Is(face, kItemTypeText, 0, base + offsetof(LOGFONTW, lfFaceName),
+            sizeof(WCHAR) * LF_FACESIZE);
+}
+static_assert(FontMembers(304, 1108, 306, 319, 309, 310, 307, 308, 312, 305));
+static_assert(Is(311, kItemTypeMember, 0, 1108 + offsetof(LOGFONTW, lfEscapement)));
+static_assert(FontMembers(357, 1652, 359, 372, 362, 363, 360, 361, 365, 358));
+static_assert(Is(364, kItemTypeMember, 0, 1652 + offsetof(LOGFONTW, lfEscapement)));
+
 // Fields with a fixed role elsewhere in the driver.
 static_assert(Is(257, kItemTypeU16, 0, 220) && Is(258, kItemTypeU16, 0, 222));
 static_assert(Is(293, kItemTypeByte, kItemTypeU16, 894) &&
               Is(295, kItemTypeByte, kItemTypeU16, 896));
 static_assert(Is(297, kItemTypeText, 0, 900, 66) && Is(298, kItemTypeText, 0, 900, 66));
-static_assert(Is(304, kItemTypeStruct, 0, 1108, 92) && Is(357, kItemTypeStruct, 0, 1652, 92));
-static_assert(Is(305, kItemTypeText, 0, 1136, 64) && Is(358, kItemTypeText, 0, 1680, 64));
 static_assert(Is(329, kItemTypeText, 0, 1213, 49));
 static_assert(Is(330, kItemTypeByte, kItemTypeU16, 1262) &&
               Is(345, kItemTypeByte, kItemTypeU16, 1572));

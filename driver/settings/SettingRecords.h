@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "platform/win/devmode.h"
+#include "platform/win/win_records.h"
 #include "platform/win/win_types.h"
 
 inline constexpr WORD kDriverDevmodeVersion = 6152;  // dmDriverVersion of this driver
