@@ -1,4 +1,4 @@
-# Entry points: `make test` (sanitizer build, all tests, each benchmark once),
+# Entry points: `make test` (sanitizer build, each benchmark once, then all tests),
 # `make demo` (release build, prints the demo document), `make bench`.
 
 JOBS ?= $(shell nproc)
@@ -21,8 +21,8 @@ test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKRT_SANITIZE=ON -DKRT_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 	cmake --build $(TEST_DIR) --target run_benchmarks
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
 release: deps
 	cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
