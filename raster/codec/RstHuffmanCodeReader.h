@@ -27,15 +27,18 @@ class RstHuffmanCodeReader {
     const unsigned n = lut_bits_;
     const unsigned k = in.ensure(n);
     if (k == 0) {
+      code_ = -1;  // no bits looked up: not to be taken for the zeros of an EOL
       length_ = 0;
       return end_value_;
     }
     code_ = static_cast<int32_t>(in.look(n));  // zero-padded at the end of the data
     const RstDecodeHuffmanEntry& e = entries_[code_];
     length_ = static_cast<int32_t>(e.length);
-    if (e.length > k) return k < n ? bad_value_ : read_long_code(in);
-    in.skip_bits(e.length);
-    return e.value;
+    if (e.length <= n && e.length <= k) {
+      in.skip_bits(e.length);
+      return e.value;
+    }
+    return k < n ? bad_value_ : read_long_code(in);
   }
 
   // A run: any number of make-up codes (values above 63) and one terminating
