@@ -39,6 +39,11 @@ struct CdddPaperInfo {
 DddInstance* CdddAllocInstance();
 // Frees the file objects and the instance without releasing their contents.
 void CdddFreeInstance(DddInstance* instance);
+// The data-file path of a printer's driver (level 2 of its driver
+// information), as a new wide text; null when it cannot be had.
+WCHAR* CdddGetDataFileName(HANDLE printer);
+// Opens the printer's driver data; null on any failure.
+DddInstance* CdddOpen(HANDLE printer);
 // Opens the driver data file at `path` (the model file) and its common file.
 DddInstance* CdddOpenPath(const WCHAR* path);
 // 1 when both files were released, 0 for none; the instance is freed.

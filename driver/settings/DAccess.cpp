@@ -302,6 +302,13 @@ DWORD DAccessGetHeaderInt(DddFile* file, unsigned k, unsigned size, unsigned i) 
   return DWORD{bytes[0]} | DWORD{bytes[1]} << 8 | DWORD{bytes[2]} << 16 | DWORD{bytes[3]} << 24;
 }
 
+int DAccessGetRegistryKey(DddFile* file, int which, DddWideText* text) {
+  if (text == nullptr) return kDddError;
+  *text = DddWideText{};
+  if (file == nullptr || (which != 0 && which != 1)) return kDddError;
+  return DFileReadHeaderText(file, which == 0 ? 31 : 34, 0, text);
+}
+
 int DAccessTestFlagItemMask(DddFile* model, DddFile* /*common*/, WORD id) {
   const DWORD bit = DdmDeviceFlagMask(id);
   if (bit == 0) return 1;

@@ -36,6 +36,9 @@ int DAccessReadHead(DddFile* file, DddHeadRecord** head);
 DWORD DAccessGetHeaderInt(DddFile* file, unsigned k, unsigned size, unsigned i);
 // Element i of header field k, `size` bytes into `destination`.
 int DAccessReadHeaderField(DddFile* file, unsigned k, unsigned size, unsigned i, void* destination);
+// The registry key text of the model: which 0 gives header field 31 (under
+// the local-machine hive), 1 field 34 (per-user base); other values 1.
+int DAccessGetRegistryKey(DddFile* file, int which, DddWideText* text);
 // 0 when `id` is a flag item 4097-4128 whose bit is set in header field 12;
 // 1 otherwise.
 int DAccessTestFlagItemMask(DddFile* model, DddFile* common, WORD id);

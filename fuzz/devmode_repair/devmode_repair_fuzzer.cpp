@@ -1,0 +1,57 @@
+// Old devmodes and device blocks of any content and length, as documents and
+// printer data hand them over: the repair answers one of its results, reads
+// nothing past the bytes given (ASan watches the exact size) and writes
+// nothing past the new record.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "driver/settings/Cddd.h"
+#include "driver/settings/DmVerUp.h"
+#include "driver/settings/SettingRecords.h"
+#include "fuzz/FuzzInput.h"
+#include "tools/dddc/DddCompiler.h"
+
+namespace {
+
+const char kModel[] =
+    "identification \"fuzz\"\nversion \"Version:1.2.0\"\ndata-level 6000\n"
+    "model-name \"Fuzz Model\"\n"
+    "field 4 u16 99\nfield 5 u8 1\n"
+    "size 1 2100 2970\n"
+    "paper 9 \"A4\" size=1 margin=1 range=1\n"
+    "item 8 \"Paper Size\" type=i16 default=1\n"
+    "  value \"A4\" i16:9 link=10:9\n"
+    "item 7 \"Orientation\" type=i16 default=1\n"
+    "  value \"Portrait\" i16:1\n"
+    "  value \"Landscape\" i16:2\n";
+
+DddInstance* Instance() {
+  static DddInstance* instance = [] {
+    const DddCompileResult r = DddCompile(kModel, "model", "", "common");
+    DddInstance* inst = CdddAllocInstance();
+    if (!r.ok || inst == nullptr) return inst;
+    DFileLoadBytes(r.model.data(), r.model.size(), inst->model, nullptr);
+    inst->model->role = kDddModelFile;
+    DFileLoadBytes(nullptr, 0, inst->common, inst->model);
+    inst->common->role = kDddCommonFile;
+    return inst;
+  }();
+  return instance;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInput in(data, size);
+  const bool block = in.take(1) & 1;
+  std::vector<BYTE> old(in.rest(), in.rest() + in.rest_size());
+  if (block) {
+    auto out = std::make_unique<DeviceSettingsBlock>();
+    DmVerUpDeviceBlock(old.data(), old.size(), out.get(), Instance());
+  } else {
+    auto out = std::make_unique<DriverDevmode>();
+    DmVerUpDevmode(nullptr, old.data(), old.size(), out.get(), u"Fuzz", Instance());
+  }
+  return 0;
+}
