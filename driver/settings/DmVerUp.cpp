@@ -187,7 +187,8 @@ bool Summarise(const BYTE* devmode, std::size_t bytes, DriverDevmode* view, Devm
   if (bytes < 72) return false;
   const WORD size = Load16(devmode + kSizeOffset);
   const WORD extra = Load16(devmode + kDriverExtraOffset);
-  if (extra < kMinDriverExtra || size < 72 || std::size_t{size} + extra > bytes) return false;
+  // A devmode must be exactly as long as its header claims.
+  if (extra < kMinDriverExtra || size < 72 || std::size_t{size} + extra != bytes) return false;
   // Items are read from a full-size copy, so no read reaches past the
   // devmode as handed over.
   std::memset(view, 0, sizeof *view);

@@ -39,8 +39,9 @@ DWORD DmVerUpCopyDevmodeCommon(const void* oldDevmode, std::size_t oldBytes, voi
 // Brings an old devmode of `oldBytes` bytes up to date into the 2884-byte
 // `newDevmode`: taken unchanged (1), replaced by the defaults built with
 // `deviceName` (2), brought up to date step by step (0), or -1 when not even
-// the defaults could be built. A devmode whose header claims more bytes than
-// it has, or whose private part is shorter than 69 bytes, gets the defaults.
+// the defaults could be built. A devmode whose length is not the one its
+// header claims (dmSize + dmDriverExtra), or whose private part is shorter
+// than 69 bytes, gets the defaults.
 int DmVerUpDevmode(HANDLE printer, const void* oldDevmode, std::size_t oldBytes, void* newDevmode,
                    const WCHAR* deviceName, DddInstance* dataFile);
 

@@ -91,6 +91,14 @@ TEST_F(Repair, DevmodeMatrix) {
        kVerUpUnchanged, nullptr},
       {"shorter than it claims: defaults", 6151, 26912,
        [](std::vector<BYTE>& dm) { dm.resize(2000); }, kVerUpDefaults, nullptr},
+      {"longer than it claims: defaults", 6151, 26912,
+       [](std::vector<BYTE>& dm) { dm.resize(dm.size() + 100, 0xEE); }, kVerUpDefaults, nullptr},
+      {"an older, smaller private part", 6151, 26912,
+       [](std::vector<BYTE>& dm) {
+         Set(dm, 5, 3, 1000);
+         dm.resize(1220);
+       },
+       kVerUpStepped, nullptr},
       {"6151 at 26912: rows 4c, 5 and 6", 6151, 26912,
        [](std::vector<BYTE>& dm) {
          Set(dm, 7, 2, 2);
@@ -101,7 +109,6 @@ TEST_F(Repair, DevmodeMatrix) {
          Set(dm, 274, 3, 1);
          Set(dm, 390, 3, 4321);
          Set(dm, 6, 5, 0x13);
-         dm.resize(dm.size() + 100, 0xEE);  // longer than it claims: the rest is not read
        },
        kVerUpStepped,
        [](Repair& r, const DriverDevmode& out, const std::vector<BYTE>&) {

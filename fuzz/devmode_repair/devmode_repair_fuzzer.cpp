@@ -1,12 +1,14 @@
 // Old devmodes and device blocks of any content and length, as documents and
 // printer data hand them over: the repair answers one of its results, reads
 // nothing past the bytes given (ASan watches the exact size) and writes
-// nothing past the new record.
+// nothing past the new record. The input patches the model's own defaults
+// (so that the version steps are reached) and chooses the length.
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "driver/settings/Cddd.h"
+#include "driver/settings/DdmDefaults.h"
 #include "driver/settings/DmVerUp.h"
 #include "driver/settings/SettingRecords.h"
 #include "fuzz/FuzzInput.h"
@@ -43,9 +45,23 @@ DddInstance* Instance() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::vector<BYTE> defaults = [] {
+    std::vector<BYTE> both(kSettingsBufferSize + kDeviceSettingsBlockSize);
+    DdmBuildDefaults(Instance(), both.data(), both.data() + kSettingsBufferSize, u"Fuzz");
+    return both;
+  }();
   FuzzInput in(data, size);
   const bool block = in.take(1) & 1;
-  std::vector<BYTE> old(in.rest(), in.rest() + in.rest_size());
+  const std::size_t length = in.take(2) % 4096;
+  const BYTE* start = defaults.data() + (block ? kSettingsBufferSize : 0);
+  const std::size_t recordSize = block ? kDeviceSettingsBlockSize : kDriverDevmodeSize;
+  std::vector<BYTE> old(length);
+  std::memcpy(old.data(), start, length < recordSize ? length : recordSize);
+  // Patches: {u16 offset; byte value} each.
+  while (in.rest_size() >= 3 && length > 0) {
+    const std::size_t at = in.take(2) % length;
+    old[at] = static_cast<BYTE>(in.take(1));
+  }
   if (block) {
     auto out = std::make_unique<DeviceSettingsBlock>();
     DmVerUpDeviceBlock(old.data(), old.size(), out.get(), Instance());
