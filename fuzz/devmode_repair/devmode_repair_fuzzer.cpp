@@ -51,12 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return both;
   }();
   FuzzInput in(data, size);
-  const bool block = in.take(1) & 1;
-  const std::size_t length = in.take(2) % 4096;
-  const BYTE* start = defaults.data() + (block ? kSettingsBufferSize : 0);
+  const unsigned choice = in.take(1);
+  const bool block = choice & 1;
   const std::size_t recordSize = block ? kDeviceSettingsBlockSize : kDriverDevmodeSize;
+  // Mostly the record's own length, so that the version steps are reached.
+  const std::size_t length = (choice & 6) != 0 ? recordSize : in.take(2) % 4096;
+  const BYTE* start = defaults.data() + (block ? kSettingsBufferSize : 0);
   std::vector<BYTE> old(length);
-  std::memcpy(old.data(), start, length < recordSize ? length : recordSize);
+  if (length > 0) std::memcpy(old.data(), start, length < recordSize ? length : recordSize);
   // Patches: {u16 offset; byte value} each.
   while (in.rest_size() >= 3 && length > 0) {
     const std::size_t at = in.take(2) % length;
