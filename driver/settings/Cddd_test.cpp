@@ -398,3 +398,116 @@ TEST(CdddTest, FreeRecordChecksTheStamp) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Records(int dataLevel) {
+  return "identification \"test\"\nversion \"Version:1.2.0\"\ndata-level " +
+         std::to_string(dataLevel) +
+         "\nmodel-name \"Test Model\"\n"
+         "field 1 u16 5\n"
+         "field 31 text \"SOFTWARE\\\\Test\\\\Model\"\n"
+         "field 36 text \"a.krs\" \"b.krs\"\n"
+         "size 1 100 200 300 400\n"
+         "source 4 \"Bypass\" size=1\n"
+         "picture 5 words=7,8 bitmap=16,4\n"
+         "item 13 \"Paper Source\" type=i16 default=1\n"
+         "  value \"Bypass Tray\" i16:4 link=5:4\n"
+         "preset 1 \"Draft\"\n"
+         "  setting 7 i16:2\n"
+         "  setting 13 i16:4\n";
+}
+
+TEST(DAccessTest, HeaderTextsPicturesSourcesAndNames) {
+  Folder folder;
+  ASSERT_TRUE(folder.Compile(Records(6000), "MORE.DDD", "", ""));
+  Opened inst(folder.wide("MORE.DDD"));
+  ASSERT_NE(inst.get(), nullptr);
+  DddFile* model = inst.get()->model;
+  DddFile* common = inst.get()->common;
+  EXPECT_EQ(DAccessGetHeaderCount(model, 36), 2u);
+  EXPECT_EQ(DAccessGetHeaderCount(model, 4), 1u);
+  DddWideText text{};
+  ASSERT_EQ(DAccessReadHeaderString(model, 36, 1, &text), kDddOk);
+  EXPECT_EQ(std::u16string(text.text), u"b.krs");
+  DddFreeText(&text);
+  EXPECT_EQ(DAccessReadHeaderString(model, 36, 2, &text), kDddError);
+  EXPECT_EQ(text.text, nullptr);
+  ASSERT_EQ(DAccessGetRegistryKey(model, 0, &text), kDddOk);
+  EXPECT_EQ(std::u16string(text.text), u"SOFTWARE\\Test\\Model");
+  DddFreeText(&text);
+  EXPECT_EQ(DAccessGetRegistryKey(model, 2, &text), kDddError);
+
+  WORD w1 = 0, w2 = 0;
+  BYTE* bitmap = DAccessGetModelPicture(model, common, &w1, &w2);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(w1, 7);
+  EXPECT_EQ(w2, 8);
+  PSMEM_FREE(bitmap);
+
+  DddRecord* source = nullptr;
+  WORD kind = 0;
+  ASSERT_EQ(DAccessReadItemEntry(TRUE, model, common, 0x8002, 1, &kind, &source), kDddOk);
+  EXPECT_EQ(kind, 5);
+  DddPair first{}, second{};
+  EXPECT_EQ(DAccessSourceGetFirstPair(source, &first), kDddOk);
+  EXPECT_EQ(DAccessSourceGetSecondPair(source, &second), kDddOk);
+  EXPECT_EQ(first.a, 100);
+  EXPECT_EQ(second.b, 400);
+  EXPECT_EQ(DAccessPaperGetSize(source, &first), kDddError);  // not a paper
+  DAccessFreeRecord(reinterpret_cast<void**>(&source), -1);
+
+  ASSERT_EQ(DAccessGetRecordName(model, common, 5, 4, 0, &text), kDddOk);
+  EXPECT_EQ(std::u16string(text.text), u"Bypass");
+  DddFreeText(&text);
+  ASSERT_EQ(DAccessGetRecordName(model, common, 4, 13, 1, &text), kDddOk);
+  EXPECT_EQ(std::u16string(text.text), u"Bypass Tray");
+  DddFreeText(&text);
+  EXPECT_EQ(DAccessGetRecordName(model, common, 4, 0, 0, &text), kDddError);
+  EXPECT_EQ(DAccessGetRecordName(model, common, 17, 1, 0, &text), kDddError);
+  const ULONGLONG bypass = 4;
+  ASSERT_EQ(DAccessGetItemText(model, common, 13, &bypass, &text), kDddOk);
+  EXPECT_EQ(std::u16string(text.text), u"Bypass Tray");
+  DddFreeText(&text);
+  EXPECT_EQ(DAccessGetItemText(model, common, 259, nullptr, &text), kDddError);
+  DddValue value{};
+  WORD type = 0;
+  ASSERT_EQ(DAccessReadEntryValue(model, common, 13, 1, &text, &value, &type), kDddOk);
+  EXPECT_EQ(type, 2);
+  EXPECT_EQ(*static_cast<SHORT*>(value.data), 4);
+  DddFreeText(&text);
+  DddFreeValue(&value);
+  EXPECT_EQ(DAccessReadEntryValue(model, common, 13, 0, &text, &value, &type), kDddError);
+}
+
+TEST(DAccessTest, PresetsOnlyFromDataLevel768) {
+  struct Case {
+    int level;
+    int code;
+  } cases[] = {{767, kDddError}, {768, kDddOk}, {6000, kDddOk}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    Folder folder;
+    ASSERT_TRUE(folder.Compile(Records(c.level), "P.DDD", "", ""));
+    Opened inst(folder.wide("P.DDD"));
+    ASSERT_NE(inst.get(), nullptr);
+    DddRecord* preset = nullptr;
+    ASSERT_EQ(
+        DAccessReadRecordByOrdinal(TRUE, inst.get()->model, inst.get()->common, 21, 1, &preset),
+        kDddOk);
+    WORD count = 0;
+    EXPECT_EQ(DAccessPresetGetCount(preset, &count), c.code);
+    WORD item = 0, size = 0, type = 0;
+    const void* data = nullptr;
+    EXPECT_EQ(DAccessPresetGetSetting(preset, 2, &item, &size, &type, &data), c.code);
+    if (c.code == kDddOk) {
+      EXPECT_EQ(count, 2);
+      EXPECT_EQ(item, 13);
+      EXPECT_EQ(*static_cast<const SHORT*>(data), 4);
+      EXPECT_EQ(DAccessPresetGetSetting(preset, 3, &item, &size, &type, &data), kDddNotFound);
+    }
+    DAccessFreeRecord(reinterpret_cast<void**>(&preset), -1);
+  }
+}
+
+}  // namespace

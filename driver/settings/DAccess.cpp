@@ -658,3 +658,183 @@ int DAccessPaperGetMargins(const DddRecord* paper, DddPair* leftTop, DddPair* ri
   *rightBottom = p->rightBottom;
   return kDddOk;
 }
+
+// ------------------------------------------------------------ more header
+
+DWORD DAccessGetHeaderCount(DddFile* file, unsigned k) {
+  if (file == nullptr || file->size == 0) return 0;
+  const DddHeaderFieldShape* row = nullptr;
+  if (DFileFindHeaderField(file, k, &row) != kDddOk || row == nullptr) return 0;
+  WORD count = 0;
+  if (DFileReadFieldCount(file, row, &count) != kDddOk) return 0;
+  return count;
+}
+
+int DAccessReadHeaderString(DddFile* file, unsigned k, unsigned i, DddWideText* text) {
+  if (text == nullptr) return kDddError;
+  *text = DddWideText{};
+  if (file == nullptr || i >= DAccessGetHeaderCount(file, k)) return kDddError;
+  const int code = DFileReadHeaderText(file, k, i, text);
+  if (code != kDddOk) DddFreeText(text);
+  return code;
+}
+
+namespace {
+
+// A new copy of the packed bitmap of a picture-data record.
+BYTE* PictureBits(DddFile* model, DddFile* common, WORD key, WORD* word1, WORD* word2) {
+  DddRecord* record = nullptr;
+  if (DFileReadRecord(TRUE, model, common, kDddPictureData, key, 0, &record) != kDddOk)
+    return nullptr;
+  const auto* data = reinterpret_cast<const DddPictureData*>(record);
+  BYTE* copy = nullptr;
+  if (data->bitmap != nullptr && data->bitmapBytes > 0) {
+    copy = static_cast<BYTE*>(PSMEM_ALLOC(data->bitmapBytes));
+    if (copy != nullptr) {
+      std::memcpy(copy, data->bitmap, data->bitmapBytes);
+      if (word1) *word1 = data->word1;
+      if (word2) *word2 = data->word2;
+    }
+  }
+  DFreeRecord(record, kDddPictureData);
+  return copy;
+}
+
+}  // namespace
+
+BYTE* DAccessGetModelPicture(DddFile* model, DddFile* common, WORD* word1, WORD* word2) {
+  if (word1) *word1 = 0;
+  if (word2) *word2 = 0;
+  if (model == nullptr || common == nullptr || model->size == 0) return nullptr;
+  const WORD key = static_cast<WORD>(DAccessGetHeaderInt(model, 1, 2, 0));
+  if (key == 0) return nullptr;
+  return PictureBits(model, common, key, word1, word2);
+}
+
+int DAccessGetBitmapBits(DddFile* model, DddFile* common, const DddRecord* pictureHeader,
+                         WORD* word1, WORD* word2, BYTE** bits) {
+  if (bits == nullptr) return kDddError;
+  *bits = nullptr;
+  if (pictureHeader == nullptr || pictureHeader->head.kind != kDddPictureHeader) return kDddError;
+  const auto* h = reinterpret_cast<const DddPictureHeader*>(pictureHeader);
+  if (word1) *word1 = h->word1;
+  if (word2) *word2 = h->word2;
+  *bits = PictureBits(model, common, h->dataKey, nullptr, nullptr);
+  return *bits != nullptr ? kDddOk : kDddError;
+}
+
+// ----------------------------------------------------------- names and values
+
+int DAccessGetRecordName(DddFile* model, DddFile* common, unsigned kind, WORD key, WORD entryNumber,
+                         DddWideText* text) {
+  if (text == nullptr) return kDddError;
+  *text = DddWideText{};
+  switch (kind) {
+    case kDddFlagItem:
+    case kDddItem:
+    case kDddSource:
+    case kDddSource2:
+    case kDddPaper:
+    case kDddFont:
+    case kDddFlagEntry:
+    case kDddEntry:
+      break;
+    default:
+      return kDddError;
+  }
+  if (key == 0) return kDddError;
+  DddRecord* record = nullptr;
+  DACCESS_TRY(DFileReadRecord(FALSE, model, common, kind, key, entryNumber, &record));
+  const DddWideText* name = DAccessRecordName(record);
+  int code = name == nullptr || name->text == nullptr ? kDddNotFound : CopyText(*name, text);
+  DAccessFreeRecord(reinterpret_cast<void**>(&record), -1);
+  return code;
+}
+
+int DAccessGetItemText(DddFile* model, DddFile* common, WORD item, const void* value,
+                       DddWideText* text) {
+  if (text == nullptr) return kDddError;
+  *text = DddWideText{};
+  if (item == 1 || item == 259) return kDddError;
+  void* found = nullptr;
+  WORD kind = 0;
+  DACCESS_TRY(DAccessFindItemRecord(FALSE, model, common, item, value, &kind, &found));
+  const DddWideText* name = DAccessRecordName(static_cast<DddRecord*>(found));
+  const int code = name == nullptr || name->text == nullptr ? kDddNotFound : CopyText(*name, text);
+  DAccessFreeRecord(&found, -1);
+  return code;
+}
+
+int DAccessReadEntryValue(DddFile* model, DddFile* common, WORD item, WORD n, DddWideText* name,
+                          DddValue* value, WORD* type) {
+  if (name == nullptr || value == nullptr || type == nullptr) return kDddError;
+  *name = DddWideText{};
+  *value = DddValue{};
+  *type = 0;
+  if (n == 0) return kDddError;
+  DddRecord* entry = nullptr;
+  WORD kind = 0;
+  DACCESS_TRY(DAccessReadItemEntry(TRUE, model, common, item, n, &kind, &entry));
+  const int code = DAccessCopyRecordValue(model, common, entry, name, value, type);
+  DAccessFreeRecord(reinterpret_cast<void**>(&entry), -1);
+  return code;
+}
+
+// ------------------------------------------------------- sources, fonts, presets
+
+int DAccessSourceGetFirstPair(const DddRecord* source, DddPair* pair) {
+  if (source == nullptr || pair == nullptr ||
+      (source->head.kind != kDddSource && source->head.kind != kDddSource2))
+    return kDddError;
+  *pair = reinterpret_cast<const DddSourceRecord*>(source)->first;
+  return kDddOk;
+}
+
+int DAccessSourceGetSecondPair(const DddRecord* source, DddPair* pair) {
+  if (source == nullptr || pair == nullptr ||
+      (source->head.kind != kDddSource && source->head.kind != kDddSource2))
+    return kDddError;
+  *pair = reinterpret_cast<const DddSourceRecord*>(source)->second;
+  return kDddOk;
+}
+
+int DAccessFontGetSubstName(const DddRecord* font, WORD n, const WCHAR** text) {
+  if (text == nullptr) return kDddError;
+  *text = nullptr;
+  if (font == nullptr || font->head.kind != kDddFont || n == 0) return kDddError;
+  const DddTextList& names = reinterpret_cast<const DddFontRecord*>(font)->names1;
+  if (n > names.count) return kDddNotFound;
+  *text = names.items[n - 1].text;
+  return kDddOk;
+}
+
+const BYTE* DAccessFontGetInfo(const DddRecord* font, DWORD* bytes) {
+  if (bytes) *bytes = 0;
+  if (font == nullptr || font->head.kind != kDddFont) return nullptr;
+  const auto* f = reinterpret_cast<const DddFontRecord*>(font);
+  if (bytes) *bytes = f->attributeBytes;
+  return f->attributes;
+}
+
+int DAccessPresetGetCount(const DddRecord* preset, WORD* count) {
+  if (count == nullptr) return kDddError;
+  *count = 0;
+  if (preset == nullptr || preset->head.kind != kDddPreset) return kDddError;
+  if (g_currentDataLevel < kDddPresetDataLevel) return kDddError;
+  *count = reinterpret_cast<const DddPresetRecord*>(preset)->count;
+  return kDddOk;
+}
+
+int DAccessPresetGetSetting(const DddRecord* preset, WORD n, WORD* itemId, WORD* size, WORD* type,
+                            const void** data) {
+  if (preset == nullptr || preset->head.kind != kDddPreset || n == 0) return kDddError;
+  if (g_currentDataLevel < kDddPresetDataLevel) return kDddError;
+  const auto* p = reinterpret_cast<const DddPresetRecord*>(preset);
+  if (n > p->count) return kDddNotFound;
+  const DddPresetSetting& setting = p->settings[n - 1];
+  if (itemId) *itemId = setting.itemId;
+  if (size) *size = setting.value.heldSize;
+  if (type) *type = setting.value.type;
+  if (data) *data = setting.value.data;
+  return kDddOk;
+}

@@ -90,6 +90,43 @@ int DAccessReadItemEntryCopy(DddFile* model, DddFile* common, WORD item, WORD n,
 // A copy of the extra data of a record of kind 3, 4, 13 or 14.
 int DAccessReadExtraData(DddFile* model, DddFile* common, const DddRecord* record, DddBlob** blob);
 
+// Header: the element count of field k (0 when missing); element i of a
+// text field as a new wide text (1 when missing or beyond the count).
+DWORD DAccessGetHeaderCount(DddFile* file, unsigned k);
+int DAccessReadHeaderString(DddFile* file, unsigned k, unsigned i, DddWideText* text);
+// The model picture that header field 1 names: a new packed bitmap (the
+// caller frees it with PsMemFree) and its two size words; null otherwise.
+BYTE* DAccessGetModelPicture(DddFile* model, DddFile* common, WORD* word1, WORD* word2);
+// The packed bitmap a picture header (kind 9) names, with its two words.
+int DAccessGetBitmapBits(DddFile* model, DddFile* common, const DddRecord* pictureHeader,
+                         WORD* word1, WORD* word2, BYTE** bits);
+
+// A new copy of the display name of a record (or of entry n of an item's
+// list): kinds 3, 4, 5, 6, 10, 11, 13, 14; a zero key gives 1, a record
+// without a name 2.
+int DAccessGetRecordName(DddFile* model, DddFile* common, unsigned kind, WORD key, WORD entryNumber,
+                         DddWideText* text);
+// A new copy of the display name of an item's record, or of the entry of
+// `value`; items 1 and 259 give 1.
+int DAccessGetItemText(DddFile* model, DddFile* common, WORD item, const void* value,
+                       DddWideText* text);
+// Copies of entry n's name and value (n = 0 gives 1).
+int DAccessReadEntryValue(DddFile* model, DddFile* common, WORD item, WORD n, DddWideText* name,
+                          DddValue* value, WORD* type);
+
+// Source records (kinds 5 and 6): 0, or 1 for another kind.
+int DAccessSourceGetFirstPair(const DddRecord* source, DddPair* pair);
+int DAccessSourceGetSecondPair(const DddRecord* source, DddPair* pair);
+// Font records (kind 11): the n-th name (1-based) of the first name list,
+// not a copy (1 for n = 0, 2 beyond the list), and the attribute block.
+int DAccessFontGetSubstName(const DddRecord* font, WORD n, const WCHAR** text);
+const BYTE* DAccessFontGetInfo(const DddRecord* font, DWORD* bytes);
+// Preset records (kind 21), only from data level 768 on (else 1); n is
+// 1-based, beyond the count 2; the data stays owned by the record.
+int DAccessPresetGetCount(const DddRecord* preset, WORD* count);
+int DAccessPresetGetSetting(const DddRecord* preset, WORD n, WORD* itemId, WORD* size, WORD* type,
+                            const void** data);
+
 // Paper record (kind 10) accessors: 0, or 1 for a record of another kind.
 int DAccessPaperGetSize(const DddRecord* paper, DddPair* size);
 int DAccessPaperGetAltSize(const DddRecord* paper, DddPair* size);
