@@ -1,6 +1,7 @@
 #include "driver/settings/DmLib.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,18 +19,20 @@
 
 namespace {
 
-// The printer's PRINTER_INFO_2 in a tracked buffer, or null.
-PRINTER_INFO_2W* PrinterInfo2(HANDLE printer) {
+// The printer's PRINTER_INFO_2 in a tracked buffer of `*bytes`, or null.
+PRINTER_INFO_2W* PrinterInfo2(HANDLE printer, DWORD* bytes = nullptr) {
   DWORD needed = 0;
   if (GetPrinterW(printer, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
       needed < sizeof(PRINTER_INFO_2W))
     return nullptr;
   auto* info = static_cast<PRINTER_INFO_2W*>(PSMEM_ALLOC(needed));
   if (info == nullptr) return nullptr;
-  if (!GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(info), needed, &needed)) {
+  const DWORD size = needed;
+  if (!GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(info), size, &needed)) {
     PSMEM_FREE(info);
     return nullptr;
   }
+  if (bytes) *bytes = size;
   return info;
 }
 
@@ -128,10 +131,17 @@ PRINTER_INFO_2W* MakeEnvGetPrinterDevmode(HANDLE printer, DddInstance* instance,
   if (printer == nullptr || instance == nullptr || devmode == nullptr || size == nullptr ||
       converted == nullptr || *converted != 0)
     return nullptr;
-  PRINTER_INFO_2W* info = PrinterInfo2(printer);
+  DWORD bytes = 0;
+  PRINTER_INFO_2W* info = PrinterInfo2(printer, &bytes);
   if (info == nullptr) return nullptr;
   const DEVMODEW* stored = info->pDevMode;
-  bool ok = stored != nullptr;
+  // The stored devmode lies in the record's buffer; one that claims more
+  // bytes than the buffer holds is refused.
+  const auto* begin = reinterpret_cast<const BYTE*>(info);
+  const auto* at = reinterpret_cast<const BYTE*>(stored);
+  bool ok = stored != nullptr && at >= begin &&
+            at + offsetof(DEVMODEW, dmFields) <= begin + bytes &&
+            ClaimedSize(stored) <= static_cast<std::size_t>(begin + bytes - at);
   if (ok && stored->dmDriverVersion == kDriverDevmodeVersion) {
     // Never more than the stored devmode holds; the rest stays zero.
     const std::size_t n = std::min<std::size_t>(*size, ClaimedSize(stored));
