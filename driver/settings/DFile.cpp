@@ -9,9 +9,9 @@
 #include "driver/settings/Res.h"
 #include "platform/text/code_page.h"
 
-#define DDD_TRY(expression)              \
-  do {                                   \
-    const int ddd_code_ = (expression);  \
+#define DDD_TRY(expression)                    \
+  do {                                         \
+    const int ddd_code_ = (expression);        \
     if (ddd_code_ != kDddOk) return ddd_code_; \
   } while (0)
 
@@ -22,8 +22,8 @@ constexpr int kResourceStringBuffer = 1024;
 
 WORD Get16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
 DWORD Get32(const BYTE* p) {
-  return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 |
-         static_cast<DWORD>(p[2]) << 16 | static_cast<DWORD>(p[3]) << 24;
+  return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
+         static_cast<DWORD>(p[3]) << 24;
 }
 
 bool Fits(const DddFile* file, std::uint64_t offset, std::uint64_t n) {
@@ -64,8 +64,7 @@ int AnsiToWide(const char* bytes, std::size_t length, DddWideText* text) {
   const int wide = MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(length), nullptr, 0);
   if (wide <= 0) return kDddError;
   std::vector<WCHAR> chars(static_cast<std::size_t>(wide));
-  if (MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(length), chars.data(), wide) !=
-      wide) {
+  if (MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(length), chars.data(), wide) != wide) {
     return kDddError;
   }
   return NewWideText(chars.data(), chars.size(), text);
@@ -113,23 +112,35 @@ int ResolveReference(DddFile* file, const BYTE* bytes, WORD n, DddWideText* text
 // Element sizes of the stored and held forms of a list element.
 std::size_t HeldElementSize(WORD form) {
   switch (form) {
-    case kDddWordForm: return sizeof(WORD);
-    case kDddPairForm: return sizeof(DddPair);
-    case kDddTripleForm: return sizeof(DddTriple);
-    case kDddConditionForm: return sizeof(DddCondition);
-    case kDddChainForm: return sizeof(DddChainedCondition);
-    default: return 0;
+    case kDddWordForm:
+      return sizeof(WORD);
+    case kDddPairForm:
+      return sizeof(DddPair);
+    case kDddTripleForm:
+      return sizeof(DddTriple);
+    case kDddConditionForm:
+      return sizeof(DddCondition);
+    case kDddChainForm:
+      return sizeof(DddChainedCondition);
+    default:
+      return 0;
   }
 }
 
 std::size_t SmallestStoredElement(WORD form) {
   switch (form) {
-    case kDddWordForm: return 2;
-    case kDddPairForm: return 4;
-    case kDddTripleForm: return 6;
-    case kDddConditionForm: return 8;  // word, byte, word, type, length
-    case kDddChainForm: return 9;
-    default: return 0;
+    case kDddWordForm:
+      return 2;
+    case kDddPairForm:
+      return 4;
+    case kDddTripleForm:
+      return 6;
+    case kDddConditionForm:
+      return 8;  // word, byte, word, type, length
+    case kDddChainForm:
+      return 9;
+    default:
+      return 0;
   }
 }
 
@@ -401,21 +412,25 @@ int ReadKind(BOOL full, DddFile* file, DddFile* model, DddFile* common, unsigned
              DddRecord* record) {
   switch (kind) {
     case kDddFlagItem:
-    case kDddItem: return ReadItem(full, file, reinterpret_cast<DddItemRecord*>(record));
+    case kDddItem:
+      return ReadItem(full, file, reinterpret_cast<DddItemRecord*>(record));
     case kDddSource:
     case kDddSource2:
       return ReadSource(file, model, common, reinterpret_cast<DddSourceRecord*>(record));
     case kDddRule1:
-    case kDddRule2: return ReadRule(file, reinterpret_cast<DddRuleRecord*>(record));
+    case kDddRule2:
+      return ReadRule(file, reinterpret_cast<DddRuleRecord*>(record));
     case kDddPictureHeader:
       return ReadPictureHeader(file, reinterpret_cast<DddPictureHeader*>(record));
     case kDddPaper:
       return ReadPaper(file, model, common, reinterpret_cast<DddPaperRecord*>(record));
-    case kDddFont: return ReadFont(full, file, reinterpret_cast<DddFontRecord*>(record));
+    case kDddFont:
+      return ReadFont(full, file, reinterpret_cast<DddFontRecord*>(record));
     case kDddPictureData:
       return ReadPictureData(full, file, reinterpret_cast<DddPictureData*>(record));
     case kDddFlagEntry:
-    case kDddEntry: return ReadEntry(full, file, reinterpret_cast<DddValueEntry*>(record));
+    case kDddEntry:
+      return ReadEntry(full, file, reinterpret_cast<DddValueEntry*>(record));
     case kDddKind15: {
       auto* r = reinterpret_cast<DddKind15Record*>(record);
       DDD_TRY(DFileReadWord(file, &r->word));
@@ -435,7 +450,8 @@ int ReadKind(BOOL full, DddFile* file, DddFile* model, DddFile* common, unsigned
       DDD_TRY(DFileReadPair(file, &r->first));
       return DFileReadPair(file, &r->second);
     }
-    case kDddExtra: return ReadBytes16(file, &reinterpret_cast<DddBlobRecord*>(record)->blob);
+    case kDddExtra:
+      return ReadBytes16(file, &reinterpret_cast<DddBlobRecord*>(record)->blob);
     case kDddKind19: {
       auto* r = reinterpret_cast<DddKind19Record*>(record);
       DDD_TRY(DFileReadStoredText(file, &r->name));
@@ -443,8 +459,10 @@ int ReadKind(BOOL full, DddFile* file, DddFile* model, DddFile* common, unsigned
     }
     case kDddValueTable:
       return ReadValueTable(full, file, reinterpret_cast<DddValueTable*>(record));
-    case kDddPreset: return ReadPreset(file, reinterpret_cast<DddPresetRecord*>(record));
-    default: return kDddError;
+    case kDddPreset:
+      return ReadPreset(file, reinterpret_cast<DddPresetRecord*>(record));
+    default:
+      return kDddError;
   }
 }
 
@@ -610,15 +628,22 @@ int DFileReadTypedValue(DddFile* file, DddValue* value) {
   std::size_t fixed = 0;
   switch (type) {
     case kDddFlag:
-    case kDddByte: fixed = 1; break;
+    case kDddByte:
+      fixed = 1;
+      break;
     case kDddI16:
     case kDddU16:
-    case kDddTableRef: fixed = 2; break;
+    case kDddTableRef:
+      fixed = 2;
+      break;
     case kDddI32:
     case kDddU32:
     case kDddFloat:
-    case kDddI32Member: fixed = 4; break;
-    default: break;
+    case kDddI32Member:
+      fixed = 4;
+      break;
+    default:
+      break;
   }
   if (fixed != 0 && n != fixed) return kDddError;
   if (type == kDddText) {
@@ -666,8 +691,12 @@ int DFileReadList(WORD form, DddFile* file, WORD* count, void** array) {
   WORD done = 0;
   for (; done < n && code == kDddOk; ++done) {
     switch (form) {
-      case kDddWordForm: code = DFileReadWord(file, static_cast<WORD*>(items) + done); break;
-      case kDddPairForm: code = DFileReadPair(file, static_cast<DddPair*>(items) + done); break;
+      case kDddWordForm:
+        code = DFileReadWord(file, static_cast<WORD*>(items) + done);
+        break;
+      case kDddPairForm:
+        code = DFileReadPair(file, static_cast<DddPair*>(items) + done);
+        break;
       case kDddTripleForm:
         code = DFileReadTriple(file, static_cast<DddTriple*>(items) + done);
         break;
@@ -839,8 +868,8 @@ int DFileLocateRecord(DddFile* model, DddFile* common, unsigned which, unsigned 
   return kDddOk;
 }
 
-int DFileReadRecordByKind(BOOL full, DddFile* file, DddFile* model, DddFile* common,
-                          unsigned kind, DddRecord** record) {
+int DFileReadRecordByKind(BOOL full, DddFile* file, DddFile* model, DddFile* common, unsigned kind,
+                          DddRecord** record) {
   if (record == nullptr) return kDddError;
   *record = nullptr;
   if (file == nullptr || kind < kDddFlagItem || kind > kDddPreset) return kDddError;

@@ -32,9 +32,9 @@ struct DddFile {
   WORD role;       // 2 model file, 1 common file
   DWORD version;   // packed version, set by the version check
   DWORD dataLevel;
-  DddFile* parent;       // the model file of a common file
-  ResModule* resource;   // first resource module of header field 36, loaded on need
-  bool ownsResource;     // false for a common file that borrows its parent's
+  DddFile* parent;      // the model file of a common file
+  ResModule* resource;  // first resource module of header field 36, loaded on need
+  bool ownsResource;    // false for a common file that borrows its parent's
 };
 
 // Loads a whole file into `file` (which must be empty or released).
@@ -89,8 +89,8 @@ int DFileLocate(BOOL byOrdinal, DddFile* model, DddFile* common, unsigned which,
                 WORD keyOrOrdinal, BYTE* fileByte);
 int DFileLocateRecord(DddFile* model, DddFile* common, unsigned which, unsigned kind, WORD key,
                       WORD entryNumber, BYTE* fileByte);
-int DFileReadRecordByKind(BOOL full, DddFile* file, DddFile* model, DddFile* common,
-                          unsigned kind, DddRecord** record);
+int DFileReadRecordByKind(BOOL full, DddFile* file, DddFile* model, DddFile* common, unsigned kind,
+                          DddRecord** record);
 int DFileReadRecord(BOOL full, DddFile* model, DddFile* common, unsigned kind, WORD key,
                     WORD entryNumber, DddRecord** record);
 // The record of a kind by its 1-based ordinal in the model file's index.

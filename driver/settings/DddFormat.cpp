@@ -6,8 +6,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-bool DddParseVersion(const char* text, std::size_t size, std::uint16_t* major,
-                     std::uint16_t* minor, std::uint16_t* patch) {
+bool DddParseVersion(const char* text, std::size_t size, std::uint16_t* major, std::uint16_t* minor,
+                     std::uint16_t* patch) {
   if (text == nullptr) return false;
   std::size_t end = 0;
   while (end < size && text[end] != '\0') ++end;

@@ -142,8 +142,8 @@ inline constexpr std::size_t kDddResourceRefTail = 5;
 // Parses the version text (any prefix up to the first ':', then three decimal
 // numbers separated by exactly one non-digit each; the third ends at the first
 // non-digit) of at most `size` bytes. Answers false for a malformed text.
-bool DddParseVersion(const char* text, std::size_t size, std::uint16_t* major,
-                     std::uint16_t* minor, std::uint16_t* patch);
+bool DddParseVersion(const char* text, std::size_t size, std::uint16_t* major, std::uint16_t* minor,
+                     std::uint16_t* patch);
 
 // ((major << 8) + minor) << 16 plus the third number.
 constexpr std::uint32_t DddPackVersion(std::uint32_t major, std::uint32_t minor,

@@ -8,30 +8,50 @@ namespace {
 
 std::size_t RecordSize(unsigned kind) {
   switch (kind) {
-    case kDddHead: return sizeof(DddHeadRecord);
+    case kDddHead:
+      return sizeof(DddHeadRecord);
     case kDddFlagItem:
-    case kDddItem: return sizeof(DddItemRecord);
+    case kDddItem:
+      return sizeof(DddItemRecord);
     case kDddSource:
-    case kDddSource2: return sizeof(DddSourceRecord);
+    case kDddSource2:
+      return sizeof(DddSourceRecord);
     case kDddRule1:
-    case kDddRule2: return sizeof(DddRuleRecord);
-    case kDddPictureHeader: return sizeof(DddPictureHeader);
-    case kDddPaper: return sizeof(DddPaperRecord);
-    case kDddFont: return sizeof(DddFontRecord);
-    case kDddPictureData: return sizeof(DddPictureData);
+    case kDddRule2:
+      return sizeof(DddRuleRecord);
+    case kDddPictureHeader:
+      return sizeof(DddPictureHeader);
+    case kDddPaper:
+      return sizeof(DddPaperRecord);
+    case kDddFont:
+      return sizeof(DddFontRecord);
+    case kDddPictureData:
+      return sizeof(DddPictureData);
     case kDddFlagEntry:
-    case kDddEntry: return sizeof(DddValueEntry);
-    case kDddKind15: return sizeof(DddKind15Record);
-    case kDddKind16: return sizeof(DddKind16Record);
-    case kDddSize: return sizeof(DddSizeRecord);
-    case kDddExtra: return sizeof(DddBlobRecord);
-    case kDddKind19: return sizeof(DddKind19Record);
-    case kDddValueTable: return sizeof(DddValueTable);
-    case kDddPreset: return sizeof(DddPresetRecord);
-    case kDddConditionKind: return sizeof(DddConditionRecord);
-    case kDddBlobKind: return sizeof(DddBlob);
-    case kDddEntryCopyKind: return sizeof(DddEntryCopy);
-    default: return 0;
+    case kDddEntry:
+      return sizeof(DddValueEntry);
+    case kDddKind15:
+      return sizeof(DddKind15Record);
+    case kDddKind16:
+      return sizeof(DddKind16Record);
+    case kDddSize:
+      return sizeof(DddSizeRecord);
+    case kDddExtra:
+      return sizeof(DddBlobRecord);
+    case kDddKind19:
+      return sizeof(DddKind19Record);
+    case kDddValueTable:
+      return sizeof(DddValueTable);
+    case kDddPreset:
+      return sizeof(DddPresetRecord);
+    case kDddConditionKind:
+      return sizeof(DddConditionRecord);
+    case kDddBlobKind:
+      return sizeof(DddBlob);
+    case kDddEntryCopyKind:
+      return sizeof(DddEntryCopy);
+    default:
+      return 0;
   }
 }
 
@@ -80,7 +100,9 @@ void FreeFields(DddRecord* record) {
     case kDddPictureHeader:
       DddFreeChainList(&reinterpret_cast<DddPictureHeader*>(record)->conditions);
       break;
-    case kDddPaper: DddFreeText(&reinterpret_cast<DddPaperRecord*>(record)->name); break;
+    case kDddPaper:
+      DddFreeText(&reinterpret_cast<DddPaperRecord*>(record)->name);
+      break;
     case kDddFont: {
       auto* r = reinterpret_cast<DddFontRecord*>(record);
       DddFreeText(&r->name);
@@ -119,9 +141,15 @@ void FreeFields(DddRecord* record) {
       DddFreeBytes(&r->block);
       break;
     }
-    case kDddExtra: DddFreeBytes(&reinterpret_cast<DddBlobRecord*>(record)->blob); break;
-    case kDddKind19: DddFreeText(&reinterpret_cast<DddKind19Record*>(record)->name); break;
-    case kDddValueTable: FreeBlock(reinterpret_cast<DddValueTable*>(record)->elements); break;
+    case kDddExtra:
+      DddFreeBytes(&reinterpret_cast<DddBlobRecord*>(record)->blob);
+      break;
+    case kDddKind19:
+      DddFreeText(&reinterpret_cast<DddKind19Record*>(record)->name);
+      break;
+    case kDddValueTable:
+      FreeBlock(reinterpret_cast<DddValueTable*>(record)->elements);
+      break;
     case kDddPreset: {
       auto* r = reinterpret_cast<DddPresetRecord*>(record);
       DddFreeText(&r->name);
@@ -135,7 +163,9 @@ void FreeFields(DddRecord* record) {
     case kDddConditionKind:
       DddFreeCondition(&reinterpret_cast<DddConditionRecord*>(record)->condition);
       break;
-    case kDddBlobKind: DddFreeBytes(&reinterpret_cast<DddBlob*>(record)->blob); break;
+    case kDddBlobKind:
+      DddFreeBytes(&reinterpret_cast<DddBlob*>(record)->blob);
+      break;
     case kDddEntryCopyKind: {
       auto* r = reinterpret_cast<DddEntryCopy*>(record);
       DddFreeText(&r->name);
@@ -144,7 +174,8 @@ void FreeFields(DddRecord* record) {
       r->extra = nullptr;
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

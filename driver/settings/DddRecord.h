@@ -138,7 +138,7 @@ struct DddPaperRecord {  // kind 10
   DddRecordHead head;
   DddWideText name;
   BYTE byte1;
-  DddPair size, size2;          // size record of the size key
+  DddPair size, size2;           // size record of the size key
   DddPair leftTop, rightBottom;  // size record of the margin key
   DddPair minSize, maxSize;      // size record of the range key
   WORD paperCode;

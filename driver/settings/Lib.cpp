@@ -30,9 +30,12 @@ void BuildResourcePath(ModuleState& s) {
 
 const WCHAR* LibOwnString(UINT id) {
   switch (id) {
-    case kLibStringFaxLibrary: return u"Hesket.dll";
-    case kLibStringResourceFile: return u"Ivrel.krs";
-    default: return nullptr;
+    case kLibStringFaxLibrary:
+      return u"Hesket.dll";
+    case kLibStringResourceFile:
+      return u"Ivrel.krs";
+    default:
+      return nullptr;
   }
 }
 

@@ -94,7 +94,8 @@ int ResLoadString(const ResModule* module, UINT id, WCHAR* buffer, int capacity)
   std::size_t size = 0;
   if (!ResFind(module, kResString, id, &bytes, &size)) return 0;
   std::size_t length = size / 2;
-  if (length > static_cast<std::size_t>(capacity) - 1) length = static_cast<std::size_t>(capacity) - 1;
+  if (length > static_cast<std::size_t>(capacity) - 1)
+    length = static_cast<std::size_t>(capacity) - 1;
   for (std::size_t i = 0; i < length; ++i) buffer[i] = Get16(bytes + 2 * i);
   buffer[length] = 0;
   return static_cast<int>(length);

@@ -231,7 +231,7 @@ class Parser {
 
   std::uint8_t TypeNumber(const std::string& name) const {
     static const std::map<std::string, std::uint8_t> types = {
-        {"flag", 1}, {"i16", 2},  {"u16", 3},  {"i32", 4},    {"u32", 5},    {"text", 6},
+        {"flag", 1},  {"i16", 2},  {"u16", 3},   {"i32", 4},     {"u32", 5},  {"text", 6},
         {"float", 7}, {"byte", 8}, {"i32m", 10}, {"table", 128}, {"raw", 255}};
     const auto it = types.find(name);
     if (it == types.end()) {
@@ -250,15 +250,25 @@ class Parser {
     if (body == "none") return v;
     v.present = true;
     switch (v.type) {
-      case 1: Put(v.data, Number(body, 0, 255), 1); break;
-      case 8: Put(v.data, Number(body, 0, 255), 1); break;
-      case 2: Put(v.data, static_cast<std::uint16_t>(Number(body, -32768, 32767)), 2); break;
-      case 3: Put(v.data, Number(body, 0, 0xFFFF), 2); break;
+      case 1:
+        Put(v.data, Number(body, 0, 255), 1);
+        break;
+      case 8:
+        Put(v.data, Number(body, 0, 255), 1);
+        break;
+      case 2:
+        Put(v.data, static_cast<std::uint16_t>(Number(body, -32768, 32767)), 2);
+        break;
+      case 3:
+        Put(v.data, Number(body, 0, 0xFFFF), 2);
+        break;
       case 4:
       case 10:
         Put(v.data, static_cast<std::uint32_t>(Number(body, INT32_MIN, INT32_MAX)), 4);
         break;
-      case 5: Put(v.data, Number(body, 0, 0xFFFFFFFFLL), 4); break;
+      case 5:
+        Put(v.data, Number(body, 0, 0xFFFFFFFFLL), 4);
+        break;
       case 7: {
         char* end = nullptr;
         const float f = std::strtof(body.c_str(), &end);
@@ -268,16 +278,22 @@ class Parser {
         Put(v.data, bits, 4);
         break;
       }
-      case 6: v.text = ParseText(body); break;
-      case 128: v.table = body; break;
-      default: v.data = Hex(body); break;
+      case 6:
+        v.text = ParseText(body);
+        break;
+      case 128:
+        v.table = body;
+        break;
+      default:
+        v.data = Hex(body);
+        break;
     }
     return v;
   }
 
   std::uint8_t Operator(const std::string& s) const {
     static const std::map<std::string, std::uint8_t> ops = {{"==", 1}, {"!=", 2}, {"<", 3},
-                                                           {"<=", 4}, {">", 5},  {">=", 6}};
+                                                            {"<=", 4}, {">", 5},  {">=", 6}};
     const auto it = ops.find(s);
     return it != ops.end() ? it->second : Byte(s);
   }
@@ -343,8 +359,8 @@ class Parser {
         if (t[2] != "text") Fail("field " + t[1] + " holds texts");
         e = StoredText(ParseText(t[i]));
       } else {
-        const long long v = Number(t[i], 0, shape.size >= 4 ? 0xFFFFFFFFLL
-                                                            : (1LL << (8 * shape.size)) - 1);
+        const long long v =
+            Number(t[i], 0, shape.size >= 4 ? 0xFFFFFFFFLL : (1LL << (8 * shape.size)) - 1);
         Put(e, static_cast<std::uint64_t>(v), shape.size);
       }
       f.elements.push_back(e);
@@ -588,8 +604,8 @@ class Parser {
       r.actions.push_back(c);
       return;
     }
-    if (w == "if" && (rule || r.kind == kDddPictureHeader || r.kind == kDddKind15 ||
-                      r.kind == kDddKind16)) {
+    if (w == "if" &&
+        (rule || r.kind == kDddPictureHeader || r.kind == kDddKind15 || r.kind == kDddKind16)) {
       Condition c = ParseCondition(t, 1);
       if (t.size() > 4) {
         if (t[4] == "and") {
@@ -640,8 +656,8 @@ class Parser {
     for (std::uint32_t y = 0; y < height; ++y) {
       std::vector<std::uint8_t> row(stride, 0);
       for (std::uint32_t x = 0; x < width; ++x) {
-        const bool ink = x == 0 || y == 0 || x + 1 == width || y + 1 == height ||
-                         x * height == y * width;
+        const bool ink =
+            x == 0 || y == 0 || x + 1 == width || y + 1 == height || x * height == y * width;
         if (ink) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
       }
       b.insert(b.end(), row.begin(), row.end());
@@ -877,7 +893,9 @@ class Emitter {
       case kDddSize:
         for (int i = 0; i < 4; ++i) w.U16(r.words[i]);
         break;
-      case kDddExtra: Blob(w, r.blob); break;
+      case kDddExtra:
+        Blob(w, r.blob);
+        break;
       case kDddKind19:
         Text(w, r.name);
         w.U8(r.byte1);
@@ -903,7 +921,8 @@ class Emitter {
           TypedValue(w, value);
         }
         break;
-      default: Fail("unknown record kind");
+      default:
+        Fail("unknown record kind");
     }
     Finish(w, at);
   }
@@ -977,8 +996,8 @@ void WriteIndexes(Writer& w, std::size_t directory, const Indexes& indexes) {
     w.U32(0);
     const auto it = indexes.find(kind);
     const std::size_t count = it == indexes.end() ? 0 : it->second.size();
-    if (count > 0xFFFF) throw CompileError("more than 65535 records of kind " +
-                                           std::to_string(kind));
+    if (count > 0xFFFF)
+      throw CompileError("more than 65535 records of kind " + std::to_string(kind));
     w.U16(count);
     if (it != indexes.end()) {
       for (const IndexEntry& e : it->second) {
