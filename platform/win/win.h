@@ -2,4 +2,5 @@
 #pragma once
 
 #include "platform/win/win_errors.h"
+#include "platform/win/win_records.h"
 #include "platform/win/win_types.h"

@@ -45,6 +45,15 @@ inline constexpr DWORD ERROR_BAD_DRIVER_LEVEL = 119;
 inline constexpr DWORD ERROR_INVALID_FORM_NAME = 1902;
 inline constexpr DWORD ERROR_INVALID_FORM_SIZE = 1903;
 inline constexpr DWORD ERROR_PRINTER_NOT_FOUND = 3012;
+inline constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
+inline constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
+inline constexpr DWORD ERROR_FILE_INVALID = 1006;
+inline constexpr DWORD ERROR_KEY_DELETED = 1018;
+inline constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
+inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+inline constexpr DWORD ERROR_INVALID_PRINTER_STATE = 1906;
+inline constexpr DWORD ERROR_SPL_NO_STARTDOC = 3003;
+inline constexpr DWORD ERROR_NOT_FOUND = 1168;
 
 // The calling thread's last error: each thread has its own value, 0 at start.
 void SetLastError(DWORD code);
