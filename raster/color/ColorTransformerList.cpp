@@ -3,8 +3,7 @@
 ColorTransformerList ColorTransformerList::inverse(int* status) const {
   ColorTransformerList result;
   for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-    ColorTransformerInverse inv =
-        *it ? (*it)->inverse() : ColorTransformerInverse{nullptr, -1};
+    ColorTransformerInverse inv = *it ? (*it)->inverse() : ColorTransformerInverse{nullptr, -1};
     if (inv.status != 0 || !inv.transformer) {
       if (status) *status = inv.status != 0 ? inv.status : -1;
       return ColorTransformerList();

@@ -41,15 +41,33 @@ RstRead* RstApplyColormap::create(RstRead* input) {
   }
   RstRead* node = nullptr;
   switch (in * 100 + out) {
-    case 101: node = RstApplyColormapNBit<1, 1>::create(input); break;
-    case 108: node = RstApplyColormapNBit<1, 8>::create(input); break;
-    case 116: node = RstApplyColormapNBit<1, 16>::create(input); break;
-    case 801: node = RstApplyColormapNBit<8, 1>::create(input); break;
-    case 808: node = RstApplyColormapNBit<8, 8>::create(input); break;
-    case 816: node = RstApplyColormapNBit<8, 16>::create(input); break;
-    case 1601: node = RstApplyColormapNBit<16, 1>::create(input); break;
-    case 1608: node = RstApplyColormapNBit<16, 8>::create(input); break;
-    default: node = RstApplyColormapNBit<16, 16>::create(input); break;
+    case 101:
+      node = RstApplyColormapNBit<1, 1>::create(input);
+      break;
+    case 108:
+      node = RstApplyColormapNBit<1, 8>::create(input);
+      break;
+    case 116:
+      node = RstApplyColormapNBit<1, 16>::create(input);
+      break;
+    case 801:
+      node = RstApplyColormapNBit<8, 1>::create(input);
+      break;
+    case 808:
+      node = RstApplyColormapNBit<8, 8>::create(input);
+      break;
+    case 816:
+      node = RstApplyColormapNBit<8, 16>::create(input);
+      break;
+    case 1601:
+      node = RstApplyColormapNBit<16, 1>::create(input);
+      break;
+    case 1608:
+      node = RstApplyColormapNBit<16, 8>::create(input);
+      break;
+    default:
+      node = RstApplyColormapNBit<16, 16>::create(input);
+      break;
   }
   if (!node) return nullptr;  // the member has reported
   return rst_create_end(node, guard);
@@ -100,8 +118,8 @@ template <int In, int Out>
 bool RstApplyColormapNBit<In, Out>::accepts(RstRead* input) {
   if (!input) return false;
   const RstHeader h(*input);
-  return h.colormap && h.samples_per_pixel == 1 &&
-         h.sample_format == RstSampleFormat::kUnsigned && h.encode_type == RstEncodeType::kRaw &&
+  return h.colormap && h.samples_per_pixel == 1 && h.sample_format == RstSampleFormat::kUnsigned &&
+         h.encode_type == RstEncodeType::kRaw &&
          h.bits_per_sample == static_cast<std::uint32_t>(In) &&
          h.colormap->bits() == static_cast<std::uint32_t>(Out) && h.colormap->channels() > 0 &&
          out_line_bytes(h) <= RstHeader::kMaxLineBytes;

@@ -31,8 +31,7 @@ TEST(RstApplyColormap, EveryMemberHeaderAndLine) {
       {8, 16, {1, 0, 2, 0, 3, 0, 4, 1}, {1, 0, 1}, {3, 0, 4, 1, 1, 0, 2, 0, 3, 0, 4, 1}},
       {16, 1, {0x60}, {1, 0, 0, 0, 1, 0}, {0x98}},
       {16, 8, {1, 2, 3, 4}, {1, 0, 0, 0, 1, 0}, {3, 4, 1, 2, 3, 4}},
-      {16, 16, {1, 0, 2, 0, 3, 0, 4, 1}, {1, 0, 0, 0, 1, 0},
-       {3, 0, 4, 1, 1, 0, 2, 0, 3, 0, 4, 1}},
+      {16, 16, {1, 0, 2, 0, 3, 0, 4, 1}, {1, 0, 0, 0, 1, 0}, {3, 0, 4, 1, 1, 0, 2, 0, 3, 0, 4, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.in) + " to " + std::to_string(c.out));
@@ -68,9 +67,11 @@ TEST(RstApplyColormap, RefusesWhatItCannotExpand) {
     int code;
   };
   const Case cases[] = {
-      {"4-bit indexes", color_test_header(2, 1, 4, 1, RstColorType::rgb(), new RstColormap(8, 3, 16)),
+      {"4-bit indexes",
+       color_test_header(2, 1, 4, 1, RstColorType::rgb(), new RstColormap(8, 3, 16)),
        RST_STATUS_NOT_SUPPORTED},
-      {"4-bit values", color_test_header(2, 1, 8, 1, RstColorType::rgb(), new RstColormap(4, 3, 16)),
+      {"4-bit values",
+       color_test_header(2, 1, 8, 1, RstColorType::rgb(), new RstColormap(4, 3, 16)),
        RST_STATUS_NOT_SUPPORTED},
       {"3 samples", three, RST_STATUS_BAD_LINK},
       {"coded", coded, RST_STATUS_BAD_LINK},

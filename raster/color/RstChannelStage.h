@@ -7,16 +7,16 @@
 
 #include "raster/color/ColorTransformer.h"
 #include "raster/color/RstColorAttributes.h"
+#include "raster/color/RstTransformColor.h"
 #include "raster/core/RstCreateEnd.h"
 #include "raster/core/RstHeader.h"
-#include "raster/color/RstTransformColor.h"
 
 // Guard over the input; `judge` (input channels) answers 0 (pass the input
 // through), 1 (build the stage) or -2 (refuse); `maker` (attributes) chooses
 // the transformer.
 template <class Stage, class Judge, class Maker>
-RstRead* rst_channel_stage_create(RstRead* input, const RstColorType* color_type,
-                                  const char* text, Judge judge, Maker maker) {
+RstRead* rst_channel_stage_create(RstRead* input, const RstColorType* color_type, const char* text,
+                                  Judge judge, Maker maker) {
   RstCreateGuard guard(input);
   if (!input) {
     rst_report(RST_STATUS_BAD_ARGUMENT, text);

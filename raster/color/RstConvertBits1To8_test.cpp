@@ -35,7 +35,8 @@ TEST(RstConvertBits1To8, WidensEveryBit) {
 
 TEST(RstConvertBits1To8, ColourMappedInputBecomesEightBitIndexes) {
   const std::uint8_t map_data[] = {255, 255, 255, 0, 0, 0};
-  RstHeader h = color_test_header(3, 1, 1, 1, RstColorType::rgb(), new RstColormap(8, 3, 2, map_data));
+  RstHeader h =
+      color_test_header(3, 1, 1, 1, RstColorType::rgb(), new RstColormap(8, 3, 2, map_data));
   {
     RstTestReportScope reports;
     RstRead* src = color_test_source(h, {{0x40}});

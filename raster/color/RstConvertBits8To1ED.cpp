@@ -48,8 +48,8 @@ RstRead* RstConvertBits8To1EDType1::create(RstRead* input) {
   }
   const RstHeader h(*input);
   if (h.bits_per_sample == 1) return rst_create_end(input, guard);
-  if (h.bits_per_sample != 8 || h.samples_per_pixel != 1 ||
-      h.encode_type != RstEncodeType::kRaw || h.colormap) {
+  if (h.bits_per_sample != 8 || h.samples_per_pixel != 1 || h.encode_type != RstEncodeType::kRaw ||
+      h.colormap) {
     rst_report(RST_STATUS_BAD_LINK, "RstConvertBits8To1EDType1::create()");
     return nullptr;
   }

@@ -45,7 +45,8 @@ bool RstConvertBits8To1Threshold::initiate() {
   const std::uint64_t pixels = std::uint64_t{h.samples_per_pixel} * h.width;
   out_bytes_ = static_cast<unsigned>((pixels + 7) / 8);
   input_line_bytes_ = link()->line_bytes();
-  const std::uint64_t bytes = std::max<std::uint64_t>(8 * std::uint64_t{out_bytes_}, input_line_bytes_);
+  const std::uint64_t bytes =
+      std::max<std::uint64_t>(8 * std::uint64_t{out_bytes_}, input_line_bytes_);
   input_line_.reset(new (std::nothrow) std::uint8_t[std::max<std::uint64_t>(bytes, 1)]());
   if (!input_line_) {
     rst_report(RST_STATUS_NO_MEMORY, "RstConvertBits8To1Threshold::initiate()");

@@ -23,8 +23,8 @@ TEST(RstConvertBits8To1Threshold, SetsBitsAboveTheThreshold) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int{c.threshold});
-    RstRead* src = color_test_source(color_test_header(11, 2, 8, 1, RstColorType::gray()),
-                                     {line, line});
+    RstRead* src =
+        color_test_source(color_test_header(11, 2, 8, 1, RstColorType::gray()), {line, line});
     RstRead* node = RstConvertBits8To1Threshold::create(src, c.threshold);
     ASSERT_NE(nullptr, node);
     EXPECT_EQ(2u, node->line_bytes());
@@ -54,9 +54,8 @@ TEST(RstConvertBits8To1Threshold, CreateChecks) {
        RST_STATUS_BAD_ARGUMENT},
       {"3 samples", color_test_header(8, 1, 8, 3, RstColorType::rgb()), 9, RST_STATUS_BAD_LINK},
       {"fixed point", fixed, 9, RST_STATUS_BAD_LINK},
-      {"colour map",
-       color_test_header(8, 1, 8, 1, RstColorType::gray(), new RstColormap(8, 1, 2)), 9,
-       RST_STATUS_BAD_LINK},
+      {"colour map", color_test_header(8, 1, 8, 1, RstColorType::gray(), new RstColormap(8, 1, 2)),
+       9, RST_STATUS_BAD_LINK},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -19,8 +19,8 @@ class RstExtendChannel : public RstTransformColor {
 
   // The transformer for samples with the attributes `in`, or null after -50:
   // integer 1, 8 or 16 bits, 32-bit fixed point, 32- or 64-bit floating point.
-  static std::unique_ptr<ColorTransformer> make(const ColorOutputAttributes& in,
-                                                unsigned position, unsigned channels);
+  static std::unique_ptr<ColorTransformer> make(const ColorOutputAttributes& in, unsigned position,
+                                                unsigned channels);
 
  protected:
   friend class RstTransformColor;

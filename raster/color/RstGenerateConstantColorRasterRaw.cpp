@@ -29,13 +29,14 @@ RstRead* RstGenerateConstantColorRasterRaw::create(const RstHeader& header, cons
     rst_report(RST_STATUS_BAD_ARGUMENT, "RstGenerateConstantColorRasterRaw::create()");
     return nullptr;
   }
-  RstNodeHolder<RstRead> holder(new (std::nothrow) RstGenerateConstantColorRasterRaw(header, colour));
+  RstNodeHolder<RstRead> holder(new (std::nothrow)
+                                    RstGenerateConstantColorRasterRaw(header, colour));
   return rst_create_end(holder);
 }
 
 bool RstGenerateConstantColorRasterRaw::initiate() {
-  const bool made = line_.assign(header_.width, header_.bits_per_sample,
-                                 header_.samples_per_pixel, colour_);
+  const bool made =
+      line_.assign(header_.width, header_.bits_per_sample, header_.samples_per_pixel, colour_);
   colour_ = nullptr;
   if (!made) {
     rst_report(RST_STATUS_NO_MEMORY, "RstGenerateConstantColorRasterRaw::initiate()");

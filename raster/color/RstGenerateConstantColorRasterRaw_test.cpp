@@ -18,7 +18,9 @@ TEST(RstGenerateConstantColorRasterRaw, DeliversHeightLinesOfTheColour) {
   const Case cases[] = {
       {"1 bit colour 1", color_test_header(12, 3, 1, 1, RstColorType::gray()), {1}, {0xFF, 0xFF}},
       {"1 bit colour 0", color_test_header(12, 3, 1, 1, RstColorType::gray()), {0}, {0, 0}},
-      {"RGB red", color_test_header(2, 3, 8, 3, RstColorType::rgb()), {255, 0, 0},
+      {"RGB red",
+       color_test_header(2, 3, 8, 3, RstColorType::rgb()),
+       {255, 0, 0},
        {255, 0, 0, 255, 0, 0}},
       {"4 bit", color_test_header(3, 3, 4, 1, RstColorType::gray()), {9}, {0x99, 0x99}},
   };
@@ -67,8 +69,8 @@ TEST(RstGenerateConstantColorRasterRaw, RefusesWhatItCannotFill) {
     SCOPED_TRACE(c.name);
     RstTestReportScope reports;
     EXPECT_EQ(nullptr, RstGenerateConstantColorRasterRaw::create(c.header, c.colour));
-    EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_ARGUMENT,
-                                  "RstGenerateConstantColorRasterRaw::create()"));
+    EXPECT_TRUE(
+        reports.has_error(RST_STATUS_BAD_ARGUMENT, "RstGenerateConstantColorRasterRaw::create()"));
   }
 }
 

@@ -35,7 +35,8 @@ TEST(RstPixelNot, InvertsRawLinesPadBitsIncluded) {
 
 TEST(RstPixelNot, InvertingTwiceIsTheIdentity) {
   const Lines raw = {{1, 2, 3, 250, 0, 77}, {255, 128, 64, 32, 16, 8}};
-  const Lines rle = {runs({}), runs({0, 9}), runs({0, 2, 5, 6}), runs({9, 9}), runs({3, 3, 5, 5, 7, 8})};
+  const Lines rle = {runs({}), runs({0, 9}), runs({0, 2, 5, 6}), runs({9, 9}),
+                     runs({3, 3, 5, 5, 7, 8})};
   struct Case {
     const char* name;
     RstHeader header;
@@ -101,16 +102,36 @@ TEST(RstReverseGray, InvertsAndRelabels) {
     const RstColorType* want_type;
   };
   const Case cases[] = {
-      {"gray to reverse", color_test_header(2, 1, 8, 1, RstColorType::gray()), nullptr,
-       {{0, 200}}, {{255, 55}}, RstColorType::gray_reverse()},
-      {"reverse to gray", color_test_header(2, 1, 8, 1, RstColorType::gray_reverse()), nullptr,
-       {{0, 200}}, {{255, 55}}, RstColorType::gray()},
-      {"1-bit L*", color_test_header(8, 1, 1, 1, RstColorType::lstar()), nullptr, {{0x0F}},
-       {{0xF0}}, RstColorType::gray_reverse()},
-      {"explicit target", color_test_header(2, 1, 8, 1, RstColorType::gray()),
-       RstColorType::gray(), {{1, 2}}, {{254, 253}}, RstColorType::gray()},
-      {"run-length", rle_header(10, 1, RstColorType::gray()), nullptr, {runs({0, 2, 5, 6})},
-       {runs({3, 4, 7, 9})}, RstColorType::gray_reverse()},
+      {"gray to reverse",
+       color_test_header(2, 1, 8, 1, RstColorType::gray()),
+       nullptr,
+       {{0, 200}},
+       {{255, 55}},
+       RstColorType::gray_reverse()},
+      {"reverse to gray",
+       color_test_header(2, 1, 8, 1, RstColorType::gray_reverse()),
+       nullptr,
+       {{0, 200}},
+       {{255, 55}},
+       RstColorType::gray()},
+      {"1-bit L*",
+       color_test_header(8, 1, 1, 1, RstColorType::lstar()),
+       nullptr,
+       {{0x0F}},
+       {{0xF0}},
+       RstColorType::gray_reverse()},
+      {"explicit target",
+       color_test_header(2, 1, 8, 1, RstColorType::gray()),
+       RstColorType::gray(),
+       {{1, 2}},
+       {{254, 253}},
+       RstColorType::gray()},
+      {"run-length",
+       rle_header(10, 1, RstColorType::gray()),
+       nullptr,
+       {runs({0, 2, 5, 6})},
+       {runs({3, 4, 7, 9})},
+       RstColorType::gray_reverse()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,7 +180,8 @@ TEST(RstReverseGray, RefusesWhatItCannotRelabel) {
     SCOPED_TRACE(c.name);
     RstTestReportScope reports;
     RstRead* src = color_test_source(c.header, {});
-    RstRead* node = c.rgb ? RstReverseRGB::create(src, c.target) : RstReverseGray::create(src, c.target);
+    RstRead* node =
+        c.rgb ? RstReverseRGB::create(src, c.target) : RstReverseGray::create(src, c.target);
     EXPECT_EQ(nullptr, node);
     EXPECT_TRUE(reports.has_error(c.code, c.text));
     src->end();

@@ -7,15 +7,15 @@
 #include "raster/core/RstHeader.h"
 
 RstRead* RstReduceTone256To2Threshold::create(RstRead* input, std::uint8_t threshold,
-                                               std::uint8_t low, std::uint8_t high) {
+                                              std::uint8_t low, std::uint8_t high) {
   RstCreateGuard guard(input);
   if (!input) {
     rst_report(RST_STATUS_BAD_ARGUMENT, "RstReduceTone256To2Threshold::create()");
     return nullptr;
   }
   const RstHeader h(*input);
-  if (h.bits_per_sample != 8 || h.samples_per_pixel != 1 ||
-      h.encode_type != RstEncodeType::kRaw || h.colormap) {
+  if (h.bits_per_sample != 8 || h.samples_per_pixel != 1 || h.encode_type != RstEncodeType::kRaw ||
+      h.colormap) {
     rst_report(RST_STATUS_BAD_LINK, "RstReduceTone256To2Threshold::create()");
     return nullptr;
   }

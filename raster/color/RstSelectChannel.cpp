@@ -17,10 +17,18 @@ std::unique_ptr<ColorTransformer> RstSelectChannel::make(const ColorOutputAttrib
   bool supported = in.sample_format() == 0;
   if (supported) {
     switch (in.bits_per_sample()) {
-      case 1: t = new (std::nothrow) CtSelectChannel<UIntNBit<1>>(m, count, first); break;
-      case 8: t = new (std::nothrow) CtSelectChannel<UIntNBit<8>>(m, count, first); break;
-      case 16: t = new (std::nothrow) CtSelectChannel<UIntNBit<16>>(m, count, first); break;
-      default: supported = false; break;
+      case 1:
+        t = new (std::nothrow) CtSelectChannel<UIntNBit<1>>(m, count, first);
+        break;
+      case 8:
+        t = new (std::nothrow) CtSelectChannel<UIntNBit<8>>(m, count, first);
+        break;
+      case 16:
+        t = new (std::nothrow) CtSelectChannel<UIntNBit<16>>(m, count, first);
+        break;
+      default:
+        supported = false;
+        break;
     }
   }
   if (!supported) {

@@ -57,8 +57,8 @@ bool RstTransformColor::initiate() {
     return false;
   }
   if (!transformer_ || !transformer_->valid() || line_ || transformer_->in_bits_per_pixel() <= 0 ||
-      transformer_->out_bits_per_pixel() <= 0 ||
-      transformer_->in_bits_per_pixel() > 0xFFFF || transformer_->out_bits_per_pixel() > 0xFFFF) {
+      transformer_->out_bits_per_pixel() <= 0 || transformer_->in_bits_per_pixel() > 0xFFFF ||
+      transformer_->out_bits_per_pixel() > 0xFFFF) {
     rst_report(RST_STATUS_NO_MEMORY, "RstTransformColor::initiate()");
     return false;
   }
@@ -84,7 +84,8 @@ unsigned RstTransformColor::read(void* line) {
   unsigned n = link()->read(line_.get());
   if (n == 0) return 0;
   if (n > in_line_bytes_) n = in_line_bytes_;
-  const std::uint32_t pixels = static_cast<std::uint32_t>(std::uint64_t{n} * 8 / in_bits_per_pixel_);
+  const std::uint32_t pixels =
+      static_cast<std::uint32_t>(std::uint64_t{n} * 8 / in_bits_per_pixel_);
   transformer_->transform(line_.get(), line, pixels);
   return static_cast<unsigned>((std::uint64_t{pixels} * out_bits_per_pixel_ + 7) / 8);
 }

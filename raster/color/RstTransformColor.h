@@ -61,8 +61,7 @@ class RstTransformColor : public RstProcess {
  protected:
   // Takes ownership of `transformer`; a null colour type means the input's,
   // read here.
-  RstTransformColor(RstRead* input, ColorTransformer* transformer,
-                    const RstColorType* color_type);
+  RstTransformColor(RstRead* input, ColorTransformer* transformer, const RstColorType* color_type);
   ~RstTransformColor() override = default;
   bool initiate() override;
 

@@ -20,7 +20,8 @@ class CountingInvert : public CtColorTransformer1To1xM<UIntNBit<8>, UIntNBit<8>>
       : CtColorTransformer1To1xM(1), alive_(alive), valid_(valid) {
     ++*alive_;
   }
-  CountingInvert(const CountingInvert& o) : CtColorTransformer1To1xM(o), alive_(o.alive_), valid_(o.valid_) {
+  CountingInvert(const CountingInvert& o)
+      : CtColorTransformer1To1xM(o), alive_(o.alive_), valid_(o.valid_) {
     ++*alive_;
   }
   ~CountingInvert() override { --*alive_; }
@@ -44,7 +45,8 @@ TEST(RstTransformColor, RunsTheTransformerOverEveryLine) {
   {
     RstRead* src = color_test_source(color_test_header(3, 2, 8, 1, RstColorType::gray()),
                                      {{0, 1, 2}, {100, 200, 255}});
-    RstRead* node = RstTransformColor::create(src, new CountingInvert(&alive), RstColorType::gray_reverse());
+    RstRead* node =
+        RstTransformColor::create(src, new CountingInvert(&alive), RstColorType::gray_reverse());
     ASSERT_NE(nullptr, node);
     EXPECT_EQ(1, alive);
     EXPECT_EQ(RstColorType::gray_reverse(), RstHeader(*node).color_type);
@@ -67,7 +69,8 @@ TEST(RstTransformColor, FailedCreateDeletesTheTransformer) {
     EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_ARGUMENT, "RstTransformColor::create()"));
     EXPECT_EQ(0, alive);
     RstRead* plain = color_test_source(color_test_header(3, 1, 8, 1, RstColorType::gray()), {});
-    EXPECT_EQ(nullptr, RstTransformColor::create(plain, new CountingInvert(&alive, false), nullptr));
+    EXPECT_EQ(nullptr,
+              RstTransformColor::create(plain, new CountingInvert(&alive, false), nullptr));
     EXPECT_TRUE(reports.has_error(RST_STATUS_NO_MEMORY, "RstTransformColor::initiate()"));
     EXPECT_EQ(0, alive);
     EXPECT_TRUE(plain->outputs().empty());
@@ -98,10 +101,11 @@ TEST(RstTransformColor, ListBuildsOneStagePerTransformer) {
   ColorTransformerList list;
   for (int i = 0; i < 3; ++i) list.push_back(new CountingInvert(&alive));
   RstTestLog log;
-  RstRead* src = color_test_source(color_test_header(2, 1, 8, 1, RstColorType::gray()), {{5, 250}}, &log);
+  RstRead* src =
+      color_test_source(color_test_header(2, 1, 8, 1, RstColorType::gray()), {{5, 250}}, &log);
   EXPECT_EQ(src, RstTransformColor::create_previous(src, ColorTransformerList()));
-  RstRead* node = RstTransformColor::create_from_list<RstTransformColor>(src, list, nullptr,
-                                                                         "test::create()");
+  RstRead* node =
+      RstTransformColor::create_from_list<RstTransformColor>(src, list, nullptr, "test::create()");
   ASSERT_NE(nullptr, node);
   EXPECT_EQ(6, alive) << "three stages hold clones";
   // Three inversions: one inversion.
@@ -147,12 +151,27 @@ TEST(RstSelectChannel, KeepsChannels) {
     std::uint32_t channels;
   };
   const Case cases[] = {
-      {"G and B of RGB", color_test_header(2, 1, 8, 3, RstColorType::rgb()), 1, 2,
-       {{1, 2, 3, 4, 5, 6}}, {{2, 3, 5, 6}}, 2},
-      {"channel 2 of 1-bit RGB", color_test_header(8, 1, 1, 3, RstColorType::rgb()), 2, 1,
-       {{0x24, 0x92, 0x49}}, {{0xFF}}, 1},
-      {"16 bits", color_test_header(1, 1, 16, 2, RstColorType::unknown()), 1, 1,
-       {{1, 2, 3, 4}}, {{3, 4}}, 1},
+      {"G and B of RGB",
+       color_test_header(2, 1, 8, 3, RstColorType::rgb()),
+       1,
+       2,
+       {{1, 2, 3, 4, 5, 6}},
+       {{2, 3, 5, 6}},
+       2},
+      {"channel 2 of 1-bit RGB",
+       color_test_header(8, 1, 1, 3, RstColorType::rgb()),
+       2,
+       1,
+       {{0x24, 0x92, 0x49}},
+       {{0xFF}},
+       1},
+      {"16 bits",
+       color_test_header(1, 1, 16, 2, RstColorType::unknown()),
+       1,
+       1,
+       {{1, 2, 3, 4}},
+       {{3, 4}},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,11 +198,13 @@ TEST(RstSelectChannel, WholePixelPassesAndBadRunsAreRefused) {
     int code;
   };
   const Case cases[] = {
-      {"three from 1", color_test_header(2, 1, 8, 3, RstColorType::rgb()), 1, 3, RST_STATUS_BAD_ARGUMENT},
+      {"three from 1", color_test_header(2, 1, 8, 3, RstColorType::rgb()), 1, 3,
+       RST_STATUS_BAD_ARGUMENT},
       {"none", color_test_header(2, 1, 8, 3, RstColorType::rgb()), 0, 0, RST_STATUS_BAD_ARGUMENT},
       {"past the pixel", color_test_header(2, 1, 8, 3, RstColorType::rgb()), 0xFFFFFFFFu, 2,
        RST_STATUS_BAD_ARGUMENT},
-      {"4-bit samples", color_test_header(2, 1, 4, 3, RstColorType::rgb()), 0, 1, RST_STATUS_NOT_SUPPORTED},
+      {"4-bit samples", color_test_header(2, 1, 4, 3, RstColorType::rgb()), 0, 1,
+       RST_STATUS_NOT_SUPPORTED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,10 +226,20 @@ TEST(RstExtendChannel, PlacesChannels) {
     Lines in, want;
   };
   const Case cases[] = {
-      {"gray reverse as K", color_test_header(2, 1, 8, 1, RstColorType::gray_reverse()), 3, 4,
-       RstColorType::cmyk(), {{7, 9}}, {{0, 0, 0, 7, 0, 0, 0, 9}}},
-      {"3 at 1 of 4", color_test_header(1, 1, 8, 3, RstColorType::rgb()), 1, 4, nullptr,
-       {{1, 2, 3}}, {{0, 1, 2, 3}}},
+      {"gray reverse as K",
+       color_test_header(2, 1, 8, 1, RstColorType::gray_reverse()),
+       3,
+       4,
+       RstColorType::cmyk(),
+       {{7, 9}},
+       {{0, 0, 0, 7, 0, 0, 0, 9}}},
+      {"3 at 1 of 4",
+       color_test_header(1, 1, 8, 3, RstColorType::rgb()),
+       1,
+       4,
+       nullptr,
+       {{1, 2, 3}},
+       {{0, 1, 2, 3}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
