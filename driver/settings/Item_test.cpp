@@ -191,6 +191,44 @@ TEST(ItemRoundTrip, EveryItemReadsBackWhatWasWrittenAndWritesOnlyItsField) {
   }
 }
 
+// A caller that holds only a devmode passes exactly 2884 bytes; the device
+// block is 3504. Heap buffers of exactly those sizes let the address
+// sanitizer catch any access past a record.
+TEST(ItemRoundTrip, EveryItemStaysInsideExactlySizedRecords) {
+  for (const Item& item : AllItems()) {
+    const SettingItemDef& row = item.row;
+    SCOPED_TRACE(row.id);
+    const std::size_t settingsSize =
+        item.area == kItemAreaNonDevice ? kSettingsBufferSize : kDriverDevmodeSize;
+    std::vector<BYTE> settings(settingsSize, 0);
+    std::vector<BYTE> device(kDeviceSettingsBlockSize, 0);
+    void* s = item.area == kItemAreaDevice ? nullptr : settings.data();
+    void* d = item.area == kItemAreaDevice ? device.data() : nullptr;
+    if (row.id == 267 || row.id == 320 || row.id == 341) {
+      ASSERT_EQ(ItemSetInt(s, d, 7, kItemTypeI16, 1), kItemOk);
+      ASSERT_EQ(ItemSetInt(s, d, 295, kItemTypeU16, 1), kItemOk);
+    }
+    const WORD asked = row.presentedType != 0 ? row.presentedType : row.type;
+    std::array<BYTE, 92> zeros{};
+    const WCHAR* empty = u"";
+    const void* pointer =
+        row.type == kItemTypeText ? static_cast<const void*>(empty) : zeros.data();
+    const ULONGLONG number = 0;
+    const void* value = (row.type == kItemTypeText || row.type == kItemTypeStruct)
+                            ? static_cast<const void*>(&pointer)
+                            : &number;
+    const DWORD size = row.type == kItemTypeText     ? 2
+                       : row.type == kItemTypeStruct ? row.size
+                                                     : ItemTypeValueSize(asked);
+    EXPECT_EQ(ItemSetValue(row.id, s, d, asked, size, value), kItemOk);
+    WORD type = 0;
+    DWORD got = 0;
+    ULONGLONG slot = 0;
+    EXPECT_EQ(ItemGetValue(row.id, s, d, &type, &got, &slot), kItemOk);
+    EXPECT_NE(ItemCheckAvailable(row.id, s, d), kItemUnreadable);
+  }
+}
+
 TEST(ItemRoundTrip, FlagBitsChangeOnlyTheirOwnBit) {
   for (const Item& item : AllItems()) {
     DWORD mask = 0;
