@@ -8,16 +8,9 @@
 #include "raster/core/RstColorType.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestReportScope.h"
+#include "raster/pixelops/testing/RunLengthTestLine.h"
 
 namespace {
-
-std::vector<std::uint8_t> runs(std::vector<std::int32_t> words) {
-  words.push_back(-1);
-  words.push_back(-1);
-  std::vector<std::uint8_t> bytes(words.size() * 4);
-  std::memcpy(bytes.data(), words.data(), bytes.size());
-  return bytes;
-}
 
 TEST(RstGenerateConstantColorRasterRLE, DeliversRunLengthLines) {
   const RstHeader h(10, 3, 1, 1, RstEncodeType::kRunLength, RstColorType::gray_reverse());
@@ -25,7 +18,9 @@ TEST(RstGenerateConstantColorRasterRLE, DeliversRunLengthLines) {
     std::uint8_t colour;
     std::vector<std::uint8_t> line;
   };
-  const Case cases[] = {{1, runs({0, 9})}, {0x80, runs({0, 9})}, {0, runs({})}};
+  const Case cases[] = {{1, run_length_test_line({0, 9})},
+                        {0x80, run_length_test_line({0, 9})},
+                        {0, run_length_test_line({})}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int{c.colour});
     RstRead* node = RstGenerateConstantColorRasterRLE::create(h, c.colour);

@@ -12,6 +12,7 @@
 #include "raster/pixelops/RstConvertBits4To8NoRangeConversion.h"
 #include "raster/pixelops/RstPixelNotRLE.h"
 #include "raster/pixelops/RstReinterpret.h"
+#include "raster/pixelops/testing/RunLengthTestLine.h"
 
 namespace {
 
@@ -32,24 +33,19 @@ Lines drain(RstRead* node) {
   return lines;
 }
 
-std::vector<std::uint8_t> runs(std::vector<std::int32_t> words) {
-  words.push_back(-1);
-  words.push_back(-1);
-  std::vector<std::uint8_t> bytes(words.size() * 4);
-  std::memcpy(bytes.data(), words.data(), bytes.size());
-  return bytes;
-}
-
 TEST(RstPixelNotRLE, ComplementsEachLineAndKeepsTheHeader) {
   const RstHeader h(10, 4, 1, 1, RstEncodeType::kRunLength, RstColorType::gray_reverse());
-  RstRead* node =
-      RstPixelNotRLE::create(source(h, {runs({}), runs({0, 9}), runs({0, 2, 5, 6}), runs({9, 9})}));
+  RstRead* node = RstPixelNotRLE::create(
+      source(h, {run_length_test_line({}), run_length_test_line({0, 9}),
+                 run_length_test_line({0, 2, 5, 6}), run_length_test_line({9, 9})}));
   ASSERT_NE(nullptr, node);
   const RstHeader out(*node);
   EXPECT_EQ(RstEncodeType::kRunLength, out.encode_type);
   EXPECT_EQ(RstColorType::gray_reverse(), out.color_type);
   EXPECT_GE(node->line_bytes(), 8u * (5 + 1)) << "room for the most runs of the width";
-  EXPECT_EQ((Lines{runs({0, 9}), runs({}), runs({3, 4, 7, 9}), runs({0, 8})}), drain(node));
+  EXPECT_EQ((Lines{run_length_test_line({0, 9}), run_length_test_line({}),
+                   run_length_test_line({3, 4, 7, 9}), run_length_test_line({0, 8})}),
+            drain(node));
 }
 
 TEST(RstPixelNotRLE, RefusesOtherLines) {
