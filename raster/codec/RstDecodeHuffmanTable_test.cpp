@@ -1,0 +1,161 @@
+#include "raster/codec/RstDecodeHuffmanTable.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "raster/codec/RstCCITTBWTables.h"
+#include "raster/codec/RstDecodeCCITTBWTables.h"
+#include "raster/codec/RstHuffmanCodeReader.h"
+#include "raster/codec/RstMemoryCodeSource.h"
+
+namespace {
+
+constexpr int kFill = RstDecodeCCITTBWTables::kFill;
+
+// Packs codes given as (bits, length) MSB first, padding the last byte with 0.
+std::vector<unsigned char> pack(const std::vector<std::pair<uint32_t, unsigned>>& codes) {
+  std::vector<unsigned char> out;
+  uint64_t acc = 0;
+  unsigned n = 0;
+  for (auto [code, length] : codes) {
+    acc = (acc << length) | code;
+    n += length;
+    while (n >= 8) {
+      out.push_back(static_cast<unsigned char>(acc >> (n - 8)));
+      n -= 8;
+    }
+  }
+  if (n > 0) out.push_back(static_cast<unsigned char>(acc << (8 - n)));
+  return out;
+}
+
+struct Bits {
+  explicit Bits(std::vector<unsigned char> bytes) : data(std::move(bytes)), source(data.data(), data.size()) {
+    EXPECT_TRUE(in.init(&source, 64));
+  }
+  std::vector<unsigned char> data;
+  RstMemoryCodeSource source;
+  RstBitsGettableCodeBuffer in;
+};
+
+TEST(RstDecodeHuffmanTable, EveryCCITTCodeDecodesToItsValue) {
+  struct Table {
+    const char* name;
+    const RstHuffmanTable& source;
+    const RstDecodeHuffmanTable& decode;
+  };
+  const Table tables[] = {
+      {"white", RstCCITTBWTables::mh_white_table(), RstDecodeCCITTBWTables::white_huffman_table()},
+      {"black", RstCCITTBWTables::mh_black_table(), RstDecodeCCITTBWTables::black_huffman_table()},
+      {"mode", RstCCITTBWTables::mr_mode_table(), RstDecodeCCITTBWTables::mode_huffman_table()},
+  };
+  for (const Table& t : tables) {
+    SCOPED_TRACE(t.name);
+    std::vector<std::pair<uint32_t, unsigned>> codes;
+    for (const RstHuffmanCode& c : t.source.codes()) codes.push_back({c.code, c.length});
+    Bits bits(pack(codes));
+    RstHuffmanCodeReader reader(t.decode, -9998, -9999);
+    for (const RstHuffmanCode& c : t.source.codes()) {
+      EXPECT_EQ(reader.read_symbol(bits.in), c.value);
+      EXPECT_EQ(reader.length(), static_cast<int32_t>(c.length));
+    }
+  }
+}
+
+TEST(RstDecodeHuffmanTable, LookUpSlotsOfTheRunAndModeTables) {
+  const auto& white = RstDecodeCCITTBWTables::white_huffman_table().lut();
+  EXPECT_EQ(white.lut_bits(), 12u);
+  EXPECT_EQ(white.entries()[1].value, -1000);
+  EXPECT_EQ(white.entries()[1].length, 12u);
+  EXPECT_EQ(white.entries()[0].value, kFill);
+  EXPECT_EQ(white.entries()[0].length, 0u);
+  const auto& black = RstDecodeCCITTBWTables::black_huffman_table().lut();
+  EXPECT_EQ(black.lut_bits(), 13u);
+  for (int i : {2, 3}) {
+    EXPECT_EQ(black.entries()[i].value, -1000);
+    EXPECT_EQ(black.entries()[i].length, 12u);
+  }
+  EXPECT_EQ(black.entries()[1].value, kFill);
+  const auto& mode = RstDecodeCCITTBWTables::mode_huffman_table().lut();
+  EXPECT_EQ(mode.entries()[0].value, kFill);
+  EXPECT_EQ(mode.entries()[0x40].value, 0);  // 1xxxxxx: V0
+}
+
+TEST(RstDecodeHuffmanTable, CreateLutRefusesWidthsOutsideOneToSixteen) {
+  RstDecodeHuffmanTable table(RstCCITTBWTables::mr_mode_table(), 7, kFill);
+  for (unsigned n : {0u, 17u}) {
+    EXPECT_FALSE(table.create_lut(n, kFill));
+    EXPECT_EQ(table.lut().lut_bits(), 7u);
+  }
+  EXPECT_TRUE(table.create_lut(9, kFill));
+  EXPECT_EQ(table.lut().lut_bits(), 9u);
+}
+
+TEST(RstHuffmanCodeReader, EmptySlotConsumesNothingAndGivesTheFill) {
+  Bits bits({0x00, 0x00, 0x10});  // twelve zeros, then EOL-less bits
+  RstHuffmanCodeReader white(RstDecodeCCITTBWTables::white_huffman_table(), -1, -1);
+  EXPECT_EQ(white.read_symbol(bits.in), kFill);
+  EXPECT_EQ(white.length(), 0);
+  EXPECT_EQ(bits.in.bit_count() % 8, 0u);
+  unsigned got = 0;
+  EXPECT_EQ(bits.in.peek_bits(12, &got), 0u);
+}
+
+TEST(RstHuffmanCodeReader, AMakeUpCodeFollowedByABadCodeGivesTheBadValue) {
+  // White make-up 64 (11011), then twelve zeros (no code).
+  Bits bits(pack({{0x1B, 5}, {0, 12}, {1, 1}}));
+  RstHuffmanCodeReader white(RstDecodeCCITTBWTables::white_huffman_table(), -1, -1);
+  EXPECT_EQ(white.read_run(bits.in), kFill);
+}
+
+TEST(RstHuffmanCodeReader, RunsSumMakeUpAndTerminatingCodes) {
+  // White 2560 (000000011111), 1728 (010011011), 5 (1100): 4293.
+  Bits bits(pack({{0x1F, 12}, {0x9B, 9}, {0xC, 4}}));
+  RstHuffmanCodeReader white(RstDecodeCCITTBWTables::white_huffman_table(), -1, -1);
+  EXPECT_EQ(white.read_run(bits.in), 4293);
+}
+
+TEST(RstHuffmanCodeReader, EndOfDataAndIncompleteCodes) {
+  RstHuffmanCodeReader mode(RstDecodeCCITTBWTables::mode_huffman_table(), -9998, -9999);
+  {
+    Bits bits({});
+    EXPECT_EQ(mode.read_symbol(bits.in), -9998);
+  }
+  {
+    // Three bits left: 1 (V0) then 0 1.
+    Bits bits({0xFD});  // 11111 101
+    for (int i = 0; i < 5; ++i) bits.in.get_bit();
+    EXPECT_EQ(mode.read_symbol(bits.in), 0);
+    EXPECT_EQ(bits.in.bit_count(), 2u);
+    // Two bits 0 1 cannot complete a mode code (01x is VL1/VR1, 3 bits).
+    EXPECT_EQ(mode.read_symbol(bits.in), -9999);
+    EXPECT_EQ(bits.in.bit_count(), 2u);
+  }
+}
+
+TEST(RstHuffmanCodeReader, LongCodesFallBackToTheMinMaxTable) {
+  // A canonical table: one code of length 1 (value 7), two of length 3
+  // (values 8, 9), one of length 4 (value 10): 0, 100, 101, 1100.
+  const RstHuffmanTable source({1, 0, 2, 1}, {{7}, {}, {8, 9}, {10}});
+  const RstDecodeHuffmanTable table(source, 2, kFill);
+  Bits bits(pack({{0, 1}, {5, 3}, {12, 4}, {4, 3}}));
+  RstHuffmanCodeReader reader(table, -1, -2);
+  EXPECT_EQ(reader.read_symbol(bits.in), 7);
+  EXPECT_EQ(reader.read_symbol(bits.in), 9);
+  EXPECT_EQ(reader.read_symbol(bits.in), 10);
+  EXPECT_EQ(reader.read_symbol(bits.in), 8);
+}
+
+TEST(RstDecodeCCITTBWTables, ConcurrentFirstUseBuildsOneTable) {
+  std::vector<const RstDecodeHuffmanTable*> seen(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    threads.emplace_back([&seen, i] { seen[i] = &RstDecodeCCITTBWTables::black_huffman_table(); });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto* t : seen) EXPECT_EQ(t, seen[0]);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "raster/tiff/RstTIFF6Header.h"
+
+#include <algorithm>
+#include <limits>
+
+RstTIFF6Header::RstTIFF6Header(int order) : byte_order(order) {}
+
+uint32_t RstTIFF6Header::rows_per_strip() {
+  if (rows_per_strip_ == 0) rows_per_strip_ = image_length;
+  return rows_per_strip_;
+}
+
+uint32_t RstTIFF6Header::strips_count(uint32_t /*width*/, uint32_t length) {
+  uint32_t r = rows_per_strip();
+  if (r == 0) r = length;
+  // An empty image with no strip size has no strip (and nothing to divide by).
+  if (r == 0) return 0;
+  return static_cast<uint32_t>((uint64_t{length} + r - 1) / r);
+}
+
+uint32_t RstTIFF6Header::image_strips_count() {
+  if (image_length == 0xFFFFFFFFu) return 1;
+  return strips_count(image_width, image_length);
+}
+
+bool RstTIFF6Header::strip_rows(std::vector<uint32_t>& rows) {
+  const uint32_t r = rows_per_strip();
+  const size_t n = strip_offsets.size();
+  rows.resize(n, r);
+  if (n == 0) return true;
+  // The rows left for the last strip, never below 0 when the offsets promise
+  // more strips than the length fills.
+  const uint64_t before_last = uint64_t{r} * (n - 1);
+  rows[n - 1] = before_last < image_length ? static_cast<uint32_t>(image_length - before_last) : 0;
+  return true;
+}
+
+uint64_t RstTIFF6Header::row_bytes() const {
+  uint64_t bits = 0;
+  const uint16_t first = bits_per_sample.empty() ? 0 : bits_per_sample[0];
+  for (uint32_t i = 0; i < samples_per_pixel; ++i) {
+    bits += i < bits_per_sample.size() ? bits_per_sample[i] : first;
+  }
+  return (bits * image_width + 7) / 8;
+}
+
+namespace {
+
+int dpi_of(const RstRational& resolution, uint32_t unit) {
+  if (resolution.denominator == 0) return 0;
+  double dpi = 0.0;
+  if (unit == RstTIFF6Types::kResolutionInch) {
+    dpi = resolution.to_double() + 0.5;
+  } else if (unit == RstTIFF6Types::kResolutionCentimeter) {
+    dpi = resolution.to_double() * 100.0 / 39.37007874015748 + 0.5;
+  } else {
+    return 0;
+  }
+  return static_cast<int>(std::min(dpi, static_cast<double>(std::numeric_limits<int>::max())));
+}
+
+}  // namespace
+
+int RstTIFF6Header::x_dpi() const { return dpi_of(x_resolution, resolution_unit); }
+
+int RstTIFF6Header::y_dpi() const { return dpi_of(y_resolution, resolution_unit); }
+
+bool RstTIFF6Header::equals(const RstTIFF6Header& o) const {
+  return new_subfile_type == o.new_subfile_type && x_resolution == o.x_resolution &&
+         y_resolution == o.y_resolution && x_position == o.x_position &&
+         y_position == o.y_position && image_description == o.image_description &&
+         model == o.model && software == o.software && artist == o.artist &&
+         target_printer == o.target_printer && copyright == o.copyright &&
+         ink_names == o.ink_names && host_computer == o.host_computer && date_time == o.date_time &&
+         document_name == o.document_name && make == o.make && page_name == o.page_name &&
+         primary_chromaticities == o.primary_chromaticities && white_point == o.white_point &&
+         ycbcr_coefficients == o.ycbcr_coefficients && ycbcr_subsampling == o.ycbcr_subsampling &&
+         jpeg_lossless_predictors == o.jpeg_lossless_predictors &&
+         sample_format == o.sample_format && dot_range == o.dot_range && color_map == o.color_map &&
+         transfer_function == o.transfer_function && gray_response_curve == o.gray_response_curve &&
+         strip_byte_counts == o.strip_byte_counts && s_min_sample_value == o.s_min_sample_value &&
+         reference_black_white_values == o.reference_black_white_values &&
+         jpeg_point_transforms == o.jpeg_point_transforms && transfer_range == o.transfer_range &&
+         extra_samples == o.extra_samples && halftone_hints == o.halftone_hints &&
+         page_number == o.page_number && max_sample_value == o.max_sample_value &&
+         min_sample_value == o.min_sample_value && tile_byte_counts == o.tile_byte_counts &&
+         s_max_sample_value == o.s_max_sample_value && bits_per_sample == o.bits_per_sample &&
+         image_width == o.image_width && image_length == o.image_length &&
+         cell_width == o.cell_width && cell_length == o.cell_length &&
+         samples_per_pixel == o.samples_per_pixel && rows_per_strip_ == o.rows_per_strip_ &&
+         free_byte_counts == o.free_byte_counts && gray_response_unit == o.gray_response_unit &&
+         t4_options == o.t4_options && t6_options == o.t6_options && predictor == o.predictor &&
+         tile_width == o.tile_width && tile_length == o.tile_length && ink_set == o.ink_set &&
+         number_of_inks == o.number_of_inks && jpeg_proc == o.jpeg_proc &&
+         jpeg_interchange_format_length == o.jpeg_interchange_format_length &&
+         jpeg_restart_interval == o.jpeg_restart_interval && compression_ == o.compression_ &&
+         photometric_interpretation == o.photometric_interpretation &&
+         planar_configuration == o.planar_configuration && orientation == o.orientation &&
+         fill_order == o.fill_order && threshholding == o.threshholding &&
+         ycbcr_positioning == o.ycbcr_positioning && resolution_unit == o.resolution_unit &&
+         jpeg_interchange_format == o.jpeg_interchange_format && free_offsets == o.free_offsets &&
+         jpeg_tables_offset == o.jpeg_tables_offset;
+}
