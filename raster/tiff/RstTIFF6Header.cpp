@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
+
+#include "raster/tiff/RstTIFFReport.h"
 
 RstTIFF6Header::RstTIFF6Header(int order) : byte_order(order) {}
 
@@ -26,7 +29,12 @@ uint32_t RstTIFF6Header::image_strips_count() {
 bool RstTIFF6Header::strip_rows(std::vector<uint32_t>& rows) {
   const uint32_t r = rows_per_strip();
   const size_t n = strip_offsets.size();
-  rows.resize(n, r);
+  try {
+    rows.resize(n, r);
+  } catch (const std::bad_alloc&) {
+    rst_tiff_report(-1, "RstReadTIFFHeader::tile_specs()");
+    return false;
+  }
   if (n == 0) return true;
   // The rows left for the last strip, never below 0 when the offsets promise
   // more strips than the length fills.
@@ -100,4 +108,97 @@ bool RstTIFF6Header::equals(const RstTIFF6Header& o) const {
          ycbcr_positioning == o.ycbcr_positioning && resolution_unit == o.resolution_unit &&
          jpeg_interchange_format == o.jpeg_interchange_format && free_offsets == o.free_offsets &&
          jpeg_tables_offset == o.jpeg_tables_offset;
+}
+
+int RstTIFF6Header::encode_type() const {
+  switch (compression_) {
+    case RstTIFF6Types::kCompressionNone:
+      return 0;
+    case RstTIFF6Types::kCompressionCCITTRLE:
+      return 1;
+    case RstTIFF6Types::kCompressionCCITTT4:
+      return (t4_options & RstTIFF6Types::kT4TwoDimensional) != 0 ? 2 : 1;
+    case RstTIFF6Types::kCompressionCCITTT6:
+      return 3;
+    case RstTIFF6Types::kCompressionLZW:
+      return 12;
+    case RstTIFF6Types::kCompressionOJPEG:
+    case RstTIFF6Types::kCompressionJPEG:
+      return 4;
+    case RstTIFF6Types::kCompressionJBIGT85:
+      return 6;
+    case RstTIFF6Types::kCompressionJBIGT43:
+      return 7;
+    case RstTIFF6Types::kCompressionPackBits:
+      return 10;
+    default:
+      rst_tiff_report(14, "RstTIFFHeader::encode_type() - unknown compression");
+      return -1;
+  }
+}
+
+bool RstTIFF6Header::set_encode_type(int encode_type) {
+  switch (encode_type) {
+    case 0:
+      compression_ = RstTIFF6Types::kCompressionNone;
+      return true;
+    case 1:
+      compression_ = RstTIFF6Types::kCompressionCCITTT4;
+      t4_options &= ~RstTIFF6Types::kT4TwoDimensional;
+      return true;
+    case 2:
+      compression_ = RstTIFF6Types::kCompressionCCITTT4;
+      t4_options |= RstTIFF6Types::kT4TwoDimensional;
+      return true;
+    case 3:
+      compression_ = RstTIFF6Types::kCompressionCCITTT6;
+      return true;
+    case 4:
+      compression_ = RstTIFF6Types::kCompressionJPEG;
+      return true;
+    case 6:
+      compression_ = RstTIFF6Types::kCompressionJBIGT85;
+      return true;
+    case 7:
+      compression_ = RstTIFF6Types::kCompressionJBIGT43;
+      return true;
+    case 10:
+      compression_ = RstTIFF6Types::kCompressionPackBits;
+      return true;
+    case 11:
+    case 12:
+      compression_ = RstTIFF6Types::kCompressionLZW;
+      return true;
+    default:
+      rst_tiff_report(-2, "RstWriteRasterOptionTIFF");
+      return false;
+  }
+}
+
+std::shared_ptr<RstTileSpecArray> RstTIFF6Header::tile_specs() {
+  if (tile_spec_cache) return tile_spec_cache;
+  try {
+    std::shared_ptr<RstTileSpecArray> table;
+    if (compression_ == RstTIFF6Types::kCompressionOJPEG) {
+      // One spec for the whole JPEG stream.
+      table =
+          std::make_shared<RstTileSpecArray>(std::vector<uint32_t>{jpeg_interchange_format},
+                                             std::vector<uint32_t>{jpeg_interchange_format_length},
+                                             image_width, std::vector<uint32_t>{image_length});
+    } else if (is_tiled()) {
+      rst_tiff_report(-50, "RstTIFF6Header::tile_specs() - tiling is not supported");
+      return tile_spec_cache;
+    } else {
+      std::vector<uint32_t> rows;
+      if (!strip_rows(rows)) return tile_spec_cache;
+      table =
+          std::make_shared<RstTileSpecArray>(strip_offsets, strip_byte_counts, image_width, rows);
+    }
+    if (!table->empty()) tile_spec_cache = std::move(table);
+  } catch (const std::bad_alloc&) {
+    rst_tiff_report(-1, compression_ == RstTIFF6Types::kCompressionOJPEG
+                            ? "RstTIFF6Header::tile_specs()"
+                            : "RstReadTIFFHeader::tile_specs()");
+  }
+  return tile_spec_cache;
 }

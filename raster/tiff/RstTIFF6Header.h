@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "raster/tiff/RstPrivateHeader.h"
 #include "raster/tiff/RstRational.h"
 #include "raster/tiff/RstTIFFTypes.h"
+#include "raster/tiff/RstTileSpecArray.h"
 
 // A Compression value with the predicates the readers and writers ask.
 class RstTIFFCompression {
@@ -58,6 +60,16 @@ class RstTIFF6Header : public RstPrivateHeader {
   int y_dpi() const;
   // Strips of the whole image; 1 while ImageLength is still open (0xFFFFFFFF).
   uint32_t image_strips_count();
+
+  // The encode type of the strips: raw lines for Compression 1, the coded
+  // type otherwise; -1 (with warning 14) for a Compression it does not know.
+  int encode_type() const;
+  // Compression (and the two-dimensional bit of T4Options) for an encode
+  // type; false (reported, Compression unchanged) for one TIFF cannot carry.
+  bool set_encode_type(int encode_type);
+  // The strip table of the image as a reader sees it; made once and kept.
+  // Empty when it cannot be made (tiled images, short vectors).
+  std::shared_ptr<RstTileSpecArray> tile_specs();
 
   // True when the fields a reader or writer cares for are equal (offsets,
   // byte order, caches and status are not compared).
@@ -146,4 +158,7 @@ class RstTIFF6Header : public RstPrivateHeader {
   std::vector<RstRational> primary_chromaticities;
   std::vector<RstRational> white_point;
   std::vector<RstRational> ycbcr_coefficients;
+
+ protected:
+  std::shared_ptr<RstTileSpecArray> tile_spec_cache;
 };

@@ -278,3 +278,96 @@ TEST(RstTIFF6HeaderTest, CopiesAreIndependentValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RstTIFF6HeaderTest, CompressionToEncodeType) {
+  struct Case {
+    uint32_t compression;
+    uint32_t t4_options;
+    int encode_type;
+  };
+  const Case cases[] = {
+      {1, 0, 0},      {2, 0, 1},  {3, 0, 1},  {3, 1, 2},      {3, 4, 1},      {3, 5, 2},
+      {4, 0, 3},      {5, 0, 12}, {6, 0, 4},  {7, 0, 4},      {9, 0, 6},      {10, 0, 7},
+      {32773, 0, 10}, {0, 0, -1}, {8, 0, -1}, {34712, 0, -1}, {32946, 0, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.compression << " T4Options " << c.t4_options);
+    RstTIFF6Header h(0x4949);
+    h.set_compression(c.compression);
+    h.t4_options = c.t4_options;
+    EXPECT_EQ(h.encode_type(), c.encode_type);
+  }
+}
+
+TEST(RstTIFF6HeaderTest, EncodeTypeToCompression) {
+  struct Case {
+    int encode_type;
+    uint32_t compression;
+    uint32_t t4_options;
+  };
+  // T4Options starts at 4 (fill bits), which only the 2-D bit may change.
+  const Case cases[] = {
+      {0, 1, 4}, {1, 3, 4},  {2, 3, 5},      {3, 4, 4},  {4, 7, 4},
+      {6, 9, 4}, {7, 10, 4}, {10, 32773, 4}, {11, 5, 4}, {12, 5, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encode_type);
+    RstTIFF6Header h(0x4949);
+    h.t4_options = c.encode_type == 1 ? 5 : 4;
+    EXPECT_TRUE(h.set_encode_type(c.encode_type));
+    EXPECT_EQ(h.compression().value(), c.compression);
+    EXPECT_EQ(h.t4_options, c.t4_options);
+    // Read back, every encode type but GIF LZW is what was set.
+    EXPECT_EQ(h.encode_type(), c.encode_type == 11 ? 12 : c.encode_type);
+  }
+  for (int refused : {5, 8, 9, 13, 14, 15, 16, 21, -1, 100}) {
+    SCOPED_TRACE(refused);
+    RstTIFF6Header h(0x4949);
+    h.set_compression(4);
+    EXPECT_FALSE(h.set_encode_type(refused));
+    EXPECT_EQ(h.compression().value(), 4u);
+  }
+}
+
+TEST(RstTIFF6HeaderTest, ReadSideTileSpecs) {
+  RstTIFF6Header h(0x4949);
+  h.image_width = 640;
+  h.image_length = 1000;
+  h.rows_per_strip_ = 128;
+  h.strip_offsets = {8, 100, 200, 300, 400, 500, 600, 700};
+  h.strip_byte_counts = {92, 100, 100, 100, 100, 100, 100, 50};
+  const auto table = h.tile_specs();
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->size(), 8u);
+  EXPECT_EQ((*table)[0], (RstTileSpec{92, 640, 128, 8}));
+  EXPECT_EQ((*table)[7], (RstTileSpec{50, 640, 104, 700}));
+  EXPECT_EQ(h.tile_specs(), table);
+
+  RstTIFF6Header jpeg(0x4949);
+  jpeg.set_compression(6);
+  jpeg.image_width = 64;
+  jpeg.image_length = 48;
+  jpeg.jpeg_interchange_format = 300;
+  jpeg.jpeg_interchange_format_length = 999;
+  const auto one = jpeg.tile_specs();
+  ASSERT_TRUE(one);
+  ASSERT_EQ(one->size(), 1u);
+  EXPECT_EQ((*one)[0], (RstTileSpec{999, 64, 48, 300}));
+
+  RstTIFF6Header tiled(0x4949);
+  tiled.tile_width = 16;
+  EXPECT_FALSE(tiled.tile_specs());
+  EXPECT_FALSE(tiled.tile_specs());
+
+  // Fewer byte counts than offsets would be read past their end.
+  RstTIFF6Header short_counts(0x4949);
+  short_counts.image_length = 10;
+  short_counts.rows_per_strip_ = 5;
+  short_counts.strip_offsets = {8, 20};
+  short_counts.strip_byte_counts = {12};
+  EXPECT_FALSE(short_counts.tile_specs());
+}
+
+}  // namespace

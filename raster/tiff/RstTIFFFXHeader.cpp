@@ -1,5 +1,8 @@
 #include "raster/tiff/RstTIFFFXHeader.h"
 
+#include <cmath>
+#include <limits>
+
 RstTIFFFXHeader::RstTIFFFXHeader(int order) : RstTIFF6Header(order) {}
 
 uint32_t RstTIFFFXHeader::strips_count(uint32_t width, uint32_t length) {
@@ -61,4 +64,45 @@ bool RstTIFFFXHeader::equals(const RstTIFFFXHeader& o) const {
   }
   return global_parameters_ && o.global_parameters_ &&
          global_parameters_->equals(*o.global_parameters_);
+}
+
+namespace {
+
+// Rounds half away from zero; false when the result does not fit 32 bits.
+bool round_to_int32(double v, int64_t& out) {
+  const double r = std::trunc(v + (v < 0 ? -0.5 : 0.5));
+  if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max())) {
+    return false;
+  }
+  out = static_cast<int64_t>(r);
+  return true;
+}
+
+}  // namespace
+
+void RstTIFFFXHeader::color_range(RstColorRange& out) const {
+  out = rst_default_color_range();
+  const size_t pairs = decode.size() < 3 ? decode.size() : 3;
+  for (size_t ch = 0; ch < pairs; ++ch) {
+    const double minimum = decode[ch].minimum.to_double_signed();
+    const double maximum = decode[ch].maximum.to_double_signed();
+    const double range = maximum - minimum;
+    // A pair without a positive range names no colour range: the channel
+    // keeps the default.
+    if (!(range > 0)) continue;
+    const int bits = ch < bits_per_sample.size() ? bits_per_sample[ch]
+                     : !bits_per_sample.empty()  ? bits_per_sample[0]
+                                                 : 8;
+    if (bits < 1 || bits > 32) continue;
+    const double max_code = std::ldexp(1.0, bits) - 1.0;
+    int64_t rounded_range = 0;
+    int64_t rounded_offset = 0;
+    if (!round_to_int32(range, rounded_range) ||
+        !round_to_int32(-(minimum * max_code) / range, rounded_offset)) {
+      continue;
+    }
+    out.channel[ch].range = static_cast<uint32_t>(rounded_range);
+    out.channel[ch].offset = static_cast<int32_t>(rounded_offset);
+  }
+  for (auto& c : out.channel) c.bits = 8;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "raster/tiff/RstColorRange.h"
 #include "raster/tiff/RstTIFF6Header.h"
 #include "raster/tiff/RstTIFFGlobalParameters.h"
 
@@ -40,6 +41,11 @@ class RstTIFFFXHeader : public RstTIFF6Header {
   bool is_jpeg_image() const;
   bool is_2d_ccitt_image() const;
   bool is_mh_image() const;
+
+  // The colour range of a Lab image from its Decode pairs: the default ITU
+  // Lab range for every channel without a pair (or whose pair gives no
+  // range), 8 bits for every channel.
+  void color_range(RstColorRange& out) const;
 
   RstTIFFGlobalParameters* global_parameters() const { return global_parameters_.get(); }
 

@@ -166,3 +166,68 @@ TEST(RstTIFFGlobalParametersTest, DefaultsAndEquality) {
 }
 
 }  // namespace
+
+namespace {
+
+RstRational srational(int32_t numerator, int32_t denominator = 1) {
+  return {static_cast<uint32_t>(numerator), static_cast<uint32_t>(denominator)};
+}
+
+TEST(RstTIFFFXHeaderTest, ColorRangeFromDecode) {
+  struct Case {
+    const char* name;
+    std::vector<RstDecodePair> decode;
+    std::vector<uint16_t> bits;
+    RstColorRange expected;
+  };
+  const RstColorRange def = rst_default_color_range();
+  auto with = [](RstColorRange r, int ch, uint32_t range, int32_t offset) {
+    r.channel[ch].range = range;
+    r.channel[ch].offset = offset;
+    return r;
+  };
+  const Case cases[] = {
+      {"no decode", {}, {8, 8, 8}, def},
+      {"ITU Lab decode gives the default",
+       {{srational(0), srational(100)},
+        {srational(-85), srational(85)},
+        {srational(-75), srational(125)}},
+       {8, 8, 8},
+       def},
+      {"one pair changes channel 0 only",
+       {{srational(0), srational(50)}},
+       {8, 8, 8},
+       with(def, 0, 50, 0)},
+      {"two pairs",
+       {{srational(0), srational(100)}, {srational(-128), srational(127)}},
+       {8, 8, 8},
+       with(def, 1, 255, 128)},
+      {"fractions",
+       {{srational(0), srational(100)}, {srational(-171, 2), srational(169, 2)}},
+       {8, 8, 8},
+       with(def, 1, 170, 128)},
+      {"16-bit codes",
+       {{srational(0), srational(100)}, {srational(-128), srational(127)}},
+       {16, 16, 16},
+       with(def, 1, 255, 32896)},
+      {"negative offset rounds away from zero",
+       {{srational(1), srational(101)}},
+       {8},
+       with(def, 0, 100, -3)},
+      {"zero range keeps the default", {{srational(5), srational(5)}}, {8}, def},
+      {"zero denominator keeps the default", {{srational(0), srational(100, 0)}}, {8}, def},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RstTIFFFXHeader h(0x4949);
+    h.samples_per_pixel = 3;
+    h.bits_per_sample = c.bits;
+    h.decode = c.decode;
+    RstColorRange out;
+    out.assign(1, 1, 1, 1, 1, 1, 1);
+    h.color_range(out);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+}  // namespace

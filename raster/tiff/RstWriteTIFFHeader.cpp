@@ -342,6 +342,8 @@ bool RstWriteTIFFHeader::ensure_ifd() {
 uint64_t RstWriteTIFFHeader::ifd_size() { return ensure_ifd() ? ifd_.size() : 0; }
 
 bool RstWriteTIFFHeader::layout(uint32_t position) {
+  // Every offset below is even only when the IFD starts on an even one.
+  if (position % 2 != 0) return false;
   const uint64_t own_size = ifd_size();
   if (own_size == 0) return false;
   uint64_t a = position + own_size;
@@ -372,6 +374,36 @@ bool RstWriteTIFFHeader::layout(uint32_t position) {
     const uint64_t at = before != 0 && count != 0 ? before + count : 0;
     if (at > kMaxOffset) return false;
     strip_offsets[j] = static_cast<uint32_t>(at);
+  }
+  return true;
+}
+
+bool RstWriteTIFFHeader::encode(uint64_t position, std::vector<uint8_t>& bytes) {
+  if (position > kMaxOffset) {
+    rst_tiff_report(-11, "RstWriteTIFFHeader::write() - can't write anymore. size too large");
+    return false;
+  }
+  if (!ensure_ifd()) return false;
+  if (!layout(static_cast<uint32_t>(position))) {
+    rst_tiff_report(-11, "RstWriteTIFFHeader::write() - can't write anymore. size too large");
+    return false;
+  }
+  // The layout filled in offsets: point the entries at them once more, but
+  // do not rebuild (a rebuild clears the offsets it has just assigned).
+  if (!build_entries()) return false;
+  const size_t start = bytes.size();
+  RstIFDValuePositions positions;
+  if (!ifd_.encode(position, is_little_endian(), bytes, positions)) return false;
+  strip_offsets_position = positions.strip_offsets;
+  strip_byte_counts_position = positions.strip_byte_counts;
+  jpeg_length_position = positions.jpeg_length;
+  if (RstWriteTIFFGlobalParameters* globals = write_global_parameters()) {
+    RstWriteTIFFImageFileDirectory* ifd = globals->current_ifd();
+    RstIFDValuePositions dropped;
+    if (ifd == nullptr || !ifd->encode(global_parameters_ifd, is_little_endian(), bytes, dropped)) {
+      bytes.resize(start);
+      return false;
+    }
   }
   return true;
 }

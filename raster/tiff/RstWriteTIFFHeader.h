@@ -50,6 +50,10 @@ class RstWriteTIFFHeader : public RstTIFFFXHeader,
   // strips of a page whose IFD starts at the even offset `position`. False
   // when an offset would not fit a TIFF LONG.
   bool layout(uint32_t position);
+  // Appends the file form of the page's IFD, and of its global-parameters
+  // IFD right after it, for a page whose IFD starts at `position`; lays the
+  // page out first and records where the values patched later lie.
+  bool encode(uint64_t position, std::vector<uint8_t>& bytes);
 
   uint32_t next_ifd_position() const { return ifd_.next_ifd_position; }
   uint32_t next_ifd_offset() const { return ifd_.next_ifd_offset; }

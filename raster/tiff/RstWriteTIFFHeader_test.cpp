@@ -5,19 +5,9 @@
 #include <functional>
 #include <memory>
 
-namespace {
+#include "raster/tiff/testing/TiffTestPages.h"
 
-// The fields of a 1-bit MMR page as the page-operation libraries write it.
-RstWriteTIFFHeader mmr_page(uint32_t width, uint32_t height, uint32_t dpi) {
-  RstWriteTIFFHeader h;
-  h.set_compression(4);
-  h.photometric_interpretation = 0;
-  h.image_width = width;
-  h.image_length = height;
-  h.x_resolution = {dpi, 1};
-  h.y_resolution = {dpi, 1};
-  return h;
-}
+namespace {
 
 // 100 x 10 RGB pixels of 8 bits in strips of 4 rows.
 void set_rgb_strips(RstWriteTIFFHeader& h) {
@@ -189,7 +179,7 @@ TEST(RstWriteTIFFHeaderTest, ValidateAttributesKeepsSubsamplingOnlyForYCbCrAndLa
                                              {6, true},  {8, false}, {9, true},  {10, true}};
   for (const auto& [photometric, kept] : cases) {
     SCOPED_TRACE(photometric);
-    RstWriteTIFFHeader h = mmr_page(8, 8, 200);
+    RstWriteTIFFHeader h = tiff_test_mmr_page(8, 8, 200);
     h.photometric_interpretation = photometric;
     h.ycbcr_subsampling = {2, 2};
     EXPECT_TRUE(h.validate_attributes());
@@ -198,7 +188,7 @@ TEST(RstWriteTIFFHeaderTest, ValidateAttributesKeepsSubsamplingOnlyForYCbCrAndLa
 }
 
 TEST(RstWriteTIFFHeaderTest, ValidateAttributesGivesEveryChildASubIFDSlot) {
-  RstWriteTIFFHeader h = mmr_page(8, 8, 200);
+  RstWriteTIFFHeader h = tiff_test_mmr_page(8, 8, 200);
   h.children.push_back(std::make_shared<RstWriteTIFFHeader>());
   h.children.push_back(std::make_shared<RstWriteTIFFHeader>());
   h.sub_ifds = {5};
@@ -240,7 +230,7 @@ TEST(RstWriteTIFFHeaderTest, TileSpecsDescribeEachStrip) {
 }
 
 TEST(RstWriteTIFFHeaderTest, TileSpecsRefuseWhatCannotBeWritten) {
-  RstWriteTIFFHeader tiled = mmr_page(64, 64, 200);
+  RstWriteTIFFHeader tiled = tiff_test_mmr_page(64, 64, 200);
   tiled.tile_width = 16;
   tiled.tile_length = 16;
   tiled.rows_per_strip_ = 64;
@@ -253,7 +243,7 @@ TEST(RstWriteTIFFHeaderTest, TileSpecsRefuseWhatCannotBeWritten) {
 
 // The 16 entries of a 1-bit MMR page, in file order, with their values.
 TEST(RstWriteTIFFHeaderTest, MMRPageIFDHoldsSixteenEntries) {
-  RstWriteTIFFHeader h = mmr_page(1728, 2200, 200);
+  RstWriteTIFFHeader h = tiff_test_mmr_page(1728, 2200, 200);
   ASSERT_TRUE(h.create_ifd());
   EXPECT_EQ(tags_of(h), (std::vector<uint32_t>{254, 256, 257, 258, 259, 262, 266, 273, 274, 277,
                                                278, 279, 282, 283, 293, 296}));
@@ -285,7 +275,7 @@ TEST(RstWriteTIFFHeaderTest, MMRPageIFDHoldsSixteenEntries) {
 }
 
 TEST(RstWriteTIFFHeaderTest, LayoutOfThreeOpenStrips) {
-  RstWriteTIFFHeader h = mmr_page(1728, 300, 200);
+  RstWriteTIFFHeader h = tiff_test_mmr_page(1728, 300, 200);
   h.rows_per_strip_ = 100;
   EXPECT_EQ(h.ifd_size(), 238u);
   ASSERT_TRUE(h.layout(8));
@@ -307,7 +297,7 @@ TEST(RstWriteTIFFHeaderTest, LayoutPlacesStripsWhoseOffsetsAreKnown) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.byte_counts[0]);
-    RstWriteTIFFHeader h = mmr_page(1728, 300, 200);
+    RstWriteTIFFHeader h = tiff_test_mmr_page(1728, 300, 200);
     h.rows_per_strip_ = 100;
     h.strip_byte_counts = c.byte_counts;
     ASSERT_TRUE(h.layout(8));
@@ -316,21 +306,21 @@ TEST(RstWriteTIFFHeaderTest, LayoutPlacesStripsWhoseOffsetsAreKnown) {
 }
 
 TEST(RstWriteTIFFHeaderTest, LayoutRefusesOffsetsBeyondFourGiB) {
-  RstWriteTIFFHeader near_end = mmr_page(1728, 300, 200);
+  RstWriteTIFFHeader near_end = tiff_test_mmr_page(1728, 300, 200);
   EXPECT_FALSE(near_end.layout(0xFFFFFFF0u));
 
-  RstWriteTIFFHeader big_strips = mmr_page(1728, 300, 200);
+  RstWriteTIFFHeader big_strips = tiff_test_mmr_page(1728, 300, 200);
   big_strips.rows_per_strip_ = 100;
   big_strips.strip_byte_counts = {0xFFFFFF00u, 0x100, 5};
   EXPECT_FALSE(big_strips.layout(8));
 }
 
 TEST(RstWriteTIFFHeaderTest, LayoutPlacesGlobalParametersAndChildren) {
-  RstWriteTIFFHeader h = mmr_page(1728, 2200, 200);
+  RstWriteTIFFHeader h = tiff_test_mmr_page(1728, 2200, 200);
   RstTIFFGlobalParameters values;
   values.profile_type = 2;
   ASSERT_TRUE(h.set_global_parameters(values));
-  auto child = std::make_shared<RstWriteTIFFHeader>(mmr_page(100, 100, 100));
+  auto child = std::make_shared<RstWriteTIFFHeader>(tiff_test_mmr_page(100, 100, 100));
   h.children.push_back(child);
   // 16 entries + GlobalParametersIFD + SubIFDs.
   const uint64_t page_size = h.ifd_size();
@@ -342,7 +332,7 @@ TEST(RstWriteTIFFHeaderTest, LayoutPlacesGlobalParametersAndChildren) {
 }
 
 TEST(RstWriteTIFFHeaderTest, LayoutOfAnMRCLayerLeavesTheStripsOpen) {
-  RstWriteTIFFHeader h = mmr_page(64, 64, 100);
+  RstWriteTIFFHeader h = tiff_test_mmr_page(64, 64, 100);
   h.new_subfile_type = 0x10;
   h.image_layer = {1, 0};
   ASSERT_TRUE(h.layout(8));
@@ -436,7 +426,7 @@ TEST(RstWriteTIFFHeaderTest, ConditionalEntries) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RstWriteTIFFHeader h = mmr_page(8, 8, 200);
+    RstWriteTIFFHeader h = tiff_test_mmr_page(8, 8, 200);
     c.change(h);
     ASSERT_TRUE(h.create_ifd());
     const RstWriteTIFFIFDEntry* e = find_entry(h, c.tag);
@@ -485,7 +475,7 @@ TEST(RstWriteTIFFHeaderTest, FixedCountFieldsThatAreTooShortAreRefused) {
   };
   for (const auto& [name, change] : cases) {
     SCOPED_TRACE(name);
-    RstWriteTIFFHeader h = mmr_page(8, 8, 200);
+    RstWriteTIFFHeader h = tiff_test_mmr_page(8, 8, 200);
     change(h);
     EXPECT_FALSE(h.create_ifd());
     EXPECT_EQ(h.ifd_size(), 0u);
@@ -494,7 +484,7 @@ TEST(RstWriteTIFFHeaderTest, FixedCountFieldsThatAreTooShortAreRefused) {
 }
 
 TEST(RstWriteTIFFHeaderTest, TheEntryListFollowsTheHeader) {
-  RstWriteTIFFHeader h = mmr_page(8, 8, 200);
+  RstWriteTIFFHeader h = tiff_test_mmr_page(8, 8, 200);
   RstTIFFGlobalParameters values;
   ASSERT_TRUE(h.set_global_parameters(values));
   const uint64_t before = h.ifd_size();
@@ -512,7 +502,7 @@ TEST(RstWriteTIFFHeaderTest, TheEntryListFollowsTheHeader) {
 }
 
 TEST(RstWriteTIFFHeaderTest, AssignmentSharesChildrenAndCopiesTheStripTable) {
-  RstWriteTIFFHeader a = mmr_page(8, 8, 200);
+  RstWriteTIFFHeader a = tiff_test_mmr_page(8, 8, 200);
   a.children.push_back(std::make_shared<RstWriteTIFFHeader>());
   a.set_global_parameters(RstTIFFGlobalParameters());
   a.strip_offsets_position = 150;

@@ -1,0 +1,3 @@
+#include "raster/codec/RstCodingOption.h"
+
+RstCodingOption::~RstCodingOption() = default;

@@ -1,0 +1,189 @@
+// The IFDs the TIFF writer builds, checked by libtiff's own tools: every
+// directory must read back in tiffdump and tiffinfo with the values it was
+// given, in both byte orders.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "raster/tiff/RstWriteTIFFHeader.h"
+#include "raster/tiff/RstWriteTIFFImageFileHeader.h"
+#include "raster/tiff/testing/TiffTestPages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a command line; stdout is captured, stderr goes to a file read back.
+ToolRun run(const std::string& command, const fs::path& dir) {
+  const fs::path err_file = dir / "stderr.txt";
+  ToolRun r;
+  FILE* pipe = popen((command + " 2>" + err_file.string()).c_str(), "r");
+  if (pipe == nullptr) return r;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+  const int status = pclose(pipe);
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(err_file);
+  std::stringstream ss;
+  ss << err.rdbuf();
+  r.err = ss.str();
+  return r;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "tiffifd-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// An all-white page in T.6: every row codes as a single V0 (one 1 bit)
+// against a white reference line, then EOFB (two EOL codes).
+std::vector<uint8_t> white_mmr_strip(uint32_t rows) {
+  std::vector<uint8_t> bytes((rows + 24 + 7) / 8, 0);
+  auto set_bit = [&bytes](uint64_t i) { bytes[i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8)); };
+  for (uint32_t i = 0; i < rows; ++i) set_bit(i);
+  set_bit(rows + 11);
+  set_bit(rows + 23);
+  return bytes;
+}
+
+void put32(std::vector<uint8_t>& bytes, size_t at, uint32_t v, bool little) {
+  for (int i = 0; i < 4; ++i) {
+    bytes[at + i] = static_cast<uint8_t>(v >> (little ? 8 * i : 8 * (3 - i)));
+  }
+}
+
+// A whole file: image file header, the page's IFDs at 8, one strip whose
+// byte count is patched in as the writer does after the strip.
+std::vector<uint8_t> one_strip_file(RstWriteTIFFHeader& h, const std::vector<uint8_t>& strip) {
+  std::vector<uint8_t> bytes;
+  RstWriteTIFFImageFileHeader(h.byte_order, 8).encode(bytes);
+  EXPECT_TRUE(h.encode(8, bytes));
+  EXPECT_EQ(h.strip_offsets.at(0), bytes.size());
+  put32(bytes, h.strip_byte_counts_position, static_cast<uint32_t>(strip.size()),
+        h.is_little_endian());
+  bytes.insert(bytes.end(), strip.begin(), strip.end());
+  return bytes;
+}
+
+void save(const fs::path& file, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+// The tag lines of a tiffdump listing (the header line, which names the
+// byte order, left out).
+std::set<std::string> tag_lines(const std::string& dump) {
+  std::set<std::string> lines;
+  std::istringstream in(dump);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find('(') != std::string::npos && line.find("Magic") == std::string::npos &&
+        line.find("Directory") == std::string::npos) {
+      lines.insert(line);
+    }
+  }
+  return lines;
+}
+
+TEST(RstWriteTIFFHeaderInteropTest, MMRPageReadsTheSameInBothByteOrders) {
+  TempDir dir;
+  const std::vector<uint8_t> strip = white_mmr_strip(2200);
+  std::set<std::string> dumps[2];
+  const int orders[2] = {0x4949, 0x4D4D};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(orders[i]);
+    RstWriteTIFFHeader h = tiff_test_mmr_page(1728, 2200, 200, orders[i]);
+    const fs::path file = dir.path() / (std::to_string(orders[i]) + ".tif");
+    save(file, one_strip_file(h, strip));
+
+    const ToolRun dump = run("tiffdump " + file.string(), dir.path());
+    ASSERT_EQ(dump.exit_code, 0) << dump.err;
+    dumps[i] = tag_lines(dump.out);
+    EXPECT_NE(dump.out.find("Directory 0: offset 8 (0x8) next 0 (0)"), std::string::npos)
+        << dump.out;
+
+    const ToolRun info = run("tiffinfo -D " + file.string(), dir.path());
+    EXPECT_EQ(info.exit_code, 0);
+    EXPECT_EQ(info.err, "");
+    EXPECT_NE(info.out.find("Image Width: 1728 Image Length: 2200"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Resolution: 200, 200 pixels/inch"), std::string::npos);
+    EXPECT_NE(info.out.find("Compression Scheme: CCITT Group 4"), std::string::npos);
+    EXPECT_NE(info.out.find("Photometric Interpretation: min-is-white"), std::string::npos);
+    EXPECT_NE(info.out.find("Rows/Strip: 2200"), std::string::npos);
+  }
+  EXPECT_EQ(dumps[0], dumps[1]);
+  const std::string expected[] = {
+      "SubFileType (254) LONG (4) 1<0>",
+      "ImageWidth (256) LONG (4) 1<1728>",
+      "ImageLength (257) LONG (4) 1<2200>",
+      "BitsPerSample (258) SHORT (3) 1<1>",
+      "Compression (259) SHORT (3) 1<4>",
+      "Photometric (262) SHORT (3) 1<0>",
+      "FillOrder (266) SHORT (3) 1<1>",
+      "StripOffsets (273) LONG (4) 1<222>",
+      "Orientation (274) SHORT (3) 1<1>",
+      "SamplesPerPixel (277) SHORT (3) 1<1>",
+      "RowsPerStrip (278) LONG (4) 1<2200>",
+      "StripByteCounts (279) LONG (4) 1<" + std::to_string(strip.size()) + ">",
+      "XResolution (282) RATIONAL (5) 1<200>",
+      "YResolution (283) RATIONAL (5) 1<200>",
+      "Group4Options (293) LONG (4) 1<0>",
+      "ResolutionUnit (296) SHORT (3) 1<2>",
+  };
+  EXPECT_EQ(dumps[0], std::set<std::string>(std::begin(expected), std::end(expected)));
+}
+
+TEST(RstWriteTIFFHeaderInteropTest, GlobalParametersWithOnlyAProfileType) {
+  TempDir dir;
+  RstWriteTIFFHeader h = tiff_test_mmr_page(64, 16, 200, 0x4949);
+  RstTIFFGlobalParameters values;
+  values.profile_type = 2;
+  ASSERT_TRUE(h.set_global_parameters(values));
+  const fs::path file = dir.path() / "globals.tif";
+  save(file, one_strip_file(h, white_mmr_strip(16)));
+
+  const ToolRun info = run("tiffinfo -D " + file.string(), dir.path());
+  EXPECT_EQ(info.exit_code, 0) << info.err;
+  EXPECT_EQ(info.err.find("rror"), std::string::npos) << info.err;
+  EXPECT_NE(info.out.find("Image Width: 64 Image Length: 16"), std::string::npos) << info.out;
+
+  const ToolRun dump = run("tiffdump " + file.string(), dir.path());
+  ASSERT_EQ(dump.exit_code, 0) << dump.err;
+  const std::string link =
+      "400 (0x190) LONG (4) 1<" + std::to_string(h.global_parameters_ifd) + ">";
+  EXPECT_NE(dump.out.find(link), std::string::npos) << dump.out;
+
+  // The global-parameters IFD itself, read where the page points.
+  const ToolRun globals = run(
+      "tiffdump -o " + std::to_string(h.global_parameters_ifd) + " " + file.string(), dir.path());
+  ASSERT_EQ(globals.exit_code, 0) << globals.err;
+  EXPECT_NE(globals.out.find("401 (0x191) LONG (4) 1<2>"), std::string::npos) << globals.out;
+  EXPECT_EQ(tag_lines(globals.out).size(), 1u) << globals.out;
+}
+
+}  // namespace
