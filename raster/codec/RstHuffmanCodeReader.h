@@ -33,11 +33,12 @@ class RstHuffmanCodeReader {
     }
     code_ = static_cast<int32_t>(in.look(n));  // zero-padded at the end of the data
     const RstDecodeHuffmanEntry& e = entries_[code_];
-    length_ = static_cast<int32_t>(e.length);
     if (e.length <= n && e.length <= k) {
+      length_ = static_cast<int32_t>(e.length);
       in.skip_bits(e.length);
       return e.value;
     }
+    length_ = 0;
     return k < n ? bad_value_ : read_long_code(in);
   }
 

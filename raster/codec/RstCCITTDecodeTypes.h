@@ -1,0 +1,64 @@
+// What the CCITT line decoders share: the result of one line and the writer
+// that puts decoded runs into the caller's run-list buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/codec/RstRLELine.h"
+
+namespace rst_ccitt_decode {
+
+// Line results. Positive values are delivered lines, the others faults.
+inline constexpr int kLineOk = 1;         // line decoded
+inline constexpr int kDamaged = 4;        // line damaged; the decoder stands after an EOL
+inline constexpr int kBrokenByEOL = 201;  // line broken off by an EOL; the decoder stands after it
+inline constexpr int kEndMarker = 202;    // RTC or EOFB found: every further line is white
+inline constexpr int kBadCode = -4;       // bad code, or a run or position beyond the line
+inline constexpr int kEndOfData = -11;    // the coded data ended inside the line
+inline constexpr int kEOLInLine = -201;   // EOL-like bits where a code was expected
+
+}  // namespace rst_ccitt_decode
+
+struct RstCCITTLineResult {
+  int status;
+  int32_t pixel;  // position that goes with the status in messages
+};
+
+// Appends runs {first, last} of set pixels to a run list, joining a run to
+// the previous one when they touch. Decoders give runs in ascending order
+// inside the line, so joined runs are separated by a clear pixel and a line
+// of width w never needs more than (w + 1) / 2 of them: the list always fits
+// rle_line_bytes(w). The writer checks the room all the same.
+class RstRunListWriter {
+ public:
+  RstRunListWriter(int32_t* runs, uint64_t capacity_bytes)
+      : begin_(runs), p_(runs), limit_(runs + (capacity_bytes / 8 - 1) * 2) {}
+
+  // False (nothing written) when the list is full.
+  bool append(int64_t first, int64_t last) {
+    if (p_ != begin_ && first == int64_t{p_[-1]} + 1) {
+      p_[-1] = static_cast<int32_t>(last);
+      return true;
+    }
+    if (p_ == limit_) return false;
+    p_[0] = static_cast<int32_t>(first);
+    p_[1] = static_cast<int32_t>(last);
+    p_ += 2;
+    return true;
+  }
+
+  // Writes the terminator; returns the bytes of the list.
+  uint32_t finish() {
+    p_[0] = kRLEEnd;
+    p_[1] = kRLEEnd;
+    return static_cast<uint32_t>((p_ - begin_) * 4 + 8);
+  }
+
+  // Starts the list again, empty.
+  void clear() { p_ = begin_; }
+
+ private:
+  int32_t* begin_;
+  int32_t* p_;
+  int32_t* limit_;  // last pair slot before the terminator's
+};

@@ -1,0 +1,297 @@
+#include "raster/codec/RstCCITTDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "raster/codec/RstMemoryCodeSource.h"
+#include "raster/codec/testing/CcittTestEncoder.h"
+
+namespace {
+
+using ccitt_test::BitWriter;
+using ccitt_test::Row;
+using Runs = std::vector<int32_t>;
+using Scheme = RstCCITTDecoder::Scheme;
+
+struct Line {
+  Runs runs;
+  std::vector<int> codes;  // codes reported with the line
+  std::vector<std::string> texts;
+};
+
+// Decodes a whole image, line by line, until decode() returns 0.
+struct Decoded {
+  std::vector<Line> lines;
+};
+
+Decoded decode_all(Scheme scheme, RstCCITTDecoder::Flags flags, uint32_t width, uint32_t height,
+                   const std::vector<uint8_t>& data, unsigned block = 8192) {
+  RstMemoryCodeSource source(data.data(), data.size(), block);
+  RstCCITTDecoder decoder(scheme, flags, width, height);
+  EXPECT_TRUE(decoder.init(&source, block));
+  Decoded out;
+  Runs buffer(decoder.line_capacity() / 4 + 2, 0x5A5A5A5A);
+  for (;;) {
+    const uint32_t bytes = decoder.decode(buffer.data());
+    if (bytes == 0) break;
+    EXPECT_LE(bytes, decoder.line_capacity());
+    EXPECT_EQ(buffer[decoder.line_capacity() / 4], 0x5A5A5A5A);  // nothing past the capacity
+    Line line;
+    line.runs.assign(buffer.begin(), buffer.begin() + bytes / 4);
+    for (int i = 0; i < decoder.report_count(); ++i) {
+      line.codes.push_back(decoder.report(i).code);
+      line.texts.push_back(decoder.report(i).text);
+    }
+    out.lines.push_back(line);
+    if (out.lines.size() > height) break;
+  }
+  EXPECT_EQ(out.lines.size(), height);
+  return out;
+}
+
+ccitt_test::Scheme test_scheme(Scheme s) {
+  return s == Scheme::kMH ? ccitt_test::Scheme::kMH
+                          : s == Scheme::kMR ? ccitt_test::Scheme::kMR : ccitt_test::Scheme::kMMR;
+}
+
+const Runs kWhite = {-1, -1};
+
+TEST(RstCCITTDecoder, RoundTripsEverySchemeOptionAndWidth) {
+  struct Options {
+    Scheme scheme;
+    bool eol, byte_align, end_marker;
+    int k;
+  };
+  const std::vector<Options> options = {
+      {Scheme::kMH, true, false, true, 0},   {Scheme::kMH, true, true, true, 0},
+      {Scheme::kMH, false, true, false, 0},  {Scheme::kMH, true, false, false, 0},
+      {Scheme::kMR, true, false, true, 1},   {Scheme::kMR, true, false, true, 2},
+      {Scheme::kMR, true, true, true, 4},    {Scheme::kMR, true, false, false, 4},
+      {Scheme::kMMR, false, false, true, 0}, {Scheme::kMMR, false, false, false, 0},
+  };
+  for (const Options& o : options) {
+    for (uint32_t width : {1u, 7u, 8u, 9u, 64u, 1728u, 2480u, 4961u}) {
+      for (int density : {0, 3, 8, 16}) {
+        SCOPED_TRACE(testing::Message() << "scheme " << static_cast<int>(o.scheme) << " eol "
+                                        << o.eol << " align " << o.byte_align << " end "
+                                        << o.end_marker << " k " << o.k << " width " << width
+                                        << " density " << density);
+        const uint32_t height = width > 1000 ? 12 : 40;
+        const std::vector<Row> rows = ccitt_test::random_rows(width, height, width + density, density);
+        ccitt_test::Options eo;
+        eo.eol = o.eol;
+        eo.byte_align = o.byte_align;
+        eo.end_marker = o.end_marker;
+        eo.k = o.k;
+        const std::vector<uint8_t> code = ccitt_test::encode(test_scheme(o.scheme), rows, eo);
+        RstCCITTDecoder::Flags flags;
+        flags.eol = o.eol;
+        flags.byte_align = o.byte_align;
+        flags.end_marker = o.end_marker;
+        for (unsigned block : {1u, 8192u}) {
+          const Decoded d = decode_all(o.scheme, flags, width, height, code, block);
+          for (uint32_t y = 0; y < height && y < d.lines.size(); ++y) {
+            ASSERT_EQ(d.lines[y].runs, ccitt_test::runs_of(rows[y])) << "line " << y;
+            ASSERT_TRUE(d.lines[y].codes.empty()) << d.lines[y].texts[0];
+          }
+        }
+      }
+    }
+  }
+}
+
+// Seven white lines of width 8 (V0 each), then a line with black pixels 2
+// and 3 coded horizontally (001, white 2, black 2): 16 bits, two bytes.
+std::vector<uint8_t> mmr_cut_after_line_8() {
+  BitWriter w;
+  for (int i = 0; i < 7; ++i) ccitt_test::put_mode(w, 0);
+  ccitt_test::put_mode(w, rst_ccitt::kModeHorizontal);
+  ccitt_test::put_run(w, false, 2);
+  ccitt_test::put_run(w, true, 2);
+  EXPECT_EQ(w.bit_count(), 16u);
+  return w.finish();
+}
+
+TEST(RstCCITTDecoder, MMRDataEndingAfterACodeGivesEOFWarningsAndWhiteLines) {
+  const Decoded d = decode_all(Scheme::kMMR, {}, 8, 11, mmr_cut_after_line_8());
+  for (int y = 0; y < 7; ++y) EXPECT_EQ(d.lines[y].runs, kWhite);
+  EXPECT_EQ(d.lines[7].runs, (Runs{2, 3, -1, -1}));
+  ASSERT_EQ(d.lines[7].codes, std::vector<int>{4});
+  EXPECT_EQ(d.lines[7].texts[0],
+            "RstDecodeMMR::read() - unexpected EOF around 1th pixel in 8th line.");
+  for (int y = 8; y < 11; ++y) {
+    EXPECT_EQ(d.lines[y].runs, kWhite);
+    EXPECT_EQ(d.lines[y].codes, std::vector<int>{4});
+  }
+}
+
+TEST(RstCCITTDecoder, MMRFillZerosAtTheEndReadAsABadCode) {
+  BitWriter w;
+  ccitt_test::put_mode(w, 0);  // one line, then seven zero fill bits
+  const Decoded d = decode_all(Scheme::kMMR, {}, 8, 3, w.finish());
+  EXPECT_TRUE(d.lines[0].codes.empty());
+  EXPECT_EQ(d.lines[1].codes, std::vector<int>{201});
+  EXPECT_EQ(d.lines[1].texts[0], "RstDecodeMMR::read() - bad code around 0th pixel in 2th line.");
+}
+
+TEST(RstCCITTDecoder, EarlyEOFBGivesOneWarningAndWhiteLines) {
+  std::vector<Row> rows = ccitt_test::random_rows(100, 10, 3, 6);
+  const std::vector<uint8_t> code = ccitt_test::encode(ccitt_test::Scheme::kMMR, rows);
+  const Decoded d = decode_all(Scheme::kMMR, {}, 100, 12, code);
+  for (int y = 0; y < 10; ++y) EXPECT_EQ(d.lines[y].runs, ccitt_test::runs_of(rows[y]));
+  EXPECT_EQ(d.lines[10].runs, kWhite);
+  ASSERT_EQ(d.lines[10].codes, std::vector<int>{202});
+  EXPECT_EQ(d.lines[10].texts[0],
+            "RstDecodeMMR::read() - unexpected RTC or EOB around 1th pixel in 11th line.");
+  EXPECT_EQ(d.lines[11].runs, kWhite);
+  EXPECT_TRUE(d.lines[11].codes.empty());
+}
+
+TEST(RstCCITTDecoder, MRStreamEndingWithRTCEarlyGivesOneWarning) {
+  std::vector<Row> rows = ccitt_test::random_rows(50, 6, 5, 6);
+  const std::vector<uint8_t> code = ccitt_test::encode(ccitt_test::Scheme::kMR, rows);
+  const Decoded d = decode_all(Scheme::kMR, {}, 50, 9, code);
+  for (int y = 0; y < 6; ++y) EXPECT_EQ(d.lines[y].runs, ccitt_test::runs_of(rows[y]));
+  EXPECT_EQ(d.lines[6].codes, std::vector<int>{202});
+  EXPECT_TRUE(d.lines[7].codes.empty());
+  EXPECT_TRUE(d.lines[8].codes.empty());
+  EXPECT_EQ(d.lines[8].runs, kWhite);
+}
+
+// MH with EOLs: rows of width 40, the line `damaged` replaced by its first
+// runs and then `garbage` bits.
+std::vector<uint8_t> mh_with_damage(const std::vector<Row>& rows, size_t damaged,
+                                    const std::vector<std::pair<uint32_t, unsigned>>& garbage,
+                                    bool fill_before_eol = false) {
+  BitWriter w;
+  for (size_t y = 0; y < rows.size(); ++y) {
+    if (fill_before_eol) w.put(0, 12);
+    ccitt_test::put_eol(w);
+    if (y == damaged) {
+      ccitt_test::put_run(w, false, 10);
+      ccitt_test::put_run(w, true, 5);
+      for (auto [code, length] : garbage) w.put(code, length);
+    } else {
+      ccitt_test::encode_1d(w, rows[y]);
+    }
+  }
+  return w.finish();
+}
+
+TEST(RstCCITTDecoder, MHResynchronisesAtTheNextEOL) {
+  const std::vector<Row> rows = ccitt_test::random_rows(40, 8, 9, 6);
+  // Eight zeros and a one start no white code.
+  const Decoded d = decode_all(Scheme::kMH, {}, 40, 8, mh_with_damage(rows, 4, {{0x008, 12}}));
+  EXPECT_EQ(d.lines[4].runs, (Runs{10, 14, -1, -1}));
+  ASSERT_EQ(d.lines[4].codes, std::vector<int>{4});
+  EXPECT_EQ(d.lines[4].texts[0],
+            "RstDecodeMH::read() - bad code recoverable by EOL around 1th pixel in 5th line.");
+  for (size_t y : {0u, 1u, 2u, 3u, 5u, 6u, 7u}) {
+    EXPECT_EQ(d.lines[y].runs, ccitt_test::runs_of(rows[y])) << y;
+    EXPECT_TRUE(d.lines[y].codes.empty()) << y;
+  }
+}
+
+TEST(RstCCITTDecoder, MHLineCutShortByAnEOLStartsTheNextLineAfterIt) {
+  const std::vector<Row> rows = ccitt_test::random_rows(40, 4, 11, 6);
+  for (bool white_expected : {true, false}) {
+    SCOPED_TRACE(white_expected);
+    // The damaged line stops after white 10, black 5 (+ white 3 when a black
+    // run is expected next), and the next line's EOL comes at once.
+    std::vector<std::pair<uint32_t, unsigned>> tail;
+    if (!white_expected) tail.push_back({0x8, 4});  // white run 3: 1000
+    const Decoded d = decode_all(Scheme::kMH, {}, 40, 4, mh_with_damage(rows, 1, tail));
+    ASSERT_EQ(d.lines[1].codes, std::vector<int>{201});
+    EXPECT_EQ(d.lines[1].runs, (Runs{10, 14, -1, -1}));
+    EXPECT_NE(d.lines[1].texts[0].find("unexpected EOL around"), std::string::npos);
+    for (size_t y : {0u, 2u, 3u}) {
+      EXPECT_EQ(d.lines[y].runs, ccitt_test::runs_of(rows[y])) << y;
+      EXPECT_TRUE(d.lines[y].codes.empty()) << y;
+    }
+  }
+}
+
+TEST(RstCCITTDecoder, MHFillZerosBeforeTheEOLAreNotReported) {
+  const std::vector<Row> rows = ccitt_test::random_rows(40, 4, 13, 6);
+  const Decoded d = decode_all(Scheme::kMH, {}, 40, 4, mh_with_damage(rows, 99, {}, true));
+  for (size_t y = 0; y < 4; ++y) {
+    EXPECT_EQ(d.lines[y].runs, ccitt_test::runs_of(rows[y])) << y;
+    EXPECT_TRUE(d.lines[y].codes.empty()) << y;
+  }
+}
+
+TEST(RstCCITTDecoder, TruncatedT4StreamsGiveAWarningPerLineAndWhiteLines) {
+  for (Scheme scheme : {Scheme::kMH, Scheme::kMR}) {
+    SCOPED_TRACE(static_cast<int>(scheme));
+    const std::vector<Row> rows = ccitt_test::random_rows(300, 20, 17, 6);
+    std::vector<uint8_t> code = ccitt_test::encode(test_scheme(scheme), rows);
+    code.resize(code.size() / 2);
+    const Decoded d = decode_all(scheme, {}, 300, 20, code);
+    EXPECT_TRUE(d.lines[0].codes.empty());
+    EXPECT_FALSE(d.lines[19].codes.empty());
+    EXPECT_EQ(d.lines[19].runs, kWhite);
+    for (const Line& line : d.lines) {
+      for (int c : line.codes) EXPECT_GT(c, 0);
+    }
+  }
+}
+
+TEST(RstCCITTDecoder, RunsPastTheLineEndAreRefused) {
+  BitWriter w;
+  ccitt_test::put_eol(w);
+  ccitt_test::put_run(w, false, 5);
+  ccitt_test::put_run(w, true, 30);  // 5 + 30 > 20
+  ccitt_test::put_eol(w);
+  ccitt_test::put_run(w, false, 20);
+  const Decoded d = decode_all(Scheme::kMH, {}, 20, 2, w.finish());
+  EXPECT_EQ(d.lines[0].runs, kWhite);
+  EXPECT_EQ(d.lines[0].codes, std::vector<int>{4});
+  EXPECT_EQ(d.lines[1].runs, kWhite);
+  EXPECT_TRUE(d.lines[1].codes.empty());
+}
+
+TEST(RstCCITTDecoder, TouchingRunsAreJoined) {
+  // MH: white 0, black 3, white 0, black 2, white 5 on width 10: one run 0..4.
+  BitWriter w;
+  ccitt_test::put_eol(w);
+  for (auto [black, run] : std::vector<std::pair<bool, int>>{{false, 0}, {true, 3}, {false, 0},
+                                                              {true, 2}, {false, 5}}) {
+    ccitt_test::put_run(w, black, run);
+  }
+  const Decoded d = decode_all(Scheme::kMH, {}, 10, 1, w.finish());
+  EXPECT_EQ(d.lines[0].runs, (Runs{0, 4, -1, -1}));
+}
+
+TEST(RstCCITTDecoder, AlternatingPixelsWithZeroRunsStayWithinTheCapacity) {
+  // Width 3 coded as black 1, white 0, black 1, white 0, black 1 (touching).
+  BitWriter w;
+  ccitt_test::put_eol(w);
+  ccitt_test::put_run(w, false, 0);
+  for (int i = 0; i < 3; ++i) {
+    ccitt_test::put_run(w, true, 1);
+    if (i < 2) ccitt_test::put_run(w, false, 0);
+  }
+  const Decoded d = decode_all(Scheme::kMH, {}, 3, 1, w.finish());
+  EXPECT_EQ(d.lines[0].runs, (Runs{0, 2, -1, -1}));
+}
+
+TEST(RstCCITTDecoder, ResetStartsAgainAtLineOneWithAWhiteReference) {
+  const std::vector<Row> rows = ccitt_test::random_rows(77, 14, 21, 7);
+  const std::vector<uint8_t> code = ccitt_test::encode(ccitt_test::Scheme::kMMR, rows);
+  RstMemoryCodeSource source(code.data(), code.size(), 16);
+  RstCCITTDecoder decoder(Scheme::kMMR, {}, 77, 14);
+  ASSERT_TRUE(decoder.init(&source, 16));
+  Runs buffer(decoder.line_capacity() / 4);
+  for (int i = 0; i < 10; ++i) decoder.decode(buffer.data());
+  source.rewind();
+  decoder.reset();
+  for (uint32_t y = 0; y < 14; ++y) {
+    const uint32_t bytes = decoder.decode(buffer.data());
+    EXPECT_EQ(Runs(buffer.begin(), buffer.begin() + bytes / 4), ccitt_test::runs_of(rows[y]));
+  }
+  EXPECT_EQ(decoder.decode(buffer.data()), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include "raster/codec/RstDecodeCCITT1DLine.h"
+
+#include "raster/codec/RstCCITTCodes.h"
+#include "raster/codec/RstDecodeCCITTBWTables.h"
+
+using namespace rst_ccitt_decode;
+
+RstDecodeCCITT1DLine::RstDecodeCCITT1DLine(uint32_t width)
+    : black_(RstDecodeCCITTBWTables::black_huffman_table(), -1, -1),
+      white_(RstDecodeCCITTBWTables::white_huffman_table(), -1, -1),
+      width_(width) {}
+
+RstDecodeCCITT1DLine::~RstDecodeCCITT1DLine() = default;
+
+RstCCITTLineResult RstDecodeCCITT1DLine::fail(const RstHuffmanCodeReader& reader, int32_t value) {
+  last_code_ = reader.code();
+  last_length_ = reader.length();
+  last_eol_ = value == rst_ccitt::kEOLValue;
+  // Twelve or thirteen zeros, or an EOL itself: the line was broken off.
+  if (last_eol_ || last_code_ == 0 || last_code_ == 1) return {kEOLInLine, 0};
+  if (value == reader.end_value()) return {kEndOfData, 0};
+  return {kBadCode, 0};
+}
+
+RstCCITTLineResult RstDecodeCCITT1DLine::decode_line(RstBitsGettableCodeBuffer& in,
+                                                     RstRunListWriter& out) {
+  const int64_t width = width_;
+  int64_t a = 0;
+  while (a < width) {
+    const int32_t w = white_.read_run(in);
+    if (w < 0) return fail(white_, w);
+    const int64_t e = a + w;
+    if (e == width) break;
+    if (e > width) {
+      set_last(white_.code(), white_.length(), false);
+      return {kBadCode, static_cast<int32_t>(a)};
+    }
+    const int32_t b = black_.read_run(in);
+    if (b < 0) return fail(black_, b);
+    const int64_t f = e + b;
+    if (f > width) {
+      set_last(black_.code(), black_.length(), false);
+      return {kBadCode, static_cast<int32_t>(a)};
+    }
+    if (b > 0 && !out.append(e, f - 1)) return {kBadCode, static_cast<int32_t>(a)};
+    a = f;
+  }
+  return {kLineOk, 0};
+}
+
+namespace {
+
+// Reads up to and including the next 1 bit: false at the end of the data.
+bool skip_to_one(RstBitsGettableCodeBuffer& in) {
+  for (;;) {
+    const int bit = in.get_bit();
+    if (bit < 0) return false;
+    if (bit == 1) return true;
+  }
+}
+
+}  // namespace
+
+RstCCITTLineResult RstDecodeCCITT1DLine::base_search_eol(RstBitsGettableCodeBuffer& in) {
+  const int32_t code = last_code_;
+  const int32_t length = last_length_;
+  const bool eol = last_eol_;
+  set_last(0, 0, false);
+  // The failing code was the EOL itself, already consumed: the line after it
+  // starts right here.
+  if (eol) return {kLineOk, 0};
+  // A consumed code of 11 or more bits that failed could only be zeros.
+  if (length >= 11) return skip_to_one(in) ? RstCCITTLineResult{kLineOk, 0}
+                                           : RstCCITTLineResult{kEndOfData, 0};
+  // Zeros already seen: a look-up that found no code consumed nothing, so
+  // its bits are read again here.
+  int32_t zeros = code == 0 ? length : 0;
+  for (;;) {
+    const int bit = in.get_bit();
+    if (bit < 0) return {kBadCode, 0};
+    if (bit == 0) {
+      if (++zeros >= 11) {
+        return skip_to_one(in) ? RstCCITTLineResult{kLineOk, 0}
+                               : RstCCITTLineResult{kBadCode, 0};
+      }
+      continue;
+    }
+    // A 1 bit: pass over the ones that follow; the 0 that ends them counts.
+    int next = 1;
+    while (next == 1) next = in.get_bit();
+    if (next < 0) return {kEndOfData, 0};
+    zeros = 1;
+  }
+}
+
+RstCCITTLineResult RstDecodeCCITT1DLine::search_eol(RstBitsGettableCodeBuffer& in) {
+  return base_search_eol(in);
+}
+
+RstCCITTLineResult RstDecodeCCITT1DLineMR::search_eol(RstBitsGettableCodeBuffer& in) {
+  for (;;) {
+    const RstCCITTLineResult r = base_search_eol(in);
+    if (r.status != kLineOk) return r;
+    unsigned got = 0;
+    const uint32_t tag = in.peek_bits(1, &got);
+    if (got == 0) return {kEndOfData, 0};
+    if (tag == 1) return r;  // the tag stays for the next line
+  }
+}
+
+RstCCITTLineResult RstDecodeCCITT1DLine::get_eol(RstBitsGettableCodeBuffer& in, bool* searched) {
+  *searched = false;
+  unsigned got = 0;
+  const uint32_t bits = in.peek_bits(12, &got);
+  if (got < 12) return {kEndOfData, static_cast<int32_t>(width_)};
+  if (bits == 1) {
+    in.skip_bits(12);
+    return {kLineOk, 0};
+  }
+  set_last(0, 0, false);
+  if (bits != 0) {
+    *searched = true;
+    const RstCCITTLineResult s = search_eol(in);
+    return s.status == kLineOk ? RstCCITTLineResult{kDamaged, static_cast<int32_t>(width_)} : s;
+  }
+  return base_search_eol(in);  // fill zeros before the EOL
+}

@@ -1,0 +1,52 @@
+// Two-dimensional line decoding of ITU-T T.4 section 4.2 and T.6: each line
+// is coded against the line above it (the reference line) with pass,
+// horizontal and vertical mode codes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "raster/codec/RstBitsGettableCodeBuffer.h"
+#include "raster/codec/RstCCITTDecodeTypes.h"
+#include "raster/codec/RstHuffmanCodeReader.h"
+
+class RstDecodeCCITT2DLine {
+ public:
+  // Widths up to kMaxWidth; larger ones are refused by the decoders' create.
+  static constexpr uint32_t kMaxWidth = 1u << 29;
+
+  explicit RstDecodeCCITT2DLine(uint32_t width);
+
+  // Allocates the reference line (all white); false when it cannot be had.
+  bool init();
+
+  // An all-white reference line, as at the top of the image.
+  void clear_reference();
+
+  // The line just decoded becomes the reference: a terminated run list as
+  // decode_line wrote it.
+  void set_reference(const int32_t* runs, uint32_t bytes);
+
+  // Decodes one line against the reference line into `out`. On a fault the
+  // runs before it stay; pixel is the position reached (-1 at the first code).
+  RstCCITTLineResult decode_line(RstBitsGettableCodeBuffer& in, RstRunListWriter& out);
+
+  // The failing code of the last fault, for the EOL search.
+  int32_t last_code() const { return last_code_; }
+  int32_t last_length() const { return last_length_; }
+  bool last_eol() const { return last_eol_; }
+
+ private:
+  RstCCITTLineResult fail(const RstHuffmanCodeReader& reader, int32_t value, int64_t a0);
+
+  uint32_t width_;
+  int32_t last_code_ = 0;
+  int32_t last_length_ = 0;
+  bool last_eol_ = false;
+  RstHuffmanCodeReader mode_;
+  RstHuffmanCodeReader black_;
+  RstHuffmanCodeReader white_;
+  // Runs of the reference line followed by two sentinel runs {width,
+  // width - 1}, which stand for the changing elements at the line end.
+  std::unique_ptr<int32_t[]> reference_;
+};
