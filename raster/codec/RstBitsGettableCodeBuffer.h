@@ -74,4 +74,3 @@ class RstBitsGettableCodeBuffer {
   unsigned count_ = 0;  // number of unread bits, 0..64
   RstCodeBuffer buffer_;
 };
-

@@ -25,8 +25,7 @@ bool RstByteRunUnpacker::next_unit(RstCodeBuffer& code) {
   return true;
 }
 
-RstByteRunUnpacker::Result RstByteRunUnpacker::decode_row(RstCodeBuffer& code,
-                                                           unsigned char* row) {
+RstByteRunUnpacker::Result RstByteRunUnpacker::decode_row(RstCodeBuffer& code, unsigned char* row) {
   unsigned done = 0;
   while (done < row_bytes_) {
     if (run_count_ == 0 && !next_unit(code)) {

@@ -35,4 +35,3 @@ class RstByteRunUnpacker {
   unsigned char run_value_ = 0;
   unsigned row_bytes_;
 };
-

@@ -3,6 +3,8 @@
 #include <new>
 
 #include "raster/codec/RstCCITTCodes.h"
+#include "raster/core/RstStatus.h"
+#include "raster/core/RstStatusCenter.h"
 
 namespace {
 
@@ -34,19 +36,32 @@ RstMHBlackTable::~RstMHBlackTable() = default;
 RstMRModeTable::RstMRModeTable() { add_all(*this, rst_ccitt::kModes); }
 RstMRModeTable::~RstMRModeTable() = default;
 
-// Function-local statics: built once even when several threads make their
-// first call together, and built again by a later call when a build failed.
+namespace {
+
+// Builds `T` once (a function-local static: built once even when several
+// threads make their first call together). A failed build is reported with
+// `text` and leaves the static unbuilt, so that a later call tries again.
+template <class T>
+const RstHuffmanTable& built_once(const char* text) {
+  try {
+    static const T table;
+    return table;
+  } catch (const std::bad_alloc&) {
+    rst_report(RST_STATUS_NO_MEMORY, text);
+    throw;
+  }
+}
+
+}  // namespace
+
 const RstHuffmanTable& RstCCITTBWTables::mh_white_table() {
-  static const RstMHWhiteTable table;
-  return table;
+  return built_once<RstMHWhiteTable>("RstCCITTBWTables::mh_white_table()");
 }
 
 const RstHuffmanTable& RstCCITTBWTables::mh_black_table() {
-  static const RstMHBlackTable table;
-  return table;
+  return built_once<RstMHBlackTable>("RstCCITTBWTables::mh_black_table()");
 }
 
 const RstHuffmanTable& RstCCITTBWTables::mr_mode_table() {
-  static const RstMRModeTable table;
-  return table;
+  return built_once<RstMRModeTable>("RstCCITTBWTables::mr_mode_table()");
 }

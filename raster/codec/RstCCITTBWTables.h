@@ -31,8 +31,9 @@ class RstMRModeTable : public RstHuffmanTable {
 class RstCCITTBWTables {
  public:
   // Each table is built by the first call (thread-safe) and lives until the
-  // process exits; callers keep the reference. A failed build throws
-  // std::bad_alloc and the next call tries again.
+  // process exits; callers keep the reference. A failed build is reported (-1
+  // "RstCCITTBWTables::mh_white_table()" and so on), then std::bad_alloc
+  // continues when the report returns; the next call tries again.
   static const RstHuffmanTable& mh_white_table();
   static const RstHuffmanTable& mh_black_table();
   static const RstHuffmanTable& mr_mode_table();

@@ -11,10 +11,29 @@
 #include "raster/codec/RstEncodeMHLine.h"
 #include "raster/codec/RstEncodeMMRLine.h"
 #include "raster/codec/RstEncodeMRLine.h"
+#include "raster/core/RstHeader.h"
+#include "raster/core/testing/RstTestLog.h"
+#include "raster/core/testing/RstTestSource.h"
 
 namespace rst_testing {
 
 using RunLists = std::vector<std::vector<int32_t>>;
+
+// The header of a 1-bit image, reversed grey (1 = black) unless told.
+inline RstHeader bilevel(uint32_t width, uint32_t height, int32_t encode = RstEncodeType::kRaw,
+                         const RstColorType* type = RstColorType::gray_reverse()) {
+  return RstHeader(width, height, 1, 1, encode, type);
+}
+
+// A test source delivering `lines` under `header`.
+inline RstTestSource* source(const RstHeader& header, std::vector<std::vector<uint8_t>> lines,
+                             RstTestLog* log = nullptr) {
+  RstTestSource::Config c;
+  c.header = header;
+  c.lines = std::move(lines);
+  c.log = log;
+  return RstTestSource::create(std::move(c));
+}
 
 // Run lists of a packed image of `width` x rows.
 inline RunLists scan_image(const std::vector<std::vector<uint8_t>>& rows, uint32_t width) {

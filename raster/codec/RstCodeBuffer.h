@@ -56,4 +56,3 @@ class RstCodeBuffer {
   unsigned filled_ = 0;
   unsigned position_ = 0;
 };
-

@@ -5,7 +5,8 @@ RstDecodeHuffmanLUT::RstDecodeHuffmanLUT(unsigned n, const RstHuffmanTable& tabl
   const size_t size = entries_.size();
   for (const RstHuffmanCode& c : table.codes()) {
     if (c.length == 0 || c.length > 32) continue;
-    const uint64_t index = c.length <= n ? uint64_t{c.code} << (n - c.length) : c.code >> (c.length - n);
+    const uint64_t index =
+        c.length <= n ? uint64_t{c.code} << (n - c.length) : c.code >> (c.length - n);
     if (index < size) entries_[index] = RstDecodeHuffmanEntry{c.length, c.value};
   }
   // Spread each short code over the slots that share its prefix.
@@ -18,8 +19,7 @@ RstDecodeHuffmanLUT::RstDecodeHuffmanLUT(unsigned n, const RstHuffmanTable& tabl
       length = e.length;
       value = e.value;
       base = i;
-    } else if (e.value == fill && length != 0 &&
-               (i & (~size_t{0} << (n - length))) == base) {
+    } else if (e.value == fill && length != 0 && (i & (~size_t{0} << (n - length))) == base) {
       e = RstDecodeHuffmanEntry{length, value};
     }
   }

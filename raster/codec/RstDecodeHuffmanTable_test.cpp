@@ -32,7 +32,8 @@ std::vector<unsigned char> pack(const std::vector<std::pair<uint32_t, unsigned>>
 }
 
 struct Bits {
-  explicit Bits(std::vector<unsigned char> bytes) : data(std::move(bytes)), source(data.data(), data.size()) {
+  explicit Bits(std::vector<unsigned char> bytes)
+      : data(std::move(bytes)), source(data.data(), data.size()) {
     EXPECT_TRUE(in.init(&source, 64));
   }
   std::vector<unsigned char> data;

@@ -33,4 +33,3 @@ class RstMemoryCodeSource final : public RstCodeSource {
   size_t offset_ = 0;
   unsigned reads_ = 0;
 };
-

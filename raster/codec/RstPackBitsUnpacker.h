@@ -25,4 +25,3 @@ class RstPackBitsUnpacker {
   unsigned repeat_left_ = 0;   // copies of repeat_value_ still to deliver
   unsigned char repeat_value_ = 0;
 };
-

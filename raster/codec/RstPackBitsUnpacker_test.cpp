@@ -20,26 +20,39 @@ struct Case {
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> k = {
-      {"repeat then literal", {0xFB, 0x55, 0x03, 1, 2, 3, 4}, 10,
-       {{0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 1, 2, 3, 4}}, {1}},
-      {"repeat crossing lines", {0xF7, 0x55, 0x03, 1, 2, 3, 4}, 6,
+      {"repeat then literal",
+       {0xFB, 0x55, 0x03, 1, 2, 3, 4},
+       10,
+       {{0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 1, 2, 3, 4}},
+       {1}},
+      {"repeat crossing lines",
+       {0xF7, 0x55, 0x03, 1, 2, 3, 4},
+       6,
        {{0x55, 0x55, 0x55, 0x55, 0x55, 0x55}, {0x55, 0x55, 0x55, 0x55, 1, 2}, {3, 4, 0, 0, 0, 0}},
        {1, 1, -4}},
-      {"no-operation control ignored", {0x00, 0x11, 0x80, 0xFE, 0x22}, 4, {{0x11, 0x22, 0x22, 0x22}},
+      {"no-operation control ignored",
+       {0x00, 0x11, 0x80, 0xFE, 0x22},
+       4,
+       {{0x11, 0x22, 0x22, 0x22}},
        {1}},
       {"longest repeat", {0x81, 0x07}, 128, {Bytes(128, 0x07)}, {1}},
-      {"longest literal", [] {
+      {"longest literal",
+       [] {
          Bytes b = {0x7F};
          for (int i = 0; i < 128; ++i) b.push_back(static_cast<unsigned char>(i));
          return b;
        }(),
-       128, [] {
+       128,
+       [] {
          Bytes b;
          for (int i = 0; i < 128; ++i) b.push_back(static_cast<unsigned char>(i));
          return std::vector<Bytes>{b};
        }(),
        {1}},
-      {"ends inside a literal", {0x05, 1, 2, 3}, 6, {{1, 2, 3, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+      {"ends inside a literal",
+       {0x05, 1, 2, 3},
+       6,
+       {{1, 2, 3, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
        {-4, -4}},
       {"ends after a repeat control", {0x00, 9, 0xFE}, 3, {{9, 0, 0}}, {-4}},
       {"empty input", {}, 3, {{0, 0, 0}}, {-4}},

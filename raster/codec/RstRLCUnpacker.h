@@ -37,4 +37,3 @@ class RstRLCUnpacker {
  private:
   uint32_t width_;
 };
-

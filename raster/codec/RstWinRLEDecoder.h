@@ -59,4 +59,3 @@ class RstWinRLEDecoder {
 
 extern template class RstWinRLEDecoder<8>;
 extern template class RstWinRLEDecoder<4>;
-

@@ -2,11 +2,29 @@
 
 #include <new>
 
-RstHuffmanTable::RstHuffmanTable() : codes_(std::make_shared<CodeList>()) {}
+#include "raster/core/RstStatus.h"
+#include "raster/core/RstStatusCenter.h"
+
+namespace {
+
+// A shared, empty code list; null (reported) when memory is short.
+std::shared_ptr<RstHuffmanTable::CodeList> new_code_list() {
+  try {
+    return std::make_shared<RstHuffmanTable::CodeList>();
+  } catch (const std::bad_alloc&) {
+    rst_report(RST_STATUS_NO_MEMORY, "RstHuffmanTable::RstHuffmanTable()");
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+RstHuffmanTable::RstHuffmanTable() : codes_(new_code_list()) {}
 
 RstHuffmanTable::RstHuffmanTable(const std::vector<uint8_t>& bits,
                                  const std::vector<std::vector<uint8_t>>& values)
-    : codes_(std::make_shared<CodeList>()), bits_(bits), values_(values) {
+    : codes_(new_code_list()), bits_(bits), values_(values) {
+  if (!codes_) return;
   // Canonical codes (T.81 Figures C.1 and C.2): the first code of a length is
   // the code after the previous length's last, doubled.
   uint32_t code = 0;
@@ -25,7 +43,16 @@ RstHuffmanTable::RstHuffmanTable(const std::vector<uint8_t>& bits,
 
 RstHuffmanTable::~RstHuffmanTable() = default;
 
+const RstHuffmanTable::CodeList& RstHuffmanTable::codes() const {
+  static const CodeList kEmpty;
+  return codes_ ? *codes_ : kEmpty;
+}
+
 bool RstHuffmanTable::add(int value, unsigned code, unsigned length) {
+  if (!codes_) {
+    rst_report(RST_STATUS_NO_MEMORY, "RstHuffmanTable::add()");
+    return false;
+  }
   try {
     codes_->push_back(RstHuffmanCode{code, length, value});
     if (value < 0) return true;
@@ -37,11 +64,14 @@ bool RstHuffmanTable::add(int value, unsigned code, unsigned length) {
     index_[v] = static_cast<uint32_t>(codes_->size() - 1);
     return true;
   } catch (const std::bad_alloc&) {
+    rst_report(RST_STATUS_NO_MEMORY, "RstHuffmanTable::add()");
     return false;
   }
 }
 
 const RstHuffmanCode& RstHuffmanTable::find(int value) const {
+  static const RstHuffmanCode kNone{0, 0, 0};
+  if (!codes_ || codes_->empty()) return kNone;
   const CodeList& list = *codes_;
   if (value >= 0 && static_cast<uint32_t>(value) < index_size_) return list[index_[value]];
   if (value < 0) {

@@ -44,7 +44,8 @@ class RstHuffmanTable {
   // index could not grow (nothing is indexed then).
   bool add(int value, unsigned code, unsigned length);
 
-  const CodeList& codes() const { return *codes_; }
+  // The code list; empty when it could not be allocated.
+  const CodeList& codes() const;
   // Number of codes assigned from DHT counts; 0 for a table filled by `add`.
   int code_count() const { return code_count_; }
   // One past the largest non-negative value added.
@@ -55,9 +56,13 @@ class RstHuffmanTable {
   // How many tables share this table's code list.
   long code_list_users() const { return codes_.use_count(); }
 
+  // Failures (-1) are reported to the status centre: "RstHuffmanTable::
+  // RstHuffmanTable()" when the code list cannot be allocated (the table then
+  // has none), "RstHuffmanTable::add()" when the list or index cannot grow.
+
   // The entry of `value`: through the index for 0 <= value < index_size, by
   // search of the list (first match) for a negative value, else entry 0.
-  // The table must hold at least one entry.
+  // An empty table gives a code of length 0.
   const RstHuffmanCode& find(int value) const;
 
  private:

@@ -7,13 +7,18 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "raster/codec/RstCCITTEncoderTesting.h"
+#include "raster/codec/RstEncodeMH.h"
+#include "raster/codec/RstEncodeMMR.h"
+#include "raster/codec/RstEncodeMR.h"
 #include "raster/codec/RstPackBits.h"
+#include "raster/core/RstHeader.h"
+#include "raster/core/testing/RstTestSource.h"
 
 namespace {
 
@@ -161,29 +166,32 @@ struct Scheme {
   int kind;  // 0 MMR, 1 MH, 2 MH as TIFF compression 2, 3 MR K=2, 4 MR K=4
 };
 
+// Codes the rows through the encoder nodes, over a raw 1-bit source.
 Bytes encode(const Scheme& s, uint32_t width, const Rows& rows) {
-  const rst_testing::RunLists lines = rst_testing::scan_image(rows, width);
-  switch (s.kind) {
-    case 0: {
-      rst_testing::Fed<RstEncodeMMRLine> c(width, lines, RstMMROption());
-      EXPECT_TRUE(c.init());
-      return rst_testing::code_all(c);
-    }
-    case 1:
-    case 2: {
-      const RstMHOption o =
-          s.kind == 1 ? RstMHOption() : RstMHOption(false, false, false, false, true);
-      rst_testing::Fed<RstEncodeMHLine> c(width, lines, o);
-      EXPECT_TRUE(c.init());
-      return rst_testing::code_all(c);
-    }
-    default: {
-      rst_testing::Fed<RstEncodeMRLine> c(
-          width, lines, RstMROption(true, false, false, s.t4_options & 4, s.kind == 3 ? 2 : 4));
-      EXPECT_TRUE(c.init());
-      return rst_testing::code_all(c);
-    }
+  RstTestSource::Config config;
+  config.header = RstHeader(width, static_cast<uint32_t>(rows.size()), 1, 1, RstEncodeType::kRaw,
+                            RstColorType::gray_reverse());
+  config.lines = rows;
+  RstRead* in = RstTestSource::create(std::move(config));
+  RstRead* node = nullptr;
+  if (s.kind == 0) {
+    node = RstEncodeMMR::create(in);
+  } else if (s.kind <= 2) {
+    const RstMHOption o =
+        s.kind == 1 ? RstMHOption() : RstMHOption(false, false, false, false, true);
+    node = RstEncodeMH::create(in, &o);
+  } else {
+    const RstMROption o(true, false, false, s.t4_options & 4, s.kind == 3 ? 2 : 4);
+    node = RstEncodeMR::create(in, &o);
   }
+  EXPECT_NE(node, nullptr);
+  if (!node) return {};
+  std::unique_ptr<RstRead, RstEnd> chain(node);
+  Bytes code;
+  Bytes buf(node->line_bytes());
+  for (unsigned n; (n = node->read(buf.data())) != 0;)
+    code.insert(code.end(), buf.begin(), buf.begin() + n);
+  return code;
 }
 
 class CCITTEncodeInterop : public testing::TestWithParam<uint32_t> {};

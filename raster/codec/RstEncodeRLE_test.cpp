@@ -1,0 +1,154 @@
+#include "raster/codec/RstEncodeRLE.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "raster/codec/RstCCITTEncoderTesting.h"
+#include "raster/codec/RstDecodeRLE.h"
+#include "raster/core/RstHeader.h"
+#include "raster/core/RstStatus.h"
+#include "raster/core/testing/RstTestLog.h"
+#include "raster/core/testing/RstTestReportScope.h"
+#include "raster/core/testing/RstTestSource.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using rst_testing::bilevel;
+using rst_testing::source;
+
+std::vector<int32_t> read_runs(RstRead* node) {
+  std::vector<int32_t> runs(node->line_bytes() / 4);
+  const unsigned n = node->read(runs.data());
+  runs.resize(n / 4);
+  return runs;
+}
+
+TEST(RstEncodeRLE, CreateRefusesUnsuitableInputs) {
+  const struct {
+    const char* name;
+    RstHeader header;
+    int code;
+  } cases[] = {
+      {"coded input", bilevel(8, 1, RstEncodeType::kMMR), RST_STATUS_BAD_LINK},
+      {"8-bit input", RstHeader(8, 1, 8, 1), RST_STATUS_BAD_LINK},
+      {"width 0", bilevel(0, 1), RST_STATUS_BAD_LINK},
+      {"width beyond a run-list line", bilevel(0x7FFFFFFF, 1), RST_STATUS_BAD_LINK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RstTestLog log;
+    RstTestReportScope reports;
+    RstRead* in = source(c.header, {}, &log);
+    EXPECT_EQ(RstEncodeRLE::create(in), nullptr);
+    EXPECT_TRUE(reports.has_error(c.code, "RstEncodeRLE::create()"));
+    EXPECT_TRUE(in->outputs().empty());
+    in->end();
+    EXPECT_EQ(log.count("source", "deleted"), 1);
+  }
+  RstTestReportScope reports;
+  EXPECT_EQ(RstEncodeRLE::create(nullptr), nullptr);
+  EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_ARGUMENT, "RstEncodeRLE::create()"));
+}
+
+TEST(RstEncodeRLE, DeliversRunListsOfTheInputLines) {
+  RstRead* in = source(bilevel(13, 2), {{0xFF, 0xFF}, {0x00, 0x08}});
+  RstRead* rle = RstEncodeRLE::create(in);
+  ASSERT_NE(rle, nullptr);
+  EXPECT_EQ(rle->line_bytes(), 64u);  // (floor(14 / 2) + 1) x 8
+  EXPECT_EQ(RstHeader(*rle).encode_type, RstEncodeType::kRunLength);
+  EXPECT_EQ(read_runs(rle), (std::vector<int32_t>{0, 12, -1, -1}));
+  EXPECT_EQ(read_runs(rle), (std::vector<int32_t>{12, 12, -1, -1}));
+  EXPECT_TRUE(read_runs(rle).empty());
+  rle->reset();
+  EXPECT_EQ(read_runs(rle), (std::vector<int32_t>{0, 12, -1, -1}));
+  rle->end();
+}
+
+TEST(RstEncodeRLE, ShortInputLineEndsTheOutput) {
+  RstRead* in = source(bilevel(16, 2), {{0xFF}});
+  RstRead* rle = RstEncodeRLE::create(in);
+  ASSERT_NE(rle, nullptr);
+  EXPECT_TRUE(read_runs(rle).empty());
+  rle->end();
+}
+
+TEST(RstDecodeRLE, SetsThePixelsOfEachRun) {
+  const struct {
+    uint32_t width;
+    std::vector<int32_t> runs;
+    Bytes line;
+    bool sound;
+  } cases[] = {
+      {16, {3, 10, -1, -1}, {0x1F, 0xE0}, true},
+      {16, {0, 7, -1, -1}, {0xFF, 0x00}, true},
+      {24, {1, 1, 4, 20, -1, -1}, {0x4F, 0xFF, 0xF8}, true},
+      {16, {-1, -1}, {0x00, 0x00}, true},
+      {16, {12, 400, -1, -1}, {0x00, 0x0F}, false},
+      {16, {-5, 2, -1, -1}, {0xE0, 0x00}, false},
+      {16, {9, 3, 14, 15, -1, -1}, {0x00, 0x03}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.runs[0]);
+    Bytes line(c.line.size());
+    EXPECT_EQ(RstDecodeRLE::fill_line(c.runs.data(), c.runs.size() * 4, c.width, line.data()),
+              c.sound);
+    EXPECT_EQ(line, c.line);
+  }
+}
+
+TEST(RstDecodeRLE, RunOutsideTheLineIsClampedAndReported) {
+  std::vector<int32_t> runs = {12, 99999, -1, -1};
+  Bytes bytes(runs.size() * 4);
+  std::memcpy(bytes.data(), runs.data(), bytes.size());
+  RstTestSource::Config c;
+  c.header = bilevel(16, 1, RstEncodeType::kRunLength);
+  c.lines = {bytes};
+  c.line_bytes = 16;
+  RstRead* in = RstTestSource::create(std::move(c));
+  RstRead* dec = RstDecodeRLE::create(in);
+  ASSERT_NE(dec, nullptr);
+  RstTestReportScope reports;
+  Bytes line(dec->line_bytes());
+  EXPECT_EQ(dec->read(line.data()), 2u);
+  EXPECT_EQ(line, (Bytes{0x00, 0x0F}));
+  ASSERT_EQ(reports.messages().size(), 1u);
+  EXPECT_EQ(reports.messages()[0].code, 4);
+  dec->end();
+}
+
+TEST(RstDecodeRLE, CreateRefusesUnsuitableInputs) {
+  RstTestReportScope reports;
+  RstRead* in = source(bilevel(8, 1), {});
+  EXPECT_EQ(RstDecodeRLE::create(in), nullptr);
+  EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_LINK, "RstDecodeRLE::create()"));
+  in->end();
+  EXPECT_EQ(RstDecodeRLE::create(nullptr), nullptr);
+  EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_ARGUMENT, "RstDecodeRLE::create()"));
+}
+
+TEST(RstEncodeRLE, RoundTripThroughDecodeRLEClearsBitsBeyondTheWidth) {
+  std::mt19937 rng(9);
+  for (uint32_t width : {1u, 7u, 9u, 64u, 100u, 1729u}) {
+    SCOPED_TRACE(width);
+    std::vector<Bytes> lines(12, Bytes((width + 7) / 8));
+    for (Bytes& l : lines) {
+      for (uint8_t& b : l) b = static_cast<uint8_t>(rng() % 5 == 0 ? 0xFF : rng());
+    }
+    RstRead* dec = RstDecodeRLE::create(RstEncodeRLE::create(source(bilevel(width, 12), lines)));
+    ASSERT_NE(dec, nullptr);
+    EXPECT_EQ(RstHeader(*dec).encode_type, RstEncodeType::kRaw);
+    for (Bytes& want : lines) {
+      if (width % 8) want.back() &= static_cast<uint8_t>(0xFF << (8 - width % 8));
+      Bytes got(dec->line_bytes());
+      ASSERT_EQ(dec->read(got.data()), want.size());
+      EXPECT_EQ(got, want);
+    }
+    dec->end();
+  }
+}
+
+}  // namespace
