@@ -17,6 +17,7 @@
 #include "raster/core/FileOutputStorage.h"
 #include "raster/tiff/RstWriteTIFFHeader.h"
 #include "raster/tiff/RstWriteTIFFImageFileHeader.h"
+#include "raster/tiff/RstWriteTIFFOption.h"
 #include "raster/tiff/testing/TiffTestPages.h"
 
 namespace {
@@ -111,7 +112,10 @@ TEST(RstWriteTIFFHeaderInteropTest, MMRPageReadsTheSameInBothByteOrders) {
   const int orders[2] = {0x4949, 0x4D4D};
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(orders[i]);
-    RstWriteTIFFHeader h = tiff_test_mmr_page(1728, 2200, 200, orders[i]);
+    // The page as the page-operation libraries build it: the MMR preset and
+    // a 1-bit link in which 0 is white.
+    RstWriteTIFFHeader h(RstWriteTIFFOption(200, 200, 3),
+                         RstHeader(1728, 2200, 1, 1, 0, RstColorType::gray_reverse()), orders[i]);
     const fs::path file = dir.path() / (std::to_string(orders[i]) + ".tif");
     write_file(file, h, {strip});
 
