@@ -101,7 +101,7 @@ Rows decode(const TempDir& dir, const Bytes& file, uint32_t width, uint32_t heig
   write_file(tif, file);
   // tiffinfo -D fails on damaged code where the decoders carry on.
   std::string err;
-  EXPECT_EQ(run("tiffinfo -D '" + tif + "' >/dev/null && tifftopnm '" + tif + "' >'" + pbm + "'",
+  EXPECT_EQ(run("tiffinfo -D '" + tif + "' >/dev/null && tifftopnm -quiet '" + tif + "' >'" + pbm + "'",
                 dir, &err),
             0)
       << err;
