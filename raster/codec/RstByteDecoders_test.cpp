@@ -66,7 +66,8 @@ TEST(RstByteDecoders, PackBitsLinesCrossChunksAndTruncationGivesZeroLinesWithWar
     RstTestReportScope reports;
     // 10-byte lines: six 0x55 then 1 2 3 4; then a second line cut short.
     const Bytes code = {0xFB, 0x55, 0x03, 1, 2, 3, 4, 0xF9, 0x66};
-    Chain node(RstUnPackBits::create(coded_test_source(code, 10, 3, 8, 1, RstEncodeType::kPackBits, chunk)));
+    Chain node(RstUnPackBits::create(
+        coded_test_source(code, 10, 3, 8, 1, RstEncodeType::kPackBits, chunk)));
     ASSERT_NE(node, nullptr);
     RstHeader h(*node);
     EXPECT_EQ(h.encode_type, RstEncodeType::kRaw);
@@ -90,7 +91,8 @@ TEST(RstByteDecoders, PackBitsLinesCrossChunksAndTruncationGivesZeroLinesWithWar
 TEST(RstByteDecoders, ByteRunLengthRowsAndTruncationIsAnError) {
   RstTestReportScope reports;
   const Bytes code = {0x80, 0x03, 0x00, 0x01, 0x02, 0x03, 0x00, 0x09};
-  Chain node(RstByteDecode::create(coded_test_source(code, 3, 3, 8, 1, RstEncodeType::kByteRunLength, 2)));
+  Chain node(
+      RstByteDecode::create(coded_test_source(code, 3, 3, 8, 1, RstEncodeType::kByteRunLength, 2)));
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->line_bytes(), 3u);
   Bytes line(3, 0xEE);
@@ -110,7 +112,8 @@ TEST(RstByteDecoders, EDMICSRecordsBecomeRunListsChecked) {
                       0, 1, 0, 35, 0, 90,                // cut at the width 40
                       0, 0,                              // empty
                       0, 1, 0};                          // cut short
-  Chain node(RstDecodeRLCToRLE::create(coded_test_source(code, 40, 5, 1, 1, RstEncodeType::kEDMICS, 5)));
+  Chain node(
+      RstDecodeRLCToRLE::create(coded_test_source(code, 40, 5, 1, 1, RstEncodeType::kEDMICS, 5)));
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(RstHeader(*node).encode_type, RstEncodeType::kRunLength);
   EXPECT_EQ(node->line_bytes(), (20u + 1) * 8);
@@ -132,7 +135,8 @@ TEST(RstByteDecoders, BMPRLEMalformedDataGivesBlankRowsWithWarnings) {
   RstTestReportScope reports;
   // Row 1: 05 05 07 07; row 2: a run past the row (cut); row 3: bad unit after a full row.
   const Bytes code = {2, 5, 2, 7, 0, 0, 9, 1, 0, 0, 4, 3, 4, 4};
-  Chain node(RstDecodeWinRLE8::create(coded_test_source(code, 4, 4, 8, 1, RstEncodeType::kBMPRLE, 3)));
+  Chain node(
+      RstDecodeWinRLE8::create(coded_test_source(code, 4, 4, 8, 1, RstEncodeType::kBMPRLE, 3)));
   ASSERT_NE(node, nullptr);
   const std::vector<Bytes> rows = read_all(node.get());
   ASSERT_EQ(rows.size(), 4u);

@@ -52,8 +52,9 @@ Decoded decode_all(Scheme scheme, RstCCITTDecoder::Flags flags, uint32_t width, 
 }
 
 ccitt_test::Scheme test_scheme(Scheme s) {
-  return s == Scheme::kMH ? ccitt_test::Scheme::kMH
-                          : s == Scheme::kMR ? ccitt_test::Scheme::kMR : ccitt_test::Scheme::kMMR;
+  return s == Scheme::kMH   ? ccitt_test::Scheme::kMH
+         : s == Scheme::kMR ? ccitt_test::Scheme::kMR
+                            : ccitt_test::Scheme::kMMR;
 }
 
 const Runs kWhite = {-1, -1};
@@ -75,12 +76,13 @@ TEST(RstCCITTDecoder, RoundTripsEverySchemeOptionAndWidth) {
   for (const Options& o : options) {
     for (uint32_t width : {1u, 7u, 8u, 9u, 64u, 1728u, 2480u, 4961u}) {
       for (int density : {0, 3, 8, 16}) {
-        SCOPED_TRACE(testing::Message() << "scheme " << static_cast<int>(o.scheme) << " eol "
-                                        << o.eol << " align " << o.byte_align << " end "
-                                        << o.end_marker << " k " << o.k << " width " << width
-                                        << " density " << density);
+        SCOPED_TRACE(testing::Message()
+                     << "scheme " << static_cast<int>(o.scheme) << " eol " << o.eol << " align "
+                     << o.byte_align << " end " << o.end_marker << " k " << o.k << " width "
+                     << width << " density " << density);
         const uint32_t height = width > 1000 ? 12 : 40;
-        const std::vector<Row> rows = ccitt_test::random_rows(width, height, width + density, density);
+        const std::vector<Row> rows =
+            ccitt_test::random_rows(width, height, width + density, density);
         ccitt_test::Options eo;
         eo.eol = o.eol;
         eo.byte_align = o.byte_align;
@@ -257,8 +259,8 @@ TEST(RstCCITTDecoder, TouchingRunsAreJoined) {
   // MH: white 0, black 3, white 0, black 2, white 5 on width 10: one run 0..4.
   BitWriter w;
   ccitt_test::put_eol(w);
-  for (auto [black, run] : std::vector<std::pair<bool, int>>{{false, 0}, {true, 3}, {false, 0},
-                                                              {true, 2}, {false, 5}}) {
+  for (auto [black, run] : std::vector<std::pair<bool, int>>{
+           {false, 0}, {true, 3}, {false, 0}, {true, 2}, {false, 5}}) {
     ccitt_test::put_run(w, black, run);
   }
   const Decoded d = decode_all(Scheme::kMH, {}, 10, 1, w.finish());

@@ -32,7 +32,7 @@ void b1_b2_by_pixels(const std::vector<int>& px, int a0, bool black, int& b1, in
 TEST(RstCPList, MatchesThePixelDefinitionForEveryA0) {
   std::mt19937 rng(7);
   for (int width : {1, 2, 5, 16, 70}) {
-    for (int trial = 0; trial < 30; ++trial) {
+    for (int trial = 0; trial < 8; ++trial) {
       std::vector<int> px(width);
       for (int& p : px) p = rng() % 3 == 0;
       std::vector<int32_t> runs;

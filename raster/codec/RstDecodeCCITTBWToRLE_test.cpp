@@ -47,8 +47,8 @@ TEST(RstDecodeCCITTBWToRLE, RoundTripsTheEncodersOverEveryOptionAndWidth) {
     const rst_testing::RunLists lines = rst_testing::scan_image(packed(rows), width);
     for (bool end_marker : {false, true}) {
       for (bool byte_align : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "width " << width << " end " << end_marker
-                                        << " align " << byte_align);
+        SCOPED_TRACE(testing::Message()
+                     << "width " << width << " end " << end_marker << " align " << byte_align);
         for (bool eol : {false, true}) {
           const RstMHOption option(end_marker, false, eol, false, byte_align);
           rst_testing::Fed<RstEncodeMHLine> coder(width, lines, option);

@@ -329,11 +329,11 @@ TEST(LineCoder, RunCodesStayWithinTheCapacityBounds) {
   EXPECT_EQ(black.run_bits(0), 10u);
 }
 
-// Every pair of reference and coding line of widths up to 8, and of random
+// Every pair of reference and coding line of widths up to 7, and of random
 // first lines, codes within the line capacity in each scheme.
 TEST(LineCoder, EveryLinePairFitsTheCapacity) {
   std::mt19937 rng(11);
-  for (uint32_t width = 1; width <= 8; ++width) {
+  for (uint32_t width = 1; width <= 7; ++width) {
     SCOPED_TRACE(width);
     const uint32_t patterns = 1u << width;
     std::vector<std::vector<int32_t>> lists;

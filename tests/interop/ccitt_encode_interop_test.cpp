@@ -99,10 +99,13 @@ void write_file(const std::string& path, const Bytes& b) {
 Rows decode(const TempDir& dir, const Bytes& file, uint32_t width, uint32_t height) {
   const std::string tif = dir.file("in.tif"), pbm = dir.file("out.pbm");
   write_file(tif, file);
+  // tiffinfo -D fails on damaged code where the decoders carry on.
   std::string err;
-  EXPECT_EQ(run("tiffinfo -D '" + tif + "' >/dev/null", dir, &err), 0) << err;
+  EXPECT_EQ(run("tiffinfo -D '" + tif + "' >/dev/null && tifftopnm -quiet '" + tif + "' >'" + pbm + "'",
+                dir, &err),
+            0)
+      << err;
   EXPECT_EQ(err, "");
-  EXPECT_EQ(run("tifftopnm '" + tif + "' >'" + pbm + "'", dir, &err), 0) << err;
   std::ifstream in(pbm, std::ios::binary);
   std::string magic;
   uint32_t w = 0, h = 0;
