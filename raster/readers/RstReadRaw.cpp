@@ -1,0 +1,95 @@
+#include "raster/readers/RstReadRaw.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "raster/core/RstCreateEnd.h"
+#include "raster/core/RstNodeHolder.h"
+#include "raster/core/RstStatus.h"
+#include "raster/core/RstStatusCenter.h"
+
+namespace {
+constexpr int kWarnShort = 3;
+constexpr unsigned kBufferBytes = 8192;
+}  // namespace
+
+bool RstReadRaw::check(InputStorage* storage, const RstHeader& header, unsigned stride,
+                       uint64_t line_bytes) {
+  if (!storage || stride == 0 || line_bytes == 0 || line_bytes > RstHeader::kMaxLineBytes) {
+    rst_report(RST_STATUS_BAD_ARGUMENT, "RstReadCode::create()");
+    return false;
+  }
+  (void)header;
+  return true;
+}
+
+int64_t RstReadRaw::buffer_size(unsigned stride, bool bottom_up) {
+  if (bottom_up) return stride;
+  return int64_t{stride} * (kBufferBytes / stride);
+}
+
+RstRead* RstReadRaw::create(InputStorage* storage, const RstHeader& header, unsigned stride,
+                            bool bottom_up, bool bit_reverse) {
+  const uint64_t bytes = header.raw_line_bytes();
+  if (!check(storage, header, stride, bytes)) return nullptr;
+  RstNodeHolder<RstReadRaw> holder(new (std::nothrow) RstReadRaw(
+      storage, header, static_cast<uint32_t>(bytes), stride, bottom_up, bit_reverse));
+  return rst_create_end(holder);
+}
+
+RstRead* RstReadRaw::create(InputStorage* storage, const RstReadRawParam& param) {
+  return create(storage, param.header, param.stride, param.bottom_up, param.bit_reverse);
+}
+
+RstReadRaw::RstReadRaw(InputStorage* storage, const RstHeader& header, uint32_t line_bytes,
+                       unsigned stride, bool bottom_up, bool bit_reverse)
+    : RstReadData(storage, header, buffer_size(stride, bottom_up), bit_reverse),
+      line_bytes_(line_bytes),
+      stride_(stride),
+      bottom_up_(bottom_up) {}
+
+bool RstReadRaw::rewind(const char* text) {
+  rows_left_ = link_header().height;
+  if (source()->rewind()) return true;
+  rst_report(this, RST_STATUS_IO_ERROR, text);
+  return false;
+}
+
+bool RstReadRaw::initiate() {
+  if (!RstReadData::initiate()) return false;
+  return rewind("RstReadRaw::my_reset() - cannot seek.");
+}
+
+void RstReadRaw::reset() { rewind("RstReadRaw::my_reset() - cannot seek."); }
+
+unsigned RstReadRaw::read(void* line) {
+  if (rows_left_ == 0) return 0;
+  const uint32_t row = bottom_up_ ? rows_left_ - 1 : link_header().height - rows_left_;
+  // The offset in 64 bits: large images pass 4 GiB of data.
+  const int64_t offset = int64_t{row} * stride_;
+  if (source()->seek(offset) != offset) {
+    rst_report(this, kWarnShort, "RstReadRaw::read() - can't seek. maybe found EOF");
+  }
+  const unsigned got = read_line(line);
+  if (got < line_bytes_) {
+    // The missing tail of a cut row is delivered as zero bytes.
+    std::memset(static_cast<uint8_t*>(line) + got, 0, line_bytes_ - got);
+    rst_report(this, kWarnShort, "RstReadRaw::read() - can't read. maybe found EOF");
+  }
+  --rows_left_;
+  return line_bytes_;
+}
+
+unsigned RstReadRaw::read_line(void* line) {
+  const int64_t got = source()->read(line, line_bytes_);
+  return got > 0 ? static_cast<unsigned>(got) : 0;
+}
+
+unsigned RstReadRaw::skip(unsigned n) {
+  // Reads fetch every row at its own offset, so passing rows only counts
+  // them; rows beyond the data are passed as read would deliver them.
+  const unsigned passed = std::min(n, rows_left_);
+  rows_left_ -= passed;
+  return passed;
+}
