@@ -4,7 +4,8 @@
 #include <limits>
 #include <new>
 
-#include "raster/tiff/RstTIFFReport.h"
+#include "raster/codec/RstCCITTBWOption.h"
+#include "raster/core/RstStatusCenter.h"
 
 RstTIFF6Header::RstTIFF6Header(int order) : byte_order(order) {}
 
@@ -32,7 +33,7 @@ bool RstTIFF6Header::strip_rows(std::vector<uint32_t>& rows) {
   try {
     rows.resize(n, r);
   } catch (const std::bad_alloc&) {
-    rst_tiff_report(-1, "RstReadTIFFHeader::tile_specs()");
+    rst_report(-1, "RstReadTIFFHeader::tile_specs()");
     return false;
   }
   if (n == 0) return true;
@@ -132,7 +133,7 @@ int RstTIFF6Header::encode_type() const {
     case RstTIFF6Types::kCompressionPackBits:
       return 10;
     default:
-      rst_tiff_report(14, "RstTIFFHeader::encode_type() - unknown compression");
+      rst_report(14, "RstTIFFHeader::encode_type() - unknown compression");
       return -1;
   }
 }
@@ -170,35 +171,193 @@ bool RstTIFF6Header::set_encode_type(int encode_type) {
       compression_ = RstTIFF6Types::kCompressionLZW;
       return true;
     default:
-      rst_tiff_report(-2, "RstWriteRasterOptionTIFF");
+      rst_report(-2, "RstWriteRasterOptionTIFF");
       return false;
   }
 }
 
-std::shared_ptr<RstTileSpecArray> RstTIFF6Header::tile_specs() {
+CountedPointer<RstTileSpecArray> RstTIFF6Header::tile_specs() {
   if (tile_spec_cache) return tile_spec_cache;
   try {
-    std::shared_ptr<RstTileSpecArray> table;
+    CountedPointer<RstTileSpecArray> table;
     if (compression_ == RstTIFF6Types::kCompressionOJPEG) {
       // One spec for the whole JPEG stream.
-      table =
-          std::make_shared<RstTileSpecArray>(std::vector<uint32_t>{jpeg_interchange_format},
+      table = make_counted<RstTileSpecArray>(std::vector<uint32_t>{jpeg_interchange_format},
                                              std::vector<uint32_t>{jpeg_interchange_format_length},
                                              image_width, std::vector<uint32_t>{image_length});
     } else if (is_tiled()) {
-      rst_tiff_report(-50, "RstTIFF6Header::tile_specs() - tiling is not supported");
+      rst_report(-50, "RstTIFF6Header::tile_specs() - tiling is not supported");
       return tile_spec_cache;
     } else {
       std::vector<uint32_t> rows;
       if (!strip_rows(rows)) return tile_spec_cache;
-      table =
-          std::make_shared<RstTileSpecArray>(strip_offsets, strip_byte_counts, image_width, rows);
+      table = make_counted<RstTileSpecArray>(strip_offsets, strip_byte_counts, image_width, rows);
     }
-    if (!table->empty()) tile_spec_cache = std::move(table);
+    if (table) {
+      if (!table->empty()) tile_spec_cache = std::move(table);
+      return tile_spec_cache;
+    }
   } catch (const std::bad_alloc&) {
-    rst_tiff_report(-1, compression_ == RstTIFF6Types::kCompressionOJPEG
-                            ? "RstTIFF6Header::tile_specs()"
-                            : "RstReadTIFFHeader::tile_specs()");
   }
+  rst_report(-1, compression_ == RstTIFF6Types::kCompressionOJPEG
+                     ? "RstTIFF6Header::tile_specs()"
+                     : "RstReadTIFFHeader::tile_specs()");
   return tile_spec_cache;
+}
+
+const RstColorType* RstTIFF6Header::rst_color_type() const {
+  switch (photometric_interpretation) {
+    case RstTIFF6Types::kPhotometricWhiteIsZero:
+      return RstColorType::gray_reverse();
+    case RstTIFF6Types::kPhotometricBlackIsZero:
+    case RstTIFF6Types::kPhotometricMask:
+      return RstColorType::gray();
+    case RstTIFF6Types::kPhotometricRGB:
+    case RstTIFF6Types::kPhotometricPalette:
+      return RstColorType::rgb();
+    case RstTIFF6Types::kPhotometricSeparated:
+      return samples_per_pixel == 4 ? RstColorType::cmyk() : RstColorType::cmy();
+    case RstTIFF6Types::kPhotometricYCbCr:
+      return RstColorType::ycbcr();
+    case RstTIFF6Types::kPhotometricCIELab:
+    case RstTIFF6Types::kPhotometricICCLab:
+      return samples_per_pixel == 1 && color_map.empty() ? RstColorType::lstar()
+                                                         : RstColorType::lab();
+    case RstTIFF6Types::kPhotometricITULab:
+      return samples_per_pixel == 1 && color_map.empty() ? RstColorType::lstar()
+                                                         : RstColorType::itu_lab();
+    default:
+      rst_report(-304, "RstReadTIFFHeader::rst_header()");
+      return nullptr;
+  }
+}
+
+uint32_t RstTIFF6Header::photometric_for(const RstHeader& header) {
+  const RstColorType* t = header.color_type;
+  if (t != nullptr) {
+    if (t->is_rgb()) {
+      return header.colormap ? RstTIFF6Types::kPhotometricPalette : RstTIFF6Types::kPhotometricRGB;
+    }
+    if (t->is_cmyk() || t->is_cmy()) return RstTIFF6Types::kPhotometricSeparated;
+    if (t->is_ycbcr()) return RstTIFF6Types::kPhotometricYCbCr;
+    if (t->is_lstar()) return RstTIFF6Types::kPhotometricITULab;
+    if (t->is_gray()) return RstTIFF6Types::kPhotometricBlackIsZero;
+    if (t->is_gray_reverse()) return RstTIFF6Types::kPhotometricWhiteIsZero;
+    if (t == RstColorType::itu_lab()) return RstTIFF6Types::kPhotometricITULab;
+    if (t == RstColorType::lab()) return RstTIFF6Types::kPhotometricICCLab;
+  }
+  rst_report(-304, "RstTIFFHeader::encode_type()");
+  return RstTIFF6Types::kPhotometricRGB;
+}
+
+bool RstTIFF6Header::rst_header(RstHeader& out) {
+  for (size_t i = 1; i < bits_per_sample.size(); ++i) {
+    if (bits_per_sample[i] != bits_per_sample[0]) {
+      rst_report(-303, "RstTIFFHeader::rst_header() - can't convert TIFFHeader to RstHeader");
+    }
+  }
+  out.width = image_width;
+  out.height = image_length;
+  out.bits_per_sample = bits_per_sample.empty() ? 1 : bits_per_sample[0];
+  out.samples_per_pixel = samples_per_pixel;
+  out.sample_format = RstSampleFormat::kUnsigned;
+  out.encode_type = encode_type();
+  out.color_type = rst_color_type();
+  if (out.color_type == nullptr) return false;
+  if (out.color_type->is_gray() || out.color_type->is_gray_reverse()) {
+    out.colormap.reset();
+  } else {
+    out.colormap = rst_colormap();
+  }
+  return true;
+}
+
+const RstHeader& RstTIFF6Header::rst_header_ref() {
+  rst_header(rst_header_cache);
+  return rst_header_cache;
+}
+
+CountedPointer<RstColormap> RstTIFF6Header::rst_colormap() {
+  if (colormap_cache) return colormap_cache;
+  const size_t n = color_map.size() / 3;
+  if (n == 0) return colormap_cache;
+  CountedPointer<RstColormap> map = n <= 0xFFFFFFFFu
+                                        ? make_counted<RstColormap>(8, 3, static_cast<uint32_t>(n))
+                                        : CountedPointer<RstColormap>();
+  if (!map || !map->valid()) {
+    rst_report(-1, "RstTIFFHeader::rst_colormap()");
+    return colormap_cache;
+  }
+  uint8_t* rgb = map->data();
+  for (size_t i = 0; i < n; ++i) {
+    rgb[3 * i] = static_cast<uint8_t>(color_map[i] >> 8);
+    rgb[3 * i + 1] = static_cast<uint8_t>(color_map[n + i] >> 8);
+    rgb[3 * i + 2] = static_cast<uint8_t>(color_map[2 * n + i] >> 8);
+  }
+  colormap_cache = std::move(map);
+  return colormap_cache;
+}
+
+bool RstTIFF6Header::rst_colormap(const CountedPointer<RstColormap>& map) {
+  colormap_cache = map;
+  if (!map) return true;
+  if (bits_per_sample.empty()) {
+    rst_report(-5, "RstTIFFHeader::rst_colormap() - bits_per_sample must be set before.");
+    return false;
+  }
+  // The field holds 2^bits entries per channel: a map of other values, or
+  // with more entries than that, cannot be stored.
+  const uint32_t bits = bits_per_sample[0];
+  if (map->bits() != 8 || bits > 16 || map->entries() > (uint64_t{1} << bits)) {
+    rst_report(-50, "RstTIFFHeader::rst_colormap()");
+    return false;
+  }
+  const size_t a = size_t{1} << bits;
+  try {
+    color_map.assign(3 * a, 0);
+  } catch (const std::bad_alloc&) {
+    rst_report(-1, "RstTIFFHeader::rst_colormap()");
+    return false;
+  }
+  for (uint32_t i = 0; i < map->entries(); ++i) {
+    // A map of fewer channels reads 0 for the missing ones.
+    color_map[i] = static_cast<uint16_t>(map->value(i, 0) * 257);
+    color_map[a + i] = static_cast<uint16_t>(map->value(i, 1) * 257);
+    color_map[2 * a + i] = static_cast<uint16_t>(map->value(i, 2) * 257);
+  }
+  return true;
+}
+
+CountedPointer<RstCodingOption> RstTIFF6Header::coding_option() {
+  const bool t4_uncompressed = (t4_options & RstTIFF6Types::kT4Uncompressed) != 0;
+  const bool t4_fill = (t4_options & RstTIFF6Types::kT4FillBits) != 0;
+  RstCodingOption* option = nullptr;
+  switch (compression_) {
+    case RstTIFF6Types::kCompressionCCITTRLE:
+      // Rows start on byte boundaries, without EOL codes or an end marker.
+      option = new (std::nothrow) RstMHOption(false, false, false, false, true);
+      break;
+    case RstTIFF6Types::kCompressionCCITTT4:
+      if ((t4_options & RstTIFF6Types::kT4TwoDimensional) == 0) {
+        option = new (std::nothrow) RstMHOption(true, t4_uncompressed, true, false, t4_fill);
+      } else {
+        const int k = y_resolution.to_double() > 98.0 ? 4 : 2;
+        option = new (std::nothrow) RstMROption(true, t4_uncompressed, false, t4_fill, k);
+      }
+      break;
+    case RstTIFF6Types::kCompressionCCITTT6:
+      option = new (std::nothrow)
+          RstMMROption(true, (t6_options & RstTIFF6Types::kT6Uncompressed) != 0, false);
+      break;
+    default:
+      coding_option_cache.reset();
+      return coding_option_cache;
+  }
+  CountedPointer<RstCodingOption> made(option);
+  if (!made) {
+    rst_report(-1, "RstTIFFHeader::coding_option()");
+    return coding_option_cache;
+  }
+  coding_option_cache = std::move(made);
+  return coding_option_cache;
 }

@@ -5,10 +5,14 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "raster/codec/RstCodingOption.h"
+#include "raster/core/CountedPointer.h"
+#include "raster/core/RstColorType.h"
+#include "raster/core/RstColormap.h"
+#include "raster/core/RstHeader.h"
 #include "raster/tiff/RstPrivateHeader.h"
 #include "raster/tiff/RstRational.h"
 #include "raster/tiff/RstTIFFTypes.h"
@@ -67,9 +71,28 @@ class RstTIFF6Header : public RstPrivateHeader {
   // Compression (and the two-dimensional bit of T4Options) for an encode
   // type; false (reported, Compression unchanged) for one TIFF cannot carry.
   bool set_encode_type(int encode_type);
+  // The colour type of the image by PhotometricInterpretation; null (with
+  // -304) for one the library does not know.
+  const RstColorType* rst_color_type() const;
+  // PhotometricInterpretation for a link's header; 2 (with -304) for a colour
+  // type TIFF cannot name.
+  static uint32_t photometric_for(const RstHeader& header);
+  // Fills `out` from the TIFF fields; false when the colour type is unknown.
+  bool rst_header(RstHeader& out);
+  // rst_header into the header's own cache, which it returns.
+  const RstHeader& rst_header_ref();
+  // The colour map of the ColorMap field (8 bits, 3 channels, the high byte
+  // of each value); made once and kept, empty without a ColorMap.
+  CountedPointer<RstColormap> rst_colormap();
+  // Stores a colour map as the cache and into the ColorMap field (each 8-bit
+  // value v as the 16-bit value v v); false when it cannot be stored.
+  bool rst_colormap(const CountedPointer<RstColormap>& map);
+  // The coding option that decodes or encodes the strips, rebuilt on every
+  // call; empty for a Compression that has none.
+  CountedPointer<RstCodingOption> coding_option();
   // The strip table of the image as a reader sees it; made once and kept.
   // Empty when it cannot be made (tiled images, short vectors).
-  std::shared_ptr<RstTileSpecArray> tile_specs();
+  CountedPointer<RstTileSpecArray> tile_specs();
 
   // True when the fields a reader or writer cares for are equal (offsets,
   // byte order, caches and status are not compared).
@@ -160,5 +183,8 @@ class RstTIFF6Header : public RstPrivateHeader {
   std::vector<RstRational> ycbcr_coefficients;
 
  protected:
-  std::shared_ptr<RstTileSpecArray> tile_spec_cache;
+  CountedPointer<RstTileSpecArray> tile_spec_cache;
+  RstHeader rst_header_cache;
+  CountedPointer<RstCodingOption> coding_option_cache;
+  CountedPointer<RstColormap> colormap_cache;
 };

@@ -4,6 +4,9 @@
 
 #include <functional>
 
+#include "raster/core/RstStatus.h"
+#include "raster/core/testing/RstTestReportScope.h"
+
 namespace {
 
 TEST(RstTIFF6HeaderTest, FreshHeaderHoldsTheTIFFDefaults) {
@@ -294,10 +297,20 @@ TEST(RstTIFF6HeaderTest, CompressionToEncodeType) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.compression << " T4Options " << c.t4_options);
+    RstTestReportScope reports;
     RstTIFF6Header h(0x4949);
     h.set_compression(c.compression);
     h.t4_options = c.t4_options;
     EXPECT_EQ(h.encode_type(), c.encode_type);
+    // An unknown compression is only a warning.
+    const auto heard = reports.messages();
+    if (c.encode_type == -1) {
+      ASSERT_EQ(heard.size(), 1u);
+      EXPECT_EQ(heard[0].code, 14);
+      EXPECT_EQ(heard[0].text, "RstTIFFHeader::encode_type() - unknown compression");
+    } else {
+      EXPECT_TRUE(heard.empty());
+    }
   }
 }
 
@@ -324,10 +337,12 @@ TEST(RstTIFF6HeaderTest, EncodeTypeToCompression) {
   }
   for (int refused : {5, 8, 9, 13, 14, 15, 16, 21, -1, 100}) {
     SCOPED_TRACE(refused);
+    RstTestReportScope reports;
     RstTIFF6Header h(0x4949);
     h.set_compression(4);
     EXPECT_FALSE(h.set_encode_type(refused));
     EXPECT_EQ(h.compression().value(), 4u);
+    EXPECT_TRUE(reports.has_error(-2, "RstWriteRasterOptionTIFF"));
   }
 }
 
@@ -356,10 +371,13 @@ TEST(RstTIFF6HeaderTest, ReadSideTileSpecs) {
   ASSERT_EQ(one->size(), 1u);
   EXPECT_EQ((*one)[0], (RstTileSpec{999, 64, 48, 300}));
 
+  RstTestReportScope reports;
   RstTIFF6Header tiled(0x4949);
   tiled.tile_width = 16;
   EXPECT_FALSE(tiled.tile_specs());
   EXPECT_FALSE(tiled.tile_specs());
+  EXPECT_EQ(reports.errors().size(), 2u);
+  EXPECT_TRUE(reports.has_error(-50, "RstTIFF6Header::tile_specs() - tiling is not supported"));
 
   // Fewer byte counts than offsets would be read past their end.
   RstTIFF6Header short_counts(0x4949);
@@ -368,6 +386,250 @@ TEST(RstTIFF6HeaderTest, ReadSideTileSpecs) {
   short_counts.strip_offsets = {8, 20};
   short_counts.strip_byte_counts = {12};
   EXPECT_FALSE(short_counts.tile_specs());
+  EXPECT_TRUE(reports.has_error(-13, "RstTileSpecArray::RstTileSpecArray()"));
+}
+
+TEST(RstTIFF6HeaderTest, ErrorsThrowWithTheDefaultObserver) {
+  RstTIFF6Header tiled(0x4949);
+  tiled.tile_width = 16;
+  try {
+    tiled.tile_specs();
+    FAIL() << "no exception";
+  } catch (const RstStatus& status) {
+    EXPECT_EQ(status.code(), -50);
+  }
+}
+
+}  // namespace
+
+#include "raster/codec/RstCCITTBWOption.h"
+
+namespace {
+
+TEST(RstTIFF6HeaderTest, PhotometricToColorType) {
+  struct Case {
+    uint32_t photometric;
+    uint32_t samples;
+    bool with_map;
+    const RstColorType* expected;
+  };
+  const Case cases[] = {
+      {0, 1, false, RstColorType::gray_reverse()}, {1, 1, false, RstColorType::gray()},
+      {4, 1, false, RstColorType::gray()},         {2, 3, false, RstColorType::rgb()},
+      {3, 1, true, RstColorType::rgb()},           {5, 4, false, RstColorType::cmyk()},
+      {5, 3, false, RstColorType::cmy()},          {6, 3, false, RstColorType::ycbcr()},
+      {8, 1, false, RstColorType::lstar()},        {8, 3, false, RstColorType::lab()},
+      {8, 1, true, RstColorType::lab()},           {9, 1, false, RstColorType::lstar()},
+      {9, 3, false, RstColorType::lab()},          {10, 1, false, RstColorType::lstar()},
+      {10, 3, false, RstColorType::itu_lab()},     {10, 1, true, RstColorType::itu_lab()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.photometric << " x " << c.samples);
+    RstTIFF6Header h(0x4949);
+    h.photometric_interpretation = c.photometric;
+    h.samples_per_pixel = c.samples;
+    if (c.with_map) h.color_map = {0, 0, 0};
+    EXPECT_EQ(h.rst_color_type(), c.expected);
+  }
+  for (uint32_t unknown : {7u, 11u, 32844u}) {
+    RstTestReportScope reports;
+    RstTIFF6Header h(0x4949);
+    h.photometric_interpretation = unknown;
+    EXPECT_EQ(h.rst_color_type(), nullptr);
+    EXPECT_TRUE(reports.has_error(-304, "RstReadTIFFHeader::rst_header()"));
+  }
+}
+
+TEST(RstTIFF6HeaderTest, ColorTypeToPhotometric) {
+  const CountedPointer<RstColormap> map = make_counted<RstColormap>(8, 3, 2);
+  struct Case {
+    const RstColorType* type;
+    bool with_map;
+    uint32_t photometric;
+  };
+  const Case cases[] = {
+      {RstColorType::rgb(), false, 2},      {RstColorType::rgb(), true, 3},
+      {RstColorType::cmyk(), false, 5},     {RstColorType::cmy(), false, 5},
+      {RstColorType::ycbcr(), false, 6},    {RstColorType::lstar(), false, 10},
+      {RstColorType::gray(), false, 1},     {RstColorType::gray_reverse(), false, 0},
+      {RstColorType::itu_lab(), false, 10}, {RstColorType::lab(), false, 9},
+  };
+  for (const auto& c : cases) {
+    RstHeader link(8, 8, 8, c.type->channels(), 0, c.type);
+    if (c.with_map) link.colormap = map;
+    EXPECT_EQ(RstTIFF6Header::photometric_for(link), c.photometric);
+  }
+  for (const RstColorType* other :
+       {RstColorType::hsl(), RstColorType::unknown(), static_cast<const RstColorType*>(nullptr)}) {
+    RstTestReportScope reports;
+    RstHeader link(8, 8, 8, 3, 0, other);
+    EXPECT_EQ(RstTIFF6Header::photometric_for(link), 2u);
+    EXPECT_TRUE(reports.has_error(-304, "RstTIFFHeader::encode_type()"));
+  }
+}
+
+TEST(RstTIFF6HeaderTest, RstHeaderFromTheFields) {
+  RstTIFF6Header h(0x4949);
+  h.image_width = 1728;
+  h.image_length = 2200;
+  h.set_compression(4);
+  h.photometric_interpretation = 0;
+  const RstHeader& out = h.rst_header_ref();
+  EXPECT_EQ(out.width, 1728u);
+  EXPECT_EQ(out.height, 2200u);
+  EXPECT_EQ(out.bits_per_sample, 1u);
+  EXPECT_EQ(out.samples_per_pixel, 1u);
+  EXPECT_EQ(out.sample_format, 0);
+  EXPECT_EQ(out.encode_type, 3);
+  EXPECT_EQ(out.color_type, RstColorType::gray_reverse());
+  EXPECT_FALSE(out.colormap);
+
+  RstTIFF6Header palette(0x4949);
+  palette.image_width = 2;
+  palette.image_length = 2;
+  palette.bits_per_sample = {1};
+  palette.photometric_interpretation = 3;
+  palette.color_map = {0xFF00, 0x1234, 0x00FF, 0xAB00, 0x0000, 0xFFFF};
+  RstHeader with_map;
+  ASSERT_TRUE(palette.rst_header(with_map));
+  ASSERT_TRUE(with_map.colormap);
+  EXPECT_EQ(with_map.colormap, palette.rst_colormap()) << "the cached map";
+  const RstColormap& m = *with_map.colormap;
+  EXPECT_EQ(m.bits(), 8u);
+  EXPECT_EQ(m.channels(), 3u);
+  ASSERT_EQ(m.entries(), 2u);
+  const uint8_t expected[] = {0xFF, 0x00, 0x00, 0x12, 0xAB, 0xFF};
+  EXPECT_EQ(std::vector<uint8_t>(m.data(), m.data() + 6),
+            std::vector<uint8_t>(std::begin(expected), std::end(expected)));
+
+  // A grey image drops a colour map even when the field holds one.
+  RstTIFF6Header gray(0x4949);
+  gray.photometric_interpretation = 1;
+  gray.color_map = {1, 2, 3};
+  RstHeader no_map;
+  no_map.colormap = make_counted<RstColormap>(8, 3, 1);
+  ASSERT_TRUE(gray.rst_header(no_map));
+  EXPECT_FALSE(no_map.colormap);
+
+  RstTestReportScope reports;
+  RstTIFF6Header unknown(0x4949);
+  unknown.photometric_interpretation = 99;
+  RstHeader none;
+  EXPECT_FALSE(unknown.rst_header(none));
+}
+
+TEST(RstTIFF6HeaderTest, DifferentBitsPerSampleAreReportedOnceEach) {
+  RstTestReportScope reports;
+  RstTIFF6Header h(0x4949);
+  h.samples_per_pixel = 4;
+  h.bits_per_sample = {8, 8, 16, 4};
+  h.photometric_interpretation = 5;
+  RstHeader out;
+  ASSERT_TRUE(h.rst_header(out));
+  EXPECT_EQ(out.bits_per_sample, 8u);
+  EXPECT_EQ(out.color_type, RstColorType::cmyk());
+  EXPECT_EQ(reports.errors().size(), 2u);
+  EXPECT_TRUE(reports.has_error(
+      -303, "RstTIFFHeader::rst_header() - can't convert TIFFHeader to RstHeader"));
+}
+
+TEST(RstTIFF6HeaderTest, StoringAColormapWritesSixteenBitValues) {
+  const uint8_t rgb[] = {10, 20, 30, 255, 0, 1};
+  RstTIFF6Header h(0x4949);
+  h.bits_per_sample = {1};
+  const auto map = make_counted<RstColormap>(8, 3, 2, rgb);
+  ASSERT_TRUE(h.rst_colormap(map));
+  EXPECT_EQ(h.color_map, (std::vector<uint16_t>{2570, 65535, 5140, 0, 7710, 257}));
+  EXPECT_EQ(h.rst_colormap(), map);
+
+  // Two bits per sample: four entries per channel, the ones past the map 0.
+  RstTIFF6Header two(0x4949);
+  two.bits_per_sample = {2};
+  ASSERT_TRUE(two.rst_colormap(map));
+  EXPECT_EQ(two.color_map,
+            (std::vector<uint16_t>{2570, 65535, 0, 0, 5140, 0, 0, 0, 7710, 257, 0, 0}));
+  // An empty map only empties the cache.
+  ASSERT_TRUE(two.rst_colormap(CountedPointer<RstColormap>()));
+  EXPECT_EQ(two.color_map.size(), 12u);
+}
+
+TEST(RstTIFF6HeaderTest, ColormapsThatCannotBeStored) {
+  const uint8_t rgb[12] = {};
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> bits;
+    CountedPointer<RstColormap> map;
+    int code;
+  };
+  const Case cases[] = {
+      {"no bits per sample", {}, make_counted<RstColormap>(8, 3, 2, rgb), -5},
+      {"16-bit map", {1}, make_counted<RstColormap>(16, 3, 2, rgb), -50},
+      {"more entries than the bits hold", {1}, make_counted<RstColormap>(8, 3, 3, rgb), -50},
+      {"32 bits per sample", {32}, make_counted<RstColormap>(8, 3, 2, rgb), -50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RstTestReportScope reports;
+    RstTIFF6Header h(0x4949);
+    h.bits_per_sample = c.bits;
+    h.color_map = {7, 7, 7};
+    EXPECT_FALSE(h.rst_colormap(c.map));
+    EXPECT_EQ(reports.last_error(), c.code);
+    EXPECT_EQ(h.color_map, (std::vector<uint16_t>{7, 7, 7})) << "field unchanged";
+  }
+}
+
+TEST(RstTIFF6HeaderTest, CodingOptionByCompression) {
+  struct Case {
+    const char* name;
+    uint32_t compression;
+    uint32_t t4_options;
+    uint32_t t6_options;
+    RstRational y_resolution;
+    int type;  // 0: no option
+    bool end_marker, uncompressed, byte_align, eol;
+    int k;
+  };
+  const Case cases[] = {
+      {"MH without EOL", 2, 0, 0, {200, 1}, 1, false, false, true, false, 0},
+      {"MH", 3, 0, 0, {200, 1}, 1, true, false, false, true, 0},
+      {"MH with fill bits", 3, 4, 0, {200, 1}, 1, true, false, true, true, 0},
+      {"MH uncompressed", 3, 2, 0, {200, 1}, 1, true, true, false, true, 0},
+      {"MR at 98 lines per inch", 3, 1, 0, {98, 1}, 2, true, false, false, true, 2},
+      {"MR at 196 lines per inch", 3, 1, 0, {196, 1}, 2, true, false, false, true, 4},
+      {"MR at 390 per centimetre", 3, 5, 0, {3900, 10}, 2, true, false, true, true, 4},
+      {"MMR", 4, 0, 0, {200, 1}, 3, true, false, false, false, 0},
+      {"MMR uncompressed", 4, 0, 2, {200, 1}, 3, true, true, false, false, 0},
+      {"none", 1, 0, 0, {200, 1}, 0, false, false, false, false, 0},
+      {"PackBits", 32773, 0, 0, {200, 1}, 0, false, false, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RstTIFF6Header h(0x4949);
+    h.set_compression(c.compression);
+    h.t4_options = c.t4_options;
+    h.t6_options = c.t6_options;
+    h.y_resolution = c.y_resolution;
+    const CountedPointer<RstCodingOption> option = h.coding_option();
+    if (c.type == 0) {
+      EXPECT_FALSE(option);
+      continue;
+    }
+    ASSERT_TRUE(option);
+    EXPECT_EQ(option->type(), c.type);
+    EXPECT_EQ(h.encode_type(), c.type == 1 && c.compression == 2 ? 1 : c.type);
+    const auto* ccitt = dynamic_cast<const RstCCITTBWOption*>(option.get());
+    ASSERT_NE(ccitt, nullptr);
+    EXPECT_EQ(ccitt->end_marker(), c.end_marker);
+    EXPECT_EQ(ccitt->uncompressed(), c.uncompressed);
+    EXPECT_EQ(ccitt->byte_align(), c.byte_align);
+    if (const auto* mh = dynamic_cast<const RstMHOption*>(option.get())) {
+      EXPECT_EQ(mh->eol(), c.eol);
+    }
+    if (const auto* mr = dynamic_cast<const RstMROption*>(option.get())) {
+      EXPECT_EQ(mr->K(), c.k);
+    }
+  }
 }
 
 }  // namespace

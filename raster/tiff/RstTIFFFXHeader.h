@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "raster/core/CountedPointer.h"
 #include "raster/tiff/RstColorRange.h"
 #include "raster/tiff/RstTIFF6Header.h"
 #include "raster/tiff/RstTIFFGlobalParameters.h"
@@ -60,7 +60,7 @@ class RstTIFFFXHeader : public RstTIFF6Header {
   std::vector<uint32_t> image_layer;
   std::vector<uint32_t> strip_row_counts;
   // Shared by copies of the header.
-  std::shared_ptr<RstTIFFGlobalParameters> global_parameters_;
+  CountedPointer<RstTIFFGlobalParameters> global_parameters_;
   uint32_t bad_fax_lines = RstTIFFFXTypes::kAbsent;
   uint32_t consecutive_bad_fax_lines = RstTIFFFXTypes::kAbsent;
   uint32_t clean_fax_data = RstTIFFFXTypes::kAbsent;

@@ -89,10 +89,10 @@ TEST(RstTIFFFXHeaderTest, HeadersWithoutGlobalParametersNeverCompareEqual) {
   RstTIFFFXHeader b(0x4949);
   EXPECT_FALSE(a.equals(b));
   EXPECT_TRUE(a.differs(b));
-  a.global_parameters_ = std::make_shared<RstTIFFGlobalParameters>();
+  a.global_parameters_ = make_counted<RstTIFFGlobalParameters>();
   EXPECT_FALSE(a.equals(b));
   EXPECT_FALSE(b.equals(a));
-  b.global_parameters_ = std::make_shared<RstTIFFGlobalParameters>();
+  b.global_parameters_ = make_counted<RstTIFFGlobalParameters>();
   EXPECT_TRUE(a.equals(b));
   EXPECT_FALSE(a.differs(b));
 }
@@ -127,9 +127,9 @@ TEST(RstTIFFFXHeaderTest, EqualityComparesTheTIFFFXFields) {
   for (const auto& [name, change] : changes) {
     SCOPED_TRACE(name);
     RstTIFFFXHeader a(0x4949);
-    a.global_parameters_ = std::make_shared<RstTIFFGlobalParameters>();
+    a.global_parameters_ = make_counted<RstTIFFGlobalParameters>();
     RstTIFFFXHeader b(0x4949);
-    b.global_parameters_ = std::make_shared<RstTIFFGlobalParameters>();
+    b.global_parameters_ = make_counted<RstTIFFGlobalParameters>();
     ASSERT_TRUE(a.equals(b));
     change(b);
     EXPECT_TRUE(a.differs(b));
@@ -138,7 +138,7 @@ TEST(RstTIFFFXHeaderTest, EqualityComparesTheTIFFFXFields) {
 
 TEST(RstTIFFFXHeaderTest, CopiesShareTheGlobalParameters) {
   RstTIFFFXHeader a(0x4949);
-  a.global_parameters_ = std::make_shared<RstTIFFGlobalParameters>();
+  a.global_parameters_ = make_counted<RstTIFFGlobalParameters>();
   a.image_layer = {2, 0};
   RstTIFFFXHeader b(a);
   EXPECT_EQ(b.global_parameters(), a.global_parameters());

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "raster/tiff/RstTIFFReport.h"
+#include "raster/core/RstStatusCenter.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ bool size_specs(std::vector<RstTileSpec>& specs, size_t n) {
     return true;
   } catch (const std::bad_alloc&) {
     specs.clear();
-    rst_tiff_report(-1, kText);
+    rst_report(-1, kText);
     return false;
   }
 }
@@ -24,7 +24,7 @@ bool size_specs(std::vector<RstTileSpec>& specs, size_t n) {
 // its end: such a table is refused and stays empty.
 bool covers(const std::vector<uint32_t>& v, size_t n) {
   if (v.size() >= n) return true;
-  rst_tiff_report(-13, kText);
+  rst_report(-13, kText);
   return false;
 }
 

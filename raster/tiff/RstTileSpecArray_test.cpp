@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "raster/core/RstStatus.h"
+#include "raster/core/testing/RstTestReportScope.h"
+
 namespace {
 
 TEST(RstTileSpecArrayTest, BuildsOneSpecPerStrip) {
@@ -25,10 +28,14 @@ TEST(RstTileSpecArrayTest, BuildsOneSpecPerStrip) {
 }
 
 TEST(RstTileSpecArrayTest, ShortVectorsGiveAnEmptyTable) {
+  RstTestReportScope reports;
   EXPECT_TRUE(RstTileSpecArray({8, 100}, {92}, 640, {16, 16}).empty());
   EXPECT_TRUE(RstTileSpecArray({8, 100}, {92, 3}, 640, {16}).empty());
   EXPECT_TRUE(RstTileSpecArray({10, 20}, 99, std::vector<uint32_t>{3}).empty());
+  EXPECT_EQ(reports.errors().size(), 3u);
+  EXPECT_TRUE(reports.has_error(-13, "RstTileSpecArray::RstTileSpecArray()"));
   EXPECT_TRUE(RstTileSpecArray(std::vector<uint32_t>{}, 99, 7).empty());
+  EXPECT_EQ(reports.errors().size(), 3u) << "no strip is no fault";
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "raster/tiff/RstTIFFReport.h"
+#include "raster/core/RstStatusCenter.h"
 
 namespace {
 
@@ -24,8 +24,7 @@ bool RstWriteTIFFGlobalParameters::create_ifd() {
   // VersionYear is written with its fixed count of four bytes: a shorter
   // value would be read past its end and is refused.
   if (!version_year.empty() && version_year.size() < 4) {
-    rst_tiff_report(-13,
-                    "RstWriteTIFFGlobalParameters::create_ifd() - version_year needs 4 bytes.");
+    rst_report(-13, "RstWriteTIFFGlobalParameters::create_ifd() - version_year needs 4 bytes.");
     return false;
   }
   auto& entries = ifd_.entries;
@@ -33,7 +32,7 @@ bool RstWriteTIFFGlobalParameters::create_ifd() {
   try {
     entries.reserve(5);
   } catch (const std::bad_alloc&) {
-    rst_tiff_report(-1, "RstWriteTIFFGlobalParameters::create_ifd()");
+    rst_report(-1, "RstWriteTIFFGlobalParameters::create_ifd()");
     return false;
   }
   RstWriteTIFFIFDEntry e;

@@ -3,7 +3,7 @@
 #include <new>
 #include <numeric>
 
-#include "raster/tiff/RstTIFFReport.h"
+#include "raster/core/RstStatusCenter.h"
 
 namespace {
 
@@ -11,6 +11,7 @@ constexpr const char* kConstructorText = "RstWriteTIFFHeader::RstWriteTIFFHeader
 constexpr const char* kValidateText = "RstWriteTIFFHeader::validate_attributes()";
 constexpr const char* kTileSpecsText = "RstWriteTIFFHeader::tile_specs()";
 constexpr const char* kCreateIfdText = "RstWriteTIFFHeader::create_ifd()";
+constexpr const char* kRstHeaderText = "RstWriteTIFFHeader::rst_header()";
 
 // The most strips a page can have: their offsets and byte counts alone must
 // fit in a file whose offsets are TIFF LONGs.
@@ -46,6 +47,22 @@ RstWriteTIFFHeader::RstWriteTIFFHeader(const RstWriteTIFFHeader& other) : RstWri
   *this = other;
 }
 
+RstWriteTIFFHeader::RstWriteTIFFHeader(const RstWriteTIFFHeader& preset, const RstHeader& link,
+                                       int order)
+    : RstWriteTIFFHeader() {
+  *this = preset;
+  byte_order = order;
+  if (!valid_link(link, true)) {
+    rst_report(-3, kRstHeaderText);
+  } else {
+    rst_header(link, false);
+  }
+  strip_offsets_position = 0;
+  strip_byte_counts_position = 0;
+  jpeg_length_position = 0;
+  current_strip = 0;
+}
+
 RstWriteTIFFHeader& RstWriteTIFFHeader::operator=(const RstWriteTIFFHeader& other) {
   if (this == &other) return *this;
   RstTIFFFXHeader::operator=(other);
@@ -57,10 +74,10 @@ RstWriteTIFFHeader& RstWriteTIFFHeader::operator=(const RstWriteTIFFHeader& othe
   write_tile_spec_cache_.reset();
   if (other.write_tile_spec_cache_) {
     try {
-      write_tile_spec_cache_ = std::make_shared<RstTileSpecArray>(*other.write_tile_spec_cache_);
+      write_tile_spec_cache_ = make_counted<RstTileSpecArray>(*other.write_tile_spec_cache_);
     } catch (const std::bad_alloc&) {
-      rst_tiff_report(-1, kConstructorText);
     }
+    if (!write_tile_spec_cache_) rst_report(-1, kConstructorText);
   }
   return *this;
 }
@@ -80,15 +97,155 @@ bool RstWriteTIFFHeader::set_global_parameters(const RstTIFFGlobalParameters& va
     held->assign_values(values);
     return true;
   }
-  std::shared_ptr<RstTIFFGlobalParameters> made;
+  CountedPointer<RstTIFFGlobalParameters> made;
   try {
-    made = std::make_shared<RstWriteTIFFGlobalParameters>(values);
+    made.reset(new (std::nothrow) RstWriteTIFFGlobalParameters(values));
   } catch (const std::bad_alloc&) {
-    rst_tiff_report(-1, kTileSpecsText);
+  }
+  if (!made) {
+    rst_report(-1, kTileSpecsText);
     return false;
   }
   global_parameters_ = std::move(made);
   return true;
+}
+
+bool RstWriteTIFFHeader::rst_header(const RstHeader& link, bool check) {
+  if (check && !valid_link(link, true)) {
+    rst_report(-3, kRstHeaderText);
+    return false;
+  }
+  image_width = link.width;
+  // A link whose height is not known yet writes an open length.
+  image_length = link.height == 0 ? 0xFFFFFFFFu : link.height;
+  samples_per_pixel = link.samples_per_pixel;
+  try {
+    bits_per_sample.assign(link.samples_per_pixel, static_cast<uint16_t>(link.bits_per_sample));
+  } catch (const std::bad_alloc&) {
+    rst_report(-1, kRstHeaderText);
+    return false;
+  }
+  rst_colormap(link.colormap);
+  const RstColorType* t = link.color_type;
+  auto ensure_subsampling = [this] {
+    if (ycbcr_subsampling.empty()) ycbcr_subsampling = {1, 1};
+  };
+  if (t != nullptr && t->is_rgb()) {
+    photometric_interpretation = link.colormap ? kPhotometricPalette : kPhotometricRGB;
+  } else if (t != nullptr && t->is_ycbcr()) {
+    photometric_interpretation = kPhotometricYCbCr;
+    ensure_subsampling();
+  } else if (t != nullptr && t->is_lstar()) {
+    photometric_interpretation = kPhotometricITULab;
+  } else if (t != nullptr && t == RstColorType::itu_lab()) {
+    photometric_interpretation = kPhotometricITULab;
+    ensure_subsampling();
+  } else if (t != nullptr && t == RstColorType::lab()) {
+    photometric_interpretation = kPhotometricICCLab;
+    ensure_subsampling();
+  } else if (t != nullptr && (t->is_cmyk() || t->is_cmy())) {
+    photometric_interpretation = kPhotometricSeparated;
+  } else if (t != nullptr && t->is_gray()) {
+    photometric_interpretation = kPhotometricBlackIsZero;
+  } else if (t != nullptr && t->is_gray_reverse()) {
+    photometric_interpretation = kPhotometricWhiteIsZero;
+  } else {
+    rst_report(-50, "RstWriteTIFFHeader::rst_header() - not supported color type.");
+    return false;
+  }
+  return true;
+}
+
+bool RstWriteTIFFHeader::valid_link(const RstHeader& link, bool adjust) {
+  // The TIFF fields hold samples and bits as SHORTs.
+  if (link.samples_per_pixel == 0 || link.samples_per_pixel > 0xFFFF || link.bits_per_sample == 0 ||
+      link.bits_per_sample > 0xFFFF) {
+    return false;
+  }
+  if (link.width < cell_width || link.width < tile_width || link.height < cell_length ||
+      link.height < tile_length) {
+    return false;
+  }
+  const int e = link.encode_type;
+  const uint32_t b = link.bits_per_sample;
+  const uint32_t s = link.samples_per_pixel;
+  const bool m = static_cast<bool>(link.colormap);
+  const RstColorType* t = link.color_type;
+  const bool raw = e == RstEncodeType::kRaw || e == RstEncodeType::kRunLength;
+  const bool bilevel = b == 1 && s == 1 && !m;
+  auto is = [t](bool (RstColorType::*predicate)() const) {
+    return t != nullptr && (t->*predicate)();
+  };
+  switch (compression_) {
+    case kCompressionCCITTRLE:
+      if (!(raw || e == RstEncodeType::kMH) || !bilevel) return false;
+      break;
+    case kCompressionCCITTT4:
+      if (!(raw || e == RstEncodeType::kMH || e == RstEncodeType::kMR) || !bilevel) return false;
+      if (adjust && e == RstEncodeType::kMR) t4_options |= kT4TwoDimensional;
+      if (adjust && e == RstEncodeType::kMH) t4_options &= ~kT4TwoDimensional;
+      break;
+    case kCompressionCCITTT6:
+      if (!(raw || e == RstEncodeType::kMMR) || !bilevel) return false;
+      break;
+    case kCompressionOJPEG:
+    case kCompressionJPEG:
+      if (!(e == RstEncodeType::kRaw || e == RstEncodeType::kJPEG)) return false;
+      if (!(b == 8 || b == 12) || !(s == 1 || s == 3 || s == 4) || m) return false;
+      if (compression_ == kCompressionOJPEG &&
+          !(is(&RstColorType::is_gray) || is(&RstColorType::is_gray_reverse) ||
+            is(&RstColorType::is_rgb) || is(&RstColorType::is_ycbcr) ||
+            is(&RstColorType::is_cmyk) || is(&RstColorType::is_cmy))) {
+        return false;
+      }
+      break;
+    case kCompressionJBIGT85:
+      if (!(e == RstEncodeType::kRaw || e == RstEncodeType::kJBIGT85) || !bilevel) return false;
+      break;
+    case kCompressionJBIGT43: {
+      if (!(e == RstEncodeType::kRaw || e == RstEncodeType::kJBIGT43)) return false;
+      const bool rgb_or_cmy =
+          (is(&RstColorType::is_rgb) || is(&RstColorType::is_cmy)) && b == 1 && s == 3;
+      const bool cmyk = is(&RstColorType::is_cmyk) && b == 1 && s == 4;
+      const bool itu_lab =
+          t == RstColorType::itu_lab() && ((b >= 2 && b <= 12 && s == 3) || (s == 1 && m));
+      const bool gray = (is(&RstColorType::is_gray) || is(&RstColorType::is_gray_reverse)) &&
+                        b >= 2 && b <= 16 && !m;
+      if (!(rgb_or_cmy || cmyk || itu_lab || gray)) return false;
+      break;
+    }
+    default:
+      break;
+  }
+  // Coded data is copied into the strips as it comes, so several strips need
+  // every strip's byte count beforehand.
+  if (!raw) {
+    const bool several_strips = (rows_per_strip_ >= 2 && link.height > rows_per_strip_) ||
+                                strip_row_counts.size() >= 2 ||
+                                (tile_width >= 2 && link.width > tile_width) ||
+                                (tile_length >= 2 && link.height > tile_length);
+    if (several_strips) {
+      if (strip_byte_counts.empty()) return false;
+      for (uint32_t count : strip_byte_counts) {
+        if (count == 0) return false;
+      }
+    }
+  }
+  return !(is(&RstColorType::is_cmyk) && s == 1);
+}
+
+bool RstWriteTIFFHeader::add_child(const RstHeader& link, const RstWriteTIFFHeader& preset) {
+  CountedPointer<RstWriteTIFFHeader> child(new (std::nothrow)
+                                               RstWriteTIFFHeader(preset, link, byte_order));
+  if (child) {
+    try {
+      children.push_back(child);
+      return true;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  rst_report(-1, "RstWriteTIFFHeader::add_child()");
+  return false;
 }
 
 bool RstWriteTIFFHeader::validate_strip_attrs() {
@@ -97,9 +254,9 @@ bool RstWriteTIFFHeader::validate_strip_attrs() {
     const uint64_t total =
         std::accumulate(strip_row_counts.begin(), strip_row_counts.end(), uint64_t{0});
     if (total != image_length) {
-      rst_tiff_report(202,
-                      "RstWriteTIFFHeader::validate_strip_attrs() - strip_row_counts' total != "
-                      "image_length.");
+      rst_report(202,
+                 "RstWriteTIFFHeader::validate_strip_attrs() - strip_row_counts' total != "
+                 "image_length.");
       strip_row_counts.clear();
       result = false;
     }
@@ -107,8 +264,7 @@ bool RstWriteTIFFHeader::validate_strip_attrs() {
   if (!strip_row_counts.empty()) return result;
   if (rows_per_strip_ != 0 && image_length >= rows_per_strip_) return result;
   if (image_length < rows_per_strip_) {
-    rst_tiff_report(202,
-                    "RstWriteTIFFHeader::validate_strip_attrs() -  rows_per_strip > image_length.");
+    rst_report(202, "RstWriteTIFFHeader::validate_strip_attrs() -  rows_per_strip > image_length.");
     result = false;
   }
   rows_per_strip_ = image_length;
@@ -143,7 +299,7 @@ bool RstWriteTIFFHeader::validate_attributes() {
     try {
       strip_byte_counts.resize(n, 0);
     } catch (const std::bad_alloc&) {
-      rst_tiff_report(-1, kValidateText);
+      rst_report(-1, kValidateText);
       return false;
     }
     if (compression_ == kCompressionNone && image_length != 0xFFFFFFFFu) {
@@ -167,26 +323,25 @@ bool RstWriteTIFFHeader::validate_attributes() {
   }
   jpeg_interchange_format = 0;
   if (!assign_zeros(strip_offsets, n) || !assign_zeros(sub_ifds, children.size())) {
-    rst_tiff_report(-1, kValidateText);
+    rst_report(-1, kValidateText);
     return false;
   }
   return true;
 }
 
-std::shared_ptr<RstTileSpecArray> RstWriteTIFFHeader::tile_specs() {
+CountedPointer<RstTileSpecArray> RstWriteTIFFHeader::tile_specs() {
   if (write_tile_spec_cache_) return write_tile_spec_cache_;
   if (!validate_attributes()) {
-    rst_tiff_report(-13, kTileSpecsText);
+    rst_report(-13, kTileSpecsText);
     return write_tile_spec_cache_;
   }
   try {
-    std::shared_ptr<RstTileSpecArray> table;
+    CountedPointer<RstTileSpecArray> table;
     if (compression_ == kCompressionOJPEG) {
-      table = std::make_shared<RstTileSpecArray>(
-          std::vector<uint32_t>{jpeg_interchange_format_length}, image_width, image_length);
+      table = make_counted<RstTileSpecArray>(std::vector<uint32_t>{jpeg_interchange_format_length},
+                                             image_width, image_length);
     } else if (is_tiled()) {
-      rst_tiff_report(-50,
-                      "RstWriteTIFFHeader::tile_specs() - writing tiled image is not supported.");
+      rst_report(-50, "RstWriteTIFFHeader::tile_specs() - writing tiled image is not supported.");
       return write_tile_spec_cache_;
     } else {
       std::vector<uint32_t> rows = strip_row_counts;
@@ -195,18 +350,22 @@ std::shared_ptr<RstTileSpecArray> RstWriteTIFFHeader::tile_specs() {
         rows.assign(n, rows_per_strip_);
         rows[n - 1] = image_length - rows_per_strip_ * (n - 1);
       }
-      table = std::make_shared<RstTileSpecArray>(strip_byte_counts, image_width, rows);
+      table = make_counted<RstTileSpecArray>(strip_byte_counts, image_width, rows);
     }
-    if (!table->empty()) write_tile_spec_cache_ = std::move(table);
+    if (!table) {
+      rst_report(-1, kTileSpecsText);
+    } else if (!table->empty()) {
+      write_tile_spec_cache_ = std::move(table);
+    }
   } catch (const std::bad_alloc&) {
-    rst_tiff_report(-1, kTileSpecsText);
+    rst_report(-1, kTileSpecsText);
   }
   return write_tile_spec_cache_;
 }
 
 bool RstWriteTIFFHeader::create_ifd() {
   if (!validate_attributes()) {
-    rst_tiff_report(-13, kTileSpecsText);
+    rst_report(-13, kTileSpecsText);
     return false;
   }
   if (!build_entries()) return false;
@@ -226,9 +385,9 @@ bool RstWriteTIFFHeader::build_entries() {
                            (!ycbcr_subsampling.empty() && ycbcr_subsampling.size() < 2) ||
                            (!image_layer.empty() && image_layer.size() < 2) || spp > 0xFFFF;
   if (short_field) {
-    rst_tiff_report(-13,
-                    "RstWriteTIFFHeader::create_ifd() - a field holds fewer values than "
-                    "its tag is written with.");
+    rst_report(-13,
+               "RstWriteTIFFHeader::create_ifd() - a field holds fewer values than "
+               "its tag is written with.");
     return false;
   }
 
@@ -237,7 +396,7 @@ bool RstWriteTIFFHeader::build_entries() {
   try {
     entries.reserve(52);
   } catch (const std::bad_alloc&) {
-    rst_tiff_report(-1, kCreateIfdText);
+    rst_report(-1, kCreateIfdText);
     return false;
   }
   bool too_long = false;
@@ -328,7 +487,7 @@ bool RstWriteTIFFHeader::build_entries() {
   if (!image_layer.empty()) add(kImageLayer, kLong, 2, 0, image_layer.data());
   if (too_long) {
     entries.clear();
-    rst_tiff_report(-13, "RstWriteTIFFHeader::create_ifd() - a field is too long for a TIFF file.");
+    rst_report(-13, "RstWriteTIFFHeader::create_ifd() - a field is too long for a TIFF file.");
     return false;
   }
   return true;
@@ -380,12 +539,12 @@ bool RstWriteTIFFHeader::layout(uint32_t position) {
 
 bool RstWriteTIFFHeader::encode(uint64_t position, std::vector<uint8_t>& bytes) {
   if (position > kMaxOffset) {
-    rst_tiff_report(-11, "RstWriteTIFFHeader::write() - can't write anymore. size too large");
+    rst_report(-11, "RstWriteTIFFHeader::write() - can't write anymore. size too large");
     return false;
   }
   if (!ensure_ifd()) return false;
   if (!layout(static_cast<uint32_t>(position))) {
-    rst_tiff_report(-11, "RstWriteTIFFHeader::write() - can't write anymore. size too large");
+    rst_report(-11, "RstWriteTIFFHeader::write() - can't write anymore. size too large");
     return false;
   }
   // The layout filled in offsets: point the entries at them once more, but

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "raster/core/CountedPointer.h"
 #include "raster/tiff/RstTIFFFXHeader.h"
 #include "raster/tiff/RstTIFFTypes.h"
 #include "raster/tiff/RstTileSpecArray.h"
@@ -24,12 +24,21 @@ class RstWriteTIFFHeader : public RstTIFFFXHeader,
   // own write-side copy.
   explicit RstWriteTIFFHeader(const RstTIFFFXHeader& from);
   RstWriteTIFFHeader(const RstWriteTIFFHeader& other);
+  // The page header of a writer: the preset's fields in `byte_order`, then
+  // the link's size, samples, colour map and colour type. A link the preset
+  // cannot write is reported (-3) and the header stays the preset's copy.
+  RstWriteTIFFHeader(const RstWriteTIFFHeader& preset, const RstHeader& link, int byte_order);
   // Copies the fields, shares the global parameters and the children, copies
   // the strip table; the IFD and its snapshot stay this header's own.
   RstWriteTIFFHeader& operator=(const RstWriteTIFFHeader& other);
   ~RstWriteTIFFHeader() override = default;
 
   RstTIFFGlobalParameters* create_global_parameters() override;
+  // True when the link can be written with this header's Compression and
+  // layout. With `adjust`, Compression 3 follows the link's coding (the
+  // two-dimensional bit of T4Options).
+  virtual bool valid_link(const RstHeader& link) { return valid_link(link, false); }
+  virtual bool valid_link(const RstHeader& link, bool adjust);
   // Checks RowsPerStrip and StripRowCounts against ImageLength and repairs
   // them; true when nothing had to be repaired.
   virtual bool validate_strip_attrs();
@@ -37,7 +46,13 @@ class RstWriteTIFFHeader : public RstTIFFFXHeader,
   // the IFD build.
   bool validate_attributes();
   // The write-side strip table; empty when the header cannot be written.
-  std::shared_ptr<RstTileSpecArray> tile_specs();
+  CountedPointer<RstTileSpecArray> tile_specs();
+  using RstTIFF6Header::rst_header;
+  // Takes size, samples, colour map and PhotometricInterpretation from a
+  // link; with `check`, a link that cannot be written is refused (-3).
+  bool rst_header(const RstHeader& link, bool check);
+  // Appends a child header (a layer IFD) built from `preset` and `link`.
+  bool add_child(const RstHeader& link, const RstWriteTIFFHeader& preset);
   // Copies the five values into the held global parameters, or makes them.
   bool set_global_parameters(const RstTIFFGlobalParameters& values);
   // Builds the entry list in file order; true on success.
@@ -65,7 +80,7 @@ class RstWriteTIFFHeader : public RstTIFFFXHeader,
   uint32_t jpeg_length_position = 0;
   uint32_t current_strip = 0;
   // Child IFDs (the layers of an MRC page), in order.
-  std::vector<std::shared_ptr<RstWriteTIFFHeader>> children;
+  std::vector<CountedPointer<RstWriteTIFFHeader>> children;
 
  protected:
   // Rebuilds the entry list when the header differs from its snapshot, else
@@ -78,7 +93,7 @@ class RstWriteTIFFHeader : public RstTIFFFXHeader,
   // written with a fixed count holds fewer values.
   bool build_entries();
 
-  std::shared_ptr<RstTileSpecArray> write_tile_spec_cache_;
+  CountedPointer<RstTileSpecArray> write_tile_spec_cache_;
   RstWriteTIFFImageFileDirectory ifd_;
   RstTIFFFXHeader snapshot_;
 };

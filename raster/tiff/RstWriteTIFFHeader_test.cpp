@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "raster/core/RstStatus.h"
+#include "raster/core/testing/RstTestReportScope.h"
 #include "raster/tiff/testing/TiffTestPages.h"
 
 namespace {
@@ -69,11 +71,17 @@ TEST(RstWriteTIFFHeaderTest, ValidateStripAttrsRepairsRowsPerStrip) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    RstTestReportScope reports;
     RstWriteTIFFHeader h;
     h.image_length = c.length;
     h.rows_per_strip_ = c.rows_per_strip;
     h.strip_row_counts = c.strip_row_counts;
     EXPECT_EQ(h.validate_strip_attrs(), c.result);
+    // Each repair is a warning 202.
+    const auto heard = reports.messages();
+    EXPECT_EQ(heard.size(), c.result ? 0u : 1u);
+    for (const auto& m : heard) EXPECT_EQ(m.code, 202);
+    EXPECT_TRUE(reports.errors().empty());
     EXPECT_EQ(h.rows_per_strip_, c.rows_per_strip_after);
     EXPECT_EQ(h.strip_row_counts, c.strip_row_counts_after);
   }
@@ -189,8 +197,8 @@ TEST(RstWriteTIFFHeaderTest, ValidateAttributesKeepsSubsamplingOnlyForYCbCrAndLa
 
 TEST(RstWriteTIFFHeaderTest, ValidateAttributesGivesEveryChildASubIFDSlot) {
   RstWriteTIFFHeader h = tiff_test_mmr_page(8, 8, 200);
-  h.children.push_back(std::make_shared<RstWriteTIFFHeader>());
-  h.children.push_back(std::make_shared<RstWriteTIFFHeader>());
+  h.children.push_back(make_counted<RstWriteTIFFHeader>());
+  h.children.push_back(make_counted<RstWriteTIFFHeader>());
   h.sub_ifds = {5};
   EXPECT_TRUE(h.validate_attributes());
   EXPECT_EQ(h.sub_ifds, (std::vector<uint32_t>{0, 0}));
@@ -230,6 +238,7 @@ TEST(RstWriteTIFFHeaderTest, TileSpecsDescribeEachStrip) {
 }
 
 TEST(RstWriteTIFFHeaderTest, TileSpecsRefuseWhatCannotBeWritten) {
+  RstTestReportScope reports;
   RstWriteTIFFHeader tiled = tiff_test_mmr_page(64, 64, 200);
   tiled.tile_width = 16;
   tiled.tile_length = 16;
@@ -237,8 +246,11 @@ TEST(RstWriteTIFFHeaderTest, TileSpecsRefuseWhatCannotBeWritten) {
   EXPECT_FALSE(tiled.tile_specs());
   EXPECT_FALSE(tiled.tile_specs()) << "nothing cached";
 
+  EXPECT_TRUE(reports.has_error(
+      -50, "RstWriteTIFFHeader::tile_specs() - writing tiled image is not supported."));
   RstWriteTIFFHeader empty;
   EXPECT_FALSE(empty.tile_specs());
+  EXPECT_TRUE(reports.has_error(-13, "RstWriteTIFFHeader::tile_specs()"));
 }
 
 // The 16 entries of a 1-bit MMR page, in file order, with their values.
@@ -320,7 +332,7 @@ TEST(RstWriteTIFFHeaderTest, LayoutPlacesGlobalParametersAndChildren) {
   RstTIFFGlobalParameters values;
   values.profile_type = 2;
   ASSERT_TRUE(h.set_global_parameters(values));
-  auto child = std::make_shared<RstWriteTIFFHeader>(tiff_test_mmr_page(100, 100, 100));
+  auto child = make_counted<RstWriteTIFFHeader>(tiff_test_mmr_page(100, 100, 100));
   h.children.push_back(child);
   // 16 entries + GlobalParametersIFD + SubIFDs.
   const uint64_t page_size = h.ifd_size();
@@ -388,8 +400,8 @@ TEST(RstWriteTIFFHeaderTest, ConditionalEntries) {
       {"clean fax data", [](auto& h) { h.clean_fax_data = 0; }, 327, true, 3, 1},
       {"consecutive bad fax lines", [](auto& h) { h.consecutive_bad_fax_lines = 3; }, 328, true, 4,
        1},
-      {"sub IFDs", [](auto& h) { h.children.push_back(std::make_shared<RstWriteTIFFHeader>()); },
-       330, true, 4, 1},
+      {"sub IFDs", [](auto& h) { h.children.push_back(make_counted<RstWriteTIFFHeader>()); }, 330,
+       true, 4, 1},
       {"indexed", [](auto& h) { h.indexed = 1; }, 346, true, 3, 1},
       {"global parameters", [](auto& h) { h.set_global_parameters(RstTIFFGlobalParameters()); },
        400, true, 4, 1},
@@ -475,11 +487,15 @@ TEST(RstWriteTIFFHeaderTest, FixedCountFieldsThatAreTooShortAreRefused) {
   };
   for (const auto& [name, change] : cases) {
     SCOPED_TRACE(name);
+    RstTestReportScope reports;
     RstWriteTIFFHeader h = tiff_test_mmr_page(8, 8, 200);
     change(h);
     EXPECT_FALSE(h.create_ifd());
     EXPECT_EQ(h.ifd_size(), 0u);
     EXPECT_FALSE(h.layout(8));
+    EXPECT_TRUE(reports.has_error(-13,
+                                  "RstWriteTIFFHeader::create_ifd() - a field holds fewer values "
+                                  "than its tag is written with."));
   }
 }
 
@@ -503,7 +519,7 @@ TEST(RstWriteTIFFHeaderTest, TheEntryListFollowsTheHeader) {
 
 TEST(RstWriteTIFFHeaderTest, AssignmentSharesChildrenAndCopiesTheStripTable) {
   RstWriteTIFFHeader a = tiff_test_mmr_page(8, 8, 200);
-  a.children.push_back(std::make_shared<RstWriteTIFFHeader>());
+  a.children.push_back(make_counted<RstWriteTIFFHeader>());
   a.set_global_parameters(RstTIFFGlobalParameters());
   a.strip_offsets_position = 150;
   a.current_strip = 1;
@@ -521,6 +537,7 @@ TEST(RstWriteTIFFHeaderTest, AssignmentSharesChildrenAndCopiesTheStripTable) {
   EXPECT_EQ(b.tile_specs()->specs(), table->specs());
   EXPECT_TRUE(b.ifd().entries.empty()) << "the IFD is not copied";
 
+  RstTestReportScope reports;
   RstWriteTIFFHeader c;
   c = RstWriteTIFFHeader();
   EXPECT_FALSE(c.tile_specs()) << "no table when the source has none";
@@ -529,7 +546,7 @@ TEST(RstWriteTIFFHeaderTest, AssignmentSharesChildrenAndCopiesTheStripTable) {
 TEST(RstWriteTIFFHeaderTest, CopyFromATIFFFXHeaderMakesWriteSideGlobalParameters) {
   RstTIFFFXHeader read(0x4D4D);
   read.image_width = 5;
-  read.global_parameters_ = std::make_shared<RstTIFFGlobalParameters>();
+  read.global_parameters_ = make_counted<RstTIFFGlobalParameters>();
   read.global_parameters_->profile_type = 2;
   RstWriteTIFFHeader h(read);
   EXPECT_EQ(h.image_width, 5u);
@@ -575,11 +592,209 @@ TEST(RstWriteTIFFGlobalParametersTest, EntriesOnlyForValuesThatAreSet) {
 }
 
 TEST(RstWriteTIFFGlobalParametersTest, ShortVersionYearIsRefused) {
+  RstTestReportScope reports;
   RstWriteTIFFGlobalParameters g;
   g.version_year = {'9', '8'};
   EXPECT_FALSE(g.create_ifd());
   EXPECT_EQ(g.current_ifd(), nullptr);
   EXPECT_EQ(g.ifd_size(), 0u);
+  EXPECT_EQ(reports.last_error(), -13);
+}
+
+}  // namespace
+
+namespace {
+
+RstHeader link_of(uint32_t width, uint32_t height, uint32_t bits, uint32_t samples, int encode,
+                  const RstColorType* type,
+                  CountedPointer<RstColormap> map = CountedPointer<RstColormap>()) {
+  return RstHeader(width, height, bits, samples, encode, type, std::move(map));
+}
+
+struct LinkCase {
+  const char* name;
+  uint32_t compression;
+  RstHeader link;
+  bool valid;
+};
+
+TEST(RstWriteTIFFHeaderTest, ValidLinkByCompression) {
+  const auto map = make_counted<RstColormap>(8, 3, 2);
+  const auto* gray = RstColorType::gray();
+  const auto* white0 = RstColorType::gray_reverse();
+  const LinkCase cases[] = {
+      {"MMR page from raw lines", 4, link_of(64, 64, 1, 1, 0, white0), true},
+      {"MMR page from run-length lines", 4, link_of(64, 64, 1, 1, 15, white0), true},
+      {"MMR page from MMR data", 4, link_of(64, 64, 1, 1, 3, white0), true},
+      {"MMR page from MH data", 4, link_of(64, 64, 1, 1, 1, white0), false},
+      {"MMR page of 8 bits", 4, link_of(64, 64, 8, 1, 0, gray), false},
+      {"MMR page with a map", 4, link_of(64, 64, 1, 1, 0, RstColorType::rgb(), map), false},
+      {"T.4 from MR data", 3, link_of(64, 64, 1, 1, 2, white0), true},
+      {"T.4 from MMR data", 3, link_of(64, 64, 1, 1, 3, white0), false},
+      {"MH RLE from MH data", 2, link_of(64, 64, 1, 1, 1, white0), true},
+      {"MH RLE from MR data", 2, link_of(64, 64, 1, 1, 2, white0), false},
+      {"JPEG of 8-bit RGB", 7, link_of(64, 64, 8, 3, 0, RstColorType::rgb()), true},
+      {"JPEG of 12-bit grey", 7, link_of(64, 64, 12, 1, 4, gray), true},
+      {"JPEG of 16 bits", 7, link_of(64, 64, 16, 1, 0, gray), false},
+      {"JPEG of two samples", 7, link_of(64, 64, 8, 2, 0, gray), false},
+      {"old JPEG of Lab", 6, link_of(64, 64, 8, 3, 0, RstColorType::itu_lab()), false},
+      {"JPEG of Lab", 7, link_of(64, 64, 8, 3, 0, RstColorType::itu_lab()), true},
+      {"T.85 of bilevel", 9, link_of(64, 64, 1, 1, 6, white0), true},
+      {"T.85 of grey", 9, link_of(64, 64, 8, 1, 0, gray), false},
+      {"T.43 of 1-bit RGB", 10, link_of(64, 64, 1, 3, 0, RstColorType::rgb()), true},
+      {"T.43 of 8-bit RGB", 10, link_of(64, 64, 8, 3, 0, RstColorType::rgb()), false},
+      {"T.43 of 1-bit CMYK", 10, link_of(64, 64, 1, 4, 7, RstColorType::cmyk()), true},
+      {"T.43 of 8-bit ITU Lab", 10, link_of(64, 64, 8, 3, 0, RstColorType::itu_lab()), true},
+      {"T.43 of 8-bit CIE Lab", 10, link_of(64, 64, 8, 3, 0, RstColorType::lab()), false},
+      {"T.43 of a mapped ITU Lab", 10, link_of(64, 64, 8, 1, 0, RstColorType::itu_lab(), map),
+       true},
+      {"T.43 of 4-bit grey", 10, link_of(64, 64, 4, 1, 0, gray), true},
+      {"T.43 of 1-bit grey", 10, link_of(64, 64, 1, 1, 0, gray), false},
+      {"T.43 from T.85 data", 10, link_of(64, 64, 4, 1, 6, gray), false},
+      {"uncompressed of anything", 1, link_of(64, 64, 16, 3, 0, RstColorType::rgb()), true},
+      {"uncompressed one-sample CMYK", 1, link_of(64, 64, 8, 1, 0, RstColorType::cmyk()), false},
+      {"no samples", 1, link_of(64, 64, 8, 0, 0, gray), false},
+      {"too many samples", 1, link_of(64, 64, 8, 70000, 0, gray), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RstWriteTIFFHeader h;
+    h.set_compression(c.compression);
+    EXPECT_EQ(h.valid_link(c.link), c.valid);
+  }
+}
+
+TEST(RstWriteTIFFHeaderTest, CodedLinkNeedsByteCountsForSeveralStrips) {
+  const RstHeader mmr = link_of(64, 64, 1, 1, 3, RstColorType::gray_reverse());
+  RstWriteTIFFHeader h;
+  h.set_compression(4);
+  EXPECT_TRUE(h.valid_link(mmr)) << "one strip";
+  h.rows_per_strip_ = 16;
+  EXPECT_FALSE(h.valid_link(mmr));
+  h.strip_byte_counts = {10, 10, 0, 10};
+  EXPECT_FALSE(h.valid_link(mmr));
+  h.strip_byte_counts = {10, 10, 10, 10};
+  EXPECT_TRUE(h.valid_link(mmr));
+  // Raw lines are coded per strip, so no byte counts are needed.
+  h.strip_byte_counts.clear();
+  EXPECT_TRUE(h.valid_link(link_of(64, 64, 1, 1, 0, RstColorType::gray_reverse())));
+  // Cells and tiles larger than the link do not fit.
+  RstWriteTIFFHeader cells;
+  cells.cell_width = 65;
+  EXPECT_FALSE(cells.valid_link(link_of(64, 64, 1, 1, 0, RstColorType::gray_reverse())));
+}
+
+TEST(RstWriteTIFFHeaderTest, AdjustedT4OptionsFollowTheLinkCoding) {
+  RstWriteTIFFHeader preset;
+  preset.set_compression(3);
+  preset.image_width = 1;  // overwritten by the link
+  const RstWriteTIFFHeader mr(preset, link_of(64, 64, 1, 1, 2, RstColorType::gray_reverse()),
+                              0x4949);
+  EXPECT_EQ(mr.t4_options & 1, 1u);
+  RstWriteTIFFHeader page(mr);
+  ASSERT_TRUE(page.create_ifd());
+  EXPECT_EQ(find_entry(page, 292)->value, 1u);
+
+  RstWriteTIFFHeader mr_preset = mr;
+  const RstWriteTIFFHeader mh(mr_preset, link_of(64, 64, 1, 1, 1, RstColorType::gray_reverse()),
+                              0x4949);
+  EXPECT_EQ(mh.t4_options & 1, 0u);
+  // Without adjusting, the preset stays as it is.
+  RstWriteTIFFHeader check = mr;
+  EXPECT_TRUE(check.valid_link(link_of(64, 64, 1, 1, 1, RstColorType::gray_reverse())));
+  EXPECT_EQ(check.t4_options & 1, 1u);
+}
+
+TEST(RstWriteTIFFHeaderTest, PageHeaderFromPresetAndLink) {
+  RstWriteTIFFHeader preset = tiff_test_mmr_page(1, 1, 300);
+  preset.software = "writer";
+  preset.strip_offsets_position = 77;
+  const RstWriteTIFFHeader h(preset, link_of(2480, 3508, 1, 1, 0, RstColorType::gray_reverse()),
+                             0x4D4D);
+  EXPECT_EQ(h.byte_order, 0x4D4D);
+  EXPECT_EQ(h.image_width, 2480u);
+  EXPECT_EQ(h.image_length, 3508u);
+  EXPECT_EQ(h.bits_per_sample, std::vector<uint16_t>{1});
+  EXPECT_EQ(h.photometric_interpretation, 0u);
+  EXPECT_EQ(h.software, "writer");
+  EXPECT_EQ(h.x_resolution, (RstRational{300, 1}));
+  EXPECT_EQ(h.strip_offsets_position, 0u);
+
+  RstTestReportScope reports;
+  const RstWriteTIFFHeader refused(preset, link_of(64, 64, 8, 1, 0, RstColorType::gray()), 0x4949);
+  EXPECT_TRUE(reports.has_error(-3, "RstWriteTIFFHeader::rst_header()"));
+  EXPECT_EQ(refused.image_width, 1u) << "the preset's fields";
+  EXPECT_EQ(refused.byte_order, 0x4949);
+}
+
+TEST(RstWriteTIFFHeaderTest, PhotometricFromTheLinkColorType) {
+  const auto map = make_counted<RstColormap>(8, 3, 2);
+  struct Case {
+    const RstColorType* type;
+    uint32_t samples;
+    bool with_map;
+    uint32_t photometric;
+    bool subsampling;
+  };
+  const Case cases[] = {
+      {RstColorType::rgb(), 3, false, 2, false},
+      {RstColorType::rgb(), 1, true, 3, false},
+      {RstColorType::ycbcr(), 3, false, 6, true},
+      {RstColorType::lstar(), 1, false, 10, false},
+      {RstColorType::itu_lab(), 3, false, 10, true},
+      {RstColorType::lab(), 3, false, 9, true},
+      {RstColorType::cmyk(), 4, false, 5, false},
+      {RstColorType::cmy(), 3, false, 5, false},
+      {RstColorType::gray(), 1, false, 1, false},
+      {RstColorType::gray_reverse(), 1, false, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.photometric);
+    RstWriteTIFFHeader h;
+    const RstHeader link =
+        link_of(16, 16, 8, c.samples, 0, c.type, c.with_map ? map : CountedPointer<RstColormap>());
+    ASSERT_TRUE(h.rst_header(link, true));
+    EXPECT_EQ(h.photometric_interpretation, c.photometric);
+    EXPECT_EQ(h.samples_per_pixel, c.samples);
+    EXPECT_EQ(h.bits_per_sample, std::vector<uint16_t>(c.samples, 8));
+    EXPECT_EQ(h.ycbcr_subsampling,
+              c.subsampling ? (std::vector<uint16_t>{1, 1}) : std::vector<uint16_t>{});
+    EXPECT_EQ(h.color_map.size(), c.with_map ? 3u * 256 : 0u);
+  }
+  RstTestReportScope reports;
+  RstWriteTIFFHeader hsl;
+  EXPECT_FALSE(hsl.rst_header(link_of(16, 16, 8, 3, 0, RstColorType::hsl()), true));
+  EXPECT_TRUE(
+      reports.has_error(-50, "RstWriteTIFFHeader::rst_header() - not supported color type."));
+}
+
+TEST(RstWriteTIFFHeaderTest, LinkOfOpenHeightWritesAnOpenLength) {
+  RstWriteTIFFHeader preset = tiff_test_mmr_page(1, 1, 200);
+  RstWriteTIFFHeader h(preset, link_of(1728, 0, 1, 1, 0, RstColorType::gray_reverse()), 0x4949);
+  EXPECT_EQ(h.image_length, 0xFFFFFFFFu);
+  EXPECT_EQ(h.image_strips_count(), 1u);
+  ASSERT_TRUE(h.create_ifd());
+  EXPECT_EQ(h.strip_byte_counts, std::vector<uint32_t>{0});
+  EXPECT_EQ(find_entry(h, 257)->value, 0xFFFFFFFFu);
+  EXPECT_EQ(find_entry(h, 278)->value, 0xFFFFFFFFu);
+
+  // Uncompressed, still no byte count is computed for an open length.
+  RstWriteTIFFHeader raw;
+  raw.photometric_interpretation = 1;
+  ASSERT_TRUE(raw.rst_header(link_of(100, 0, 8, 1, 0, RstColorType::gray()), true));
+  ASSERT_TRUE(raw.create_ifd());
+  EXPECT_EQ(raw.strip_byte_counts, std::vector<uint32_t>{0});
+}
+
+TEST(RstWriteTIFFHeaderTest, ChildrenAreBuiltFromPresetAndLink) {
+  RstWriteTIFFHeader page = tiff_test_mmr_page(64, 64, 300, 0x4D4D);
+  RstWriteTIFFHeader layer_preset;
+  layer_preset.set_compression(7);
+  ASSERT_TRUE(page.add_child(link_of(32, 32, 8, 3, 0, RstColorType::itu_lab()), layer_preset));
+  ASSERT_EQ(page.children.size(), 1u);
+  EXPECT_EQ(page.children[0]->byte_order, 0x4D4D);
+  EXPECT_EQ(page.children[0]->image_width, 32u);
+  EXPECT_EQ(page.children[0]->photometric_interpretation, 10u);
 }
 
 }  // namespace

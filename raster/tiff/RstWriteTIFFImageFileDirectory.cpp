@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "raster/tiff/RstTIFFReport.h"
+#include "raster/core/RstStatusCenter.h"
 #include "raster/tiff/RstTIFFTypes.h"
 
 namespace {
@@ -132,7 +132,7 @@ bool put_values(ByteSink& out, const RstWriteTIFFIFDEntry& e) {
       }
       return true;
     default:
-      rst_tiff_report(-50, "RstWriteTIFFIFDEntry::write_values() - tag value's type is unknown.");
+      rst_report(-50, "RstWriteTIFFIFDEntry::write_values() - tag value's type is unknown.");
       return false;
   }
 }
@@ -151,13 +151,13 @@ bool RstWriteTIFFImageFileDirectory::encode(uint64_t position, bool little_endia
   const uint64_t n = entries.size();
   const uint64_t first_value = position + n * RstTIFFTypes::entry_size + 6;
   if (position > RstTIFFTypes::kMaxOffset || first_value > RstTIFFTypes::kMaxOffset || n > 0xFFFF) {
-    rst_tiff_report(-11, kTooLarge);
+    rst_report(-11, kTooLarge);
     return false;
   }
   // An entry without values to point at cannot be written.
   for (const auto& e : entries) {
     if (e.values_outside_entry() && e.data == nullptr) {
-      rst_tiff_report(-11, "RstWriteTIFFImageFileDirectory::write() - can't write IFD Entry");
+      rst_report(-11, "RstWriteTIFFImageFileDirectory::write() - can't write IFD Entry");
       return false;
     }
   }
@@ -165,7 +165,7 @@ bool RstWriteTIFFImageFileDirectory::encode(uint64_t position, bool little_endia
   try {
     bytes.reserve(start + size());
   } catch (const std::bad_alloc&) {
-    rst_tiff_report(-1, "RstWriteTIFFImageFileDirectory::write()");
+    rst_report(-1, "RstWriteTIFFImageFileDirectory::write()");
     return false;
   }
   ByteSink out(bytes, little_endian);
@@ -181,7 +181,7 @@ bool RstWriteTIFFImageFileDirectory::encode(uint64_t position, bool little_endia
       const uint64_t at = (d + 1) & ~uint64_t{1};
       if (at + e.values_size() > RstTIFFTypes::kMaxOffset + 1) {
         bytes.resize(start);
-        rst_tiff_report(-11, kTooLarge);
+        rst_report(-11, kTooLarge);
         return false;
       }
       e.value = static_cast<uint32_t>(at);
@@ -190,8 +190,8 @@ bool RstWriteTIFFImageFileDirectory::encode(uint64_t position, bool little_endia
       value_position = at;
     } else if (!put_inline(out, e)) {
       bytes.resize(start);
-      rst_tiff_report(-11, "RstReadTIFFIFDEntry::read()");
-      rst_tiff_report(-11, "RstWriteTIFFImageFileDirectory::write() - can't write IFD Entry");
+      rst_report(-11, "RstReadTIFFIFDEntry::read()");
+      rst_report(-11, "RstWriteTIFFImageFileDirectory::write() - can't write IFD Entry");
       return false;
     }
     switch (e.tag) {

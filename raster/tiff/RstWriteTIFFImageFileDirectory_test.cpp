@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "raster/core/RstStatus.h"
+#include "raster/core/testing/RstTestReportScope.h"
 #include "raster/tiff/RstWriteTIFFHeader.h"
 #include "raster/tiff/RstWriteTIFFImageFileHeader.h"
 #include "raster/tiff/testing/TiffTestPages.h"
@@ -203,16 +205,19 @@ TEST(RstWriteTIFFImageFileDirectoryTest, EntriesThatCannotBeWrittenAreRefused) {
   };
   for (const auto& [name, e] : cases) {
     SCOPED_TRACE(name);
+    RstTestReportScope reports;
     RstWriteTIFFImageFileDirectory ifd;
     ifd.entries = {e};
     std::vector<uint8_t> bytes;
     RstIFDValuePositions positions;
     EXPECT_FALSE(ifd.encode(8, true, bytes, positions));
     EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(reports.last_error(), -11);
   }
 }
 
 TEST(RstWriteTIFFImageFileDirectoryTest, OffsetsBeyondFourGiBAreRefused) {
+  RstTestReportScope reports;
   const uint32_t longs[] = {1, 2};
   const std::pair<const char*, uint64_t> cases[] = {
       {"IFD start", 0xFFFFFFFFu},
@@ -231,6 +236,10 @@ TEST(RstWriteTIFFImageFileDirectoryTest, OffsetsBeyondFourGiBAreRefused) {
   std::vector<uint8_t> bytes;
   EXPECT_FALSE(h.encode(0xFFFFFFFFu, bytes));
   EXPECT_TRUE(bytes.empty());
+  EXPECT_TRUE(
+      reports.has_error(-11, "RstWriteTIFFHeader::write() - can't write anymore. size too large"));
+  EXPECT_TRUE(reports.has_error(
+      -11, "RstWriteTIFFImageFileDirectory::write() - can't write anymore. size too large"));
 }
 
 TEST(RstWriteTIFFImageFileDirectoryTest, PatchPositionsOfSeveralStrips) {
