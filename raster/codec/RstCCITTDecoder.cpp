@@ -45,7 +45,6 @@ constexpr const char* kPrefixMMR = "RstDecodeMMR::read() - ";
 RstCCITTDecoder::RstCCITTDecoder(Scheme scheme, Flags flags, uint32_t width, uint32_t height)
     : scheme_(scheme),
       flags_(flags),
-      width_(width),
       height_(height),
       line_capacity_(static_cast<uint32_t>(rle_line_bytes(width))),
       mh_line_(width),

@@ -77,7 +77,6 @@ class RstCCITTDecoder {
 
   Scheme scheme_;
   Flags flags_;
-  uint32_t width_;
   uint32_t height_;
   uint32_t line_capacity_;
   uint32_t lines_read_ = 0;

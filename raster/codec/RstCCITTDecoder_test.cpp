@@ -70,6 +70,7 @@ TEST(RstCCITTDecoder, RoundTripsEverySchemeOptionAndWidth) {
       {Scheme::kMR, true, false, true, 1},   {Scheme::kMR, true, false, true, 2},
       {Scheme::kMR, true, true, true, 4},    {Scheme::kMR, true, false, false, 4},
       {Scheme::kMMR, false, false, true, 0}, {Scheme::kMMR, false, false, false, 0},
+      {Scheme::kMMR, false, true, true, 0},
   };
   for (const Options& o : options) {
     for (uint32_t width : {1u, 7u, 8u, 9u, 64u, 1728u, 2480u, 4961u}) {

@@ -123,7 +123,7 @@ enum class Scheme { kMH, kMR, kMMR };
 
 struct Options {
   bool eol = true;         // MH: EOL before each line (MR always has them)
-  bool byte_align = false; // MH/MR: EOLs end on a byte; MH without EOL: lines start on a byte
+  bool byte_align = false; // MH/MR: EOLs end on a byte; MH without EOL and MMR: lines start on a byte
   bool end_marker = true;  // RTC (T.4) or EOFB (T.6) after the last line
   int k = 4;               // MR: a 1-D line, then up to k - 1 2-D lines
 };
@@ -157,6 +157,7 @@ inline std::vector<uint8_t> encode(Scheme scheme, const std::vector<Row>& rows,
         break;
       }
       case Scheme::kMMR:
+        if (o.byte_align) w.align();  // each line starts on a byte
         encode_2d(w, rows[y], ref);
         break;
     }

@@ -1,0 +1,6 @@
+// CCITT MR decoding of damaged and hostile data.
+#include "fuzz/CcittFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return fuzz_ccitt(RstCCITTDecoder::Scheme::kMR, data, size);
+}

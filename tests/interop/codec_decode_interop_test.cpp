@@ -1,0 +1,325 @@
+// Our decoders against independent tools: pages coded by libtiff (tiffcp -c
+// g4, g3:1d, g3:2d, packbits, zip:2), by netpbm (pbmtog3, pnmtorast -rle) and
+// by Ghostscript's fax devices decode to exactly the pixels and bytes those
+// tools decode themselves. A missing tool fails the test.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "raster/codec/RstByteRunUnpacker.h"
+#include "raster/codec/RstCCITTDecoder.h"
+#include "raster/codec/RstHorizontalUndiff.h"
+#include "raster/codec/RstMemoryCodeSource.h"
+#include "raster/codec/RstPackBitsUnpacker.h"
+#include "raster/codec/testing/CcittTestEncoder.h"
+#include "tests/interop/TiffStrips.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A scratch folder removed with the test.
+struct Scratch {
+  Scratch() {
+    char name[] = "/tmp/codec_decode_XXXXXX";
+    dir = mkdtemp(name);
+  }
+  ~Scratch() { std::system(("rm -rf '" + dir + "'").c_str()); }
+  std::string operator()(const std::string& file) const { return dir + "/" + file; }
+  std::string dir;
+};
+
+// Runs a shell command line; true when it exits with 0.
+bool sh(const std::string& command) {
+  const int rc = std::system(command.c_str());
+  return rc != -1 && WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
+}
+
+Bytes slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void spit(const std::string& path, const Bytes& data) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
+                                              static_cast<std::streamsize>(data.size()));
+}
+
+// A netpbm image (P4, P5 or P6) split into rows of raw bytes.
+struct Pnm {
+  uint32_t width = 0, height = 0, row_bytes = 0;
+  std::vector<Bytes> rows;
+  bool load(const std::string& path) {
+    const Bytes f = slurp(path);
+    size_t at = 0;
+    auto token = [&]() -> std::string {
+      std::string t;
+      while (at < f.size()) {
+        const char c = static_cast<char>(f[at]);
+        if (c == '#') {
+          while (at < f.size() && f[at] != '\n') ++at;
+        } else if (isspace(static_cast<unsigned char>(c))) {
+          ++at;
+          if (!t.empty()) return t;
+        } else {
+          t += c;
+          ++at;
+        }
+      }
+      return t;
+    };
+    const std::string magic = token();
+    width = static_cast<uint32_t>(std::stoul(token()));
+    height = static_cast<uint32_t>(std::stoul(token()));
+    const uint32_t per_pixel = magic == "P6" ? 3 : 1;
+    if (magic != "P4") token();  // maxval
+    row_bytes = magic == "P4" ? (width + 7) / 8 : width * per_pixel;
+    for (uint32_t y = 0; y < height; ++y) {
+      if (at + row_bytes > f.size()) return false;
+      rows.emplace_back(f.begin() + at, f.begin() + at + row_bytes);
+      at += row_bytes;
+    }
+    return true;
+  }
+};
+
+// Text-like 1-bit rows as a P4 file.
+void write_pbm(const std::string& path, uint32_t width, uint32_t height, uint32_t seed) {
+  const auto rows = ccitt_test::random_rows(width, height, seed, 6);
+  std::string head = "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n";
+  Bytes out(head.begin(), head.end());
+  for (const auto& row : rows) {
+    Bytes packed((width + 7) / 8, 0);
+    for (uint32_t x = 0; x < width; ++x) {
+      if (row[x] != 0) packed[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+    out.insert(out.end(), packed.begin(), packed.end());
+  }
+  spit(path, out);
+}
+
+// Smooth grey or colour samples with noise, as a P5 or P6 file.
+void write_pnm(const std::string& path, uint32_t width, uint32_t height, uint32_t samples) {
+  std::string head = std::string(samples == 3 ? "P6" : "P5") + "\n" + std::to_string(width) +
+                     " " + std::to_string(height) + "\n255\n";
+  Bytes out(head.begin(), head.end());
+  uint32_t s = 12345;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width * samples; ++x) {
+      s = s * 1103515245 + 12345;
+      const uint32_t flat = (x / 7 + y * 3) % 5 == 0 ? 200 : (x + 2 * y) & 0xFF;
+      out.push_back(static_cast<uint8_t>((s >> 16) % 4 == 0 ? (s >> 8) & 0xFF : flat));
+    }
+  }
+  spit(path, out);
+}
+
+// Decodes every strip of a CCITT TIFF into packed rows, MSB first.
+std::vector<Bytes> decode_ccitt_tiff(const TiffStrips& t) {
+  RstCCITTDecoder::Scheme scheme = RstCCITTDecoder::Scheme::kMMR;
+  RstCCITTDecoder::Flags flags;
+  if (t.compression == 3) {
+    scheme = (t.t4_options & 1) != 0 ? RstCCITTDecoder::Scheme::kMR : RstCCITTDecoder::Scheme::kMH;
+    flags.byte_align = (t.t4_options & 4) != 0;
+  } else if (t.compression == 2) {
+    scheme = RstCCITTDecoder::Scheme::kMH;
+    flags.eol = false;
+    flags.end_marker = false;
+    flags.byte_align = true;
+  }
+  std::vector<Bytes> rows;
+  for (size_t i = 0; i < t.strips.size(); ++i) {
+    const uint32_t strip_rows = t.strip_rows(i);
+    RstMemoryCodeSource source(t.strips[i].data(), t.strips[i].size(), 4096);
+    RstCCITTDecoder decoder(scheme, flags, t.width, strip_rows);
+    EXPECT_TRUE(decoder.init(&source, 4096));
+    std::vector<int32_t> runs(decoder.line_capacity() / 4);
+    for (uint32_t y = 0; y < strip_rows; ++y) {
+      const uint32_t bytes = decoder.decode(runs.data());
+      EXPECT_EQ(decoder.report_count(), 0) << "strip " << i << " row " << y << ": "
+                                           << (decoder.report_count() ? decoder.report(0).text : "");
+      Bytes row((t.width + 7) / 8, 0);
+      for (uint32_t k = 0; k + 2 < bytes / 4; k += 2) {
+        for (int32_t x = runs[k]; x <= runs[k + 1]; ++x) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      }
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+// The pixels libtiff itself decodes from a TIFF, as packed rows.
+std::vector<Bytes> tifftopnm_rows(const Scratch& s, const std::string& tif) {
+  EXPECT_TRUE(sh("tifftopnm -quiet '" + tif + "' > '" + s("truth.pbm") + "' 2>/dev/null"));
+  Pnm truth;
+  EXPECT_TRUE(truth.load(s("truth.pbm")));
+  return truth.rows;
+}
+
+TEST(CodecDecodeInterop, LibtiffFaxStripsDecodeToTheSamePixels) {
+  struct Case {
+    const char* codec;
+    uint32_t width, height, rows_per_strip;
+  };
+  const Case cases[] = {
+      {"g4", 1728, 300, 100000}, {"g4", 2481, 120, 37},     {"g4", 9, 40, 100000},
+      {"g3:1d", 1728, 200, 100000}, {"g3:1d:fill", 2481, 90, 100000},
+      {"g3:2d", 1728, 200, 100000}, {"g3:2d:fill", 77, 60, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.codec << " " << c.width << "x" << c.height);
+    Scratch s;
+    write_pbm(s("in.pbm"), c.width, c.height, c.width + c.height);
+    ASSERT_TRUE(sh("pnmtotiff -none -miniswhite '" + s("in.pbm") + "' > '" + s("raw.tif") + "' 2>/dev/null"));
+    ASSERT_TRUE(sh("tiffcp -c " + std::string(c.codec) + " -r " + std::to_string(c.rows_per_strip) +
+                   " '" + s("raw.tif") + "' '" + s("coded.tif") + "'"));
+    TiffStrips t;
+    ASSERT_TRUE(t.load(s("coded.tif")));
+    const std::vector<Bytes> ours = decode_ccitt_tiff(t);
+    EXPECT_EQ(ours, tifftopnm_rows(s, s("coded.tif")));
+  }
+}
+
+TEST(CodecDecodeInterop, PbmtoG3StreamsDecodeAsG3topbmDecodesThem) {
+  for (const char* align : {"", "-align8"}) {
+    SCOPED_TRACE(align);
+    Scratch s;
+    write_pbm(s("in.pbm"), 1728, 150, 77);
+    ASSERT_TRUE(sh("pbmtog3 " + std::string(align) + " '" + s("in.pbm") + "' > '" + s("page.g3") + "'"));
+    ASSERT_TRUE(sh("g3topbm '" + s("page.g3") + "' > '" + s("truth.pbm") + "' 2>/dev/null"));
+    Pnm truth;
+    ASSERT_TRUE(truth.load(s("truth.pbm")));
+    const Bytes code = slurp(s("page.g3"));
+    RstMemoryCodeSource source(code.data(), code.size(), 512);
+    RstCCITTDecoder::Flags flags;
+    flags.byte_align = align[0] != '\0';
+    RstCCITTDecoder decoder(RstCCITTDecoder::Scheme::kMH, flags, truth.width, truth.height);
+    ASSERT_TRUE(decoder.init(&source, 512));
+    std::vector<int32_t> runs(decoder.line_capacity() / 4);
+    for (uint32_t y = 0; y < truth.height; ++y) {
+      const uint32_t bytes = decoder.decode(runs.data());
+      ASSERT_EQ(decoder.report_count(), 0) << y;
+      Bytes row(truth.row_bytes, 0);
+      for (uint32_t k = 0; k + 2 < bytes / 4; k += 2) {
+        for (int32_t x = runs[k]; x <= runs[k + 1]; ++x) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      }
+      ASSERT_EQ(row, truth.rows[y]) << "row " << y;
+    }
+  }
+}
+
+TEST(CodecDecodeInterop, GhostscriptFaxPagesDecodeToTheSamePixels) {
+  Scratch s;
+  std::ofstream(s("page.ps")) << "%!PS\n/Times-Roman findfont 28 scalefont setfont\n"
+                                 "72 700 moveto (Decoders meet real pages.) show\n"
+                                 "0 1 20 { dup 20 mul 72 add 400 moveto 3 mul 100 rlineto } for stroke\n"
+                                 "/Helvetica-Bold findfont 60 scalefont setfont 90 200 moveto (G4 G3) show\n"
+                                 "showpage\n";
+  for (const char* device : {"tiffg4", "tiffg3", "tiffg32d", "tiffcrle"}) {
+    SCOPED_TRACE(device);
+    ASSERT_TRUE(sh("gs -q -dNOPAUSE -dBATCH -dSAFER -r150 -sDEVICE=" + std::string(device) +
+                   " -sOutputFile='" + s("gs.tif") + "' '" + s("page.ps") + "'"));
+    TiffStrips t;
+    ASSERT_TRUE(t.load(s("gs.tif")));
+    EXPECT_EQ(decode_ccitt_tiff(t), tifftopnm_rows(s, s("gs.tif")));
+  }
+}
+
+TEST(CodecDecodeInterop, PackBitsStripsDecodeToTheUncompressedBytes) {
+  for (uint32_t samples : {1u, 3u}) {
+    SCOPED_TRACE(samples);
+    Scratch s;
+    write_pnm(s("in.pnm"), 301, 57, samples);
+    ASSERT_TRUE(sh("pnmtotiff -none '" + s("in.pnm") + "' > '" + s("raw.tif") + "' 2>/dev/null"));
+    ASSERT_TRUE(sh("tiffcp -c packbits -r 16 '" + s("raw.tif") + "' '" + s("pb.tif") + "'"));
+    ASSERT_TRUE(sh("tiffcp -c none -r 16 '" + s("pb.tif") + "' '" + s("none.tif") + "'"));
+    TiffStrips coded, plain;
+    ASSERT_TRUE(coded.load(s("pb.tif")));
+    ASSERT_TRUE(plain.load(s("none.tif")));
+    ASSERT_EQ(coded.compression, 32773u);
+    ASSERT_EQ(coded.strips.size(), plain.strips.size());
+    for (size_t i = 0; i < coded.strips.size(); ++i) {
+      RstMemoryCodeSource source(coded.strips[i].data(), coded.strips[i].size(), 100);
+      RstCodeBuffer code;
+      ASSERT_TRUE(code.init(&source, 100));
+      RstPackBitsUnpacker unpacker;
+      Bytes strip(plain.strips[i].size());
+      const unsigned row_bytes = 301 * samples;
+      for (size_t at = 0; at < strip.size(); at += row_bytes) {
+        ASSERT_EQ(unpacker.unpack(code, strip.data() + at, row_bytes), 1);
+      }
+      EXPECT_EQ(strip, plain.strips[i]) << "strip " << i;
+    }
+  }
+}
+
+TEST(CodecDecodeInterop, SunRasterRunLengthBodiesDecodeToTheStandardBodies) {
+  for (uint32_t width : {301u, 300u}) {
+    SCOPED_TRACE(width);
+    Scratch s;
+    write_pnm(s("in.pgm"), width, 40, 1);
+    ASSERT_TRUE(sh("pnmtorast -rle '" + s("in.pgm") + "' > '" + s("rle.ras") + "' 2>/dev/null"));
+    ASSERT_TRUE(sh("pnmtorast -standard '" + s("in.pgm") + "' > '" + s("std.ras") + "' 2>/dev/null"));
+    const Bytes rle = slurp(s("rle.ras"));
+    const Bytes standard = slurp(s("std.ras"));
+    auto be32 = [](const Bytes& b, size_t at) {
+      return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+    };
+    ASSERT_GE(rle.size(), 32u);
+    ASSERT_EQ(be32(rle, 20), 2u);       // RT_BYTE_ENCODED
+    ASSERT_EQ(be32(standard, 20), 1u);  // RT_STANDARD
+    const uint32_t depth = be32(rle, 12);
+    const size_t rle_body = 32 + be32(rle, 28);
+    const size_t std_body = 32 + be32(standard, 28);
+    const unsigned row_bytes = (width * depth + 7) / 8;
+    const unsigned padded = row_bytes + row_bytes % 2;
+    RstMemoryCodeSource source(rle.data() + rle_body, rle.size() - rle_body, 64);
+    RstCodeBuffer code;
+    ASSERT_TRUE(code.init(&source, 64));
+    RstByteRunUnpacker unpacker(row_bytes);
+    Bytes row(row_bytes);
+    for (uint32_t y = 0; y < 40; ++y) {
+      ASSERT_EQ(unpacker.decode_row(code, row.data()).status, 1) << y;
+      const auto* expected = standard.data() + std_body + static_cast<size_t>(y) * padded;
+      ASSERT_EQ(row, Bytes(expected, expected + row_bytes)) << "row " << y;
+    }
+  }
+}
+
+TEST(CodecDecodeInterop, Predictor2StripsUndoToTheUncompressedBytes) {
+  for (uint32_t samples : {1u, 3u}) {
+    SCOPED_TRACE(samples);
+    Scratch s;
+    const uint32_t width = 257;
+    write_pnm(s("in.pnm"), width, 33, samples);
+    ASSERT_TRUE(sh("pnmtotiff -none '" + s("in.pnm") + "' > '" + s("raw.tif") + "' 2>/dev/null"));
+    ASSERT_TRUE(sh("tiffcp -c zip:2 -r 8 '" + s("raw.tif") + "' '" + s("zip.tif") + "'"));
+    ASSERT_TRUE(sh("tiffcp -c none -r 8 '" + s("zip.tif") + "' '" + s("none.tif") + "'"));
+    TiffStrips coded, plain;
+    ASSERT_TRUE(coded.load(s("zip.tif")));
+    ASSERT_TRUE(plain.load(s("none.tif")));
+    ASSERT_EQ(coded.predictor, 2u);
+    ASSERT_EQ(coded.strips.size(), plain.strips.size());
+    for (size_t i = 0; i < coded.strips.size(); ++i) {
+      Bytes strip(plain.strips[i].size());
+      uLongf size = strip.size();
+      ASSERT_EQ(uncompress(strip.data(), &size, coded.strips[i].data(), coded.strips[i].size()), Z_OK);
+      ASSERT_EQ(size, strip.size());
+      const size_t row_bytes = static_cast<size_t>(width) * samples;
+      for (size_t at = 0; at < strip.size(); at += row_bytes) {
+        if (samples == 1) RstHorizontalUndiff::undo_8xN<1>(strip.data() + at, width);
+        if (samples == 3) RstHorizontalUndiff::undo_8xN<3>(strip.data() + at, width);
+      }
+      EXPECT_EQ(strip, plain.strips[i]) << "strip " << i;
+    }
+  }
+}
+
+}  // namespace
