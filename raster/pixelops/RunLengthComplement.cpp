@@ -21,10 +21,6 @@ struct RunWriter {
 
 }  // namespace
 
-std::uint64_t RunLengthComplement::max_line_bytes(std::uint32_t width) {
-  return 8 * ((std::uint64_t{width} + 1) / 2 + 1);
-}
-
 std::size_t RunLengthComplement::run(const std::uint8_t* in, std::size_t in_bytes,
                                      std::int32_t last_pixel, std::uint8_t* out,
                                      std::size_t out_capacity) {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "raster/codec/RstRLELine.h"
+
 namespace {
 
 using Runs = std::vector<std::pair<std::int32_t, std::int32_t>>;
@@ -42,7 +44,7 @@ Runs decode(const std::vector<std::uint8_t>& bytes, std::size_t n) {
 
 Runs complement(const std::vector<std::uint8_t>& in, std::uint32_t width,
                 std::size_t* written = nullptr) {
-  std::vector<std::uint8_t> out(RunLengthComplement::max_line_bytes(width));
+  std::vector<std::uint8_t> out(rle_line_bytes(width));
   const std::size_t n = RunLengthComplement::run(
       in.data(), in.size(), static_cast<std::int32_t>(width) - 1, out.data(), out.size());
   if (written) *written = n;
@@ -100,7 +102,7 @@ TEST(RunLengthComplement, MostRunsFitTheLineBound) {
     std::size_t written = 0;
     const Runs out = complement(encode(runs), width, &written);
     EXPECT_EQ((width + 1) / 2, out.size());
-    EXPECT_EQ(RunLengthComplement::max_line_bytes(width), written);
+    EXPECT_EQ(rle_line_bytes(width), written);
   }
 }
 

@@ -1,0 +1,87 @@
+// The fixed threshold of the colour engines against netpbm's pamthreshold: a
+// pixel above threshold t is white in pamthreshold -simple at (t + 0.5) / 255,
+// and a set bit in ours.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "raster/color/BinarizeKernels.h"
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/krt_color_interop_XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    path_ = made ? made : "";
+  }
+  ~TempDir() {
+    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::vector<std::uint8_t> read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST(ColorThresholdInterop, MatchesPamthresholdAtEveryEdgeThreshold) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::uint32_t width = 203, height = 17;
+  std::mt19937 rng(42);
+  std::vector<std::uint8_t> pixels(std::size_t{width} * height);
+  for (auto& p : pixels) p = static_cast<std::uint8_t>(rng());
+  for (std::uint32_t x = 0; x < 256 && x < pixels.size(); ++x)
+    pixels[x] = static_cast<std::uint8_t>(x);
+
+  const std::string pgm = dir.path() + "/in.pgm";
+  {
+    std::ofstream f(pgm, std::ios::binary);
+    f << "P5\n" << width << " " << height << "\n255\n";
+    f.write(reinterpret_cast<const char*>(pixels.data()),
+            static_cast<std::streamsize>(pixels.size()));
+  }
+
+  for (int t : {0, 1, 127, 128, 254}) {
+    SCOPED_TRACE(t);
+    const std::string pam = dir.path() + "/out.pam";
+    char thr[32];
+    std::snprintf(thr, sizeof thr, "%.9f", (t + 0.5) / 255.0);
+    const std::string cmd = "pamthreshold -simple -threshold=" + std::string(thr) + " '" + pgm +
+                            "' > '" + pam + "' 2>/dev/null";
+    ASSERT_EQ(0, std::system(cmd.c_str())) << "pamthreshold failed or is missing";
+    const auto out = read_file(pam);
+    const std::string end = "ENDHDR\n";
+    const auto at = std::search(out.begin(), out.end(), end.begin(), end.end());
+    ASSERT_NE(out.end(), at);
+    const std::vector<std::uint8_t> white(at + static_cast<std::ptrdiff_t>(end.size()), out.end());
+    ASSERT_EQ(pixels.size(), white.size());
+
+    const std::size_t out_bytes = (width + 7) / 8;
+    std::vector<std::uint8_t> padded(out_bytes * 8, 0), bits(out_bytes);
+    for (std::uint32_t y = 0; y < height; ++y) {
+      std::copy_n(pixels.begin() + std::ptrdiff_t{y} * width, width, padded.begin());
+      BinarizeKernels::threshold(padded.data(), bits.data(), out_bytes,
+                                 static_cast<std::uint8_t>(t));
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const int ours = (bits[x / 8] >> (7 - x % 8)) & 1;
+        ASSERT_EQ(white[std::size_t{y} * width + x], ours) << "pixel " << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
