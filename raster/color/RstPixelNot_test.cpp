@@ -9,16 +9,9 @@
 #include "raster/core/RstColorType.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestReportScope.h"
+#include "raster/pixelops/testing/RunLengthTestLine.h"
 
 namespace {
-
-std::vector<std::uint8_t> runs(std::vector<std::int32_t> words) {
-  words.push_back(-1);
-  words.push_back(-1);
-  std::vector<std::uint8_t> bytes(words.size() * 4);
-  std::memcpy(bytes.data(), words.data(), bytes.size());
-  return bytes;
-}
 
 RstHeader rle_header(std::uint32_t width, std::uint32_t height, const RstColorType* type) {
   RstHeader h(width, height, 1, 1, RstEncodeType::kRunLength, type);
@@ -35,8 +28,9 @@ TEST(RstPixelNot, InvertsRawLinesPadBitsIncluded) {
 
 TEST(RstPixelNot, InvertingTwiceIsTheIdentity) {
   const Lines raw = {{1, 2, 3, 250, 0, 77}, {255, 128, 64, 32, 16, 8}};
-  const Lines rle = {runs({}), runs({0, 9}), runs({0, 2, 5, 6}), runs({9, 9}),
-                     runs({3, 3, 5, 5, 7, 8})};
+  const Lines rle = {run_length_test_line({}), run_length_test_line({0, 9}),
+                     run_length_test_line({0, 2, 5, 6}), run_length_test_line({9, 9}),
+                     run_length_test_line({3, 3, 5, 5, 7, 8})};
   struct Case {
     const char* name;
     RstHeader header;
@@ -59,9 +53,11 @@ TEST(RstPixelNot, InvertingTwiceIsTheIdentity) {
 }
 
 TEST(RstPixelNot, RunLengthLinesGetTheirComplement) {
-  RstRead* src = color_test_source(rle_header(10, 3, RstColorType::gray_reverse()),
-                                   {runs({}), runs({0, 9}), runs({0, 2, 5, 6})});
-  EXPECT_EQ((Lines{runs({0, 9}), runs({}), runs({3, 4, 7, 9})}),
+  RstRead* src = color_test_source(
+      rle_header(10, 3, RstColorType::gray_reverse()),
+      {run_length_test_line({}), run_length_test_line({0, 9}), run_length_test_line({0, 2, 5, 6})});
+  EXPECT_EQ((Lines{run_length_test_line({0, 9}), run_length_test_line({}),
+                   run_length_test_line({3, 4, 7, 9})}),
             color_test_drain(RstPixelNot::create(src)));
 }
 
@@ -129,8 +125,8 @@ TEST(RstReverseGray, InvertsAndRelabels) {
       {"run-length",
        rle_header(10, 1, RstColorType::gray()),
        nullptr,
-       {runs({0, 2, 5, 6})},
-       {runs({3, 4, 7, 9})},
+       {run_length_test_line({0, 2, 5, 6})},
+       {run_length_test_line({3, 4, 7, 9})},
        RstColorType::gray_reverse()},
   };
   for (const Case& c : cases) {
