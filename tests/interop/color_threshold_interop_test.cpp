@@ -1,6 +1,6 @@
-// The fixed threshold of the colour engines against netpbm's pamthreshold: a
-// pixel above threshold t is white in pamthreshold -simple at (t + 0.5) / 255,
-// and a set bit in ours.
+// The fixed-threshold stage against netpbm's pamthreshold: a pixel above
+// threshold t is white in pamthreshold -simple at (t + 0.5) / 255, and a set
+// bit (white under Gray) in ours.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "raster/color/BinarizeKernels.h"
+#include "raster/color/RstConvertBits8To1Threshold.h"
+#include "raster/core/RstColorType.h"
+#include "raster/core/RstHeader.h"
+#include "raster/core/testing/RstTestSink.h"
+#include "raster/core/testing/RstTestSource.h"
 
 namespace {
 
@@ -70,16 +74,27 @@ TEST(ColorThresholdInterop, MatchesPamthresholdAtEveryEdgeThreshold) {
     const std::vector<std::uint8_t> white(at + static_cast<std::ptrdiff_t>(end.size()), out.end());
     ASSERT_EQ(pixels.size(), white.size());
 
-    const std::size_t out_bytes = (width + 7) / 8;
-    std::vector<std::uint8_t> padded(out_bytes * 8, 0), bits(out_bytes);
+    RstTestSource::Config config;
+    config.header = RstHeader(width, height, 8, 1, RstEncodeType::kRaw, RstColorType::gray());
     for (std::uint32_t y = 0; y < height; ++y) {
-      std::copy_n(pixels.begin() + std::ptrdiff_t{y} * width, width, padded.begin());
-      BinarizeKernels::threshold(padded.data(), bits.data(), out_bytes,
-                                 static_cast<std::uint8_t>(t));
+      config.lines.emplace_back(pixels.begin() + std::ptrdiff_t{y} * width,
+                                pixels.begin() + std::ptrdiff_t{y + 1} * width);
+    }
+    RstRead* node = RstConvertBits8To1Threshold::create(RstTestSource::create(std::move(config)),
+                                                        static_cast<std::uint8_t>(t));
+    ASSERT_NE(nullptr, node);
+    RstTestSink* sink = RstTestSink::create(node);
+    sink->write_all();
+    const auto lines = sink->lines();
+    sink->end();
+    ASSERT_EQ(height, lines.size());
+    for (std::uint32_t y = 0; y < height; ++y) {
+      ASSERT_EQ((width + 7) / 8, lines[y].size());
       for (std::uint32_t x = 0; x < width; ++x) {
-        const int ours = (bits[x / 8] >> (7 - x % 8)) & 1;
+        const int ours = (lines[y][x / 8] >> (7 - x % 8)) & 1;
         ASSERT_EQ(white[std::size_t{y} * width + x], ours) << "pixel " << x << "," << y;
       }
+      EXPECT_EQ(0, lines[y].back() & ((1 << (8 - width % 8)) - 1)) << "pad bits";
     }
   }
 }
