@@ -101,4 +101,15 @@ std::u16string to_wide(std::string_view text, UINT code_page = CP_ACP);
 std::string to_multibyte(std::u16string_view text, UINT code_page = CP_ACP,
                          bool* used_default = nullptr);
 
+// A narrow argument in the ANSI page carried to a wide call: null stays null.
+class WideArg {
+ public:
+  explicit WideArg(LPCSTR s) : null_(s == nullptr), text_(s == nullptr ? u"" : to_wide(s)) {}
+  LPCWSTR get() const { return null_ ? nullptr : text_.c_str(); }
+
+ private:
+  bool null_;
+  std::u16string text_;
+};
+
 }  // namespace platform

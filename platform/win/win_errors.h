@@ -54,6 +54,7 @@ inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 inline constexpr DWORD ERROR_INVALID_PRINTER_STATE = 1906;
 inline constexpr DWORD ERROR_SPL_NO_STARTDOC = 3003;
 inline constexpr DWORD ERROR_NOT_FOUND = 1168;
+inline constexpr DWORD ERROR_INVALID_ADDRESS = 487;
 
 // The calling thread's last error: each thread has its own value, 0 at start.
 void SetLastError(DWORD code);

@@ -1,0 +1,33 @@
+// Stored state written safely: whole-file reads, atomic replacement (a new
+// file beside the old one, flushed, then renamed over it) and an exclusive
+// lock between processes and threads (flock on a lock file or folder).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/win/win.h"
+
+namespace platform {
+
+// ERROR_SUCCESS with the bytes, ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND
+// when absent, another code on a read failure. Files above `limit` bytes are
+// refused with ERROR_FILE_INVALID.
+DWORD read_file(const std::string& path, std::string* out,
+                std::size_t limit = std::size_t{256} << 20);
+DWORD write_file_atomic(const std::string& path, std::string_view bytes);
+
+class FileLock {
+ public:
+  // Locks `path`: a folder as it is, or a lock file created when missing.
+  explicit FileLock(const std::string& path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool locked() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,215 @@
+#include "platform/files/path_map.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "platform/system/system_root.h"
+#include "platform/text/code_page.h"
+#include "platform/text/wide_string.h"
+
+namespace platform {
+namespace {
+
+std::mutex& allowed_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::vector<std::string>& allowed() {
+  static std::vector<std::string> folders;
+  return folders;
+}
+
+bool exists(const std::string& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+// True when `path` is `base` or lies below it.
+bool within(const std::string& path, const std::string& base) {
+  if (base == "/") return true;
+  return path.compare(0, base.size(), base) == 0 &&
+         (path.size() == base.size() || path[base.size()] == '/');
+}
+
+std::string real(const std::string& p) {
+  char buf[PATH_MAX];
+  return ::realpath(p.c_str(), buf) != nullptr ? std::string(buf) : std::string();
+}
+
+// The entry of `dir` whose name equals `name` without case, or `name`.
+std::string match_case(const std::string& dir, const std::string& name) {
+  DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
+  if (d == nullptr) return name;
+  std::u16string wanted = utf8_to_utf16(name);
+  std::string found = name;
+  while (struct dirent* e = ::readdir(d)) {
+    if (equal_no_case(utf8_to_utf16(e->d_name), wanted)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+}  // namespace
+
+void allow_folder(const std::string& folder) {
+  if (folder.empty() || folder[0] != '/') return;
+  std::string r = real(folder);
+  std::lock_guard<std::mutex> lock(allowed_mutex());
+  for (const std::string& f : {folder, r}) {
+    if (f.empty()) continue;
+    bool known = false;
+    for (const std::string& a : allowed()) known = known || a == f;
+    if (!known) allowed().push_back(f);
+  }
+}
+
+DWORD resolve_path(std::u16string_view path, std::string* out) {
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  if (path.find(u'\0') != std::u16string_view::npos) return ERROR_INVALID_NAME;
+  std::string p = utf16_to_utf8(path);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  const std::string root = system_root();
+  std::string start;
+  if (p.size() >= 2 && p[1] == ':' &&
+      ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) {
+    char drive = static_cast<char>(p[0] | 0x20);
+    start = root + "/" + drive;
+    make_directories(start);
+    p = p.substr(2);
+  } else if (p[0] != '/') {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return ERROR_PATH_NOT_FOUND;
+    start = cwd;
+  }
+  // Lexical resolution; `..` never climbs above the filesystem's top.
+  std::vector<std::string> parts;
+  auto push_all = [&parts](const std::string& s) -> bool {
+    std::size_t i = 0;
+    while (i <= s.size()) {
+      std::size_t j = s.find('/', i);
+      if (j == std::string::npos) j = s.size();
+      std::string part = s.substr(i, j - i);
+      if (part == "..") {
+        if (parts.empty()) return false;
+        parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      i = j + 1;
+    }
+    return true;
+  };
+  std::size_t start_depth = 0;
+  if (!push_all(start)) return ERROR_ACCESS_DENIED;
+  start_depth = parts.size();
+  if (!push_all(p)) return ERROR_ACCESS_DENIED;
+  // A drive path never climbs out of its drive.
+  if (!start.empty() && start.compare(0, root.size(), root) == 0 && parts.size() < start_depth)
+    return ERROR_ACCESS_DENIED;
+  std::string full;
+  for (const std::string& part : parts) full += "/" + part;
+  if (full.empty()) full = "/";
+
+  std::vector<std::string> bases{root};
+  {
+    std::lock_guard<std::mutex> lock(allowed_mutex());
+    bases.insert(bases.end(), allowed().begin(), allowed().end());
+  }
+  const std::string* base = nullptr;
+  for (const std::string& b : bases)
+    if (within(full, b) && (base == nullptr || b.size() > base->size())) base = &b;
+  if (base == nullptr) return ERROR_ACCESS_DENIED;
+
+  // Below the base, take the existing spelling of each name without case.
+  std::string built = *base;
+  std::size_t pos = base->size();
+  while (pos < full.size()) {
+    std::size_t next = full.find('/', pos + 1);
+    if (next == std::string::npos) next = full.size();
+    std::string name = full.substr(pos + 1, next - pos - 1);
+    std::string candidate = built + "/" + name;
+    if (!exists(candidate)) {
+      std::string spelled = match_case(built, name);
+      candidate = built + "/" + spelled;
+      if (!exists(candidate)) {
+        built += full.substr(pos);
+        break;
+      }
+    }
+    built = candidate;
+    pos = next;
+  }
+  // Symbolic links must not lead out of the base: the deepest existing
+  // ancestor, resolved, has to stay inside the resolved base.
+  std::string probe = built;
+  while (!probe.empty() && !exists(probe)) probe = probe.substr(0, probe.find_last_of('/'));
+  std::string real_probe = real(probe.empty() ? "/" : probe);
+  std::string real_base = real(*base);
+  if (!real_base.empty() && !real_probe.empty() && !within(real_probe, real_base))
+    return ERROR_ACCESS_DENIED;
+  *out = built;
+  return ERROR_SUCCESS;
+}
+
+DWORD resolve_path(LPCWSTR path, std::string* out) {
+  if (path == nullptr) return ERROR_INVALID_PARAMETER;
+  return resolve_path(view(path), out);
+}
+
+DWORD resolve_path_ansi(LPCSTR path, std::string* out) {
+  if (path == nullptr) return ERROR_INVALID_PARAMETER;
+  return resolve_path(std::u16string_view(to_wide(path)), out);
+}
+
+DWORD error_from_errno(int e) {
+  switch (e) {
+    case 0:
+      return ERROR_SUCCESS;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+      return ERROR_ACCESS_DENIED;
+    case EEXIST:
+      return ERROR_FILE_EXISTS;
+    case ENOSPC:
+    case EDQUOT:
+      return ERROR_DISK_FULL;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case EBADF:
+      return ERROR_INVALID_HANDLE;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOTEMPTY:
+      return ERROR_DIR_NOT_EMPTY;
+    case EINVAL:
+      return ERROR_INVALID_PARAMETER;
+    case EBUSY:
+    case ETXTBSY:
+      return ERROR_SHARING_VIOLATION;
+    default:
+      return ERROR_WRITE_FAULT;
+  }
+}
+
+}  // namespace platform

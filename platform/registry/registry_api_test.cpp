@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "platform/files/files.h"
+#include "platform/registry/registry.h"
+#include "platform/system/system.h"
+#include "platform/text/text.h"
+
+namespace {
+
+std::string bytes_of(const void* p, std::size_t n) {
+  return std::string(static_cast<const char*>(p), n);
+}
+
+class Registry : public ::testing::Test {
+ protected:
+  ~Registry() override { platform::set_administrator(std::nullopt); }
+  HKEY create(HKEY base, const char16_t* path) {
+    HKEY k = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(base, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    return k;
+  }
+  std::string query(HKEY k, const char16_t* name, DWORD* type = nullptr) {
+    DWORD size = 0;
+    if (RegQueryValueExW(k, name, nullptr, type, nullptr, &size) != ERROR_SUCCESS) return "<none>";
+    std::string data(size, '\0');
+    EXPECT_EQ(
+        RegQueryValueExW(k, name, nullptr, type, reinterpret_cast<LPBYTE>(data.data()), &size),
+        ERROR_SUCCESS);
+    return data;
+  }
+  platform::ScopedTestRoot root_;
+};
+
+TEST_F(Registry, ValuesOfEachTypeRoundTrip) {
+  HKEY k = create(HKEY_CURRENT_USER, u"Software\\Tessik Calvoro\\ZN KRT Printer Driver");
+  ASSERT_NE(k, nullptr);
+  const char16_t text[] = u"Favorite 1";
+  const char16_t multi[] = u"a\0bc\0";
+  DWORD dword = 0x12345678;
+  std::string binary("\x00\x01\xFF\x7F", 4);
+  struct Case {
+    const char16_t* name;
+    DWORD type;
+    std::string data;
+  };
+  const Case cases[] = {
+      {u"Text", REG_SZ, bytes_of(text, sizeof text)},
+      {u"Multi", REG_MULTI_SZ, bytes_of(multi, sizeof multi)},
+      {u"Number", REG_DWORD, bytes_of(&dword, 4)},
+      {u"Blob", REG_BINARY, binary},
+      {u"Empty", REG_BINARY, ""},
+      {nullptr, REG_SZ, bytes_of(u"default", 16)},
+  };
+  for (const Case& c : cases)
+    ASSERT_EQ(RegSetValueExW(k, c.name, 0, c.type, reinterpret_cast<const BYTE*>(c.data.data()),
+                             static_cast<DWORD>(c.data.size())),
+              ERROR_SUCCESS);
+  RegCloseKey(k);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"software\\TESSIK CALVORO\\zn krt printer driver", 0,
+                          KEY_READ, &k),
+            ERROR_SUCCESS);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    DWORD type = 99;
+    EXPECT_EQ(query(k, c.name, &type), c.data);
+    EXPECT_EQ(type, c.type);
+  }
+  EXPECT_EQ(query(k, u""), bytes_of(u"default", 16));
+  EXPECT_EQ(query(k, u"NUMBER"), bytes_of(&dword, 4));
+  // Size query rules.
+  BYTE small[3];
+  DWORD size = sizeof small;
+  EXPECT_EQ(RegQueryValueExW(k, u"Text", nullptr, nullptr, small, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, sizeof text);
+  EXPECT_EQ(RegQueryValueExW(k, u"Missing", nullptr, nullptr, nullptr, &size),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegQueryValueExW(k, u"Text", nullptr, nullptr, small, nullptr),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegSetValueExW(k, u"x", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), 4),
+            ERROR_ACCESS_DENIED);  // opened for reading
+  RegCloseKey(k);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Nobody", 0, KEY_READ, &k),
+            ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, EnumerationListsEverySubkeyAndValueOnce) {
+  HKEY k = create(HKEY_CURRENT_USER, u"Enum");
+  const char16_t* keys[] = {u"Zeta", u"alpha", u"Beta", u"\u30C6\u30B9\u30C8", u"gamma"};
+  for (const char16_t* name : keys) {
+    HKEY s = create(k, name);
+    RegCloseKey(s);
+  }
+  HKEY again = create(k, u"ALPHA");  // exists already: no second entry
+  RegCloseKey(again);
+  for (int i = 0; i < 20; ++i) {
+    std::u16string name = u"v" + platform::utf8_to_utf16(std::to_string(i));
+    DWORD v = static_cast<DWORD>(i);
+    ASSERT_EQ(RegSetValueExW(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4),
+              ERROR_SUCCESS);
+  }
+  std::vector<std::u16string> seen;
+  for (DWORD i = 0;; ++i) {
+    WCHAR name[256];
+    DWORD n = 256;
+    LSTATUS e = RegEnumKeyExW(k, i, name, &n, nullptr, nullptr, nullptr, nullptr);
+    if (e == ERROR_NO_MORE_ITEMS) break;
+    ASSERT_EQ(e, ERROR_SUCCESS);
+    seen.emplace_back(name, n);
+  }
+  EXPECT_EQ(seen, (std::vector<std::u16string>{u"alpha", u"Beta", u"gamma", u"Zeta",
+                                               u"\u30C6\u30B9\u30C8"}));
+  std::set<std::u16string> values;
+  for (DWORD i = 0;; ++i) {
+    WCHAR name[16];
+    DWORD n = 16, type = 0, value = 0, size = 4;
+    LSTATUS e =
+        RegEnumValueW(k, i, name, &n, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    if (e == ERROR_NO_MORE_ITEMS) break;
+    ASSERT_EQ(e, ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_DWORD);
+    EXPECT_EQ(std::u16string(u"v") + platform::utf8_to_utf16(std::to_string(value)),
+              std::u16string(name, n));
+    EXPECT_TRUE(values.insert(name).second);
+  }
+  EXPECT_EQ(values.size(), 20u);
+  WCHAR tiny[2];
+  DWORD n = 2;
+  EXPECT_EQ(RegEnumKeyExW(k, 0, tiny, &n, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+  DWORD sub = 0, count = 0;
+  EXPECT_EQ(RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, &sub, nullptr, nullptr, &count, nullptr,
+                             nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(sub, 5u);
+  EXPECT_EQ(count, 20u);
+  RegCloseKey(k);
+}
+
+TEST_F(Registry, MachineWritesNeedAnAdministrator) {
+  platform::set_administrator(true);
+  HKEY k = create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon");
+  ASSERT_EQ(
+      RegSetValueExW(k, u"DefaultUserName", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"Owner"), 12),
+      ERROR_SUCCESS);
+  RegCloseKey(k);
+  std::string hive = root_.path() + "/registry/HKLM.hive";
+  std::string before;
+  ASSERT_EQ(platform::read_file(hive, &before), ERROR_SUCCESS);
+
+  platform::set_administrator(false);
+  HKEY w = nullptr;
+  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &w, nullptr),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(w, nullptr);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_WRITE, &w), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(
+      RegSetValueExW(HKEY_LOCAL_MACHINE, u"x", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"x"), 4),
+      ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE,
+                          u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon"),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegSetValueW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\X", REG_SZ, u"v", 0), ERROR_ACCESS_DENIED);
+  // Reading still works.
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                          u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", 0,
+                          KEY_READ | KEY_WOW64_32KEY, &k),
+            ERROR_SUCCESS);
+  EXPECT_EQ(query(k, u"DefaultUserName"), bytes_of(u"Owner", 12));
+  char ansi[16];
+  DWORD size = sizeof ansi, type = 0;
+  EXPECT_EQ(
+      RegQueryValueExA(k, "DefaultUserName", nullptr, &type, reinterpret_cast<BYTE*>(ansi), &size),
+      ERROR_SUCCESS);
+  EXPECT_EQ(size, 6u);
+  EXPECT_STREQ(ansi, "Owner");
+  EXPECT_EQ(RegDeleteValueW(k, u"DefaultUserName"), ERROR_ACCESS_DENIED);
+  RegCloseKey(k);
+  std::string after;
+  ASSERT_EQ(platform::read_file(hive, &after), ERROR_SUCCESS);
+  EXPECT_EQ(before, after);
+}
+
+TEST_F(Registry, DeletingKeysAndValues) {
+  HKEY k = create(HKEY_CURRENT_USER, u"TempFile\\a\\b");
+  HKEY a = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"TempFile\\a", 0, KEY_ALL_ACCESS, &a), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"TempFile\\a"), ERROR_ACCESS_DENIED);  // has a subkey
+  EXPECT_EQ(RegDeleteKeyW(a, u"b"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyW(a, u"b"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegQueryValueExW(k, nullptr, nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
+  ASSERT_EQ(RegSetValueW(HKEY_CURRENT_USER, u"TempFile\\c:\\x.tmp", REG_SZ, u"path", 0),
+            ERROR_SUCCESS);
+  HKEY c = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"TempFile\\c:\\x.tmp", 0, KEY_READ, &c),
+            ERROR_SUCCESS);
+  EXPECT_EQ(query(c, nullptr), bytes_of(u"path", 10));
+  RegCloseKey(c);
+  EXPECT_EQ(RegDeleteValueW(a, u"none"), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(a);
+  RegCloseKey(k);
+  EXPECT_EQ(RegCloseKey(k), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(Registry, KeyNamesNeverBecomePaths) {
+  const char16_t* names[] = {u"..", u"../../../../etc", u"a/b", u"C:", u"/", u"*?<>|\""};
+  for (const char16_t* name : names) {
+    SCOPED_TRACE(platform::utf16_to_utf8(name));
+    HKEY k = create(HKEY_CURRENT_USER, name);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(RegSetValueW(k, nullptr, REG_SZ, name, 0), ERROR_SUCCESS);
+    RegCloseKey(k);
+  }
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root_.path()))
+    files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"HKCU.hive", "HKCU.hive.lock", "registry"}));
+}
+
+TEST_F(Registry, DamagedHiveIsReportedAndKept) {
+  HKEY k = create(HKEY_CURRENT_USER, u"K");
+  RegCloseKey(k);
+  std::string hive = root_.path() + "/registry/HKCU.hive";
+  ASSERT_EQ(platform::write_file_atomic(hive, "KRTHIVE1\x05"), ERROR_SUCCESS);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"K", 0, KEY_READ, &k), ERROR_FILE_INVALID);
+  EXPECT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"L", &k), ERROR_FILE_INVALID);
+  std::string now;
+  platform::read_file(hive, &now);
+  EXPECT_EQ(now, std::string("KRTHIVE1\x05"));
+}
+
+// Runs `f` in a child process and answers its exit code.
+template <typename F>
+int in_child(F f) {
+  pid_t pid = ::fork();
+  if (pid == 0) _exit(f());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Registry, ValuesRoundTripBetweenProcessesAndNoWriteIsLost) {
+  EXPECT_EQ(in_child([] {
+              HKEY k = nullptr;
+              if (RegCreateKeyW(HKEY_CURRENT_USER, u"Shared", &k) != ERROR_SUCCESS) return 1;
+              DWORD v = 4711;
+              return RegSetValueExW(k, u"FromChild", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v),
+                                    4) == ERROR_SUCCESS
+                         ? 0
+                         : 2;
+            }),
+            0);
+  HKEY k = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Shared", 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+  DWORD v = 0;
+  EXPECT_EQ(query(k, u"FromChild"), bytes_of(&(v = 4711), 4));
+  // Two writer processes at once: every value of both arrives.
+  constexpr int kEach = 40;
+  pid_t pids[2];
+  for (int p = 0; p < 2; ++p) {
+    pids[p] = ::fork();
+    if (pids[p] == 0) {
+      HKEY key = nullptr;
+      if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Shared", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        _exit(1);
+      for (int i = 0; i < kEach; ++i) {
+        std::u16string name =
+            platform::utf8_to_utf16("p" + std::to_string(p) + "_" + std::to_string(i));
+        DWORD value = static_cast<DWORD>(i);
+        if (RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4) !=
+            ERROR_SUCCESS)
+          _exit(2);
+      }
+      _exit(0);
+    }
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  DWORD count = 0;
+  ASSERT_EQ(RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                             nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(count, 1u + 2 * kEach);
+  RegCloseKey(k);
+}
+
+}  // namespace

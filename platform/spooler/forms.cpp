@@ -1,0 +1,216 @@
+#include <cstring>
+
+#include "platform/registry/registry_api.h"
+#include "platform/spooler/spooler_api.h"
+#include "platform/spooler/spooler_store.h"
+#include "platform/text/wide_string.h"
+
+namespace {
+
+using platform::RegKey;
+using platform::RegValue;
+
+struct Form {
+  std::u16string name;
+  DWORD flags;
+  SIZEL size;
+  RECTL area;
+};
+
+// The built-in forms, one per paper size of the device mode (1 to 47), with
+// sizes in thousandths of a millimetre.
+struct BuiltIn {
+  const char16_t* name;
+  LONG cx, cy;
+};
+constexpr BuiltIn kBuiltIn[] = {
+    {u"Letter", 215900, 279400},
+    {u"Letter Small", 215900, 279400},
+    {u"Tabloid", 279400, 431800},
+    {u"Ledger", 431800, 279400},
+    {u"Legal", 215900, 355600},
+    {u"Statement", 139700, 215900},
+    {u"Executive", 184150, 266700},
+    {u"A3", 297000, 420000},
+    {u"A4", 210000, 297000},
+    {u"A4 Small", 210000, 297000},
+    {u"A5", 148000, 210000},
+    {u"B4 (JIS)", 257000, 364000},
+    {u"B5 (JIS)", 182000, 257000},
+    {u"Folio", 215900, 330200},
+    {u"Quarto", 215000, 275000},
+    {u"10x14", 254000, 355600},
+    {u"11x17", 279400, 431800},
+    {u"Note", 215900, 279400},
+    {u"Envelope #9", 98425, 225425},
+    {u"Envelope #10", 104775, 241300},
+    {u"Envelope #11", 114300, 263525},
+    {u"Envelope #12", 120650, 279400},
+    {u"Envelope #14", 127000, 292100},
+    {u"C size sheet", 431800, 558800},
+    {u"D size sheet", 558800, 863600},
+    {u"E size sheet", 863600, 1117600},
+    {u"Envelope DL", 110000, 220000},
+    {u"Envelope C5", 162000, 229000},
+    {u"Envelope C3", 324000, 458000},
+    {u"Envelope C4", 229000, 324000},
+    {u"Envelope C6", 114000, 162000},
+    {u"Envelope C65", 114000, 229000},
+    {u"Envelope B4", 250000, 353000},
+    {u"Envelope B5", 176000, 250000},
+    {u"Envelope B6", 176000, 125000},
+    {u"Envelope", 110000, 230000},
+    {u"Envelope Monarch", 98425, 190500},
+    {u"6 3/4 Envelope", 92075, 165100},
+    {u"US Std Fanfold", 377825, 279400},
+    {u"German Std Fanfold", 215900, 304800},
+    {u"German Legal Fanfold", 215900, 330200},
+    {u"B4 (ISO)", 250000, 353000},
+    {u"Japanese Postcard", 100000, 148000},
+    {u"9x11", 228600, 279400},
+    {u"10x11", 254000, 279400},
+    {u"15x11", 381000, 279400},
+    {u"Envelope Invite", 220000, 220000},
+};
+
+const BuiltIn* built_in(std::u16string_view name) {
+  for (const BuiltIn& b : kBuiltIn)
+    if (platform::equal_no_case(b.name, name)) return &b;
+  return nullptr;
+}
+
+std::string pack_form(const FORM_INFO_1W& f) {
+  LONG v[6] = {f.Size.cx,
+               f.Size.cy,
+               f.ImageableArea.left,
+               f.ImageableArea.top,
+               f.ImageableArea.right,
+               f.ImageableArea.bottom};
+  return std::string(reinterpret_cast<const char*>(v), sizeof v);
+}
+
+bool unpack_form(const RegKey& k, Form* f) {
+  const RegValue* v = k.value(u"Size");
+  if (v == nullptr || v->data.size() != 6 * sizeof(LONG)) return false;
+  LONG a[6];
+  std::memcpy(a, v->data.data(), sizeof a);
+  *f = {k.name, FORM_USER, {a[0], a[1]}, {a[2], a[3], a[4], a[5]}};
+  return true;
+}
+
+std::vector<Form> all_forms() {
+  std::vector<Form> forms;
+  for (const BuiltIn& b : kBuiltIn)
+    forms.push_back({b.name, FORM_BUILTIN, {b.cx, b.cy}, {0, 0, b.cx, b.cy}});
+  platform::forms_store().read([&](const RegKey& root) -> DWORD {
+    if (const RegKey* user = root.find(u"Forms"))
+      for (const auto& k : user->subkeys) {
+        Form f;
+        if (unpack_form(*k, &f)) forms.push_back(f);
+      }
+    return ERROR_SUCCESS;
+  });
+  return forms;
+}
+
+void pack(platform::RecordPacker& pk, std::size_t i, const Form& f) {
+  FORM_INFO_1W r{};
+  r.Flags = f.flags;
+  r.pName = pk.text(f.name);
+  r.Size = f.size;
+  r.ImageableArea = f.area;
+  if (BYTE* at = pk.record(i)) std::memcpy(at, &r, sizeof r);
+}
+
+// Checks a caller's form record; the error, or ERROR_SUCCESS.
+DWORD check_form(DWORD level, const BYTE* form) {
+  if (level != 1) return ERROR_INVALID_LEVEL;
+  if (form == nullptr) return ERROR_INVALID_PARAMETER;
+  FORM_INFO_1W f;
+  std::memcpy(&f, form, sizeof f);
+  if (f.pName == nullptr || f.pName[0] == 0 || platform::view(f.pName).size() > 63)
+    return ERROR_INVALID_FORM_NAME;
+  const RECTL& a = f.ImageableArea;
+  if (f.Size.cx <= 0 || f.Size.cy <= 0 || a.left < 0 || a.top < 0 || a.right > f.Size.cx ||
+      a.bottom > f.Size.cy || a.left >= a.right || a.top >= a.bottom)
+    return ERROR_INVALID_FORM_SIZE;
+  return ERROR_SUCCESS;
+}
+
+BOOL fail(DWORD e) {
+  SetLastError(e);
+  return FALSE;
+}
+
+}  // namespace
+
+BOOL EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                LPDWORD returned) {
+  if (returned != nullptr) *returned = 0;
+  if (platform::printer_of(printer) == nullptr) return FALSE;
+  if (level != 1) return fail(ERROR_INVALID_LEVEL);
+  std::vector<Form> forms = all_forms();
+  platform::RecordPacker pk(buffer, size, forms.size(), sizeof(FORM_INFO_1W));
+  for (std::size_t i = 0; i < forms.size(); ++i) pack(pk, i, forms[i]);
+  if (!platform::finish_packing(pk, needed)) return FALSE;
+  if (returned != nullptr) *returned = static_cast<DWORD>(forms.size());
+  return TRUE;
+}
+
+BOOL GetFormW(HANDLE printer, LPCWSTR form_name, DWORD level, LPBYTE buffer, DWORD size,
+              LPDWORD needed) {
+  if (platform::printer_of(printer) == nullptr) return FALSE;
+  if (level != 1) return fail(ERROR_INVALID_LEVEL);
+  for (const Form& f : all_forms()) {
+    if (!platform::equal_no_case(f.name, platform::view(form_name))) continue;
+    platform::RecordPacker pk(buffer, size, 1, sizeof(FORM_INFO_1W));
+    pack(pk, 0, f);
+    return platform::finish_packing(pk, needed);
+  }
+  return fail(ERROR_INVALID_FORM_NAME);
+}
+
+BOOL AddFormW(HANDLE printer, DWORD level, const BYTE* form) {
+  if (platform::printer_of(printer) == nullptr) return FALSE;
+  if (DWORD e = check_form(level, form); e != ERROR_SUCCESS) return fail(e);
+  FORM_INFO_1W f;
+  std::memcpy(&f, form, sizeof f);
+  if (built_in(platform::view(f.pName)) != nullptr) return fail(ERROR_FILE_EXISTS);
+  DWORD e = platform::forms_store().modify([&](RegKey& root, bool* changed) -> DWORD {
+    bool made = false;
+    RegKey* k = root.find_or_add(u"Forms", &made)->find_or_add(platform::view(f.pName), &made);
+    if (!made) return ERROR_FILE_EXISTS;
+    k->set_value(u"Size", REG_BINARY, pack_form(f));
+    *changed = true;
+    return ERROR_SUCCESS;
+  });
+  return e == ERROR_SUCCESS ? TRUE : fail(e);
+}
+
+BOOL SetFormW(HANDLE printer, LPCWSTR form_name, DWORD level, const BYTE* form) {
+  if (platform::printer_of(printer) == nullptr) return FALSE;
+  if (DWORD e = check_form(level, form); e != ERROR_SUCCESS) return fail(e);
+  if (built_in(platform::view(form_name)) != nullptr) return fail(ERROR_INVALID_PARAMETER);
+  FORM_INFO_1W f;
+  std::memcpy(&f, form, sizeof f);
+  DWORD e = platform::forms_store().modify([&](RegKey& root, bool* changed) -> DWORD {
+    RegKey* forms = root.find(u"Forms");
+    RegKey* k = forms == nullptr ? nullptr : forms->find(platform::view(form_name));
+    if (k == nullptr) return ERROR_INVALID_FORM_NAME;
+    k->set_value(u"Size", REG_BINARY, pack_form(f));
+    *changed = true;
+    return ERROR_SUCCESS;
+  });
+  return e == ERROR_SUCCESS ? TRUE : fail(e);
+}
+
+BOOL DeleteFormW(HANDLE printer, LPCWSTR form_name) {
+  if (platform::printer_of(printer) == nullptr) return FALSE;
+  if (built_in(platform::view(form_name)) != nullptr) return fail(ERROR_INVALID_PARAMETER);
+  DWORD e = platform::forms_store().modify([&](RegKey& root, bool* changed) -> DWORD {
+    RegKey* forms = root.find(u"Forms");
+    *changed = forms != nullptr && forms->remove(platform::view(form_name));
+    return *changed ? ERROR_SUCCESS : ERROR_INVALID_FORM_NAME;
+  });
+  return e == ERROR_SUCCESS ? TRUE : fail(e);
+}

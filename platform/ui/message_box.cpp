@@ -1,0 +1,39 @@
+#include "platform/ui/message_box.h"
+
+#include "platform/text/code_page.h"
+#include "platform/text/wide_string.h"
+#include "platform/ui/user_agent.h"
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  return platform::UserAgent::instance().answer_message_box(
+      owner, std::u16string(platform::view(text)),
+      caption == nullptr ? std::u16string(u"Error") : std::u16string(platform::view(caption)),
+      type);
+}
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  platform::WideArg wt(text), wc(caption);
+  return MessageBoxW(owner, wt.get(), wc.get(), type);
+}
+
+HWND GetActiveWindow() { return platform::UserAgent::instance().active_window(); }
+
+namespace platform {
+
+int default_button(UINT type) {
+  static const int kButtons[][3] = {{IDOK, 0, 0},
+                                    {IDOK, IDCANCEL, 0},
+                                    {IDABORT, IDRETRY, IDIGNORE},
+                                    {IDYES, IDNO, IDCANCEL},
+                                    {IDYES, IDNO, 0},
+                                    {IDRETRY, IDCANCEL, 0},
+                                    {IDCANCEL, IDTRYAGAIN, IDCONTINUE}};
+  UINT kind = type & MB_TYPEMASK;
+  if (kind > MB_CANCELTRYCONTINUE) kind = MB_OK;
+  UINT index = (type & MB_DEFMASK) >> 8;
+  const int* buttons = kButtons[kind];
+  while (index > 0 && (index > 2 || buttons[index] == 0)) --index;
+  return buttons[index];
+}
+
+}  // namespace platform
