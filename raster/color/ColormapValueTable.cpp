@@ -27,6 +27,7 @@ bool ColormapValueTable::assign(int index_bits, std::uint32_t bits, std::uint32_
                                 std::uint32_t entries, const std::uint8_t* packed,
                                 std::size_t packed_bytes) {
   values_.reset();
+  bytes_.reset();
   channels_ = 0;
   kept_ = 0;
   if (!is_width(static_cast<std::uint64_t>(index_bits)) || !is_width(bits) || channels == 0 ||
@@ -56,6 +57,14 @@ bool ColormapValueTable::assign(int index_bits, std::uint32_t bits, std::uint32_
     values_[i] = v;
   }
   std::fill(values_.get() + used, values_.get() + count, 0u);
+  if (bits == 8) {
+    bytes_.reset(new (std::nothrow) std::uint8_t[count]);
+    if (!bytes_) {
+      values_.reset();
+      return false;
+    }
+    for (std::uint64_t i = 0; i < count; ++i) bytes_[i] = static_cast<std::uint8_t>(values_[i]);
+  }
   channels_ = channels;
   kept_ = static_cast<std::uint32_t>(kept);
   return true;
@@ -88,6 +97,18 @@ void ColormapValueTable::apply(const std::uint8_t* in, std::uint8_t* out,
       }
     }
     if (filled > 0) *out = static_cast<std::uint8_t>(acc << (8 - filled));
+  } else if (Out == 8 && bytes_) {
+    const std::uint8_t* bytes = bytes_.get();
+    if (ch == 3) {
+      for (std::uint32_t x = 0; x < width; ++x, out += 3) {
+        std::memcpy(out, bytes + std::size_t{std::min(read_index<In>(in, x), kept_)} * 3, 3);
+      }
+    } else {
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const std::uint8_t* e = bytes + std::size_t{std::min(read_index<In>(in, x), kept_)} * ch;
+        for (std::uint32_t c = 0; c < ch; ++c) *out++ = e[c];
+      }
+    }
   } else {
     for (std::uint32_t x = 0; x < width; ++x) {
       const std::uint32_t v = std::min(read_index<In>(in, x), kept_);

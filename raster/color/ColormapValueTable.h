@@ -39,6 +39,9 @@ class ColormapValueTable {
 
  private:
   std::unique_ptr<std::uint32_t[]> values_;
+  // The same values as bytes, kept when they are 8 bits wide: the common 8-bit
+  // output copies whole entries from it.
+  std::unique_ptr<std::uint8_t[]> bytes_;
   std::uint32_t channels_ = 0;
   std::uint32_t kept_ = 0;
 };

@@ -86,8 +86,12 @@ unsigned RstTransformColor::read(void* line) {
   if (n > in_line_bytes_) n = in_line_bytes_;
   const std::uint32_t pixels =
       static_cast<std::uint32_t>(std::uint64_t{n} * 8 / in_bits_per_pixel_);
+  const std::uint64_t out_bits = std::uint64_t{pixels} * out_bits_per_pixel_;
+  // Packed kernels write only the bits they produce: clear the last byte so
+  // that the pad bits of a partly filled byte come out 0, not the caller's.
+  if (out_bits % 8 != 0) static_cast<std::uint8_t*>(line)[out_bits / 8] = 0;
   transformer_->transform(line_.get(), line, pixels);
-  return static_cast<unsigned>((std::uint64_t{pixels} * out_bits_per_pixel_ + 7) / 8);
+  return static_cast<unsigned>((out_bits + 7) / 8);
 }
 
 void RstTransformColor::header(RstHeader& header) {

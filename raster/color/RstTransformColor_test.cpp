@@ -96,6 +96,18 @@ TEST(RstTransformColor, PartialPixelAtTheLineEndIsDropped) {
   EXPECT_EQ((Lines{{3, 6}}), color_test_drain(node));
 }
 
+TEST(RstTransformColor, PadBitsOfPackedOutputAreZero) {
+  // Channel 0 of 3 pixels of 2 one-bit channels (pad bits of the input 0): the
+  // caller's bits after those written come out 0.
+  RstRead* src =
+      color_test_source(color_test_header(3, 1, 1, 2, RstColorType::unknown()), {{0xFC}});
+  std::unique_ptr<RstRead, RstEnd> node(RstSelectChannel::create(src, 0, nullptr));
+  ASSERT_TRUE(node);
+  std::uint8_t line = 0xFF;
+  ASSERT_EQ(1u, node->read(&line));
+  EXPECT_EQ(0xE0, line);
+}
+
 TEST(RstTransformColor, ListBuildsOneStagePerTransformer) {
   int alive = 0;
   ColorTransformerList list;
