@@ -65,6 +65,15 @@ class RstBitsGettableCodeBuffer {
   }
 
   unsigned bit_count() const { return count_; }
+
+  // The accumulator (unread bits at the top) and its bit count, for a line
+  // decoder that keeps them in registers while it works and hands them back
+  // before anything else reads.
+  uint64_t accumulator() const { return acc_; }
+  void set_accumulator(uint64_t acc, unsigned count) {
+    acc_ = acc;
+    count_ = count;
+  }
   RstCodeBuffer& code_buffer() { return buffer_; }
 
  private:

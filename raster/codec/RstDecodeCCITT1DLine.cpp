@@ -32,17 +32,20 @@ RstCCITTLineResult RstDecodeCCITT1DLine::decode_line(RstBitsGettableCodeBuffer& 
     const int64_t e = a + w;
     if (e == width) break;
     if (e > width) {
-      set_last(white_.code(), white_.length(), false);
+      set_last(-1, 0, false);  // a valid code: the search counts zeros afresh
       return {kBadCode, static_cast<int32_t>(a)};
     }
     const int32_t b = black_.read_run(in);
     if (b < 0) return fail(black_, b);
     const int64_t f = e + b;
     if (f > width) {
-      set_last(black_.code(), black_.length(), false);
+      set_last(-1, 0, false);
       return {kBadCode, static_cast<int32_t>(a)};
     }
-    if (b > 0 && !out.append(e, f - 1)) return {kBadCode, static_cast<int32_t>(a)};
+    if (b > 0 && !out.append(e, f - 1)) {
+      set_last(-1, 0, false);
+      return {kBadCode, static_cast<int32_t>(a)};
+    }
     a = f;
   }
   return {kLineOk, 0};

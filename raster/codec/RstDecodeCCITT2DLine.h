@@ -38,6 +38,8 @@ class RstDecodeCCITT2DLine {
 
  private:
   RstCCITTLineResult fail(const RstHuffmanCodeReader& reader, int32_t value, int64_t a0);
+  // A run or position beyond the line.
+  RstCCITTLineResult bad_position(int64_t a0);
 
   uint32_t width_;
   int32_t last_code_ = 0;
@@ -46,7 +48,7 @@ class RstDecodeCCITT2DLine {
   RstHuffmanCodeReader mode_;
   RstHuffmanCodeReader black_;
   RstHuffmanCodeReader white_;
-  // Runs of the reference line followed by two sentinel runs {width,
-  // width - 1}, which stand for the changing elements at the line end.
+  // The reference line as its changes: per run {first, last + 1}, then two
+  // sentinel pairs {width, width}, the changing elements at the line end.
   std::unique_ptr<int32_t[]> reference_;
 };

@@ -1,25 +1,29 @@
 #include "raster/codec/RstDecodeHuffmanTable.h"
 
 RstDecodeHuffmanLUT::RstDecodeHuffmanLUT(unsigned n, const RstHuffmanTable& table, int fill)
-    : lut_bits_(n), entries_(size_t{1} << n, RstDecodeHuffmanEntry{0, fill}) {
+    : lut_bits_(n), entries_(size_t{1} << n, RstDecodeHuffmanEntry{0, static_cast<int16_t>(fill)}) {
+  const int16_t fill16 = static_cast<int16_t>(fill);
   const size_t size = entries_.size();
   for (const RstHuffmanCode& c : table.codes()) {
     if (c.length == 0 || c.length > 32) continue;
     const uint64_t index =
         c.length <= n ? uint64_t{c.code} << (n - c.length) : c.code >> (c.length - n);
-    if (index < size) entries_[index] = RstDecodeHuffmanEntry{c.length, c.value};
+    if (index < size) {
+      entries_[index] = RstDecodeHuffmanEntry{static_cast<uint16_t>(c.length),
+                                               static_cast<int16_t>(c.value)};
+    }
   }
   // Spread each short code over the slots that share its prefix.
-  uint32_t length = 0;
-  int32_t value = fill;
+  uint16_t length = 0;
+  int16_t value = fill16;
   size_t base = 0;
   for (size_t i = 0; i < size; ++i) {
     RstDecodeHuffmanEntry& e = entries_[i];
-    if (e.value != fill && e.length < n) {
+    if (e.value != fill16 && e.length < n) {
       length = e.length;
       value = e.value;
       base = i;
-    } else if (e.value == fill && length != 0 && (i & (~size_t{0} << (n - length))) == base) {
+    } else if (e.value == fill16 && length != 0 && (i & (~size_t{0} << (n - length))) == base) {
       e = RstDecodeHuffmanEntry{length, value};
     }
   }
@@ -53,7 +57,10 @@ RstDecodeHuffmanTable::RstDecodeHuffmanTable(const RstHuffmanTable& table, unsig
 RstDecodeHuffmanTable::~RstDecodeHuffmanTable() = default;
 
 bool RstDecodeHuffmanTable::create_lut(unsigned n, int fill) {
-  if (n < 1 || n > 16) return false;
+  if (n < 1 || n > 16 || fill < INT16_MIN || fill > INT16_MAX) return false;
+  for (const RstHuffmanCode& c : codes()) {
+    if (c.value < INT16_MIN || c.value > INT16_MAX) return false;
+  }
   lut_ = std::make_unique<RstDecodeHuffmanLUT>(n, *this, fill);
   return true;
 }

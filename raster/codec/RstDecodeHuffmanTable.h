@@ -12,10 +12,11 @@
 
 // One look-up slot: the code whose first bits equal the slot number, with its
 // true length; length 0 means no code starts with these bits and the value is
-// the fill value.
+// the fill value. Four bytes, so that the 13-bit table of the black runs
+// takes 32 KB of cache rather than 64: values and the fill fit 16 bits.
 struct RstDecodeHuffmanEntry {
-  uint32_t length;
-  int32_t value;
+  uint16_t length;
+  int16_t value;
 };
 
 class RstDecodeHuffmanTable;
@@ -60,7 +61,8 @@ class RstDecodeHuffmanTable : public RstHuffmanTable {
   ~RstDecodeHuffmanTable() override;
 
   // Replaces the look-up table by one of n bits. False, with the previous
-  // table kept, when n is outside 1..16.
+  // table kept, when n is outside 1..16 or the fill or a value of the table
+  // does not fit 16 bits.
   bool create_lut(unsigned n, int fill);
 
   const RstDecodeHuffmanLUT& lut() const { return *lut_; }

@@ -58,10 +58,9 @@ TEST(RstDecodeHuffmanTable, EveryCCITTCodeDecodesToItsValue) {
     for (const RstHuffmanCode& c : t.source.codes()) codes.push_back({c.code, c.length});
     Bits bits(pack(codes));
     RstHuffmanCodeReader reader(t.decode, -9998, -9999);
-    for (const RstHuffmanCode& c : t.source.codes()) {
-      EXPECT_EQ(reader.read_symbol(bits.in), c.value);
-      EXPECT_EQ(reader.length(), static_cast<int32_t>(c.length));
-    }
+    // Every code in turn: a wrong length would throw every later value off.
+    for (const RstHuffmanCode& c : t.source.codes()) EXPECT_EQ(reader.read_symbol(bits.in), c.value);
+    EXPECT_LT(bits.in.ensure(8), 8u);  // only the padding of the last byte is left
   }
 }
 
@@ -90,6 +89,8 @@ TEST(RstDecodeHuffmanTable, CreateLutRefusesWidthsOutsideOneToSixteen) {
     EXPECT_FALSE(table.create_lut(n, kFill));
     EXPECT_EQ(table.lut().lut_bits(), 7u);
   }
+  EXPECT_FALSE(table.create_lut(9, 40000));  // a fill that does not fit a slot
+  EXPECT_EQ(table.lut().lut_bits(), 7u);
   EXPECT_TRUE(table.create_lut(9, kFill));
   EXPECT_EQ(table.lut().lut_bits(), 9u);
 }

@@ -1,5 +1,24 @@
 #include "raster/codec/RstHuffmanCodeReader.h"
 
+int32_t RstHuffmanCodeReader::read_symbol_slow(RstBitsGettableCodeBuffer& in) {
+  const unsigned n = lut_bits_;
+  const unsigned k = in.ensure(n);
+  if (k == 0) {
+    code_ = -1;  // no bits looked up: not to be taken for the zeros of an EOL
+    length_ = 0;
+    return end_value_;
+  }
+  code_ = static_cast<int32_t>(in.look(n));  // zero-padded at the end of the data
+  const RstDecodeHuffmanEntry& e = entries_[code_];
+  if (e.length <= n && e.length <= k) {
+    length_ = static_cast<int32_t>(e.length);
+    in.skip_bits(e.length);
+    return e.value;
+  }
+  length_ = 0;
+  return k < n ? bad_value_ : read_long_code(in);
+}
+
 int32_t RstHuffmanCodeReader::read_long_code(RstBitsGettableCodeBuffer& in) {
   const unsigned n = lut_bits_;
   if (in.ensure(n) < n) return end_value_;

@@ -22,24 +22,18 @@ class RstHuffmanCodeReader {
 
   // The value of the next code. At the end of the data `end_value`; when the
   // bits left cannot complete a code, `bad_value`; bits that start no code
-  // give the table's fill value and consume nothing.
+  // give the table's fill value and consume nothing. code() and length() tell
+  // about the last code that was not found in one look-up (the fill, the end
+  // of the data, a bad or a long code).
   int32_t read_symbol(RstBitsGettableCodeBuffer& in) {
-    const unsigned n = lut_bits_;
-    const unsigned k = in.ensure(n);
-    if (k == 0) {
-      code_ = -1;  // no bits looked up: not to be taken for the zeros of an EOL
-      length_ = 0;
-      return end_value_;
+    if (in.ensure(lut_bits_) >= lut_bits_) {
+      const RstDecodeHuffmanEntry& e = entries_[in.look(lut_bits_)];
+      if (e.length - 1u < lut_bits_) {  // a code of 1..n bits: the usual case
+        in.skip_bits(e.length);
+        return e.value;
+      }
     }
-    code_ = static_cast<int32_t>(in.look(n));  // zero-padded at the end of the data
-    const RstDecodeHuffmanEntry& e = entries_[code_];
-    if (e.length <= n && e.length <= k) {
-      length_ = static_cast<int32_t>(e.length);
-      in.skip_bits(e.length);
-      return e.value;
-    }
-    length_ = 0;
-    return k < n ? bad_value_ : read_long_code(in);
+    return read_symbol_slow(in);
   }
 
   // A run: any number of make-up codes (values above 63) and one terminating
@@ -55,12 +49,16 @@ class RstHuffmanCodeReader {
     }
   }
 
+  unsigned lut_bits() const { return lut_bits_; }
+  const RstDecodeHuffmanEntry* entries() const { return entries_; }
   int32_t code() const { return code_; }
   int32_t length() const { return length_; }
   int32_t end_value() const { return end_value_; }
   int32_t bad_value() const { return bad_value_; }
 
  private:
+  // Every case of read_symbol, the rare ones included.
+  int32_t read_symbol_slow(RstBitsGettableCodeBuffer& in);
   // Codes longer than the look-up width: bit by bit through the min/max table.
   int32_t read_long_code(RstBitsGettableCodeBuffer& in);
 
