@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "raster/codec/RstCCITTBWOption.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestReportScope.h"
 
@@ -401,8 +402,6 @@ TEST(RstTIFF6HeaderTest, ErrorsThrowWithTheDefaultObserver) {
 }
 
 }  // namespace
-
-#include "raster/codec/RstCCITTBWOption.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "raster/core/RstStatusCenter.h"
+#include "raster/tiff/RstTIFFByteSink.h"
 
 namespace {
 
@@ -564,5 +565,65 @@ bool RstWriteTIFFHeader::encode(uint64_t position, std::vector<uint8_t>& bytes) 
       return false;
     }
   }
+  return true;
+}
+
+int64_t RstWriteTIFFHeader::write(OutputStorage& out) {
+  const int64_t start = out.tell();
+  if (start < 0 || static_cast<uint64_t>(start) > kMaxOffset) {
+    rst_report(-11, "RstWriteTIFFHeader::write() - can't write anymore. size too large");
+    return 0;
+  }
+  std::vector<uint8_t> bytes;
+  if (!encode(static_cast<uint64_t>(start), bytes)) return 0;
+  const auto n = static_cast<int64_t>(bytes.size());
+  if (out.write(bytes.data(), n) != n) {
+    rst_report(-11, "RstWriteTIFFImageFileDirectory::write() - can't write IFD Entry");
+    return 0;
+  }
+  return out.tell() - start;
+}
+
+bool RstWriteTIFFHeader::patch(OutputStorage& out, uint32_t position, uint32_t value) {
+  const int64_t here = out.tell();
+  std::vector<uint8_t> bytes;
+  RstTIFFByteSink(bytes, is_little_endian()).put32(value);
+  if (out.seek(position) != position) return false;
+  const bool written = out.write(bytes.data(), 4) == 4;
+  return out.seek(here) == here && written;
+}
+
+bool RstWriteTIFFHeader::strip_start(OutputStorage& out) {
+  std::vector<uint32_t>& offsets = strip_offsets.empty() ? tile_offsets : strip_offsets;
+  if (current_strip >= offsets.size()) return false;
+  if (offsets[current_strip] == 0) {
+    const int64_t here = out.tell();
+    if (here < 0 || static_cast<uint64_t>(here) > kMaxOffset) return false;
+    const auto offset = static_cast<uint32_t>(here);
+    if (!patch(out, strip_offsets_position, offset)) return false;
+    offsets[current_strip] = offset;
+  }
+  strip_offsets_position += 4;
+  return true;
+}
+
+bool RstWriteTIFFHeader::strip_end(OutputStorage& out) {
+  const std::vector<uint32_t>& offsets = strip_offsets.empty() ? tile_offsets : strip_offsets;
+  if (current_strip >= strip_byte_counts.size() || current_strip >= offsets.size()) return false;
+  if (strip_byte_counts[current_strip] == 0) {
+    const int64_t here = out.tell();
+    const int64_t count = here - offsets[current_strip];
+    // A strip that ends before it starts, or beyond a LONG, cannot be counted.
+    if (count < 0 || static_cast<uint64_t>(here) > kMaxOffset) return false;
+    if (!patch(out, strip_byte_counts_position, static_cast<uint32_t>(count))) return false;
+    strip_byte_counts[current_strip] = static_cast<uint32_t>(count);
+  }
+  if (compression_ == kCompressionOJPEG && jpeg_interchange_format_length == 0) {
+    const uint32_t length = strip_byte_counts[current_strip];
+    if (!patch(out, jpeg_length_position, length)) return false;
+    jpeg_interchange_format_length = length;
+  }
+  strip_byte_counts_position += 4;
+  ++current_strip;
   return true;
 }

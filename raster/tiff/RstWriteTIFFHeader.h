@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "raster/core/CountedPointer.h"
+#include "raster/core/OutputStorage.h"
 #include "raster/tiff/RstTIFFFXHeader.h"
 #include "raster/tiff/RstTIFFTypes.h"
 #include "raster/tiff/RstTileSpecArray.h"
@@ -70,6 +71,16 @@ class RstWriteTIFFHeader : public RstTIFFFXHeader,
   // page out first and records where the values patched later lie.
   bool encode(uint64_t position, std::vector<uint8_t>& bytes);
 
+  // Writes the page's IFD and its global-parameters IFD at the storage's
+  // position (which must be even); the bytes written, 0 on failure.
+  int64_t write(OutputStorage& out);
+  // Called just before a strip's data: fills in the strip's offset when the
+  // layout could not know it.
+  bool strip_start(OutputStorage& out);
+  // Called just after a strip's data: fills in its byte count (and, for
+  // old-style JPEG, JPEGInterchangeFormatLength) when still open.
+  bool strip_end(OutputStorage& out);
+
   uint32_t next_ifd_position() const { return ifd_.next_ifd_position; }
   uint32_t next_ifd_offset() const { return ifd_.next_ifd_offset; }
   const RstWriteTIFFImageFileDirectory& ifd() const { return ifd_; }
@@ -92,6 +103,9 @@ class RstWriteTIFFHeader : public RstTIFFFXHeader,
   // Appends the entries of the written fields; false when a field that is
   // written with a fixed count holds fewer values.
   bool build_entries();
+  // Writes one 32-bit value in the file's byte order at `position` and comes
+  // back to where the storage was; false when the storage cannot.
+  bool patch(OutputStorage& out, uint32_t position, uint32_t value);
 
   CountedPointer<RstTileSpecArray> write_tile_spec_cache_;
   RstWriteTIFFImageFileDirectory ifd_;

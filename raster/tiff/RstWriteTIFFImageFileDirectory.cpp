@@ -4,6 +4,7 @@
 #include <new>
 
 #include "raster/core/RstStatusCenter.h"
+#include "raster/tiff/RstTIFFByteSink.h"
 #include "raster/tiff/RstTIFFTypes.h"
 
 namespace {
@@ -11,53 +12,9 @@ namespace {
 constexpr const char* kTooLarge =
     "RstWriteTIFFImageFileDirectory::write() - can't write anymore. size too large";
 
-// Appends numbers in the file's byte order.
-class ByteSink {
- public:
-  ByteSink(std::vector<uint8_t>& bytes, bool little_endian)
-      : bytes_(bytes), little_endian_(little_endian) {}
-
-  void put8(uint8_t v) { bytes_.push_back(v); }
-  void put16(uint16_t v) {
-    if (little_endian_) {
-      put8(static_cast<uint8_t>(v));
-      put8(static_cast<uint8_t>(v >> 8));
-    } else {
-      put8(static_cast<uint8_t>(v >> 8));
-      put8(static_cast<uint8_t>(v));
-    }
-  }
-  void put32(uint32_t v) {
-    if (little_endian_) {
-      put16(static_cast<uint16_t>(v));
-      put16(static_cast<uint16_t>(v >> 16));
-    } else {
-      put16(static_cast<uint16_t>(v >> 16));
-      put16(static_cast<uint16_t>(v));
-    }
-  }
-  void put64(uint64_t v) {
-    if (little_endian_) {
-      put32(static_cast<uint32_t>(v));
-      put32(static_cast<uint32_t>(v >> 32));
-    } else {
-      put32(static_cast<uint32_t>(v >> 32));
-      put32(static_cast<uint32_t>(v));
-    }
-  }
-  void put_bytes(const void* data, size_t n) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    bytes_.insert(bytes_.end(), p, p + n);
-  }
-
- private:
-  std::vector<uint8_t>& bytes_;
-  bool little_endian_;
-};
-
 // The value field of an entry whose values fit in four bytes, left-justified.
 // False for a type that has no inline form.
-bool put_inline(ByteSink& out, const RstWriteTIFFIFDEntry& e) {
+bool put_inline(RstTIFFByteSink& out, const RstWriteTIFFIFDEntry& e) {
   const void* source = e.data != nullptr ? e.data : &e.value;
   switch (e.type) {
     case RstTIFFTypes::kByte:
@@ -91,7 +48,7 @@ bool put_inline(ByteSink& out, const RstWriteTIFFIFDEntry& e) {
 }
 
 // The out-of-line values of an entry, `count` values from its data pointer.
-bool put_values(ByteSink& out, const RstWriteTIFFIFDEntry& e) {
+bool put_values(RstTIFFByteSink& out, const RstWriteTIFFIFDEntry& e) {
   const auto* p = static_cast<const uint8_t*>(e.data);
   const size_t n = e.count;
   switch (e.type) {
@@ -168,7 +125,7 @@ bool RstWriteTIFFImageFileDirectory::encode(uint64_t position, bool little_endia
     rst_report(-1, "RstWriteTIFFImageFileDirectory::write()");
     return false;
   }
-  ByteSink out(bytes, little_endian);
+  RstTIFFByteSink out(bytes, little_endian);
   out.put16(static_cast<uint16_t>(n));
   uint64_t d = first_value;
   for (auto& e : entries) {

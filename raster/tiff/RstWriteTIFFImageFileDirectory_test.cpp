@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "raster/core/ByteArrayOutputStorage.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/tiff/RstWriteTIFFHeader.h"
@@ -268,6 +269,137 @@ TEST(RstWriteTIFFImageFileDirectoryTest, GlobalParametersFollowThePageIFD) {
   EXPECT_EQ(globals,
             (std::vector<uint8_t>{1, 0, 0x91, 1, 4, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(h.strip_offsets, std::vector<uint32_t>{static_cast<uint32_t>(8 + page + 18)});
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t read32(const std::vector<uint8_t>& bytes, size_t at, bool little) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) {
+    v |= uint32_t{bytes[at + i]} << (little ? 8 * i : 8 * (3 - i));
+  }
+  return v;
+}
+
+// A page written through a storage as a writer node does it: image file
+// header, IFD, then each strip between strip_start and strip_end.
+struct WrittenPage {
+  std::vector<uint8_t> bytes;
+  bool ok = true;
+};
+
+WrittenPage write_page(RstWriteTIFFHeader& h, const std::vector<std::vector<uint8_t>>& strips) {
+  WrittenPage page;
+  std::vector<uint8_t> buffer(4096, 0xEE);
+  ByteArrayOutputStorage out(buffer.data(), static_cast<int64_t>(buffer.size()));
+  page.ok = RstWriteTIFFImageFileHeader(h.byte_order, 8).write(out) == 8;
+  page.ok = page.ok && h.write(out) > 0;
+  for (const auto& strip : strips) {
+    page.ok = page.ok && h.strip_start(out);
+    page.ok = page.ok && out.write(strip.data(), static_cast<int64_t>(strip.size())) ==
+                             static_cast<int64_t>(strip.size());
+    page.ok = page.ok && h.strip_end(out);
+  }
+  page.bytes.assign(buffer.begin(), buffer.begin() + out.tell());
+  return page;
+}
+
+TEST(RstWriteTIFFHeaderStripsTest, OneStripGetsItsByteCountPatched) {
+  for (int order : {0x4949, 0x4D4D}) {
+    SCOPED_TRACE(order);
+    RstWriteTIFFHeader h = tiff_test_mmr_page(1728, 2200, 200, order);
+    const std::vector<uint8_t> strip(37, 0x5A);
+    const WrittenPage page = write_page(h, {strip});
+    ASSERT_TRUE(page.ok);
+    ASSERT_EQ(page.bytes.size(), 222u + 37);
+    std::vector<uint8_t> expected(
+        order == 0x4949 ? std::begin(kMMRPageLittle) : std::begin(kMMRPageBig),
+        order == 0x4949 ? std::end(kMMRPageLittle) : std::end(kMMRPageBig));
+    // The StripByteCounts value field at 150.
+    expected[order == 0x4949 ? 150 : 153] = 37;
+    expected.insert(expected.end(), strip.begin(), strip.end());
+    EXPECT_EQ(page.bytes, expected);
+    EXPECT_EQ(h.strip_byte_counts, std::vector<uint32_t>{37});
+    EXPECT_EQ(h.current_strip, 1u);
+  }
+}
+
+TEST(RstWriteTIFFHeaderStripsTest, OpenOffsetsAreFilledInAsTheStripsArrive) {
+  for (int order : {0x4949, 0x4D4D}) {
+    SCOPED_TRACE(order);
+    const bool little = order == 0x4949;
+    RstWriteTIFFHeader h = tiff_test_mmr_page(1728, 300, 200, order);
+    h.rows_per_strip_ = 100;
+    const WrittenPage page = write_page(
+        h, {std::vector<uint8_t>(10, 1), std::vector<uint8_t>(3, 2), std::vector<uint8_t>(20, 3)});
+    ASSERT_TRUE(page.ok);
+    ASSERT_EQ(page.bytes.size(), 246u + 33);
+    EXPECT_EQ(h.strip_offsets, (std::vector<uint32_t>{246, 256, 259}));
+    EXPECT_EQ(h.strip_byte_counts, (std::vector<uint32_t>{10, 3, 20}));
+    // The arrays in the file: offsets at 206, byte counts at 218.
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(read32(page.bytes, 206 + 4 * i, little), h.strip_offsets[i]);
+      EXPECT_EQ(read32(page.bytes, 218 + 4 * i, little), h.strip_byte_counts[i]);
+    }
+    EXPECT_EQ(page.bytes[259], 3);
+  }
+}
+
+TEST(RstWriteTIFFHeaderStripsTest, KnownValuesAreNotWrittenAgain) {
+  RstWriteTIFFHeader h = tiff_test_mmr_page(1728, 300, 200);
+  h.rows_per_strip_ = 100;
+  h.strip_byte_counts = {10, 3, 20};
+  const WrittenPage page = write_page(
+      h, {std::vector<uint8_t>(10, 1), std::vector<uint8_t>(3, 2), std::vector<uint8_t>(20, 3)});
+  ASSERT_TRUE(page.ok);
+  EXPECT_EQ(h.strip_offsets, (std::vector<uint32_t>{246, 256, 259}));
+  EXPECT_EQ(h.strip_offsets_position, 206u + 12);
+  EXPECT_EQ(h.strip_byte_counts_position, 218u + 12);
+  EXPECT_EQ(h.current_strip, 3u);
+}
+
+TEST(RstWriteTIFFHeaderStripsTest, OldStyleJPEGLengthFollowsItsStrip) {
+  RstWriteTIFFHeader h;
+  h.set_compression(6);
+  h.photometric_interpretation = 6;
+  h.samples_per_pixel = 3;
+  h.bits_per_sample = {8, 8, 8};
+  h.image_width = 16;
+  h.image_length = 16;
+  const WrittenPage page = write_page(h, {std::vector<uint8_t>(50, 7)});
+  ASSERT_TRUE(page.ok);
+  EXPECT_EQ(h.jpeg_interchange_format_length, 50u);
+  EXPECT_EQ(read32(page.bytes, h.jpeg_length_position, true), 50u);
+  EXPECT_EQ(h.jpeg_interchange_format, h.strip_offsets[0]);
+}
+
+TEST(RstWriteTIFFHeaderStripsTest, StripsBeyondTheTableAreRefused) {
+  RstWriteTIFFHeader h = tiff_test_mmr_page(64, 64, 200);
+  std::vector<uint8_t> buffer(1024);
+  ByteArrayOutputStorage out(buffer.data(), static_cast<int64_t>(buffer.size()));
+  EXPECT_FALSE(h.strip_start(out)) << "no IFD written";
+  ASSERT_GT(h.write(out), 0);
+  EXPECT_TRUE(h.strip_start(out));
+  EXPECT_TRUE(h.strip_end(out));
+  EXPECT_FALSE(h.strip_start(out));
+  EXPECT_FALSE(h.strip_end(out));
+}
+
+TEST(RstWriteTIFFHeaderStripsTest, AStorageThatIsFullFailsTheWrite) {
+  RstTestReportScope reports;
+  RstWriteTIFFHeader h = tiff_test_mmr_page(64, 64, 200);
+  std::vector<uint8_t> buffer(100);
+  ByteArrayOutputStorage out(buffer.data(), static_cast<int64_t>(buffer.size()));
+  EXPECT_EQ(RstWriteTIFFImageFileHeader(0x4949, 8).write(out), 8);
+  EXPECT_EQ(h.write(out), 0);
+  EXPECT_EQ(reports.last_error(), -11);
+
+  std::vector<uint8_t> tiny(4);
+  ByteArrayOutputStorage small(tiny.data(), 4);
+  EXPECT_EQ(RstWriteTIFFImageFileHeader(0x4949, 8).write(small), 0);
+  EXPECT_TRUE(reports.has_error(-11, "RstWriteTIFFImageFileHeader::write()"));
 }
 
 }  // namespace

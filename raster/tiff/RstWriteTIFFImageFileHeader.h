@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "raster/core/OutputStorage.h"
 #include "raster/tiff/RstTIFFImageFileHeader.h"
 
 class RstWriteTIFFImageFileHeader : public RstTIFFImageFileHeader {
@@ -14,4 +15,7 @@ class RstWriteTIFFImageFileHeader : public RstTIFFImageFileHeader {
   // Appends the 8 bytes of the header: every byte order but "MM" is written
   // little-endian.
   void encode(std::vector<uint8_t>& bytes) const;
+  // Writes the 8 bytes at the storage's position; the bytes written, or 0
+  // (reported) when the storage takes fewer.
+  int64_t write(OutputStorage& out) const;
 };

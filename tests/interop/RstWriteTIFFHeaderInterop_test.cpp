@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "raster/core/FileOutputStorage.h"
 #include "raster/tiff/RstWriteTIFFHeader.h"
 #include "raster/tiff/RstWriteTIFFImageFileHeader.h"
+#include "raster/tiff/RstWriteTIFFOption.h"
 #include "raster/tiff/testing/TiffTestPages.h"
 
 namespace {
@@ -70,29 +72,22 @@ std::vector<uint8_t> white_mmr_strip(uint32_t rows) {
   return bytes;
 }
 
-void put32(std::vector<uint8_t>& bytes, size_t at, uint32_t v, bool little) {
-  for (int i = 0; i < 4; ++i) {
-    bytes[at + i] = static_cast<uint8_t>(v >> (little ? 8 * i : 8 * (3 - i)));
+// Writes a whole file through a file storage as a writer node does: image
+// file header, the page's IFDs at 8, each strip between strip_start and
+// strip_end, which patch in what the layout could not know.
+void write_file(const fs::path& file, RstWriteTIFFHeader& h,
+                const std::vector<std::vector<uint8_t>>& strips) {
+  FileOutputStorage out;
+  ASSERT_TRUE(out.open(file.string()));
+  ASSERT_EQ(RstWriteTIFFImageFileHeader(h.byte_order, 8).write(out), 8);
+  ASSERT_GT(h.write(out), 0);
+  for (const auto& strip : strips) {
+    ASSERT_TRUE(h.strip_start(out));
+    ASSERT_EQ(out.write(strip.data(), static_cast<int64_t>(strip.size())),
+              static_cast<int64_t>(strip.size()));
+    ASSERT_TRUE(h.strip_end(out));
   }
-}
-
-// A whole file: image file header, the page's IFDs at 8, one strip whose
-// byte count is patched in as the writer does after the strip.
-std::vector<uint8_t> one_strip_file(RstWriteTIFFHeader& h, const std::vector<uint8_t>& strip) {
-  std::vector<uint8_t> bytes;
-  RstWriteTIFFImageFileHeader(h.byte_order, 8).encode(bytes);
-  EXPECT_TRUE(h.encode(8, bytes));
-  EXPECT_EQ(h.strip_offsets.at(0), bytes.size());
-  put32(bytes, h.strip_byte_counts_position, static_cast<uint32_t>(strip.size()),
-        h.is_little_endian());
-  bytes.insert(bytes.end(), strip.begin(), strip.end());
-  return bytes;
-}
-
-void save(const fs::path& file, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+  out.close();
 }
 
 // The tag lines of a tiffdump listing (the header line, which names the
@@ -117,9 +112,12 @@ TEST(RstWriteTIFFHeaderInteropTest, MMRPageReadsTheSameInBothByteOrders) {
   const int orders[2] = {0x4949, 0x4D4D};
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(orders[i]);
-    RstWriteTIFFHeader h = tiff_test_mmr_page(1728, 2200, 200, orders[i]);
+    // The page as the page-operation libraries build it: the MMR preset and
+    // a 1-bit link in which 0 is white.
+    RstWriteTIFFHeader h(RstWriteTIFFOption(200, 200, 3),
+                         RstHeader(1728, 2200, 1, 1, 0, RstColorType::gray_reverse()), orders[i]);
     const fs::path file = dir.path() / (std::to_string(orders[i]) + ".tif");
-    save(file, one_strip_file(h, strip));
+    write_file(file, h, {strip});
 
     const ToolRun dump = run("tiffdump " + file.string(), dir.path());
     ASSERT_EQ(dump.exit_code, 0) << dump.err;
@@ -165,7 +163,7 @@ TEST(RstWriteTIFFHeaderInteropTest, GlobalParametersWithOnlyAProfileType) {
   values.profile_type = 2;
   ASSERT_TRUE(h.set_global_parameters(values));
   const fs::path file = dir.path() / "globals.tif";
-  save(file, one_strip_file(h, white_mmr_strip(16)));
+  write_file(file, h, {white_mmr_strip(16)});
 
   const ToolRun info = run("tiffinfo -D " + file.string(), dir.path());
   EXPECT_EQ(info.exit_code, 0) << info.err;
@@ -184,6 +182,38 @@ TEST(RstWriteTIFFHeaderInteropTest, GlobalParametersWithOnlyAProfileType) {
   ASSERT_EQ(globals.exit_code, 0) << globals.err;
   EXPECT_NE(globals.out.find("401 (0x191) LONG (4) 1<2>"), std::string::npos) << globals.out;
   EXPECT_EQ(tag_lines(globals.out).size(), 1u) << globals.out;
+}
+
+TEST(RstWriteTIFFHeaderInteropTest, SeveralStripsInBothByteOrders) {
+  TempDir dir;
+  for (int order : {0x4949, 0x4D4D}) {
+    SCOPED_TRACE(order);
+    RstWriteTIFFHeader h = tiff_test_mmr_page(2480, 250, 300, order);
+    h.rows_per_strip_ = 100;
+    h.software = "strip test";
+    h.page_number = {0, 1};
+    const fs::path file = dir.path() / ("strips" + std::to_string(order) + ".tif");
+    write_file(file, h, {white_mmr_strip(100), white_mmr_strip(100), white_mmr_strip(50)});
+
+    const ToolRun info = run("tiffinfo -D " + file.string(), dir.path());
+    EXPECT_EQ(info.exit_code, 0);
+    EXPECT_EQ(info.err, "");
+    EXPECT_NE(info.out.find("Rows/Strip: 100"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Software: strip test"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Page Number: 0-1"), std::string::npos) << info.out;
+
+    const ToolRun dump = run("tiffdump " + file.string(), dir.path());
+    ASSERT_EQ(dump.exit_code, 0) << dump.err;
+    const std::string offsets =
+        "StripOffsets (273) LONG (4) 3<" + std::to_string(h.strip_offsets[0]) + " " +
+        std::to_string(h.strip_offsets[1]) + " " + std::to_string(h.strip_offsets[2]) + ">";
+    EXPECT_NE(dump.out.find(offsets), std::string::npos) << dump.out;
+    const std::string counts = "StripByteCounts (279) LONG (4) 3<" +
+                               std::to_string(white_mmr_strip(100).size()) + " " +
+                               std::to_string(white_mmr_strip(100).size()) + " " +
+                               std::to_string(white_mmr_strip(50).size()) + ">";
+    EXPECT_NE(dump.out.find(counts), std::string::npos) << dump.out;
+  }
 }
 
 }  // namespace

@@ -48,8 +48,8 @@ Bytes slurp(const std::string& path) {
 }
 
 void spit(const std::string& path, const Bytes& data) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                              static_cast<std::streamsize>(data.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
 // A netpbm image (P4, P5 or P6) split into rows of raw bytes.
@@ -107,8 +107,8 @@ void write_pbm(const std::string& path, uint32_t width, uint32_t height, uint32_
 
 // Smooth grey or colour samples with noise, as a P5 or P6 file.
 void write_pnm(const std::string& path, uint32_t width, uint32_t height, uint32_t samples) {
-  std::string head = std::string(samples == 3 ? "P6" : "P5") + "\n" + std::to_string(width) +
-                     " " + std::to_string(height) + "\n255\n";
+  std::string head = std::string(samples == 3 ? "P6" : "P5") + "\n" + std::to_string(width) + " " +
+                     std::to_string(height) + "\n255\n";
   Bytes out(head.begin(), head.end());
   uint32_t s = 12345;
   for (uint32_t y = 0; y < height; ++y) {
@@ -143,11 +143,13 @@ std::vector<Bytes> decode_ccitt_tiff(const TiffStrips& t) {
     std::vector<int32_t> runs(decoder.line_capacity() / 4);
     for (uint32_t y = 0; y < strip_rows; ++y) {
       const uint32_t bytes = decoder.decode(runs.data());
-      EXPECT_EQ(decoder.report_count(), 0) << "strip " << i << " row " << y << ": "
-                                           << (decoder.report_count() ? decoder.report(0).text : "");
+      EXPECT_EQ(decoder.report_count(), 0)
+          << "strip " << i << " row " << y << ": "
+          << (decoder.report_count() ? decoder.report(0).text : "");
       Bytes row((t.width + 7) / 8, 0);
       for (uint32_t k = 0; k + 2 < bytes / 4; k += 2) {
-        for (int32_t x = runs[k]; x <= runs[k + 1]; ++x) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        for (int32_t x = runs[k]; x <= runs[k + 1]; ++x)
+          row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
       }
       rows.push_back(row);
     }
@@ -169,15 +171,20 @@ TEST(CodecDecodeInterop, LibtiffFaxStripsDecodeToTheSamePixels) {
     uint32_t width, height, rows_per_strip;
   };
   const Case cases[] = {
-      {"g4", 1728, 300, 100000}, {"g4", 2481, 120, 37},     {"g4", 9, 40, 100000},
-      {"g3:1d", 1728, 200, 100000}, {"g3:1d:fill", 2481, 90, 100000},
-      {"g3:2d", 1728, 200, 100000}, {"g3:2d:fill", 77, 60, 25},
+      {"g4", 1728, 300, 100000},
+      {"g4", 2481, 120, 37},
+      {"g4", 9, 40, 100000},
+      {"g3:1d", 1728, 200, 100000},
+      {"g3:1d:fill", 2481, 90, 100000},
+      {"g3:2d", 1728, 200, 100000},
+      {"g3:2d:fill", 77, 60, 25},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.codec << " " << c.width << "x" << c.height);
     Scratch s;
     write_pbm(s("in.pbm"), c.width, c.height, c.width + c.height);
-    ASSERT_TRUE(sh("pnmtotiff -none -miniswhite '" + s("in.pbm") + "' > '" + s("raw.tif") + "' 2>/dev/null"));
+    ASSERT_TRUE(sh("pnmtotiff -none -miniswhite '" + s("in.pbm") + "' > '" + s("raw.tif") +
+                   "' 2>/dev/null"));
     ASSERT_TRUE(sh("tiffcp -c " + std::string(c.codec) + " -r " + std::to_string(c.rows_per_strip) +
                    " '" + s("raw.tif") + "' '" + s("coded.tif") + "'"));
     TiffStrips t;
@@ -192,7 +199,8 @@ TEST(CodecDecodeInterop, PbmtoG3StreamsDecodeAsG3topbmDecodesThem) {
     SCOPED_TRACE(align);
     Scratch s;
     write_pbm(s("in.pbm"), 1728, 150, 77);
-    ASSERT_TRUE(sh("pbmtog3 " + std::string(align) + " '" + s("in.pbm") + "' > '" + s("page.g3") + "'"));
+    ASSERT_TRUE(
+        sh("pbmtog3 " + std::string(align) + " '" + s("in.pbm") + "' > '" + s("page.g3") + "'"));
     ASSERT_TRUE(sh("g3topbm '" + s("page.g3") + "' > '" + s("truth.pbm") + "' 2>/dev/null"));
     Pnm truth;
     ASSERT_TRUE(truth.load(s("truth.pbm")));
@@ -208,7 +216,8 @@ TEST(CodecDecodeInterop, PbmtoG3StreamsDecodeAsG3topbmDecodesThem) {
       ASSERT_EQ(decoder.report_count(), 0) << y;
       Bytes row(truth.row_bytes, 0);
       for (uint32_t k = 0; k + 2 < bytes / 4; k += 2) {
-        for (int32_t x = runs[k]; x <= runs[k + 1]; ++x) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        for (int32_t x = runs[k]; x <= runs[k + 1]; ++x)
+          row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
       }
       ASSERT_EQ(row, truth.rows[y]) << "row " << y;
     }
@@ -217,11 +226,12 @@ TEST(CodecDecodeInterop, PbmtoG3StreamsDecodeAsG3topbmDecodesThem) {
 
 TEST(CodecDecodeInterop, GhostscriptFaxPagesDecodeToTheSamePixels) {
   Scratch s;
-  std::ofstream(s("page.ps")) << "%!PS\n/Times-Roman findfont 28 scalefont setfont\n"
-                                 "72 700 moveto (Decoders meet real pages.) show\n"
-                                 "0 1 20 { dup 20 mul 72 add 400 moveto 3 mul 100 rlineto } for stroke\n"
-                                 "/Helvetica-Bold findfont 60 scalefont setfont 90 200 moveto (G4 G3) show\n"
-                                 "showpage\n";
+  std::ofstream(s("page.ps"))
+      << "%!PS\n/Times-Roman findfont 28 scalefont setfont\n"
+         "72 700 moveto (Decoders meet real pages.) show\n"
+         "0 1 20 { dup 20 mul 72 add 400 moveto 3 mul 100 rlineto } for stroke\n"
+         "/Helvetica-Bold findfont 60 scalefont setfont 90 200 moveto (G4 G3) show\n"
+         "showpage\n";
   for (const char* device : {"tiffg4", "tiffg3", "tiffg32d", "tiffcrle"}) {
     SCOPED_TRACE(device);
     ASSERT_TRUE(sh("gs -q -dNOPAUSE -dBATCH -dSAFER -r150 -sDEVICE=" + std::string(device) +
@@ -266,11 +276,13 @@ TEST(CodecDecodeInterop, SunRasterRunLengthBodiesDecodeToTheStandardBodies) {
     Scratch s;
     write_pnm(s("in.pgm"), width, 40, 1);
     ASSERT_TRUE(sh("pnmtorast -rle '" + s("in.pgm") + "' > '" + s("rle.ras") + "' 2>/dev/null"));
-    ASSERT_TRUE(sh("pnmtorast -standard '" + s("in.pgm") + "' > '" + s("std.ras") + "' 2>/dev/null"));
+    ASSERT_TRUE(
+        sh("pnmtorast -standard '" + s("in.pgm") + "' > '" + s("std.ras") + "' 2>/dev/null"));
     const Bytes rle = slurp(s("rle.ras"));
     const Bytes standard = slurp(s("std.ras"));
     auto be32 = [](const Bytes& b, size_t at) {
-      return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+      return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 |
+             b[at + 3];
     };
     ASSERT_GE(rle.size(), 32u);
     ASSERT_EQ(be32(rle, 20), 2u);       // RT_BYTE_ENCODED
@@ -310,7 +322,8 @@ TEST(CodecDecodeInterop, Predictor2StripsUndoToTheUncompressedBytes) {
     for (size_t i = 0; i < coded.strips.size(); ++i) {
       Bytes strip(plain.strips[i].size());
       uLongf size = strip.size();
-      ASSERT_EQ(uncompress(strip.data(), &size, coded.strips[i].data(), coded.strips[i].size()), Z_OK);
+      ASSERT_EQ(uncompress(strip.data(), &size, coded.strips[i].data(), coded.strips[i].size()),
+                Z_OK);
       ASSERT_EQ(size, strip.size());
       const size_t row_bytes = static_cast<size_t>(width) * samples;
       for (size_t at = 0; at < strip.size(); at += row_bytes) {
