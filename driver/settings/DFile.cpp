@@ -762,6 +762,34 @@ int DFileReadHeaderText(DddFile* file, unsigned k, unsigned i, DddWideText* text
   return ReadHeaderText(file, k, i, text, true);
 }
 
+int DFileReadHeaderInt(DddFile* file, unsigned k, unsigned size, unsigned i, DWORD* value) {
+  if (file == nullptr || value == nullptr) return kDddError;
+  *value = 0;
+  if (size == 0 || size > 4) return kDddError;
+  KeepPosition keep(file);
+  const DddHeaderFieldShape* row = nullptr;
+  DDD_TRY(DFileFindHeaderField(file, k, &row));
+  if (row->size != size) return kDddError;
+  WORD count = 0;
+  DDD_TRY(DFileReadFieldCount(file, row, &count));
+  if (i >= count) return kDddError;
+  DDD_TRY(SkipBytes(file, std::uint64_t{i} * size));
+  BYTE bytes[4] = {};
+  DDD_TRY(DFileRead(file, bytes, size));
+  *value = Get32(bytes);
+  return kDddOk;
+}
+
+int DFileReadDataLevel(DddFile* file, DWORD* level) {
+  if (file == nullptr || level == nullptr) return kDddError;
+  *level = 0;
+  if (!Fits(file, kDddDataLevelOffset, 4)) return kDddError;
+  const BYTE* p = file->data + kDddDataLevelOffset;
+  *level = static_cast<DWORD>(p[0]) << 24 | static_cast<DWORD>(p[1]) << 16 |
+           static_cast<DWORD>(p[2]) << 8 | p[3];
+  return kDddOk;
+}
+
 // ------------------------------------------------------------ index, records
 
 int DFileSeekDirectory(DddFile* file) {

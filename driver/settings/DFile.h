@@ -78,6 +78,13 @@ int DFileReadFieldCount(DddFile* file, const DddHeaderFieldShape* row, WORD* cou
 // the count. The file's position is kept.
 int DFileReadHeaderText(DddFile* file, unsigned k, unsigned i, DddWideText* text);
 
+// Element i of number field k (element size `size`, 1 to 4 bytes) as a
+// little-endian integer; 0 in `value` and a code on any failure. The file's
+// position is kept.
+int DFileReadHeaderInt(DddFile* file, unsigned k, unsigned size, unsigned i, DWORD* value);
+// The data level of the file header (big-endian at offset 92).
+int DFileReadDataLevel(DddFile* file, DWORD* level);
+
 // Index and records.
 int DFileSeekDirectory(DddFile* file);
 int DFileSeekKindIndex(DddFile* file, unsigned kind);

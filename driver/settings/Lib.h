@@ -29,3 +29,48 @@ int LibGetModuleFolder(WCHAR* buffer, DWORD bytes);
 // The resource file, loaded on first use; null when it cannot be loaded (the
 // next request tries again).
 ResModule* LibGetResourceModule();
+
+// ------------------------------------------------------ custom paper slots
+// Ten custom paper ids: 262-266 for slots 0-4 and 287-291 for slots 5-9; their
+// sizes and names are the device-block items 5407-5436.
+bool LibIsCustomPaperId(int id);
+bool LibIsCustomPaperItem(int item);      // items 5407-5426
+int LibCustomPaperIndex(int id);          // slot 0-9, or -1
+int LibCustomPaperIdFromIndex(int slot);  // the reverse; -1 for a slot outside 0-9
+// "Custom Size" followed by slot + 1 ("%s%d"); 0 for a null buffer. The
+// buffer holds `capacity` characters (at least 32 are enough).
+int LibFormatCustomPaperName(int slot, WCHAR* buffer, int capacity);
+// The same with string 12 of the resource file (at most 32 characters) in
+// place of "Custom Size" when it loads.
+int LibLoadCustomPaperName(int slot, WCHAR* buffer, int capacity);
+// The decimal value of a text (`_wtoi`).
+int LibParseInt(const WCHAR* text);
+
+// ------------------------------------------------------------- user name
+// Checks a user name for a job against the system ANSI code page and copies it
+// to `out` (`outChars` characters with the terminator): every byte must be
+// printable single-byte (0x20-0x7E, 0xA1-0xDF) or a double-byte pair (lead
+// 0x81-0xFC, trail 0x40-0xFC). A name of blanks only, an empty name or one with
+// another byte gives "UnknownUser"; a name longer than `byteLimit` - 1 bytes is
+// cut after its last whole character that fits.
+void LibCheckJobUserName(const WCHAR* name, int byteLimit, WCHAR* out, int outChars);
+
+// ---------------------------------------------------------- model features
+struct DddFile;
+// Feature 0x200000 of the first word: the model keeps pass codes coded.
+inline constexpr DWORD kLibFeatureCodedPassCode = 0x200000;
+// The two feature words of a model file: header field 26 and, when the data
+// level is above 5631 and the file has it, element 0 of field 37 (else 0).
+int LibGetModelFeatures(DddFile* dataFile, DWORD words[2]);
+// A feature of 0xFFFF0000 or above names a bit number in its low 16 bits
+// (0-31 first word, 32-63 second); any other value is a mask on the first word.
+bool LibTestFeature(const DWORD words[2], DWORD feature);
+bool LibHasModelFeature(DddFile* dataFile, DWORD feature);
+
+// ------------------------------------------------------------- code pages
+// The code page when it is not 0 and known, else the system ANSI code page.
+UINT LibValidCodePage(UINT codePage);
+// A new tracked string in the code page; `length` without the terminator.
+int LibWideToMultiByte(const WCHAR* text, char** out, int* length, UINT codePage);
+// A new tracked wide string; `length` counts the terminator.
+int LibMultiByteToWide(const char* text, WCHAR** out, int* length, UINT codePage);
