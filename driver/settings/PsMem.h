@@ -36,6 +36,7 @@ LONG PsMemLiveCount();
 
 // The leak-report switch. `PsMemInitLeakReport` (printer) sets it from the
 // printer data value "MODE" (bit 0x4); `PsMemSetLeakReport` sets it directly.
+void PsMemInitLeakReport(HANDLE printer);
 void PsMemSetLeakReport(bool on);
 bool PsMemLeakReportEnabled();
 

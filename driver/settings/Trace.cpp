@@ -12,6 +12,9 @@
 #include <mutex>
 #include <string>
 
+#include "driver/settings/LibPath.h"
+#include "platform/files/file_api.h"
+
 namespace {
 
 // The formatting buffer of one line, in characters with the terminator.
@@ -37,25 +40,6 @@ TraceState& State() {
 
 const char* LogFileName(TraceLog which) {
   return which == TraceLog::kGraphics ? "DDI_RM_TRACE_LOG.txt" : "DDI_UI_TRACE_LOG.txt";
-}
-
-bool MakeFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0) return true;
-  struct stat st {};
-  return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Builds the log folder under `base`: base/DEBUG_LOG/MARLET.
-int MakeLogFolderUnder(const std::string& base, char* path, std::size_t capacity) {
-  std::string folder = base;
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  folder += "DEBUG_LOG";
-  if (!MakeFolder(folder)) return 0;
-  folder += "/MARLET";
-  if (!MakeFolder(folder)) return 0;
-  if (folder.size() + 1 > capacity) return 0;
-  std::memcpy(path, folder.c_str(), folder.size() + 1);
-  return 1;
 }
 
 int OpenLocked(TraceState& s) {
@@ -164,10 +148,23 @@ int TraceCloseLog() {
 
 int TraceMakeLogFolder(char* path, std::size_t capacity) {
   if (path == nullptr || capacity == 0) return 0;
-  // The Windows drive of this system is the folder that KRT_ROOT names.
-  const char* root = std::getenv("KRT_ROOT");
-  if (root == nullptr || *root == '\0') return 0;
-  return MakeLogFolderUnder(root, path, capacity);
+  WCHAR windows[MAX_PATH + 1] = {};
+  const UINT length = GetWindowsDirectoryW(windows, MAX_PATH + 1);
+  if (length == 0 || length > MAX_PATH) return 0;
+  // The drive is the Windows folder's path up to its first backslash.
+  std::u16string folder(windows, length);
+  const std::size_t cut = folder.find(u'\\');
+  if (cut != std::u16string::npos) folder.resize(cut);
+  for (const char16_t* part : {u"\\DEBUG_LOG", u"\\MARLET"}) {
+    folder += part;
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      return 0;
+    }
+  }
+  const std::string native = LibNativePath(folder.c_str());
+  if (native.size() + 1 > capacity) return 0;
+  std::memcpy(path, native.c_str(), native.size() + 1);
+  return 1;
 }
 
 const char* TraceLogPath() { return State().path.c_str(); }

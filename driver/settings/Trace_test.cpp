@@ -67,14 +67,4 @@ TEST_F(TraceTest, UnwritableFolderLosesTheLineQuietly) {
   EXPECT_FALSE(fs::exists(folder_ / "missing"));
 }
 
-TEST_F(TraceTest, LogFolderIsMadeUnderTheBase) {
-  char path[4096];
-  ::setenv("KRT_ROOT", folder_.c_str(), 1);
-  ASSERT_EQ(TraceMakeLogFolder(path, sizeof path), 1);
-  ::unsetenv("KRT_ROOT");
-  EXPECT_EQ(fs::path(path), folder_ / "DEBUG_LOG" / "MARLET");
-  EXPECT_TRUE(fs::is_directory(path));
-  EXPECT_EQ(TraceMakeLogFolder(path, 4), 0);  // no room for the path
-}
-
 }  // namespace
