@@ -74,3 +74,19 @@ UINT LibValidCodePage(UINT codePage);
 int LibWideToMultiByte(const WCHAR* text, char** out, int* length, UINT codePage);
 // A new tracked wide string; `length` counts the terminator.
 int LibMultiByteToWide(const char* text, WCHAR** out, int* length, UINT codePage);
+
+// The logged-on user's name; when it cannot be had or is exactly "System" or
+// "SYSTEM", the "DefaultUserName" of the Winlogon key, else "UnknownUser".
+// `size` is the buffer's capacity in characters. 1 done, 0 for null arguments.
+int LibGetUserName(WCHAR* buffer, DWORD* size);
+// The user name for a job, checked and cut (LibCheckJobUserName) to
+// `byteLimit` bytes in the system ANSI code page; `out` holds `outChars`
+// characters with the terminator.
+int LibGetJobUserName(int byteLimit, WCHAR* out, int outChars);
+
+// Annotation text of header, footer and stamp lines into `out` (at least 65
+// characters): flag 1 `text1` (and one blank when it is not empty and flag 8
+// is set), flag 8 `text2`, flags 2 and 4 "(" local date "%02d/%02d/%02d" (year
+// of the century, month, day), one blank when both, local time "%02d:%02d",
+// ")"; cut to 64 characters.
+void LibComposeAnnotationText(DWORD flags, const WCHAR* text1, const WCHAR* text2, WCHAR* out);
