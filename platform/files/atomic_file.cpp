@@ -21,17 +21,22 @@ DWORD read_file(const std::string& path, std::string* out, std::size_t limit) {
     ::close(fd);
     return ERROR_FILE_INVALID;
   }
-  out->resize(static_cast<std::size_t>(st.st_size));
+  read_descriptor(fd, static_cast<std::size_t>(st.st_size), out);
+  ::close(fd);
+  return ERROR_SUCCESS;
+}
+
+bool read_descriptor(int fd, std::size_t size, std::string* out) {
+  out->resize(size);
   std::size_t done = 0;
-  while (done < out->size()) {
-    ssize_t n = ::read(fd, out->data() + done, out->size() - done);
+  while (done < size) {
+    ssize_t n = ::read(fd, out->data() + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   out->resize(done);
-  return ERROR_SUCCESS;
+  return done == size;
 }
 
 DWORD write_file_atomic(const std::string& path, std::string_view bytes) {

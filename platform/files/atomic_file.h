@@ -15,6 +15,9 @@ namespace platform {
 // refused with ERROR_FILE_INVALID.
 DWORD read_file(const std::string& path, std::string* out,
                 std::size_t limit = std::size_t{256} << 20);
+// Reads up to `size` bytes from an open descriptor into *out (cut to what
+// was read); true when all of them came.
+bool read_descriptor(int fd, std::size_t size, std::string* out);
 DWORD write_file_atomic(const std::string& path, std::string_view bytes);
 
 class FileLock {

@@ -7,7 +7,7 @@
 // through resolve_path.
 #pragma once
 
-#include "platform/files/kernel_object.h"
+#include "platform/system/kernel_object.h"
 #include "platform/win/win.h"
 
 inline constexpr DWORD GENERIC_READ = 0x80000000;

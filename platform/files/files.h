@@ -8,7 +8,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/file_api.h"
 #include "platform/files/file_mapping.h"
-#include "platform/files/kernel_object.h"
 #include "platform/files/legacy_file.h"
 #include "platform/files/path_map.h"
 #include "platform/files/profile.h"
+#include "platform/system/kernel_object.h"

@@ -7,169 +7,11 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/file_api.h"
 #include "platform/files/path_map.h"
+#include "platform/files/profile_document.h"
 #include "platform/text/code_page.h"
 #include "platform/text/wide_string.h"
 
 namespace {
-
-using platform::equal_no_case;
-
-std::u16string trim(std::u16string_view s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
-  return std::u16string(s.substr(a, b - a));
-}
-
-// One profile file as lines: section headers, entries and everything else
-// (comments, blank lines), kept in order so that a write loses nothing.
-class Profile {
- public:
-  void parse(std::u16string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-      std::size_t j = text.find(u'\n', i);
-      if (j == std::u16string_view::npos) j = text.size();
-      std::u16string_view raw = text.substr(i, j - i);
-      if (!raw.empty() && raw.back() == u'\r') raw.remove_suffix(1);
-      std::u16string t = trim(raw);
-      Line line;
-      line.raw = std::u16string(raw);
-      std::size_t close = t.find(u']');
-      std::size_t eq = t.find(u'=');
-      if (!t.empty() && t[0] == u'[' && close != std::u16string::npos) {
-        line.kind = Kind::kSection;
-        line.name = trim(std::u16string_view(t).substr(1, close - 1));
-      } else if (!t.empty() && t[0] != u';' && eq != std::u16string::npos) {
-        line.kind = Kind::kEntry;
-        line.name = trim(std::u16string_view(t).substr(0, eq));
-        line.value = trim(std::u16string_view(t).substr(eq + 1));
-      }
-      lines_.push_back(std::move(line));
-      i = j + 1;
-    }
-  }
-
-  std::u16string text() const {
-    std::u16string out;
-    for (const Line& l : lines_) {
-      if (l.kind == Kind::kSection)
-        out += u"[" + l.name + u"]";
-      else if (l.kind == Kind::kEntry)
-        out += l.name + u"=" + l.value;
-      else
-        out += l.raw;
-      out += u"\r\n";
-    }
-    return out;
-  }
-
-  std::vector<std::u16string> sections() const {
-    std::vector<std::u16string> names;
-    for (const Line& l : lines_)
-      if (l.kind == Kind::kSection) names.push_back(l.name);
-    return names;
-  }
-
-  std::optional<std::vector<std::u16string>> keys(std::u16string_view section) const {
-    std::size_t at = find_section(section);
-    if (at == kNone) return std::nullopt;
-    std::vector<std::u16string> names;
-    for (std::size_t i = at + 1; i < end_of(at); ++i)
-      if (lines_[i].kind == Kind::kEntry) names.push_back(lines_[i].name);
-    return names;
-  }
-
-  std::optional<std::u16string> get(std::u16string_view section, std::u16string_view key) const {
-    std::size_t at = find_section(section);
-    if (at == kNone) return std::nullopt;
-    std::size_t e = find_entry(at, key);
-    if (e == kNone) return std::nullopt;
-    return lines_[e].value;
-  }
-
-  void set(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
-    std::size_t at = find_section(section);
-    if (at == kNone) {
-      Line header;
-      header.kind = Kind::kSection;
-      header.name = std::u16string(section);
-      lines_.push_back(header);
-      at = lines_.size() - 1;
-    }
-    std::size_t e = find_entry(at, key);
-    if (e != kNone) {
-      lines_[e].value = std::u16string(value);
-      return;
-    }
-    std::size_t insert_at = at + 1;
-    for (std::size_t i = at + 1; i < end_of(at); ++i)
-      if (lines_[i].kind == Kind::kEntry) insert_at = i + 1;
-    Line entry;
-    entry.kind = Kind::kEntry;
-    entry.name = std::u16string(key);
-    entry.value = std::u16string(value);
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert_at), entry);
-  }
-
-  void remove_key(std::u16string_view section, std::u16string_view key) {
-    std::size_t at = find_section(section);
-    if (at == kNone) return;
-    std::size_t e = find_entry(at, key);
-    if (e != kNone) lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(e));
-  }
-
-  void remove_section(std::u16string_view section) {
-    std::size_t at = find_section(section);
-    if (at == kNone) return;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(at),
-                 lines_.begin() + static_cast<std::ptrdiff_t>(end_of(at)));
-  }
-
- private:
-  enum class Kind { kOther, kSection, kEntry };
-  struct Line {
-    Kind kind = Kind::kOther;
-    std::u16string name;
-    std::u16string value;
-    std::u16string raw;
-  };
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-  std::size_t find_section(std::u16string_view name) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i)
-      if (lines_[i].kind == Kind::kSection && equal_no_case(lines_[i].name, trim(name))) return i;
-    return kNone;
-  }
-  std::size_t end_of(std::size_t section) const {
-    std::size_t i = section + 1;
-    while (i < lines_.size() && lines_[i].kind != Kind::kSection) ++i;
-    return i;
-  }
-  std::size_t find_entry(std::size_t section, std::u16string_view key) const {
-    for (std::size_t i = section + 1; i < end_of(section); ++i)
-      if (lines_[i].kind == Kind::kEntry && equal_no_case(lines_[i].name, trim(key))) return i;
-    return kNone;
-  }
-
-  std::vector<Line> lines_;
-};
-
-std::u16string decode(const std::string& bytes) {
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-      static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    std::u16string out;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-      out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                          (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-    return out;
-  }
-  std::string_view body(bytes);
-  if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
-  bool malformed = false;
-  std::u16string utf8 = platform::utf8_to_utf16(body, &malformed);
-  return malformed ? platform::to_wide(body) : utf8;
-}
 
 // The POSIX path of a profile file; a bare name lies in the Windows folder.
 DWORD profile_path(LPCWSTR file, std::string* out) {
@@ -185,11 +27,11 @@ DWORD profile_path(LPCWSTR file, std::string* out) {
 }
 
 // Loads a profile; a missing file is an empty profile.
-bool load(const std::string& path, Profile* profile) {
+bool load(const std::string& path, platform::ProfileDocument* profile) {
   std::string bytes;
   DWORD e = platform::read_file(path, &bytes);
   if (e != ERROR_SUCCESS && e != ERROR_FILE_NOT_FOUND) return false;
-  profile->parse(decode(bytes));
+  profile->parse(platform::ProfileDocument::decode(bytes));
   return true;
 }
 
@@ -242,12 +84,12 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR default_val
                                DWORD size, LPCWSTR file) {
   if (buffer == nullptr || size == 0) return 0;
   buffer[0] = 0;
-  Profile profile;
+  platform::ProfileDocument profile;
   std::string path;
   DWORD e = profile_path(file, &path);
   if (e != ERROR_SUCCESS || !load(path, &profile)) {
     if (e != ERROR_SUCCESS) SetLastError(e);
-    profile = Profile();
+    profile = platform::ProfileDocument();
   }
   if (section == nullptr) return copy_list(profile.sections(), buffer, size);
   if (key == nullptr) {
@@ -276,13 +118,13 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value,
 
 UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT default_value, LPCWSTR file) {
   std::string path;
-  Profile profile;
+  platform::ProfileDocument profile;
   if (section == nullptr || key == nullptr || profile_path(file, &path) != ERROR_SUCCESS ||
       !load(path, &profile))
     return static_cast<UINT>(default_value);
   auto value = profile.get(platform::view(section), platform::view(key));
   if (!value) return static_cast<UINT>(default_value);
-  std::u16string t = trim(unquote(*value));
+  std::u16string t = platform::ProfileDocument::trim(unquote(*value));
   if (t.size() > 2 && t[0] == u'0' && (t[1] == u'x' || t[1] == u'X')) {
     UINT n = 0;
     for (std::size_t i = 2; i < t.size(); ++i) {
@@ -321,7 +163,7 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
-  Profile profile;
+  platform::ProfileDocument profile;
   if (!load(path, &profile)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -330,8 +172,10 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
     profile.remove_section(platform::view(section));
   else if (value == nullptr)
     profile.remove_key(platform::view(section), platform::view(key));
-  else
-    profile.set(platform::view(section), platform::view(key), platform::view(value));
+  else if (!profile.set(platform::view(section), platform::view(key), platform::view(value))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   e = platform::write_file_atomic(path, platform::utf16_to_utf8(profile.text()));
   if (e != ERROR_SUCCESS) {
     SetLastError(e);

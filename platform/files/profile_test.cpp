@@ -78,6 +78,27 @@ TEST_F(Profile, WriteKeepsForeignSectionsKeysAndComments) {
   EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"A", u"1", u"/etc/evil.ini"));
 }
 
+TEST_F(Profile, NamesAndValuesThatWouldNotReadBackAreRefused) {
+  put("[S]\r\nA=1\r\n");
+  struct Case {
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* value;
+  };
+  const Case cases[] = {{u"S", u"B=C", u"1"}, {u"S", u"B", u"line\r\nbreak"},
+                        {u"S]x", u"B", u"1"}, {u"S", u"[B", u"1"},
+                        {u"S", u"  ", u"1"},  {u"S\nT", u"B", u"1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::utf16_to_utf8(c.key));
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringW(c.section, c.key, c.value, file_.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
+  EXPECT_EQ(contents(), "[S]\r\nA=1\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u" S ", u" B ", u" spaced ", file_.c_str()));
+  EXPECT_EQ(get(u"s", u"b", u""), u"spaced");
+}
+
 TEST_F(Profile, ListsSectionsAndKeysWithDoubleTerminators) {
   put("[one]\na=1\nb=2\n[two]\n");
   std::u16string sections = get(nullptr, nullptr, nullptr);

@@ -1,9 +1,16 @@
 #include "platform/registry/registry_hive.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <map>
 
 #include "platform/files/atomic_file.h"
+#include "platform/files/path_map.h"
 #include "platform/system/system_root.h"
 #include "platform/text/wide_string.h"
 
@@ -204,9 +211,48 @@ DWORD HiveStore::load(std::unique_ptr<RegKey>* tree) const {
 }
 
 DWORD HiveStore::read(const std::function<DWORD(const RegKey&)>& f) const {
-  std::unique_ptr<RegKey> tree;
-  DWORD e = load(&tree);
-  return e != ERROR_SUCCESS ? e : f(*tree);
+  // Stored files are only ever replaced whole, so a file with the same
+  // identity, size and times as one parsed before holds the same tree.
+  struct Cached {
+    struct stat st;
+    std::shared_ptr<const RegKey> tree;
+  };
+  static std::mutex mutex;
+  static std::map<std::string, Cached> cache;
+  auto same = [](const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+  };
+  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) return error_from_errno(errno);
+    RegKey empty;
+    return f(empty);
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (off_t{256} << 20)) {
+    ::close(fd);
+    return ERROR_FILE_INVALID;
+  }
+  std::shared_ptr<const RegKey> tree;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = cache.find(path_);
+    if (it != cache.end() && same(it->second.st, st)) tree = it->second.tree;
+  }
+  if (!tree) {
+    std::string bytes;
+    bool whole = read_descriptor(fd, static_cast<std::size_t>(st.st_size), &bytes);
+    tree = parse_hive(bytes);
+    if (tree && whole) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (cache.size() >= 64) cache.clear();
+      cache[path_] = Cached{st, tree};
+    }
+  }
+  ::close(fd);
+  return tree ? f(*tree) : ERROR_FILE_INVALID;
 }
 
 DWORD HiveStore::modify(const std::function<DWORD(RegKey&, bool*)>& f) const {

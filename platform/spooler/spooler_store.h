@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/kernel_object.h"
+#include "platform/system/kernel_object.h"
 #include "platform/registry/registry_hive.h"
 #include "platform/win/win.h"
 

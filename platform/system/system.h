@@ -1,8 +1,11 @@
 // System family of the platform layer: the system root (KRT_ROOT) and the
-// per-test root, user and computer names, time and ticks, Sleep, the fixed
-// system version and the administrator test (each replaceable in tests).
+// per-test root, handles and CloseHandle, user and computer names, time and
+// ticks, Sleep, the fixed system version, the administrator test (each
+// replaceable in tests) and the process token that answers it.
 // Library: platform_system.
 #pragma once
 
+#include "platform/system/kernel_object.h"
+#include "platform/system/security.h"
 #include "platform/system/system_info.h"
 #include "platform/system/system_root.h"

@@ -1,4 +1,4 @@
-#include "platform/files/kernel_object.h"
+#include "platform/system/kernel_object.h"
 
 #include <mutex>
 #include <unordered_map>

@@ -1,0 +1,59 @@
+// Cost of reading and writing stored settings: a value query and a value
+// write in a hive that holds a driver's worth of keys and values.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/registry/registry.h"
+#include "platform/system/system.h"
+#include "platform/text/text.h"
+
+namespace {
+
+void fill(HKEY base, int keys, int values) {
+  for (int k = 0; k < keys; ++k) {
+    HKEY key = nullptr;
+    std::u16string name = u"Printer " + platform::utf8_to_utf16(std::to_string(k));
+    RegCreateKeyW(base, name.c_str(), &key);
+    for (int v = 0; v < values; ++v) {
+      std::u16string vn = u"Item" + platform::utf8_to_utf16(std::to_string(v));
+      DWORD d = static_cast<DWORD>(v);
+      RegSetValueExW(key, vn.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&d), 4);
+    }
+    RegCloseKey(key);
+  }
+}
+
+void BM_RegistryQuery(benchmark::State& state) {
+  platform::ScopedTestRoot root;
+  HKEY base = nullptr;
+  RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Bench", &base);
+  fill(base, static_cast<int>(state.range(0)), 50);
+  HKEY key = nullptr;
+  RegOpenKeyExW(base, u"Printer 0", 0, KEY_READ, &key);
+  for (auto _ : state) {
+    DWORD d = 0, size = 4;
+    benchmark::DoNotOptimize(
+        RegQueryValueExW(key, u"Item25", nullptr, nullptr, reinterpret_cast<BYTE*>(&d), &size));
+  }
+  RegCloseKey(key);
+  RegCloseKey(base);
+}
+BENCHMARK(BM_RegistryQuery)->Arg(1)->Arg(20);
+
+void BM_RegistryWrite(benchmark::State& state) {
+  platform::ScopedTestRoot root;
+  HKEY base = nullptr;
+  RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Bench", &base);
+  fill(base, static_cast<int>(state.range(0)), 50);
+  DWORD d = 0;
+  for (auto _ : state) {
+    ++d;
+    benchmark::DoNotOptimize(
+        RegSetValueExW(base, u"Counter", 0, REG_DWORD, reinterpret_cast<BYTE*>(&d), 4));
+  }
+  RegCloseKey(base);
+}
+BENCHMARK(BM_RegistryWrite)->Arg(1)->Arg(20);
+
+}  // namespace
