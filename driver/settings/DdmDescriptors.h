@@ -145,3 +145,27 @@ DWORD DdmDeviceFlagMask(WORD id);
 // A standard colour (COLORREF 0x00BBGGRR) by index 0-6, or with index -1 by
 // key 1-8 (key 8 has none). 1 with a colour, 0 otherwise.
 int DdmGetStandardColor(DWORD key, COLORREF* colour, int index);
+
+// One value of an item's value list as the user interface shows it.
+struct ItemValueEntry {
+  ULONGLONG value;  // the value itself, or a new copy of the text for type 6
+  WCHAR* name;      // new copy, or none
+  void* icon;
+  void* palette;
+};
+
+// List kinds of ItemValueList.
+inline constexpr WORD kItemListUncheckable = 0;
+inline constexpr WORD kItemListEnumeration = 2;
+inline constexpr WORD kItemListRange = 4;       // minimum, maximum, step
+inline constexpr WORD kItemListNamedRange = 6;  // the third entry carries a name, no value
+
+// The values of one setting item as the user interface shows them.
+struct ItemValueList {
+  WORD item;
+  WCHAR* name;
+  WORD kind;
+  WORD valueType;
+  LONG count;  // -1: none
+  ItemValueEntry* entries;
+};

@@ -1,9 +1,12 @@
 // The routines and constants of the setting descriptors.
 #include "driver/settings/DdmRoutines.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
+#include "driver/settings/Cddd.h"
+#include "driver/settings/DdmDefaults.h"
 #include "driver/settings/DdmValue.h"
 #include "driver/settings/PsMem.h"
 #include "driver/settings/SettingItemCatalogue.h"
@@ -159,6 +162,145 @@ int HeaderFace(DddInstance*, WORD, WORD mode, void* record) {
   return TextDefault(record, 64, kHeaderFaceName, 31);
 }
 
+// A number handed out as a mode-1 default.
+int NumberDefault(void* record, WORD type, LONG_PTR value) {
+  auto* r = static_cast<SettingDefaultRecord*>(record);
+  r->value = 0;
+  DdmIntToValue(type, &r->value, value);
+  r->type = type;
+  r->size = DdmValueSize(&r->value, type, -1);
+  return 1;
+}
+
+// A new text handed out as a mode-1 default, taking ownership of `text`.
+int OwnedTextDefault(void* record, WCHAR* text) {
+  if (text == nullptr) return 0;
+  auto* r = static_cast<SettingDefaultRecord*>(record);
+  r->value = 0;
+  DdmIntToValue(kItemTypeText, &r->value, reinterpret_cast<LONG_PTR>(text));
+  r->type = kItemTypeText;
+  r->size = DdmValueSize(&r->value, kItemTypeText, -1);
+  return 1;
+}
+
+constexpr WORD kPaperSizeItem = 8;
+constexpr WORD kColorModeItem = 345;
+constexpr WORD kA4PaperId = 9;
+
+int Fields(DddInstance* instance, WORD, WORD mode, void* record) {
+  if (mode != kDdmModeDefault || record == nullptr) return 0;
+  DWORD mask = 0;
+  if (!DdmGetSupportedFields(instance, &mask, kDdmFieldDefault)) return 0;
+  return NumberDefault(record, kItemTypeU32, static_cast<LONG_PTR>(mask));
+}
+
+// Items 9 and 10: the default paper's second and first size value.
+template <bool kLength>
+int PaperSize(DddInstance* instance, WORD, WORD mode, void* record) {
+  if (mode != kDdmModeDefault || record == nullptr) return 0;
+  WORD width = 0, height = 0, error = 0;
+  if (!CdddGetDefaultPaperSize(instance, kPaperSizeItem, &width, &height, &error)) return 0;
+  return NumberDefault(record, kItemTypeI16, kLength ? height : width);
+}
+
+int Copies(DddInstance* instance, WORD item, WORD mode, void* record) {
+  if (record == nullptr) return 0;
+  switch (mode) {
+    case kDdmModeDefault:
+      return NumberDefault(record, kItemTypeI16, 1);
+    case kDdmModeCheck: {
+      // 1 up to the model's maximum, compared unsigned.
+      const UINT copies = DdmValueToUInt(kItemTypeU16, Current(record));
+      return copies >= 1 && copies <= CdddGetMaxCopies(instance) ? 1 : 0;
+    }
+    case kDdmModeLenient:
+      return Positive(item, record) ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+int Color(DddInstance* instance, WORD item, WORD mode, void* record) {
+  if (record == nullptr) return 0;
+  if (mode == kDdmModeCheck || mode == kDdmModeLenient) return Equals(item, record, {1, 2}) ? 1 : 0;
+  if (mode != kDdmModeDefault) return 0;
+  ULONGLONG value = 0;
+  WORD type = 0;
+  DWORD size = 0;
+  bool colour = false;
+  if (DdmGetItemDefault(instance, kColorModeItem, &type, &size, &value) == 1) {
+    colour = DdmValueToInt(type, &value) == 1;
+    DdmFreeItemDefault(kColorModeItem, &value, type);
+  }
+  return NumberDefault(record, kItemTypeI16, colour ? 1 : 2);
+}
+
+int FormName(DddInstance* instance, WORD, WORD mode, void* record) {
+  if (mode != kDdmModeDefault || record == nullptr) return 0;
+  WORD error = 0;
+  return OwnedTextDefault(record, CdddGetDefaultValueName(instance, kPaperSizeItem, &error));
+}
+
+// ICM method and intent: anything on the systems without colour management,
+// else 1 to 4.
+bool IcmAccepted(WORD item, void* record) {
+  const WORD osClass = DdmPlatformClass();
+  if (osClass == kOsClassWin95 || osClass == kOsClassNt4) return true;
+  const UINT value = DdmValueToUInt(ValueType(item), Current(record));
+  return value >= 1 && value <= 4;
+}
+
+int IcmMethod(DddInstance*, WORD item, WORD mode, void* record) {
+  if (record == nullptr) return 0;
+  if (mode == kDdmModeDefault) return NumberDefault(record, kItemTypeU32, 1);
+  if (mode == kDdmModeLenient) return IcmAccepted(item, record) ? 1 : 0;
+  return 0;
+}
+
+int IcmIntent(DddInstance*, WORD item, WORD mode, void* record) {
+  if (record == nullptr) return 0;
+  if (mode == kDdmModeCheck || mode == kDdmModeLenient) return IcmAccepted(item, record) ? 1 : 0;
+  return 0;
+}
+
+int ModelName(DddInstance* instance, WORD item, WORD mode, void* record) {
+  if (record == nullptr) return 0;
+  WORD error = 0;
+  if (mode == kDdmModeDefault) return OwnedTextDefault(record, CdddGetModelName(instance, &error));
+  if (mode != kDdmModeCheck) return 0;
+  WCHAR* name = CdddGetModelName(instance, &error);
+  if (name == nullptr) return 0;
+  ULONGLONG slot = 0;
+  DdmIntToValue(kItemTypeText, &slot, reinterpret_cast<LONG_PTR>(name));
+  const bool same = DdmCompareValues(ValueType(item), &slot, Current(record)) == kDdmEqual;
+  PSMEM_FREE(name);
+  return same ? 1 : 0;
+}
+
+// Items 5407-5426: the A4 paper's first (width) or second (length) size.
+template <bool kLength>
+int CustomSize(DddInstance* instance, WORD, WORD mode, void* record) {
+  if (mode != kDdmModeDefault || record == nullptr) return 0;
+  WORD width = 0, height = 0, error = 0;
+  ULONGLONG a4 = 0;
+  DdmIntToValue(kItemTypeI16, &a4, kA4PaperId);
+  if (!CdddGetPaperSizes(instance, kPaperSizeItem, &a4, &width, &height, nullptr, nullptr, &error))
+    return 0;
+  return NumberDefault(record, kItemTypeU16, kLength ? height : width);
+}
+
+// Items 5427-5436: "Custom Size" and the slot counted from 1, at most 14
+// characters, in a 30-byte buffer.
+int CustomName(DddInstance*, WORD item, WORD mode, void* record) {
+  if (mode != kDdmModeDefault || record == nullptr) return 0;
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "Custom Size%d", item - 5427 + 1);
+  if (n <= 0) return 0;
+  WCHAR wide[32] = {};
+  for (int i = 0; i < n && i < 31; ++i) wide[i] = static_cast<WCHAR>(text[i]);
+  return TextDefault(record, 30, wide, 14);
+}
+
 constexpr WORD kAll = 0x1F;
 
 constexpr SettingDescriptorConstant kSpecVersion{kDdmConstantIsDefault, kItemTypeU16, -1,
@@ -201,3 +343,15 @@ const SettingDescriptorOps kDdmOpsHeaderFace{nullptr, HeaderFace, kAll};
 const SettingDescriptorOps kDdmOpsDataFileOnly{nullptr, nullptr, 0};
 const SettingDescriptorOps kDdmOpsBlockSize{&kBlockSize, nullptr, kAll};
 const SettingDescriptorOps kDdmOpsBlankName{&kBlankName, nullptr, kDdmOpsDefault};
+const SettingDescriptorOps kDdmOpsFields{nullptr, Fields, kAll};
+const SettingDescriptorOps kDdmOpsPaperLength{nullptr, PaperSize<true>, kAll};
+const SettingDescriptorOps kDdmOpsPaperWidth{nullptr, PaperSize<false>, kAll};
+const SettingDescriptorOps kDdmOpsCopies{nullptr, Copies, kAll};
+const SettingDescriptorOps kDdmOpsColor{nullptr, Color, kAll};
+const SettingDescriptorOps kDdmOpsFormName{nullptr, FormName, kAll};
+const SettingDescriptorOps kDdmOpsIcmMethod{nullptr, IcmMethod, kAll};
+const SettingDescriptorOps kDdmOpsIcmIntent{nullptr, IcmIntent, 0x12};
+const SettingDescriptorOps kDdmOpsModelName{nullptr, ModelName, kAll};
+const SettingDescriptorOps kDdmOpsCustomWidth{nullptr, CustomSize<false>, kAll};
+const SettingDescriptorOps kDdmOpsCustomLength{nullptr, CustomSize<true>, kAll};
+const SettingDescriptorOps kDdmOpsCustomName{nullptr, CustomName, kAll};

@@ -24,6 +24,18 @@ extern const SettingDescriptorOps kDdmOpsHeaderFace;     // 358
 extern const SettingDescriptorOps kDdmOpsDataFileOnly;   // 439
 extern const SettingDescriptorOps kDdmOpsBlockSize;      // 5393
 extern const SettingDescriptorOps kDdmOpsBlankName;      // 5396
+extern const SettingDescriptorOps kDdmOpsFields;         // 6
+extern const SettingDescriptorOps kDdmOpsPaperLength;    // 9
+extern const SettingDescriptorOps kDdmOpsPaperWidth;     // 10
+extern const SettingDescriptorOps kDdmOpsCopies;         // 12
+extern const SettingDescriptorOps kDdmOpsColor;          // 15
+extern const SettingDescriptorOps kDdmOpsFormName;       // 19
+extern const SettingDescriptorOps kDdmOpsIcmMethod;      // 22
+extern const SettingDescriptorOps kDdmOpsIcmIntent;      // 23
+extern const SettingDescriptorOps kDdmOpsModelName;      // 259
+extern const SettingDescriptorOps kDdmOpsCustomWidth;    // 5407-5416
+extern const SettingDescriptorOps kDdmOpsCustomLength;   // 5417-5426
+extern const SettingDescriptorOps kDdmOpsCustomName;     // 5427-5436
 
 // The operations record of an item, or none when the driver data file
 // answers everything.
@@ -74,7 +86,28 @@ constexpr const SettingDescriptorOps* DdmOpsFor(WORD id) {
       return &kDdmOpsBlockSize;
     case 5396:
       return &kDdmOpsBlankName;
+    case 6:
+      return &kDdmOpsFields;
+    case 9:
+      return &kDdmOpsPaperLength;
+    case 10:
+      return &kDdmOpsPaperWidth;
+    case 12:
+      return &kDdmOpsCopies;
+    case 15:
+      return &kDdmOpsColor;
+    case 19:
+      return &kDdmOpsFormName;
+    case 22:
+      return &kDdmOpsIcmMethod;
+    case 23:
+      return &kDdmOpsIcmIntent;
+    case 259:
+      return &kDdmOpsModelName;
     default:
+      if (id >= 5407 && id <= 5416) return &kDdmOpsCustomWidth;
+      if (id >= 5417 && id <= 5426) return &kDdmOpsCustomLength;
+      if (id >= 5427 && id <= 5436) return &kDdmOpsCustomName;
       return nullptr;
   }
 }

@@ -2,9 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
+#include "driver/settings/Cddd.h"
+#include "driver/settings/DAccess.h"
+#include "driver/settings/DdmDefaults.h"
+#include "driver/settings/DdmValue.h"
 #include "driver/settings/Item.h"
+#include "driver/settings/PsMem.h"
+#include "driver/settings/SettingItemCatalogue.h"
 #include "driver/settings/SettingRecords.h"
+#include "platform/text/wide_string.h"
 
 namespace {
 
@@ -89,4 +97,315 @@ DWORD DmVerUpCopyDevmodeCommon(const void* oldDevmode, std::size_t oldBytes, voi
   std::memmove(newDm + newSize, oldDm + oldSize, privateBytes);
   Restore(kKeptPrivate, newDevmode, privateKept);
   return static_cast<DWORD>(publicBytes + privateBytes);
+}
+
+namespace {
+
+constexpr WCHAR kEmpty[] = u"";
+constexpr WCHAR kDummyName[] = u"DummyName";
+
+// Private format versions the devmode steps name.
+constexpr WORD kFormat5A00 = 23040;
+constexpr WORD kFormat6900 = 26880;
+constexpr WORD kFormat6910 = 26896;
+constexpr WORD kFormat6920 = 26912;
+constexpr WORD kFormat6940 = 26944;
+constexpr WORD kFormat6960 = 26976;
+constexpr WORD kFormat6980 = 27008;
+constexpr WORD kFormat6990 = 27024;
+constexpr WORD kDriverVersion1800 = 6144;
+constexpr WORD kDriverVersion1805 = 6149;
+constexpr DWORD kDmScale = 0x10;
+constexpr std::size_t kModelNameOffset = 4;  // in the private part
+constexpr std::size_t kModelNameChars = 32;
+constexpr WORD kMinDriverExtra = 69;
+
+WORD TypeOf(WORD id) {
+  const SettingItemDef* row = ItemFindRow(id);
+  if (row == nullptr) return 0;
+  return row->presentedType != 0 ? row->presentedType : row->type;
+}
+
+// Reads an item as a number (0 when it cannot be read).
+LONG_PTR Get(void* settings, void* device, WORD id, bool* ok = nullptr) {
+  ULONGLONG value = 0;
+  WORD type = 0;
+  DWORD size = 0;
+  const bool read = ItemGetValue(id, settings, device, &type, &size, &value) == kItemOk;
+  if (ok) *ok = read;
+  if (!read) return 0;
+  if (type == kItemTypeText || type == kItemTypeStruct) return static_cast<LONG_PTR>(value);
+  return DdmValueToUInt(type, &value);
+}
+
+// Writes a number (or a text pointer) to an item in its handed-out type.
+bool Put(void* settings, void* device, WORD id, LONG_PTR value) {
+  const WORD type = TypeOf(id);
+  ULONGLONG slot = 0;
+  if (!DdmIntToValue(type, &slot, value)) return false;
+  return DdmStoreValue(id, settings, device, -1, type, &slot) == 1;
+}
+
+bool PutText(void* settings, void* device, WORD id, const WCHAR* text) {
+  return Put(settings, device, id, reinterpret_cast<LONG_PTR>(text));
+}
+
+// Copies an item's value from one record to another.
+bool Take(void* fromSettings, void* fromDevice, void* toSettings, void* toDevice, WORD id) {
+  ULONGLONG value = 0;
+  WORD type = 0;
+  DWORD size = 0;
+  if (ItemGetValue(id, fromSettings, fromDevice, &type, &size, &value) != kItemOk) return false;
+  return ItemSetValue(id, toSettings, toDevice, type, size, &value) == kItemOk;
+}
+
+bool EqualNames(const WCHAR* a, const WCHAR* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const WCHAR x = platform::fold_case(a[i]);
+    const WCHAR y = platform::fold_case(b[i]);
+    if (x != y) return false;
+    if (x == 0) return true;
+  }
+  return true;
+}
+
+// The default settings buffer of the printer's model.
+struct Defaults {
+  BYTE* settings = nullptr;
+  ~Defaults() {
+    if (settings) PSMEM_FREE(settings);
+  }
+};
+
+// The devmode summary of a record: header fields, item 257 and model name.
+struct DevmodeSummary {
+  WORD size = 0, spec = 0, driver = 0, extra = 0, format = 0;
+  WCHAR model[kModelNameChars + 1] = {};
+};
+
+bool Summarise(const BYTE* devmode, std::size_t bytes, DriverDevmode* view, DevmodeSummary* out) {
+  if (bytes < 72) return false;
+  const WORD size = Load16(devmode + kSizeOffset);
+  const WORD extra = Load16(devmode + kDriverExtraOffset);
+  // A devmode must be exactly as long as its header claims.
+  if (extra < kMinDriverExtra || size < 72 || std::size_t{size} + extra != bytes) return false;
+  // Items are read from a full-size copy, so no read reaches past the
+  // devmode as handed over.
+  std::memset(view, 0, sizeof *view);
+  std::memcpy(view, devmode, std::min<std::size_t>(bytes, sizeof *view));
+  bool ok = true, each = true;
+  out->size = static_cast<WORD>(Get(view, nullptr, 4, &each));
+  ok &= each;
+  out->spec = static_cast<WORD>(Get(view, nullptr, 2, &each));
+  ok &= each;
+  out->driver = static_cast<WORD>(Get(view, nullptr, 3, &each));
+  ok &= each;
+  out->extra = static_cast<WORD>(Get(view, nullptr, 5, &each));
+  ok &= each;
+  out->format = static_cast<WORD>(Get(view, nullptr, 257, &each));
+  ok &= each;
+  std::memcpy(out->model, devmode + size + kModelNameOffset, kModelNameChars * sizeof(WCHAR));
+  out->model[kModelNameChars] = 0;
+  return ok;
+}
+
+// Row 4 of the devmode steps: three steps that stop at the first failure.
+bool Row4(void* dm, void* old, WORD oldFormat) {
+  if (oldFormat < kFormat6910) {
+    const bool oldFlag = Get(old, nullptr, 1311) != 0;
+    bool ok = Put(dm, nullptr, 1326, 0) && Put(dm, nullptr, 1311, oldFlag ? 0 : 1) &&
+              Put(dm, nullptr, 458, 0) && Put(dm, nullptr, 1328, 0) && Put(dm, nullptr, 442, 0) &&
+              Put(dm, nullptr, 443, 255) && Put(dm, nullptr, 444, 255) &&
+              Put(dm, nullptr, 459, 0) && Put(dm, nullptr, 445, 255);
+    for (WORD id = 446; ok && id <= 453; ++id) ok = Put(dm, nullptr, id, 0xFFFFFFFF);
+    ok = ok && Put(dm, nullptr, 1330, 1);
+    for (WORD id = 1331; ok && id <= 1338; ++id) ok = Put(dm, nullptr, id, 0);
+    // No model of this product line keeps item 455 on.
+    ok = ok && Put(dm, nullptr, 454, 99) && Put(dm, nullptr, 457, 1) && Put(dm, nullptr, 455, 0) &&
+         Put(dm, nullptr, 1339, 0) && PutText(dm, nullptr, 456, kEmpty);
+    if (!ok) return false;
+  }
+  if (oldFormat < kFormat6920) {
+    const bool ok = Put(dm, nullptr, 1340, 0) && Put(dm, nullptr, 460, 0) &&
+                    Put(dm, nullptr, 1311, 1) && Put(dm, nullptr, 1323, 0) &&
+                    PutText(dm, nullptr, 435, kEmpty) && PutText(dm, nullptr, 476, kEmpty) &&
+                    Put(dm, nullptr, 335, 1) && PutText(dm, nullptr, 347, kEmpty);
+    if (!ok) return false;
+  }
+  if (oldFormat < kFormat6940) {
+    return Put(dm, nullptr, 275, 10) && Put(dm, nullptr, 276, 10) && Put(dm, nullptr, 277, 10) &&
+           Put(dm, nullptr, 274, 10);
+  }
+  return true;
+}
+
+// The steps of the devmode repair over the defaults already in `dm`.
+bool DevmodeSteps(void* dm, void* old, const DevmodeSummary& was, WORD currentFormat,
+                  void* defaults) {
+  bool ok = true;
+  const WORD f = was.format;
+  if (f < kFormat5A00) ok &= Take(old, nullptr, dm, nullptr, 1302);
+  if (f < kFormat6900)
+    ok &= Put(dm, nullptr, 1309, 0) && Put(dm, nullptr, 354, 0) && Put(dm, nullptr, 355, 1);
+  if (f < kFormat6900 && currentFormat == kFormat6900) {
+    ok &= Put(dm, nullptr, 373, 1000) && Put(dm, nullptr, 379, 0) && Put(dm, nullptr, 411, 1) &&
+          Put(dm, nullptr, 412, 2) && Put(dm, nullptr, 384, 9008);
+  }
+  ok &= Row4(dm, old, f);
+  if (f < kFormat6960) ok &= Put(dm, nullptr, 1342, 1) && Put(dm, nullptr, 1324, 1);
+  if (f < kFormat6990) {
+    const LONG_PTR zoom = static_cast<WORD>(Get(old, nullptr, 263) * 10);
+    DWORD fields = static_cast<DWORD>(Get(old, nullptr, 6));
+    fields = Get(old, nullptr, 1324) != 0 ? (fields | kDmScale) : (fields & ~kDmScale);
+    ok &= Take(defaults, nullptr, dm, nullptr, 1347) && Put(dm, nullptr, 263, zoom) &&
+          Put(dm, nullptr, 480, zoom) && Put(dm, nullptr, 6, static_cast<LONG_PTR>(fields));
+  }
+  if (was.driver < kDriverVersion1805) ok &= Take(defaults, nullptr, dm, nullptr, 390);
+  return ok;
+}
+
+}  // namespace
+
+int DmVerUpDevmode(HANDLE /*printer*/, const void* oldDevmode, std::size_t oldBytes,
+                   void* newDevmode, const WCHAR* deviceName, DddInstance* dataFile) {
+  if (oldDevmode == nullptr || newDevmode == nullptr) return kVerUpFailed;
+  Defaults defaults;
+  defaults.settings = static_cast<BYTE*>(PSMEM_ALLOC(kSettingsBufferSize));
+  if (defaults.settings == nullptr) return kVerUpFailed;
+  const auto useDefaults = [&]() {
+    if (!DdmBuildDefaults(dataFile, defaults.settings, nullptr, deviceName)) return kVerUpFailed;
+    std::memcpy(newDevmode, defaults.settings, kDriverDevmodeSize);
+    return kVerUpDefaults;
+  };
+  const auto* old = static_cast<const BYTE*>(oldDevmode);
+  DriverDevmode oldView;
+  DevmodeSummary was;
+  if (!Summarise(old, oldBytes, &oldView, &was)) return useDefaults();
+
+  // The current summary: the defaults of the printer's model.
+  if (!DdmBuildDefaults(dataFile, defaults.settings, nullptr, deviceName)) return kVerUpFailed;
+  DriverDevmode currentView;
+  DevmodeSummary now;
+  if (!Summarise(defaults.settings, kDriverDevmodeSize, &currentView, &now)) return kVerUpFailed;
+  auto restore = [&]() {
+    std::memcpy(newDevmode, defaults.settings, kDriverDevmodeSize);
+    return kVerUpDefaults;
+  };
+
+  if (was.size != now.size || was.spec != now.spec ||
+      !EqualNames(was.model, now.model, kModelNameChars) || was.driver > now.driver)
+    return restore();
+  if (was.driver == now.driver) {
+    if (was.format != now.format || std::size_t{was.size} + was.extra < kDriverDevmodeSize)
+      return restore();
+    std::memcpy(newDevmode, old, kDriverDevmodeSize);
+    return kVerUpUnchanged;
+  }
+  std::memcpy(newDevmode, defaults.settings, kDriverDevmodeSize);
+  if (DmVerUpCopyDevmodeCommon(old, oldBytes, newDevmode) != DWORD{was.size} + was.extra)
+    return restore();
+  if (!DevmodeSteps(newDevmode, &oldView, was, now.format, defaults.settings)) return restore();
+  return kVerUpStepped;
+}
+
+namespace {
+
+constexpr std::size_t kStampWordsBegin = 2856;  // items 5553-5567
+constexpr std::size_t kStampWordsEnd = 2916;
+constexpr std::size_t kWideWordsBegin = 2588;
+constexpr std::size_t kWideWordsEnd = 2824;
+constexpr WORD kBlockFormat0100 = 0x100;
+constexpr WORD kBlockFormat4001 = 0x4001;
+constexpr WORD kBlockFormat4002 = 0x4002;
+constexpr WORD kBlockFormat4005 = 0x4005;
+
+struct BlockSummary {
+  WORD driver = 0, format = 0, used = 0;
+  DWORD model = 0;
+};
+
+bool ResetFromDefaults(void* block, void* defaults, std::initializer_list<WORD> ids) {
+  bool ok = true;
+  for (WORD id : ids) ok &= Take(nullptr, defaults, nullptr, block, id);
+  return ok;
+}
+
+bool BlockSteps(void* block, const BlockSummary& was, const BlockSummary& now, void* defaults,
+                DddInstance* dataFile) {
+  auto* bytes = static_cast<BYTE*>(block);
+  const auto* base = static_cast<const BYTE*>(defaults);
+  bool ok = true;
+  if (was.format == kBlockFormat0100 && dataFile != nullptr &&
+      DAccessTestFlagItemMask(dataFile->model, dataFile->common, 4103) == 0)
+    ok &= Put(nullptr, block, 4103, 1);
+  if (was.format == kBlockFormat4001 || was.format == kBlockFormat4002)
+    ok &= Put(nullptr, block, 4625, static_cast<LONG_PTR>(now.model));
+  if (was.format < kBlockFormat4005) ok &= ResetFromDefaults(block, defaults, {5405});
+  if (was.format < kFormat6940) {
+    // The block holds no devmode flag; of this step only the device flag
+    // applies to it.
+    if (was.format < kFormat6920) ok &= Put(nullptr, block, 4641, 0);
+    std::memcpy(bytes + kStampWordsBegin, base + kStampWordsBegin,
+                kStampWordsEnd - kStampWordsBegin);
+    if (now.format == kFormat6940)
+      std::memcpy(bytes + kWideWordsBegin, base + kWideWordsBegin, kWideWordsEnd - kWideWordsBegin);
+  }
+  if (was.driver < kDriverVersion1800)
+    ok &= ResetFromDefaults(block, defaults, {4611, 4613, 4614, 4630, 4632});
+  if (was.driver < kDriverVersion1805) {
+    for (WORD id = 4667; id <= 4676; ++id) ok &= ResetFromDefaults(block, defaults, {id});
+    for (WORD id = 5427; id <= 5436; ++id) ok &= ResetFromDefaults(block, defaults, {id});
+  }
+  return ok;
+}
+
+}  // namespace
+
+int DmVerUpDeviceBlock(const void* oldBlock, std::size_t oldBytes, void* newBlock,
+                       DddInstance* dataFile) {
+  if (oldBlock == nullptr || newBlock == nullptr) return kVerUpFailed;
+  Defaults defaults;
+  defaults.settings = static_cast<BYTE*>(PSMEM_ALLOC(kDeviceSettingsBlockSize));
+  if (defaults.settings == nullptr) return kVerUpFailed;
+  if (!DdmBuildDefaults(dataFile, nullptr, defaults.settings, kDummyName)) return kVerUpFailed;
+  const auto restore = [&]() {
+    std::memcpy(newBlock, defaults.settings, kDeviceSettingsBlockSize);
+    return kVerUpDefaults;
+  };
+  // The old block is read from a full-size copy; only its bytes count.
+  DeviceSettingsBlock view{};
+  std::memcpy(&view, oldBlock, std::min(oldBytes, sizeof view));
+  BlockSummary was, now;
+  bool ok = true, each = true;
+  was.driver = static_cast<WORD>(Get(nullptr, &view, 5394, &each));
+  ok &= each;
+  was.format = static_cast<WORD>(Get(nullptr, &view, 5403, &each));
+  ok &= each;
+  was.used = static_cast<WORD>(Get(nullptr, &view, 5393, &each));
+  ok &= each;
+  if (!ok) return restore();
+  now.driver = static_cast<WORD>(Get(nullptr, defaults.settings, 5394));
+  now.format = static_cast<WORD>(Get(nullptr, defaults.settings, 5403));
+  now.used = static_cast<WORD>(Get(nullptr, defaults.settings, 5393));
+  now.model = static_cast<DWORD>(Get(nullptr, defaults.settings, 4625));
+  was.model = was.format <= kFormat6980 ? now.model : static_cast<DWORD>(Get(nullptr, &view, 4625));
+
+  if (was.model != now.model || was.driver > now.driver) return restore();
+  if (was.driver == now.driver) {
+    if (was.format != now.format || oldBytes < kDeviceSettingsBlockSize) return restore();
+    std::memcpy(newBlock, oldBlock, kDeviceSettingsBlockSize);
+    return kVerUpUnchanged;
+  }
+  std::memcpy(newBlock, defaults.settings, kDeviceSettingsBlockSize);
+  // A used length beyond the bytes handed over is refused, never read.
+  if (was.used > oldBytes) return restore();
+  const std::size_t copied = std::min(was.used, now.used);
+  std::memcpy(newBlock, oldBlock, copied);
+  const bool stamped = Put(nullptr, newBlock, 5394, now.driver) &&
+                       Put(nullptr, newBlock, 5403, now.format) &&
+                       Put(nullptr, newBlock, 5393, now.used) &&
+                       Put(nullptr, newBlock, 4625, static_cast<LONG_PTR>(now.model));
+  if (!stamped || copied != was.used) return restore();
+  if (!BlockSteps(newBlock, was, now, defaults.settings, dataFile)) return restore();
+  return kVerUpStepped;
 }

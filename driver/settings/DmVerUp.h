@@ -35,3 +35,17 @@ bool DmVerUpFindZoom(WORD paper, WORD output, WORD* zoom);
 // version fields, is refused with 0 and nothing is written. Answers the bytes
 // copied.
 DWORD DmVerUpCopyDevmodeCommon(const void* oldDevmode, std::size_t oldBytes, void* newDevmode);
+
+// Brings an old devmode of `oldBytes` bytes up to date into the 2884-byte
+// `newDevmode`: taken unchanged (1), replaced by the defaults built with
+// `deviceName` (2), brought up to date step by step (0), or -1 when not even
+// the defaults could be built. A devmode whose length is not the one its
+// header claims (dmSize + dmDriverExtra), or whose private part is shorter
+// than 69 bytes, gets the defaults.
+int DmVerUpDevmode(HANDLE printer, const void* oldDevmode, std::size_t oldBytes, void* newDevmode,
+                   const WCHAR* deviceName, DddInstance* dataFile);
+
+// The same for a device-settings block of `oldBytes` bytes into the 3504-byte
+// `newBlock`; its defaults are built with the device name "DummyName".
+int DmVerUpDeviceBlock(const void* oldBlock, std::size_t oldBytes, void* newBlock,
+                       DddInstance* dataFile);
