@@ -34,9 +34,7 @@ int64_t ByteArrayInputStorage::read(void* buffer, int64_t n) {
 
 int64_t ByteArrayInputStorage::skip(int64_t n) { return n > 0 ? move(n) : 0; }
 
-int64_t ByteArrayInputStorage::move(int64_t n) {
-  return rst_move_position(cursor_, n, size_);
-}
+int64_t ByteArrayInputStorage::move(int64_t n) { return rst_move_position(cursor_, n, size_); }
 
 bool ByteArrayInputStorage::rewind() {
   cursor_ = 0;

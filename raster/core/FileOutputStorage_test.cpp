@@ -4,18 +4,13 @@
 
 #include "raster/core/FileInputStorage.h"
 #include "raster/core/RstStatus.h"
+#include "raster/core/testing/RstTestBytes.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/core/testing/RstTestTempDir.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes counting_bytes(size_t n) {
-  Bytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i);
-  return b;
-}
 
 TEST(FileInputStorage, MissingFileFailsAndKeepsName) {
   RstTestTempDir dir;
@@ -29,7 +24,7 @@ TEST(FileInputStorage, MissingFileFailsAndKeepsName) {
 TEST(FileInputStorage, MovesAndSeeksAreClampedToTheFile) {
   RstTestTempDir dir;
   FileInputStorage in;
-  ASSERT_TRUE(in.open(dir.write_file("f", counting_bytes(100))));
+  ASSERT_TRUE(in.open(dir.write_file("f", rst_test_counting_bytes(100))));
   ASSERT_EQ(in.size(), 100);
   struct Step {
     const char* op;
@@ -67,7 +62,7 @@ TEST(FileInputStorage, MovesAndSeeksAreClampedToTheFile) {
 TEST(FileOutputStorage, OpenEmptiesExistingFile) {
   RstTestTempDir dir;
   FileOutputStorage out;
-  ASSERT_TRUE(out.open(dir.write_file("f", counting_bytes(50))));
+  ASSERT_TRUE(out.open(dir.write_file("f", rst_test_counting_bytes(50))));
   EXPECT_EQ(out.size(), 0);
   EXPECT_EQ(out.name(), dir.path("f"));
 }
@@ -76,7 +71,7 @@ TEST(FileOutputStorage, PadGrowsWithZerosAndKeepsExistingBytes) {
   RstTestTempDir dir;
   FileOutputStorage out;
   ASSERT_TRUE(out.open(dir.path("f")));
-  const Bytes ten = counting_bytes(10);
+  const Bytes ten = rst_test_counting_bytes(10);
   ASSERT_EQ(out.write(ten.data(), 10), 10);
   EXPECT_EQ(out.pad(0), 0);
   EXPECT_EQ(out.pad(-3), 0);
@@ -96,7 +91,7 @@ TEST(FileOutputStorage, ToInputReadsWhatWasWritten) {
   RstTestTempDir dir;
   FileOutputStorage out;
   ASSERT_TRUE(out.open(dir.path("f")));
-  const Bytes bytes = counting_bytes(37);
+  const Bytes bytes = rst_test_counting_bytes(37);
   ASSERT_EQ(out.write(bytes.data(), 37), 37);
   std::unique_ptr<InputStorage> in = out.to_input();
   ASSERT_NE(in, nullptr);
@@ -112,7 +107,7 @@ TEST(FileOutputStorage, ToInputReadsWhatWasWritten) {
 TEST(FileOutputStorage, FailedWriteReportsIoError) {
   FileOutputStorage out;
   ASSERT_TRUE(out.open("/dev/full"));
-  const Bytes bytes = counting_bytes(100);
+  const Bytes bytes = rst_test_counting_bytes(100);
   {
     RstTestReportScope reports;
     EXPECT_LT(out.write(bytes.data(), 100), 100);

@@ -60,9 +60,3 @@ int64_t MemoryBlockStore::write_at(int64_t position, const void* source, int64_t
   }
   return done;
 }
-
-int MemoryBlockStore::byte_at(int64_t position) const {
-  if (position < 0 || position >= byte_size_) return -1;
-  const uint64_t p = static_cast<uint64_t>(position);
-  return blocks_[p / block_size_][p % block_size_];
-}

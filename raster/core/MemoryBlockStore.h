@@ -32,7 +32,23 @@ class MemoryBlockStore {
   // short when a block cannot be added.
   int64_t write_at(int64_t position, const void* source, int64_t n);
   // The byte at `position`, or -1 at or past byte_size.
-  int byte_at(int64_t position) const;
+  int byte_at(int64_t position) const {
+    if (position < 0 || position >= byte_size_) return -1;
+    const uint64_t p = static_cast<uint64_t>(position);
+    return blocks_[p / block_size_][p % block_size_];
+  }
+  // Stores one byte at `position` (<= byte_size); false when a block cannot
+  // be added.
+  bool put_at(int64_t position, uint8_t b) {
+    if (position < 0 || position > byte_size_) return false;
+    const uint64_t p = static_cast<uint64_t>(position);
+    const uint64_t index = p / block_size_;
+    uint8_t* block = index < blocks_.size() ? blocks_[index].get() : add_block();
+    if (!block) return false;
+    block[p % block_size_] = b;
+    if (position == byte_size_) ++byte_size_;
+    return true;
+  }
 
  private:
   std::vector<std::unique_ptr<uint8_t[]>> blocks_;

@@ -25,9 +25,7 @@ int64_t MemoryInputStorage::read(void* buffer, int64_t n) {
   return r;
 }
 
-int64_t MemoryInputStorage::move(int64_t n) {
-  return rst_move_position(position_, n, size());
-}
+int64_t MemoryInputStorage::move(int64_t n) { return rst_move_position(position_, n, size()); }
 
 bool MemoryInputStorage::rewind() {
   position_ = 0;

@@ -10,7 +10,9 @@ MemoryOutputStorage::MemoryOutputStorage(uint64_t block_size)
 
 int MemoryOutputStorage::put(int byte) {
   const uint8_t b = static_cast<uint8_t>(byte);
-  return write(&b, 1) == 1 ? b : -1;
+  if (!store_ || !store_->put_at(position_, b)) return -1;
+  ++position_;
+  return b;
 }
 
 int64_t MemoryOutputStorage::write(const void* buffer, int64_t n) {
@@ -39,9 +41,7 @@ bool MemoryOutputStorage::seek_end() {
   return true;
 }
 
-int64_t MemoryOutputStorage::move(int64_t n) {
-  return rst_move_position(position_, n, size());
-}
+int64_t MemoryOutputStorage::move(int64_t n) { return rst_move_position(position_, n, size()); }
 
 std::unique_ptr<InputStorage> MemoryOutputStorage::to_input() {
   std::unique_ptr<InputStorage> input(new (std::nothrow) MemoryInputStorage(store_));

@@ -1,35 +1,21 @@
-// Window of a fixed length over another input storage, starting at a fixed
-// offset of it; positions are relative to the window. The wrapped storage is
-// not owned and is positioned only when bytes are fetched, so moving inside
-// the window never fails.
+// A window of `length` bytes that starts at another storage's current
+// position. It reads and moves that storage itself and assumes nobody else
+// moves it meanwhile; deleting the window leaves the storage open where it is.
 #pragma once
 
 #include <cstdint>
 
-#include "raster/core/InputStorage.h"
+#include "raster/core/MovableInputStreamBound.h"
+#include "raster/core/StorageClamp.h"
+#include "raster/core/StreamDecorator.h"
 
-class NestedInputStorage : public InputStorage {
+class NestedInputStorage : public MovableInputStreamBound<StreamDecorator<InputStorage>> {
  public:
-  // The window is clamped to the bytes the storage has from `start` on.
-  NestedInputStorage(InputStorage* base, int64_t start, int64_t length);
-
-  bool fail() override { return base_->fail(); }
-  int get() override;
-  int64_t read(void* buffer, int64_t n) override;
-  int64_t tell() override { return position_; }
-  int64_t move(int64_t n) override;
-  int64_t size() override { return length_; }
-  bool rewind() override;
-  bool seek_end() override;
-
-  int64_t start() const { return start_; }
+  NestedInputStorage(InputStorage* wrapped, int64_t length)
+      : MovableInputStreamBound(
+            wrapped, start_of(wrapped),
+            rst_clamp_target(start_of(wrapped), length, start_of(wrapped), INT64_MAX)) {}
 
  private:
-  // Brings the wrapped storage to the window position; false when it cannot.
-  bool place();
-
-  InputStorage* base_;
-  int64_t start_;
-  int64_t length_;
-  int64_t position_ = 0;
+  static int64_t start_of(InputStorage* wrapped) { return wrapped ? wrapped->tell() : 0; }
 };

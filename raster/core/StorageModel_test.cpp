@@ -15,8 +15,13 @@
 #include "raster/core/ConsecutiveInputStorage.h"
 #include "raster/core/FileInputStorage.h"
 #include "raster/core/FileOutputStorage.h"
+#include "raster/core/InputStorageBuffer.h"
 #include "raster/core/MemoryInputStorage.h"
 #include "raster/core/MemoryOutputStorage.h"
+#include "raster/core/MovableInputStreamBound.h"
+#include "raster/core/MoveInMoveOutInputStorage.h"
+#include "raster/core/NestedInputStorage.h"
+#include "raster/core/OutputStorageBuffer.h"
 #include "raster/core/testing/RstTestTempDir.h"
 
 namespace {
@@ -77,11 +82,15 @@ struct InputModel {
 
 // ---- drivers ------------------------------------------------------------
 
-void run_output_ops(OutputStorage& s, OutputModel& m, uint32_t seed, int steps) {
+// A buffered storage's unput takes a pending byte back instead of stepping
+// over it, so for those `unput_steps_back` is false and unput is left out.
+void run_output_ops(OutputStorage& s, OutputModel& m, uint32_t seed, int steps,
+                    bool unput_steps_back) {
   std::mt19937 rng(seed);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   for (int i = 0; i < steps; ++i) {
-    const int op = pick(0, 10);
+    int op = pick(0, 10);
+    if (op == 9 && !unput_steps_back) op = 10;
     SCOPED_TRACE(testing::Message() << "step " << i << " op " << op);
     switch (op) {
       case 0:
@@ -215,9 +224,20 @@ struct OutputUnderTest {
   OutputStorage* storage;
 };
 
+OutputUnderTest buffered_memory(int64_t capacity) {
+  struct Keep {
+    MemoryOutputStorage memory{64};
+    std::unique_ptr<OutputStorageBuffer> buffer;
+  };
+  auto k = std::make_shared<Keep>();
+  k->buffer = std::make_unique<OutputStorageBuffer>(&k->memory, capacity);
+  return OutputUnderTest{k, k->buffer.get()};
+}
+
 struct OutputCase {
   const char* name;
   std::function<OutputUnderTest(RstTestTempDir&)> make;
+  bool unput_steps_back = true;
 };
 
 std::vector<OutputCase> output_cases() {
@@ -247,6 +267,21 @@ std::vector<OutputCase> output_cases() {
          auto k = std::make_shared<Keep>();
          return OutputUnderTest{k, &k->storage};
        }},
+      {"buffer_1_over_memory", [](RstTestTempDir&) { return buffered_memory(1); }, false},
+      {"buffer_8_over_memory", [](RstTestTempDir&) { return buffered_memory(8); }, false},
+      {"buffer_4096_over_memory", [](RstTestTempDir&) { return buffered_memory(4096); }, false},
+      {"buffer_16_over_file",
+       [](RstTestTempDir& dir) {
+         struct Keep {
+           FileOutputStorage file;
+           std::unique_ptr<OutputStorageBuffer> buffer;
+         };
+         auto k = std::make_shared<Keep>();
+         EXPECT_TRUE(k->file.open(dir.path("out.bin")));
+         k->buffer = std::make_unique<OutputStorageBuffer>(&k->file, 16);
+         return OutputUnderTest{k, k->buffer.get()};
+       },
+       false},
   };
 }
 
@@ -258,7 +293,7 @@ TEST_P(OutputStorageModel, AgreesWithVectorAtEveryStep) {
     RstTestTempDir dir;
     OutputUnderTest out = GetParam().make(dir);
     OutputModel model;
-    run_output_ops(*out.storage, model, seed, 1500);
+    run_output_ops(*out.storage, model, seed, 1500, GetParam().unput_steps_back);
     if (HasFatalFailure()) return;
     std::unique_ptr<InputStorage> in = out.storage->to_input();
     ASSERT_NE(in, nullptr);
@@ -278,6 +313,18 @@ struct InputUnderTest {
   std::shared_ptr<void> keep;
   InputStorage* storage;
 };
+
+InputUnderTest buffered_file(RstTestTempDir& dir, const Bytes& b, int64_t capacity) {
+  struct Keep {
+    FileInputStorage file;
+    std::unique_ptr<InputStorageBuffer> buffer;
+  };
+  auto k = std::make_shared<Keep>();
+  dir.write_file("in.bin", b);
+  EXPECT_TRUE(k->file.open(dir.path("in.bin")));
+  k->buffer = std::make_unique<InputStorageBuffer>(&k->file, capacity);
+  return InputUnderTest{k, k->buffer.get()};
+}
 
 struct InputCase {
   const char* name;
@@ -321,6 +368,70 @@ std::vector<InputCase> input_cases() {
          }
          k->all = std::make_unique<ConsecutiveInputStorage>(raw);
          return InputUnderTest{k, k->all.get()};
+       }},
+      {"buffer_1_over_file",
+       [](RstTestTempDir& dir, const Bytes& b) { return buffered_file(dir, b, 1); }},
+      {"buffer_2_over_file",
+       [](RstTestTempDir& dir, const Bytes& b) { return buffered_file(dir, b, 2); }},
+      {"buffer_8_over_file",
+       [](RstTestTempDir& dir, const Bytes& b) { return buffered_file(dir, b, 8); }},
+      {"buffer_4096_over_file",
+       [](RstTestTempDir& dir, const Bytes& b) { return buffered_file(dir, b, 4096); }},
+      {"nested_window",
+       [](RstTestTempDir&, const Bytes& b) {
+         // The bytes lie inside a larger storage, 30 bytes from its start.
+         struct Keep {
+           Bytes outer;
+           std::unique_ptr<ByteArrayInputStorage> storage;
+           std::unique_ptr<NestedInputStorage> window;
+         };
+         auto k = std::make_shared<Keep>();
+         k->outer = Bytes(30, 0xEE);
+         k->outer.insert(k->outer.end(), b.begin(), b.end());
+         k->outer.resize(k->outer.size() + 20, 0xDD);
+         k->storage = std::make_unique<ByteArrayInputStorage>(
+             k->outer.data(), static_cast<int64_t>(k->outer.size()));
+         k->storage->seek(30);
+         k->window =
+             std::make_unique<NestedInputStorage>(k->storage.get(), static_cast<int64_t>(b.size()));
+         return InputUnderTest{k, k->window.get()};
+       }},
+      {"window_over_view",
+       [](RstTestTempDir&, const Bytes& b) {
+         struct Keep {
+           Bytes outer;
+           std::unique_ptr<ByteArrayInputStorage> shared;
+           std::unique_ptr<MovableInputStreamBound<MoveInMoveOutInputStorage>> window;
+         };
+         auto k = std::make_shared<Keep>();
+         k->outer = Bytes(11, 0xEE);
+         k->outer.insert(k->outer.end(), b.begin(), b.end());
+         k->outer.resize(k->outer.size() + 9, 0xDD);
+         k->shared = std::make_unique<ByteArrayInputStorage>(k->outer.data(),
+                                                             static_cast<int64_t>(k->outer.size()));
+         k->window = std::make_unique<MovableInputStreamBound<MoveInMoveOutInputStorage>>(
+             k->shared.get(), 11, 11 + static_cast<int64_t>(b.size()));
+         return InputUnderTest{k, k->window.get()};
+       }},
+      {"buffer_8_over_nested_window",
+       [](RstTestTempDir&, const Bytes& b) {
+         struct Keep {
+           Bytes outer;
+           std::unique_ptr<ByteArrayInputStorage> storage;
+           std::unique_ptr<NestedInputStorage> window;
+           std::unique_ptr<InputStorageBuffer> buffer;
+         };
+         auto k = std::make_shared<Keep>();
+         k->outer = Bytes(5, 0xEE);
+         k->outer.insert(k->outer.end(), b.begin(), b.end());
+         k->outer.push_back(0xDD);
+         k->storage = std::make_unique<ByteArrayInputStorage>(
+             k->outer.data(), static_cast<int64_t>(k->outer.size()));
+         k->storage->seek(5);
+         k->window =
+             std::make_unique<NestedInputStorage>(k->storage.get(), static_cast<int64_t>(b.size()));
+         k->buffer = std::make_unique<InputStorageBuffer>(k->window.get(), 8);
+         return InputUnderTest{k, k->buffer.get()};
        }},
   };
 }

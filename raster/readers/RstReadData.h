@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "raster/core/InputStorage.h"
-#include "raster/core/NestedInputStorage.h"
+#include "raster/readers/PlacedInputWindow.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/RstRead.h"
 #include "raster/readers/BitReverseInput.h"
@@ -34,7 +34,7 @@ class RstReadData : public RstRead {
  private:
   bool bit_reverse_;
   int64_t buffer_size_;
-  NestedInputStorage window_;
+  PlacedInputWindow window_;
   std::unique_ptr<BitReverseInput> reverser_;
   RstHeader header_;
   InputStorage* storage_;
