@@ -5,6 +5,7 @@
 #include <new>
 
 #include "raster/codec/RstCCITTBWOption.h"
+#include "raster/codec/RstJPEGOption.h"
 #include "raster/core/RstStatusCenter.h"
 
 RstTIFF6Header::RstTIFF6Header(int order) : byte_order(order) {}
@@ -328,6 +329,12 @@ bool RstTIFF6Header::rst_colormap(const CountedPointer<RstColormap>& map) {
   return true;
 }
 
+int RstTIFF6Header::jpeg_rows_per_strip() {
+  // RowsPerStrip may be 2**32 - 1 (one strip); the decoder takes an int, so a
+  // value past its range is passed as the largest int, never as a negative.
+  return static_cast<int>(std::min<uint32_t>(rows_per_strip(), std::numeric_limits<int>::max()));
+}
+
 CountedPointer<RstCodingOption> RstTIFF6Header::coding_option() {
   const bool t4_uncompressed = (t4_options & RstTIFF6Types::kT4Uncompressed) != 0;
   const bool t4_fill = (t4_options & RstTIFF6Types::kT4FillBits) != 0;
@@ -348,6 +355,16 @@ CountedPointer<RstCodingOption> RstTIFF6Header::coding_option() {
     case RstTIFF6Types::kCompressionCCITTT6:
       option = new (std::nothrow)
           RstMMROption(true, (t6_options & RstTIFF6Types::kT6Uncompressed) != 0, false);
+      break;
+    case RstTIFF6Types::kCompressionOJPEG:
+      // Strips that lie outside the interchange stream are decoded strip by
+      // strip, so the decoder needs the rows per strip.
+      option = new (std::nothrow) RstJPEGOption(
+          nullptr, rst_color_type(), 0,
+          jpeg_strips_separate ? jpeg_rows_per_strip() : 0);
+      break;
+    case RstTIFF6Types::kCompressionJPEG:
+      option = new (std::nothrow) RstJPEGOption(jpeg_tables.get(), rst_color_type(), 0, 0);
       break;
     default:
       coding_option_cache.reset();

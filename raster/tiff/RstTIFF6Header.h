@@ -13,6 +13,7 @@
 #include "raster/core/RstColorType.h"
 #include "raster/core/RstColormap.h"
 #include "raster/core/RstHeader.h"
+#include "raster/jpeg/RstJPEGTables.h"
 #include "raster/tiff/RstPrivateHeader.h"
 #include "raster/tiff/RstRational.h"
 #include "raster/tiff/RstTIFFTypes.h"
@@ -90,6 +91,8 @@ class RstTIFF6Header : public RstPrivateHeader {
   // The coding option that decodes or encodes the strips, rebuilt on every
   // call; empty for a Compression that has none.
   CountedPointer<RstCodingOption> coding_option();
+  // RowsPerStrip as the int the JPEG decoder takes, capped at its largest value.
+  int jpeg_rows_per_strip();
   // The strip table of the image as a reader sees it; made once and kept.
   // Empty when it cannot be made (tiled images, short vectors).
   CountedPointer<RstTileSpecArray> tile_specs();
@@ -144,6 +147,8 @@ class RstTIFF6Header : public RstPrivateHeader {
   uint32_t ycbcr_positioning = 1;
   uint32_t resolution_unit = RstTIFF6Types::kResolutionInch;
   bool jpeg_strips_separate = false;
+  // The JPEGTables set of a Compression 7 image, empty when it has none.
+  CountedPointer<RstJPEGTables> jpeg_tables;
   std::vector<uint32_t> jpeg_q_tables;
   std::vector<uint32_t> jpeg_dc_tables;
   std::vector<uint32_t> jpeg_ac_tables;

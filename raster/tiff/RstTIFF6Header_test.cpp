@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "raster/codec/RstCCITTBWOption.h"
+#include "raster/codec/RstJPEGOption.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestReportScope.h"
 
@@ -628,6 +629,59 @@ TEST(RstTIFF6HeaderTest, CodingOptionByCompression) {
     if (const auto* mr = dynamic_cast<const RstMROption*>(option.get())) {
       EXPECT_EQ(mr->K(), c.k);
     }
+  }
+}
+
+TEST(RstTIFF6HeaderTest, JPEGCodingOptionByCompression) {
+  struct Case {
+    const char* name;
+    uint32_t compression;
+    bool strips_separate;
+    uint32_t rows_per_strip;  // 0: left unset
+    bool with_tables;
+    int rows;  // rows per strip handed to the decoder
+    bool tables;
+  };
+  const Case cases[] = {
+      {"old-style, one stream", 6, false, 16, true, 0, false},
+      {"old-style, strips apart", 6, true, 16, true, 16, false},
+      {"old-style, strips apart, one strip", 6, true, 0, false, 100, false},
+      {"old-style, strips apart, largest RowsPerStrip", 6, true, 0xFFFFFFFFu, false, 0x7FFFFFFF,
+       false},
+      {"JPEG with tables", 7, true, 16, true, 0, true},
+      {"JPEG without tables", 7, false, 16, false, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RstTIFF6Header h(0x4949);
+    h.set_compression(c.compression);
+    h.image_length = 100;
+    h.photometric_interpretation = RstTIFF6Types::kPhotometricRGB;
+    h.jpeg_strips_separate = c.strips_separate;
+    if (c.rows_per_strip != 0) h.rows_per_strip_ = c.rows_per_strip;
+    if (c.with_tables) {
+      h.jpeg_tables = make_counted<RstJPEGTables>(RstJPEGQTableArray(2), RstHuffmanTableArray(1),
+                                                  RstHuffmanTableArray(3));
+    }
+    const CountedPointer<RstCodingOption> option = h.coding_option();
+    ASSERT_TRUE(option);
+    EXPECT_EQ(option->type(), 4);
+    EXPECT_EQ(h.encode_type(), 4);
+    const auto* jpeg = dynamic_cast<const RstJPEGOption*>(option.get());
+    ASSERT_NE(jpeg, nullptr);
+    EXPECT_EQ(jpeg->color_type(), RstColorType::rgb());
+    EXPECT_EQ(jpeg->reserved_int(), 0);
+    EXPECT_EQ(jpeg->rows_per_strip(), c.rows);
+    ASSERT_EQ(static_cast<bool>(jpeg->tables()), c.tables);
+    if (c.tables) {
+      // The option holds its own set sharing the header's tables.
+      EXPECT_NE(jpeg->tables().get(), h.jpeg_tables.get());
+      EXPECT_EQ(jpeg->tables()->quantisation.size(), 2u);
+      EXPECT_EQ(jpeg->tables()->dc.size(), 1u);
+      EXPECT_EQ(jpeg->tables()->ac.size(), 3u);
+    }
+    // Every call builds a fresh option.
+    EXPECT_NE(h.coding_option().get(), option.get());
   }
 }
 

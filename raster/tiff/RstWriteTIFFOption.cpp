@@ -1,6 +1,7 @@
 #include "raster/tiff/RstWriteTIFFOption.h"
 
 #include "raster/core/RstStatusCenter.h"
+#include "raster/tiff/RstEncodeJPEGOption.h"
 
 namespace {
 
@@ -35,6 +36,15 @@ RstWriteTIFFOption::RstWriteTIFFOption(unsigned x_resolution, unsigned y_resolut
   rst_rational_from_double(this->y_resolution, y_resolution);
   rows_per_strip_ = rows_per_strip;
   set_encode_type(encode_type);
+  const auto* jpeg = dynamic_cast<const RstEncodeJPEGOption*>(coding_option);
+  if (compression_ == RstTIFF6Types::kCompressionOJPEG || jpeg != nullptr) {
+    // JPEG pages always carry both YCbCrSubSampling values.
+    ycbcr_subsampling.resize(2, 1);
+    if (jpeg != nullptr) {
+      RstEncodeJPEGOption::subsampling_of(jpeg->sampling_code, ycbcr_subsampling[0],
+                                          ycbcr_subsampling[1]);
+    }
+  }
 }
 
 RstWriteTIFFOption::RstWriteTIFFOption(const RstWriteTIFFHeader& header)

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 #include "raster/codec/RstCCITTBWOption.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestReportScope.h"
+#include "raster/tiff/RstEncodeJPEGOption.h"
 #include "raster/tiff/RstWriteTIFFMRCOption.h"
 
 namespace {
@@ -196,6 +198,77 @@ TEST(RstWriteTIFFMRCOptionTest, ChildPreset) {
   EXPECT_EQ(child.new_subfile_type, 16u);
   EXPECT_EQ(child.image_layer, (std::vector<uint32_t>{0, 0}));
   EXPECT_EQ(child.x_resolution, (RstRational{150, 1}));
+}
+
+TEST(RstWriteTIFFOptionTest, JPEGOptionSetsYCbCrSubSampling) {
+  struct Case {
+    const char* name;
+    uint32_t sampling_code;
+    std::vector<uint16_t> expected;
+  };
+  const Case cases[] = {
+      {"no sub-sampling", 0x11101110, {1, 1}},
+      {"2 by 1", 0x12201110, {2, 1}},
+      {"2 by 2", 0x12201220, {2, 2}},
+      {"4 by 1", 0x14401110, {4, 1}},
+      {"unknown code", 0x12345678, {1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RstEncodeJPEGOption jpeg(80, c.sampling_code);
+    const RstWriteTIFFOption option(200, 200, 4, 8, &jpeg);
+    EXPECT_EQ(option.compression().value(), 7u);
+    EXPECT_EQ(option.ycbcr_subsampling, c.expected);
+    const auto* held = dynamic_cast<const RstEncodeJPEGOption*>(option.encoder_option.get());
+    ASSERT_NE(held, nullptr);
+    EXPECT_NE(held, &jpeg);
+    EXPECT_EQ(held->quality, 80);
+    EXPECT_EQ(held->sampling_code, c.sampling_code);
+    EXPECT_EQ(held->mode, 1);
+  }
+  // A plain JPEG option or none leaves the field alone.
+  const RstJPEGOption plain;
+  EXPECT_TRUE(RstWriteTIFFOption(200, 200, 4, 8, &plain).ycbcr_subsampling.empty());
+  EXPECT_TRUE(RstWriteTIFFOption(200, 200, 4).ycbcr_subsampling.empty());
+}
+
+TEST(RstEncodeJPEGOptionTest, ConstructsAndClones) {
+  const RstEncodeJPEGOption option(75, 0x12201220);
+  EXPECT_EQ(option.type(), 4);
+  EXPECT_EQ(option.quality, 75);
+  EXPECT_EQ(option.sampling_code, 0x12201220u);
+  EXPECT_EQ(option.mode, 1);
+  EXPECT_FALSE(option.tables());
+  EXPECT_EQ(option.color_type(), nullptr);
+  EXPECT_EQ(option.reserved_int(), 0);
+  EXPECT_EQ(option.rows_per_strip(), 0);
+  RstEncodeJPEGOption changed(50, 0x11101110);
+  changed.mode = 3;
+  const std::unique_ptr<RstCodingOption> copy(changed.clone());
+  const auto* jpeg = dynamic_cast<const RstEncodeJPEGOption*>(copy.get());
+  ASSERT_NE(jpeg, nullptr);
+  EXPECT_EQ(jpeg->quality, 50);
+  EXPECT_EQ(jpeg->sampling_code, 0x11101110u);
+  EXPECT_EQ(jpeg->mode, 3);
+}
+
+TEST(RstEncodeJPEGOptionTest, SubSamplingOfTheKnownCodes) {
+  struct Case {
+    uint32_t code;
+    bool known;
+    uint16_t horizontal, vertical;
+  };
+  const Case cases[] = {
+      {0x11101110, true, 1, 1}, {0x12201110, true, 2, 1}, {0x12201220, true, 2, 2},
+      {0x14401110, true, 4, 1}, {0x22201110, false, 7, 7}, {0, false, 7, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    uint16_t h = 7, v = 7;
+    EXPECT_EQ(RstEncodeJPEGOption::subsampling_of(c.code, h, v), c.known);
+    EXPECT_EQ(h, c.horizontal);
+    EXPECT_EQ(v, c.vertical);
+  }
 }
 
 }  // namespace
