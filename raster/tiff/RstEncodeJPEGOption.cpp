@@ -20,20 +20,18 @@ RstCodingOption* RstEncodeJPEGOption::clone() const {
 
 bool RstEncodeJPEGOption::subsampling_of(uint32_t code, uint16_t& horizontal,
                                          uint16_t& vertical) {
-  switch (code) {
-    case kSampling11:
-      horizontal = 1, vertical = 1;
+  struct Known {
+    uint32_t code;
+    uint16_t horizontal, vertical;
+  };
+  static constexpr Known kKnown[] = {
+      {kSampling11, 1, 1}, {kSampling21, 2, 1}, {kSampling22, 2, 2}, {kSampling41, 4, 1}};
+  for (const Known& k : kKnown) {
+    if (k.code == code) {
+      horizontal = k.horizontal;
+      vertical = k.vertical;
       return true;
-    case kSampling21:
-      horizontal = 2, vertical = 1;
-      return true;
-    case kSampling22:
-      horizontal = 2, vertical = 2;
-      return true;
-    case kSampling41:
-      horizontal = 4, vertical = 1;
-      return true;
-    default:
-      return false;
+    }
   }
+  return false;
 }
