@@ -13,50 +13,16 @@
 #include <vector>
 
 #include "bench/raster/codec/CcittBenchPages.h"
+#include "bench/raster/codec/LibtiffMemFile.h"
 #include "raster/codec/RstCCITTDecoder.h"
 #include "raster/codec/RstDecodeRLE.h"
 #include "raster/codec/RstMemoryCodeSource.h"
 
 namespace {
 
-// A TIFF file in memory, for libtiff to write and read.
-struct MemFile {
-  std::vector<uint8_t> data;
-  toff_t pos = 0;
-};
-tsize_t mem_read(thandle_t h, tdata_t buf, tsize_t n) {
-  MemFile* f = static_cast<MemFile*>(h);
-  const tsize_t k = f->pos >= f->data.size() ? 0 : std::min<tsize_t>(n, f->data.size() - f->pos);
-  std::memcpy(buf, f->data.data() + f->pos, k);
-  f->pos += k;
-  return k;
-}
-tsize_t mem_write(thandle_t h, tdata_t buf, tsize_t n) {
-  MemFile* f = static_cast<MemFile*>(h);
-  if (f->pos + n > f->data.size()) f->data.resize(f->pos + n);
-  std::memcpy(f->data.data() + f->pos, buf, n);
-  f->pos += n;
-  return n;
-}
-toff_t mem_seek(thandle_t h, toff_t off, int whence) {
-  MemFile* f = static_cast<MemFile*>(h);
-  f->pos = whence == SEEK_SET ? off : whence == SEEK_CUR ? f->pos + off : f->data.size() + off;
-  return f->pos;
-}
-int mem_close(thandle_t) { return 0; }
-toff_t mem_size(thandle_t h) { return static_cast<MemFile*>(h)->data.size(); }
-int mem_map(thandle_t, tdata_t*, toff_t*) { return 0; }
-void mem_unmap(thandle_t, tdata_t, toff_t) {}
-
-TIFF* open(MemFile& f, const char* mode) {
-  f.pos = 0;
-  return TIFFClientOpen("mem", mode, &f, mem_read, mem_write, mem_seek, mem_close, mem_size,
-                        mem_map, mem_unmap);
-}
-
 // A page as a one-strip Group 4 TIFF, and that strip.
 struct Coded {
-  MemFile file;
+  LibtiffMemFile file;
   std::vector<uint8_t> strip;
 };
 
@@ -66,7 +32,7 @@ const Coded& coded(int dpi, int kind) {
   if (!c.strip.empty()) return c;
   const ccitt_bench::Page& p = ccitt_bench::page(dpi, kind);
   TIFFSetWarningHandler(nullptr);
-  TIFF* t = open(c.file, "w");
+  TIFF* t = c.file.open("w");
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, p.width);
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, p.height);
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
@@ -80,7 +46,7 @@ const Coded& coded(int dpi, int kind) {
     TIFFWriteScanline(t, row.data(), y, 0);
   }
   TIFFClose(t);
-  TIFF* r = open(c.file, "r");
+  TIFF* r = c.file.open("r");
   c.strip.resize(TIFFRawStripSize(r, 0));
   TIFFReadRawStrip(r, 0, c.strip.data(), static_cast<tsize_t>(c.strip.size()));
   TIFFClose(r);
@@ -120,7 +86,7 @@ void BM_LibtiffG4(benchmark::State& state) {
   Coded& c = const_cast<Coded&>(coded(dpi, kind));
   std::vector<uint8_t> row((p.width + 7) / 8);
   for (auto _ : state) {
-    TIFF* t = open(c.file, "r");
+    TIFF* t = c.file.open("r");
     for (uint32_t y = 0; y < p.height; ++y) {
       TIFFReadScanline(t, row.data(), y, 0);
       benchmark::DoNotOptimize(row.data());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/raster/codec/CcittBenchPages.h"
+#include "bench/raster/codec/LibtiffMemFile.h"
 #include "raster/codec/RstEncodeMH.h"
 #include "raster/codec/RstEncodeMMR.h"
 #include "raster/core/RstHeader.h"
@@ -46,43 +47,18 @@ void BM_Ours(benchmark::State& state, Make make) {
   state.counters["bytes"] = static_cast<double>(size);
 }
 
-// libtiff writing one strip into memory.
-struct MemFile {
-  std::vector<uint8_t> data;
-  toff_t pos = 0;
-};
-tsize_t mem_read(thandle_t, tdata_t, tsize_t) { return 0; }
-tsize_t mem_write(thandle_t h, tdata_t buf, tsize_t n) {
-  MemFile* f = static_cast<MemFile*>(h);
-  if (f->pos + n > f->data.size()) f->data.resize(f->pos + n);
-  std::memcpy(f->data.data() + f->pos, buf, n);
-  f->pos += n;
-  return n;
-}
-toff_t mem_seek(thandle_t h, toff_t off, int whence) {
-  MemFile* f = static_cast<MemFile*>(h);
-  f->pos = whence == SEEK_SET ? off : whence == SEEK_CUR ? f->pos + off : f->data.size() + off;
-  return f->pos;
-}
-int mem_close(thandle_t) { return 0; }
-toff_t mem_size(thandle_t h) { return static_cast<MemFile*>(h)->data.size(); }
-int mem_map(thandle_t, tdata_t*, toff_t*) { return 0; }
-void mem_unmap(thandle_t, tdata_t, toff_t) {}
-
 // Header and directory of the file libtiff writes around the strip.
 constexpr size_t kTiffOverhead = 8 + 2 + 10 * 12 + 4;
 
 void BM_Libtiff(benchmark::State& state, uint16_t compression) {
   const Page& p = page(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   TIFFSetWarningHandler(nullptr);
-  MemFile f;
+  LibtiffMemFile f;
   uint64_t size = 0;
   std::vector<uint8_t> row((p.width + 7) / 8);
   for (auto _ : state) {
     f.data.clear();
-    f.pos = 0;
-    TIFF* t = TIFFClientOpen("mem", "w", &f, mem_read, mem_write, mem_seek, mem_close, mem_size,
-                             mem_map, mem_unmap);
+    TIFF* t = f.open("w");
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, p.width);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, p.height);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
