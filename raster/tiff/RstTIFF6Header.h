@@ -17,7 +17,7 @@
 #include "raster/tiff/RstPrivateHeader.h"
 #include "raster/tiff/RstRational.h"
 #include "raster/tiff/RstTIFFTypes.h"
-#include "raster/tiff/RstTileSpecArray.h"
+#include "raster/tiff/RstStripTable.h"
 
 // A Compression value with the predicates the readers and writers ask.
 class RstTIFFCompression {

@@ -11,7 +11,7 @@
 #include "raster/core/OutputStorage.h"
 #include "raster/tiff/RstTIFFFXHeader.h"
 #include "raster/tiff/RstTIFFTypes.h"
-#include "raster/tiff/RstTileSpecArray.h"
+#include "raster/tiff/RstStripTable.h"
 #include "raster/tiff/RstWriteTIFFGlobalParameters.h"
 #include "raster/tiff/RstWriteTIFFImageFileDirectory.h"
 

@@ -1,4 +1,4 @@
-#include "raster/tiff/RstTileSpecArray.h"
+#include "raster/tiff/RstStripTable.h"
 
 #include <gtest/gtest.h>
 

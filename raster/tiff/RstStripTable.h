@@ -1,6 +1,6 @@
-// The strip (or tile) table of an image: one record per strip with its byte
-// count, width, rows and file offset. Shared between a TIFF header and the
-// strip readers and writers.
+// The strip (or tile) table of an image, RstTileSpecArray: one record
+// (RstTileSpec) per strip with its byte count, width, rows and file offset.
+// Shared between a TIFF header and the strip readers and writers.
 #pragma once
 
 #include <cstddef>
