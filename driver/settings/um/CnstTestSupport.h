@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "driver/settings/SettingRecords.h"
 #include "driver/settings/um/CnstResult.h"
 #include "driver/settings/um/CnstValue.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/user_agent.h"
 
 namespace cnst_test {
@@ -27,6 +29,7 @@ version "Version:1.2.4"
 data-level 6000
 model-name "constraint test common"
 size 2 2100 2970
+size 4 1050 1480
 size 7 2159 2794
 size 40 900 1480 2970 4320     # custom range 90 x 148 to 297 x 432 mm
 size 41 1480 1000 4320 2970    # custom range 148 x 100 to 432 x 297 mm
@@ -35,6 +38,7 @@ size 60 42 42 42 42
 size 61 0 0 0 0
 paper 9 "A4" size=2 range=2 margin=60
 paper 1 "Letter" size=7 range=7 margin=60
+paper 70 "A6" size=4 range=4 margin=60
 paper 262 "Custom Size 1" size=40 range=40 margin=61
 source 1 "Tray 1" size=40 papers=9,1,262
 source 2 "Tray 2" size=41 papers=9,262
@@ -42,7 +46,7 @@ source 3 "Cassette" size=40 papers=9,1
 source 4 "Bypass" size=40 papers=9,262
 source 264 "Large Bypass" size=41 papers=262
 source2 1 "Top Bin" size=40 papers=9,262
-source2 2 "Side Bin" size=41 papers=9
+source2 2 "Side Bin" size=41 papers=9,262
 )";
 
 // Model file. Item 16 carries the rules of the evaluation tests, item 262
@@ -80,6 +84,14 @@ item 13 "Paper Source" type=i16 default=1
 item 18 "Collate" type=i16 default=1
   value "Off" i16:0
   value "On" i16:1
+item 263 "Zoom" type=u16 default=1
+  value "Minimum" u16:25
+  value "Maximum" u16:400
+item 296 "Tiles" type=u16 default=1
+  value "1 x 1" u16:257
+item 1281 "Manual Zoom" type=flag default=1
+  value "Off" flag:0
+  value "On" flag:1
 item 268 "Gamma" type=u16 default=1
   value "Low" u16:10
   value "High" u16:30
