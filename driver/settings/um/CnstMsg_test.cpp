@@ -260,6 +260,31 @@ TEST_F(CnstMsgTest, ChangeNoticeNamesTheFirstActionOfAModeNineRule) {
   EXPECT_TRUE(agent.shown().empty());
 }
 
+TEST_F(CnstMsgTest, LayoutQuestionNamesTheLayoutAndItsChanges) {
+  st_.Set(267, 1);
+  Result r;
+  Evaluate(8, &r);
+  ASSERT_EQ(r->mode, 5);
+  const std::int16_t value = 8;
+  const CnstItemValue iv{16, 2, &value};
+  for (int answer : {IDOK, IDCANCEL}) {
+    Agent agent({answer});
+    EXPECT_EQ(CnstMsgAskLayout(nullptr, &ctx_, &iv, r.get()), answer == IDOK ? 0 : 1);
+    ASSERT_EQ(agent.shown().size(), 1u);
+    EXPECT_EQ(agent.shown()[0].text,
+              u"2-sided Printing: Layout Test\nchanges the page layout (now Normal).\n"
+              u"These settings will be changed:\n\nLayout: Booklet\n\nDo you want to continue?");
+  }
+  // Without an action on the layout there is no text, and no box.
+  st_.Set(7, 2);
+  st_.Set(13, 1);
+  Result other;
+  Evaluate(2, &other);
+  Agent agent;
+  EXPECT_EQ(CnstMsgAskLayout(nullptr, &ctx_, &iv, other.get()), 1);
+  EXPECT_TRUE(agent.shown().empty());
+}
+
 TEST_F(CnstMsgTest, ItemListQuestionAndBareLines) {
   const WORD ids[] = {7, 13, 346, 7, 0};
   struct Case {

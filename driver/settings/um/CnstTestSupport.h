@@ -103,6 +103,10 @@ item 16 "2-sided Printing" type=i16 default=1 rules1=item-closed
   value "Always" i16:5 rules1=a1,a2,a3,a4,a5,a6,a7,a8,a9
   value "Entering" i16:6 rules2=entering,entering-always
   value "Groups" i16:7 rules1=group-or,group-two
+  value "Layout Test" i16:8 rules1=layout
+item 267 "Layout" type=byte default=1
+  value "Normal" byte:1
+  value "Booklet" byte:2
 item 262 "Output Paper" type=u16 default=1
   value "A4" u16:9 link=10:9
   value "Custom Size 1" u16:262 link=10:262 range=50 rules1=fit-tray
@@ -166,6 +170,9 @@ rule a9 pass=1 mode=4
   when 16 == i16:1
 rule fit-tray pass=1 mode=0x0402
   when 262 == u16:262
+rule layout pass=1 mode=5
+  when 16 == i16:8
+  set 267 byte:2
 rule entering pass=2 mode=2
   when 16 == i16:6
   if 7 == i16:2 end
