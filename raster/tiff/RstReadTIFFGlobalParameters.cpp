@@ -7,10 +7,10 @@
 
 RstReadTIFFGlobalParameters::RstReadTIFFGlobalParameters(InputStorage& stream, int byte_order) {
   const int64_t at = stream.tell();
-  status = at >= 0 && at <= 0xFFFFFFFF &&
-                   read_ifd(stream, byte_order, static_cast<uint32_t>(at), 2) != 0
-               ? 1
-               : 0;
+  status =
+      at >= 0 && at <= 0xFFFFFFFF && read_ifd(stream, byte_order, static_cast<uint32_t>(at), 2) != 0
+          ? 1
+          : 0;
 }
 
 RstTIFFGlobalParameteresReader* RstReadTIFFGlobalParameters::reader() {

@@ -7,6 +7,7 @@
 #include "raster/core/RstByteSwapper.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
+#include "raster/tiff/RstTIFFIFDReader.h"
 
 bool rst_read_tiff_image_file_header(InputStream& stream, RstTIFFImageFileHeader& out) {
   uint8_t order[2];
@@ -41,7 +42,8 @@ class RstReadTIFFHeaderBase::Walk {
     } else {
       try {
         if (!visited_.insert(offset).second) {
-          fault = "RstReadTIFFHeaderBase::read() - an IFD offset points back to an IFD read before.";
+          fault =
+              "RstReadTIFFHeaderBase::read() - an IFD offset points back to an IFD read before.";
         }
       } catch (const std::exception&) {
         rst_report(RST_STATUS_NO_MEMORY, "RstReadTIFFHeaderBase::read()");
@@ -78,7 +80,17 @@ unsigned RstReadTIFFHeaderBase::read_tree(InputStorage& storage, int byte_order,
   const int64_t start = storage.tell();
   RstTIFFFXHeader& header = tiff_header();
   header.byte_order = byte_order;
-  if (read_ifd(storage, byte_order, offset, check_level) == 0) return 0;
+  if (read_ifd(storage, byte_order, offset, check_level) == 0) {
+    // A page whose directory could not be read at all (cut short, too many
+    // entries, values past the end of the file) holds nothing of the file:
+    // it is refused rather than handed on with the defaults.
+    const RstTIFFIFDReader* reader = tag_reader();
+    if (reader != nullptr && !reader->directory_read()) {
+      header.status = RST_STATUS_IO_ERROR;
+      rst_report(RST_STATUS_IO_ERROR, "RstReadTIFFHeaderBase::read() - can't read the IFD.");
+    }
+    return 0;
+  }
   const std::vector<uint32_t>& offsets = header.sub_ifds;
   if (with_sub_ifds && !offsets.empty()) {
     try {
@@ -122,6 +134,7 @@ unsigned RstReadTIFFHeaderBase::read_page(InputStorage& storage, uint32_t page, 
     return static_cast<unsigned>(storage.tell() - start);
   }
   const int byte_order = static_cast<int>(file.byte_order);
+  header.byte_order = byte_order;
   RstTIFFDataInput in(&storage, rst_tiff_order_code(byte_order));
   RstReadTIFFImageFileDirectory skipped;
   uint32_t offset = file.first_ifd_offset;

@@ -47,8 +47,7 @@ class RstReadTIFFHeaderBase : public RstReadTIFFTagsBase {
                 int8_t check_level);
   // Reads page `page` (0 counts as 1) from the image file header at the
   // storage's position. Status -12 for no TIFF file, -206 for no such page.
-  unsigned read_page(InputStorage& storage, uint32_t page, bool with_sub_ifds,
-                     int8_t check_level);
+  unsigned read_page(InputStorage& storage, uint32_t page, bool with_sub_ifds, int8_t check_level);
   // Reads every page, the following ones chained through `next`.
   unsigned read_all_pages(InputStorage& storage, int8_t check_level);
 
@@ -64,8 +63,8 @@ class RstReadTIFFHeaderBase : public RstReadTIFFTagsBase {
 
   unsigned read_tree(InputStorage& storage, int byte_order, uint32_t offset, bool with_sub_ifds,
                      int8_t check_level, Walk& walk, uint32_t depth);
-  unsigned read_page(InputStorage& storage, uint32_t page, bool with_sub_ifds,
-                     int8_t check_level, Walk& walk);
+  unsigned read_page(InputStorage& storage, uint32_t page, bool with_sub_ifds, int8_t check_level,
+                     Walk& walk);
 
   std::vector<std::unique_ptr<RstReadTIFFHeaderBase>> sub_headers_;
   std::unique_ptr<RstReadTIFFHeaderBase> next_;

@@ -18,9 +18,9 @@ struct ReadIfd {
       : bytes(file),
         storage(bytes.data(), static_cast<int64_t>(bytes.size())),
         in(&storage, bytes[0] == 'M' ? 0 : 1) {
-    const uint32_t first = bytes[0] == 'M'
-                               ? uint32_t{bytes[4]} << 24 | bytes[5] << 16 | bytes[6] << 8 | bytes[7]
-                               : uint32_t{bytes[7]} << 24 | bytes[6] << 16 | bytes[5] << 8 | bytes[4];
+    const uint32_t first =
+        bytes[0] == 'M' ? uint32_t{bytes[4]} << 24 | bytes[5] << 16 | bytes[6] << 8 | bytes[7]
+                        : uint32_t{bytes[7]} << 24 | bytes[6] << 16 | bytes[5] << 8 | bytes[4];
     storage.seek(first);
     count = directory.read(in, true);
   }
@@ -72,15 +72,14 @@ TEST(RstReadTIFFImageFileDirectoryTest, ShortNextOffsetEndsTheChain) {
   ReadIfd r(file);
   EXPECT_EQ(r.count, 1u);
   EXPECT_EQ(r.directory.next_ifd_offset, 0u);
-  EXPECT_TRUE(reports.has_error(
-      -11, "RstReadTIFFImageFileDirectory::read() - can't get Next IFD Offset."));
+  EXPECT_TRUE(
+      reports.has_error(-11, "RstReadTIFFImageFileDirectory::read() - can't get Next IFD Offset."));
 }
 
 TEST(RstReadTIFFIFDEntryTest, BothByteOrdersGiveEqualEntriesAndValues) {
   const std::vector<TiffTestEntry> entries = {
-      {256, 3, {1728}},   {258, 3, {8, 8}},           {273, 4, {1, 2, 3}},
-      {282, 5, {300, 1}}, tiff_test_ascii(305, "kr"), {339, 3, {1, 2, 3}},
-      {700, 1, {1, 2, 3, 4, 5}}};
+      {256, 3, {1728}},           {258, 3, {8, 8}},    {273, 4, {1, 2, 3}},      {282, 5, {300, 1}},
+      tiff_test_ascii(305, "kr"), {339, 3, {1, 2, 3}}, {700, 1, {1, 2, 3, 4, 5}}};
   ReadIfd little(one_ifd(entries, false));
   ReadIfd big(one_ifd(entries, true));
   ASSERT_EQ(little.count, entries.size());

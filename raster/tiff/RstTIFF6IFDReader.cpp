@@ -151,7 +151,8 @@ void RstTIFF6IFDReader::take_reference_black_white(const RstReadTIFFIFDEntry& en
       for (size_t i = 0; i < h.reference_black_white.size(); ++i) {
         const RstRational& r = h.reference_black_white[i];
         // n/0 has no value; it is taken as 0 rather than converted.
-        const double v = r.denominator == 0 ? 0.0 : static_cast<double>(r.numerator) / r.denominator + 0.5;
+        const double v =
+            r.denominator == 0 ? 0.0 : static_cast<double>(r.numerator) / r.denominator + 0.5;
         h.reference_black_white_values[i] = static_cast<uint32_t>(std::min(v, 4294967295.0));
       }
     } else {
@@ -294,10 +295,10 @@ bool RstTIFF6IFDReader::apply_rules(int8_t check_level) {
                                 ? 1
                                 : static_cast<uint32_t>(type->channels());
     const bool gray = type->is_gray() || type->is_gray_reverse();
-    if (h.samples_per_pixel < needed ||
-        (gray && h.samples_per_pixel > needed && !h.bits_per_sample.empty() &&
-         h.bits_per_sample[0] == 1)) {
-      report(s(203), "samples_per_pixel doesn't exist or conflicts with photometric_interpretation.");
+    if (h.samples_per_pixel < needed || (gray && h.samples_per_pixel > needed &&
+                                         !h.bits_per_sample.empty() && h.bits_per_sample[0] == 1)) {
+      report(s(203),
+             "samples_per_pixel doesn't exist or conflicts with photometric_interpretation.");
       h.samples_per_pixel = needed;
     }
   }
@@ -326,8 +327,7 @@ bool RstTIFF6IFDReader::apply_rules(int8_t check_level) {
                   static_cast<uint16_t>(n->bits_per_sample));
       }
     } else if (h.bits_per_sample[0] != 1 &&
-               (is_ccitt(h.compression_) ||
-                h.compression_ == RstTIFF6Types::kCompressionJBIGT85)) {
+               (is_ccitt(h.compression_) || h.compression_ == RstTIFF6Types::kCompressionJBIGT85)) {
       report(s(203), "bits_per_sample conflicts with compression.");
       h.bits_per_sample[0] = 1;
     }
@@ -354,8 +354,8 @@ bool RstTIFF6IFDReader::apply_rules(int8_t check_level) {
       h.jpeg_strips_separate = true;
     } else if (j + l == first) {
       report(s(13), "jpeg_interchange_format_length is too small.");
-      h.jpeg_interchange_format_length = static_cast<uint32_t>(
-          std::min<uint64_t>(l + h.strip_byte_counts[0], 0xFFFFFFFFu));
+      h.jpeg_interchange_format_length =
+          static_cast<uint32_t>(std::min<uint64_t>(l + h.strip_byte_counts[0], 0xFFFFFFFFu));
     }
   }
   // 12: one byte count per strip.

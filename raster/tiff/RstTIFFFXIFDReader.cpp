@@ -61,8 +61,8 @@ RstTIFFGlobalParameteresReader* RstTIFFFXIFDReader::globalparam_reader() {
     }
   }
   if (!global_reader_) {
-    global_reader_.reset(new (std::nothrow)
-                             RstTIFFGlobalParameteresReader(*header_.global_parameters_, directory_));
+    global_reader_.reset(
+        new (std::nothrow) RstTIFFGlobalParameteresReader(*header_.global_parameters_, directory_));
     if (!global_reader_) {
       rst_report(RST_STATUS_NO_MEMORY, "RstTIFFFXIFDReader::globalparam_reader()");
       return nullptr;
@@ -90,8 +90,7 @@ bool RstTIFFFXIFDReader::read_global_parameters(RstTIFFDataInput& in, uint32_t o
   return true;
 }
 
-bool RstTIFFFXIFDReader::validate_with_global_parameters(int8_t check_level,
-                                                         RstTIFFDataInput& in) {
+bool RstTIFFFXIFDReader::validate_with_global_parameters(int8_t check_level, RstTIFFDataInput& in) {
   if (!apply_rules(check_level)) return false;
   RstTIFFGlobalParameteresReader* global = globalparam_reader();
   if (global == nullptr || !global->validate_consistency(check_level, in)) return false;
@@ -109,12 +108,12 @@ bool RstTIFFFXIFDReader::validate_with_global_parameters(int8_t check_level,
   return true;
 }
 
-bool RstTIFFFXIFDReader::read_decode_values(RstTIFFDataInput& in,
-                                            const RstReadTIFFIFDEntry& entry,
+bool RstTIFFFXIFDReader::read_decode_values(RstTIFFDataInput& in, const RstReadTIFFIFDEntry& entry,
                                             std::vector<RstDecodePair>& pairs) {
   const uint32_t n = entry.count / 2;
   if (!entry.values_inside_storage(in, uint64_t{n} * 16)) {
-    rst_report(-13, "RstReadTIFFHeader::read_decode_values() - values lie beyond the end of the file.");
+    rst_report(-13,
+               "RstReadTIFFHeader::read_decode_values() - values lie beyond the end of the file.");
     return false;
   }
   try {

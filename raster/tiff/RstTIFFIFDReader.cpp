@@ -32,7 +32,8 @@ constexpr std::array<TypeSets, 12> kTypeSets = {{
 }  // namespace
 
 bool RstTIFFIFDReader::read(RstTIFFDataInput& in, int8_t check_level) {
-  if (directory_.read(in, reports_ifd_errors()) == 0) return false;
+  directory_read_ = directory_.read(in, reports_ifd_errors()) != 0;
+  if (!directory_read_) return false;
   bool all_taken = true;
   for (const RstReadTIFFIFDEntry& entry : directory_.entries) {
     if (!take_entry(entry, in)) all_taken = false;

@@ -85,8 +85,13 @@ class RstTIFFIFDReader {
   static bool check_tag_type(RstTIFFTypeCheck check, const RstReadTIFFIFDEntry& entry);
 
   const NestedInfo* nested_info() const { return nested_info_.get(); }
+  // Whether the last read got the directory itself (false: nothing was taken).
+  bool directory_read() const { return directory_read_; }
 
  protected:
   RstReadTIFFImageFileDirectory& directory_;
   CountedPointer<NestedInfo> nested_info_;
+
+ private:
+  bool directory_read_ = false;
 };

@@ -55,7 +55,10 @@ class TiffTestFile {
   void set_next(size_t ifd, uint32_t offset) { ifds_[ifd].next = offset; }
   void link(size_t from, size_t to) { ifds_[from].next = ifd_offset(to); }
   // The first-IFD offset of the image file header; IFD 0 when not set.
-  void set_first(uint32_t offset) { first_ = offset; first_set_ = true; }
+  void set_first(uint32_t offset) {
+    first_ = offset;
+    first_set_ = true;
+  }
   void set_magic(uint16_t magic) { magic_ = magic; }
 
   uint32_t ifd_offset(size_t ifd) const {
@@ -77,11 +80,25 @@ class TiffTestFile {
 
   static uint32_t type_size(uint16_t type) {
     switch (type) {
-      case 1: case 2: case 6: case 7: return 1;
-      case 3: case 8: return 2;
-      case 4: case 9: case 11: case 13: return 4;
-      case 5: case 10: case 12: return 8;
-      default: return 0;
+      case 1:
+      case 2:
+      case 6:
+      case 7:
+        return 1;
+      case 3:
+      case 8:
+        return 2;
+      case 4:
+      case 9:
+      case 11:
+      case 13:
+        return 4;
+      case 5:
+      case 10:
+      case 12:
+        return 8;
+      default:
+        return 0;
     }
   }
 
@@ -97,7 +114,8 @@ class TiffTestFile {
   }
   // Bytes of the values as written (from the values, not the count).
   static uint64_t written_size(const TiffTestEntry& e) {
-    return static_cast<uint64_t>(e.values.size()) * (e.type == 5 || e.type == 10 ? 4 : type_size(e.type));
+    return static_cast<uint64_t>(e.values.size()) *
+           (e.type == 5 || e.type == 10 ? 4 : type_size(e.type));
   }
   static bool outside(const TiffTestEntry& e) {
     return count_of(e) * type_size(e.type) > 4 || written_size(e) > 4;
