@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
+#include "driver/settings/CdddTestModels.h"
 #include "driver/settings/PsMem.h"
 #include "platform/spooler/spooler_api.h"
 #include "platform/system/system.h"
-#include "platform/text/wide_string.h"
 
 namespace {
 
@@ -17,36 +16,16 @@ namespace {
 class FormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string folder = root_.path() + "/drivers/x64/3";
-    std::filesystem::create_directories(folder);
-    for (const char* file : {"KRTM35.DDD", "KRTM35CM.DDD"})
-      std::filesystem::copy_file(std::string(KRT_MODEL_DIR) + "/" + file, folder + "/" + file);
-    Install(u"Office", folder, u"KRTM35.DDD");
-    Install(u"Broken", folder, u"MISSING.DDD");
+    const std::string folder = cddd_test::SampleDriverFolder(root_.path());
+    ASSERT_TRUE(cddd_test::InstallPrinter(u"Office", folder, u"KRTM35.DDD"));
+    ASSERT_TRUE(cddd_test::InstallPrinter(u"Broken", folder, u"MISSING.DDD"));
     ASSERT_TRUE(OpenPrinterW(u"Office", &office_, nullptr));
     ASSERT_TRUE(OpenPrinterW(u"Broken", &broken_, nullptr));
-    for (const char16_t* name : {u"A6", u"Custom Size 2", u"Poster"}) {
-      FORM_INFO_1W form{};
-      form.pName = const_cast<LPWSTR>(name);
-      form.Size = {105000, 148000};
-      form.ImageableArea = {0, 0, 105000, 148000};
-      ASSERT_TRUE(AddFormW(office_, 1, reinterpret_cast<const BYTE*>(&form)));
-    }
+    ASSERT_TRUE(cddd_test::AddForms(office_, {u"A6", u"Custom Size 2", u"Poster"}));
   }
   void TearDown() override {
     ClosePrinter(office_);
     ClosePrinter(broken_);
-  }
-  static void Install(const char16_t* name, const std::string& folder, const char16_t* data) {
-    platform::PrinterSetup s;
-    s.name = name;
-    s.driver_name = u"ZN KRT Driver";
-    s.driver_folder = platform::utf8_to_utf16(folder);
-    s.driver_path = u"libfenmora.so";
-    s.data_file = data;
-    s.config_file = u"libemberlu.so";
-    s.port = u"KRT1:";
-    ASSERT_EQ(platform::install_printer(s), ERROR_SUCCESS);
   }
   // The number of the form of that name, counted from 1; 0 when missing.
   DWORD IndexOf(const std::u16string& name) {
