@@ -6,7 +6,6 @@
 #include "driver/settings/DddFormat.h"
 #include "driver/settings/DdmDescriptors.h"
 #include "driver/settings/PsMem.h"
-#include "driver/settings/SettingItemCatalogue.h"
 
 namespace {
 
@@ -341,58 +340,6 @@ int CdddFindPaper(DddInstance* instance, WORD item, int mode, const CdddPaperInf
   }
   return Fail(error, kCdddNotFound);
 }
-
-namespace {
-
-// The number a value entry holds, in the width its type stores.
-bool EntryNumber(const DddValueEntry* entry, WORD* number) {
-  const DddValue& v = entry->value;
-  if (v.data == nullptr) return false;
-  if (v.heldSize >= 4 && v.type != kItemTypeI16 && v.type != kItemTypeU16 &&
-      v.type != kItemTypeByte) {
-    DWORD wide = 0;
-    std::memcpy(&wide, v.data, sizeof wide);
-    *number = static_cast<WORD>(wide);
-    return true;
-  }
-  if (v.heldSize >= 2) {
-    std::memcpy(number, v.data, sizeof *number);
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-int CdddFindPaperIdByName(DddInstance* instance, WORD item, const WCHAR* name, WORD* id) {
-  if (!Usable(instance) || name == nullptr || id == nullptr) return kDddError;
-  for (WORD n = 1; n != 0; ++n) {
-    DddRecord* entry = nullptr;
-    WORD kind = 0;
-    const int code =
-        DAccessReadItemEntry(TRUE, instance->model, instance->common, item, n, &kind, &entry);
-    if (code != kDddOk) return code;
-    DddRecord* paper = nullptr;
-    WORD linkedKind = 0;
-    WORD number = 0;
-    bool match = false;
-    if (DAccessReadLinkedRecord(TRUE, instance->model, instance->common, entry, &linkedKind,
-                                &paper) == kDddOk &&
-        linkedKind == kDddPaper) {
-      match = SameText(reinterpret_cast<const DddPaperRecord*>(paper)->name.text, name) &&
-              EntryNumber(reinterpret_cast<const DddValueEntry*>(entry), &number);
-    }
-    DAccessFreeRecord(reinterpret_cast<void**>(&paper), -1);
-    DAccessFreeRecord(reinterpret_cast<void**>(&entry), -1);
-    if (match) {
-      *id = number;
-      return kDddOk;
-    }
-  }
-  return kDddNotFound;
-}
-
-WCHAR* CdddCopyText(const WCHAR* text) { return CopyText(text); }
 
 void CdddFreePaperInfo(CdddPaperInfo* info) {
   if (info == nullptr || info->name == nullptr) return;

@@ -84,13 +84,6 @@ WCHAR* CdddGetDefaultValueName(DddInstance* instance, WORD item, WORD* error);
 int CdddFindPaper(DddInstance* instance, WORD item, int mode, const CdddPaperInfo* wanted,
                   CdddPaperInfo* found, WORD* error);
 void CdddFreePaperInfo(CdddPaperInfo* info);
-// Walks the item's values in list order for the first whose linked paper
-// record is named exactly `name`, and hands out that value's number: 0 (the
-// reader's success) when found, else the reader's code that ended the walk
-// (2 when the list ran out).
-int CdddFindPaperIdByName(DddInstance* instance, WORD item, const WCHAR* name, WORD* id);
-// A new tracked copy of a text; null for none or when memory is short.
-WCHAR* CdddCopyText(const WCHAR* text);
 
 WCHAR* CdddGetModelName(DddInstance* instance, WORD* error);
 // 2 for header field 5 = 2, 1 for another non-zero value, 0xFFFF otherwise.

@@ -8,7 +8,7 @@
 #include "driver/settings/DAccess.h"
 #include "driver/settings/DdmDefaults.h"
 #include "driver/settings/DdmValue.h"
-#include "driver/settings/Form.h"
+#include "driver/settings/LibForm.h"
 #include "driver/settings/Item.h"
 #include "driver/settings/Lib.h"
 #include "driver/settings/LibCode.h"
@@ -287,7 +287,7 @@ bool Row4(void* dm, void* old, WORD oldFormat) {
 bool TableZoom(HANDLE printer, void* dm, void* old) {
   WORD paper = 0, zoom = 0;
   const DWORD form = static_cast<WORD>(Get(old, nullptr, 8));
-  if (FormToPaperId(printer, form, &paper) != kFormOk) return false;
+  if (FormToPaperId(printer, form, &paper) != kFormDone) return false;
   const WORD output = static_cast<WORD>(Get(old, nullptr, 262));
   if (!DmVerUpFindZoom(paper, output, &zoom)) return true;
   return Put(dm, nullptr, 263, zoom) && Put(dm, nullptr, 480, zoom);

@@ -12,7 +12,7 @@
 #include "driver/settings/DdmDefaults.h"
 #include "driver/settings/DdmValue.h"
 #include "driver/settings/DmVerUp.h"
-#include "driver/settings/Form.h"
+#include "driver/settings/LibForm.h"
 #include "driver/settings/Item.h"
 #include "driver/settings/LibCode.h"
 #include "driver/settings/PsMem.h"
