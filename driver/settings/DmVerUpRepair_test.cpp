@@ -12,9 +12,9 @@
 #include "driver/settings/DdmDefaults.h"
 #include "driver/settings/DdmValue.h"
 #include "driver/settings/DmVerUp.h"
-#include "driver/settings/LibForm.h"
 #include "driver/settings/Item.h"
 #include "driver/settings/LibCode.h"
+#include "driver/settings/LibForm.h"
 #include "driver/settings/PsMem.h"
 #include "driver/settings/SettingItemCatalogue.h"
 #include "driver/settings/SettingRecords.h"
@@ -360,11 +360,13 @@ TEST_F(Repair, DeviceBlockMatrix) {
          SetB(b, 4625, 3, 0x7777);
          b[100] ^= 0x5A;
          SetB(b, 4667, 3, 555);
+         SetB(b, 5427, 6, reinterpret_cast<LONG_PTR>(u"Old name"));
        },
        kVerUpStepped,
        [](Repair& r, const DeviceSettingsBlock& out) {
          EXPECT_EQ(out.bytes[100], r.block->bytes[100] ^ 0x5A);  // carried over
          EXPECT_EQ(r.GetBlock(&out, 4667, 3), r.GetBlock(r.block.get(), 4667, 3));
+         EXPECT_EQ(Text(nullptr, const_cast<DeviceSettingsBlock*>(&out), 5427), u"Custom Size1");
          EXPECT_EQ(r.GetBlock(&out, 4625, 3), r.GetBlock(r.block.get(), 4625, 3));
          EXPECT_EQ(r.GetBlock(&out, 5394, 3), 6152u);
          EXPECT_EQ(r.GetBlock(&out, 5403, 3), 27024u);
