@@ -50,17 +50,16 @@ RstEncodeAndWriteTIFF* RstEncodeAndWriteTIFF::create(RstRead* link,
     rst_report(RST_STATUS_BAD_ARGUMENT, kCreateText);
     return nullptr;
   }
+  if (!encodable(option->compression().value())) {
+    rst_report(RST_STATUS_NOT_SUPPORTED,
+               std::string(kCreateText) + " - not supported compression for encoding.");
+    return nullptr;
+  }
   const RstHeader h(*link);
   RstWriteTIFFOption check(*option);
   if ((h.encode_type != RstEncodeType::kRaw && h.encode_type != RstEncodeType::kRunLength) ||
       !check.valid_link(h)) {
     rst_report(RST_STATUS_BAD_LINK, kCreateText);
-    return nullptr;
-  }
-  const uint32_t c = option->compression().value();
-  if (!encodable(c)) {
-    rst_report(RST_STATUS_NOT_SUPPORTED,
-               std::string(kCreateText) + " - not supported compression for encoding.");
     return nullptr;
   }
   // CCITT codes white as 0: a Gray link is inverted on the way.
@@ -74,7 +73,7 @@ RstEncodeAndWriteTIFF* RstEncodeAndWriteTIFF::create(RstRead* link,
   RstWriteTIFFOption prepared(200, 200, 0);
   if (!RstWriteTIFF::prepare_page_option(option, RstHeader(*source), prepared)) return nullptr;
   return RstWriteTIFF::build<RstEncodeAndWriteTIFF>(guard, source, target, prepared, false,
-                                                     &converted);
+                                                    &converted);
 }
 
 void RstEncodeAndWriteTIFF::header(RstHeader& header) { header_.rst_header(header); }

@@ -23,8 +23,8 @@ int64_t RstWriteRaw::buffer_size(unsigned line_bytes, bool bottom_up) {
   return static_cast<int64_t>(line_bytes) * (kBufferLimit / line_bytes);
 }
 
-RstWriteRaw::RstWriteRaw(RstRead* link, OutputStorage* storage, unsigned line_bytes,
-                         bool bottom_up, bool bit_reverse)
+RstWriteRaw::RstWriteRaw(RstRead* link, OutputStorage* storage, unsigned line_bytes, bool bottom_up,
+                         bool bit_reverse)
     : RstWriteData(link, storage, bit_reverse, buffer_size(line_bytes, bottom_up)),
       line_bytes_(line_bytes),
       bottom_up_(bottom_up) {}

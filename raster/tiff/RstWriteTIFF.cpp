@@ -77,7 +77,8 @@ RstWrite* RstWriteTIFF::choose(RstRead* link, const Target& target,
     }
   } else if (e == RstEncodeType::kRunLength) {
     if (option == nullptr || !option->compression().is_ccitt()) {
-      rst_report(RST_STATUS_BAD_LINK, std::string(kCreateText) + " - link's encode type is invalid.");
+      rst_report(RST_STATUS_BAD_LINK,
+                 std::string(kCreateText) + " - link's encode type is invalid.");
       return nullptr;
     }
     node = pick([](auto... a) { return RstEncodeAndWriteTIFF::create(a...); });
@@ -89,8 +90,7 @@ RstWrite* RstWriteTIFF::choose(RstRead* link, const Target& target,
   return node;
 }
 
-bool RstWriteTIFF::valid_option(const RstWriteTIFFOption& option, int& code,
-                                std::string* message) {
+bool RstWriteTIFF::valid_option(const RstWriteTIFFOption& option, int& code, std::string* message) {
   code = 1;
   auto refuse = [&code, message](int c, const char* reason) {
     code = c;
@@ -128,8 +128,7 @@ bool RstWriteTIFF::valid_option(const RstWriteTIFFOption& option, int& code,
 }
 
 bool RstWriteTIFF::prepare_link_option(const RstWriteTIFFOption* option,
-                                       const RstHeader& link_header,
-                                       RstWriteTIFFOption& prepared) {
+                                       const RstHeader& link_header, RstWriteTIFFOption& prepared) {
   prepared = RstWriteTIFFOption(200, 200, 0);
   if (option != nullptr) {
     // The fields alone: a strip table the caller's option may hold belongs to
@@ -149,8 +148,7 @@ bool RstWriteTIFF::prepare_link_option(const RstWriteTIFFOption* option,
 }
 
 bool RstWriteTIFF::prepare_page_option(const RstWriteTIFFOption* option,
-                                       const RstHeader& link_header,
-                                       RstWriteTIFFOption& prepared) {
+                                       const RstHeader& link_header, RstWriteTIFFOption& prepared) {
   if (option == nullptr) return prepare_link_option(nullptr, link_header, prepared);
   RstWriteTIFFOption page(*option);
   page.strip_byte_counts.clear();
@@ -213,7 +211,7 @@ int64_t RstWriteTIFF::write_header(RstWriteTIFFBase& writer) {
     }
   }
   writer.page_started_ = true;
-  if (!manager.page_start()) return 0;  // reported
+  if (!manager.page_start()) return 0;           // reported
   if (writer.header_.write(out) == 0) return 0;  // reported
   manager.set_link(writer.header_.next_ifd_offset(), writer.header_.next_ifd_position());
   return out.tell() - start;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "raster/core/RstStatus.h"
+#include "raster/core/RstStatusCenter.h"
 #include "raster/tiff/RstWriteTIFF.h"
 
 namespace {
@@ -63,19 +64,23 @@ bool RstWriteTIFFBridge::next_strip() {
   // The IFD may have named the strip's offset already; the data must go there.
   const uint32_t strip = header_.current_strip;
   if (strip >= header_.strip_offsets.size() || header_.strip_offsets[strip] != strip_start_) {
-    fail(RST_STATUS_IO_ERROR, "RstWriteTIFF::next_strip() - the strip is not where its offset says.");
+    fail(RST_STATUS_IO_ERROR,
+         "RstWriteTIFF::next_strip() - the strip is not where its offset says.");
     return false;
   }
   const RstTileSpec& spec = *next_strip_spec();
   strip_expected_ = spec.byte_count;
-  const uint32_t part = coded_ ? (spec.byte_count != 0 ? spec.byte_count : kRestOfInput) : spec.rows;
+  const uint32_t part =
+      coded_ ? (spec.byte_count != 0 ? spec.byte_count : kRestOfInput) : spec.rows;
   if (!view()->next_part(part)) {
     fail(RST_STATUS_BAD_DATA, "RstWriteTIFF::next_strip() - the link ended before the last strip.");
     return false;
   }
   strip_writer_ = create_encoder(view(), &strip_output_);
   if (strip_writer_ == nullptr) {
-    fail_reported(RST_STATUS_NOT_POSSIBLE);
+    // The failing create has reported; its code is the page's.
+    const RstStatusCenter* center = RstStatusCenter::instance();
+    fail_reported(center != nullptr ? center->last_code() : RST_STATUS_NOT_POSSIBLE);
     return false;
   }
   return true;

@@ -10,23 +10,22 @@
 
 template <class Node>
 Node* RstWriteTIFF::build(RstCreateGuard& guard, RstRead* link, const Target& target,
-                          RstWriteTIFFOption& prepared, bool coded,
-                          RstNodeHolder<RstRead>* made) {
+                          RstWriteTIFFOption& prepared, bool coded, RstNodeHolder<RstRead>* made) {
   const CountedPointer<RstTileSpecArray> table = prepared.tile_specs();
   if (!table || table->empty()) return nullptr;  // reported by tile_specs
   const RstTileSpec& first = (*table)[0];
   RstNodeHolder<RstTIFFStripView> view;
   if (coded) {
-    view.reset(RstTIFFStripViewCode::create(link, first.byte_count != 0 ? first.byte_count
-                                                                         : 0xFFFFFFFFu));
+    view.reset(
+        RstTIFFStripViewCode::create(link, first.byte_count != 0 ? first.byte_count : 0xFFFFFFFFu));
   } else {
     view.reset(RstTIFFStripViewRaw::create(link, first.rows));
   }
   if (!view) return nullptr;
   if (made != nullptr) made->release();
   Node* node = rst_create_end(
-      new (std::nothrow) Node(view.get(), prepared, RstHeader(*link),
-                              target.byte_order(prepared), target.manager, target.output()),
+      new (std::nothrow) Node(view.get(), prepared, RstHeader(*link), target.byte_order(prepared),
+                              target.manager, target.output()),
       guard);
   if (node != nullptr) view.release();
   return node;

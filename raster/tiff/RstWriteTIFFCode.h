@@ -21,7 +21,6 @@ class RstWriteTIFFCode : public RstWriteTIFFBridge {
   static RstWriteTIFFOption code_option(const RstWriteTIFFOption* option,
                                         const RstHeader& link_header);
 
-
  protected:
   friend class RstWriteTIFF;
   RstWriteTIFFCode(RstTIFFStripView* view, const RstWriteTIFFOption& prepared,

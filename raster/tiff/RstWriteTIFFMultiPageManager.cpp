@@ -30,7 +30,8 @@ RstWriteTIFFMultiPageManager* RstWriteTIFFMultiPageManager::create(OutputStorage
   auto* manager = new (std::nothrow)
       RstWriteTIFFMultiPageManager(storage, static_cast<int>(expected_pages), byte_order);
   if (manager == nullptr) {
-    rst_report(RST_STATUS_NO_MEMORY, "RstWriteTIFFMultiPageManager* RstWriteTIFFMultiPageManager()");
+    rst_report(RST_STATUS_NO_MEMORY,
+               "RstWriteTIFFMultiPageManager* RstWriteTIFFMultiPageManager()");
   }
   return manager;
 }

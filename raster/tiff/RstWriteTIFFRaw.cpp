@@ -12,8 +12,7 @@ RstWriteTIFFRaw* RstWriteTIFFRaw::create(RstRead* link, OutputStorage* storage,
 
 RstWriteTIFFRaw* RstWriteTIFFRaw::create(RstRead* link, RstWriteTIFFMultiPageManager* manager,
                                          const RstWriteTIFFOption* option) {
-  return create(link, RstWriteTIFF::Target{nullptr, manager}, option,
-                "RstWriteTIFFRaw::create()");
+  return create(link, RstWriteTIFF::Target{nullptr, manager}, option, "RstWriteTIFFRaw::create()");
 }
 
 RstWriteTIFFRaw* RstWriteTIFFRaw::create(RstRead* link, const RstWriteTIFF::Target& target,

@@ -19,12 +19,10 @@ class RstWriteTIFFRaw : public RstWriteTIFFBridge {
   // The image as the file stores it.
   void header(RstHeader& header) override;
 
-
  protected:
   friend class RstWriteTIFF;
-  RstWriteTIFFRaw(RstTIFFStripView* view, const RstWriteTIFFOption& prepared,
-                  const RstHeader& link, int byte_order, RstWriteTIFFMultiPageManager* manager,
-                  OutputStorage* storage)
+  RstWriteTIFFRaw(RstTIFFStripView* view, const RstWriteTIFFOption& prepared, const RstHeader& link,
+                  int byte_order, RstWriteTIFFMultiPageManager* manager, OutputStorage* storage)
       : RstWriteTIFFBridge(view, prepared, link, byte_order, manager, storage, false) {}
   ~RstWriteTIFFRaw() override = default;
   RstWrite* create_encoder(RstRead* strip, OutputStorage* storage) override;
