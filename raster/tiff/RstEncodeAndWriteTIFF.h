@@ -25,7 +25,7 @@ class RstEncodeAndWriteTIFF : public RstWriteTIFFBridge {
 
  protected:
   friend class RstWriteTIFF;
-  RstEncodeAndWriteTIFF(RstTIFFStripView* view, const RstWriteTIFFOption& prepared,
+  RstEncodeAndWriteTIFF(RstNestedProcess* view, const RstWriteTIFFOption& prepared,
                         const RstHeader& link, int byte_order,
                         RstWriteTIFFMultiPageManager* manager, OutputStorage* storage)
       : RstWriteTIFFBridge(view, prepared, link, byte_order, manager, storage, false) {}

@@ -14,7 +14,7 @@ constexpr uint32_t kRestOfInput = 0xFFFFFFFFu;
 
 }  // namespace
 
-RstWriteTIFFBridge::RstWriteTIFFBridge(RstTIFFStripView* view, const RstWriteTIFFOption& prepared,
+RstWriteTIFFBridge::RstWriteTIFFBridge(RstNestedProcess* view, const RstWriteTIFFOption& prepared,
                                        const RstHeader& link, int byte_order,
                                        RstWriteTIFFMultiPageManager* manager,
                                        OutputStorage* storage, bool coded)

@@ -10,7 +10,7 @@
 class RstWriteTIFFBridge : public RstWriteTiles, public RstWriteTIFFBase {
  protected:
   // `coded`: the view cuts the input by byte counts, not by rows.
-  RstWriteTIFFBridge(RstTIFFStripView* view, const RstWriteTIFFOption& prepared,
+  RstWriteTIFFBridge(RstNestedProcess* view, const RstWriteTIFFOption& prepared,
                      const RstHeader& link, int byte_order, RstWriteTIFFMultiPageManager* manager,
                      OutputStorage* storage, bool coded);
   // Counts the page in its manager when complete, else takes it back out of

@@ -4,8 +4,9 @@
 #include <new>
 
 #include "raster/core/RstCreateEnd.h"
+#include "raster/core/RstNestedProcessCode.h"
+#include "raster/core/RstNestedProcessRaw.h"
 #include "raster/core/RstNodeHolder.h"
-#include "raster/tiff/RstTIFFStripView.h"
 #include "raster/tiff/RstWriteTIFF.h"
 
 template <class Node>
@@ -14,12 +15,12 @@ Node* RstWriteTIFF::build(RstCreateGuard& guard, RstRead* link, const Target& ta
   const CountedPointer<RstTileSpecArray> table = prepared.tile_specs();
   if (!table || table->empty()) return nullptr;  // reported by tile_specs
   const RstTileSpec& first = (*table)[0];
-  RstNodeHolder<RstTIFFStripView> view;
+  RstNodeHolder<RstNestedProcess> view;
   if (coded) {
     view.reset(
-        RstTIFFStripViewCode::create(link, first.byte_count != 0 ? first.byte_count : 0xFFFFFFFFu));
+        RstNestedProcessCode::create(link, first.byte_count != 0 ? first.byte_count : 0xFFFFFFFFu));
   } else {
-    view.reset(RstTIFFStripViewRaw::create(link, first.rows));
+    view.reset(RstNestedProcessRaw::create(link, first.rows));
   }
   if (!view) return nullptr;
   if (made != nullptr) made->release();

@@ -23,7 +23,7 @@ class RstWriteTIFFCode : public RstWriteTIFFBridge {
 
  protected:
   friend class RstWriteTIFF;
-  RstWriteTIFFCode(RstTIFFStripView* view, const RstWriteTIFFOption& prepared,
+  RstWriteTIFFCode(RstNestedProcess* view, const RstWriteTIFFOption& prepared,
                    const RstHeader& link, int byte_order, RstWriteTIFFMultiPageManager* manager,
                    OutputStorage* storage)
       : RstWriteTIFFBridge(view, prepared, link, byte_order, manager, storage, true) {}

@@ -21,7 +21,7 @@ class RstWriteTIFFRaw : public RstWriteTIFFBridge {
 
  protected:
   friend class RstWriteTIFF;
-  RstWriteTIFFRaw(RstTIFFStripView* view, const RstWriteTIFFOption& prepared, const RstHeader& link,
+  RstWriteTIFFRaw(RstNestedProcess* view, const RstWriteTIFFOption& prepared, const RstHeader& link,
                   int byte_order, RstWriteTIFFMultiPageManager* manager, OutputStorage* storage)
       : RstWriteTIFFBridge(view, prepared, link, byte_order, manager, storage, false) {}
   ~RstWriteTIFFRaw() override = default;

@@ -16,7 +16,7 @@ const RstTileSpec* RstWriteTilesBase::next_strip_spec() {
   return &(*strip_table_)[next_spec_++];
 }
 
-RstWriteTiles::RstWriteTiles(RstTIFFStripView* view, OutputStorage* storage,
+RstWriteTiles::RstWriteTiles(RstNestedProcess* view, OutputStorage* storage,
                              CountedPointer<RstTileSpecArray> strip_table)
     : RstWrite(view), RstWriteTilesBase(storage, std::move(strip_table)) {}
 

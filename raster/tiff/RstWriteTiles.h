@@ -13,10 +13,10 @@
 
 #include "raster/core/CountedPointer.h"
 #include "raster/core/OutputStorage.h"
+#include "raster/core/RstNestedProcess.h"
 #include "raster/core/RstWrite.h"
 #include "raster/tiff/RstStripTable.h"
 #include "raster/tiff/RstTIFFStripOutput.h"
-#include "raster/tiff/RstTIFFStripView.h"
 
 // The strip bookkeeping: target storage, strip table, current strip's sink.
 class RstWriteTilesBase {
@@ -57,7 +57,7 @@ class RstWriteTiles : public RstWrite, public RstWriteTilesBase {
   bool complete() const { return complete_; }
 
  protected:
-  RstWriteTiles(RstTIFFStripView* view, OutputStorage* storage,
+  RstWriteTiles(RstNestedProcess* view, OutputStorage* storage,
                 CountedPointer<RstTileSpecArray> strip_table);
   ~RstWriteTiles() override = default;
 
@@ -65,7 +65,7 @@ class RstWriteTiles : public RstWrite, public RstWriteTilesBase {
   // null (reported) when it cannot be built.
   virtual RstWrite* create_encoder(RstRead* strip, OutputStorage* storage) = 0;
 
-  RstTIFFStripView* view() const { return static_cast<RstTIFFStripView*>(link()); }
+  RstNestedProcess* view() const { return static_cast<RstNestedProcess*>(link()); }
   // Records a failure of the page: reports it unless the page has failed
   // already (a failure is reported once), and stops the strip loop.
   void fail(int code, const char* text);
