@@ -29,7 +29,7 @@
 #include "raster/tiff/RstWriteTIFFCode.h"
 #include "raster/tiff/RstWriteTIFFMRCOption.h"
 #include "raster/tiff/RstWriteTIFFRaw.h"
-#include "raster/tiff/testing/TiffTestFile.h"
+#include "raster/tiff/testing/TiffReadBack.h"
 
 namespace {
 
@@ -79,8 +79,8 @@ bool run(RstWrite* writer) {
   return true;
 }
 
-TiffTestFile parse(const std::vector<uint8_t>& bytes) {
-  TiffTestFile f;
+TiffReadBack parse(const std::vector<uint8_t>& bytes) {
+  TiffReadBack f;
   EXPECT_TRUE(f.parse(bytes));
   return f;
 }
@@ -216,7 +216,7 @@ TEST(RstWriteTIFFTest, AnMMRPageIntoAFile) {
   EXPECT_FALSE(out.fail());
   out.close();
   const std::vector<uint8_t> bytes = RstTestTempDir::read_file(dir.path("page.tif"));
-  const TiffTestFile f = parse(bytes);
+  const TiffReadBack f = parse(bytes);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8),
             (std::vector<uint8_t>{'I', 'I', 42, 0, 8, 0, 0, 0}));
   ASSERT_EQ(f.pages.size(), 1u);
@@ -263,7 +263,7 @@ TEST(RstWriteTIFFTest, ARawLinkWithoutOptionIsWrittenUncompressed) {
   const Lines lines = RstTestSource::pattern_lines(header, 9);
   MemoryOutputStorage out;
   ASSERT_TRUE(run(RstWriteTIFF::create(source(header, lines), &out, nullptr)));
-  const TiffTestFile f = parse(bytes_of(out));
+  const TiffReadBack f = parse(bytes_of(out));
   ASSERT_EQ(f.pages.size(), 1u);
   EXPECT_EQ(f.pages[0].value(kCompression), 1u);
   EXPECT_EQ(f.pages[0].value(kXResolution), 200u);
@@ -292,7 +292,7 @@ TEST(RstWriteTIFFTest, EachStripIsCodedOnItsOwn) {
     option.fill_order = c.fill_order;
     MemoryOutputStorage out;
     ASSERT_TRUE(run(RstWriteTIFF::create(source(bilevel(width, height), lines), &out, &option)));
-    const TiffTestFile f = parse(bytes_of(out));
+    const TiffReadBack f = parse(bytes_of(out));
     ASSERT_EQ(f.pages.size(), 1u);
     const uint32_t rows = c.rows_per_strip == 0 ? height : c.rows_per_strip;
     const size_t n = (height + rows - 1) / rows;
@@ -351,7 +351,7 @@ TEST(RstWriteTIFFTest, CodedDataIsCopiedAsItComes) {
     MemoryOutputStorage out;
     ASSERT_TRUE(run(
         RstWriteTIFF::create(RstEncodeMMR::create(source(bilevel(64, 40), lines)), &out, &option)));
-    const TiffTestFile f = parse(bytes_of(out));
+    const TiffReadBack f = parse(bytes_of(out));
     EXPECT_EQ(f.pages[0].value(kCompression), 4u);
     EXPECT_EQ(f.strips(0)[0], code);
   }
@@ -367,7 +367,7 @@ TEST(RstWriteTIFFTest, RawBytesOfACodedReaderAreCutByTheStripSizes) {
       RstReadCode::create(&in, RstHeader(6, 10, 8, 1, RstEncodeType::kRaw, RstColorType::gray()),
                           false),
       &out, &option)));
-  const TiffTestFile f = parse(bytes_of(out));
+  const TiffReadBack f = parse(bytes_of(out));
   EXPECT_EQ(f.pages[0].values(kStripByteCounts), (std::vector<uint32_t>{24, 24, 12}));
   std::vector<uint8_t> all;
   for (const auto& s : f.strips(0)) all.insert(all.end(), s.begin(), s.end());
@@ -492,7 +492,7 @@ TEST(RstWriteTIFFTest, ThreePagesOnOneManager) {
       }
       EXPECT_EQ(m->page_count(), 3u);
     }
-    const TiffTestFile f = parse(bytes_of(out));
+    const TiffReadBack f = parse(bytes_of(out));
     EXPECT_EQ(f.little_endian, order == 0x4949);
     ASSERT_EQ(f.pages.size(), 3u);
     for (uint32_t p = 0; p < 3; ++p) {
@@ -562,7 +562,7 @@ TEST(RstWriteTIFFTest, AFailingPageLeavesTheEarlierPagesAValidFile) {
         }
       }
       buffer.resize(static_cast<size_t>(out.size()));
-      const TiffTestFile f = parse(buffer);
+      const TiffReadBack f = parse(buffer);
       const bool white_filled = failure == Failure::kInputShort && encode_type == 3;
       ASSERT_EQ(f.pages.size(), failure == Failure::kInputShort ? (white_filled ? 3u : 2u) : 1u);
       std::vector<uint8_t> expected;

@@ -1,96 +1,197 @@
-// Test helper: reads back the files the TIFF writers write, independently of
-// the library's own reader: the image file header, the chain of IFDs with
-// every entry's values, and each page's strips.
+// Builds small TIFF files in memory for the reader tests, in either byte
+// order: the 8-byte image file header, data blocks, then the IFDs, each
+// followed by its out-of-line values. Layout depends only on the entry
+// counts, so a test can ask where an IFD lies before it fills in the values
+// that point at it, and can break any field on purpose.
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <string>
 #include <vector>
 
-struct TiffTestFile {
-  struct Directory {
-    uint32_t offset = 0;
-    std::map<uint32_t, std::vector<uint32_t>> tags;
-    uint32_t next = 0;
-    uint32_t next_position = 0;
+struct TiffTestEntry {
+  uint16_t tag = 0;
+  uint16_t type = 4;
+  // One number per value; RATIONAL and SRATIONAL take two (numerator,
+  // denominator) per value.
+  std::vector<uint32_t> values;
+  // When set, written as the count instead of the number of values.
+  int64_t count = -1;
+  // When set, written as the value word instead of the values' offset (the
+  // values are then not written at all).
+  int64_t offset = -1;
+};
 
-    uint32_t value(uint32_t tag, uint32_t fallback = 0xFFFFFFFFu) const {
-      auto it = tags.find(tag);
-      return it == tags.end() || it->second.empty() ? fallback : it->second[0];
-    }
-    const std::vector<uint32_t>& values(uint32_t tag) const {
-      static const std::vector<uint32_t> none;
-      auto it = tags.find(tag);
-      return it == tags.end() ? none : it->second;
-    }
-  };
+inline TiffTestEntry tiff_test_ascii(uint16_t tag, const std::string& text) {
+  TiffTestEntry e{tag, 2, {}};
+  for (char c : text) e.values.push_back(static_cast<uint8_t>(c));
+  e.values.push_back(0);
+  return e;
+}
 
-  bool little_endian = true;
-  uint32_t magic = 0;
-  uint32_t first_ifd = 0;
-  std::vector<Directory> pages;
-  std::vector<uint8_t> bytes;
+class TiffTestFile {
+ public:
+  explicit TiffTestFile(bool big_endian = false) : big_(big_endian) {}
 
-  uint32_t u16(size_t at) const {
-    if (at + 2 > bytes.size()) return 0;
-    return little_endian ? bytes[at] | bytes[at + 1] << 8 : bytes[at] << 8 | bytes[at + 1];
+  // Appends a data block after the header and the blocks before it; returns
+  // its offset. Add every block before the first IFD.
+  uint32_t add_data(const std::vector<uint8_t>& data) {
+    const uint32_t at = data_end();
+    blocks_.push_back(data);
+    if (blocks_.back().size() % 2 != 0) blocks_.back().push_back(0);
+    return at;
   }
-  uint32_t u32(size_t at) const {
-    if (at + 4 > bytes.size()) return 0;
-    return little_endian ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2);
+  size_t add_ifd(const std::vector<TiffTestEntry>& entries) {
+    ifds_.push_back({entries, 0});
+    return ifds_.size() - 1;
   }
+  TiffTestEntry& entry(size_t ifd, uint16_t tag) {
+    for (TiffTestEntry& e : ifds_[ifd].entries) {
+      if (e.tag == tag) return e;
+    }
+    ifds_[ifd].entries.push_back({tag, 4, {}});
+    return ifds_[ifd].entries.back();
+  }
+  void set_next(size_t ifd, uint32_t offset) { ifds_[ifd].next = offset; }
+  void link(size_t from, size_t to) { ifds_[from].next = ifd_offset(to); }
+  // The first-IFD offset of the image file header; IFD 0 when not set.
+  void set_first(uint32_t offset) {
+    first_ = offset;
+    first_set_ = true;
+  }
+  void set_magic(uint16_t magic) { magic_ = magic; }
 
-  // False when the bytes are no TIFF file or an IFD lies outside them.
-  bool parse(const std::vector<uint8_t>& file) {
-    bytes = file;
-    pages.clear();
-    if (bytes.size() < 8 || (bytes[0] != 'I' && bytes[0] != 'M') || bytes[0] != bytes[1]) {
-      return false;
-    }
-    little_endian = bytes[0] == 'I';
-    magic = u16(2);
-    first_ifd = u32(4);
-    for (uint32_t at = first_ifd; at != 0;) {
-      if (at + 2 > bytes.size() || pages.size() > 1000) return false;
-      Directory d;
-      d.offset = at;
-      const uint32_t count = u16(at);
-      if (at + 2 + 12ull * count + 4 > bytes.size()) return false;
-      for (uint32_t i = 0; i < count; ++i) {
-        const size_t e = at + 2 + 12 * static_cast<size_t>(i);
-        const uint32_t tag = u16(e), type = u16(e + 2), n = u32(e + 4);
-        const size_t item = type == 3 ? 2 : type == 5 || type == 10 ? 8 : type == 4 ? 4 : 1;
-        const size_t from = n * item <= 4 ? e + 8 : u32(e + 8);
-        std::vector<uint32_t>& v = d.tags[tag];
-        for (uint32_t k = 0; k < n && k < 100000; ++k) {
-          if (type == 3)
-            v.push_back(u16(from + k * 2));
-          else if (type == 4)
-            v.push_back(u32(from + k * 4));
-          else if (type == 5 || type == 10)
-            v.push_back(u32(from + k * 8));  // numerators
-          else
-            v.push_back(from + k < bytes.size() ? bytes[from + k] : 0);
-        }
-      }
-      d.next_position = at + 2 + 12 * count;
-      d.next = u32(d.next_position);
-      pages.push_back(d);
-      at = d.next;
-    }
-    return true;
+  uint32_t ifd_offset(size_t ifd) const {
+    uint64_t at = data_end();
+    for (size_t i = 0; i < ifd; ++i) at += ifd_size(ifds_[i]);
+    return static_cast<uint32_t>(at);
   }
 
-  // The strips of page `p`, as stored.
-  std::vector<std::vector<uint8_t>> strips(size_t p) const {
-    std::vector<std::vector<uint8_t>> out;
-    const auto& offsets = pages[p].values(273);
-    const auto& counts = pages[p].values(279);
-    for (size_t i = 0; i < offsets.size() && i < counts.size(); ++i) {
-      const uint64_t end = uint64_t{offsets[i]} + counts[i];
-      if (end > bytes.size()) return {};
-      out.emplace_back(bytes.begin() + offsets[i], bytes.begin() + end);
-    }
+  std::vector<uint8_t> bytes() const {
+    std::vector<uint8_t> out;
+    out.push_back(big_ ? 'M' : 'I');
+    out.push_back(big_ ? 'M' : 'I');
+    put16(out, magic_);
+    put32(out, first_set_ ? first_ : (ifds_.empty() ? 0 : ifd_offset(0)));
+    for (const auto& b : blocks_) out.insert(out.end(), b.begin(), b.end());
+    for (const Ifd& ifd : ifds_) write_ifd(out, ifd);
     return out;
   }
+
+  static uint32_t type_size(uint16_t type) {
+    switch (type) {
+      case 1:
+      case 2:
+      case 6:
+      case 7:
+        return 1;
+      case 3:
+      case 8:
+        return 2;
+      case 4:
+      case 9:
+      case 11:
+      case 13:
+        return 4;
+      case 5:
+      case 10:
+      case 12:
+        return 8;
+      default:
+        return 0;
+    }
+  }
+
+ private:
+  struct Ifd {
+    std::vector<TiffTestEntry> entries;
+    uint32_t next;
+  };
+
+  static uint64_t count_of(const TiffTestEntry& e) {
+    if (e.count >= 0) return static_cast<uint64_t>(e.count);
+    return (e.type == 5 || e.type == 10) ? e.values.size() / 2 : e.values.size();
+  }
+  // Bytes of the values as written (from the values, not the count).
+  static uint64_t written_size(const TiffTestEntry& e) {
+    return static_cast<uint64_t>(e.values.size()) *
+           (e.type == 5 || e.type == 10 ? 4 : type_size(e.type));
+  }
+  static bool outside(const TiffTestEntry& e) {
+    return count_of(e) * type_size(e.type) > 4 || written_size(e) > 4;
+  }
+  static uint64_t ifd_size(const Ifd& ifd) {
+    uint64_t n = 2 + 12 * ifd.entries.size() + 4;
+    for (const TiffTestEntry& e : ifd.entries) {
+      if (outside(e) && e.offset < 0) n += (written_size(e) + 1) & ~uint64_t{1};
+    }
+    return n;
+  }
+  uint32_t data_end() const {
+    uint64_t at = 8;
+    for (const auto& b : blocks_) at += b.size();
+    return static_cast<uint32_t>(at);
+  }
+  void put16(std::vector<uint8_t>& out, uint32_t v) const {
+    if (big_) {
+      out.push_back(static_cast<uint8_t>(v >> 8));
+      out.push_back(static_cast<uint8_t>(v));
+    } else {
+      out.push_back(static_cast<uint8_t>(v));
+      out.push_back(static_cast<uint8_t>(v >> 8));
+    }
+  }
+  void put32(std::vector<uint8_t>& out, uint32_t v) const {
+    if (big_) {
+      put16(out, v >> 16);
+      put16(out, v & 0xFFFF);
+    } else {
+      put16(out, v & 0xFFFF);
+      put16(out, v >> 16);
+    }
+  }
+  void put_values(std::vector<uint8_t>& out, const TiffTestEntry& e) const {
+    const uint32_t size = (e.type == 5 || e.type == 10) ? 4 : type_size(e.type);
+    for (uint32_t v : e.values) {
+      if (size == 1) out.push_back(static_cast<uint8_t>(v));
+      if (size == 2) put16(out, v);
+      if (size == 4) put32(out, v);
+      if (size == 0) put32(out, v);
+      if (size == 8) {  // DOUBLE: the number as the low word, in the file's order
+        put32(out, big_ ? 0 : v);
+        put32(out, big_ ? v : 0);
+      }
+    }
+  }
+  void write_ifd(std::vector<uint8_t>& out, const Ifd& ifd) const {
+    const uint64_t start = out.size();
+    uint64_t values_at = start + 2 + 12 * ifd.entries.size() + 4;
+    std::vector<uint8_t> values;
+    put16(out, static_cast<uint32_t>(ifd.entries.size()));
+    for (const TiffTestEntry& e : ifd.entries) {
+      put16(out, e.tag);
+      put16(out, e.type);
+      put32(out, static_cast<uint32_t>(count_of(e)));
+      if (e.offset >= 0) {
+        put32(out, static_cast<uint32_t>(e.offset));
+      } else if (outside(e)) {
+        put32(out, static_cast<uint32_t>(values_at + values.size()));
+        put_values(values, e);
+        if (values.size() % 2 != 0) values.push_back(0);
+      } else {
+        std::vector<uint8_t> field;
+        put_values(field, e);
+        for (size_t i = 0; i < 4; ++i) out.push_back(i < field.size() ? field[i] : 0);
+      }
+    }
+    put32(out, ifd.next);
+    out.insert(out.end(), values.begin(), values.end());
+  }
+
+  bool big_;
+  uint16_t magic_ = 42;
+  uint32_t first_ = 0;
+  bool first_set_ = false;
+  std::vector<std::vector<uint8_t>> blocks_;
+  std::vector<Ifd> ifds_;
 };
