@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "driver/settings/Item.h"
 
 #include "platform/registry/registry_api.h"
 #include "platform/spooler/spooler.h"
@@ -63,5 +66,17 @@ class TestPrinter {
   std::string folder_;
   HANDLE handle_ = nullptr;
 };
+
+// Writes a device-settings item of a block held in a vector; the code of the
+// write (0 done).
+inline WORD SetDeviceItem(std::vector<BYTE>& block, WORD id, WORD type, const char16_t* text) {
+  const DWORD size = static_cast<DWORD>(std::char_traits<char16_t>::length(text) + 1) * 2;
+  return ItemSetValue(id, nullptr, block.data(), type, size, &text);
+}
+inline WORD SetDeviceItem(std::vector<BYTE>& block, WORD id, WORD type, ULONGLONG value) {
+  DWORD size = 0;
+  if (!ItemGetTypeSize(id, type, &size)) return kItemFailed;
+  return ItemSetValue(id, nullptr, block.data(), type, size, &value);
+}
 
 }  // namespace settings_test
