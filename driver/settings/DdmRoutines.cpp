@@ -7,6 +7,7 @@
 
 #include "driver/settings/Cddd.h"
 #include "driver/settings/DdmDefaults.h"
+#include "driver/settings/DdmSync.h"
 #include "driver/settings/DdmValue.h"
 #include "driver/settings/PsMem.h"
 #include "driver/settings/SettingItemCatalogue.h"
@@ -254,6 +255,11 @@ int IcmMethod(DddInstance*, WORD item, WORD mode, void* record) {
   if (record == nullptr) return 0;
   if (mode == kDdmModeDefault) return NumberDefault(record, kItemTypeU32, 1);
   if (mode == kDdmModeLenient) return IcmAccepted(item, record) ? 1 : 0;
+  if (mode == kDdmModeCheck) {
+    // The check brings the method in line with the colour handling (item 293).
+    const auto* r = static_cast<const SettingCheckRecord*>(record);
+    return DdmSyncIcmMethod(r->settings, r->deviceBlock);
+  }
   return 0;
 }
 
