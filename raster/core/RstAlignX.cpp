@@ -29,9 +29,8 @@ RstRead* RstAlignX::create(const std::vector<RstRead*>& list) {
   }
   RstHeader joined = first;
   joined.width = width <= UINT32_MAX ? static_cast<uint32_t>(width) : 0;
-  const uint64_t bytes = first.encode_type == RstEncodeType::kRunLength
-                             ? rle_line_bytes(width)
-                             : joined.raw_line_bytes();
+  const uint64_t bytes = first.encode_type == RstEncodeType::kRunLength ? rle_line_bytes(width)
+                                                                        : joined.raw_line_bytes();
   if (!ok || width > UINT32_MAX || bytes == 0 || bytes > RstHeader::kMaxLineBytes) {
     rst_report(RST_STATUS_BAD_LINK, kCreate);
     return nullptr;
@@ -124,7 +123,8 @@ unsigned RstAlignX::read_bits1(uint8_t* out) {
         for (uint32_t k = 1; k < need; ++k) {
           cur[k] = static_cast<uint8_t>((s[k - 1] << (8 - o)) | (s[k] >> o));
         }
-        if (uint64_t{need} * 8 < p.width + o) cur[need] = static_cast<uint8_t>(s[need - 1] << (8 - o));
+        if (uint64_t{need} * 8 < p.width + o)
+          cur[need] = static_cast<uint8_t>(s[need - 1] << (8 - o));
       }
     }
     total += p.width;

@@ -4,7 +4,6 @@
 #include <random>
 #include <vector>
 
-#include "raster/pixelops/testing/RunLengthTestLine.h"
 #include "raster/core/RstAlignX.h"
 #include "raster/core/RstAlignY.h"
 #include "raster/core/RstClipWidth.h"
@@ -13,6 +12,7 @@
 #include "raster/core/testing/RstTestReadAll.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/core/testing/RstTestSource.h"
+#include "raster/pixelops/testing/RunLengthTestLine.h"
 
 namespace {
 
@@ -88,7 +88,8 @@ TEST_P(BilevelJoin, SetsTheLinesSideBySide) {
   uint32_t total = 0;
   for (size_t i = 0; i < c.widths.size(); ++i) {
     const Pixels p = random_pixels(c.widths[i], height, static_cast<uint32_t>(i) + 1);
-    for (uint32_t y = 0; y < height; ++y) joined[y].insert(joined[y].end(), p[y].begin(), p[y].end());
+    for (uint32_t y = 0; y < height; ++y)
+      joined[y].insert(joined[y].end(), p[y].begin(), p[y].end());
     list.push_back(bilevel_source(p, c.widths[i], c.run_length));
     total += c.widths[i];
   }
@@ -107,20 +108,20 @@ TEST_P(BilevelJoin, SetsTheLinesSideBySide) {
   EXPECT_TRUE(reports.messages().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, BilevelJoin,
-                         ::testing::Values(BitJoinCase{{3, 5, 9}, false}, BitJoinCase{{8, 8}, false},
-                                           BitJoinCase{{1, 7, 8, 9, 13}, false},
-                                           BitJoinCase{{13, 3, 100}, false},
-                                           BitJoinCase{{3, 5, 9}, true},
-                                           BitJoinCase{{100, 100}, true},
-                                           BitJoinCase{{1, 1, 1, 30}, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Widths, BilevelJoin,
+    ::testing::Values(BitJoinCase{{3, 5, 9}, false}, BitJoinCase{{8, 8}, false},
+                      BitJoinCase{{1, 7, 8, 9, 13}, false}, BitJoinCase{{13, 3, 100}, false},
+                      BitJoinCase{{3, 5, 9}, true}, BitJoinCase{{100, 100}, true},
+                      BitJoinCase{{1, 1, 1, 30}, true}));
 
 TEST(BilevelJoin, PixelsPastEachWidthNeverReachTheOutput) {
   // Widths 3, 5 and 9: input 2 starts at bit 3 of byte 0, input 3 at byte 1,
   // and bits 17 to 23 stay 0 although every input's padding bits are 1.
   RstTestReportScope reports;
   std::vector<RstRead*> list;
-  for (uint32_t w : {3u, 5u, 9u}) list.push_back(bilevel_source(Pixels(1, std::vector<uint8_t>(w, 1)), w, false));
+  for (uint32_t w : {3u, 5u, 9u})
+    list.push_back(bilevel_source(Pixels(1, std::vector<uint8_t>(w, 1)), w, false));
   RstRead* join = RstAlignX::create(list);
   ASSERT_NE(join, nullptr);
   const auto lines = rst_test_read_all(join);
@@ -194,17 +195,16 @@ TEST_P(JoinRefusal, LeavesTheInputsWithTheCaller) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JoinRefusal,
-    ::testing::Values(
-        RefusalCase{"heights", RstHeader(8, 10, 1, 1, 0, kGray), RstHeader(8, 11, 1, 1, 0, kGray),
-                    RST_STATUS_BAD_LINK},
-        RefusalCase{"bits", RstHeader(8, 10, 1, 1, 0, kGray), RstHeader(8, 10, 8, 1, 0, kGray),
-                    RST_STATUS_BAD_LINK},
-        RefusalCase{"colour", RstHeader(8, 10, 8, 1, 0, RstColorType::gray()),
-                    RstHeader(8, 10, 8, 1, 0, kGray), RST_STATUS_BAD_LINK},
-        RefusalCase{"coded", RstHeader(8, 10, 1, 1, 3, kGray), RstHeader(8, 10, 1, 1, 3, kGray),
-                    RST_STATUS_BAD_LINK},
-        RefusalCase{"sixteen", RstHeader(8, 10, 16, 1, 0, kGray),
-                    RstHeader(8, 10, 16, 1, 0, kGray), 1}),
+    ::testing::Values(RefusalCase{"heights", RstHeader(8, 10, 1, 1, 0, kGray),
+                                  RstHeader(8, 11, 1, 1, 0, kGray), RST_STATUS_BAD_LINK},
+                      RefusalCase{"bits", RstHeader(8, 10, 1, 1, 0, kGray),
+                                  RstHeader(8, 10, 8, 1, 0, kGray), RST_STATUS_BAD_LINK},
+                      RefusalCase{"colour", RstHeader(8, 10, 8, 1, 0, RstColorType::gray()),
+                                  RstHeader(8, 10, 8, 1, 0, kGray), RST_STATUS_BAD_LINK},
+                      RefusalCase{"coded", RstHeader(8, 10, 1, 1, 3, kGray),
+                                  RstHeader(8, 10, 1, 1, 3, kGray), RST_STATUS_BAD_LINK},
+                      RefusalCase{"sixteen", RstHeader(8, 10, 16, 1, 0, kGray),
+                                  RstHeader(8, 10, 16, 1, 0, kGray), 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Joins, OneNodeIsReturnedAsItIs) {
@@ -305,15 +305,12 @@ TEST_P(ColumnClip, KeepsTheColumnsAsked) {
   EXPECT_TRUE(reports.messages().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ColumnClip,
-                         ::testing::Values(ClipCase{20, 1, 1, false, 0, 13},
-                                           ClipCase{20, 1, 1, false, 3, 9},
-                                           ClipCase{20, 1, 1, false, 8, 100},
-                                           ClipCase{37, 1, 1, false, 13, 24},
-                                           ClipCase{37, 1, 1, false, 5, 3},
-                                           ClipCase{10, 8, 3, false, 4, 3},
-                                           ClipCase{10, 16, 1, false, 1, 20},
-                                           ClipCase{40, 1, 1, true, 7, 20}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColumnClip,
+    ::testing::Values(ClipCase{20, 1, 1, false, 0, 13}, ClipCase{20, 1, 1, false, 3, 9},
+                      ClipCase{20, 1, 1, false, 8, 100}, ClipCase{37, 1, 1, false, 13, 24},
+                      ClipCase{37, 1, 1, false, 5, 3}, ClipCase{10, 8, 3, false, 4, 3},
+                      ClipCase{10, 16, 1, false, 1, 20}, ClipCase{40, 1, 1, true, 7, 20}));
 
 TEST(ColumnClip, TheWholeWidthIsTheInputItself) {
   RstTestReportScope reports;

@@ -115,7 +115,8 @@ TEST_P(Margins, AddBandsOfTheColour) {
         set(width);
       } else {
         if (!c.stacking) set(c.before);
-        for (uint32_t x = 0; x < h.width; ++x) pixels.push_back((image[iy][x / 8] >> (7 - x % 8)) & 1);
+        for (uint32_t x = 0; x < h.width; ++x)
+          pixels.push_back((image[iy][x / 8] >> (7 - x % 8)) & 1);
         if (!c.stacking) set(c.after);
       }
       Bytes packed((width + 7) / 8, 0);
@@ -149,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Margins,
     ::testing::Values(MarginCase{"RunLengthTop5", 1, 1, RstEncodeType::kRunLength, true, 5, 0},
                       MarginCase{"RunLengthBoth", 1, 1, RstEncodeType::kRunLength, true, 2, 3},
-                      MarginCase{"RunLengthLeftRight", 1, 1, RstEncodeType::kRunLength, false, 3, 4},
+                      MarginCase{"RunLengthLeftRight", 1, 1, RstEncodeType::kRunLength, false, 3,
+                                 4},
                       MarginCase{"RunLengthRight", 1, 1, RstEncodeType::kRunLength, false, 0, 9},
                       MarginCase{"BilevelTopBottom", 1, 1, RstEncodeType::kRaw, true, 5, 1},
                       MarginCase{"BilevelLeftRight", 1, 1, RstEncodeType::kRaw, false, 3, 6},
@@ -192,8 +194,8 @@ TEST_P(MarginRefusal, LeavesTheNodeWithTheCaller) {
     RstRead* node = stacking ? RstAppendMarginHeight::create(source, 5, 0, pick)
                              : RstAppendMarginWidth::create(source, 5, 0, pick);
     EXPECT_EQ(node, nullptr);
-    EXPECT_TRUE(reports.has_error(c.code, stacking ? "RstAppendMarginHeight::create()"
-                                                   : "RstAppendMarginWidth::create()"));
+    EXPECT_TRUE(reports.has_error(
+        c.code, stacking ? "RstAppendMarginHeight::create()" : "RstAppendMarginWidth::create()"));
     EXPECT_TRUE(source->outputs().empty());
     source->end();
   }
@@ -201,17 +203,17 @@ TEST_P(MarginRefusal, LeavesTheNodeWithTheCaller) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MarginRefusal,
-    ::testing::Values(
-        RefusedCase{"Sixteen", RstHeader(8, 4, 16, 1, 0, RstColorType::gray()), false,
-                    RST_STATUS_BAD_LINK},
-        RefusedCase{"TwoSamples", RstHeader(8, 4, 8, 2, 0, RstColorType::gray()), false,
-                    RST_STATUS_BAD_LINK},
-        RefusedCase{"EightBitRunLength", RstHeader(8, 4, 8, 1, 15, RstColorType::gray()), false,
-                    RST_STATUS_BAD_LINK},
-        RefusedCase{"Coded", RstHeader(8, 4, 1, 1, 3, RstColorType::gray()), false,
-                    RST_STATUS_BAD_LINK},
-        RefusedCase{"NullColour", RstHeader(8, 4, 8, 1, 0, RstColorType::gray()), true,
-                    RST_STATUS_BAD_ARGUMENT}),
+    ::testing::Values(RefusedCase{"Sixteen", RstHeader(8, 4, 16, 1, 0, RstColorType::gray()), false,
+                                  RST_STATUS_BAD_LINK},
+                      RefusedCase{"TwoSamples", RstHeader(8, 4, 8, 2, 0, RstColorType::gray()),
+                                  false, RST_STATUS_BAD_LINK},
+                      RefusedCase{"EightBitRunLength",
+                                  RstHeader(8, 4, 8, 1, 15, RstColorType::gray()), false,
+                                  RST_STATUS_BAD_LINK},
+                      RefusedCase{"Coded", RstHeader(8, 4, 1, 1, 3, RstColorType::gray()), false,
+                                  RST_STATUS_BAD_LINK},
+                      RefusedCase{"NullColour", RstHeader(8, 4, 8, 1, 0, RstColorType::gray()),
+                                  true, RST_STATUS_BAD_ARGUMENT}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConstantColourSource, ChoosesItsFormByTheEncodeType) {
@@ -233,15 +235,15 @@ TEST(ConstantColourSource, ChoosesItsFormByTheEncodeType) {
   ASSERT_NE(runs, nullptr);
   EXPECT_EQ(rst_test_read_all(runs), std::vector<Bytes>{run_length_test_line({0, 9})});
   runs->end();
-  EXPECT_EQ(RstGenerateConstantColorRaster::create(
-                RstHeader(10, 1, 8, 1, 15, RstColorType::gray()), &one),
+  EXPECT_EQ(RstGenerateConstantColorRaster::create(RstHeader(10, 1, 8, 1, 15, RstColorType::gray()),
+                                                   &one),
             nullptr);
-  EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_ARGUMENT,
-                                "RstGenerateConstantColorRaster::RstGenerateConstantColorRaster()"));
+  EXPECT_TRUE(reports.has_error(
+      RST_STATUS_BAD_ARGUMENT, "RstGenerateConstantColorRaster::RstGenerateConstantColorRaster()"));
   const size_t before = reports.messages().size();
-  EXPECT_EQ(RstGenerateConstantColorRaster::create(
-                RstHeader(10, 1, 1, 1, 3, RstColorType::gray()), &one),
-            nullptr);
+  EXPECT_EQ(
+      RstGenerateConstantColorRaster::create(RstHeader(10, 1, 1, 1, 3, RstColorType::gray()), &one),
+      nullptr);
   EXPECT_EQ(reports.messages().size(), before);
 }
 

@@ -40,9 +40,9 @@ RstRead* RstClipWidth::create(RstRead* node, uint32_t x, uint32_t w) {
     rst_report(RST_STATUS_NOT_SUPPORTED, kCreate);
     return nullptr;
   }
-  return rst_create_end(new (std::nothrow) RstClipWidth(node, x, std::min(w, h.width - x),
-                                                        run_length,
-                                                        static_cast<uint32_t>(bits_per_pixel)),
+  return rst_create_end(new (std::nothrow)
+                            RstClipWidth(node, x, std::min(w, h.width - x), run_length,
+                                         static_cast<uint32_t>(bits_per_pixel)),
                         guard);
 }
 

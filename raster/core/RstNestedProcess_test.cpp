@@ -20,8 +20,8 @@ using Bytes = std::vector<uint8_t>;
 
 struct RawPartsCase {
   uint32_t height;
-  uint32_t first;              // lines asked at creation
-  uint32_t next;               // lines asked for every later part
+  uint32_t first;               // lines asked at creation
+  uint32_t next;                // lines asked for every later part
   std::vector<uint32_t> parts;  // part sizes shown, in order
 };
 
@@ -118,8 +118,8 @@ TEST_P(CodedViewParts, HandsOutEveryByteOnceWithinItsParts) {
   const CodedCase& c = GetParam();
   RstTestReportScope reports;
   Bytes all;
-  RstNestedProcessCode* view = RstNestedProcessCode::create(coded_source(c.chunks, c.line_bytes, &all),
-                                                            c.parts[0]);
+  RstNestedProcessCode* view =
+      RstNestedProcessCode::create(coded_source(c.chunks, c.line_bytes, &all), c.parts[0]);
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->line_bytes(), c.line_bytes);
   Bytes seen;
@@ -144,18 +144,18 @@ TEST_P(CodedViewParts, HandsOutEveryByteOnceWithinItsParts) {
   EXPECT_TRUE(reports.errors().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Parts, CodedViewParts,
-    ::testing::Values(CodedCase{{1024, 1024, 300}, 1024, {100, 5000}},
-                      CodedCase{{10, 10, 10, 10}, 10, {15, 15, 15}},
-                      CodedCase{{7, 3, 9}, 16, {0, 4, 4, 4, 100}},
-                      CodedCase{{50}, 64, {50}},
-                      CodedCase{{1024, 1024, 10}, 1024, {1500, 1500}}));
+INSTANTIATE_TEST_SUITE_P(Parts, CodedViewParts,
+                         ::testing::Values(CodedCase{{1024, 1024, 300}, 1024, {100, 5000}},
+                                           CodedCase{{10, 10, 10, 10}, 10, {15, 15, 15}},
+                                           CodedCase{{7, 3, 9}, 16, {0, 4, 4, 4, 100}},
+                                           CodedCase{{50}, 64, {50}},
+                                           CodedCase{{1024, 1024, 10}, 1024, {1500, 1500}}));
 
 TEST(CodedView, OneHundredBytesOfABigBlockComeInOneRead) {
   RstTestReportScope reports;
   Bytes all;
-  RstNestedProcessCode* view = RstNestedProcessCode::create(coded_source({1024, 1024}, 1024, &all), 100);
+  RstNestedProcessCode* view =
+      RstNestedProcessCode::create(coded_source({1024, 1024}, 1024, &all), 100);
   ASSERT_NE(view, nullptr);
   Bytes block(view->line_bytes());
   EXPECT_EQ(view->read(block.data()), 100u);
@@ -186,8 +186,9 @@ TEST(NestedView, EndFromTheWriterEndsTheEncoderFirst) {
     RstTestLog log;
     RstHeader h(8, 6, 8, 1, coded ? RstEncodeType::kMMR : RstEncodeType::kRaw);
     RstTestSource* source = RstTestSource::create(h, &log, "source");
-    RstNestedProcess* view = coded ? static_cast<RstNestedProcess*>(RstNestedProcessCode::create(source, 10))
-                                   : RstNestedProcessRaw::create(source, 3);
+    RstNestedProcess* view =
+        coded ? static_cast<RstNestedProcess*>(RstNestedProcessCode::create(source, 10))
+              : RstNestedProcessRaw::create(source, 3);
     ASSERT_NE(view, nullptr);
     RstTestSink* writer = RstTestSink::create(view, &log, "writer");
     ASSERT_NE(writer, nullptr);

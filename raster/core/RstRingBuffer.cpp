@@ -19,7 +19,7 @@ RstRingBuffer::RstRingBuffer(RstRead* input, const RstRingBufferSpec& spec)
   }
   const RstHeader h(*input);
   const uint64_t row = uint64_t{h.width} * h.samples_per_pixel;
-  if (h.bits_per_sample != 8 || h.encode_type != RstEncodeType::kRaw ||
+  if (h.bits_per_sample != 8 || h.samples_per_pixel == 0 || h.encode_type != RstEncodeType::kRaw ||
       input->line_bytes() != row) {
     rst_report(RST_STATUS_BAD_LINK, kText);
     return;

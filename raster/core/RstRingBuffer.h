@@ -45,7 +45,7 @@ class RstRingBuffer {
   const RstRingBufferSpec& spec() const { return spec_; }
 
  protected:
-  // Input of other than 8 bits per sample, or whose lines are not
+  // Input of other than 8 bits per sample, of no samples, or whose lines are not
   // width x samples bytes: -3. A window of no pixels, or a centre outside
   // it: -2. Storage that cannot be had: -1. Each leaves the buffer without
   // lines.

@@ -76,10 +76,11 @@ TEST_P(ThreeByThree, SlidesOverTheImage) {
   EXPECT_TRUE(reports.messages().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, ThreeByThree,
-                         ::testing::Values(WindowCase{"OutlineCopy", false, {{AE, AE, BE}, {AE, BE, BE}}},
-                                           WindowCase{"ConstantFill", true, {{CC, AC, BC}, {AC, BC, CC}}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Variants, ThreeByThree,
+    ::testing::Values(WindowCase{"OutlineCopy", false, {{AE, AE, BE}, {AE, BE, BE}}},
+                      WindowCase{"ConstantFill", true, {{CC, AC, BC}, {AC, BC, CC}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ShapeCase {
   const char* name;
@@ -138,17 +139,17 @@ TEST_P(WindowShapes, MatchesTheImageAroundEachLine) {
   EXPECT_TRUE(reports.messages().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, WindowShapes,
-    ::testing::Values(ShapeCase{"OneLineOutline", {3, 1, 1, 0}, 1, false},
-                      ShapeCase{"OneLineFill", {3, 1, 2, 0}, 1, true},
-                      ShapeCase{"CentreAtBottomOutline", {3, 4, 0, 3}, 3, false},
-                      ShapeCase{"CentreAtBottomFill", {1, 4, 0, 3}, 3, true},
-                      ShapeCase{"CentreAtTopFill", {5, 5, 4, 0}, 4, true},
-                      ShapeCase{"FiveByFiveOutline", {5, 5, 2, 2}, 4, false},
-                      ShapeCase{"TallerThanImage", {3, 9, 1, 4}, 2, false},
-                      ShapeCase{"TallerThanImageFill", {3, 9, 1, 7}, 5, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapes,
+                         ::testing::Values(ShapeCase{"OneLineOutline", {3, 1, 1, 0}, 1, false},
+                                           ShapeCase{"OneLineFill", {3, 1, 2, 0}, 1, true},
+                                           ShapeCase{
+                                               "CentreAtBottomOutline", {3, 4, 0, 3}, 3, false},
+                                           ShapeCase{"CentreAtBottomFill", {1, 4, 0, 3}, 3, true},
+                                           ShapeCase{"CentreAtTopFill", {5, 5, 4, 0}, 4, true},
+                                           ShapeCase{"FiveByFiveOutline", {5, 5, 2, 2}, 4, false},
+                                           ShapeCase{"TallerThanImage", {3, 9, 1, 4}, 2, false},
+                                           ShapeCase{"TallerThanImageFill", {3, 9, 1, 7}, 5, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RingBuffer, WindowOfOneLineReadsOneLinePerAdvanceAndNeverRotates) {
   RstTestReportScope reports;

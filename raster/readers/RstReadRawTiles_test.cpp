@@ -60,7 +60,8 @@ TiledFile make_file(const TileCase& c) {
     return out;
   };
   TiledFile f;
-  for (uint32_t y = 0; y < c.height; ++y) f.image.push_back(bits_of(area[y], 0, uint64_t{c.width} * bpp));
+  for (uint32_t y = 0; y < c.height; ++y)
+    f.image.push_back(bits_of(area[y], 0, uint64_t{c.width} * bpp));
   std::vector<uint32_t> order(tiles_across * tiles_down);
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::shuffle(order.begin(), order.end(), rng);
@@ -82,8 +83,8 @@ TiledFile make_file(const TileCase& c) {
     }
     counts[t] = static_cast<uint32_t>(f.bytes.size() - offsets[t]);
   }
-  f.tiles = CountedPointer<RstTileSpecArray>(
-      new RstTileSpecArray(offsets, counts, c.tile_width, rows));
+  f.tiles =
+      CountedPointer<RstTileSpecArray>(new RstTileSpecArray(offsets, counts, c.tile_width, rows));
   return f;
 }
 
@@ -96,7 +97,8 @@ TEST_P(RawTiles, DeliverTheImageLineByLine) {
   ByteArrayInputStorage storage(f.bytes.data(), int64_t(f.bytes.size()));
   const RstHeader h(c.width, c.height, c.bits, c.samples, RstEncodeType::kRaw,
                     RstColorType::gray());
-  std::unique_ptr<RstRead, RstEnd> reader(RstReadRawTiles::create(&storage, h, f.tiles, c.bit_reverse));
+  std::unique_ptr<RstRead, RstEnd> reader(
+      RstReadRawTiles::create(&storage, h, f.tiles, c.bit_reverse));
   ASSERT_NE(reader, nullptr);
   EXPECT_EQ(RstHeader(*reader).width, c.width);
   EXPECT_EQ(RstHeader(*reader).height, c.height);
@@ -118,7 +120,8 @@ TEST_P(RawTiles, DeliverTheImageLineByLine) {
   EXPECT_EQ(reader->skip(skip), skip);
   Bytes line(reader->line_bytes());
   ASSERT_EQ(reader->read(line.data()), f.image[skip].size());
-  if (const uint32_t rest = c.width * c.bits * c.samples % 8) line.back() &= uint8_t(0xFF00 >> rest);
+  if (const uint32_t rest = c.width * c.bits * c.samples % 8)
+    line.back() &= uint8_t(0xFF00 >> rest);
   EXPECT_EQ(line, f.image[skip]);
   reader.reset();
   EXPECT_TRUE(reports.messages().empty());
@@ -169,9 +172,10 @@ TEST(RawTiles, RefusesWhatCannotBeRead) {
   RstHeader run_length = raw;
   run_length.bits_per_sample = 1;
   run_length.encode_type = RstEncodeType::kRunLength;
-  for (const Case& c : {Case{"no storage", nullptr, raw, one}, Case{"no records", &storage, raw, none},
-                        Case{"no table", &storage, raw, {}},
-                        Case{"run-length header", &storage, run_length, one}}) {
+  for (const Case& c :
+       {Case{"no storage", nullptr, raw, one}, Case{"no records", &storage, raw, none},
+        Case{"no table", &storage, raw, {}},
+        Case{"run-length header", &storage, run_length, one}}) {
     SCOPED_TRACE(c.name);
     RstTestReportScope reports;
     EXPECT_EQ(RstReadRawTiles::create(c.storage, c.header, c.tiles, 0), nullptr);

@@ -20,9 +20,7 @@ struct A4 {
   uint32_t height;
 };
 
-A4 a4(int dpi) {
-  return {static_cast<uint32_t>(8.27 * dpi), static_cast<uint32_t>(11.69 * dpi)};
-}
+A4 a4(int dpi) { return {static_cast<uint32_t>(8.27 * dpi), static_cast<uint32_t>(11.69 * dpi)}; }
 
 // Page source: 64 seeded lines handed out in turn, so reading costs one copy.
 class PageSource : public RstRead {
@@ -90,7 +88,9 @@ void ring_args(benchmark::internal::Benchmark* b) {
   }
 }
 
-BENCHMARK(BM_RingBuffer<RstRingBufferConstantFill>)->Apply(ring_args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RingBuffer<RstRingBufferConstantFill>)
+    ->Apply(ring_args)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RingBuffer<RstRingBufferOutlineCopy>)->Apply(ring_args)->Unit(benchmark::kMillisecond);
 
 // Margins of 1/10 inch plus 3 pixels, so the page starts inside a byte.
