@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "driver/settings/Cddd.h"
@@ -10,6 +11,7 @@
 #include "driver/settings/PsMem.h"
 #include "driver/settings/Regdat.h"
 #include "driver/settings/SettingRecords.h"
+#include "driver/settings/UiComList.h"
 #include "driver/settings/UsrReg.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry_api.h"
@@ -265,4 +267,60 @@ int NonDevGetDefaultBlock(HANDLE printer, void* block) {
   DmFreeSettings(settings);
   CdddClose(data);
   return ok;
+}
+
+int UiNonDevJobToFaxBlock(DWORD count, const UiFaxJobRecord* faxJob, void** faxBlock,
+                          DWORD* faxBlockSize) {
+  if (faxJob == nullptr || faxJob->destinations == nullptr || count > kFaxBlockMaxRecords)
+    return 0;
+  const void* records[kFaxBlockMaxRecords];
+  UiComListNode* next = nullptr;
+  for (DWORD i = 0; i < count; ++i) {
+    records[i] = i == 0 ? UiComListFirst(faxJob->destinations, &next) : UiComListNext(next, &next);
+    if (records[i] == nullptr) return 0;  // the list ends early
+  }
+  return FaxBlockBuild(faxJob, records, count, faxBlock, faxBlockSize);
+}
+
+int UiNonDevFaxBlockToJob(const void* faxBlock, DWORD size, UiFaxJobRecord* faxJob) {
+  const long count = FaxBlockCount(faxBlock, size);
+  if (count < 0 || faxJob == nullptr || faxJob->destinations == nullptr) return 0;
+  BYTE header[kFaxBlockHeaderSize];
+  FaxBlockGetHeader(faxBlock, header);
+  std::memcpy(faxJob, header + kFaxTextsOffset, kFaxJobTextsSize);
+  faxJob->firstText[std::size(faxJob->firstText) - 1] = 0;
+  faxJob->secondText[std::size(faxJob->secondText) - 1] = 0;
+  for (DWORD n = 0; n < static_cast<DWORD>(count); ++n) {
+    Buffer record(kFaxRecordSize);
+    if (record.get() == nullptr || !FaxBlockGetEntry(faxBlock, size, n, record.get()) ||
+        !UiComListPush(faxJob->destinations, 0, 0xFFFF, record.get()))
+      return 0;
+    record.release();
+  }
+  return 1;
+}
+
+int UiNonDevWriteFile(HANDLE printer, const WCHAR* fileName, int mode,
+                      const UiFaxJobRecord* faxJob, const void* block) {
+  if (faxJob == nullptr) return NonDevWriteBlock(printer, fileName, mode, nullptr, 0, block);
+  const LONG count = UiComListCount(faxJob->destinations);
+  Buffer fax;
+  void* built = nullptr;
+  DWORD faxSize = 0;
+  if (count < 0 || !UiNonDevJobToFaxBlock(static_cast<DWORD>(count), faxJob, &built, &faxSize))
+    return 0;
+  fax.adopt(built);
+  return NonDevWriteBlock(printer, fileName, mode, fax.get(), faxSize, block);
+}
+
+int UiNonDevReadFile(HANDLE printer, const WCHAR* fileName, int mode, UiFaxJobRecord* faxJob,
+                     void* block) {
+  void* copy = nullptr;
+  if (!NonDevReadBlock(printer, fileName, mode, faxJob ? &copy : nullptr, block)) return 0;
+  if (faxJob == nullptr) return 1;
+  Buffer fax;
+  fax.adopt(copy);
+  // The copy was checked whole by the read: its size follows from its count.
+  const DWORD size = kFaxBlockHeaderSize + kFaxRecordSize * Load16(fax.get() + kFaxCountOffset);
+  return UiNonDevFaxBlockToJob(fax.get(), size, faxJob);
 }

@@ -61,3 +61,27 @@ int FaxBlockGetHeader(const void* faxBlock, void* out);
 // Copies record n (0-based) of a block of `size` bytes; 0 for a null block or
 // n beyond its count.
 int FaxBlockGetEntry(const void* faxBlock, DWORD size, DWORD n, void* out);
+
+struct UiFaxJobRecord;
+
+// The user interface's side of the form. With a fax job record the fax block
+// is built from its texts and destination list and written with the block; a
+// job record without a list fails. 1 done, 0 failed.
+int UiNonDevWriteFile(HANDLE printer, const WCHAR* fileName, int mode,
+                      const UiFaxJobRecord* faxJob, const void* block);
+// Reads the form; with a fax job record the form's fax block is turned back
+// into that record (texts and destinations, see UiNonDevFaxBlockToJob).
+// 1 done, 0 failed.
+int UiNonDevReadFile(HANDLE printer, const WCHAR* fileName, int mode, UiFaxJobRecord* faxJob,
+                     void* block);
+// A new tracked fax block (and its size) from the job's two texts and the
+// first `count` records of its destination list. 0 when the list is missing
+// or ends early, `count` is above 86, or memory is short.
+int UiNonDevJobToFaxBlock(DWORD count, const UiFaxJobRecord* faxJob, void** faxBlock,
+                          DWORD* faxBlockSize);
+// Copies the texts of a whole fax block of `size` bytes into the job record
+// and pushes a tracked copy of each destination record, in stored order, onto
+// the front of the record's list (key 0, value 0xFFFF), which restores the
+// list's order. 0 for a block that is not a whole one, a record without a
+// list, or short memory (records pushed before the failure stay in the list).
+int UiNonDevFaxBlockToJob(const void* faxBlock, DWORD size, UiFaxJobRecord* faxJob);

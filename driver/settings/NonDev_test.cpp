@@ -13,6 +13,7 @@
 #include "driver/settings/Regdat.h"
 #include "driver/settings/SettingRecords.h"
 #include "driver/settings/SettingsTestPrinter.h"
+#include "driver/settings/UiComList.h"
 #include "driver/settings/UsrReg.h"
 #include "platform/files/files.h"
 
@@ -291,6 +292,117 @@ TEST(FaxBlock, AtMost86Records) {
   EXPECT_EQ(NonDevWriteBlock(nullptr, file.c_str(), 0, fax.data(),
                              static_cast<DWORD>(fax.size()), block.data()),
             0);
+}
+
+// A fax job record whose list, walked from its first node, gives `tags`.
+struct FaxJob {
+  UiFaxJobRecord record{};
+  explicit FaxJob(const std::string& tags, bool withList = true) {
+    std::memcpy(record.firstText, u"Sender", 14);
+    std::memcpy(record.secondText, u"Cover note", 22);
+    if (!withList) return;
+    record.destinations = UiComListCreate();
+    for (auto t = tags.rbegin(); t != tags.rend(); ++t) {
+      void* data = PSMEM_ALLOC(kFaxRecordSize);
+      std::memcpy(data, Record(*t).data(), kFaxRecordSize);
+      EXPECT_EQ(UiComListPush(record.destinations, 0, 0, data), 1);
+    }
+  }
+  ~FaxJob() { UiComListFree(record.destinations); }
+  FaxJob(const FaxJob&) = delete;
+  FaxJob& operator=(const FaxJob&) = delete;
+  std::string Tags() const {
+    std::string out;
+    UiComListNode* next = nullptr;
+    for (void* d = UiComListFirst(record.destinations, &next); d != nullptr;
+         d = next ? UiComListNext(next, &next) : nullptr) {
+      EXPECT_EQ(std::memcmp(d, Record(*static_cast<char*>(d)).data(), kFaxRecordSize), 0);
+      out += *static_cast<char*>(d);
+    }
+    return out;
+  }
+};
+
+TEST(UiNonDevFile, FaxJobRoundTripKeepsTheListOrder) {
+  const LONG live = PsMemLiveCount();
+  {
+    TestPrinter printer;
+    const Bytes block = BlockPattern();
+    struct Case {
+      const char* tags;
+      int mode;  // 0: the job file
+    } cases[] = {{"XYZ", 0}, {"", 0}, {"XYZ", kNonDevModePrinterData}, {"XYZ", kNonDevModePerUser}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.tags) + " mode " + std::to_string(c.mode));
+      const std::u16string file = c.mode ? u"" : NewJobFile();
+      const WCHAR* name = c.mode ? nullptr : file.c_str();
+      FaxJob job(c.tags);
+      ASSERT_EQ(UiNonDevWriteFile(printer.handle(), name, c.mode, &job.record, block.data()), 1);
+      if (!c.mode) {
+        const Bytes stored = ReadAll(file);
+        ASSERT_EQ(stored.size(), 2096 + 1442 + 742 * std::string(c.tags).size());
+        if (std::string(c.tags) == "XYZ") {
+          EXPECT_EQ(stored[2096 + 1442], 'Z');
+        }
+      }
+      FaxJob back("");
+      Bytes read(kNonDeviceBlockSize);
+      ASSERT_EQ(UiNonDevReadFile(printer.handle(), name, c.mode, &back.record, read.data()), 1);
+      EXPECT_EQ(read, block);
+      EXPECT_EQ(back.Tags(), c.tags);
+      EXPECT_EQ(std::u16string(back.record.firstText), u"Sender");
+      EXPECT_EQ(std::u16string(back.record.secondText), u"Cover note");
+      // Without a job record the form carrying a fax block is refused.
+      EXPECT_EQ(UiNonDevReadFile(printer.handle(), name, c.mode, nullptr, read.data()), 0);
+    }
+  }
+  EXPECT_EQ(PsMemLiveCount(), live);
+}
+
+TEST(UiNonDevFile, ListsThatDoNotFitFail) {
+  const LONG live = PsMemLiveCount();
+  {
+    TestPrinter printer;
+    const Bytes block = BlockPattern();
+    FaxJob three("XYZ");
+    FaxJob none("", false);
+    struct Case {
+      const char* what;
+      const UiFaxJobRecord* job;
+      DWORD count;
+    } cases[] = {
+        {"list ends early", &three.record, 4},
+        {"no list", &none.record, 0},
+        {"no record", nullptr, 0},
+        {"above 86 records", &three.record, 87},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      void* fax = nullptr;
+      DWORD size = 0;
+      const int built = UiNonDevJobToFaxBlock(c.count, c.job, &fax, &size);
+      EXPECT_EQ(built, 0);
+      if (fax != nullptr) PSMEM_FREE(fax);
+    }
+    // A record without a list is not written, nor read back into.
+    const std::u16string file = NewJobFile();
+    EXPECT_EQ(UiNonDevWriteFile(nullptr, file.c_str(), 0, &none.record, block.data()), 0);
+    ASSERT_EQ(UiNonDevWriteFile(nullptr, file.c_str(), 0, &three.record, block.data()), 1);
+    Bytes read(kNonDeviceBlockSize);
+    EXPECT_EQ(UiNonDevReadFile(nullptr, file.c_str(), 0, &none.record, read.data()), 0);
+    // Without a record the plain form is written and read.
+    ASSERT_EQ(UiNonDevWriteFile(nullptr, file.c_str(), 0, nullptr, block.data()), 1);
+    EXPECT_EQ(ReadAll(file).size(), 2096u);
+    EXPECT_EQ(UiNonDevReadFile(nullptr, file.c_str(), 0, nullptr, read.data()), 1);
+    EXPECT_EQ(UiNonDevReadFile(nullptr, file.c_str(), 0, &three.record, read.data()), 0);
+    EXPECT_EQ(three.Tags(), "XYZ");
+    // A damaged block is not turned into destinations.
+    Bytes fax = FaxBlock({'a'});
+    EXPECT_EQ(UiNonDevFaxBlockToJob(fax.data(), static_cast<DWORD>(fax.size()) - 1, &three.record),
+              0);
+    EXPECT_EQ(UiComListCount(three.record.destinations), 3);
+  }
+  EXPECT_EQ(PsMemLiveCount(), live);
 }
 
 TEST(NonDevDefaults, TheModelsNonDeviceBlock) {
