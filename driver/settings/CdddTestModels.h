@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "driver/settings/Cddd.h"
+#include "platform/spooler/spooler_api.h"
 #include "platform/text/wide_string.h"
 #include "tools/dddc/DddCompiler.h"
 
@@ -87,5 +89,50 @@ class Folder {
   }
   std::filesystem::path path_;
 };
+
+// The driver folder of a test root ("<root>/drivers/x64/3") with the
+// monochrome sample model copied into it.
+inline std::string SampleDriverFolder(const std::string& root) {
+  const std::string folder = root + "/drivers/x64/3";
+  std::filesystem::create_directories(folder);
+  for (const char* file : {"KRTM35.DDD", "KRTM35CM.DDD"}) {
+    std::filesystem::copy_file(std::string(KRT_MODEL_DIR) + "/" + file, folder + "/" + file,
+                               std::filesystem::copy_options::skip_existing);
+  }
+  return folder;
+}
+
+// Installs (or reinstalls) a printer of the driver in `folder` whose driver
+// data file is `dataFile`, with the stored devmode given.
+inline ::testing::AssertionResult InstallPrinter(const char16_t* name, const std::string& folder,
+                                                 const char16_t* dataFile,
+                                                 const std::string& devmode = {}) {
+  platform::PrinterSetup s;
+  s.name = name;
+  s.driver_name = u"ZN KRT Driver";
+  s.driver_folder = Wide(folder);
+  s.driver_path = u"libfenmora.so";
+  s.data_file = dataFile;
+  s.config_file = u"libemberlu.so";
+  s.port = u"KRT1:";
+  s.devmode = devmode;
+  const DWORD e = platform::install_printer(s);
+  if (e != ERROR_SUCCESS) return ::testing::AssertionFailure() << "install_printer: " << e;
+  return ::testing::AssertionSuccess();
+}
+
+// Adds forms of 105 x 148 mm under the names given.
+inline ::testing::AssertionResult AddForms(HANDLE printer,
+                                           std::initializer_list<const char16_t*> names) {
+  for (const char16_t* name : names) {
+    FORM_INFO_1W form{};
+    form.pName = const_cast<LPWSTR>(name);
+    form.Size = {105000, 148000};
+    form.ImageableArea = {0, 0, 105000, 148000};
+    if (!AddFormW(printer, 1, reinterpret_cast<const BYTE*>(&form)))
+      return ::testing::AssertionFailure() << "AddFormW failed";
+  }
+  return ::testing::AssertionSuccess();
+}
 
 }  // namespace cddd_test

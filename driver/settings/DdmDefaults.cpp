@@ -5,6 +5,7 @@
 #include "driver/settings/Cddd.h"
 #include "driver/settings/DdmValue.h"
 #include "driver/settings/Item.h"
+#include "driver/settings/Os.h"
 #include "driver/settings/PsMem.h"
 #include "driver/settings/SettingItemCatalogue.h"
 #include "driver/settings/SettingRecords.h"
@@ -95,8 +96,8 @@ int DdmValidateItem(DddInstance* instance, WORD item, void* settings, void* devi
 }
 
 WORD DdmPlatformClass() {
-  // The platform layer presents the system as Windows 2000 or later.
-  return kOsClassNt5;
+  DWORD code = 0;
+  return OsGetPlatformCode(&code) == 1 ? static_cast<WORD>(code) : 0;
 }
 
 int DdmGetSupportedFields(DddInstance* instance, DWORD* mask, WORD use) {

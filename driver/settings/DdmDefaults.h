@@ -31,7 +31,8 @@ int DdmValidateItem(DddInstance* instance, WORD item, void* settings, void* devi
 // The dmFields mask for the running system and the printer's driver data.
 int DdmGetSupportedFields(DddInstance* instance, DWORD* mask, WORD use);
 WORD DdmGetModelClass(DddInstance* instance);
-// The operating-system class the driver runs as (OsGetPlatformCode form).
+// The operating-system class the driver runs as (OsGetPlatformCode), 0 when
+// it cannot be had.
 WORD DdmPlatformClass();
 
 // Fills the settings buffer (4956 bytes) and/or the device-settings block

@@ -1,9 +1,13 @@
 #include "driver/settings/DdmDefaults.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +16,9 @@
 #include "driver/settings/DdmValue.h"
 #include "driver/settings/Item.h"
 #include "driver/settings/ItemTestSupport.h"
+#include "driver/settings/Lib.h"
 #include "driver/settings/PsMem.h"
+#include "platform/system/system_info.h"
 
 namespace {
 
@@ -190,6 +196,107 @@ TEST(DdmDefaultsTest, SupportedFieldsFollowFieldSeven) {
     const int field7 = CdddGetField7(inst.get());
     EXPECT_EQ(mask, field7 > 0 ? 0x781FF13u : 0x1FF13u);
   }
+}
+
+// The public fields and the colour-management check follow the system the
+// driver runs on.
+TEST(DdmDefaultsTest, PublicFieldsAndColourChecksFollowTheSystem) {
+  Opened inst(SamplePath("KRTC55F.DDD"));
+  ASSERT_NE(inst.get(), nullptr);
+  const bool field7 = CdddGetField7(inst.get()) > 0;
+  auto b = std::make_unique<item_test::Buffers>();
+  ASSERT_EQ(DdmBuildDefaults(inst.get(), b->s(), b->d(), u"Office"), 1);
+  ItemSetInt(b->s(), b->d(), 23, 5, 99);  // an intent no system knows
+  struct Case {
+    DWORD major, minor, platformId;
+    WORD osClass;
+    int icmAnswer;
+  };
+  const Case cases[] = {
+      {4, 0, VER_PLATFORM_WIN32_WINDOWS, 0x101, 1}, {4, 10, VER_PLATFORM_WIN32_WINDOWS, 0x102, 0},
+      {4, 0, VER_PLATFORM_WIN32_NT, 0x201, 1},      {10, 0, VER_PLATFORM_WIN32_NT, 0x202, 0},
+      {3, 10, VER_PLATFORM_WIN32s, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.osClass);
+    platform::set_system_version(platform::SystemVersion{c.major, c.minor, 1, c.platformId});
+    EXPECT_EQ(DdmPlatformClass(), c.osClass);
+    for (WORD use : {kDdmFieldDefault, kDdmFieldAccepted}) {
+      DWORD mask = 1, expected = 2;
+      const int answer = DdmSupportedFieldsFor(c.osClass, field7, use, &expected);
+      EXPECT_EQ(DdmGetSupportedFields(inst.get(), &mask, use), answer);
+      EXPECT_EQ(mask, expected);
+    }
+    EXPECT_EQ(DdmValidateItem(inst.get(), 23, b->s(), b->d(), kDdmModeLenient), c.icmAnswer);
+  }
+  platform::set_system_version(std::nullopt);
+}
+
+// A resource file holding only string 12.
+std::vector<char> ResourceWithString12(const std::u16string& text) {
+  std::vector<char> bytes;
+  const auto put = [&](std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) bytes.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  bytes.insert(bytes.end(), {'K', 'R', 'E', 'S'});
+  put(1, 2);
+  put(0, 2);
+  put(1, 4);
+  put(6, 2);  // a string
+  put(0, 2);
+  put(12, 4);
+  put(12 + 16, 4);
+  put(static_cast<std::uint32_t>(text.size() * 2), 4);
+  for (char16_t c : text) put(c, 2);
+  return bytes;
+}
+
+// The default names of the custom paper slots: the resource file's name for
+// custom sizes and the slot counted from 1, at most 14 characters.
+TEST(DdmDefaultsTest, CustomPaperNamesFollowTheResourceFile) {
+  Opened inst(SamplePath("KRTM35.DDD"));
+  ASSERT_NE(inst.get(), nullptr);
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("ddm_names_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  struct Case {
+    const char* what;
+    const char16_t* resource;  // null: no resource file
+    const char16_t* slot0;
+    const char16_t* slot9;
+  };
+  const Case cases[] = {
+      {"no resource file", nullptr, u"Custom Size1", u"Custom Size10"},
+      {"a short name", u"Papier ", u"Papier 1", u"Papier 10"},
+      {"a name that fills the slot", u"Custom Paper ", u"Custom Paper 1", u"Custom Paper 1"},
+      {"a long name", u"Benutzerdefiniertes Format", u"Benutzerdefini", u"Benutzerdefini"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(folder / "Ivrel.krs");
+    if (c.resource != nullptr) {
+      const std::vector<char> bytes = ResourceWithString12(c.resource);
+      std::ofstream(folder / "Ivrel.krs", std::ios::binary)
+          .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    LibInitModule(nullptr, (folder / "libemberlu.so").u16string().c_str());
+    auto b = std::make_unique<item_test::Buffers>();
+    ASSERT_EQ(DdmBuildDefaults(inst.get(), b->s(), b->d(), u"Office"), 1);
+    LibResetModule();
+    for (const auto& [item, expected] : {std::pair{5427, c.slot0}, std::pair{5436, c.slot9}}) {
+      SCOPED_TRACE(item);
+      ULONGLONG slot = 0;
+      WORD type = 0;
+      DWORD size = 0;
+      ASSERT_EQ(ItemGetValue(static_cast<WORD>(item), b->s(), b->d(), &type, &size, &slot),
+                kItemOk);
+      const WCHAR* text = nullptr;
+      std::memcpy(&text, &slot, sizeof text);
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(std::u16string(text), expected);
+    }
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(DdmDefaultsTest, ErrorListStartsFree) {

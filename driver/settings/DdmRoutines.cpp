@@ -1,7 +1,6 @@
 // The routines and constants of the setting descriptors.
 #include "driver/settings/DdmRoutines.h"
 
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -10,6 +9,7 @@
 #include "driver/settings/DdmListRecords.h"
 #include "driver/settings/DdmSync.h"
 #include "driver/settings/DdmValue.h"
+#include "driver/settings/Lib.h"
 #include "driver/settings/PsMem.h"
 #include "driver/settings/SettingItemCatalogue.h"
 #include "driver/settings/SettingRecords.h"
@@ -353,16 +353,14 @@ int CustomSize(DddInstance* instance, WORD, WORD mode, void* record) {
   return NumberDefault(record, kItemTypeU16, kLength ? height : width);
 }
 
-// Items 5427-5436: "Custom Size" and the slot counted from 1, at most 14
-// characters, in a 30-byte buffer.
+// Items 5427-5436: the slot's display name (the resource file's name for
+// custom sizes, else "Custom Size") and the slot counted from 1, cut to 14
+// characters in a 30-byte buffer.
 int CustomName(DddInstance*, WORD item, WORD mode, void* record) {
   if (mode != kDdmModeDefault || record == nullptr) return 0;
-  char text[32];
-  const int n = std::snprintf(text, sizeof text, "Custom Size%d", item - 5427 + 1);
-  if (n <= 0) return 0;
-  WCHAR wide[32] = {};
-  for (int i = 0; i < n && i < 31; ++i) wide[i] = static_cast<WCHAR>(text[i]);
-  return TextDefault(record, 30, wide, 14);
+  WCHAR name[48] = {};
+  if (!LibLoadCustomPaperName(item - 5427, name, 48)) return 0;
+  return TextDefault(record, 30, name, 14);
 }
 
 constexpr WORD kAll = 0x1F;

@@ -12,6 +12,7 @@
 #include "driver/settings/DdmDefaults.h"
 #include "driver/settings/DmVerUp.h"
 #include "driver/settings/Item.h"
+#include "driver/settings/MonClient.h"
 #include "driver/settings/PsMem.h"
 #include "driver/settings/SettingRecords.h"
 #include "platform/registry/registry_api.h"
@@ -167,6 +168,12 @@ int MakeEnvCheckDevmodeHeader(void* devmode) {
     if (!DdmValidateItem(nullptr, id, devmode, nullptr, kDdmModeCheck)) return 0;
   }
   return 1;
+}
+
+int DmLibProbeMonitorClient() {
+  HANDLE client = MonClientInitialize(0);
+  // Without a handle there is no user to stop.
+  return client != nullptr ? MonClientUninitialize(client) : 0;
 }
 
 int DmLibCheckRegistryAccess(LPCWSTR printerName) {

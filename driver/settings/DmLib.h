@@ -41,6 +41,10 @@ PRINTER_INFO_2W* MakeEnvGetPrinterDevmode(HANDLE printer, DddInstance* instance,
 // 1 when items 2, 4, 5 and 257 of the devmode pass their checks.
 int MakeEnvCheckDevmodeHeader(void* devmode);
 
+// Starts the document-monitor client with flag 0 and stops it at once;
+// non-zero (the client's answer to the stop) when the client can be started.
+int DmLibProbeMonitorClient();
+
 // 1 when the user may write machine-wide settings: a value is written under
 // the driver's own key of the local-machine hive (header field 31 of the
 // printer's driver data) and removed again, with the key when the test made

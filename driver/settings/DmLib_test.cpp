@@ -28,10 +28,7 @@ class DmLibTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::set_administrator(true);
-    const std::string folder = root_.path() + "/drivers/x64/3";
-    std::filesystem::create_directories(folder);
-    for (const char* file : {"KRTM35.DDD", "KRTM35CM.DDD"})
-      std::filesystem::copy_file(std::string(KRT_MODEL_DIR) + "/" + file, folder + "/" + file);
+    const std::string folder = cddd_test::SampleDriverFolder(root_.path());
     // The stored devmode: the model's defaults, in the version of the case.
     DddInstance* inst = CdddOpenPath(platform::utf8_to_utf16(folder + "/KRTM35.DDD").c_str());
     ASSERT_NE(inst, nullptr);
@@ -43,20 +40,13 @@ class DmLibTest : public ::testing::Test {
   void TearDown() override { platform::set_administrator(std::nullopt); }
 
   void Install(const std::string& folder, WORD version) {
-    platform::PrinterSetup s;
-    s.name = kPrinter;
-    s.driver_name = u"ZN KRT Driver";
-    s.driver_folder = platform::utf8_to_utf16(folder);
-    s.driver_path = u"libfenmora.so";
-    s.data_file = u"KRTM35.DDD";
-    s.config_file = u"libemberlu.so";
-    s.port = u"KRT1:";
     DriverDevmode dm;
     std::memcpy(&dm, defaults_.get(), sizeof dm);
     ItemSetInt(&dm, nullptr, 3, 3, version);
     ItemSetInt(&dm, nullptr, 7, 2, 2);  // landscape, to tell it from the defaults
-    s.devmode.assign(reinterpret_cast<const char*>(&dm), sizeof dm);
-    ASSERT_EQ(platform::install_printer(s), ERROR_SUCCESS);
+    ASSERT_TRUE(
+        cddd_test::InstallPrinter(kPrinter, folder, u"KRTM35.DDD",
+                                  std::string(reinterpret_cast<const char*>(&dm), sizeof dm)));
   }
 
   platform::ScopedTestRoot root_;

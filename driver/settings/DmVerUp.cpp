@@ -8,7 +8,10 @@
 #include "driver/settings/DAccess.h"
 #include "driver/settings/DdmDefaults.h"
 #include "driver/settings/DdmValue.h"
+#include "driver/settings/LibForm.h"
 #include "driver/settings/Item.h"
+#include "driver/settings/Lib.h"
+#include "driver/settings/LibCode.h"
 #include "driver/settings/PsMem.h"
 #include "driver/settings/SettingItemCatalogue.h"
 #include "driver/settings/SettingRecords.h"
@@ -113,12 +116,16 @@ constexpr WORD kFormat6940 = 26944;
 constexpr WORD kFormat6960 = 26976;
 constexpr WORD kFormat6980 = 27008;
 constexpr WORD kFormat6990 = 27024;
+constexpr WORD kDriverVersion1700 = 5888;
 constexpr WORD kDriverVersion1800 = 6144;
 constexpr WORD kDriverVersion1805 = 6149;
 constexpr DWORD kDmScale = 0x10;
 constexpr std::size_t kModelNameOffset = 4;  // in the private part
 constexpr std::size_t kModelNameChars = 32;
 constexpr WORD kMinDriverExtra = 69;
+constexpr WORD kPlainPassCode = 476;
+constexpr WORD kCodedPassCode = 483;
+constexpr WORD kBlockPassCode = 4652;
 
 WORD TypeOf(WORD id) {
   const SettingItemDef* row = ItemFindRow(id);
@@ -167,6 +174,42 @@ bool EqualNames(const WCHAR* a, const WCHAR* b, std::size_t n) {
     if (x == 0) return true;
   }
   return true;
+}
+
+// True when the model keeps pass codes in coded form.
+bool CodesPassCodes(DddInstance* dataFile) {
+  return dataFile != nullptr && LibHasModelFeature(dataFile->model, kLibFeatureCodedPassCode);
+}
+
+// A text item's value, copied and terminated within the item's field.
+struct PlainText {
+  WCHAR text[40] = {};
+  ~PlainText() {
+    // A pass code leaves no copy behind.
+    volatile WCHAR* p = text;
+    for (std::size_t i = 0; i < sizeof text / sizeof *text; ++i) p[i] = 0;
+  }
+};
+
+bool ReadText(void* settings, void* device, WORD id, PlainText* out) {
+  const SettingItemDef* row = ItemFindRow(id);
+  const LONG_PTR address = row != nullptr ? Get(settings, device, id) : 0;
+  if (address == 0) return false;
+  const auto* field = reinterpret_cast<const WCHAR*>(address);
+  const std::size_t room = sizeof out->text / sizeof *out->text - 1;
+  const std::size_t chars = std::min<std::size_t>(row->size / sizeof(WCHAR), room);
+  for (std::size_t i = 0; i < chars && field[i] != 0; ++i) out->text[i] = field[i];
+  return true;
+}
+
+// Codes the pass code `plain` into item `coded`: a coding that fails leaves
+// the item alone; only a failed write fails.
+bool StoreCoded(void* settings, void* device, WORD coded, const PlainText& plain) {
+  WCHAR* text = nullptr;
+  if (LibCodeStoredString(1, plain.text, &text) != 1) return true;
+  const bool ok = PutText(settings, device, coded, text);
+  PSMEM_FREE(text);
+  return ok;
 }
 
 // The default settings buffer of the printer's model.
@@ -239,9 +282,20 @@ bool Row4(void* dm, void* old, WORD oldFormat) {
   return true;
 }
 
+// Row 7: a devmode of driver 5888 whose zoom came from the fixed table gets
+// the zoom of its document and output paper.
+bool TableZoom(HANDLE printer, void* dm, void* old) {
+  WORD paper = 0, zoom = 0;
+  const DWORD form = static_cast<WORD>(Get(old, nullptr, 8));
+  if (FormToPaperId(printer, form, &paper) != kFormDone) return false;
+  const WORD output = static_cast<WORD>(Get(old, nullptr, 262));
+  if (!DmVerUpFindZoom(paper, output, &zoom)) return true;
+  return Put(dm, nullptr, 263, zoom) && Put(dm, nullptr, 480, zoom);
+}
+
 // The steps of the devmode repair over the defaults already in `dm`.
-bool DevmodeSteps(void* dm, void* old, const DevmodeSummary& was, WORD currentFormat,
-                  void* defaults) {
+bool DevmodeSteps(HANDLE printer, void* dm, void* old, const DevmodeSummary& was,
+                  WORD currentFormat, void* defaults, DddInstance* dataFile) {
   bool ok = true;
   const WORD f = was.format;
   if (f < kFormat5A00) ok &= Take(old, nullptr, dm, nullptr, 1302);
@@ -258,16 +312,25 @@ bool DevmodeSteps(void* dm, void* old, const DevmodeSummary& was, WORD currentFo
     DWORD fields = static_cast<DWORD>(Get(old, nullptr, 6));
     fields = Get(old, nullptr, 1324) != 0 ? (fields | kDmScale) : (fields & ~kDmScale);
     ok &= Take(defaults, nullptr, dm, nullptr, 1347) && Put(dm, nullptr, 263, zoom) &&
-          Put(dm, nullptr, 480, zoom) && Put(dm, nullptr, 6, static_cast<LONG_PTR>(fields));
+          Put(dm, nullptr, 480, zoom);
+    if (CodesPassCodes(dataFile)) {
+      PlainText plain;
+      ok &= ReadText(old, nullptr, kPlainPassCode, &plain) &&
+            StoreCoded(dm, nullptr, kCodedPassCode, plain) &&
+            Take(defaults, nullptr, dm, nullptr, kPlainPassCode);
+    }
+    ok &= Put(dm, nullptr, 6, static_cast<LONG_PTR>(fields));
   }
+  if (was.driver == kDriverVersion1700 && Get(old, nullptr, 1281) == 0)
+    ok &= TableZoom(printer, dm, old);
   if (was.driver < kDriverVersion1805) ok &= Take(defaults, nullptr, dm, nullptr, 390);
   return ok;
 }
 
 }  // namespace
 
-int DmVerUpDevmode(HANDLE /*printer*/, const void* oldDevmode, std::size_t oldBytes,
-                   void* newDevmode, const WCHAR* deviceName, DddInstance* dataFile) {
+int DmVerUpDevmode(HANDLE printer, const void* oldDevmode, std::size_t oldBytes, void* newDevmode,
+                   const WCHAR* deviceName, DddInstance* dataFile) {
   if (oldDevmode == nullptr || newDevmode == nullptr) return kVerUpFailed;
   Defaults defaults;
   defaults.settings = static_cast<BYTE*>(PSMEM_ALLOC(kSettingsBufferSize));
@@ -304,7 +367,8 @@ int DmVerUpDevmode(HANDLE /*printer*/, const void* oldDevmode, std::size_t oldBy
   std::memcpy(newDevmode, defaults.settings, kDriverDevmodeSize);
   if (DmVerUpCopyDevmodeCommon(old, oldBytes, newDevmode) != DWORD{was.size} + was.extra)
     return restore();
-  if (!DevmodeSteps(newDevmode, &oldView, was, now.format, defaults.settings)) return restore();
+  if (!DevmodeSteps(printer, newDevmode, &oldView, was, now.format, defaults.settings, dataFile))
+    return restore();
   return kVerUpStepped;
 }
 
@@ -330,8 +394,8 @@ bool ResetFromDefaults(void* block, void* defaults, std::initializer_list<WORD> 
   return ok;
 }
 
-bool BlockSteps(void* block, const BlockSummary& was, const BlockSummary& now, void* defaults,
-                DddInstance* dataFile) {
+bool BlockSteps(void* block, void* old, const BlockSummary& was, const BlockSummary& now,
+                void* defaults, DddInstance* dataFile) {
   auto* bytes = static_cast<BYTE*>(block);
   const auto* base = static_cast<const BYTE*>(defaults);
   bool ok = true;
@@ -349,6 +413,11 @@ bool BlockSteps(void* block, const BlockSummary& was, const BlockSummary& now, v
                 kStampWordsEnd - kStampWordsBegin);
     if (now.format == kFormat6940)
       std::memcpy(bytes + kWideWordsBegin, base + kWideWordsBegin, kWideWordsEnd - kWideWordsBegin);
+  }
+  if (was.format < kFormat6990 && CodesPassCodes(dataFile)) {
+    PlainText plain;
+    ok &= ReadText(nullptr, old, kBlockPassCode, &plain) &&
+          StoreCoded(nullptr, block, kBlockPassCode, plain);
   }
   if (was.driver < kDriverVersion1800)
     ok &= ResetFromDefaults(block, defaults, {4611, 4613, 4614, 4630, 4632});
@@ -406,6 +475,6 @@ int DmVerUpDeviceBlock(const void* oldBlock, std::size_t oldBytes, void* newBloc
                        Put(nullptr, newBlock, 5393, now.used) &&
                        Put(nullptr, newBlock, 4625, static_cast<LONG_PTR>(now.model));
   if (!stamped || copied != was.used) return restore();
-  if (!BlockSteps(newBlock, was, now, defaults.settings, dataFile)) return restore();
+  if (!BlockSteps(newBlock, &view, was, now, defaults.settings, dataFile)) return restore();
   return kVerUpStepped;
 }

@@ -41,7 +41,9 @@ DWORD DmVerUpCopyDevmodeCommon(const void* oldDevmode, std::size_t oldBytes, voi
 // `deviceName` (2), brought up to date step by step (0), or -1 when not even
 // the defaults could be built. A devmode whose length is not the one its
 // header claims (dmSize + dmDriverExtra), or whose private part is shorter
-// than 69 bytes, gets the defaults.
+// than 69 bytes, gets the defaults. The printer's forms map the paper of a
+// devmode of driver 5888 to the driver's paper id for its zoom; the model's
+// features tell whether a plain pass code is coded on the way.
 int DmVerUpDevmode(HANDLE printer, const void* oldDevmode, std::size_t oldBytes, void* newDevmode,
                    const WCHAR* deviceName, DddInstance* dataFile);
 

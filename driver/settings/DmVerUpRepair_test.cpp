@@ -13,9 +13,13 @@
 #include "driver/settings/DdmValue.h"
 #include "driver/settings/DmVerUp.h"
 #include "driver/settings/Item.h"
+#include "driver/settings/LibCode.h"
+#include "driver/settings/LibForm.h"
 #include "driver/settings/PsMem.h"
 #include "driver/settings/SettingItemCatalogue.h"
 #include "driver/settings/SettingRecords.h"
+#include "platform/spooler/spooler_api.h"
+#include "platform/system/system_root.h"
 
 namespace {
 
@@ -44,6 +48,26 @@ struct Repair : ::testing::Test {
     return DdmValueToUInt(type, &slot);
   }
 };
+
+// The text of a text item.
+std::u16string Text(void* settings, void* device, WORD id) {
+  ULONGLONG slot = 0;
+  WORD type = 0;
+  DWORD size = 0;
+  EXPECT_EQ(ItemGetValue(id, settings, device, &type, &size, &slot), kItemOk) << id;
+  const WCHAR* value = nullptr;
+  std::memcpy(&value, &slot, sizeof value);
+  return value != nullptr ? std::u16string(value) : u"(none)";
+}
+
+// The coded form of a pass code.
+std::u16string Coded(const WCHAR* plain) {
+  WCHAR* coded = nullptr;
+  EXPECT_EQ(LibCodeStoredString(1, plain, &coded), 1);
+  std::u16string text = coded != nullptr ? coded : u"";
+  PsMemFree(coded, __FILE__, __LINE__);
+  return text;
+}
 
 // An old devmode: the current defaults with the changes of the case.
 struct DevmodeCase {
@@ -176,6 +200,45 @@ TEST_F(Repair, DevmodeMatrix) {
          EXPECT_EQ(r.Get(&out, 454, 3), 99u);
          EXPECT_EQ(r.Get(&out, 1311, 1), 1u);  // 4a turns it off, 4b on again
        }},
+      {"6151 at 26976: the plain pass code moves into its coded form", 6151, 26976,
+       [](std::vector<BYTE>& dm) {
+         Set(dm, 476, 6, reinterpret_cast<LONG_PTR>(u"secret12"));
+         Set(dm, 483, 6, reinterpret_cast<LONG_PTR>(u"stale"));
+       },
+       kVerUpStepped,
+       [](Repair& r, const DriverDevmode& out, const std::vector<BYTE>&) {
+         auto* dm = const_cast<DriverDevmode*>(&out);
+         EXPECT_EQ(Text(dm, nullptr, 483), Coded(u"secret12"));
+         EXPECT_EQ(Text(dm, nullptr, 476), Text(r.defaults.get(), nullptr, 476));
+       }},
+      {"6151 at 26976: a pass code of 12 characters fills the coded field", 6151, 26976,
+       [](std::vector<BYTE>& dm) { Set(dm, 476, 6, reinterpret_cast<LONG_PTR>(u"abcdefghijkl")); },
+       kVerUpStepped,
+       [](Repair&, const DriverDevmode& out, const std::vector<BYTE>&) {
+         const std::u16string coded = Text(const_cast<DriverDevmode*>(&out), nullptr, 483);
+         EXPECT_EQ(coded.size(), 16u);
+         EXPECT_EQ(coded, Coded(u"abcdefghijkl"));
+       }},
+      {"6151 at 26976: no pass code leaves the coded one", 6151, 26976,
+       [](std::vector<BYTE>& dm) {
+         Set(dm, 476, 6, reinterpret_cast<LONG_PTR>(u""));
+         Set(dm, 483, 6, reinterpret_cast<LONG_PTR>(u"kept"));
+       },
+       kVerUpStepped,
+       [](Repair&, const DriverDevmode& out, const std::vector<BYTE>&) {
+         EXPECT_EQ(Text(const_cast<DriverDevmode*>(&out), nullptr, 483), u"kept");
+       }},
+      {"5888 with table zoom but no printer to read forms: defaults", 5888, 27024,
+       [](std::vector<BYTE>& dm) { Set(dm, 1281, 1, 0); }, kVerUpDefaults, nullptr},
+      {"5888 with stored zoom: row 7 is not for it", 5888, 27024,
+       [](std::vector<BYTE>& dm) {
+         Set(dm, 1281, 1, 1);
+         Set(dm, 263, 3, 321);
+       },
+       kVerUpStepped,
+       [](Repair& r, const DriverDevmode& out, const std::vector<BYTE>&) {
+         EXPECT_EQ(r.Get(&out, 263, 3), 321u);
+       }},
   };
   for (const DevmodeCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -195,6 +258,77 @@ TEST_F(Repair, DevmodeMatrix) {
       EXPECT_EQ(std::memcmp(out.get(), defaults.get(), sizeof *out), 0);
     }
     if (c.check) c.check(*this, *out, old);
+  }
+}
+
+// Row 7 maps the old paper through the spooler's forms: a printer of the
+// sample model with a few added forms.
+struct RepairWithPrinter : Repair {
+  platform::ScopedTestRoot root;
+  HANDLE printer = nullptr;
+  void SetUp() override {
+    Repair::SetUp();
+    const std::string folder = cddd_test::SampleDriverFolder(root.path());
+    ASSERT_TRUE(cddd_test::InstallPrinter(u"Office", folder, u"KRTM35.DDD"));
+    ASSERT_TRUE(OpenPrinterW(u"Office", &printer, nullptr));
+    ASSERT_TRUE(cddd_test::AddForms(printer, {u"A6", u"Poster"}));
+  }
+  void TearDown() override { ClosePrinter(printer); }
+  // The number of the added form of that name.
+  DWORD FormNumber(const char16_t* name) {
+    for (DWORD n = 48; n <= 49; ++n) {
+      WCHAR* got = FormGetName(printer, n);
+      const bool same = got != nullptr && std::u16string(got) == name;
+      PsMemFree(got, __FILE__, __LINE__);
+      if (same) return n;
+    }
+    return 0;
+  }
+};
+
+TEST_F(RepairWithPrinter, ZoomOfTheOldPaperPair) {
+  struct Case {
+    const char* what;
+    WORD driver;
+    WORD flag1281;
+    DWORD form;
+    WORD output;
+    int result;
+    DWORD zoom;  // items 263 and 480 afterwards
+  };
+  const Case cases[] = {
+      {"A4 onto A3 wide: quadruple", 5888, 0, 9, 257, kVerUpStepped, 4000},
+      {"a pair the table lacks keeps the zoom", 5888, 0, 8, 9, kVerUpStepped, 777},
+      {"a stored zoom is kept", 5888, 1, 9, 257, kVerUpStepped, 777},
+      {"another driver version keeps the zoom", 6151, 0, 9, 257, kVerUpStepped, 777},
+      {"an added form found by name", 5888, 0, FormNumber(u"A6"), 257, kVerUpStepped, 777},
+      {"an added form no paper is named after: defaults", 5888, 0, FormNumber(u"Poster"), 257,
+       kVerUpDefaults, 0},
+      {"no such form: defaults", 5888, 0, 60, 257, kVerUpDefaults, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> old(kDriverDevmodeSize);
+    std::memcpy(old.data(), defaults.get(), kDriverDevmodeSize);
+    Set(old, 3, 3, c.driver);
+    Set(old, 258, 3, c.driver);
+    Set(old, 1281, 1, c.flag1281);
+    Set(old, 8, 2, static_cast<LONG_PTR>(c.form));
+    Set(old, 262, 3, c.output);
+    Set(old, 263, 3, 777);
+    Set(old, 480, 3, 777);
+    const LONG live = PsMemLiveCount();
+    auto out = std::make_unique<DriverDevmode>();
+    EXPECT_EQ(DmVerUpDevmode(printer, old.data(), old.size(), out.get(), kName, inst.get()),
+              c.result);
+    EXPECT_EQ(PsMemLiveCount(), live);
+    if (c.result == kVerUpDefaults) {
+      EXPECT_EQ(std::memcmp(out.get(), defaults.get(), sizeof *out), 0);
+      continue;
+    }
+    EXPECT_EQ(Get(out.get(), 263), c.zoom);
+    EXPECT_EQ(Get(out.get(), 480), c.zoom);
+    EXPECT_EQ(Get(out.get(), 8), c.form);
   }
 }
 
@@ -226,11 +360,13 @@ TEST_F(Repair, DeviceBlockMatrix) {
          SetB(b, 4625, 3, 0x7777);
          b[100] ^= 0x5A;
          SetB(b, 4667, 3, 555);
+         SetB(b, 5427, 6, reinterpret_cast<LONG_PTR>(u"Old name"));
        },
        kVerUpStepped,
        [](Repair& r, const DeviceSettingsBlock& out) {
          EXPECT_EQ(out.bytes[100], r.block->bytes[100] ^ 0x5A);  // carried over
          EXPECT_EQ(r.GetBlock(&out, 4667, 3), r.GetBlock(r.block.get(), 4667, 3));
+         EXPECT_EQ(Text(nullptr, const_cast<DeviceSettingsBlock*>(&out), 5427), u"Custom Size1");
          EXPECT_EQ(r.GetBlock(&out, 4625, 3), r.GetBlock(r.block.get(), 4625, 3));
          EXPECT_EQ(r.GetBlock(&out, 5394, 3), 6152u);
          EXPECT_EQ(r.GetBlock(&out, 5403, 3), 27024u);
@@ -243,6 +379,24 @@ TEST_F(Repair, DeviceBlockMatrix) {
        [](Repair& r, const DeviceSettingsBlock& out) {
          EXPECT_EQ(std::memcmp(out.bytes + 2856, r.block->bytes + 2856, 60), 0);
          EXPECT_EQ(r.GetBlock(&out, 4641, 1), 0u);
+       }},
+      {"6151 at 27008: the pass code is coded", 6151, 27008,
+       [](std::vector<BYTE>& b) { SetB(b, 4652, 6, reinterpret_cast<LONG_PTR>(u"pass1234")); },
+       kVerUpStepped,
+       [](Repair&, const DeviceSettingsBlock& out) {
+         EXPECT_EQ(Text(nullptr, const_cast<DeviceSettingsBlock*>(&out), 4652), Coded(u"pass1234"));
+       }},
+      {"6151 at 27024: the pass code is coded already", 6151, 27024,
+       [](std::vector<BYTE>& b) { SetB(b, 4652, 6, reinterpret_cast<LONG_PTR>(u"cGFzcw==")); },
+       kVerUpStepped,
+       [](Repair&, const DeviceSettingsBlock& out) {
+         EXPECT_EQ(Text(nullptr, const_cast<DeviceSettingsBlock*>(&out), 4652), u"cGFzcw==");
+       }},
+      {"6151 at 27008 without a pass code: left empty", 6151, 27008,
+       [](std::vector<BYTE>& b) { SetB(b, 4652, 6, reinterpret_cast<LONG_PTR>(u"")); },
+       kVerUpStepped,
+       [](Repair&, const DeviceSettingsBlock& out) {
+         EXPECT_EQ(Text(nullptr, const_cast<DeviceSettingsBlock*>(&out), 4652), u"");
        }},
   };
   for (const BlockCase& c : cases) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/settings/Res.h"
+#include "platform/modules/module_loader.h"
 #include "platform/text/code_page.h"
 #include "platform/text/wide_string.h"
 
@@ -45,7 +46,15 @@ void LibInitModule(HINSTANCE module, const WCHAR* path) {
   ModuleState& s = State();
   if (s.users++ > 0) return;
   s.module = module;
-  s.path = path != nullptr ? path : u"";
+  s.path.clear();
+  if (path != nullptr) {
+    s.path = path;
+  } else {
+    // The module's own file; a path that does not fit is not taken cut.
+    WCHAR own[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(module, own, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) s.path.assign(own, length);
+  }
   const std::size_t cut = s.path.find_last_of(u"\\/");
   s.folder = cut == std::u16string::npos ? std::u16string() : s.path.substr(0, cut + 1);
   s.resourcePath.clear();

@@ -13,8 +13,9 @@ inline constexpr UINT kLibStringResourceFile = 32767;
 const WCHAR* LibOwnString(UINT id);
 
 // Process attach: the first call records the module and its full path (the
-// given path, else the module's file name) and folder, and the resource file's
-// path when it fits 260 characters. Every call counts one more user.
+// given path, else the module's file name; a null module is the program) and
+// folder, and the resource file's path when it fits 260 characters. Every
+// call counts one more user.
 void LibInitModule(HINSTANCE module, const WCHAR* path);
 // When the count is 1, frees the loaded resource file; counts one user less
 // and answers the count.

@@ -55,4 +55,37 @@ TEST_F(LibFormTest, FormsByIndex) {
   PSMEM_FREE(forms);
 }
 
+// A built-in form keeps its number without the driver data; any other form
+// needs the driver data to be mapped.
+TEST_F(LibFormTest, BuiltInFormsNeedNoDriverData) {
+  ASSERT_TRUE(cddd_test::InstallPrinter(u"Broken", folder_, u"MISSING.DDD"));
+  HANDLE broken = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"Broken", &broken, nullptr));
+  struct Case {
+    HANDLE printer;
+    DWORD index;
+    int answer;
+    WORD paperId;
+  } cases[] = {
+      {broken, 9, 1, 9},
+      {broken, 48, 10, 0xBEEF},
+      {nullptr, 9, 10, 0xBEEF},
+      {printer_, 24, 1, 24},  // a built-in form the model has no paper for
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    const LONG live = PsMemLiveCount();
+    WORD id = 0xBEEF;
+    EXPECT_EQ(FormToPaperId(c.printer, c.index, &id), c.answer);
+    EXPECT_EQ(id, c.paperId);
+    EXPECT_EQ(PsMemLiveCount(), live);
+  }
+  ClosePrinter(broken);
+  FORM_INFO_1W* forms = reinterpret_cast<FORM_INFO_1W*>(this);
+  DWORD needed = 1, count = 1;
+  EXPECT_EQ(FormEnum(nullptr, &forms, &needed, &count), kFormSpoolerFailed);
+  EXPECT_EQ(forms, nullptr);
+  EXPECT_EQ(count, 0u);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "driver/settings/PsMem.h"
 #include "driver/settings/Res.h"
 #include "driver/settings/WmStr.h"
+#include "platform/modules/module_loader.h"
 #include "platform/text/code_page.h"
 
 namespace {
@@ -98,6 +99,22 @@ TEST_F(LibModuleTest, StringsLoadFromTheBuiltResourceFile) {
   EXPECT_EQ(LibReleaseModule(), 1);
   EXPECT_EQ(LibGetResourceModule(), module);
   EXPECT_EQ(LibReleaseModule(), 0);
+}
+
+// Without a path the module's own file names the folder; the null module
+// is the program.
+TEST_F(LibModuleTest, FolderComesFromTheModuleWithoutAPath) {
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+  const std::u16string expected = (program.parent_path() / "").u16string();
+  const HMODULE self = platform::module_from_address(reinterpret_cast<const void*>(&LibInitModule));
+  for (HMODULE module : {HMODULE{nullptr}, self}) {
+    SCOPED_TRACE(module == nullptr ? "null module" : "module of the library");
+    LibInitModule(module, nullptr);
+    WCHAR folder[260] = {};
+    ASSERT_EQ(LibGetModuleFolder(folder, sizeof folder), 1);
+    EXPECT_EQ(std::u16string(folder), expected);
+    LibResetModule();
+  }
 }
 
 TEST_F(LibModuleTest, MissingResourceFileFallsBack) {

@@ -21,6 +21,7 @@ struct Overrides {
   std::function<std::int64_t()> clock;
   std::optional<int> local_offset;
   std::function<std::uint64_t()> ticks;
+  std::optional<platform::SystemVersion> version;
 };
 
 Overrides& overrides() {
@@ -86,7 +87,13 @@ std::int64_t now_utc_ms(std::optional<int>* offset) {
       .count();
 }
 
-constexpr DWORD kMajor = 10, kMinor = 0, kBuild = 19045;
+constexpr platform::SystemVersion kFixedVersion{10, 0, 19045, VER_PLATFORM_WIN32_NT};
+
+platform::SystemVersion reported_version() {
+  Overrides& o = overrides();
+  std::lock_guard<std::mutex> lock(o.mutex);
+  return o.version ? *o.version : kFixedVersion;
+}
 
 bool compare(DWORD have, DWORD want, BYTE condition) {
   switch (condition) {
@@ -173,12 +180,13 @@ BOOL GetVersionExW(OSVERSIONINFOW* info) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
+  const platform::SystemVersion v = reported_version();
   DWORD size = info->dwOSVersionInfoSize;
   std::memset(reinterpret_cast<BYTE*>(info) + sizeof(DWORD), 0, size - sizeof(DWORD));
-  info->dwMajorVersion = kMajor;
-  info->dwMinorVersion = kMinor;
-  info->dwBuildNumber = kBuild;
-  info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+  info->dwMajorVersion = v.major;
+  info->dwMinorVersion = v.minor;
+  info->dwBuildNumber = v.build;
+  info->dwPlatformId = v.platform_id;
   if (size == sizeof(OSVERSIONINFOEXW)) reinterpret_cast<OSVERSIONINFOEXW*>(info)->wProductType = 1;
   return TRUE;
 }
@@ -197,27 +205,34 @@ BOOL VerifyVersionInfoW(OSVERSIONINFOEXW* info, DWORD type, ULONGLONG mask) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  const platform::SystemVersion v = reported_version();
   bool ok = true;
   // Major and minor compare as one version when both are asked.
   if ((type & (VER_MAJORVERSION | VER_MINORVERSION)) == (VER_MAJORVERSION | VER_MINORVERSION)) {
     BYTE c = condition_of(mask, 1);
-    DWORD have = kMajor * 65536 + kMinor;
+    DWORD have = v.major * 65536 + v.minor;
     DWORD want = info->dwMajorVersion * 65536 + info->dwMinorVersion;
     ok = compare(have, want, c == VER_EQUAL ? VER_EQUAL : c);
   } else if (type & VER_MAJORVERSION) {
-    ok = compare(kMajor, info->dwMajorVersion, condition_of(mask, 1));
+    ok = compare(v.major, info->dwMajorVersion, condition_of(mask, 1));
   } else if (type & VER_MINORVERSION) {
-    ok = compare(kMinor, info->dwMinorVersion, condition_of(mask, 0));
+    ok = compare(v.minor, info->dwMinorVersion, condition_of(mask, 0));
   }
   if (ok && (type & VER_BUILDNUMBER))
-    ok = compare(kBuild, info->dwBuildNumber, condition_of(mask, 2));
+    ok = compare(v.build, info->dwBuildNumber, condition_of(mask, 2));
   if (ok && (type & VER_PLATFORMID))
-    ok = compare(VER_PLATFORM_WIN32_NT, info->dwPlatformId, condition_of(mask, 3));
+    ok = compare(v.platform_id, info->dwPlatformId, condition_of(mask, 3));
   if (!ok) SetLastError(ERROR_OLD_WIN_VERSION);
   return ok ? TRUE : FALSE;
 }
 
 namespace platform {
+
+void set_system_version(std::optional<SystemVersion> version) {
+  Overrides& o = overrides();
+  std::lock_guard<std::mutex> lock(o.mutex);
+  o.version = version;
+}
 
 bool is_administrator() {
   Overrides& o = overrides();

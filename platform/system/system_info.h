@@ -54,8 +54,8 @@ struct OSVERSIONINFOEXW {
 };
 static_assert(sizeof(OSVERSIONINFOW) == 276 && sizeof(OSVERSIONINFOEXW) == 284);
 
-// The one version this system reports: 10.0, build 19045, NT platform. The
-// size field must name one of the two records.
+// The one version this system reports: 10.0, build 19045, NT platform (tests
+// may replace it). The size field must name one of the two records.
 BOOL GetVersionExW(OSVERSIONINFOW* info);
 
 inline constexpr DWORD VER_MINORVERSION = 0x0000001;
@@ -74,6 +74,13 @@ BOOL VerifyVersionInfoW(OSVERSIONINFOEXW* info, DWORD type, ULONGLONG mask);
 inline constexpr DWORD ERROR_OLD_WIN_VERSION = 1150;
 
 namespace platform {
+
+// The version GetVersionExW and VerifyVersionInfoW report; an empty optional
+// returns to the fixed one.
+struct SystemVersion {
+  DWORD major, minor, build, platform_id;
+};
+void set_system_version(std::optional<SystemVersion> version);
 
 // The administrator test: by default, the effective user is root.
 bool is_administrator();

@@ -14,6 +14,7 @@ class SystemInfo : public ::testing::Test {
     platform::set_clock(nullptr);
     platform::set_tick_source(nullptr);
     platform::set_administrator(std::nullopt);
+    platform::set_system_version(std::nullopt);
   }
 };
 
@@ -102,6 +103,43 @@ TEST_F(SystemInfo, VersionIsOneFixedModernVersion) {
     mask = VerSetConditionMask(mask, VER_MINORVERSION, VER_GREATER_EQUAL);
     EXPECT_EQ(VerifyVersionInfoW(&want, VER_MAJORVERSION | VER_MINORVERSION, mask), c.at_least);
   }
+}
+
+TEST_F(SystemInfo, ReplacedVersionIsReportedAndCompared) {
+  platform::set_system_version(platform::SystemVersion{4, 10, 1998, VER_PLATFORM_WIN32_WINDOWS});
+  OSVERSIONINFOW info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  ASSERT_TRUE(GetVersionExW(&info));
+  EXPECT_EQ(info.dwMajorVersion, 4u);
+  EXPECT_EQ(info.dwMinorVersion, 10u);
+  EXPECT_EQ(info.dwBuildNumber, 1998u);
+  EXPECT_EQ(info.dwPlatformId, VER_PLATFORM_WIN32_WINDOWS);
+  struct Case {
+    DWORD major, minor, platform_id;
+    DWORD type;
+    BOOL answer;
+  };
+  const Case cases[] = {
+      {4, 10, 0, VER_MAJORVERSION | VER_MINORVERSION, TRUE},
+      {4, 11, 0, VER_MAJORVERSION | VER_MINORVERSION, FALSE},
+      {5, 0, 0, VER_MAJORVERSION | VER_MINORVERSION, FALSE},
+      {0, 0, VER_PLATFORM_WIN32_WINDOWS, VER_PLATFORMID, TRUE},
+      {0, 0, VER_PLATFORM_WIN32_NT, VER_PLATFORMID, FALSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.major * 100 + c.minor + c.platform_id * 10000);
+    OSVERSIONINFOEXW want{};
+    want.dwOSVersionInfoSize = sizeof want;
+    want.dwMajorVersion = c.major;
+    want.dwMinorVersion = c.minor;
+    want.dwPlatformId = c.platform_id;
+    ULONGLONG mask = VerSetConditionMask(0, VER_MAJORVERSION | VER_MINORVERSION, VER_GREATER_EQUAL);
+    mask = VerSetConditionMask(mask, VER_PLATFORMID, VER_EQUAL);
+    EXPECT_EQ(VerifyVersionInfoW(&want, c.type, mask), c.answer);
+  }
+  platform::set_system_version(std::nullopt);
+  ASSERT_TRUE(GetVersionExW(&info));
+  EXPECT_EQ(info.dwMajorVersion, 10u);
 }
 
 TEST_F(SystemInfo, AdministratorIsASetting) {
