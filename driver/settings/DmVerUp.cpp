@@ -8,10 +8,10 @@
 #include "driver/settings/DAccess.h"
 #include "driver/settings/DdmDefaults.h"
 #include "driver/settings/DdmValue.h"
-#include "driver/settings/LibForm.h"
 #include "driver/settings/Item.h"
 #include "driver/settings/Lib.h"
 #include "driver/settings/LibCode.h"
+#include "driver/settings/LibForm.h"
 #include "driver/settings/PsMem.h"
 #include "driver/settings/SettingItemCatalogue.h"
 #include "driver/settings/SettingRecords.h"
@@ -191,23 +191,33 @@ struct PlainText {
   }
 };
 
+// The characters a text item holds besides its terminator.
+std::size_t TextRoom(WORD id) {
+  const SettingItemDef* row = ItemFindRow(id);
+  return row != nullptr && row->size >= sizeof(WCHAR) ? row->size / sizeof(WCHAR) - 1 : 0;
+}
+
 bool ReadText(void* settings, void* device, WORD id, PlainText* out) {
   const SettingItemDef* row = ItemFindRow(id);
   const LONG_PTR address = row != nullptr ? Get(settings, device, id) : 0;
   if (address == 0) return false;
   const auto* field = reinterpret_cast<const WCHAR*>(address);
+  // Copied within the field, whose last character is its terminator.
   const std::size_t room = sizeof out->text / sizeof *out->text - 1;
-  const std::size_t chars = std::min<std::size_t>(row->size / sizeof(WCHAR), room);
+  const std::size_t chars = std::min<std::size_t>(TextRoom(id), room);
   for (std::size_t i = 0; i < chars && field[i] != 0; ++i) out->text[i] = field[i];
   return true;
 }
 
-// Codes the pass code `plain` into item `coded`: a coding that fails leaves
-// the item alone; only a failed write fails.
+// Codes the pass code `plain` into item `coded`: a coding that fails, or
+// whose result the item cannot hold whole (a cut coded form could never be
+// read back), leaves the item alone; only a failed write fails.
 bool StoreCoded(void* settings, void* device, WORD coded, const PlainText& plain) {
   WCHAR* text = nullptr;
   if (LibCodeStoredString(1, plain.text, &text) != 1) return true;
-  const bool ok = PutText(settings, device, coded, text);
+  std::size_t length = 0;
+  while (text[length] != 0) ++length;
+  const bool ok = length > TextRoom(coded) || PutText(settings, device, coded, text);
   PSMEM_FREE(text);
   return ok;
 }

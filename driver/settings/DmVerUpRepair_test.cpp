@@ -219,6 +219,18 @@ TEST_F(Repair, DevmodeMatrix) {
          EXPECT_EQ(coded.size(), 16u);
          EXPECT_EQ(coded, Coded(u"abcdefghijkl"));
        }},
+      {"6151 at 26976: a pass code field without a terminator cannot be read: defaults", 6151,
+       26976,
+       [](std::vector<BYTE>& dm) {
+         ULONGLONG slot = 0;
+         WORD type = 0;
+         DWORD size = 0;
+         ASSERT_EQ(ItemGetValue(476, dm.data(), nullptr, &type, &size, &slot), kItemOk);
+         WCHAR* field = nullptr;
+         std::memcpy(&field, &slot, sizeof field);
+         for (int i = 0; i < 13; ++i) field[i] = u'x';  // 26 bytes, no terminator
+       },
+       kVerUpDefaults, nullptr},
       {"6151 at 26976: no pass code leaves the coded one", 6151, 26976,
        [](std::vector<BYTE>& dm) {
          Set(dm, 476, 6, reinterpret_cast<LONG_PTR>(u""));
@@ -385,6 +397,22 @@ TEST_F(Repair, DeviceBlockMatrix) {
        kVerUpStepped,
        [](Repair&, const DeviceSettingsBlock& out) {
          EXPECT_EQ(Text(nullptr, const_cast<DeviceSettingsBlock*>(&out), 4652), Coded(u"pass1234"));
+       }},
+      {"6151 at 27008: a pass code whose coded form would not fit is left", 6151, 27008,
+       [](std::vector<BYTE>& b) {
+         SetB(b, 4652, 6, reinterpret_cast<LONG_PTR>(u"abcdefghijklmnop"));
+       },
+       kVerUpStepped,
+       [](Repair&, const DeviceSettingsBlock& out) {
+         EXPECT_EQ(Text(nullptr, const_cast<DeviceSettingsBlock*>(&out), 4652),
+                   u"abcdefghijklmnop");
+       }},
+      {"6151 at 27008: a pass code of 12 characters is coded whole", 6151, 27008,
+       [](std::vector<BYTE>& b) { SetB(b, 4652, 6, reinterpret_cast<LONG_PTR>(u"abcdefghijkl")); },
+       kVerUpStepped,
+       [](Repair&, const DeviceSettingsBlock& out) {
+         EXPECT_EQ(Text(nullptr, const_cast<DeviceSettingsBlock*>(&out), 4652),
+                   Coded(u"abcdefghijkl"));
        }},
       {"6151 at 27024: the pass code is coded already", 6151, 27024,
        [](std::vector<BYTE>& b) { SetB(b, 4652, 6, reinterpret_cast<LONG_PTR>(u"cGFzcw==")); },
