@@ -6,6 +6,7 @@
 
 #include "driver/settings/Cddd.h"
 #include "driver/settings/DdmDefaults.h"
+#include "driver/settings/DdmListRecords.h"
 #include "driver/settings/DdmSync.h"
 #include "driver/settings/DdmValue.h"
 #include "driver/settings/Lib.h"
@@ -130,14 +131,60 @@ int Collate(DddInstance*, WORD item, WORD mode, void* record) {
 
 int AlwaysValid(DddInstance*, WORD, WORD mode, void*) { return mode == kDdmModeLenient ? 1 : 0; }
 
+// Mode 4: the kind and entry count of a routine-built list.
+int ListHeader(void* record, WORD kind, LONG count) {
+  auto* list = static_cast<SettingListHeaderRecord*>(record)->list;
+  if (list == nullptr) return 0;
+  list->kind = kind;
+  list->count = count;
+  return 1;
+}
+
+constexpr UINT kStringNoStamp = 426;
+constexpr WCHAR kEmptyText[] = {0};
+
+// Item 298: "no stamp" (an empty text) first, then the stored stamp names.
 int StampName(DddInstance*, WORD, WORD mode, void* record) {
-  if (mode != kDdmModeDefault || record == nullptr) return 0;
-  return TextDefault(record, 66, nullptr, 0);
+  if (record == nullptr) return 0;
+  if (mode == kDdmModeDefault) return TextDefault(record, 66, nullptr, 0);
+  if (mode == kDdmModeListHeader) {
+    const StampNameSet* stamps = static_cast<SettingListHeaderRecord*>(record)->stamps;
+    if (stamps == nullptr) return 0;
+    return ListHeader(record, kItemListEnumeration, LONG{stamps->count} + 1);
+  }
+  if (mode != kDdmModeListEntries) return 0;
+  auto* r = static_cast<SettingListEntryRecord*>(record);
+  if (r->index == 0)
+    return DdmSetListEntryText(kStringNoStamp, nullptr, reinterpret_cast<LONG_PTR>(kEmptyText),
+                               kItemTypeText, r);
+  if (r->stamps == nullptr || r->index < 0 || r->index > r->stamps->count) return 0;
+  const WCHAR* name = r->stamps->names;
+  for (LONG i = 1; i < r->index; ++i) {
+    while (*name != 0) ++name;
+    ++name;
+  }
+  return DdmSetListEntryText(0, name, reinterpret_cast<LONG_PTR>(name), kItemTypeText, r);
+}
+
+// Items 305 and 358: the caller's texts, as name and value.
+int CallerTextList(WORD mode, void* record) {
+  if (mode == kDdmModeListHeader) {
+    const WORD count = static_cast<SettingListHeaderRecord*>(record)->count;
+    if (count == 0) return 0;
+    return ListHeader(record, kItemListEnumeration, count);
+  }
+  auto* r = static_cast<SettingListEntryRecord*>(record);
+  if (r->texts == nullptr || r->index < 0 || r->texts[r->index] == nullptr) return 0;
+  const WCHAR* text = r->texts[r->index];
+  return DdmSetListEntryText(0, text, reinterpret_cast<LONG_PTR>(text), kItemTypeText, r);
 }
 
 int CallerText(DddInstance*, WORD, WORD mode, void* record) {
-  if (mode != kDdmModeDefault || record == nullptr) return 0;
-  return TextDefault(record, 64, nullptr, 0);
+  if (record == nullptr) return 0;
+  if (mode == kDdmModeDefault) return TextDefault(record, 64, nullptr, 0);
+  if (mode == kDdmModeListHeader || mode == kDdmModeListEntries)
+    return CallerTextList(mode, record);
+  return 0;
 }
 
 int HeaderFont(DddInstance*, WORD, WORD mode, void* record) {
@@ -159,8 +206,11 @@ int HeaderFont(DddInstance*, WORD, WORD mode, void* record) {
 }
 
 int HeaderFace(DddInstance*, WORD, WORD mode, void* record) {
-  if (mode != kDdmModeDefault || record == nullptr) return 0;
-  return TextDefault(record, 64, kHeaderFaceName, 31);
+  if (record == nullptr) return 0;
+  if (mode == kDdmModeDefault) return TextDefault(record, 64, kHeaderFaceName, 31);
+  if (mode == kDdmModeListHeader || mode == kDdmModeListEntries)
+    return CallerTextList(mode, record);
+  return 0;
 }
 
 // A number handed out as a mode-1 default.
@@ -216,6 +266,14 @@ int Copies(DddInstance* instance, WORD item, WORD mode, void* record) {
     }
     case kDdmModeLenient:
       return Positive(item, record) ? 1 : 0;
+    case kDdmModeListHeader:
+      return ListHeader(record, kItemListRange, 3);
+    case kDdmModeListEntries: {
+      // A range: 1, the model's maximum, step 1.
+      auto* r = static_cast<SettingListEntryRecord*>(record);
+      const LONG_PTR value = r->index == 1 ? CdddGetMaxCopies(instance) : 1;
+      return DdmSetListEntryText(0, nullptr, value, kItemTypeI16, r);
+    }
     default:
       return 0;
   }

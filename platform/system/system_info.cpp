@@ -168,6 +168,14 @@ ULONGLONG GetTickCount64() {
                                     .count());
 }
 
+__time64_t _time64(__time64_t* out) {
+  std::optional<int> offset;
+  const std::int64_t ms = now_utc_ms(&offset);
+  const __time64_t seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+  if (out != nullptr) *out = seconds;
+  return seconds;
+}
+
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 
 void Sleep(DWORD milliseconds) {

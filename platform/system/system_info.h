@@ -27,6 +27,11 @@ DWORD GetTickCount();
 ULONGLONG GetTickCount64();
 void Sleep(DWORD milliseconds);
 
+// Seconds since 1970-01-01 UTC (the C runtime's 64-bit time), from the same
+// clock as GetSystemTime; also stored in `*out` when given.
+using __time64_t = std::int64_t;
+__time64_t _time64(__time64_t* out);
+
 inline constexpr DWORD VER_PLATFORM_WIN32s = 0;
 inline constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
 inline constexpr DWORD VER_PLATFORM_WIN32_NT = 2;

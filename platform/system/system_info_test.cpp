@@ -74,6 +74,10 @@ TEST_F(SystemInfo, TimeComesFromTheInjectedClock) {
   EXPECT_EQ(utc.wMilliseconds, 250);
   EXPECT_EQ(local.wDay, 8);
   EXPECT_EQ(local.wHour, 8);
+  __time64_t stored = 0;
+  EXPECT_EQ(_time64(&stored), 1772926215);
+  EXPECT_EQ(stored, 1772926215);
+  EXPECT_EQ(_time64(nullptr), 1772926215);
   platform::set_tick_source([] { return std::uint64_t{0x100000005}; });
   EXPECT_EQ(GetTickCount(), 5u);
   EXPECT_EQ(GetTickCount64(), 0x100000005u);

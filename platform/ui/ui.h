@@ -4,4 +4,5 @@
 #pragma once
 
 #include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
 #include "platform/ui/user_agent.h"

@@ -83,11 +83,14 @@ unsigned RstReadTIFFHeaderBase::read_tree(InputStorage& storage, int byte_order,
   if (read_ifd(storage, byte_order, offset, check_level) == 0) {
     // A page whose directory could not be read at all (cut short, too many
     // entries, values past the end of the file) holds nothing of the file:
-    // it is refused rather than handed on with the defaults.
+    // it is refused rather than handed on with the defaults. A SubIFD's
+    // failure is its own and leaves its page readable.
     const RstTIFFIFDReader* reader = tag_reader();
     if (reader != nullptr && !reader->directory_read()) {
       header.status = RST_STATUS_IO_ERROR;
-      rst_report(RST_STATUS_IO_ERROR, "RstReadTIFFHeaderBase::read() - can't read the IFD.");
+      if (depth == 0) {
+        rst_report(RST_STATUS_IO_ERROR, "RstReadTIFFHeaderBase::read() - can't read the IFD.");
+      }
     }
     return 0;
   }

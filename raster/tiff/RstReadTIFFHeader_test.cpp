@@ -201,6 +201,17 @@ TEST(RstReadTIFFHeaderTest, UnreadableIFDRefusesThePage) {
   }
 }
 
+TEST(RstReadTIFFHeaderTest, UnreadableSubIFDLeavesItsPageReadable) {
+  TiffTestFile f;
+  f.add_ifd(tiff_test_page(8));
+  f.entry(0, 330) = {330, 4, {0x7FFFFFF0}};
+  TiffTestRead file(f.bytes());
+  auto h = file.page(1);
+  EXPECT_EQ(h->status, 1);
+  ASSERT_EQ(h->sub_headers().size(), 1u);
+  EXPECT_EQ(h->sub_headers()[0]->tiff_header().status, -11);
+}
+
 TEST(RstReadTIFFHeaderTest, UnknownTagKeepsThePageButSkipsItsSubIFDs) {
   TiffTestFile f;
   f.add_ifd(tiff_test_page(8));

@@ -19,47 +19,11 @@
 #include "raster/tiff/RstWriteTIFFImageFileHeader.h"
 #include "raster/tiff/RstWriteTIFFOption.h"
 #include "raster/tiff/testing/TiffTestPages.h"
+#include "tests/interop/ToolRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs a command line; stdout is captured, stderr goes to a file read back.
-ToolRun run(const std::string& command, const fs::path& dir) {
-  const fs::path err_file = dir / "stderr.txt";
-  ToolRun r;
-  FILE* pipe = popen((command + " 2>" + err_file.string()).c_str(), "r");
-  if (pipe == nullptr) return r;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-  const int status = pclose(pipe);
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(err_file);
-  std::stringstream ss;
-  ss << err.rdbuf();
-  r.err = ss.str();
-  return r;
-}
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tiffifd-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // An all-white page in T.6: every row codes as a single V0 (one 1 bit)
 // against a white reference line, then EOFB (two EOL codes).

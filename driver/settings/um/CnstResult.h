@@ -13,6 +13,8 @@ struct DddInstance;
 inline constexpr WORD kCnstOk = 0;
 inline constexpr WORD kCnstFailed = 1;
 inline constexpr WORD kCnstNoMemory = 2;
+// No rule (stored or fixed) applies to the item.
+inline constexpr WORD kCnstNoRule = 6;
 
 // Inline room of the id lists.
 inline constexpr WORD kCnstChangedInline = 5;    // changed-items lists

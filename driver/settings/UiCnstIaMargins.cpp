@@ -1,0 +1,24 @@
+#include "driver/settings/UiCnstIaMargins.h"
+
+int UiCnstIaMarginsFit(LONG orientation, int dimension, const LONG margins[4], WORD width,
+                       WORD height, bool stored) {
+  if (margins == nullptr || (dimension != kUiDimensionWidth && dimension != kUiDimensionHeight))
+    return 0;
+  static constexpr int kPortrait[4] = {0, 1, 0, 1};
+  static constexpr int kLandscape[4] = {1, 0, 1, 0};
+  const int* t = orientation == 1 ? kPortrait : kLandscape;
+  LONG m[4] = {margins[0], margins[1], margins[2], margins[3]};
+  int k = dimension;
+  if (stored) {
+    const LONG order[4] = {margins[3], margins[0], margins[2], margins[1]};
+    for (int i = 0; i < 4; ++i) m[i] = order[i];
+    if (orientation != 1) k = 1 - dimension;
+  }
+  const int c = t[k];
+  long long sum = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (t[i] == c) sum += m[i];
+  }
+  const long long size = c == kUiDimensionWidth ? width : height;
+  return sum < size ? 1 : -1;
+}

@@ -1,0 +1,32 @@
+#include "driver/settings/um/CnstStamps.h"
+
+#include <atomic>
+
+namespace {
+
+// The per-user store answers "not available" (8) until it is reachable from
+// the settings core.
+int UnavailableCount(HANDLE, DWORD* count, DddInstance*) {
+  if (count != nullptr) *count = 0;
+  return 8;
+}
+int UnavailableExists(HANDLE, const WCHAR*, DddInstance*) { return 8; }
+
+constexpr CnstStampStore kUserStore = {UnavailableCount, UnavailableExists};
+std::atomic<const CnstStampStore*> g_store{&kUserStore};
+
+}  // namespace
+
+void CnstSetStampStore(const CnstStampStore* store) {
+  g_store.store(store != nullptr ? store : &kUserStore);
+}
+
+WORD CnstStampCount(HANDLE printer, DddInstance* ddd, DWORD* count) {
+  if (count == nullptr) return 1;
+  *count = 0;
+  return g_store.load()->count(printer, count, ddd) == 1 ? 0 : 1;
+}
+
+bool CnstStampExists(HANDLE printer, DddInstance* ddd, const WCHAR* name) {
+  return name != nullptr && g_store.load()->exists(printer, name, ddd) == 1;
+}
