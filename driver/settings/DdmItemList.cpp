@@ -1,5 +1,7 @@
 #include "driver/settings/DdmItemList.h"
 
+#include <cstddef>
+
 #include "driver/settings/Cddd.h"
 #include "driver/settings/DdmIcon.h"
 #include "driver/settings/DdmListRecords.h"
@@ -9,6 +11,7 @@
 #include "driver/settings/PsMem.h"
 #include "driver/settings/Res.h"
 #include "driver/settings/SettingItemCatalogue.h"
+#include "driver/settings/StampReg.h"
 #include "platform/text/wsprintf.h"
 
 namespace {
@@ -102,6 +105,27 @@ WCHAR* CustomPaperName(const ResModule* module, const PaperRequest& paper) {
       !DdmAppendText(name, kNameChars, size))
     return nullptr;
   return DdmCopyText(name);
+}
+
+constexpr WORD kStampItem = 298;
+
+// The stored stamp names as a stamp-name set (free it with PsMemFree); null
+// when they cannot be had.
+StampNameSet* StampNames(HANDLE printer, DddInstance* instance) {
+  DWORD count = 0, size = 0;
+  StampRegListNames(printer, nullptr, &count, &size, instance);
+  if (size == 0 || size > 0x100000) return nullptr;
+  // Room for the count, the names and a spare terminator.
+  const std::size_t bytes = offsetof(StampNameSet, names) + size + 2 * sizeof(WCHAR);
+  auto* set = static_cast<StampNameSet*>(PSMEM_ALLOC(bytes));
+  if (set == nullptr) return nullptr;
+  DWORD held = size;
+  if (StampRegListNames(printer, set->names, &count, &held, instance) != 1 || count > 0xFFFF) {
+    PSMEM_FREE(set);
+    return nullptr;
+  }
+  set->count = static_cast<WORD>(count);
+  return set;
 }
 
 }  // namespace
@@ -203,11 +227,17 @@ ItemValueList* DdmCreateItemList(HANDLE printer, DddInstance* instance, WORD ite
     PSMEM_FREE(list);
     return nullptr;
   }
-  const StampNameSet* stamps = nullptr;
-  if (DdmFillListHeader(instance, item, module, list, descriptor, count, stamps) &&
+  StampNameSet* stamps = nullptr;
+  if (item == kStampItem && (stamps = StampNames(printer, instance)) == nullptr) {
+    PSMEM_FREE(list);
+    return nullptr;
+  }
+  const bool built =
+      DdmFillListHeader(instance, item, module, list, descriptor, count, stamps) &&
       DdmFillListEntries(instance, item, list, module, descriptor, texts, stamps, settings,
-                         deviceBlock))
-    return list;
+                         deviceBlock);
+  if (stamps != nullptr) PSMEM_FREE(stamps);
+  if (built) return list;
   DdmListFree(list);
   return nullptr;
 }

@@ -13,6 +13,7 @@
 #include "driver/settings/Cddd.h"
 #include "driver/settings/CdddTestModels.h"
 #include "driver/settings/DdmDefaults.h"
+#include "driver/settings/Lib.h"
 #include "driver/settings/SettingRecords.h"
 #include "platform/spooler/spooler.h"
 #include "platform/system/system.h"
@@ -74,5 +75,23 @@ class PrinterFixture : public ::testing::Test {
   std::unique_ptr<SettingsBuffer> settings_ = std::make_unique<SettingsBuffer>();
   std::unique_ptr<DeviceSettingsBlock> device_ = std::make_unique<DeviceSettingsBlock>();
 };
+
+#ifdef KRT_IVREL
+// The resource file of the build, as the driver module's own, for the
+// message texts.
+class ResourceFile {
+ public:
+  ResourceFile() {
+    LibResetModule();
+    const std::string file(KRT_IVREL);
+    const std::u16string path =
+        platform::utf8_to_utf16(file.substr(0, file.rfind('/')) + "/libemberlu.so");
+    LibInitModule(nullptr, path.c_str());
+  }
+  ~ResourceFile() { LibResetModule(); }
+  ResourceFile(const ResourceFile&) = delete;
+  ResourceFile& operator=(const ResourceFile&) = delete;
+};
+#endif
 
 }  // namespace printer_test

@@ -2,8 +2,10 @@
 
 int UiCnstIaMarginsFit(LONG orientation, int dimension, const LONG margins[4], WORD width,
                        WORD height, bool stored) {
-  if (margins == nullptr || (dimension != kUiDimensionWidth && dimension != kUiDimensionHeight))
-    return 0;
+  // The index names one of the four margins (its dimension is checked);
+  // stored margins are checked by dimension only.
+  const int last = stored ? kUiDimensionHeight : 3;
+  if (margins == nullptr || dimension < 0 || dimension > last) return 0;
   static constexpr int kPortrait[4] = {0, 1, 0, 1};
   static constexpr int kLandscape[4] = {1, 0, 1, 0};
   const int* t = orientation == 1 ? kPortrait : kLandscape;

@@ -8,11 +8,13 @@
 inline constexpr int kUiDimensionWidth = 0;
 inline constexpr int kUiDimensionHeight = 1;
 
-// 1 when the margins along `dimension` (0 width, 1 height) add up to less
-// than the paper's size in that dimension, -1 when they do not, 0 for a
-// dimension other than 0 or 1. Orientation 1 is portrait (margin i belongs
-// to dimension {0, 1, 0, 1}[i]), any other landscape ({1, 0, 1, 0}[i]).
-// With `stored` the margins are a record of the margin store, taken in the
-// order m3, m0, m2, m1, and the dimension is counted in that orientation.
+// 1 when the two margins along one dimension add up to less than the
+// paper's size in that dimension, -1 when they do not, 0 for an index
+// outside the table. Orientation 1 is portrait (margin i belongs to
+// dimension {0, 1, 0, 1}[i], 0 width, 1 height), any other landscape
+// ({1, 0, 1, 0}[i]). Without `stored` the dimension checked is that of
+// margin `dimension` (0-3); with `stored` the margins are a record of the
+// margin store, taken in the order m3, m0, m2, m1, and `dimension` (0 or 1)
+// is counted in the paper's orientation.
 int UiCnstIaMarginsFit(LONG orientation, int dimension, const LONG margins[4], WORD width,
                        WORD height, bool stored);

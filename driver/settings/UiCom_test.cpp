@@ -88,6 +88,9 @@ TEST(UiCnstIaMarginsTest, MarginsAlongOneDimension) {
       {"stored portrait width: room", 1, 0, {0, 900, 400, 500}, 1000, 0, true, 1},
       {"stored landscape height: m3 and m2", 2, 1, {0, 900, 500, 499}, 0, 1000, true, 1},
       {"stored landscape height: no room", 2, 1, {0, 0, 500, 500}, 0, 1000, true, -1},
+      {"portrait, side 3 is a height margin", 1, 3, {9000, 999, 9000, 1000}, 1000, 2000, false, 1},
+      {"landscape, side 2 is a height margin", 2, 2, {900, 0, 1000, 0}, 1000, 2000, false, 1},
+      {"stored margins know no side 2", 1, 2, {0, 0, 0, 0}, 1000, 1000, true, 0},
       {"all four sides is no dimension", 1, 4, {0, 0, 0, 0}, 1000, 1000, false, 0},
       {"a negative dimension", 1, -1, {0, 0, 0, 0}, 1000, 1000, false, 0},
   };
