@@ -13,6 +13,7 @@
 #include "driver/settings/ItemTestSupport.h"
 #include "driver/settings/PsMem.h"
 #include "driver/settings/Res.h"
+#include "driver/settings/StampReg.h"
 
 namespace {
 
@@ -243,6 +244,34 @@ TEST_F(ItemListTest, ListsFromTheDescriptorRoutines) {
   EXPECT_EQ(PsMemLiveCount(), live);
   EXPECT_EQ(DdmCreateItemList(nullptr, opened_->get(), 13, module_, 0, nullptr, b_->s(), b_->d()),
             nullptr);
+}
+
+TEST_F(ItemListTest, StampListStartsWithNoStamp) {
+  Open(Hex(IconDib(32)));
+  // Without a stamp store of the printer the built-in stamps are listed.
+  DWORD size = 0, count = 0;
+  StampRegListBuiltinNames(nullptr, &count, &size);
+  std::vector<WCHAR> names(size / sizeof(WCHAR) + 1);
+  ASSERT_EQ(StampRegListBuiltinNames(names.data(), &count, &size), 1);
+  ASSERT_GT(count, 0u);
+  const LONG live = PsMemLiveCount();
+  ItemValueList* list = List(298);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->kind, kItemListEnumeration);
+  ASSERT_EQ(list->count, static_cast<LONG>(count + 1));
+  EXPECT_EQ(Name(list, 0), u"(none)");
+  EXPECT_EQ(std::u16string(reinterpret_cast<const WCHAR*>(list->entries[0].value)), u"");
+  const WCHAR* name = names.data();
+  for (LONG i = 1; i < list->count; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Name(list, i), std::u16string(name));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const WCHAR*>(list->entries[i].value)),
+              std::u16string(name));
+    while (*name != 0) ++name;
+    ++name;
+  }
+  DdmListFree(list);
+  EXPECT_EQ(PsMemLiveCount(), live);
 }
 
 TEST_F(ItemListTest, ABadPictureFailsTheWholeList) {
