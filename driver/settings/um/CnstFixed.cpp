@@ -6,6 +6,7 @@
 #include "driver/settings/DAccess.h"
 #include "driver/settings/Item.h"
 #include "driver/settings/Lib.h"
+#include "driver/settings/Os.h"
 #include "driver/settings/PsMem.h"
 #include "driver/settings/um/CnstMsg.h"
 #include "driver/settings/um/CnstRecord.h"
@@ -13,28 +14,14 @@
 #include "driver/settings/um/CnstStamps.h"
 #include "driver/settings/um/CnstText.h"
 #include "driver/settings/um/CnstValue.h"
-#include "platform/system/system_info.h"
 #include "platform/ui/message_box.h"
 
 namespace {
 
 // Windows 95 and NT 3.x / 4 (the older platform codes).
 bool IsOlderSystem() {
-  OSVERSIONINFOW info{};
-  info.dwOSVersionInfoSize = sizeof info;
-  if (!GetVersionExW(&info)) return false;
-  if (info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS) {
-    return info.dwMajorVersion < 4 || (info.dwMajorVersion == 4 && info.dwMinorVersion == 0);
-  }
-  if (info.dwPlatformId == VER_PLATFORM_WIN32_NT) return info.dwMajorVersion <= 4;
-  return false;
-}
-
-bool IsVistaOrLater() {
-  OSVERSIONINFOW info{};
-  info.dwOSVersionInfoSize = sizeof info;
-  return GetVersionExW(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT &&
-         info.dwMajorVersion >= 6;
+  DWORD code = 0;
+  return OsIsModernPlatform(&code) == 0;
 }
 
 // Reads a text item; false when it cannot be read.
@@ -143,7 +130,7 @@ WORD CnstCheckFixedItem(HANDLE printer, const CnstContext* ctx, const CnstItemVa
       mode = 6;
       break;
     case 1341:
-      if (hasValue || !IsVistaOrLater()) return kCnstNoRule;
+      if (hasValue || !OsIsWindowsVistaOrLater()) return kCnstNoRule;
       mode = 6;
       break;
     case 1286:

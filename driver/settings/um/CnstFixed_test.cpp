@@ -29,6 +29,9 @@ int StampExists(HANDLE, const WCHAR* name, DddInstance*) {
   return std::u16string(name) == u"Draft" ? 1 : 9;
 }
 constexpr CnstStampStore kStore = {CountStamps, StampExists};
+// A store whose key cannot be opened.
+int NoKey(HANDLE, DWORD*, DddInstance*) { return 8; }
+constexpr CnstStampStore kBrokenStore = {NoKey, StampExists};
 
 class CnstFixedTest : public testing::Test {
  protected:
@@ -132,7 +135,7 @@ TEST_F(CnstFixedTest, StampButtonThroughTheEntryOperation) {
   EXPECT_EQ(r->mode, 8);
   EXPECT_EQ(Take(changed), (std::vector<WORD>{297, 36865}));
   // A store that cannot count fails the check.
-  CnstSetStampStore(nullptr);
+  CnstSetStampStore(&kBrokenStore);
   EXPECT_EQ(CnstCheckItem(0, FakePrinter(), model_.ddd(), st_.s(), st_.d(), nullptr, 36865, 0,
                           nullptr, r.get(), &changed),
             1);

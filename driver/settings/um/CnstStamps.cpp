@@ -2,17 +2,11 @@
 
 #include <atomic>
 
+#include "driver/settings/StampReg.h"
+
 namespace {
 
-// The per-user store answers "not available" (8) until it is reachable from
-// the settings core.
-int UnavailableCount(HANDLE, DWORD* count, DddInstance*) {
-  if (count != nullptr) *count = 0;
-  return 8;
-}
-int UnavailableExists(HANDLE, const WCHAR*, DddInstance*) { return 8; }
-
-constexpr CnstStampStore kUserStore = {UnavailableCount, UnavailableExists};
+constexpr CnstStampStore kUserStore = {StampRegCount, StampRegExists};
 std::atomic<const CnstStampStore*> g_store{&kUserStore};
 
 }  // namespace

@@ -15,7 +15,7 @@ struct CnstStampStore {
   int (*exists)(HANDLE printer, const WCHAR* name, DddInstance* ddd);
 };
 
-// Puts a store in place; null restores the per-user store.
+// Puts a store in place; null restores the per-user store (StampReg).
 void CnstSetStampStore(const CnstStampStore* store);
 
 // 0 with the number of stored stamps, 1 when it cannot be had.
