@@ -46,3 +46,23 @@ struct LibtiffMemFile {
   static int map(thandle_t, tdata_t*, toff_t*) { return 0; }
   static void unmap(thandle_t, tdata_t, toff_t) {}
 };
+
+// Writes one bilevel min-is-white page in a single strip with the given
+// compression; other fields (resolution, subfile type) may be set before.
+// Each row is copied into `row` first, since libtiff may alter the row it
+// encodes. The directory is left open for the caller to write or close.
+template <class Page>
+void libtiff_write_bilevel_page(TIFF* t, const Page& p, int compression, std::vector<uint8_t>& row) {
+  row.resize((p.width + 7) / 8);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, p.width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, p.height);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, p.height);
+  for (uint32_t y = 0; y < p.height; ++y) {
+    std::memcpy(row.data(), p.rows[y].data(), row.size());
+    TIFFWriteScanline(t, row.data(), y, 0);
+  }
+}

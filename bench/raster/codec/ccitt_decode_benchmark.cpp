@@ -33,18 +33,8 @@ const Coded& coded(int dpi, int kind) {
   const ccitt_bench::Page& p = ccitt_bench::page(dpi, kind);
   TIFFSetWarningHandler(nullptr);
   TIFF* t = c.file.open("w");
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, p.width);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, p.height);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, p.height);
-  std::vector<uint8_t> row((p.width + 7) / 8);
-  for (uint32_t y = 0; y < p.height; ++y) {
-    std::memcpy(row.data(), p.rows[y].data(), row.size());
-    TIFFWriteScanline(t, row.data(), y, 0);
-  }
+  std::vector<uint8_t> row;
+  libtiff_write_bilevel_page(t, p, COMPRESSION_CCITTFAX4, row);
   TIFFClose(t);
   TIFF* r = c.file.open("r");
   c.strip.resize(TIFFRawStripSize(r, 0));

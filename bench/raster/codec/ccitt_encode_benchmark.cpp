@@ -59,17 +59,7 @@ void BM_Libtiff(benchmark::State& state, uint16_t compression) {
   for (auto _ : state) {
     f.data.clear();
     TIFF* t = f.open("w");
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, p.width);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, p.height);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, p.height);
-    for (uint32_t y = 0; y < p.height; ++y) {
-      std::memcpy(row.data(), p.rows[y].data(), row.size());  // libtiff may alter the row
-      TIFFWriteScanline(t, row.data(), y, 0);
-    }
+    libtiff_write_bilevel_page(t, p, compression, row);
     TIFFClose(t);
     // The strip is the file less its 8-byte header and the directory.
     size = f.data.size() > kTiffOverhead ? f.data.size() - kTiffOverhead : 0;

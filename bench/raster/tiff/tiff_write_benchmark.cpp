@@ -104,20 +104,10 @@ void BM_Libtiff(benchmark::State& state) {
     TIFF* t = f.open("w");
     for (unsigned i = 0; i < pages; ++i) {
       if (pages > 1) TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-      TIFFSetField(t, TIFFTAG_IMAGEWIDTH, p.width);
-      TIFFSetField(t, TIFFTAG_IMAGELENGTH, p.height);
-      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-      TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-      TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, p.height);
       TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(dpi));
       TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(dpi));
       TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-      for (uint32_t y = 0; y < p.height; ++y) {
-        std::memcpy(row.data(), p.rows[y].data(), row.size());  // libtiff may alter the row
-        TIFFWriteScanline(t, row.data(), y, 0);
-      }
+      libtiff_write_bilevel_page(t, p, COMPRESSION_CCITTFAX4, row);
       TIFFWriteDirectory(t);
     }
     TIFFClose(t);
