@@ -1,7 +1,7 @@
 #include "driver/settings/CnstDevice.h"
 
 #include "driver/settings/CnstSnapshot.h"
-#include "driver/settings/CnstSpecial.h"
+#include "driver/settings/CnstChangedItem.h"
 #include "driver/settings/DAccess.h"
 #include "driver/settings/DdmItemIo.h"
 #include "driver/settings/DdmValue.h"

@@ -40,6 +40,17 @@ constexpr WORD kAllFlags = kDCapInstanceOpen | kDCapSettingsValid | kDCapDeviceV
 
 bool Has(WORD flags, WORD needed) { return (flags & needed) == needed; }
 
+// The number of entries in an item's value list; false when the item cannot
+// be read.
+bool EntryCount(DddInstance* instance, WORD item, DWORD* n) {
+  DddRecord* record = nullptr;
+  WORD error = 0;
+  *n = 0;
+  if (!CdddGetItemInfo(instance, item, nullptr, n, nullptr, &record, &error)) return false;
+  CdddFreeRecord(record);
+  return true;
+}
+
 // The check of one value against the rules: excluded when they forbid it
 // (handling mode 1 or 6); false when the check cannot be made.
 bool Excluded(HANDLE printer, DddInstance* instance, void* settings, void* deviceBlock, WORD item,
@@ -135,12 +146,9 @@ void FillPlain(const Forms& forms, const DddPaperRecord* paper, const DddRecord*
 std::unique_ptr<DCapPaperEntry[]> PaperList(HANDLE printer, void* settings, void* deviceBlock,
                                              DddInstance* instance, DWORD* count) {
   *count = 0;
-  DddRecord* record = nullptr;
   DWORD n = 0;
-  WORD error = 0;
-  if (!CdddGetItemInfo(instance, kPaperSizeItem, nullptr, &n, nullptr, &record, &error))
+  if (!EntryCount(instance, kPaperSizeItem, &n))
     return nullptr;
-  CdddFreeRecord(record);
   auto entries = std::make_unique<DCapPaperEntry[]>(n + 1);
   *count = DCapBuildPaperList(printer, settings, deviceBlock, instance, entries.get());
   return entries;
@@ -268,12 +276,9 @@ DWORD Driver(HANDLE, WORD, void*, WORD flags, void* settings, void*, DddInstance
 
 DWORD Resolutions(HANDLE, WORD, void* output, WORD flags, void*, void*, DddInstance* instance) {
   if (!Has(flags, kDCapInstanceOpen)) return kDCapFailed;
-  DddRecord* record = nullptr;
   DWORD n = 0;
-  WORD error = 0;
-  if (!CdddGetItemInfo(instance, kResolutionItem, nullptr, &n, nullptr, &record, &error))
+  if (!EntryCount(instance, kResolutionItem, &n))
     return kDCapFailed;
-  CdddFreeRecord(record);
   for (DWORD i = 0; output != nullptr && i < n; ++i) {
     DddWideText name{};
     DddValue value{};
@@ -318,12 +323,9 @@ DWORD PrintRateUnit(HANDLE, WORD, void*, WORD, void*, void*, DddInstance*) { ret
 
 DWORD MediaReady(HANDLE, WORD, void* output, WORD flags, void*, void*, DddInstance* instance) {
   if (!Has(flags, kDCapInstanceOpen)) return kDCapFailed;
-  DddRecord* record = nullptr;
   DWORD n = 0;
-  WORD error = 0;
-  if (!CdddGetItemInfo(instance, kPaperSizeItem, nullptr, &n, nullptr, &record, &error))
+  if (!EntryCount(instance, kPaperSizeItem, &n))
     return kDCapFailed;
-  CdddFreeRecord(record);
   for (DWORD i = 0; output != nullptr && i < n; ++i) {
     DddWideText name{};
     DddValue value{};
@@ -404,11 +406,8 @@ DWORD DCapDispatch(HANDLE printer, WORD index, void* output, WORD flags, void* s
 DWORD DCapBuildPaperList(HANDLE printer, void* settings, void* deviceBlock, DddInstance* instance,
                          DCapPaperEntry* entries) {
   if (instance == nullptr) return 0;
-  DddRecord* record = nullptr;
   DWORD n = 0;
-  WORD error = 0;
-  if (!CdddGetItemInfo(instance, kPaperSizeItem, nullptr, &n, nullptr, &record, &error)) return 0;
-  CdddFreeRecord(record);
+  if (!EntryCount(instance, kPaperSizeItem, &n)) return 0;
   std::unique_ptr<Forms> forms;
   if (entries != nullptr) {
     forms = std::make_unique<Forms>(printer);
@@ -460,11 +459,8 @@ struct Source {
 bool ReadSources(DddInstance* instance, WORD item, Source** list, DWORD* count) {
   *list = nullptr;
   *count = 0;
-  DddRecord* record = nullptr;
   DWORD n = 0;
-  WORD error = 0;
-  if (!CdddGetItemInfo(instance, item, nullptr, &n, nullptr, &record, &error)) return false;
-  CdddFreeRecord(record);
+  if (!EntryCount(instance, item, &n)) return false;
   if (n == 0) return false;
   auto* sources = static_cast<Source*>(PSMEM_ALLOC(n * sizeof(Source)));
   if (sources == nullptr) return false;

@@ -33,7 +33,8 @@ class RstWriteTilesBase {
   // Ends the current strip's sink chain, if any.
   virtual void end_strip();
 
-  // The spec of the next strip (and moves past it); null when all are taken.
+  // The tile record of the next strip (and moves past it); null when all are
+  // taken.
   const RstTileSpec* next_strip_spec();
   bool strips_remain() const { return strip_table_ && next_spec_ < strip_table_->size(); }
 

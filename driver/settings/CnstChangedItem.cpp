@@ -1,4 +1,4 @@
-#include "driver/settings/CnstSpecial.h"
+#include "driver/settings/CnstChangedItem.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "driver/settings/CnstSpecial.h"
+#include "driver/settings/CnstChangedItem.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ std::vector<WORD> Listed(const WORD* ids) {
   return out;
 }
 
-class CnstSpecialTest : public printer_test::PrinterFixture {
+class CnstChangedItemTest : public printer_test::PrinterFixture {
  protected:
   printer_test::ResourceFile resources_;
   void SetUp() override {
@@ -67,7 +67,7 @@ class CnstSpecialTest : public printer_test::PrinterFixture {
   }
 };
 
-TEST_F(CnstSpecialTest, HandlingModesGiveTheirAnswers) {
+TEST_F(CnstChangedItemTest, HandlingModesGiveTheirAnswers) {
   struct Case {
     const char* what;
     std::vector<Setting> before;
@@ -134,7 +134,7 @@ TEST_F(CnstSpecialTest, HandlingModesGiveTheirAnswers) {
   }
 }
 
-TEST_F(CnstSpecialTest, OrientationMovesTheLayoutFollowers) {
+TEST_F(CnstChangedItemTest, OrientationMovesTheLayoutFollowers) {
   ASSERT_TRUE(DdmWriteInt(7, s(), d(), 1));
   ASSERT_TRUE(DdmWriteInt(295, s(), d(), 4));
   // Written in portrait with 4 pages a sheet: the codes follow the values.
@@ -156,7 +156,7 @@ TEST_F(CnstSpecialTest, OrientationMovesTheLayoutFollowers) {
   }
 }
 
-TEST_F(CnstSpecialTest, ModesWithoutFiredRules) {
+TEST_F(CnstChangedItemTest, ModesWithoutFiredRules) {
   const CnstContext ctx{instance_, s(), d()};
   struct Case {
     WORD mode;
@@ -196,7 +196,7 @@ TEST_F(CnstSpecialTest, ModesWithoutFiredRules) {
   }
 }
 
-TEST_F(CnstSpecialTest, MissingArguments) {
+TEST_F(CnstChangedItemTest, MissingArguments) {
   ConstraintResult* result = CnstAllocResult();
   WORD* changed = nullptr;
   ULONGLONG value = 1;
