@@ -13,10 +13,10 @@ if(KRT_SANITIZE)
   target_link_options(krt_flags INTERFACE ${_krt_san})
 endif()
 
-# add_raster_library(<name> SOURCES ... [DEPS ...])
+# add_project_library(<name> SOURCES ... [DEPS ...])
 # A static, position-independent library of the project. Headers are found
 # from the repository root ("raster/core/RstRoot.h").
-function(add_raster_library name)
+function(add_project_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
