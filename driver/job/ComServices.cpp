@@ -10,6 +10,7 @@
 #include "driver/common/RmPdev.h"
 #include "driver/job/ComItemRead.h"
 #include "driver/job/ComTables.h"
+#include "driver/settings/DmVerUp.h"
 #include "driver/settings/Lib.h"
 #include "driver/settings/LibForm.h"
 #include "driver/settings/PsMem.h"
@@ -95,9 +96,11 @@ LONG Zoom(const RmPdev* pdev, WORD item) {
   const LONG own = static_cast<LONG>(ComReadItem(pdev, item));
   if (pdev == nullptr || ComIsItem1281(pdev) != 0) return own;
   const int paper = DocumentPaper(pdev);
-  const int output = static_cast<int>(ComReadItem(pdev, kItemOutputPaper));
-  for (const auto& z : com_tables::kFixedZooms) {
-    if (z.paperId == paper && z.outputPaperId == output) return z.zoom;
+  const DWORD output = ComReadItem(pdev, kItemOutputPaper);
+  WORD zoom = 0;
+  if (paper >= 0 && paper <= 0xFFFF &&
+      DmVerUpFindZoom(static_cast<WORD>(paper), static_cast<WORD>(output), &zoom)) {
+    return zoom;
   }
   return own;
 }
@@ -153,6 +156,13 @@ bool IsPlainPrefix(const WCHAR* prefix) {
     if (!plain || n >= 3) return false;
   }
   return n > 0;
+}
+
+// A margin or offset item (tenths of a millimetre) at the vertical
+// resolution, which all four use.
+LONG MarginPixels(const RmPdev* pdev, WORD item) {
+  return ComTenthMmToPixels(static_cast<LONG>(ComReadItem(pdev, item)),
+                            ComReadItemSigned16(pdev, kItemYResolution));
 }
 
 }  // namespace
@@ -256,22 +266,10 @@ LONG ComTenthMmToPixels(LONG length, LONG dpi) {
   return static_cast<LONG>(std::clamp<std::int64_t>(pixels, INT32_MIN, INT32_MAX));
 }
 
-LONG ComGetTopMarginPixels(const RmPdev* pdev) {
-  return ComTenthMmToPixels(static_cast<LONG>(ComReadItem(pdev, 351)),
-                            ComReadItemSigned16(pdev, kItemYResolution));
-}
-LONG ComGetUnderMarginPixels(const RmPdev* pdev) {
-  return ComTenthMmToPixels(static_cast<LONG>(ComReadItem(pdev, 352)),
-                            ComReadItemSigned16(pdev, kItemYResolution));
-}
-LONG ComGetOffsetXPixels(const RmPdev* pdev) {
-  return ComTenthMmToPixels(static_cast<LONG>(ComReadItem(pdev, 353)),
-                            ComReadItemSigned16(pdev, kItemYResolution));
-}
-LONG ComGetOffsetYPixels(const RmPdev* pdev) {
-  return ComTenthMmToPixels(static_cast<LONG>(ComReadItem(pdev, 354)),
-                            ComReadItemSigned16(pdev, kItemYResolution));
-}
+LONG ComGetTopMarginPixels(const RmPdev* pdev) { return MarginPixels(pdev, 351); }
+LONG ComGetUnderMarginPixels(const RmPdev* pdev) { return MarginPixels(pdev, 352); }
+LONG ComGetOffsetXPixels(const RmPdev* pdev) { return MarginPixels(pdev, 353); }
+LONG ComGetOffsetYPixels(const RmPdev* pdev) { return MarginPixels(pdev, 354); }
 
 LONG ComGetClipMode(const RmPdev* pdev) {
   if (ComIsItem1302(pdev) != 0) return 2;

@@ -1,6 +1,7 @@
-// Fixed tables of the render module's common services: roll widths, fixed
-// zoom ratios, level values and the two paper-family classifications. Sizes
-// in tenths of a millimetre, zooms in per mille.
+// Fixed tables of the render module's common services: roll widths, level
+// values and the two paper-family classifications. Sizes in tenths of a
+// millimetre. The fixed zoom ratios are the settings core's table
+// (DmVerUpFindZoom), which the version repair of devmodes uses as well.
 #pragma once
 
 #include <array>
@@ -31,21 +32,6 @@ inline constexpr std::array<RollWidth, 30> kRollWidths{{
 // a paper that is not a readable custom form.
 inline constexpr WORD kRollFallbackPaper = 277;
 inline constexpr WORD kDefaultShortSide = 2970;
-
-// Fixed zoom of a (document paper, output paper) pair; searched in order.
-struct FixedZoom {
-  INT paperId;
-  INT outputPaperId;
-  WORD zoom;
-};
-inline constexpr std::array<FixedZoom, 27> kFixedZooms{{
-    {257, 66, 500},   {257, 9, 250},    {270, 8, 500},    {66, 257, 2000},  {9, 257, 4000},
-    {260, 12, 500},   {317, 319, 500},  {318, 42, 500},   {319, 317, 2000}, {296, 258, 500},
-    {297, 268, 500},  {274, 66, 500},   {274, 276, 500},  {276, 257, 2000}, {276, 274, 2000},
-    {279, 12, 500},   {279, 281, 500},  {281, 260, 2000}, {281, 279, 2000}, {320, 319, 500},
-    {320, 322, 500},  {322, 317, 2000}, {322, 320, 2000}, {283, 258, 500},  {283, 300, 500},
-    {300, 296, 2000}, {300, 283, 2000},
-}};
 
 // Level values by setting item 404: the models of the first list use the
 // first table, every other model the second.
