@@ -10,6 +10,7 @@
 
 #include "driver/common/PdevTestSupport.h"
 #include "driver/settings/Item.h"
+#include "driver/settings/SettingsTestPrinter.h"
 #include "platform/text/code_page.h"
 
 namespace {
@@ -469,6 +470,23 @@ TEST(ComSettingsTest, ConvertersUseTheAnsiCodePage) {
   EXPECT_EQ(std::u16string(wide), u"a\u3042");
   EXPECT_EQ(ComToWide(wide, "abcdef", 3), 0);
   EXPECT_EQ(ComToWide(nullptr, "a", 3), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ComSettingsTest, UserDetailsRefreshFromThePrintersStoredBlock) {
+  settings_test::TestPrinter printer;
+  auto t = MakeEmptyPdev();
+  t->pdev.printer = printer.handle();
+  ASSERT_EQ(t->set(4644, 1), kItemOk);
+  ASSERT_EQ(t->set(4656, 1), kItemOk);
+  ASSERT_EQ(t->setText(4652, u"not taken"), kItemOk);
+  WCHAR t1[300], t2[300] = {u'x'}, t3[300] = {u'x'}, t4[300];
+  EXPECT_EQ(ComGetUserDetailTexts(&t->pdev, t1, t2, t3, t4, 300), 1);
+  EXPECT_EQ(std::u16string(t2), u"");  // the second text stays empty
+  EXPECT_NE(std::u16string(t3), u"not taken");
 }
 
 }  // namespace
