@@ -38,9 +38,14 @@ LONG ComGetSaveFileType(const RmPdev* pdev);   // item 4624: 1 PJL file
 LONG ComIsMarginSwap(const RmPdev* pdev);      // 4616 set and item 437 neither 0 nor 4
 LONG ComGetModelCode(const RmPdev* pdev);      // item 4625
 
-// The four user detail texts (held-job user, pass code and the like), each
-// into a buffer of `capacity` characters; see ComSettings.cpp. 1 done, 0 for
-// a missing buffer or item 4644 off, -1 when a refresh from printer data fails.
+// The four user detail texts of the held-job lines, each into a buffer of
+// `capacity` characters. Item 4645 picks set 0 or 1. When the set's refresh
+// flag (4656, 4657) is set, texts 1, 3 and 4 are items 4664-4666 of the
+// device block rebuilt from the printer's data and text 2 stays empty;
+// otherwise text 1 is the job's user name (kind 0 in item 4647/4648), the
+// stored text 4649/4650 (kind 7) or empty, and texts 2-4 are items 4651,
+// 4652, 4654 (set 0) or 4636, 4653, 4655 (set 1). 1 done; 0 (all empty)
+// for a missing buffer or item 4644 off; -1 when the refresh fails.
 int ComGetUserDetailTexts(const RmPdev* pdev, WCHAR* text1, WCHAR* text2, WCHAR* text3,
                           WCHAR* text4, int capacity);
 
