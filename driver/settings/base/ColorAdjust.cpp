@@ -1,4 +1,4 @@
-#include "driver/settings/ColorAdjust.h"
+#include "driver/settings/base/ColorAdjust.h"
 
 #include <cstdint>
 #include <cstring>

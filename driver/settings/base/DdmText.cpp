@@ -1,8 +1,8 @@
-#include "driver/settings/DdmText.h"
+#include "driver/settings/base/DdmText.h"
 
 #include <cstdio>
 
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
 
 namespace {
 

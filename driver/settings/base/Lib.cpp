@@ -1,9 +1,9 @@
-#include "driver/settings/Lib.h"
+#include "driver/settings/base/Lib.h"
 
 #include <cstring>
 #include <string>
 
-#include "driver/settings/Res.h"
+#include "driver/settings/base/Res.h"
 #include "platform/modules/module_loader.h"
 #include "platform/text/code_page.h"
 #include "platform/text/wide_string.h"

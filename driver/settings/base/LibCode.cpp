@@ -1,10 +1,10 @@
-#include "driver/settings/LibCode.h"
+#include "driver/settings/base/LibCode.h"
 
 #include <atomic>
 #include <cstring>
 
-#include "driver/settings/Lib.h"
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/base/PsMem.h"
 
 namespace {
 

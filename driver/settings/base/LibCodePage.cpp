@@ -2,9 +2,9 @@
 // strings and the character count of multibyte texts.
 #include <cstring>
 
-#include "driver/settings/Lib.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/WmStr.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/base/WmStr.h"
 #include "platform/text/code_page.h"
 
 UINT LibValidCodePage(UINT codePage) {

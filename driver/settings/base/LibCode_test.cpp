@@ -1,4 +1,4 @@
-#include "driver/settings/LibCode.h"
+#include "driver/settings/base/LibCode.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
 
 namespace {
 

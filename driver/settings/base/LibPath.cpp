@@ -1,4 +1,4 @@
-#include "driver/settings/LibPath.h"
+#include "driver/settings/base/LibPath.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

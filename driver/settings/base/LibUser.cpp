@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/settings/Lib.h"
+#include "driver/settings/base/Lib.h"
 #include "platform/registry/registry_api.h"
 #include "platform/system/system_info.h"
 #include "platform/text/wide_string.h"

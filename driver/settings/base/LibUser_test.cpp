@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/settings/Lib.h"
+#include "driver/settings/base/Lib.h"
 #include "platform/system/system.h"
 
 namespace {

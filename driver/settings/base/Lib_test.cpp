@@ -1,4 +1,4 @@
-#include "driver/settings/Lib.h"
+#include "driver/settings/base/Lib.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/settings/DddTestFiles.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/Res.h"
-#include "driver/settings/WmStr.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/base/Res.h"
+#include "driver/settings/base/WmStr.h"
+#include "driver/settings/ddd/testing/DddTestFiles.h"
 #include "platform/modules/module_loader.h"
 #include "platform/text/code_page.h"
 

@@ -1,4 +1,4 @@
-#include "driver/settings/MapFile.h"
+#include "driver/settings/base/MapFile.h"
 
 #include "platform/files/file_api.h"
 #include "platform/files/file_mapping.h"

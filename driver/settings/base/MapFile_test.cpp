@@ -1,4 +1,4 @@
-#include "driver/settings/MapFile.h"
+#include "driver/settings/base/MapFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "driver/settings/Os.h"
+#include "driver/settings/base/Os.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/settings/Trace.h"
+#include "driver/settings/base/Trace.h"
 
 namespace {
 

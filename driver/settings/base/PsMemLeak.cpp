@@ -1,5 +1,5 @@
 // The leak-report switch, read once per process from the printer data.
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
 #include "platform/registry/registry_api.h"
 #include "platform/spooler/spooler_api.h"
 

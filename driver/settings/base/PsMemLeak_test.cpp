@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "driver/settings/PsMem.h"
-#include "driver/settings/TraceTestFolder.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/base/testing/TraceTestFolder.h"
 #include "platform/registry/registry_api.h"
 #include "platform/spooler/spooler_api.h"
 #include "platform/system/system.h"

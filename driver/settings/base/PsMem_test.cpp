@@ -1,11 +1,11 @@
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "driver/settings/TraceTestFolder.h"
+#include "driver/settings/base/testing/TraceTestFolder.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "driver/settings/Res.h"
+#include "driver/settings/base/Res.h"
 
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "driver/settings/LibPath.h"
+#include "driver/settings/base/LibPath.h"
 
 struct ResModule {
   std::vector<std::uint8_t> bytes;

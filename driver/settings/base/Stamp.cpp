@@ -1,4 +1,4 @@
-#include "driver/settings/Stamp.h"
+#include "driver/settings/base/Stamp.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "driver/settings/SubsFt.h"
+#include "driver/settings/base/SubsFt.h"
 
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
 #include "platform/system/system.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "driver/settings/Trace.h"
+#include "driver/settings/base/Trace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <mutex>
 #include <string>
 
-#include "driver/settings/LibPath.h"
+#include "driver/settings/base/LibPath.h"
 #include "platform/files/file_api.h"
 
 namespace {

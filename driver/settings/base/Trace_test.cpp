@@ -1,4 +1,4 @@
-#include "driver/settings/Trace.h"
+#include "driver/settings/base/Trace.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/settings/TraceTestFolder.h"
+#include "driver/settings/base/testing/TraceTestFolder.h"
 
 namespace {
 

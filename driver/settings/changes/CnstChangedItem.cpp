@@ -1,17 +1,17 @@
-#include "driver/settings/CnstChangedItem.h"
+#include "driver/settings/changes/CnstChangedItem.h"
 
 #include <cstring>
 #include <initializer_list>
 
-#include "driver/settings/CnstSnapshot.h"
-#include "driver/settings/Item.h"
-#include "driver/settings/PositionMap.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingRecords.h"
-#include "driver/settings/um/CnstMsg.h"
-#include "driver/settings/um/CnstRecord.h"
-#include "driver/settings/um/CnstRules.h"
-#include "driver/settings/um/CnstValue.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/changes/CnstSnapshot.h"
+#include "driver/settings/constraints/CnstMsg.h"
+#include "driver/settings/constraints/CnstRecord.h"
+#include "driver/settings/constraints/CnstRules.h"
+#include "driver/settings/constraints/CnstValue.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/items/PositionMap.h"
+#include "driver/settings/items/SettingRecords.h"
 
 namespace {
 

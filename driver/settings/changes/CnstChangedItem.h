@@ -6,8 +6,8 @@
 // orientation and pages per sheet.
 #pragma once
 
-#include "driver/settings/um/CnstFixed.h"
-#include "driver/settings/um/CnstResult.h"
+#include "driver/settings/constraints/CnstFixed.h"
+#include "driver/settings/constraints/CnstResult.h"
 #include "platform/win/win_types.h"
 
 // Answers of the handling.

@@ -1,4 +1,4 @@
-#include "driver/settings/CnstChangedItem.h"
+#include "driver/settings/changes/CnstChangedItem.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/DdmItemIo.h"
-#include "driver/settings/DdmValue.h"
-#include "driver/settings/SettingItemCatalogue.h"
-#include "driver/settings/PrinterTestSupport.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/um/CnstRules.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/constraints/CnstRules.h"
+#include "driver/settings/defaults/testing/PrinterTestSupport.h"
+#include "driver/settings/items/DdmItemIo.h"
+#include "driver/settings/items/DdmValue.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
 #include "platform/ui/ui.h"
 
 namespace {

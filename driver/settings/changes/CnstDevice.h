@@ -5,7 +5,7 @@
 // whether tiled output still fits.
 #pragma once
 
-#include "driver/settings/um/CnstResult.h"
+#include "driver/settings/constraints/CnstResult.h"
 #include "platform/win/win_types.h"
 
 struct ResModule;

@@ -1,4 +1,4 @@
-#include "driver/settings/CnstDevice.h"
+#include "driver/settings/changes/CnstDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "driver/settings/DdmItemIo.h"
-#include "driver/settings/PrinterTestSupport.h"
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/testing/PrinterTestSupport.h"
+#include "driver/settings/items/DdmItemIo.h"
 
 namespace {
 

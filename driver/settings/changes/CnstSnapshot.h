@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingRecords.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/items/SettingRecords.h"
 
 // A copy of the settings and the device block, put back unless the change
 // is kept.

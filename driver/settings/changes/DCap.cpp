@@ -1,19 +1,19 @@
-#include "driver/settings/DCap.h"
+#include "driver/settings/changes/DCap.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DAccess.h"
-#include "driver/settings/DdmDefaults.h"
-#include "driver/settings/DdmItemIo.h"
-#include "driver/settings/DdmText.h"
-#include "driver/settings/Lib.h"
-#include "driver/settings/LibForm.h"
-#include "driver/settings/Os.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingItemCatalogue.h"
-#include "driver/settings/um/CnstRules.h"
+#include "driver/settings/base/DdmText.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/base/Os.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/constraints/CnstRules.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DAccess.h"
+#include "driver/settings/defaults/DdmDefaults.h"
+#include "driver/settings/defaults/LibForm.h"
+#include "driver/settings/items/DdmItemIo.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
 #include "platform/text/wide_string.h"
 
 namespace {

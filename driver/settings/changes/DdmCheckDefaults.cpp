@@ -1,9 +1,9 @@
-#include "driver/settings/DdmCheckDefaults.h"
+#include "driver/settings/changes/DdmCheckDefaults.h"
 
-#include "driver/settings/DdmItemList.h"
-#include "driver/settings/Item.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/um/CnstRules.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/constraints/CnstRules.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/lists/DdmItemList.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // defaults step by step until no conflict rule fires.
 #pragma once
 
-#include "driver/settings/DdmDefaults.h"
+#include "driver/settings/defaults/DdmDefaults.h"
 #include "platform/win/win_types.h"
 
 struct DddInstance;

@@ -1,13 +1,13 @@
-#include "driver/settings/DdmCheckDefaults.h"
+#include "driver/settings/changes/DdmCheckDefaults.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "driver/settings/DdmItemIo.h"
-#include "driver/settings/PrinterTestSupport.h"
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/testing/PrinterTestSupport.h"
+#include "driver/settings/items/DdmItemIo.h"
 
 namespace {
 

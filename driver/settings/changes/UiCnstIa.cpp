@@ -1,20 +1,20 @@
-#include "driver/settings/UiCnstIa.h"
+#include "driver/settings/changes/UiCnstIa.h"
 
 #include <initializer_list>
 #include <utility>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DAccess.h"
-#include "driver/settings/DdmItemIo.h"
-#include "driver/settings/DdmValue.h"
-#include "driver/settings/Lib.h"
-#include "driver/settings/PpMgnReg.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingItemCatalogue.h"
-#include "driver/settings/UiCnstIaMargins.h"
-#include "driver/settings/UiCom.h"
-#include "driver/settings/um/CnstSize.h"
-#include "driver/settings/um/CnstText.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/changes/UiCnstIaMargins.h"
+#include "driver/settings/changes/UiCom.h"
+#include "driver/settings/constraints/CnstSize.h"
+#include "driver/settings/constraints/CnstText.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DAccess.h"
+#include "driver/settings/items/DdmItemIo.h"
+#include "driver/settings/items/DdmValue.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
+#include "driver/settings/store/PpMgnReg.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // text that tells the user about it.
 #pragma once
 
-#include "driver/settings/um/CnstResult.h"
+#include "driver/settings/constraints/CnstResult.h"
 #include "platform/win/win_types.h"
 
 struct ResModule;

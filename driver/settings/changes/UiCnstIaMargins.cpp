@@ -1,4 +1,4 @@
-#include "driver/settings/UiCnstIaMargins.h"
+#include "driver/settings/changes/UiCnstIaMargins.h"
 
 int UiCnstIaMarginsFit(LONG orientation, int dimension, const LONG margins[4], WORD width,
                        WORD height, bool stored) {

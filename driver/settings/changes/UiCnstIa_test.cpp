@@ -1,14 +1,14 @@
-#include "driver/settings/UiCnstIa.h"
+#include "driver/settings/changes/UiCnstIa.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "driver/settings/DdmItemIo.h"
-#include "driver/settings/PpMgnReg.h"
-#include "driver/settings/PrinterTestSupport.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/UsrReg.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/testing/PrinterTestSupport.h"
+#include "driver/settings/items/DdmItemIo.h"
+#include "driver/settings/store/PpMgnReg.h"
+#include "driver/settings/store/UsrReg.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "driver/settings/UiCom.h"
+#include "driver/settings/changes/UiCom.h"
 
 #include <cstdio>
 
-#include "driver/settings/DdmText.h"
-#include "driver/settings/DdmValue.h"
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/DdmText.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/items/DdmValue.h"
 
 int UiComGetMarginSides(const LONG margins[4], int side, LONG* m0, LONG* m1, LONG* m2, LONG* m3) {
   if (margins == nullptr || side < 0 || side > kUiMarginAllSides) return 0;

@@ -1,13 +1,13 @@
-#include "driver/settings/UiCom.h"
+#include "driver/settings/changes/UiCom.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "driver/settings/PsMem.h"
-#include "driver/settings/DdmValue.h"
-#include "driver/settings/SubsFt.h"
-#include "driver/settings/UiCnstIaMargins.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/base/SubsFt.h"
+#include "driver/settings/changes/UiCnstIaMargins.h"
+#include "driver/settings/items/DdmValue.h"
 #include "platform/system/system.h"
 
 namespace {

@@ -1,19 +1,19 @@
-#include "driver/settings/um/CnstFixed.h"
+#include "driver/settings/constraints/CnstFixed.h"
 
 #include <cstring>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DAccess.h"
-#include "driver/settings/Item.h"
-#include "driver/settings/Lib.h"
-#include "driver/settings/Os.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/um/CnstMsg.h"
-#include "driver/settings/um/CnstRecord.h"
-#include "driver/settings/um/CnstSize.h"
-#include "driver/settings/um/CnstStamps.h"
-#include "driver/settings/um/CnstText.h"
-#include "driver/settings/um/CnstValue.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/base/Os.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/constraints/CnstMsg.h"
+#include "driver/settings/constraints/CnstRecord.h"
+#include "driver/settings/constraints/CnstSize.h"
+#include "driver/settings/constraints/CnstStamps.h"
+#include "driver/settings/constraints/CnstText.h"
+#include "driver/settings/constraints/CnstValue.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DAccess.h"
+#include "driver/settings/items/Item.h"
 #include "platform/ui/message_box.h"
 
 namespace {

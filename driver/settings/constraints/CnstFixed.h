@@ -4,7 +4,7 @@
 // (poster) arithmetic.
 #pragma once
 
-#include "driver/settings/um/CnstResult.h"
+#include "driver/settings/constraints/CnstResult.h"
 #include "platform/win/win_types.h"
 
 // Pseudo items of the stamp page (buttons without storage).

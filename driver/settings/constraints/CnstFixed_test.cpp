@@ -1,13 +1,13 @@
-#include "driver/settings/um/CnstFixed.h"
+#include "driver/settings/constraints/CnstFixed.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "driver/settings/um/CnstRules.h"
-#include "driver/settings/um/CnstStamps.h"
-#include "driver/settings/um/CnstTestSupport.h"
+#include "driver/settings/constraints/CnstRules.h"
+#include "driver/settings/constraints/CnstStamps.h"
+#include "driver/settings/constraints/testing/CnstTestSupport.h"
 
 namespace {
 

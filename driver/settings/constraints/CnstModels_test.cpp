@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/DAccess.h"
-#include "driver/settings/DdmDefaults.h"
-#include "driver/settings/um/CnstRecord.h"
-#include "driver/settings/um/CnstRules.h"
-#include "driver/settings/um/CnstTestSupport.h"
+#include "driver/settings/constraints/CnstRecord.h"
+#include "driver/settings/constraints/CnstRules.h"
+#include "driver/settings/constraints/testing/CnstTestSupport.h"
+#include "driver/settings/defaults/DAccess.h"
+#include "driver/settings/defaults/DdmDefaults.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
-#include "driver/settings/um/CnstMsg.h"
+#include "driver/settings/constraints/CnstMsg.h"
 
 #include <cstring>
 #include <memory>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DAccess.h"
-#include "driver/settings/Item.h"
-#include "driver/settings/Lib.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/um/CnstRecord.h"
-#include "driver/settings/um/CnstRules.h"
-#include "driver/settings/um/CnstSize.h"
-#include "driver/settings/um/CnstValue.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/constraints/CnstRecord.h"
+#include "driver/settings/constraints/CnstRules.h"
+#include "driver/settings/constraints/CnstSize.h"
+#include "driver/settings/constraints/CnstValue.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DAccess.h"
+#include "driver/settings/items/Item.h"
 #include "platform/text/wsprintf.h"
 #include "platform/ui/message_box.h"
 

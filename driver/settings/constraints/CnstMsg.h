@@ -8,8 +8,8 @@
 // fit its capacity gives false, and the box is then not shown.
 #pragma once
 
-#include "driver/settings/um/CnstResult.h"
-#include "driver/settings/um/CnstText.h"
+#include "driver/settings/constraints/CnstResult.h"
+#include "driver/settings/constraints/CnstText.h"
 #include "platform/win/win_types.h"
 
 struct ResModule;

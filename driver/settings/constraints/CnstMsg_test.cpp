@@ -1,12 +1,12 @@
-#include "driver/settings/um/CnstMsg.h"
+#include "driver/settings/constraints/CnstMsg.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "driver/settings/um/CnstRules.h"
-#include "driver/settings/um/CnstTestSupport.h"
+#include "driver/settings/constraints/CnstRules.h"
+#include "driver/settings/constraints/testing/CnstTestSupport.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // holder goes, with the lookups the constraint engine makes through it.
 #pragma once
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DAccess.h"
-#include "driver/settings/DddRecord.h"
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/ddd/DddRecord.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DAccess.h"
 
 class CnstRecord {
  public:

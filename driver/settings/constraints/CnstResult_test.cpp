@@ -1,10 +1,10 @@
-#include "driver/settings/um/CnstResult.h"
+#include "driver/settings/constraints/CnstResult.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "driver/settings/um/CnstRules.h"
+#include "driver/settings/constraints/CnstRules.h"
 
 #include <cstring>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DFile.h"
-#include "driver/settings/Item.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/um/CnstFixed.h"
-#include "driver/settings/um/CnstRecord.h"
-#include "driver/settings/um/CnstSize.h"
-#include "driver/settings/um/CnstValue.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/constraints/CnstFixed.h"
+#include "driver/settings/constraints/CnstRecord.h"
+#include "driver/settings/constraints/CnstSize.h"
+#include "driver/settings/constraints/CnstValue.h"
+#include "driver/settings/ddd/DFile.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/items/Item.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // fired rules write.
 #pragma once
 
-#include "driver/settings/DddRecord.h"
-#include "driver/settings/um/CnstResult.h"
+#include "driver/settings/constraints/CnstResult.h"
+#include "driver/settings/ddd/DddRecord.h"
 #include "platform/win/win_types.h"
 
 // Answers of CnstEvalRule.

@@ -1,4 +1,4 @@
-#include "driver/settings/um/CnstRules.h"
+#include "driver/settings/constraints/CnstRules.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <deque>
 #include <vector>
 
-#include "driver/settings/um/CnstRecord.h"
-#include "driver/settings/um/CnstTestSupport.h"
-#include "driver/settings/um/CnstValue.h"
+#include "driver/settings/constraints/CnstRecord.h"
+#include "driver/settings/constraints/CnstValue.h"
+#include "driver/settings/constraints/testing/CnstTestSupport.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "driver/settings/um/CnstSize.h"
+#include "driver/settings/constraints/CnstSize.h"
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DAccess.h"
-#include "driver/settings/Lib.h"
-#include "driver/settings/um/CnstRecord.h"
-#include "driver/settings/um/CnstValue.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/constraints/CnstRecord.h"
+#include "driver/settings/constraints/CnstValue.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DAccess.h"
 
 namespace {
 

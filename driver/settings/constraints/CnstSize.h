@@ -4,8 +4,8 @@
 // compared as unsigned 16-bit numbers.
 #pragma once
 
-#include "driver/settings/DddRecord.h"
-#include "driver/settings/um/CnstResult.h"
+#include "driver/settings/constraints/CnstResult.h"
+#include "driver/settings/ddd/DddRecord.h"
 #include "platform/win/win_types.h"
 
 // Involvement bits: the items a paper-size conflict names.

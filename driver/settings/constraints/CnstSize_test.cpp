@@ -1,10 +1,10 @@
-#include "driver/settings/um/CnstSize.h"
+#include "driver/settings/constraints/CnstSize.h"
 
 #include <gtest/gtest.h>
 
-#include "driver/settings/um/CnstRules.h"
-#include "driver/settings/um/CnstTestSupport.h"
-#include "driver/settings/um/CnstValue.h"
+#include "driver/settings/constraints/CnstRules.h"
+#include "driver/settings/constraints/CnstValue.h"
+#include "driver/settings/constraints/testing/CnstTestSupport.h"
 
 namespace {
 

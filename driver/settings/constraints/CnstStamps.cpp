@@ -1,8 +1,8 @@
-#include "driver/settings/um/CnstStamps.h"
+#include "driver/settings/constraints/CnstStamps.h"
 
 #include <atomic>
 
-#include "driver/settings/StampReg.h"
+#include "driver/settings/store/StampReg.h"
 
 namespace {
 

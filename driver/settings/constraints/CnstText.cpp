@@ -1,9 +1,9 @@
-#include "driver/settings/um/CnstText.h"
+#include "driver/settings/constraints/CnstText.h"
 
 #include <cstring>
 
-#include "driver/settings/PsMem.h"
-#include "driver/settings/Res.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/base/Res.h"
 
 namespace {
 

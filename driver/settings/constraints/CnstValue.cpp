@@ -1,9 +1,9 @@
-#include "driver/settings/um/CnstValue.h"
+#include "driver/settings/constraints/CnstValue.h"
 
 #include <cstring>
 
-#include "driver/settings/DddRecord.h"
-#include "driver/settings/Item.h"
+#include "driver/settings/ddd/DddRecord.h"
+#include "driver/settings/items/Item.h"
 
 namespace {
 

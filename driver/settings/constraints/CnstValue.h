@@ -3,7 +3,7 @@
 // values by a rule operator, and writing an item.
 #pragma once
 
-#include "driver/settings/um/CnstResult.h"
+#include "driver/settings/constraints/CnstResult.h"
 #include "platform/win/win_types.h"
 
 struct DddValue;

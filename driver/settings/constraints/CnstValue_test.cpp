@@ -1,11 +1,11 @@
-#include "driver/settings/um/CnstValue.h"
+#include "driver/settings/constraints/CnstValue.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 
-#include "driver/settings/DddRecord.h"
+#include "driver/settings/ddd/DddRecord.h"
 
 namespace {
 

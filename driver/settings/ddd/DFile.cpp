@@ -1,12 +1,12 @@
-#include "driver/settings/DFile.h"
+#include "driver/settings/ddd/DFile.h"
 
 #include <cstring>
 #include <vector>
 
-#include "driver/settings/Lib.h"
-#include "driver/settings/LibPath.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/Res.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/base/LibPath.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/base/Res.h"
 #include "platform/text/code_page.h"
 
 #define DDD_TRY(expression)                    \

@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-#include "driver/settings/DddRecord.h"
+#include "driver/settings/ddd/DddRecord.h"
 #include "platform/win/win_types.h"
 
 struct ResModule;

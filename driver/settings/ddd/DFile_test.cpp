@@ -1,4 +1,4 @@
-#include "driver/settings/DFile.h"
+#include "driver/settings/ddd/DFile.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,11 +9,11 @@
 #include <random>
 #include <string>
 
-#include "driver/settings/DddTestFiles.h"
-#include "driver/settings/DddWalk.h"
-#include "driver/settings/Lib.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/Res.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/base/Res.h"
+#include "driver/settings/ddd/testing/DddTestFiles.h"
+#include "driver/settings/ddd/testing/DddWalk.h"
 
 namespace {
 

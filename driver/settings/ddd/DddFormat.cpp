@@ -1,4 +1,4 @@
-#include "driver/settings/DddFormat.h"
+#include "driver/settings/ddd/DddFormat.h"
 
 namespace {
 

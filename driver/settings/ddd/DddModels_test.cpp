@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "driver/settings/DFile.h"
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/ddd/DFile.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "driver/settings/DddRecord.h"
+#include "driver/settings/ddd/DddRecord.h"
 
 #include <cstddef>
 
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // kind and `DFreeRecord` releases one by kind.
 #pragma once
 
-#include "driver/settings/DddFormat.h"
+#include "driver/settings/ddd/DddFormat.h"
 #include "platform/win/win_types.h"
 
 // A wide text read from the file; `bytes` counts the terminator (0 = none).

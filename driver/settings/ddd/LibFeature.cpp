@@ -1,6 +1,6 @@
 // Model feature bits of the driver data file.
-#include "driver/settings/DFile.h"
-#include "driver/settings/Lib.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/ddd/DFile.h"
 
 // ---------------------------------------------------------- model features
 

@@ -1,11 +1,11 @@
-#include "driver/settings/Cddd.h"
+#include "driver/settings/defaults/Cddd.h"
 
 #include <cstring>
 
-#include "driver/settings/DAccess.h"
-#include "driver/settings/DddFormat.h"
-#include "driver/settings/DdmDescriptors.h"
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/ddd/DddFormat.h"
+#include "driver/settings/defaults/DAccess.h"
+#include "driver/settings/defaults/DdmDescriptors.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 // failure, 2 no such record, entry or value, 3 out of memory.
 #pragma once
 
-#include "driver/settings/DFile.h"
-#include "driver/settings/DddRecord.h"
+#include "driver/settings/ddd/DFile.h"
+#include "driver/settings/ddd/DddRecord.h"
 #include "platform/win/win_types.h"
 
 struct ItemValueList;

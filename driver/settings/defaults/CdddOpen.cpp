@@ -1,8 +1,8 @@
 // Opening the driver data of a printer through the spooler.
 #include <vector>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
 #include "platform/spooler/spooler_api.h"
 
 WCHAR* CdddGetDataFileName(HANDLE printer) {

@@ -1,14 +1,14 @@
-#include "driver/settings/Cddd.h"
+#include "driver/settings/defaults/Cddd.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "driver/settings/CdddTestModels.h"
-#include "driver/settings/DAccess.h"
-#include "driver/settings/DddFormat.h"
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/ddd/DddFormat.h"
+#include "driver/settings/defaults/DAccess.h"
+#include "driver/settings/defaults/testing/CdddTestModels.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "driver/settings/DAccess.h"
+#include "driver/settings/defaults/DAccess.h"
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "driver/settings/DddFormat.h"
-#include "driver/settings/DdmDescriptors.h"
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/ddd/DddFormat.h"
+#include "driver/settings/defaults/DdmDescriptors.h"
 #include "platform/text/code_page.h"
 
 #define DACCESS_TRY(expression)        \

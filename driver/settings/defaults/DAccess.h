@@ -10,8 +10,8 @@
 // text values the slot holds the text pointer).
 #pragma once
 
-#include "driver/settings/DFile.h"
-#include "driver/settings/DddRecord.h"
+#include "driver/settings/ddd/DFile.h"
+#include "driver/settings/ddd/DddRecord.h"
 #include "platform/win/win_types.h"
 
 // Opens the model file at `path` (extension "DDD", any case) and the common

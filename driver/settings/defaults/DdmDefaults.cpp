@@ -1,14 +1,14 @@
-#include "driver/settings/DdmDefaults.h"
+#include "driver/settings/defaults/DdmDefaults.h"
 
 #include <cstring>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DdmValue.h"
-#include "driver/settings/Item.h"
-#include "driver/settings/Os.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingItemCatalogue.h"
-#include "driver/settings/SettingRecords.h"
+#include "driver/settings/base/Os.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/items/DdmValue.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
+#include "driver/settings/items/SettingRecords.h"
 
 int DdmResolveDefault(DddInstance* instance, void* deviceBlock, const WCHAR* name,
                       const SettingDescriptor* descriptor, ULONGLONG* value, WORD* type,

@@ -2,7 +2,7 @@
 // descriptors, and complete default settings built from them.
 #pragma once
 
-#include "driver/settings/DdmDescriptors.h"
+#include "driver/settings/defaults/DdmDescriptors.h"
 #include "platform/win/win_types.h"
 
 struct DddInstance;

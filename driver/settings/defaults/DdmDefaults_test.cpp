@@ -1,4 +1,4 @@
-#include "driver/settings/DdmDefaults.h"
+#include "driver/settings/defaults/DdmDefaults.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/CdddTestModels.h"
-#include "driver/settings/DdmValue.h"
-#include "driver/settings/Item.h"
-#include "driver/settings/ItemTestSupport.h"
-#include "driver/settings/Lib.h"
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/testing/CdddTestModels.h"
+#include "driver/settings/items/DdmValue.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/items/testing/ItemTestSupport.h"
 #include "platform/system/system_info.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "driver/settings/DdmDescriptors.h"
+#include "driver/settings/defaults/DdmDescriptors.h"
 
 #include <array>
 #include <cstring>
 
-#include "driver/settings/DdmRoutines.h"
-#include "driver/settings/SettingItemCatalogue.h"
+#include "driver/settings/defaults/DdmRoutines.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "driver/settings/DdmDescriptors.h"
+#include "driver/settings/defaults/DdmDescriptors.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/DdmValue.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingItemCatalogue.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/items/DdmValue.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
 #include "platform/win/win_records.h"
 
 namespace {

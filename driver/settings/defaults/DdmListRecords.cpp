@@ -1,7 +1,7 @@
-#include "driver/settings/DdmListRecords.h"
+#include "driver/settings/defaults/DdmListRecords.h"
 
-#include "driver/settings/DdmValue.h"
-#include "driver/settings/Res.h"
+#include "driver/settings/base/Res.h"
+#include "driver/settings/items/DdmValue.h"
 
 namespace {
 

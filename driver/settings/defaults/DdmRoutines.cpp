@@ -1,18 +1,18 @@
 // The routines and constants of the setting descriptors.
-#include "driver/settings/DdmRoutines.h"
+#include "driver/settings/defaults/DdmRoutines.h"
 
 #include <cstring>
 #include <initializer_list>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DdmDefaults.h"
-#include "driver/settings/DdmListRecords.h"
-#include "driver/settings/DdmSync.h"
-#include "driver/settings/DdmValue.h"
-#include "driver/settings/Lib.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingItemCatalogue.h"
-#include "driver/settings/SettingRecords.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DdmDefaults.h"
+#include "driver/settings/defaults/DdmListRecords.h"
+#include "driver/settings/items/DdmSync.h"
+#include "driver/settings/items/DdmValue.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
+#include "driver/settings/items/SettingRecords.h"
 #include "platform/win/win_records.h"
 
 namespace {

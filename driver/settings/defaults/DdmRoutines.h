@@ -2,7 +2,7 @@
 // which. Only the descriptor tables and their tests include this.
 #pragma once
 
-#include "driver/settings/DdmDescriptors.h"
+#include "driver/settings/defaults/DdmDescriptors.h"
 
 extern const SettingDescriptorOps kDdmOpsDeviceName;     // 1
 extern const SettingDescriptorOps kDdmOpsSpecVersion;    // 2

@@ -1,9 +1,9 @@
-#include "driver/settings/DmSettings.h"
+#include "driver/settings/defaults/DmSettings.h"
 
 #include <cstring>
 
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingRecords.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/items/SettingRecords.h"
 
 DWORD DmGetSettingsSize(int kind) {
   return kind == kDmKindDevmode ? kDriverDevmodeSize : kSettingsBufferSize;

@@ -1,10 +1,10 @@
-#include "driver/settings/DmSettings.h"
+#include "driver/settings/defaults/DmSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
 
 namespace {
 

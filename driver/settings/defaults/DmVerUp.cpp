@@ -1,20 +1,20 @@
-#include "driver/settings/DmVerUp.h"
+#include "driver/settings/defaults/DmVerUp.h"
 
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DAccess.h"
-#include "driver/settings/DdmDefaults.h"
-#include "driver/settings/DdmValue.h"
-#include "driver/settings/Item.h"
-#include "driver/settings/Lib.h"
-#include "driver/settings/LibCode.h"
-#include "driver/settings/LibForm.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingItemCatalogue.h"
-#include "driver/settings/SettingRecords.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/base/LibCode.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DAccess.h"
+#include "driver/settings/defaults/DdmDefaults.h"
+#include "driver/settings/defaults/LibForm.h"
+#include "driver/settings/items/DdmValue.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
+#include "driver/settings/items/SettingRecords.h"
 #include "platform/text/wide_string.h"
 
 namespace {

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/CdddTestModels.h"
-#include "driver/settings/DdmDefaults.h"
-#include "driver/settings/DdmValue.h"
-#include "driver/settings/DmVerUp.h"
-#include "driver/settings/Item.h"
-#include "driver/settings/LibCode.h"
-#include "driver/settings/LibForm.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingItemCatalogue.h"
-#include "driver/settings/SettingRecords.h"
+#include "driver/settings/base/LibCode.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/DdmDefaults.h"
+#include "driver/settings/defaults/DmVerUp.h"
+#include "driver/settings/defaults/LibForm.h"
+#include "driver/settings/defaults/testing/CdddTestModels.h"
+#include "driver/settings/items/DdmValue.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
+#include "driver/settings/items/SettingRecords.h"
 #include "platform/spooler/spooler_api.h"
 #include "platform/system/system_root.h"
 

@@ -1,4 +1,4 @@
-#include "driver/settings/DmVerUp.h"
+#include "driver/settings/defaults/DmVerUp.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/settings/Item.h"
-#include "driver/settings/SettingRecords.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/items/SettingRecords.h"
 
 namespace {
 

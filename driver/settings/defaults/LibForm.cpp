@@ -1,11 +1,11 @@
-#include "driver/settings/LibForm.h"
+#include "driver/settings/defaults/LibForm.h"
 
 #include <cstring>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DAccess.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/DdmText.h"
+#include "driver/settings/base/DdmText.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DAccess.h"
 #include "platform/text/wide_string.h"
 
 namespace {

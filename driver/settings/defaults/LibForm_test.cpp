@@ -1,11 +1,11 @@
-#include "driver/settings/LibForm.h"
+#include "driver/settings/defaults/LibForm.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "driver/settings/PrinterTestSupport.h"
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/testing/PrinterTestSupport.h"
 
 namespace {
 

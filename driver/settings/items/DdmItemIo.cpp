@@ -1,8 +1,8 @@
-#include "driver/settings/DdmItemIo.h"
+#include "driver/settings/items/DdmItemIo.h"
 
-#include "driver/settings/DdmValue.h"
-#include "driver/settings/Item.h"
-#include "driver/settings/SettingItemCatalogue.h"
+#include "driver/settings/items/DdmValue.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
 
 WORD DdmItemValueType(WORD item) {
   const SettingItemDef* row = ItemFindRow(item);

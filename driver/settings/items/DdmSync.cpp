@@ -1,6 +1,6 @@
-#include "driver/settings/DdmSync.h"
+#include "driver/settings/items/DdmSync.h"
 
-#include "driver/settings/DdmItemIo.h"
+#include "driver/settings/items/DdmItemIo.h"
 
 namespace {
 

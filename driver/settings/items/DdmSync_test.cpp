@@ -1,4 +1,4 @@
-#include "driver/settings/DdmSync.h"
+#include "driver/settings/items/DdmSync.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver/settings/DdmItemIo.h"
-#include "driver/settings/ItemTestSupport.h"
+#include "driver/settings/items/DdmItemIo.h"
+#include "driver/settings/items/testing/ItemTestSupport.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "driver/settings/DdmValue.h"
+#include "driver/settings/items/DdmValue.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "driver/settings/Item.h"
-#include "driver/settings/SettingItemCatalogue.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
 #include "platform/win/win_records.h"
 
 namespace {

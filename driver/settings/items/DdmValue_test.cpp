@@ -1,12 +1,12 @@
-#include "driver/settings/DdmValue.h"
+#include "driver/settings/items/DdmValue.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "driver/settings/ItemTestSupport.h"
-#include "driver/settings/SettingItemCatalogue.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
+#include "driver/settings/items/testing/ItemTestSupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "driver/settings/Item.h"
+#include "driver/settings/items/Item.h"
 
 #include <bit>
 #include <cstdarg>
@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/settings/PositionMap.h"
-#include "driver/settings/SettingItemRuns.h"
-#include "driver/settings/SettingRecords.h"
+#include "driver/settings/items/PositionMap.h"
+#include "driver/settings/items/SettingItemRuns.h"
+#include "driver/settings/items/SettingRecords.h"
 #include "platform/win/win_records.h"
 
 static_assert(std::endian::native == std::endian::little,

@@ -6,7 +6,7 @@
 // not address area 1. The operations keep no state.
 #pragma once
 
-#include "driver/settings/SettingItemCatalogue.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
 #include "platform/win/win_types.h"
 
 // Result codes of the lookup, the read and the write.

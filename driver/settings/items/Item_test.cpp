@@ -1,4 +1,4 @@
-#include "driver/settings/Item.h"
+#include "driver/settings/items/Item.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/ItemTestSupport.h"
+#include "driver/settings/items/testing/ItemTestSupport.h"
 
 namespace {
 

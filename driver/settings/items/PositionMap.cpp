@@ -1,4 +1,4 @@
-#include "driver/settings/PositionMap.h"
+#include "driver/settings/items/PositionMap.h"
 
 #include <cstddef>
 #include <iterator>

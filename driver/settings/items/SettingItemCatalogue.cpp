@@ -1,11 +1,11 @@
 // The item table, expanded from the catalogue's runs, and compile-time checks
 // of the catalogue: the row counts, ids and fields the record layouts fix. A
 // slip in the runs stops the build here.
-#include "driver/settings/SettingItemCatalogue.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
 
 #include <cstddef>
 
-#include "driver/settings/SettingItemRuns.h"
+#include "driver/settings/items/SettingItemRuns.h"
 #include "platform/win/win_records.h"
 
 namespace {

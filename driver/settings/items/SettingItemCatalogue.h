@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "driver/settings/SettingRecords.h"
+#include "driver/settings/items/SettingRecords.h"
 #include "platform/win/win_types.h"
 
 // One item row. `size` is the capacity in bytes of a string or structure

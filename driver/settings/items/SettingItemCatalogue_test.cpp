@@ -1,4 +1,4 @@
-#include "driver/settings/SettingItemCatalogue.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/settings/ItemTestSupport.h"
+#include "driver/settings/items/testing/ItemTestSupport.h"
 
 namespace {
 

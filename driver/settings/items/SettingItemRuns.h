@@ -7,7 +7,7 @@
 #include <array>
 #include <cstddef>
 
-#include "driver/settings/SettingItemCatalogue.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
 
 namespace item_catalogue {
 

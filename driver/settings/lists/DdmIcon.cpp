@@ -1,9 +1,9 @@
-#include "driver/settings/DdmIcon.h"
+#include "driver/settings/lists/DdmIcon.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "driver/settings/DdmIcon.h"
+#include "driver/settings/lists/DdmIcon.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
 
 namespace {
 

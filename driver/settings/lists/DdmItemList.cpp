@@ -1,17 +1,17 @@
-#include "driver/settings/DdmItemList.h"
+#include "driver/settings/lists/DdmItemList.h"
 
 #include <cstddef>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DdmIcon.h"
-#include "driver/settings/DdmListRecords.h"
-#include "driver/settings/DdmPaperForm.h"
-#include "driver/settings/DdmText.h"
-#include "driver/settings/DdmValue.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/Res.h"
-#include "driver/settings/SettingItemCatalogue.h"
-#include "driver/settings/StampReg.h"
+#include "driver/settings/base/DdmText.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/base/Res.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DdmListRecords.h"
+#include "driver/settings/items/DdmValue.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
+#include "driver/settings/lists/DdmIcon.h"
+#include "driver/settings/reconcile/DdmPaperForm.h"
+#include "driver/settings/store/StampReg.h"
 #include "platform/text/wsprintf.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // paper slots in their names.
 #pragma once
 
-#include "driver/settings/DdmDescriptors.h"
+#include "driver/settings/defaults/DdmDescriptors.h"
 #include "platform/win/win_types.h"
 
 struct DddInstance;

@@ -1,4 +1,4 @@
-#include "driver/settings/DdmItemList.h"
+#include "driver/settings/lists/DdmItemList.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/CdddTestModels.h"
-#include "driver/settings/DdmIcon.h"
-#include "driver/settings/DdmItemIo.h"
-#include "driver/settings/ItemTestSupport.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/Res.h"
-#include "driver/settings/StampReg.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/base/Res.h"
+#include "driver/settings/defaults/testing/CdddTestModels.h"
+#include "driver/settings/items/DdmItemIo.h"
+#include "driver/settings/items/testing/ItemTestSupport.h"
+#include "driver/settings/lists/DdmIcon.h"
+#include "driver/settings/store/StampReg.h"
 
 namespace {
 

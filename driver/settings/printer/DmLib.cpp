@@ -1,4 +1,4 @@
-#include "driver/settings/DmLib.h"
+#include "driver/settings/printer/DmLib.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DAccess.h"
-#include "driver/settings/DdmDefaults.h"
-#include "driver/settings/DmVerUp.h"
-#include "driver/settings/Item.h"
-#include "driver/settings/MonClient.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingRecords.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DAccess.h"
+#include "driver/settings/defaults/DdmDefaults.h"
+#include "driver/settings/defaults/DmVerUp.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/items/SettingRecords.h"
+#include "driver/settings/printer/MonClient.h"
 #include "platform/registry/registry_api.h"
 #include "platform/spooler/spooler_api.h"
 

@@ -1,4 +1,4 @@
-#include "driver/settings/DmLib.h"
+#include "driver/settings/printer/DmLib.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/CdddTestModels.h"
-#include "driver/settings/DdmDefaults.h"
-#include "driver/settings/Item.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingRecords.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DdmDefaults.h"
+#include "driver/settings/defaults/testing/CdddTestModels.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/items/SettingRecords.h"
 #include "platform/registry/registry_api.h"
 #include "platform/spooler/spooler_api.h"
 #include "platform/system/system.h"

@@ -1,4 +1,4 @@
-#include "driver/settings/MonClient.h"
+#include "driver/settings/printer/MonClient.h"
 
 #include <cstring>
 

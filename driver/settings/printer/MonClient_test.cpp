@@ -1,4 +1,4 @@
-#include "driver/settings/MonClient.h"
+#include "driver/settings/printer/MonClient.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "driver/settings/DmLib.h"
+#include "driver/settings/printer/DmLib.h"
 #include "platform/registry/registry_api.h"
 #include "platform/system/system.h"
 

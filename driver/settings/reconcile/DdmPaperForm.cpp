@@ -1,19 +1,19 @@
-#include "driver/settings/DdmPaperForm.h"
+#include "driver/settings/reconcile/DdmPaperForm.h"
 
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DdmItemIo.h"
-#include "driver/settings/DdmText.h"
-#include "driver/settings/DdmValue.h"
-#include "driver/settings/Lib.h"
-#include "driver/settings/LibForm.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingItemCatalogue.h"
-#include "driver/settings/SettingRecords.h"
+#include "driver/settings/base/DdmText.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/LibForm.h"
+#include "driver/settings/items/DdmItemIo.h"
+#include "driver/settings/items/DdmValue.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
+#include "driver/settings/items/SettingRecords.h"
 #include "platform/spooler/spooler.h"
 #include "platform/text/wide_string.h"
 

@@ -1,17 +1,17 @@
-#include "driver/settings/DdmReconcile.h"
+#include "driver/settings/reconcile/DdmReconcile.h"
 
 #include <cstring>
 #include <initializer_list>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DdmDefaults.h"
-#include "driver/settings/DdmDescriptors.h"
-#include "driver/settings/DdmItemIo.h"
-#include "driver/settings/DdmPaperForm.h"
-#include "driver/settings/DdmSync.h"
-#include "driver/settings/DdmValue.h"
-#include "driver/settings/Item.h"
-#include "driver/settings/SettingRecords.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DdmDefaults.h"
+#include "driver/settings/defaults/DdmDescriptors.h"
+#include "driver/settings/items/DdmItemIo.h"
+#include "driver/settings/items/DdmSync.h"
+#include "driver/settings/items/DdmValue.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/items/SettingRecords.h"
+#include "driver/settings/reconcile/DdmPaperForm.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "driver/settings/DdmReconcile.h"
+#include "driver/settings/reconcile/DdmReconcile.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "driver/settings/DdmItemIo.h"
-#include "driver/settings/DdmPaperForm.h"
-#include "driver/settings/PrinterTestSupport.h"
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/testing/PrinterTestSupport.h"
+#include "driver/settings/items/DdmItemIo.h"
+#include "driver/settings/reconcile/DdmPaperForm.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "driver/settings/LibMd5.h"
+#include "driver/settings/store/LibMd5.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,18 @@
-#include "driver/settings/NonDev.h"
+#include "driver/settings/store/NonDev.h"
 
 #include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DdmDefaults.h"
-#include "driver/settings/DmSettings.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/Regdat.h"
-#include "driver/settings/SettingRecords.h"
-#include "driver/settings/UiComList.h"
-#include "driver/settings/UsrReg.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DdmDefaults.h"
+#include "driver/settings/defaults/DmSettings.h"
+#include "driver/settings/items/SettingRecords.h"
+#include "driver/settings/store/Regdat.h"
+#include "driver/settings/store/UiComList.h"
+#include "driver/settings/store/UsrReg.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry_api.h"
 #include "platform/text/wide_string.h"

@@ -1,4 +1,4 @@
-#include "driver/settings/NonDev.h"
+#include "driver/settings/store/NonDev.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/PsMem.h"
-#include "driver/settings/Regdat.h"
-#include "driver/settings/SettingRecords.h"
-#include "driver/settings/SettingsTestPrinter.h"
-#include "driver/settings/UiComList.h"
-#include "driver/settings/UsrReg.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/items/SettingRecords.h"
+#include "driver/settings/store/Regdat.h"
+#include "driver/settings/store/UiComList.h"
+#include "driver/settings/store/UsrReg.h"
+#include "driver/settings/store/testing/SettingsTestPrinter.h"
 #include "platform/files/files.h"
 
 namespace {

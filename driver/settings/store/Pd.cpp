@@ -1,16 +1,16 @@
-#include "driver/settings/Pd.h"
+#include "driver/settings/store/Pd.h"
 
 #include <cstring>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DdmDefaults.h"
-#include "driver/settings/DmSettings.h"
-#include "driver/settings/DmVerUp.h"
-#include "driver/settings/Item.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/Regdat.h"
-#include "driver/settings/SettingRecords.h"
-#include "driver/settings/UsrReg.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DdmDefaults.h"
+#include "driver/settings/defaults/DmSettings.h"
+#include "driver/settings/defaults/DmVerUp.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/items/SettingRecords.h"
+#include "driver/settings/store/Regdat.h"
+#include "driver/settings/store/UsrReg.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
-#include "driver/settings/Pd.h"
+#include "driver/settings/store/Pd.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DdmDefaults.h"
-#include "driver/settings/Item.h"
-#include "driver/settings/Regdat.h"
-#include "driver/settings/SettingRecords.h"
-#include "driver/settings/SettingsTestPrinter.h"
-#include "driver/settings/UsrReg.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DdmDefaults.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/items/SettingRecords.h"
+#include "driver/settings/store/Regdat.h"
+#include "driver/settings/store/UsrReg.h"
+#include "driver/settings/store/testing/SettingsTestPrinter.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "driver/settings/PpMgnReg.h"
+#include "driver/settings/store/PpMgnReg.h"
 
 #include <cstring>
 
-#include "driver/settings/DmLib.h"
-#include "driver/settings/DmSettings.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/Regdat.h"
-#include "driver/settings/UsrReg.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/DmSettings.h"
+#include "driver/settings/printer/DmLib.h"
+#include "driver/settings/store/Regdat.h"
+#include "driver/settings/store/UsrReg.h"
 #include "platform/spooler/spooler.h"
 #include "platform/text/wide_string.h"
 #include "platform/text/wsprintf.h"

@@ -1,4 +1,4 @@
-#include "driver/settings/PpMgnReg.h"
+#include "driver/settings/store/PpMgnReg.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingsTestPrinter.h"
-#include "driver/settings/UsrReg.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/store/UsrReg.h"
+#include "driver/settings/store/testing/SettingsTestPrinter.h"
 #include "platform/registry/registry_api.h"
 #include "platform/system/system.h"
 

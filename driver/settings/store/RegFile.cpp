@@ -1,8 +1,8 @@
-#include "driver/settings/RegFile.h"
+#include "driver/settings/store/RegFile.h"
 
 #include <cstring>
 
-#include "driver/settings/NonDev.h"
+#include "driver/settings/store/NonDev.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry_api.h"
 #include "platform/text/wide_string.h"

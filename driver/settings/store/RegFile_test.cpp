@@ -1,4 +1,4 @@
-#include "driver/settings/RegFile.h"
+#include "driver/settings/store/RegFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "driver/settings/Regdat.h"
+#include "driver/settings/store/Regdat.h"
 
 #include <cstring>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DAccess.h"
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DAccess.h"
 #include "platform/registry/registry_api.h"
 #include "platform/spooler/spooler.h"
 #include "platform/text/wide_string.h"

@@ -1,4 +1,4 @@
-#include "driver/settings/Regdat.h"
+#include "driver/settings/store/Regdat.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingsTestPrinter.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/store/testing/SettingsTestPrinter.h"
 #include "platform/spooler/spooler.h"
 
 namespace {

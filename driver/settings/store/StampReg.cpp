@@ -1,14 +1,14 @@
-#include "driver/settings/StampReg.h"
+#include "driver/settings/store/StampReg.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DAccess.h"
-#include "driver/settings/Lib.h"
-#include "driver/settings/Res.h"
-#include "driver/settings/UsrReg.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/base/Res.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DAccess.h"
+#include "driver/settings/store/UsrReg.h"
 #include "platform/text/wide_string.h"
 
 const StampBuiltin kStampBuiltins[kStampBuiltinCount] = {

@@ -1,4 +1,4 @@
-#include "driver/settings/StampReg.h"
+#include "driver/settings/store/StampReg.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/Lib.h"
-#include "driver/settings/SettingsTestPrinter.h"
-#include "driver/settings/UsrReg.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/store/UsrReg.h"
+#include "driver/settings/store/testing/SettingsTestPrinter.h"
 #include "platform/registry/registry_api.h"
 
 namespace {

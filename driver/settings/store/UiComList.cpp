@@ -1,6 +1,6 @@
-#include "driver/settings/UiComList.h"
+#include "driver/settings/store/UiComList.h"
 
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
 
 UiComList* UiComListCreate() { return static_cast<UiComList*>(PSMEM_ALLOC(sizeof(UiComList))); }
 

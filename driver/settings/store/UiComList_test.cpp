@@ -1,10 +1,10 @@
-#include "driver/settings/UiComList.h"
+#include "driver/settings/store/UiComList.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
 
 namespace {
 

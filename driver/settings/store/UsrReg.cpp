@@ -1,13 +1,13 @@
-#include "driver/settings/UsrReg.h"
+#include "driver/settings/store/UsrReg.h"
 
 #include <cstring>
 #include <vector>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DAccess.h"
-#include "driver/settings/LibMd5.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/Regdat.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DAccess.h"
+#include "driver/settings/store/LibMd5.h"
+#include "driver/settings/store/Regdat.h"
 #include "platform/spooler/spooler.h"
 #include "platform/system/system.h"
 #include "platform/text/wide_string.h"

@@ -3,14 +3,14 @@
 // and flags; "UserIndex" lists them in the user's order.
 #include <cstring>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DAccess.h"
-#include "driver/settings/DdmDefaults.h"
-#include "driver/settings/DmSettings.h"
-#include "driver/settings/Item.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingRecords.h"
-#include "driver/settings/UsrReg.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DAccess.h"
+#include "driver/settings/defaults/DdmDefaults.h"
+#include "driver/settings/defaults/DmSettings.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/items/SettingRecords.h"
+#include "driver/settings/store/UsrReg.h"
 #include "platform/text/wide_string.h"
 #include "platform/text/wsprintf.h"
 

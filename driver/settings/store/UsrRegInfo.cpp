@@ -3,13 +3,13 @@
 // versions, read and saved under the printer's per-user key.
 #include <cstring>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/Item.h"
-#include "driver/settings/Lib.h"
-#include "driver/settings/LibCode.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/Res.h"
-#include "driver/settings/UsrReg.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/base/LibCode.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/base/Res.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/store/UsrReg.h"
 #include "platform/text/wide_string.h"
 
 namespace {

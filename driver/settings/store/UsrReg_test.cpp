@@ -1,4 +1,4 @@
-#include "driver/settings/UsrReg.h"
+#include "driver/settings/store/UsrReg.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DdmDefaults.h"
-#include "driver/settings/Item.h"
-#include "driver/settings/LibCode.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingRecords.h"
-#include "driver/settings/SettingsTestPrinter.h"
+#include "driver/settings/base/LibCode.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DdmDefaults.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/items/SettingRecords.h"
+#include "driver/settings/store/testing/SettingsTestPrinter.h"
 #include "platform/registry/registry_api.h"
 #include "platform/spooler/spooler.h"
 #include "platform/system/system.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/settings/Trace.h"
+#include "driver/settings/base/Trace.h"
 
 class TraceTestFolder : public testing::Test {
  protected:

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/CdddTestModels.h"
-#include "driver/settings/Item.h"
-#include "driver/settings/Lib.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingRecords.h"
-#include "driver/settings/um/CnstResult.h"
-#include "driver/settings/um/CnstValue.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/constraints/CnstResult.h"
+#include "driver/settings/constraints/CnstValue.h"
+#include "driver/settings/defaults/testing/CdddTestModels.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/items/SettingRecords.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/user_agent.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/DFile.h"
+#include "driver/settings/ddd/DFile.h"
 #include "tools/dddc/DddCompiler.h"
 
 // A minimal model header; tests append their records.

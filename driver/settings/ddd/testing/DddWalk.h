@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-#include "driver/settings/DFile.h"
+#include "driver/settings/ddd/DFile.h"
 
 // Answers false when a read broke the reader's contract (a code outside the
 // known ones, or a record handed out together with a failure code).

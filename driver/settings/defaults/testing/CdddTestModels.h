@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/Cddd.h"
+#include "driver/settings/defaults/Cddd.h"
 #include "platform/spooler/spooler_api.h"
 #include "platform/text/wide_string.h"
 #include "tools/dddc/DddCompiler.h"

@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/CdddTestModels.h"
-#include "driver/settings/DdmDefaults.h"
-#include "driver/settings/Lib.h"
-#include "driver/settings/SettingRecords.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DdmDefaults.h"
+#include "driver/settings/defaults/testing/CdddTestModels.h"
+#include "driver/settings/items/SettingRecords.h"
 #include "platform/spooler/spooler.h"
 #include "platform/system/system.h"
 #include "platform/text/wide_string.h"

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "driver/settings/SettingItemCatalogue.h"
-#include "driver/settings/SettingRecords.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
+#include "driver/settings/items/SettingRecords.h"
 
 namespace item_test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/Item.h"
+#include "driver/settings/items/Item.h"
 
 #include "platform/registry/registry_api.h"
 #include "platform/spooler/spooler.h"
