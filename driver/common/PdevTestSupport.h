@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "driver/common/RmPdev.h"
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DdmDefaults.h"
-#include "driver/settings/Item.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DdmDefaults.h"
+#include "driver/settings/items/Item.h"
 #include "platform/text/wide_string.h"
 
 namespace pdev_test {

@@ -7,7 +7,7 @@
 
 #include "driver/common/JobRecords.h"
 #include "driver/common/RenderRecords.h"
-#include "driver/settings/SettingRecords.h"
+#include "driver/settings/items/SettingRecords.h"
 #include "platform/win/win_types.h"
 
 struct DddFile;

@@ -10,7 +10,7 @@
 #include "driver/common/JobServices.h"
 #include "driver/common/PdevTestSupport.h"
 #include "driver/common/RenderServices.h"
-#include "driver/settings/Item.h"
+#include "driver/settings/items/Item.h"
 
 namespace {
 

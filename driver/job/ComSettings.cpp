@@ -5,10 +5,10 @@
 
 #include "driver/common/RmPdev.h"
 #include "driver/job/ComItemRead.h"
-#include "driver/settings/Cddd.h"
-#include "driver/settings/Lib.h"
-#include "driver/settings/Pd.h"
-#include "driver/settings/SettingItemCatalogue.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
+#include "driver/settings/store/Pd.h"
 #include "platform/text/code_page.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "driver/common/PdevTestSupport.h"
-#include "driver/settings/Item.h"
-#include "driver/settings/SettingsTestPrinter.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/store/testing/SettingsTestPrinter.h"
 #include "platform/text/code_page.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "driver/common/PdevTestSupport.h"
-#include "driver/settings/Trace.h"
+#include "driver/settings/base/Trace.h"
 #include "platform/system/system_root.h"
 
 namespace {
