@@ -20,12 +20,17 @@
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestSource.h"
 #include "raster/core/testing/RstTestTempDir.h"
+#include "raster/mrc/RstRegisterFormats.h"
 #include "raster/tiff/RstWriteTIFF.h"
 #include "raster/tiff/RstWriteTIFFMultiPageManager.h"
 #include "raster/tiff/testing/TiffReadBack.h"
 #include "tests/interop/TiffStrips.h"
 
 namespace {
+
+// The formats above the TIFF writer's page choice register once, before any
+// test runs.
+[[maybe_unused]] const bool kFormatsRegistered = (rst_register_formats(), true);
 
 using Rows = std::vector<std::vector<uint8_t>>;
 
