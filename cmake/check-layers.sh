@@ -13,34 +13,30 @@ done)
 [ -n "$roots" ] || { echo "check-layers: no layer folder under $(pwd)" >&2; exit 2; }
 # shellcheck disable=SC2086
 find $roots -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cpp' \) \
-    ! -name '*_test.cpp' ! -name '*Test*' ! -path '*/testing/*' | sort |
+    ! -name '*_test.cpp' ! -path '*/testing/*' | sort |
   xargs -r awk -v layers="$layers" '
     BEGIN {
       while ((getline line < layers) > 0) {
         sub(/#.*/, "", line)
-        if (split(line, f) == 0) continue
-        level[f[1]] = ++n; name[n] = f[1]; one[f[1]] = (f[2] == "one-folder")
+        if (split(line, f) > 0) { level[f[1]] = ++n; name[n] = f[1] }
       }
     }
-    # The listed folder a folder belongs to: itself or its nearest listed
-    # ancestor; empty if none.
-    function entry_of(p) {
+    # The layer of a folder: that of itself or its nearest listed ancestor,
+    # 0 if none.
+    function level_of(p) {
       while (p != "") {
-        if (p in level) return p
-        if (index(p, "/") == 0) return ""
+        if (p in level) return level[p]
+        if (index(p, "/") == 0) return 0
         sub(/\/[^\/]*$/, "", p)
       }
-      return ""
+      return 0
     }
-    function level_of(p) { p = entry_of(p); return p == "" ? 0 : level[p] }
-    # The folder a file counts in for the rule between folders of one layer.
-    function unit_of(p,  e) { e = entry_of(p); return e != "" && one[e] ? e : p }
     function folder(p) { sub(/\/[^\/]*$/, "", p); return p }
-    FNR == 1 { dir = unit_of(folder(FILENAME)); from = level_of(dir) }
+    FNR == 1 { dir = folder(FILENAME); from = level_of(dir) }
     /^[ \t]*#[ \t]*include[ \t]*"/ {
       inc = $0; sub(/^[^"]*"/, "", inc); sub(/".*$/, "", inc)
       if (index(inc, "/") == 0) next
-      to_dir = unit_of(folder(inc)); to = level_of(to_dir)
+      to_dir = folder(inc); to = level_of(to_dir)
       if (to == 0 || to_dir == dir) next
       if (to > from) {
         printf "%s: includes \"%s\": %s is above %s\n", FILENAME, inc, name[to], name[from]

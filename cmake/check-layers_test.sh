@@ -35,6 +35,11 @@ expect() {
 
 out=$(sh "$check" "${1:?source root}" 2>&1) || fail "the source tree: $out"
 
+# The settings folders stand in the order of their own build list.
+listed=$(sed -n 's#^driver/settings/\([a-z]*\).*#\1#p' "$here/layers.txt" | tr '\n' ' ')
+built=$(sed -n 's/^add_subdirectory(\([a-z]*\))$/\1/p' "$1/driver/settings/CMakeLists.txt" | tr '\n' ' ')
+[ "$listed" = "$built" ] || fail "settings folders: layers.txt lists '$listed', the build '$built'"
+
 expect downward 0 "" \
   raster/tiff/W.cpp=raster/codec/C.h raster/codec/C.h=raster/core/R.h raster/core/R.h=platform/win/T.h
 expect upward 1 'raster/core/R.h: includes "raster/tiff/W.h": raster/tiff is above raster/core' \
@@ -44,12 +49,15 @@ expect upward-from-a-subfolder 1 'platform/win/T.h: includes "raster/core/R.h"' 
 expect one-layer-one-way 0 "" platform/text/S.h=platform/win/T.h platform/win/T.h=-
 expect one-layer-both-ways 1 'platform/text and platform/win include each other' \
   platform/text/S.h=platform/win/T.h platform/win/T.h=platform/text/S.h
-expect one-folder-layer 0 "" \
-  driver/settings/A.h=driver/settings/um/B.h driver/settings/um/B.h=driver/settings/A.h
 expect tests-and-kits-may-include-anything 0 "" \
   raster/core/R_test.cpp=raster/mrc/M.h raster/core/testing/K.h=raster/mrc/M.h \
-  raster/core/RstTestKit.h=raster/mrc/M.h tests/interop/I.cpp=tools/T.h bench/raster/B.cpp=tools/T.h \
+  tests/interop/I.cpp=tools/T.h bench/raster/B.cpp=tools/T.h fuzz/f/F.cpp=tools/T.h \
   raster/mrc/M.h=- tools/T.h=-
+expect a-test-kit-outside-testing-is-checked 1 'raster/core/RstTestKit.h: includes "raster/mrc/M.h"' \
+  raster/core/RstTestKit.h=raster/mrc/M.h raster/mrc/M.h=-
+expect settings-folders-in-order 1 \
+  'driver/settings/base/A.h: includes "driver/settings/store/B.h": driver/settings/store is above driver/settings/base' \
+  driver/settings/base/A.h=driver/settings/store/B.h driver/settings/store/B.h=-
 expect unlisted-folders-are-not-layers 0 "" raster/core/R.h=gtest/gtest.h
 
 if [ "$failures" != 0 ]; then exit 1; fi
