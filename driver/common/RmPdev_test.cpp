@@ -8,8 +8,8 @@
 
 #include "driver/common/ComSettings.h"
 #include "driver/common/JobServices.h"
-#include "driver/common/PdevTestSupport.h"
 #include "driver/common/RenderServices.h"
+#include "driver/common/testing/PdevTestSupport.h"
 #include "driver/settings/items/Item.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "driver/common/ComSettings.h"
-#include "driver/common/PdevTestSupport.h"
+#include "driver/common/testing/PdevTestSupport.h"
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/base/Res.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/common/PdevTestSupport.h"
+#include "driver/common/testing/PdevTestSupport.h"
 #include "driver/settings/items/Item.h"
 #include "driver/settings/store/testing/SettingsTestPrinter.h"
 #include "platform/text/code_page.h"

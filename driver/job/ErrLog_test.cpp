@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "driver/common/PdevTestSupport.h"
+#include "driver/common/testing/PdevTestSupport.h"
 #include "driver/settings/base/Trace.h"
 #include "platform/system/system_root.h"
 
