@@ -36,7 +36,7 @@ class RstReadTamselCreator : public RstReadTamsel {
 
   void reset() override {
     set_object(nullptr);
-    link()->reset();
+    static_cast<RstRead*>(link())->reset();
     make();
   }
 
