@@ -44,9 +44,10 @@ void lay_out(uint32_t v, uint8_t* b, int n) {
 }
 
 // Where a seek should end: whence 0 the start, 1 the current position, 2 the
-// end, each plus the offset.
+// end, each plus the offset. The entries of both directions.
 template <class Storage>
-int32_t seek_to(Storage* s, int32_t offset, int32_t whence) {
+int32_t seek_to(void* handle, int32_t offset, int32_t whence) try {
+  auto* s = static_cast<Storage*>(handle);
   int64_t target = 0;
   switch (whence) {
     case 0:
@@ -65,6 +66,17 @@ int32_t seek_to(Storage* s, int32_t offset, int32_t whence) {
       return -1;
   }
   return s->tell() == target ? 0 : -1;
+} catch (...) {
+  rst_tamsel_park_exception();
+  return -1;
+}
+
+template <class Storage>
+int64_t tell_of(void* handle) try {
+  return static_cast<Storage*>(handle)->tell();
+} catch (...) {
+  rst_tamsel_park_exception();
+  return -1;
 }
 
 // Input entries.
@@ -102,24 +114,6 @@ uint32_t in_get(void* handle) {
   }
 }
 
-int32_t in_seek(void* handle, int32_t offset, int32_t whence) {
-  try {
-    return seek_to(in(handle), offset, whence);
-  } catch (...) {
-    rst_tamsel_park_exception();
-    return -1;
-  }
-}
-
-int64_t in_tell(void* handle) {
-  try {
-    return in(handle)->tell();
-  } catch (...) {
-    rst_tamsel_park_exception();
-    return -1;
-  }
-}
-
 // Output entries.
 
 size_t out_write(const void* buffer, size_t size, size_t count, void* handle) {
@@ -153,24 +147,6 @@ uint32_t out_put(uint32_t value, void* handle) {
   } catch (...) {
     rst_tamsel_park_exception();
     return kNone;
-  }
-}
-
-int32_t out_seek(void* handle, int32_t offset, int32_t whence) {
-  try {
-    return seek_to(out(handle), offset, whence);
-  } catch (...) {
-    rst_tamsel_park_exception();
-    return -1;
-  }
-}
-
-int64_t out_tell(void* handle) {
-  try {
-    return out(handle)->tell();
-  } catch (...) {
-    rst_tamsel_park_exception();
-    return -1;
   }
 }
 
@@ -246,8 +222,8 @@ LiranoStream* rstCreateStreamByLiranoInputStorage(InputStorage* storage) {
   s->write = &no_write;
   s->getc = &in_getc;
   s->putc = &no_putc;
-  s->seek = &in_seek;
-  s->tell = &in_tell;
+  s->seek = &seek_to<InputStorage>;
+  s->tell = &tell_of<InputStorage>;
   set_order(s, 0);
   return s;
 }
@@ -260,8 +236,8 @@ LiranoStream* rstCreateStreamByLiranoOutputStorage(OutputStorage* storage) {
   s->write = &out_write;
   s->getc = &no_getc;
   s->putc = &out_putc;
-  s->seek = &out_seek;
-  s->tell = &out_tell;
+  s->seek = &seek_to<OutputStorage>;
+  s->tell = &tell_of<OutputStorage>;
   set_order(s, 0);
   return s;
 }

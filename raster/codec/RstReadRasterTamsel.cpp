@@ -41,19 +41,7 @@ bool RstReadRasterTamsel::init() {
   set_object(nullptr);
   header_taken_ = false;
   lines_ = 0;
-  TamselObject* decoder = create_decoder();
-  rst_tamsel_rethrow_parked();
-  if (!decoder) {
-    rst_report(this, RST_STATUS_NO_MEMORY, "RstReadRasterTamsel::init()");
-    return false;
-  }
-  if (decoder->status <= 0) {
-    const int32_t status = decoder->status;
-    decoder->destroy(decoder);
-    rst_report(this, status, "RstReadRasterTamsel::init()");
-    return false;
-  }
-  set_object(decoder);
+  if (!adopt_object(create_decoder(), "RstReadRasterTamsel::init()")) return false;
   if (!fetch_header()) return false;
   remaining_ = output_header().height;
   decoder_status_ = 1;

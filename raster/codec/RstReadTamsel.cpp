@@ -27,6 +27,20 @@ void RstReadTamsel::set_object(TamselObject* object) {
   if (old) old->destroy(old);
 }
 
+bool RstReadTamsel::adopt_object(TamselObject* object, const char* text) {
+  set_object(object);
+  rst_tamsel_rethrow_parked();
+  if (!object) {
+    rst_report(this, RST_STATUS_NO_MEMORY, text);
+    return false;
+  }
+  if (object->status > 0) return true;
+  const int32_t status = object->status;
+  set_object(nullptr);
+  rst_report(this, status, text);
+  return false;
+}
+
 bool RstReadTamsel::fetch_header() {
   if (header_taken_) return output_.status() > 0;
   TamselObject* o = object();

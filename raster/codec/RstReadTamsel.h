@@ -42,6 +42,10 @@ class RstReadTamsel : public RstInstanceTamsel, public RstRead {
 
   // Replaces the codec object (the old one is destroyed); the node owns it.
   void set_object(TamselObject* object);
+  // Takes a new codec object when it is usable: null is reported as -1, an
+  // object whose status is 0 or below with its status (and destroyed), both
+  // with `text`; false then, and the node has no object.
+  bool adopt_object(TamselObject* object, const char* text);
   // Fetches the object's header unless taken; false when there is no object
   // or the header cannot be converted (-3 "RstReadTamsel::header()").
   bool fetch_header();

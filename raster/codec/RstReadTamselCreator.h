@@ -52,20 +52,7 @@ class RstReadTamselCreator : public RstReadTamsel {
  private:
   bool make() {
     set_object(nullptr);
-    TamselObject* object = creator_(face(), arg_);
-    set_object(object);
-    rst_tamsel_rethrow_parked();
-    if (!object) {
-      rst_report(this, RST_STATUS_NO_MEMORY, "RstReadTamselCreator::initiate()");
-      return false;
-    }
-    if (object->status <= 0) {
-      const int32_t status = object->status;
-      set_object(nullptr);
-      rst_report(this, status, "RstReadTamselCreator::initiate()");
-      return false;
-    }
-    return true;
+    return adopt_object(creator_(face(), arg_), "RstReadTamselCreator::initiate()");
   }
 
   Arg arg_;
