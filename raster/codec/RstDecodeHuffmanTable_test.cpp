@@ -59,7 +59,8 @@ TEST(RstDecodeHuffmanTable, EveryCCITTCodeDecodesToItsValue) {
     Bits bits(pack(codes));
     RstHuffmanCodeReader reader(t.decode, -9998, -9999);
     // Every code in turn: a wrong length would throw every later value off.
-    for (const RstHuffmanCode& c : t.source.codes()) EXPECT_EQ(reader.read_symbol(bits.in), c.value);
+    for (const RstHuffmanCode& c : t.source.codes())
+      EXPECT_EQ(reader.read_symbol(bits.in), c.value);
     EXPECT_LT(bits.in.ensure(8), 8u);  // only the padding of the last byte is left
   }
 }
