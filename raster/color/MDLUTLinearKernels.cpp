@@ -1,0 +1,152 @@
+// The line callbacks of the colour-table filter: simplex interpolation in the
+// filter's table with exact integer weights, one template instantiated for
+// every input count, output count and sample width so that the channel loops
+// are fixed.
+//
+// Per pixel and input channel c: cell(c) = v >> shift, f(c) = v & mask, and the
+// cell width w(c) = 2^shift, or mask for the last cell, so that the largest
+// value lands on the last grid point. The channels are ranked by descending
+// f/w (compared as cross products; equal fractions keep channel order), the
+// simplex walks from the cell origin one axis at a time in that order, and
+// with A = the product of the widths the vertex weights are
+// W(0) = A - X(1), W(j) = X(j) - X(j+1), W(in) = X(in) with
+// X(j) = f(r(j)) x A / w(r(j)): never negative, summing to A. An output sample
+// is floor(sum W(j) x T(V(j)) / A), exact in an integer type wide enough for
+// (2^bits - 1)^(in + 1).
+//
+// Outside the last cell every width is 2^shift, A is a power of two and the
+// weights reduce to W'(0) = 2^shift - f(r(1)), W'(j) = f(r(j)) - f(r(j+1)),
+// W'(in) = f(r(in)) with the sum shifted right by shift: the same quotient in
+// 32-bit arithmetic, which is the common case on a 17-point grid.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "raster/color/MDLUTLinearObject.h"
+
+namespace {
+
+template <int Bits>
+using SampleOf = std::conditional_t<Bits == 8, uint8_t, uint16_t>;
+
+// Wide enough for (2^bits - 1)^(in + 1).
+template <int In, int Bits>
+using SumOf = std::conditional_t<Bits == 8, std::conditional_t<In == 3, uint32_t, uint64_t>,
+                                 std::conditional_t<In == 3, uint64_t, unsigned __int128>>;
+
+template <class T>
+T load(const uint8_t* base, std::size_t index) {
+  T v;
+  std::memcpy(&v, base + index * sizeof(T), sizeof(T));
+  return v;
+}
+
+template <class T>
+void store(uint8_t* base, std::size_t index, T v) {
+  std::memcpy(base + index * sizeof(T), &v, sizeof(T));
+}
+
+template <int In, int Out, int Bits>
+int32_t mdlut_linear(TamselObject* object, void* line) {
+  static_assert(In == 3 || In == 4);
+  using Sample = SampleOf<Bits>;
+  using Sum = SumOf<In, Bits>;
+  auto* filter = static_cast<MDLUTLinearObject*>(object);
+  auto* upstream = static_cast<TamselObject*>(filter->upstream);
+  const int32_t status = upstream->line(upstream, filter->line_buffer);
+  filter->status = status;
+  if (status <= 0) return status;
+
+  const uint8_t* in = filter->line_buffer;
+  auto* out = static_cast<uint8_t*>(line);
+  const uint8_t* table = filter->table;
+  const auto shift = static_cast<uint32_t>(filter->cell_shift);
+  const uint32_t mask = filter->fraction_mask;
+  const uint32_t full = mask + 1;  // width of every cell but the last
+  const auto last_cell = static_cast<uint32_t>(filter->grid_points - 2);
+  std::size_t stride[In];
+  std::size_t s = Out;
+  for (int c = In - 1; c >= 0; --c) {
+    stride[c] = s;
+    s *= static_cast<std::size_t>(filter->grid_points);
+  }
+
+  const auto width = static_cast<std::size_t>(filter->width);
+  for (std::size_t x = 0; x < width; ++x) {
+    uint32_t f[In];
+    uint32_t w[In];
+    std::size_t base = 0;
+    bool in_last_cell = false;
+    for (int c = 0; c < In; ++c) {
+      const uint32_t v = load<Sample>(in, x * In + c);
+      const uint32_t cell = v >> shift;
+      f[c] = v & mask;
+      const bool last = cell == last_cell;
+      w[c] = last ? mask : full;
+      in_last_cell |= last;
+      base += cell * stride[c];
+    }
+    // Stable insertion by descending f/w: a channel moves before an earlier
+    // one only when its fraction is strictly larger.
+    int r[In];
+    for (int c = 0; c < In; ++c) r[c] = c;
+    for (int i = 1; i < In; ++i) {
+      for (int j = i; j > 0; --j) {
+        const int a = r[j];
+        const int b = r[j - 1];
+        if (f[a] * w[b] <= f[b] * w[a]) break;
+        r[j] = b;
+        r[j - 1] = a;
+      }
+    }
+    std::size_t vertex[In + 1];
+    vertex[0] = base;
+    for (int j = 1; j <= In; ++j) vertex[j] = vertex[j - 1] + stride[r[j - 1]];
+
+    if (!in_last_cell) {
+      uint32_t weight[In + 1];
+      weight[0] = full - f[r[0]];
+      for (int j = 1; j < In; ++j) weight[j] = f[r[j - 1]] - f[r[j]];
+      weight[In] = f[r[In - 1]];
+      for (int o = 0; o < Out; ++o) {
+        uint32_t sum = 0;
+        for (int j = 0; j <= In; ++j) sum += weight[j] * load<Sample>(table, vertex[j] + o);
+        store<Sample>(out, x * Out + o, static_cast<Sample>(sum >> shift));
+      }
+      continue;
+    }
+    // Some width is the last cell's: weights over A = the product of widths.
+    Sum area = 1;
+    for (int c = 0; c < In; ++c) area *= w[c];
+    Sum xs[In];  // X(j) = f(r(j)) x A / w(r(j)), the product of the others
+    for (int j = 0; j < In; ++j) {
+      Sum others = f[r[j]];
+      for (int c = 0; c < In; ++c) {
+        if (c != r[j]) others *= w[c];
+      }
+      xs[j] = others;
+    }
+    Sum weight[In + 1];
+    weight[0] = area - xs[0];
+    for (int j = 1; j < In; ++j) weight[j] = xs[j - 1] - xs[j];
+    weight[In] = xs[In - 1];
+    for (int o = 0; o < Out; ++o) {
+      Sum sum = 0;
+      for (int j = 0; j <= In; ++j) sum += weight[j] * Sum{load<Sample>(table, vertex[j] + o)};
+      store<Sample>(out, x * Out + o, static_cast<Sample>(sum / area));
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+int32_t rstMDLUTLinear3To3Bits8(TamselObject* o, void* l) { return mdlut_linear<3, 3, 8>(o, l); }
+int32_t rstMDLUTLinear3To4Bits8(TamselObject* o, void* l) { return mdlut_linear<3, 4, 8>(o, l); }
+int32_t rstMDLUTLinear4To3Bits8(TamselObject* o, void* l) { return mdlut_linear<4, 3, 8>(o, l); }
+int32_t rstMDLUTLinear4To4Bits8(TamselObject* o, void* l) { return mdlut_linear<4, 4, 8>(o, l); }
+int32_t rstMDLUTLinear3To3Bits16(TamselObject* o, void* l) { return mdlut_linear<3, 3, 16>(o, l); }
+int32_t rstMDLUTLinear3To4Bits16(TamselObject* o, void* l) { return mdlut_linear<3, 4, 16>(o, l); }
+int32_t rstMDLUTLinear4To3Bits16(TamselObject* o, void* l) { return mdlut_linear<4, 3, 16>(o, l); }
+int32_t rstMDLUTLinear4To4Bits16(TamselObject* o, void* l) { return mdlut_linear<4, 4, 16>(o, l); }
