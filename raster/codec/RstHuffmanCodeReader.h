@@ -83,10 +83,11 @@ class RstHuffmanCodeReader {
 };
 
 // The bit reader's accumulator held in locals by a line decoder for the
-// length of a line, so that it stays in registers; handed back to the
-// reader for refills at a block's end, for the rare cases of a code (through
-// the code reader's own read_symbol, so that every case reads as there) and
-// when the line ends.
+// length of a line, so that it stays in registers. It is topped up from
+// inside the current block; near the block's end, for the rare cases of a
+// code and when the line ends it goes back to the reader (the code reader's
+// own read_symbol then reads, so that every case and every request of the
+// source is as there).
 class RstLineBits {
  public:
   explicit RstLineBits(RstBitsGettableCodeBuffer& in)
@@ -100,7 +101,7 @@ class RstLineBits {
   // codes, a second in the full table for the long ones.
   template <unsigned N, unsigned F>
   int32_t symbol(RstHuffmanCodeReader& reader) {
-    if (count_ >= N || fill(N)) {
+    if (count_ >= N || in_.top_up(acc_, count_)) {
       const RstDecodeHuffmanEntry f = reader.first()[acc_ >> (64 - F)];
       if (f.length - 1u < F) {
         acc_ <<= f.length;
@@ -122,13 +123,15 @@ class RstLineBits {
   }
 
   // The slot of a pair table (RstDecodeCCITTBWTables) for the next twelve
-  // bits, 0 when they do not start with two terminating codes; consumes
-  // nothing. N is the look-up width of the first code's table: a pair is
+  // bits, 0 when they do not start with two terminating codes or are not at
+  // hand; consumes nothing. N is the look-up width of the first code's table: a pair is
   // only taken where that code alone would be read in one look-up.
   template <unsigned N>
   uint32_t peek_pair(const uint16_t* slots) {
     static_assert(N >= 12);
-    if (count_ < N && !fill(N)) return 0;
+    // Only bits at hand or inside the block: near a block's end the codes
+    // are read one by one, so that the source is asked as often as then.
+    if (count_ < N && !in_.top_up(acc_, count_)) return 0;
     return slots[acc_ >> (64 - 12)];
   }
 
@@ -153,15 +156,6 @@ class RstLineBits {
   }
 
  private:
-  // At least n bits, when the data holds them.
-  bool fill(unsigned n) {
-    if (in_.top_up(acc_, count_)) return true;
-    in_.set_accumulator(acc_, count_);
-    count_ = in_.ensure(n);
-    acc_ = in_.accumulator();
-    return count_ >= n;
-  }
-
   RstBitsGettableCodeBuffer& in_;
   uint64_t acc_;
   unsigned count_;
