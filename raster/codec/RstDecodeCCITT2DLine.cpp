@@ -103,8 +103,14 @@ RstCCITTLineResult RstDecodeCCITT2DLine::decode_line(RstBitsGettableCodeBuffer& 
   // pixel, to white after its last; `c` points at the first run whose change
   // to white lies right of a0.
   const int32_t* c = reference_.get();
+  // The run at c and the one after it, once c is the first run whose
+  // change to white lies right of a0.
+  struct Next {
+    int64_t s0, e0, s1, e1;
+  };
   auto advance = [&c](int64_t a0) {
     while (c[1] <= a0) c += 2;  // the sentinel (width) stops it
+    return Next{c[0], c[1], c[2], c[3]};
   };
   const uint16_t* const white_black = RstDecodeCCITTBWTables::white_black_pairs().slots.data();
   const uint16_t* const black_white = RstDecodeCCITTBWTables::black_white_pairs().slots.data();
@@ -117,20 +123,24 @@ RstCCITTLineResult RstDecodeCCITT2DLine::decode_line(RstBitsGettableCodeBuffer& 
   // other on vertical codes, which change it.
 white:
   while (a0 < width) {
-    advance(a0);
+    const Next n = advance(a0);
     // b1: the first change to black right of a0; b2: the change to white after it.
-    const int j = c[0] <= a0 ? 2 : 0;
-    const int64_t b1 = c[j];
+    const bool inside = n.s0 <= a0;
+    const int64_t b1 = inside ? n.s1 : n.s0;
     const int32_t m = bits.symbol<kModeBits, kModeFirst>(mode_);
     if (static_cast<uint32_t>(m + 3) <= 6) {  // vertical
       const int64_t a1 = b1 + m;
-      if (a1 > width || a1 < a0 || a1 < 0) return bad_position(a0 < 0 ? 0 : a0);
+      // a1 must lie in a0 .. width (a0 = -1 taken as 0): one unsigned test.
+      const int64_t low = a0 < 0 ? 0 : a0;
+      if (static_cast<uint64_t>(a1 - low) > static_cast<uint64_t>(width - low)) {
+        return bad_position(low);
+      }
       black_start = a1;
       a0 = a1;
       goto black;
     }
     if (m == rst_ccitt::kModePass) {
-      a0 = c[j + 1];
+      a0 = inside ? n.e1 : n.e0;
       continue;
     }
     if (m != rst_ccitt::kModeHorizontal) return fail(mode_, m, a0);
@@ -157,19 +167,21 @@ white:
   return {kLineOk, 0};
 black:
   while (a0 < width) {
-    advance(a0);
+    const Next n = advance(a0);
     // b1: the change to white ending the run at c; b2: the next change to black.
-    const int64_t b1 = c[1];
+    const int64_t b1 = n.e0;
     const int32_t m = bits.symbol<kModeBits, kModeFirst>(mode_);
     if (static_cast<uint32_t>(m + 3) <= 6) {  // vertical
       const int64_t a1 = b1 + m;
-      if (a1 > width || a1 < a0 || a1 < 0) return bad_position(a0 < 0 ? 0 : a0);
+      // a1 must lie in a0 .. width (a0 >= 0 in black): one unsigned test.
+      if (static_cast<uint64_t>(a1 - a0) > static_cast<uint64_t>(width - a0))
+        return bad_position(a0);
       if (a1 > black_start && !w.append(black_start, a1 - 1)) return bad_position(a0);
       a0 = a1;
       goto white;
     }
     if (m == rst_ccitt::kModePass) {
-      a0 = c[2];
+      a0 = n.s1;
       continue;
     }
     if (m != rst_ccitt::kModeHorizontal) return fail(mode_, m, a0);
