@@ -29,6 +29,8 @@ RstCCITTLineResult RstDecodeCCITT1DLine::decode_line(RstBitsGettableCodeBuffer& 
   constexpr unsigned kFirst = RstDecodeCCITTBWTables::kRunFirstBits;
   const int64_t width = width_;
   // Locals for the length of the line, handed back when it ends.
+  const RstLineBits::Tables white_tables(white_);
+  const RstLineBits::Tables black_tables(black_);
   RstLineBits bits(in);
   RstRunListWriter w = out;
   struct HandBack {
@@ -51,7 +53,7 @@ RstCCITTLineResult RstDecodeCCITT1DLine::decode_line(RstBitsGettableCodeBuffer& 
         continue;
       }
     }
-    const int32_t wr = bits.run<kWhiteBits, kFirst>(white_);
+    const int32_t wr = bits.run<kWhiteBits, kFirst>(white_, white_tables);
     if (wr < 0) return fail(white_, wr);
     const int64_t e = a + wr;
     if (e == width) break;
@@ -59,7 +61,7 @@ RstCCITTLineResult RstDecodeCCITT1DLine::decode_line(RstBitsGettableCodeBuffer& 
       set_last(-1, 0, false);  // a valid code: the search counts zeros afresh
       return {kBadCode, static_cast<int32_t>(a)};
     }
-    const int32_t b = bits.run<kBlackBits, kFirst>(black_);
+    const int32_t b = bits.run<kBlackBits, kFirst>(black_, black_tables);
     if (b < 0) return fail(black_, b);
     const int64_t f = e + b;
     if (f > width) {

@@ -104,16 +104,22 @@ RstCCITTLineResult RstDecodeCCITT2DLine::decode_line(RstBitsGettableCodeBuffer& 
   // to white lies right of a0.
   const int32_t* c = reference_.get();
   // The run at c and the one after it, once c is the first run whose
-  // change to white lies right of a0.
+  // change to white lies right of a0. Most codes move a0 past no reference
+  // run or one, in dithered pages about as often: that step is taken
+  // without a branch, a loop takes the rare rest.
   struct Next {
     int64_t s0, e0, s1, e1;
   };
   auto advance = [&c](int64_t a0) {
-    while (c[1] <= a0) c += 2;  // the sentinel (width) stops it
+    c += static_cast<ptrdiff_t>(c[1] <= a0) * 2;
+    while (c[1] <= a0) [[unlikely]] c += 2;  // the sentinel (width) stops it
     return Next{c[0], c[1], c[2], c[3]};
   };
   const uint16_t* const white_black = RstDecodeCCITTBWTables::white_black_pairs().slots.data();
   const uint16_t* const black_white = RstDecodeCCITTBWTables::black_white_pairs().slots.data();
+  const RstLineBits::Tables mode_tables(mode_);
+  const RstLineBits::Tables white_tables(white_);
+  const RstLineBits::Tables black_tables(black_);
   RstLineBits bits(in);
   LocalWriter local(out);
   RstRunListWriter& w = local.writer;
@@ -127,7 +133,7 @@ white:
     // b1: the first change to black right of a0; b2: the change to white after it.
     const bool inside = n.s0 <= a0;
     const int64_t b1 = inside ? n.s1 : n.s0;
-    const int32_t m = bits.symbol<kModeBits, kModeFirst>(mode_);
+    const int32_t m = bits.symbol<kModeBits, kModeFirst>(mode_, mode_tables);
     if (static_cast<uint32_t>(m + 3) <= 6) {  // vertical
       const int64_t a1 = b1 + m;
       // a1 must lie in a0 .. width (a0 = -1 taken as 0): one unsigned test.
@@ -152,9 +158,9 @@ white:
       r1 = static_cast<int32_t>(pair & 63);
       r2 = static_cast<int32_t>((pair >> 6) & 63);
     } else {
-      r1 = bits.run<kWhiteBits, kRunFirst>(white_);
+      r1 = bits.run<kWhiteBits, kRunFirst>(white_, white_tables);
       if (r1 < 0) return fail(white_, r1, a0);
-      r2 = bits.run<kBlackBits, kRunFirst>(black_);
+      r2 = bits.run<kBlackBits, kRunFirst>(black_, black_tables);
       if (r2 < 0) return fail(black_, r2, a0);
     }
     const int64_t a1 = a0 + r1;
@@ -170,7 +176,7 @@ black:
     const Next n = advance(a0);
     // b1: the change to white ending the run at c; b2: the next change to black.
     const int64_t b1 = n.e0;
-    const int32_t m = bits.symbol<kModeBits, kModeFirst>(mode_);
+    const int32_t m = bits.symbol<kModeBits, kModeFirst>(mode_, mode_tables);
     if (static_cast<uint32_t>(m + 3) <= 6) {  // vertical
       const int64_t a1 = b1 + m;
       // a1 must lie in a0 .. width (a0 >= 0 in black): one unsigned test.
@@ -192,9 +198,9 @@ black:
       r1 = static_cast<int32_t>(pair & 63);
       r2 = static_cast<int32_t>((pair >> 6) & 63);
     } else {
-      r1 = bits.run<kBlackBits, kRunFirst>(black_);
+      r1 = bits.run<kBlackBits, kRunFirst>(black_, black_tables);
       if (r1 < 0) return fail(black_, r1, a0);
-      r2 = bits.run<kWhiteBits, kRunFirst>(white_);
+      r2 = bits.run<kWhiteBits, kRunFirst>(white_, white_tables);
       if (r2 < 0) return fail(white_, r2, a0);
     }
     const int64_t a1 = a0 + r1;

@@ -96,19 +96,28 @@ class RstLineBits {
   RstLineBits(const RstLineBits&) = delete;
   RstLineBits& operator=(const RstLineBits&) = delete;
 
+  // A code reader's two look-up tables, held in locals by the caller so
+  // that stores of decoded runs do not make the compiler fetch them again.
+  struct Tables {
+    explicit Tables(const RstHuffmanCodeReader& reader)
+        : first(reader.first()), full(reader.entries()) {}
+    const RstDecodeHuffmanEntry* first;
+    const RstDecodeHuffmanEntry* full;
+  };
+
   // The next code of `reader`, whose table has a look-up width of N bits and
   // a first level of F bits: one look-up in the first level for the short
   // codes, a second in the full table for the long ones.
   template <unsigned N, unsigned F>
-  int32_t symbol(RstHuffmanCodeReader& reader) {
+  int32_t symbol(RstHuffmanCodeReader& reader, Tables t) {
     if (count_ >= N || in_.top_up(acc_, count_)) {
-      const RstDecodeHuffmanEntry f = reader.first()[acc_ >> (64 - F)];
+      const RstDecodeHuffmanEntry f = t.first[acc_ >> (64 - F)];
       if (f.length - 1u < F) {
         acc_ <<= f.length;
         count_ -= f.length;
         return f.value;
       }
-      const RstDecodeHuffmanEntry e = reader.entries()[acc_ >> (64 - N)];
+      const RstDecodeHuffmanEntry e = t.full[acc_ >> (64 - N)];
       if (e.length - 1u < N) {
         acc_ <<= e.length;
         count_ -= e.length;
@@ -143,12 +152,12 @@ class RstLineBits {
 
   // A run, as RstHuffmanCodeReader::read_run reads it.
   template <unsigned N, unsigned F>
-  int32_t run(RstHuffmanCodeReader& reader) {
-    int32_t v = symbol<N, F>(reader);
+  int32_t run(RstHuffmanCodeReader& reader, Tables t) {
+    int32_t v = symbol<N, F>(reader, t);
     if (v <= 63) return v;  // a terminating code, or a failure
     int32_t sum = v;
     for (;;) {
-      v = symbol<N, F>(reader);
+      v = symbol<N, F>(reader, t);
       if (v < 0) return v;
       sum = sum + v > RstHuffmanCodeReader::kMaxRun ? RstHuffmanCodeReader::kMaxRun : sum + v;
       if (v <= 63) return sum;
