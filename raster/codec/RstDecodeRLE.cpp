@@ -103,8 +103,8 @@ bool RstDecodeRLE::fill_line(const int32_t* runs, uint64_t bytes, uint32_t width
       continue;
     }
     or_word(line, static_cast<size_t>(fw), word | head, row_bytes);
-    // Words between lie wholly inside the line.
-    if (lw > fw + 1) std::memset(line + (fw + 1) * 8, 0xFF, static_cast<size_t>(lw - fw - 1) * 8);
+    // Words between lie wholly inside the line; most runs have few of them.
+    for (int64_t k = fw + 1; k < lw; ++k) std::memset(line + k * 8, 0xFF, 8);
     at = lw;
     word = tail;
   }
