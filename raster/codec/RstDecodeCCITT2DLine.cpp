@@ -34,6 +34,31 @@ constexpr unsigned kRunFirst = RstDecodeCCITTBWTables::kRunFirstBits;
 constexpr int32_t kModeEnd = -9998;
 constexpr int32_t kModeBad = -9999;
 
+// The two runs of a horizontal code, of the colour of `first` and then of
+// the other: both from the pair table when they are short, else one by one.
+// Null when both were read; else the reader that failed, its value in r2.
+template <unsigned N1, unsigned N2>
+const RstHuffmanCodeReader* horizontal_runs(RstLineBits& bits, const uint16_t* pairs,
+                                            RstHuffmanCodeReader& first,
+                                            RstLineBits::Tables first_tables,
+                                            RstHuffmanCodeReader& second,
+                                            RstLineBits::Tables second_tables, int32_t& r1,
+                                            int32_t& r2) {
+  if (const uint32_t pair = bits.peek_pair<N1>(pairs); pair != 0) {
+    bits.skip(pair >> 12);
+    r1 = static_cast<int32_t>(pair & 63);
+    r2 = static_cast<int32_t>((pair >> 6) & 63);
+    return nullptr;
+  }
+  r1 = bits.run<N1, kRunFirst>(first, first_tables);
+  if (r1 < 0) {
+    r2 = r1;
+    return &first;
+  }
+  r2 = bits.run<N2, kRunFirst>(second, second_tables);
+  return r2 < 0 ? &second : nullptr;
+}
+
 }  // namespace
 
 RstDecodeCCITT2DLine::RstDecodeCCITT2DLine(uint32_t width)
@@ -153,15 +178,9 @@ white:
     if (a0 < 0) a0 = 0;
     int32_t r1;
     int32_t r2;
-    if (const uint32_t pair = bits.peek_pair<kWhiteBits>(white_black); pair != 0) {
-      bits.skip(pair >> 12);
-      r1 = static_cast<int32_t>(pair & 63);
-      r2 = static_cast<int32_t>((pair >> 6) & 63);
-    } else {
-      r1 = bits.run<kWhiteBits, kRunFirst>(white_, white_tables);
-      if (r1 < 0) return fail(white_, r1, a0);
-      r2 = bits.run<kBlackBits, kRunFirst>(black_, black_tables);
-      if (r2 < 0) return fail(black_, r2, a0);
+    if (const RstHuffmanCodeReader* failed = horizontal_runs<kWhiteBits, kBlackBits>(
+            bits, white_black, white_, white_tables, black_, black_tables, r1, r2)) {
+      return fail(*failed, r2, a0);
     }
     const int64_t a1 = a0 + r1;
     const int64_t a2 = a1 + r2;
@@ -193,15 +212,9 @@ black:
     if (m != rst_ccitt::kModeHorizontal) return fail(mode_, m, a0);
     int32_t r1;
     int32_t r2;
-    if (const uint32_t pair = bits.peek_pair<kBlackBits>(black_white); pair != 0) {
-      bits.skip(pair >> 12);
-      r1 = static_cast<int32_t>(pair & 63);
-      r2 = static_cast<int32_t>((pair >> 6) & 63);
-    } else {
-      r1 = bits.run<kBlackBits, kRunFirst>(black_, black_tables);
-      if (r1 < 0) return fail(black_, r1, a0);
-      r2 = bits.run<kWhiteBits, kRunFirst>(white_, white_tables);
-      if (r2 < 0) return fail(white_, r2, a0);
+    if (const RstHuffmanCodeReader* failed = horizontal_runs<kBlackBits, kWhiteBits>(
+            bits, black_white, black_, black_tables, white_, white_tables, r1, r2)) {
+      return fail(*failed, r2, a0);
     }
     const int64_t a1 = a0 + r1;
     const int64_t a2 = a1 + r2;

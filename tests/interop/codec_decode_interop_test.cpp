@@ -122,8 +122,10 @@ void write_pnm(const std::string& path, uint32_t width, uint32_t height, uint32_
   spit(path, out);
 }
 
-// Decodes every strip of a CCITT TIFF into packed rows, MSB first.
-std::vector<Bytes> decode_ccitt_tiff(const TiffStrips& t) {
+// Decodes every strip of a CCITT TIFF into packed rows, MSB first: the
+// pixels set one by one from the run lists, or by the run filler of
+// RstDecodeRLE.
+std::vector<Bytes> decode_ccitt_tiff(const TiffStrips& t, bool run_filler = false) {
   RstCCITTDecoder::Scheme scheme = RstCCITTDecoder::Scheme::kMMR;
   RstCCITTDecoder::Flags flags;
   if (t.compression == 3) {
@@ -148,9 +150,13 @@ std::vector<Bytes> decode_ccitt_tiff(const TiffStrips& t) {
           << "strip " << i << " row " << y << ": "
           << (decoder.report_count() ? decoder.report(0).text : "");
       Bytes row((t.width + 7) / 8, 0);
-      for (uint32_t k = 0; k + 2 < bytes / 4; k += 2) {
-        for (int32_t x = runs[k]; x <= runs[k + 1]; ++x)
-          row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      if (run_filler) {
+        EXPECT_TRUE(RstDecodeRLE::fill_line(runs.data(), bytes, t.width, row.data())) << y;
+      } else {
+        for (uint32_t k = 0; k + 2 < bytes / 4; k += 2) {
+          for (int32_t x = runs[k]; x <= runs[k + 1]; ++x)
+            row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
       }
       rows.push_back(row);
     }
@@ -243,31 +249,6 @@ TEST(CodecDecodeInterop, GhostscriptFaxPagesDecodeToTheSamePixels) {
   }
 }
 
-// The same strips decoded to packed pixels by the run filler.
-std::vector<Bytes> decode_ccitt_tiff_to_pixels(const TiffStrips& t) {
-  RstCCITTDecoder::Scheme scheme = RstCCITTDecoder::Scheme::kMMR;
-  if (t.compression == 3) {
-    scheme = (t.t4_options & 1) != 0 ? RstCCITTDecoder::Scheme::kMR : RstCCITTDecoder::Scheme::kMH;
-  }
-  RstCCITTDecoder::Flags flags;
-  flags.byte_align = t.compression == 3 && (t.t4_options & 4) != 0;
-  std::vector<Bytes> rows;
-  for (size_t i = 0; i < t.strips.size(); ++i) {
-    const uint32_t strip_rows = t.strip_rows(i);
-    RstMemoryCodeSource source(t.strips[i].data(), t.strips[i].size(), 8192);
-    RstCCITTDecoder decoder(scheme, flags, t.width, strip_rows);
-    EXPECT_TRUE(decoder.init(&source, 8192));
-    std::vector<int32_t> runs(decoder.line_capacity() / 4);
-    for (uint32_t y = 0; y < strip_rows; ++y) {
-      const uint32_t bytes = decoder.decode(runs.data());
-      Bytes row((t.width + 7) / 8, 0);
-      EXPECT_TRUE(RstDecodeRLE::fill_line(runs.data(), bytes, t.width, row.data())) << y;
-      rows.push_back(row);
-    }
-  }
-  return rows;
-}
-
 // Ghostscript text, ordered and error-diffused dithers of a Ghostscript grey
 // page, and a fax-width page, each coded by libtiff in Group 4 and Group 3
 // 1-D and 2-D: our run lists and our pixels equal what libtiff decodes.
@@ -312,7 +293,7 @@ TEST(CodecDecodeInterop, RenderedAndDitheredPagesDecodeAsTifftopnmDecodesThem) {
       const std::vector<Bytes> truth = tifftopnm_rows(s, s("coded.tif"));
       ASSERT_GT(truth.size(), 100u);
       EXPECT_EQ(decode_ccitt_tiff(t), truth);
-      EXPECT_EQ(decode_ccitt_tiff_to_pixels(t), truth);
+      EXPECT_EQ(decode_ccitt_tiff(t, true), truth);
     }
   }
 }
