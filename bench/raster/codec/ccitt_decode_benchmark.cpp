@@ -174,7 +174,7 @@ bool libtiff_decode(TIFF* t, std::vector<uint8_t>& pixels) {
 }
 
 // Seconds of one libtiff decode of the case, measured once (over at least
-// three decodes and a tenth of a second) and kept.
+// two decodes and a tenth of a second) and kept.
 double libtiff_seconds(RealCase& r) {
   if (r.libtiff_seconds > 0) return r.libtiff_seconds;
   std::vector<uint8_t> pixels((r.page->width + 7) / 8 * size_t{r.page->height});
@@ -183,7 +183,7 @@ double libtiff_seconds(RealCase& r) {
   int n = 0;
   const double start = cpu_seconds();
   double spent = 0;
-  while (n < 3 || spent < 0.1) {
+  while (n < 2 || spent < 0.1) {
     libtiff_decode(t, pixels);
     ++n;
     spent = cpu_seconds() - start;
