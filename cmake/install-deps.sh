@@ -2,10 +2,13 @@
 # Installs the Debian packages a fresh machine lacks: the toolchain, the
 # libraries the system links, and the independent tools the tests compare with.
 set -eu
+# liblcms2-dev is linked only by a benchmark, as the speed peer of the colour
+# table filter.
 pkgs="cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev
       zlib1g-dev libpng-dev libjpeg-dev libtiff-dev
       libtiff-tools netpbm jbigkit-bin libjpeg-turbo-progs ghostscript imagemagick
-      poppler-utils qpdf"
+      poppler-utils qpdf
+      liblcms2-dev"
 missing=""
 for p in $pkgs; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
