@@ -47,6 +47,42 @@ void store(uint8_t* base, std::size_t index, T v) {
   std::memcpy(base + index * sizeof(T), &v, sizeof(T));
 }
 
+// Ranks the channels by descending fraction, equal fractions in channel
+// order; `less(a, b)` is the strict comparison x(a) < x(b).
+template <int In, class Less>
+void rank(int (&r)[In], Less less) {
+  if constexpr (In == 3) {
+    // At most three comparisons.
+    const auto set = [&](int a, int b, int c) {
+      r[0] = a;
+      r[1] = b;
+      r[2] = c;
+    };
+    if (less(0, 1)) {
+      if (less(0, 2)) {
+        less(1, 2) ? set(2, 1, 0) : set(1, 2, 0);
+      } else {
+        set(1, 0, 2);
+      }
+    } else if (less(1, 2)) {
+      less(0, 2) ? set(2, 0, 1) : set(0, 2, 1);
+    } else {
+      set(0, 1, 2);
+    }
+  } else {
+    // Stable insertion: a channel moves before an earlier one only when its
+    // fraction is strictly larger.
+    for (int c = 0; c < In; ++c) r[c] = c;
+    for (int i = 1; i < In; ++i) {
+      for (int j = i; j > 0 && less(r[j - 1], r[j]); --j) {
+        const int t = r[j];
+        r[j] = r[j - 1];
+        r[j - 1] = t;
+      }
+    }
+  }
+}
+
 template <int In, int Out, int Bits>
 int32_t mdlut_linear(TamselObject* object, void* line) {
   static_assert(In == 3 || In == 4);
@@ -72,6 +108,16 @@ int32_t mdlut_linear(TamselObject* object, void* line) {
     s *= static_cast<std::size_t>(filter->grid_points);
   }
 
+  // For 32-bit sums: ceil(2^64 / mask^i), with which (n x it) >> 64 is
+  // floor(n / mask^i) for every n below 2^32 (mask^i is below 2^32 too).
+  unsigned __int128 reciprocal[In + 1] = {};
+  if constexpr (std::is_same_v<Sum, uint32_t>) {
+    uint64_t divisor = 1;
+    for (int i = 1; i <= In; ++i) {
+      divisor *= mask;
+      if (mask > 1) reciprocal[i] = UINT64_MAX / divisor + 1;
+    }
+  }
   const auto width = static_cast<std::size_t>(filter->width);
   for (std::size_t x = 0; x < width; ++x) {
     uint32_t f[In];
@@ -87,38 +133,53 @@ int32_t mdlut_linear(TamselObject* object, void* line) {
       in_last_cell |= last;
       base += cell * stride[c];
     }
-    // Stable insertion by descending f/w: a channel moves before an earlier
-    // one only when its fraction is strictly larger.
-    int r[In];
-    for (int c = 0; c < In; ++c) r[c] = c;
-    for (int i = 1; i < In; ++i) {
-      for (int j = i; j > 0; --j) {
-        const int a = r[j];
-        const int b = r[j - 1];
-        if (f[a] * w[b] <= f[b] * w[a]) break;
-        r[j] = b;
-        r[j - 1] = a;
-      }
-    }
-    std::size_t vertex[In + 1];
-    vertex[0] = base;
-    for (int j = 1; j <= In; ++j) vertex[j] = vertex[j - 1] + stride[r[j - 1]];
-
     if (!in_last_cell) {
-      uint32_t weight[In + 1];
-      weight[0] = full - f[r[0]];
-      for (int j = 1; j < In; ++j) weight[j] = f[r[j - 1]] - f[r[j]];
-      weight[In] = f[r[In - 1]];
+      // Every width is 2^shift: rank by the fractions alone, without
+      // branches. pos[c] counts the channels ranked before c (larger, or
+      // equal and lower-numbered); vertex j has stepped along the channels
+      // of position below j.
+      int pos[In];
+      for (int c = 0; c < In; ++c) {
+        pos[c] = 0;
+        for (int d = 0; d < In; ++d) {
+          if (d != c) pos[c] += d < c ? f[d] >= f[c] : f[d] > f[c];
+        }
+      }
+      uint32_t sorted[In + 2];  // 2^shift, the fractions by rank, 0
+      sorted[0] = full;
+      sorted[In + 1] = 0;
+      std::size_t vertex[In + 1];
+      for (int j = 0; j <= In; ++j) {
+        uint32_t fraction = 0;
+        std::size_t v = base;
+        for (int c = 0; c < In; ++c) {
+          fraction |= pos[c] == j ? f[c] : 0;
+          v += pos[c] < j ? stride[c] : 0;
+        }
+        if (j < In) sorted[j + 1] = fraction;
+        vertex[j] = v;
+      }
       for (int o = 0; o < Out; ++o) {
         uint32_t sum = 0;
-        for (int j = 0; j <= In; ++j) sum += weight[j] * load<Sample>(table, vertex[j] + o);
+        for (int j = 0; j <= In; ++j) {
+          sum += (sorted[j] - sorted[j + 1]) * load<Sample>(table, vertex[j] + o);
+        }
         store<Sample>(out, x * Out + o, static_cast<Sample>(sum >> shift));
       }
       continue;
     }
+    int r[In];
+    rank<In>(r, [&](int a, int b) { return f[a] * w[b] < f[b] * w[a]; });
+    std::size_t vertex[In + 1];
+    vertex[0] = base;
+    for (int j = 1; j <= In; ++j) vertex[j] = vertex[j - 1] + stride[r[j - 1]];
     // Some width is the last cell's: weights over A = the product of widths.
     Sum area = 1;
-    for (int c = 0; c < In; ++c) area *= w[c];
+    int last_cells = 0;
+    for (int c = 0; c < In; ++c) {
+      area *= w[c];
+      last_cells += w[c] == mask;
+    }
     Sum xs[In];  // X(j) = f(r(j)) x A / w(r(j)), the product of the others
     for (int j = 0; j < In; ++j) {
       Sum others = f[r[j]];
@@ -134,7 +195,16 @@ int32_t mdlut_linear(TamselObject* object, void* line) {
     for (int o = 0; o < Out; ++o) {
       Sum sum = 0;
       for (int j = 0; j <= In; ++j) sum += weight[j] * Sum{load<Sample>(table, vertex[j] + o)};
-      store<Sample>(out, x * Out + o, static_cast<Sample>(sum / area));
+      Sum q;
+      if constexpr (std::is_same_v<Sum, uint32_t>) {
+        // A = 2^(shift x full cells) x mask^(last cells): shift, then divide
+        // by the odd part through its reciprocal.
+        q = sum >> (shift * static_cast<uint32_t>(In - last_cells));
+        if (mask > 1) q = static_cast<uint32_t>((q * reciprocal[last_cells]) >> 64);
+      } else {
+        q = sum / area;
+      }
+      store<Sample>(out, x * Out + o, static_cast<Sample>(q));
     }
   }
   return status;
