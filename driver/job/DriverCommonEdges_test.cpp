@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/job/Fax.h"
+#include "driver/job/JobTestPrinter.h"
 #include "driver/job/Lib.h"
 #include "driver/job/Pd.h"
 #include "driver/job/Regdat.h"
@@ -99,16 +100,9 @@ const Edge kEdges[] = {
      [] {
        EXPECT_EQ(PdDriverDirectoryOf(u"C:\\drivers\\Fenmora"), nullptr);
        settings_test::TestPrinter printer;
-       platform::PrinterSetup s;
-       s.name = u"No Library";
-       s.driver_name = u"ZN KRT Driver";
-       s.driver_folder = platform::utf8_to_utf16(printer.folder());
-       s.driver_path = u"fenmora";
-       s.data_file = u"KRTM35.DDD";
-       s.port = u"KRT1:";
-       ASSERT_EQ(platform::install_printer(s), ERROR_SUCCESS);
-       HANDLE handle = nullptr;
-       ASSERT_TRUE(OpenPrinterW(u"No Library", &handle, nullptr));
+       HANDLE handle =
+           job_test::InstallAndOpen(u"No Library", printer.folder(), u"fenmora", u"KRT1:");
+       ASSERT_NE(handle, nullptr);
        EXPECT_EQ(PdGetDriverDirectory(handle), nullptr);
        EXPECT_EQ(PdGetDependentFilePath(handle, 0), nullptr);
        ClosePrinter(handle);

@@ -13,18 +13,18 @@ constexpr int kDocumentNameChars = 260;
 
 bool IsValid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
-// The shared checks of the three transfers; true when the call itself must run.
-bool CheckTransfer(HANDLE handle, const void* buffer, DWORD n, DWORD* count, BOOL* result) {
+// The three transfers: 0 for an invalid handle or a null buffer with n > 0,
+// success with a count of 0 for n = 0, else the call's result with the count
+// of bytes moved (0 on failure).
+template <typename Call>
+BOOL Transfer(HANDLE handle, const void* buffer, DWORD n, DWORD* count, Call call) {
   if (count != nullptr) *count = 0;
-  if (!IsValid(handle) || (buffer == nullptr && n > 0)) {
-    *result = FALSE;
-    return false;
-  }
-  if (n == 0) {
-    *result = TRUE;
-    return false;
-  }
-  return true;
+  if (!IsValid(handle) || (buffer == nullptr && n > 0)) return FALSE;
+  if (n == 0) return TRUE;
+  DWORD moved = 0;
+  const BOOL result = call(&moved);
+  if (count != nullptr) *count = result ? moved : 0;
+  return result;
 }
 
 LONGLONG Seek(HANDLE file, LONGLONG distance, DWORD method) {
@@ -34,25 +34,16 @@ LONGLONG Seek(HANDLE file, LONGLONG distance, DWORD method) {
   return SetFilePointerEx(file, move, &now, method) ? now.QuadPart : -1;
 }
 
-// A folder that one of the folder calls gives, with room for the file name.
-using FolderCall = bool (*)(WCHAR* folder);
-
-bool TempFolder(WCHAR* folder) {
-  const DWORD n = GetTempPathW(MAX_PATH, folder);
-  return n > 0 && n < MAX_PATH;
-}
-bool WindowsFolder(WCHAR* folder) {
-  const UINT n = GetWindowsDirectoryW(folder, MAX_PATH);
-  return n > 0 && n < MAX_PATH;
-}
-bool SystemFolder(WCHAR* folder) {
-  const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
-  return n > 0 && n < MAX_PATH;
-}
-bool CurrentFolder(WCHAR* folder) {
-  const DWORD n = GetCurrentDirectoryW(MAX_PATH, folder);
-  return n > 0 && n < MAX_PATH;
-}
+// The folders a work file may be made in, in order of preference: each
+// call answers the length of the folder's path (0 or MAX_PATH and above when
+// it cannot give one that fits).
+using FolderCall = DWORD (*)(WCHAR* folder);
+constexpr FolderCall kWorkFolders[] = {
+    [](WCHAR* folder) -> DWORD { return GetTempPathW(MAX_PATH, folder); },
+    [](WCHAR* folder) -> DWORD { return GetWindowsDirectoryW(folder, MAX_PATH); },
+    [](WCHAR* folder) -> DWORD { return GetSystemDirectoryW(folder, MAX_PATH); },
+    [](WCHAR* folder) -> DWORD { return GetCurrentDirectoryW(MAX_PATH, folder); },
+};
 
 }  // namespace
 
@@ -66,30 +57,18 @@ HANDLE DrvIoOpenFile(const WCHAR* name, DWORD flags) {
 BOOL DrvIoCloseFile(HANDLE file) { return IsValid(file) && CloseHandle(file); }
 
 BOOL DrvIoReadFile(HANDLE file, void* buffer, DWORD n, DWORD* count) {
-  BOOL result = FALSE;
-  if (!CheckTransfer(file, buffer, n, count, &result)) return result;
-  DWORD moved = 0;
-  result = ReadFile(file, buffer, n, &moved, nullptr);
-  if (count != nullptr) *count = result ? moved : 0;
-  return result;
+  return Transfer(file, buffer, n, count,
+                  [&](DWORD* moved) { return ReadFile(file, buffer, n, moved, nullptr); });
 }
 
 BOOL DrvIoWriteFile(HANDLE file, const void* buffer, DWORD n, DWORD* count) {
-  BOOL result = FALSE;
-  if (!CheckTransfer(file, buffer, n, count, &result)) return result;
-  DWORD moved = 0;
-  result = WriteFile(file, buffer, n, &moved, nullptr);
-  if (count != nullptr) *count = result ? moved : 0;
-  return result;
+  return Transfer(file, buffer, n, count,
+                  [&](DWORD* moved) { return WriteFile(file, buffer, n, moved, nullptr); });
 }
 
 BOOL DrvIoWritePrinter(HANDLE printer, const void* buffer, DWORD n, DWORD* count) {
-  BOOL result = FALSE;
-  if (!CheckTransfer(printer, buffer, n, count, &result)) return result;
-  DWORD moved = 0;
-  result = WritePrinter(printer, buffer, n, &moved);
-  if (count != nullptr) *count = result ? moved : 0;
-  return result;
+  return Transfer(printer, buffer, n, count,
+                  [&](DWORD* moved) { return WritePrinter(printer, buffer, n, moved); });
 }
 
 LONGLONG DrvIoSeekFile(HANDLE file, LONGLONG position) { return Seek(file, position, FILE_BEGIN); }
@@ -103,9 +82,10 @@ int DrvIoMakeTempFile(WCHAR* name) {
   name[0] = 0;
   // No fixed name stands in when every folder fails: a name that nothing
   // created would be shared by every job that fails the same way.
-  for (FolderCall folderOf : {TempFolder, WindowsFolder, SystemFolder, CurrentFolder}) {
+  for (FolderCall folderOf : kWorkFolders) {
     WCHAR folder[MAX_PATH] = {};
-    if (folderOf(folder) && GetTempFileNameW(folder, u"ZNP", 0, name) != 0) return 1;
+    const DWORD length = folderOf(folder);
+    if (length > 0 && length < MAX_PATH && GetTempFileNameW(folder, u"ZNP", 0, name) != 0) return 1;
     name[0] = 0;
   }
   return 0;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "driver/job/JobTestPrinter.h"
 #include "driver/settings/SettingsTestPrinter.h"
 #include "platform/files/files.h"
 #include "platform/spooler/spooler.h"
@@ -184,16 +185,9 @@ TEST(DrvIoSpoolJob, OpensARawJobOfItsOwnAndClosesIt) {
 TEST(DrvIoSpoolJob, FailsWhenTheDocumentCannotBeStarted) {
   settings_test::TestPrinter printer;
   // A "FILE:" port needs an output file the job does not name.
-  platform::PrinterSetup s;
-  s.name = u"To File";
-  s.driver_name = u"ZN KRT Driver";
-  s.driver_folder = platform::utf8_to_utf16(printer.folder());
-  s.driver_path = u"libfenmora.so";
-  s.data_file = u"KRTM35.DDD";
-  s.port = u"FILE:";
-  ASSERT_EQ(platform::install_printer(s), ERROR_SUCCESS);
-  HANDLE toFile = nullptr;
-  ASSERT_TRUE(OpenPrinterW(u"To File", &toFile, nullptr));
+  HANDLE toFile =
+      job_test::InstallAndOpen(u"To File", printer.folder(), u"libfenmora.so", u"FILE:");
+  ASSERT_NE(toFile, nullptr);
   EXPECT_EQ(DrvIoOpenSpoolJob(toFile, nullptr, u"doc"), nullptr);
   EXPECT_FALSE(fs::exists(printer.root() + "/spool") && !fs::is_empty(printer.root() + "/spool"));
   ClosePrinter(toFile);

@@ -37,10 +37,12 @@ TEST(ItemSetVarArg, TakesTheValueOfTheTypesWidth) {
       {kItemTypeU16, 0xFFFF, 0xFFFF},  {kItemTypeI32, 0x89ABCDEF, 0x89ABCDEF}, {kItemTypeU32, 7, 7},
       {kItemTypeByte, 0x1FF, 0xFF},
   };
+  int checked = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     const std::optional<SettingItemDef> row = FirstOfType(c.type);
     if (!row) continue;  // no item of this type in the areas
+    ++checked;
     item_test::Buffers buffers;
     EXPECT_EQ(ItemSetVarArg(buffers.s(), buffers.d(), row->id, c.type, static_cast<int>(c.value)),
               kItemOk);
@@ -50,6 +52,7 @@ TEST(ItemSetVarArg, TakesTheValueOfTheTypesWidth) {
     ASSERT_EQ(ItemGetValue(row->id, buffers.s(), buffers.d(), &type, &size, &read), kItemOk);
     EXPECT_EQ(read, c.stored);
   }
+  EXPECT_GE(checked, 3);
 }
 
 TEST(ItemSetVarArg, TextsAndStructuresTravelAsPointers) {

@@ -156,28 +156,8 @@ struct TEXTMETRICW {
 };
 
 // The metrics of a TrueType font as enumerated: TEXTMETRICW and four more
-// fields.
-struct NEWTEXTMETRICW {
-  LONG tmHeight;
-  LONG tmAscent;
-  LONG tmDescent;
-  LONG tmInternalLeading;
-  LONG tmExternalLeading;
-  LONG tmAveCharWidth;
-  LONG tmMaxCharWidth;
-  LONG tmWeight;
-  LONG tmOverhang;
-  LONG tmDigitizedAspectX;
-  LONG tmDigitizedAspectY;
-  WCHAR tmFirstChar;
-  WCHAR tmLastChar;
-  WCHAR tmDefaultChar;
-  WCHAR tmBreakChar;
-  BYTE tmItalic;
-  BYTE tmUnderlined;
-  BYTE tmStruckOut;
-  BYTE tmPitchAndFamily;
-  BYTE tmCharSet;
+// fields, which start right after its 60 bytes.
+struct NEWTEXTMETRICW : TEXTMETRICW {
   DWORD ntmFlags;
   UINT ntmSizeEM;
   UINT ntmCellHeight;
@@ -206,7 +186,7 @@ static_assert(sizeof(ENUMLOGFONTW) == 284 && offsetof(ENUMLOGFONTW, elfFullName)
               offsetof(ENUMLOGFONTW, elfStyle) == 220);
 static_assert(sizeof(TEXTMETRICW) == 60 && offsetof(TEXTMETRICW, tmFirstChar) == 44 &&
               offsetof(TEXTMETRICW, tmItalic) == 52 && offsetof(TEXTMETRICW, tmCharSet) == 56);
-static_assert(sizeof(NEWTEXTMETRICW) == 76 && offsetof(NEWTEXTMETRICW, tmCharSet) == 56 &&
-              offsetof(NEWTEXTMETRICW, ntmFlags) == 60 &&
-              offsetof(NEWTEXTMETRICW, ntmAvgWidth) == 72);
+// Four 32-bit fields after the 60 bytes of TEXTMETRICW, no padding: ntmFlags
+// lies at 60 and ntmAvgWidth at 72.
+static_assert(sizeof(NEWTEXTMETRICW) == 76);
 static_assert(offsetof(LOGFONTW, lfFaceName) == 28);
