@@ -59,8 +59,23 @@ bool AskRetryOnDiskFull(const TmpFile* file) {
   WCHAR format[kBoxTextChars], caption[kBoxTextChars], text[kBoxTextChars];
   LoadText(file->owner, kTmpFileDiskFullText, format);
   LoadText(file->owner, kTmpFileDiskFullCaption, caption);
-  const WCHAR letter[2] = {drive, 0};
-  wnsprintfW(text, kBoxTextChars, format, letter);
+  // The text's one placeholder takes the letter; nothing else in a text
+  // from the resource file is read as a format.
+  int out = 0;
+  bool placed = false;
+  for (const WCHAR* at = format; *at != 0 && out < kBoxTextChars - 1; ++at) {
+    if (at[0] == u'%' && at[1] == u'%') {
+      text[out++] = u'%';
+      ++at;
+    } else if (at[0] == u'%' && at[1] == u's' && !placed) {
+      text[out++] = drive;
+      placed = true;
+      ++at;
+    } else {
+      text[out++] = *at;
+    }
+  }
+  text[out] = 0;
   return MessageBoxW(nullptr, text, caption, MB_ICONINFORMATION | MB_OKCANCEL | MB_SETFOREGROUND) ==
          IDOK;
 }

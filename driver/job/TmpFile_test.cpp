@@ -204,6 +204,33 @@ TEST_F(TmpFileTest, DiskFullRetriesOnOkAndStopsOnCancel) {
   EXPECT_FALSE(fs::exists(path));
 }
 
+TEST_F(TmpFileTest, DiskFullBoxNamesTheDriveOfTheWorkFile) {
+  owner_ = ResLoadModule(platform::utf8_to_utf16(KRT_IVREL).c_str());
+  ASSERT_NE(owner_, nullptr);
+  ASSERT_EQ(TmpFileInit(&file_, FALSE, owner_), 0);
+  ASSERT_EQ(TmpFileCreate(&file_), 0);
+  const std::u16string made = file_.path;
+  struct Case {
+    const WCHAR* path;
+    WCHAR letter;
+  };
+  for (Case c : {Case{u"c:\\Temp\\ZNP1.tmp", u'C'}, Case{u"D:\\ZNP1.tmp", u'D'},
+                 Case{u"\\\\server\\ZNP1.tmp", u' '}}) {
+    SCOPED_TRACE(platform::utf16_to_utf8(c.path));
+    lstrcpynW(file_.path, c.path, MAX_PATH);
+    platform::UserAgent::instance().reset();
+    platform::UserAgent::instance().script_answers({IDOK});
+    platform::set_disk_full_after(0);
+    EXPECT_EQ(TmpFileWrite(&file_, "a", 1), 1);
+    const auto shown = platform::UserAgent::instance().shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find(std::u16string(u"drive ") + c.letter + u" "),
+              std::u16string::npos)
+        << platform::utf16_to_utf8(shown[0].text);
+  }
+  lstrcpynW(file_.path, made.c_str(), MAX_PATH);
+}
+
 TEST_F(TmpFileTest, DiskFullBoxWithoutTextsSaysSo) {
   ASSERT_EQ(TmpFileCreate(&file_), 0);
   platform::UserAgent::instance().script_answers({IDCANCEL});
