@@ -1,7 +1,7 @@
 // Driver data handles of the graphics library.
 #pragma once
 
-#include "driver/settings/Cddd.h"
+#include "driver/settings/defaults/Cddd.h"
 
 // A new instance (CdddAllocInstance) over the same two loaded files: the
 // file objects are copies with their own read positions that share the

@@ -1,7 +1,7 @@
 #include "driver/job/DAccess.h"
 
-#include "driver/settings/DAccess.h"
-#include "driver/settings/DFile.h"
+#include "driver/settings/ddd/DFile.h"
+#include "driver/settings/defaults/DAccess.h"
 
 namespace {
 

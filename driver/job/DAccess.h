@@ -6,7 +6,7 @@
 // record of another kind or, where noted, driver data below data level 512.
 #pragma once
 
-#include "driver/settings/DddRecord.h"
+#include "driver/settings/ddd/DddRecord.h"
 #include "platform/win/win_types.h"
 
 struct DddFile;

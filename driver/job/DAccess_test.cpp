@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "driver/settings/CdddTestModels.h"
-#include "driver/settings/DAccess.h"
-#include "driver/settings/DddFormat.h"
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/ddd/DddFormat.h"
+#include "driver/settings/defaults/DAccess.h"
+#include "driver/settings/defaults/testing/CdddTestModels.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "driver/job/Regdat.h"
 #include "driver/job/TmpFile.h"
 #include "driver/job/WStr.h"
-#include "driver/settings/Lib.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingsTestPrinter.h"
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/store/testing/SettingsTestPrinter.h"
 #include "platform/spooler/spooler.h"
 
 namespace {

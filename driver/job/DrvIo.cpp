@@ -1,7 +1,7 @@
 #include "driver/job/DrvIo.h"
 
-#include "driver/settings/PsMem.h"
-#include "driver/settings/Regdat.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/store/Regdat.h"
 #include "platform/files/files.h"
 #include "platform/spooler/spooler.h"
 #include "platform/text/wide_string.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "driver/job/JobTestPrinter.h"
-#include "driver/settings/SettingsTestPrinter.h"
+#include "driver/settings/store/testing/SettingsTestPrinter.h"
 #include "platform/files/files.h"
 #include "platform/spooler/spooler.h"
 #include "platform/system/system.h"

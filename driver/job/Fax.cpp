@@ -1,6 +1,6 @@
 #include "driver/job/Fax.h"
 
-#include "driver/settings/Lib.h"
+#include "driver/settings/base/Lib.h"
 #include "platform/modules/module_loader.h"
 #include "platform/text/wide_string.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "driver/job/Lib.h"
-#include "driver/settings/Lib.h"
+#include "driver/settings/base/Lib.h"
 #include "platform/modules/module_loader.h"
 #include "platform/text/wide_string.h"
 

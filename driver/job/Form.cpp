@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "driver/settings/LibForm.h"
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/LibForm.h"
 #include "platform/text/wide_string.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "driver/settings/LibForm.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingsTestPrinter.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/LibForm.h"
+#include "driver/settings/store/testing/SettingsTestPrinter.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 
-#include "driver/settings/Item.h"
+#include "driver/settings/items/Item.h"
 #include "platform/text/wide_string.h"
 #include "platform/win/win_records.h"
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "driver/settings/Item.h"
-#include "driver/settings/ItemTestSupport.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/items/testing/ItemTestSupport.h"
 #include "platform/win/win_records.h"
 
 namespace {

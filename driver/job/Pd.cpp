@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "driver/job/DAccess.h"
-#include "driver/settings/Cddd.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/Regdat.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/store/Regdat.h"
 #include "platform/spooler/spooler.h"
 #include "platform/text/wide_string.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "driver/job/DAccess.h"
-#include "driver/settings/CdddTestModels.h"
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingsTestPrinter.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/testing/CdddTestModels.h"
+#include "driver/settings/store/testing/SettingsTestPrinter.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "driver/job/Regdat.h"
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
 #include "platform/text/wide_string.h"
 
 WCHAR* RegdatLoadFontSubTable(HANDLE printer) {

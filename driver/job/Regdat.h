@@ -3,7 +3,7 @@
 // built from the printer's driver data; and lookups in it.
 #pragma once
 
-#include "driver/settings/Regdat.h"
+#include "driver/settings/store/Regdat.h"
 
 // The stored table (RegdatReadFontSubTable); when it is missing, holds more
 // than 99 chunks or cannot be read whole, the table built from the printer's

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "driver/settings/PsMem.h"
-#include "driver/settings/SettingsTestPrinter.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/store/testing/SettingsTestPrinter.h"
 
 namespace {
 

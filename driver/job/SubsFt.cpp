@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "driver/job/Regdat.h"
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
 #include "platform/text/wide_string.h"
 
 namespace {

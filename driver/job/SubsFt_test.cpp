@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/PsMem.h"
+#include "driver/settings/base/PsMem.h"
 #include "platform/text/wide_string.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "driver/job/DrvIo.h"
-#include "driver/settings/Res.h"
+#include "driver/settings/base/Res.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry_api.h"
 #include "platform/system/system_info.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "driver/settings/Res.h"
+#include "driver/settings/base/Res.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry_api.h"
 #include "platform/system/system.h"
@@ -224,8 +224,7 @@ TEST_F(TmpFileTest, DiskFullBoxNamesTheDriveOfTheWorkFile) {
     EXPECT_EQ(TmpFileWrite(&file_, "a", 1), 1);
     const auto shown = platform::UserAgent::instance().shown();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].text.find(std::u16string(u"drive ") + c.letter + u" "),
-              std::u16string::npos)
+    EXPECT_NE(shown[0].text.find(std::u16string(u"drive ") + c.letter + u" "), std::u16string::npos)
         << platform::utf16_to_utf8(shown[0].text);
   }
   lstrcpynW(file_.path, made.c_str(), MAX_PATH);
