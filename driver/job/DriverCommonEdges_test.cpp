@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "driver/job/Fax.h"
-#include "driver/job/JobTestPrinter.h"
 #include "driver/job/Lib.h"
 #include "driver/job/Pd.h"
 #include "driver/job/Regdat.h"
 #include "driver/job/TmpFile.h"
 #include "driver/job/WStr.h"
+#include "driver/job/testing/JobTestPrinter.h"
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/store/testing/SettingsTestPrinter.h"

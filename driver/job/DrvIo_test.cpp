@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "driver/job/JobTestPrinter.h"
+#include "driver/job/testing/JobTestPrinter.h"
 #include "driver/settings/store/testing/SettingsTestPrinter.h"
 #include "platform/files/files.h"
 #include "platform/spooler/spooler.h"
