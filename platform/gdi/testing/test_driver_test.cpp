@@ -84,6 +84,15 @@ class TestDriver : public testing::Test {
   HANDLE printer_ = nullptr;
 };
 
+// The 1-bit checker's rows (bit 0 is palette index 0, black) and its ink
+// where it is copied to (70, 10).
+constexpr BYTE kChecker[2] = {0x55, 0xAA};
+bool checker_ink(LONG x, LONG y) { return ((kChecker[(y - 10) % 2] >> (7 - (x - 70))) & 1) == 0; }
+
+// A device-surface band: the box fill, then the copy (logged by DrvCopyBits
+// and its blit).
+constexpr const char* kDeviceDrawing = "DrvBitBlt 61680 ...\nDrvCopyBits\nDrvBitBlt 52428 ...\n";
+
 DEVMODEW devmode(SHORT dpi, SHORT width, SHORT length, bool colour) {
   DEVMODEW dm{};
   dm.dmSize = sizeof dm;
@@ -149,9 +158,15 @@ TEST_F(TestDriver, LoadedByPathItAnswersATwoPageDocumentInEitherSurfaceKind) {
     ASSERT_TRUE(reinterpret_cast<PFN_DrvStartDoc>(call(INDEX_DrvStartDoc))(
         so, const_cast<LPWSTR>(u"Two pages"), id));
 
-    // Page n: a black box from (10 + n, 5) to (60, 80), drawn band by band.
-    auto clip = platform::gdi::EngClip::create({{0, 0, kW, kH}});
+    // Page n: a black box from (10 + 20 n, 5) to (60, 80), and an 8 x 8
+    // checker copied from a 1-bit bitmap to (70, 10), drawn band by band.
     auto black = platform::gdi::EngBrush::create_solid(0);
+    HBITMAP checker = EngCreateBitmap(SIZEL{8, 8}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+    SURFOBJ* src = EngLockSurface(reinterpret_cast<HSURF>(checker));
+    ASSERT_NE(src, nullptr);
+    for (LONG y = 0; y < 8; ++y)
+      static_cast<BYTE*>(src->pvScan0)[y * src->lDelta] = kChecker[y % 2];
+    auto identity = platform::gdi::EngXlate::create_table({0, 1});
     for (int page = 0; page < 2; ++page) {
       RECTL box{10 + page * 20, 5, 60, 80};
       ASSERT_TRUE(reinterpret_cast<PFN_DrvStartPage>(call(INDEX_DrvStartPage))(so));
@@ -167,6 +182,10 @@ TEST_F(TestDriver, LoadedByPathItAnswersATwoPageDocumentInEitherSurfaceKind) {
           ASSERT_TRUE(reinterpret_cast<PFN_DrvBitBlt>(call(INDEX_DrvBitBlt))(
               so, nullptr, nullptr, band_clip.get(), nullptr, &r, nullptr, nullptr, black.get(),
               nullptr, 0xF0F0));
+          RECTL to{70, 10 - band.y, 78, 18 - band.y};
+          POINTL from{0, 0};
+          ASSERT_TRUE(reinterpret_cast<PFN_DrvCopyBits>(call(INDEX_DrvCopyBits))(
+              so, src, nullptr, identity.get(), &to, &from));
         } else {
           // The engine's part: paint the box into the banding bitmap.
           for (LONG y = std::max(r.top, LONG{0}); y < std::min(r.bottom, so->sizlBitmap.cy); ++y) {
@@ -179,6 +198,20 @@ TEST_F(TestDriver, LoadedByPathItAnswersATwoPageDocumentInEitherSurfaceKind) {
               }
             }
           }
+          for (LONG y = 10; y < 18; ++y) {
+            LONG by = y - band.y;
+            if (by < 0 || by >= so->sizlBitmap.cy) continue;
+            BYTE* row = static_cast<BYTE*>(so->pvScan0) + std::ptrdiff_t(by) * so->lDelta;
+            for (LONG x = 70; x < 78; ++x) {
+              if (checker_ink(x, y)) {
+                if (c.colour) {
+                  row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = 0;
+                } else {
+                  row[x / 8] &= static_cast<BYTE>(~(0x80 >> (x % 8)));
+                }
+              }
+            }
+          }
         }
         ASSERT_TRUE(reinterpret_cast<PFN_DrvNextBand>(call(INDEX_DrvNextBand))(so, &band));
       }
@@ -187,6 +220,8 @@ TEST_F(TestDriver, LoadedByPathItAnswersATwoPageDocumentInEitherSurfaceKind) {
       ASSERT_TRUE(reinterpret_cast<PFN_DrvSendPage>(call(INDEX_DrvSendPage))(so));
     }
     ASSERT_TRUE(reinterpret_cast<PFN_DrvEndDoc>(call(INDEX_DrvEndDoc))(so, 0));
+    EngUnlockSurface(src);
+    EngDeleteSurface(reinterpret_cast<HSURF>(checker));
     ASSERT_TRUE(EndDocPrinter(printer_));
     EngUnlockSurface(so);
     device.reset();
@@ -197,10 +232,10 @@ TEST_F(TestDriver, LoadedByPathItAnswersATwoPageDocumentInEitherSurfaceKind) {
     LONG rows = on_device ? 33 : c.colour ? 64 : 40;
     std::string page_calls = "DrvStartPage\nDrvStartBanding 0\n";
     for (LONG top = rows; top < kH; top += rows) {
-      if (on_device) page_calls += "DrvBitBlt 61680 ...\n";
+      if (on_device) page_calls += kDeviceDrawing;
       page_calls += "DrvNextBand " + std::to_string(top) + "\n";
     }
-    if (on_device) page_calls += "DrvBitBlt 61680 ...\n";
+    if (on_device) page_calls += kDeviceDrawing;
     page_calls += "DrvNextBand end\nDrvSendPage\n";
     std::string want = "DrvEnableDriver\nDrvEnablePDEV 100x90 " +
                        std::string(c.colour ? "24" : "1") + (on_device ? " device" : " bitmap") +
@@ -229,7 +264,8 @@ TEST_F(TestDriver, LoadedByPathItAnswersATwoPageDocumentInEitherSurfaceKind) {
       for (LONG y = 0; y < kH; ++y) {
         for (LONG x = 0; x < kW; ++x) {
           bool ink = (data[y * 13 + x / 8] >> (7 - x % 8)) & 1;
-          bool want_ink = x >= 10 + page * 20 && x < 60 && y >= 5 && y < 80;
+          bool want_ink = (x >= 10 + page * 20 && x < 60 && y >= 5 && y < 80) ||
+                          (x >= 70 && x < 78 && y >= 10 && y < 18 && checker_ink(x, y));
           if (ink != want_ink) ++wrong;
         }
       }
