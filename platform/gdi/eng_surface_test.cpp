@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "platform/gdi/ddi_device.h"
+#include "platform/gdi/eng_palette.h"
 
 namespace {
 
@@ -111,6 +115,28 @@ TEST(EngSurface, ALockedSurfaceOutlivesItsDeletion) {
   static_cast<BYTE*>(b->pvScan0)[1] = 8;
   EngUnlockSurface(b);
   EXPECT_EQ(platform::gdi::surface_of(a), nullptr);
+}
+
+TEST(EngSurface, DevicesOnSeveralThreadsShareTheTables) {
+  // Surfaces, palettes and paths made, used and deleted on four threads at
+  // once; the sanitizers watch the shared tables.
+  auto work = [](int seed) {
+    for (int i = 0; i < 300; ++i) {
+      HBITMAP bm = EngCreateBitmap(SIZEL{8 + (seed + i) % 40, 4}, 0, BMF_1BPP, 0, nullptr);
+      ASSERT_NE(bm, nullptr);
+      SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(bm));
+      ASSERT_NE(so, nullptr);
+      static_cast<BYTE*>(so->pvScan0)[0] = BYTE(i);
+      ULONG entries[2] = {0, 0xFFFFFF};
+      HPALETTE pal = EngCreatePalette(PAL_INDEXED, 2, entries, 0, 0, 0);
+      EXPECT_TRUE(EngDeleteSurface(reinterpret_cast<HSURF>(bm)));
+      EngUnlockSurface(so);
+      EXPECT_TRUE(EngDeletePalette(pal));
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(work, t);
+  for (std::thread& t : threads) t.join();
 }
 
 }  // namespace

@@ -19,6 +19,23 @@ SectionState* state_of(LPCRITICAL_SECTION section) {
   return section == nullptr ? nullptr : static_cast<SectionState*>(section->LockSemaphore);
 }
 
+// The state of a section to enter. A zero-filled record that was never
+// initialised gets its state on first use (made once, under a process-wide
+// lock) rather than being entered without any lock.
+SectionState* state_to_enter(LPCRITICAL_SECTION section) {
+  if (section == nullptr) return nullptr;
+  void* state = __atomic_load_n(&section->LockSemaphore, __ATOMIC_ACQUIRE);
+  if (state != nullptr) return static_cast<SectionState*>(state);
+  static std::mutex making;
+  std::lock_guard<std::mutex> lock(making);
+  state = __atomic_load_n(&section->LockSemaphore, __ATOMIC_ACQUIRE);
+  if (state == nullptr) {
+    state = new (std::nothrow) SectionState;
+    __atomic_store_n(&section->LockSemaphore, state, __ATOMIC_RELEASE);
+  }
+  return static_cast<SectionState*>(state);
+}
+
 }  // namespace
 
 void InitializeCriticalSection(LPCRITICAL_SECTION section) {
@@ -40,8 +57,8 @@ BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section, DWORD spi
 }
 
 void EnterCriticalSection(LPCRITICAL_SECTION section) {
-  SectionState* s = state_of(section);
-  if (s == nullptr) std::abort();  // entering a section never made: no lock can be given
+  SectionState* s = state_to_enter(section);
+  if (s == nullptr) std::abort();  // no memory for a lock: entering unguarded would race
   std::unique_lock<std::mutex> lock(s->mutex);
   const std::thread::id me = std::this_thread::get_id();
   if (s->depth > 0 && s->owner == me) {
@@ -55,7 +72,7 @@ void EnterCriticalSection(LPCRITICAL_SECTION section) {
 }
 
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) {
-  SectionState* s = state_of(section);
+  SectionState* s = state_to_enter(section);
   if (s == nullptr) return FALSE;
   std::lock_guard<std::mutex> lock(s->mutex);
   const std::thread::id me = std::this_thread::get_id();

@@ -2,7 +2,8 @@
 // leave as often as it entered. The record keeps the 40-byte layout callers
 // embed in their own records; its state lives in an object the record points
 // to, made by InitializeCriticalSection and freed by DeleteCriticalSection.
-// Leaving a section the calling thread does not own is ignored.
+// Leaving a section the calling thread does not own is ignored; a zero-filled
+// section that was never initialised is made on first entry.
 #pragma once
 
 #include <cstddef>

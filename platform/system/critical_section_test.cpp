@@ -59,6 +59,18 @@ TEST(CriticalSection, OwnerHoldsItUntilTheLastLeave) {
   DeleteCriticalSection(&cs);
 }
 
+TEST(CriticalSection, AZeroFilledSectionIsMadeOnFirstEntry) {
+  CRITICAL_SECTION cs{};
+  EnterCriticalSection(&cs);
+  EXPECT_NE(cs.LockSemaphore, nullptr);
+  BOOL other = TRUE;
+  std::thread([&] { other = TryEnterCriticalSection(&cs); }).join();
+  EXPECT_FALSE(other);
+  LeaveCriticalSection(&cs);
+  DeleteCriticalSection(&cs);
+  EXPECT_EQ(cs.LockSemaphore, nullptr);
+}
+
 TEST(MulDiv, RoundsToNearestAndReportsOverflow) {
   struct Case {
     int n, num, den, want;
