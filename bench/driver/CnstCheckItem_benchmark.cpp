@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DAccess.h"
-#include "driver/settings/DdmDefaults.h"
-#include "driver/settings/SettingRecords.h"
-#include "driver/settings/um/CnstRules.h"
+#include "driver/settings/constraints/CnstRules.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DAccess.h"
+#include "driver/settings/defaults/DdmDefaults.h"
+#include "driver/settings/items/SettingRecords.h"
 #include "platform/text/wide_string.h"
 
 namespace {

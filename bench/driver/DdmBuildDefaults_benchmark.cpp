@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DdmDefaults.h"
-#include "driver/settings/SettingRecords.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DdmDefaults.h"
+#include "driver/settings/items/SettingRecords.h"
 #include "platform/text/wide_string.h"
 
 namespace {

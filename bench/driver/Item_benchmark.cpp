@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "driver/settings/Item.h"
-#include "driver/settings/SettingRecords.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/items/SettingRecords.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "driver/settings/DFile.h"
+#include "driver/settings/ddd/DFile.h"
 #include "tools/dddc/DddCompiler.h"
 
 namespace {

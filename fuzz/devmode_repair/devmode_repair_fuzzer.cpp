@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "driver/settings/Cddd.h"
-#include "driver/settings/DdmDefaults.h"
-#include "driver/settings/DmVerUp.h"
-#include "driver/settings/SettingRecords.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DdmDefaults.h"
+#include "driver/settings/defaults/DmVerUp.h"
+#include "driver/settings/items/SettingRecords.h"
 #include "fuzz/FuzzInput.h"
 #include "tools/dddc/DddCompiler.h"
 

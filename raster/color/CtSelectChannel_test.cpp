@@ -60,6 +60,29 @@ TEST(CtSelectChannel, OneBitWritesOnlyTheBitsItProduces) {
   EXPECT_EQ(0xE0, out);
 }
 
+TEST(CtSelectChannel, FixedPointSamplesMoveAsSignedWords) {
+  CtSelectChannel<FixedReal<long int, 12>> t(4, 1, 2);
+  EXPECT_EQ(32, t.bits_per_sample());
+  EXPECT_EQ(2, t.sample_format());
+  EXPECT_EQ(2, t.in_sample_format());
+  const std::int32_t in[] = {1, 2, -4096, 4, 5, 6, 0x7FFFFFFF, 8};
+  std::int32_t out[2];
+  t.transform(in, out, 2);
+  EXPECT_EQ(-4096, out[0]);
+  EXPECT_EQ(0x7FFFFFFF, out[1]);
+  CtSelectChannel<FixedReal<long int, 12>> run(3, 2, 0);
+  std::int32_t two[2];
+  run.transform(in, two, 1);
+  EXPECT_EQ(1, two[0]);
+  EXPECT_EQ(2, two[1]);
+  EXPECT_EQ(2, t.inverse().status);
+  EXPECT_EQ(nullptr, t.inverse().transformer);
+  std::unique_ptr<ColorTransformer> copy = t.clone();
+  ASSERT_NE(nullptr, copy);
+  EXPECT_EQ(4, copy->in_channels());
+  EXPECT_EQ(1, copy->channels());
+}
+
 TEST(CtSelectChannel, ValidOnlyForARunInsideThePixel) {
   EXPECT_TRUE((CtSelectChannel<UIntNBit<8>>(3, 3, 0).valid()));
   EXPECT_FALSE((CtSelectChannel<UIntNBit<8>>(3, 3, 1).valid()));

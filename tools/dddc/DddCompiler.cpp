@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "driver/settings/DddFormat.h"
+#include "driver/settings/ddd/DddFormat.h"
 
 namespace {
 

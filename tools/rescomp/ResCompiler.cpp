@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "driver/settings/Res.h"
+#include "driver/settings/base/Res.h"
 #include "platform/text/wide_string.h"
 
 namespace {

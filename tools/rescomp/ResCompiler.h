@@ -1,5 +1,5 @@
 // The resource compiler: builds the driver's resource file (layout in
-// driver/settings/Res.h) from text sources. A source line is
+// driver/settings/base/Res.h) from text sources. A source line is
 //   ID "text"
 // with the text in UTF-8 ("\"", "\\" and "\n" escaped); "#" starts a comment.
 // Every id appears once over all sources.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/settings/Res.h"
+#include "driver/settings/base/Res.h"
 
 namespace {
 

@@ -1,0 +1,142 @@
+// The conflict rules of the two sample printer models: every rule a setting
+// or value refers to fires where its source says, and none fires on the
+// model's own defaults.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/settings/constraints/CnstRecord.h"
+#include "driver/settings/constraints/CnstRules.h"
+#include "driver/settings/constraints/testing/CnstTestSupport.h"
+#include "driver/settings/defaults/DAccess.h"
+#include "driver/settings/defaults/DdmDefaults.h"
+
+namespace {
+
+using cnst_test::FakePrinter;
+using cnst_test::Result;
+using cnst_test::Settings;
+
+struct Setting {
+  WORD item;
+  LONGLONG value;
+};
+
+struct Conflict {
+  const char* rule;
+  const char* file;
+  std::vector<Setting> settings;  // on top of the defaults
+  WORD item;
+  bool withValue;
+  LONGLONG value;
+  WORD type;
+  WORD mode;
+  std::size_t fired;
+};
+
+// A sample model's defaults, ready for checks.
+class SampleSettings {
+ public:
+  explicit SampleSettings(const char* file) : opened_(cddd_test::SamplePath(file)) {
+    EXPECT_NE(opened_.get(), nullptr);
+    EXPECT_EQ(DdmBuildDefaults(opened_.get(), st_.s(), st_.d(), u"Office"), 1);
+  }
+  DddInstance* ddd() const { return opened_.get(); }
+  Settings& settings() { return st_; }
+
+ private:
+  cddd_test::Opened opened_;
+  Settings st_;
+};
+
+TEST(CnstModels, EveryReferencedConflictFires) {
+  const Conflict cases[] = {
+      {"envelope-manual-feed, envelope-simplex",
+       "KRTM35.DDD",
+       {{13, 1}, {16, 2}},
+       8,
+       true,
+       20,
+       2,
+       3,
+       2},
+      {"envelope-manual-feed alone", "KRTM35.DDD", {{13, 1}}, 8, true, 27, 2, 3, 1},
+      {"duplex-envelope", "KRTM35.DDD", {{8, 28}}, 16, true, 3, 2, 2, 1},
+      {"duplex-unit", "KRTM35.DDD", {{4103, 0}}, 16, false, 0, 2, 1, 1},
+      {"tray3-installed", "KRTM35.DDD", {{4098, 0}}, 13, true, 3, 2, 2, 1},
+      {"envelope-simplex, envelope-no-staple",
+       "KRTC55F.DDD",
+       {{16, 2}, {4622, 1}},
+       8,
+       true,
+       20,
+       2,
+       3,
+       2},
+      {"duplex-envelope", "KRTC55F.DDD", {{8, 27}}, 16, true, 2, 2, 2, 1},
+      {"duplex-unit", "KRTC55F.DDD", {{4103, 0}}, 16, false, 0, 2, 1, 1},
+      {"stapler-installed", "KRTC55F.DDD", {{4101, 0}}, 4622, false, 0, 3, 6, 1},
+      {"staple-needs-sheets", "KRTC55F.DDD", {{18, 0}}, 4622, true, 1, 3, 9, 1},
+      {"staple-no-envelope", "KRTC55F.DDD", {{8, 28}, {18, 1}}, 4622, true, 2, 3, 2, 1},
+      {"staple-needs-sheets and staple-no-envelope",
+       "KRTC55F.DDD",
+       {{8, 28}, {18, 0}},
+       4622,
+       true,
+       2,
+       3,
+       2,
+       2},
+      {"colour-1200", "KRTC55F.DDD", {{15, 2}}, 14, true, 0x04B004B0, 5, 8, 1},
+  };
+  for (const Conflict& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << ": " << c.rule);
+    SampleSettings sample(c.file);
+    for (const Setting& s : c.settings) sample.settings().Set(s.item, s.value);
+    Result r;
+    ULONGLONG value = static_cast<ULONGLONG>(c.value);
+    ASSERT_EQ(
+        CnstCheckItem(0, FakePrinter(), sample.ddd(), sample.settings().s(), sample.settings().d(),
+                      nullptr, c.item, c.type, c.withValue ? &value : nullptr, r.get(), nullptr),
+        0);
+    EXPECT_EQ(r->mode, c.mode);
+    EXPECT_EQ(r.first().size(), c.fired);
+  }
+}
+
+TEST(CnstModels, NothingFiresOnTheDefaults) {
+  for (const auto& model : cddd_test::kSampleModels) {
+    SCOPED_TRACE(model.file);
+    SampleSettings sample(model.file);
+    DddInstance* ddd = sample.ddd();
+    for (unsigned kind : {3u, 4u}) {
+      const int count = DAccessGetRecordCount(ddd->model, kind);
+      for (int n = 1; n <= count; ++n) {
+        CnstRecord record;
+        ASSERT_EQ(record.read_ordinal(ddd, kind, static_cast<WORD>(n)), 0);
+        const WORD item = record.get()->head.key;
+        SCOPED_TRACE(item);
+        ULONGLONG stored = 0;
+        WORD type = 0;
+        ASSERT_TRUE(sample.settings().Read(item, &stored, &type));
+        for (WORD checkKind : {WORD{0}, WORD{1}}) {
+          for (bool withValue : {false, true}) {
+            Result r;
+            WORD* changed = nullptr;
+            ASSERT_EQ(CnstCheckItem(checkKind, FakePrinter(), ddd, sample.settings().s(),
+                                    sample.settings().d(), nullptr, item, type,
+                                    withValue ? &stored : nullptr, r.get(), &changed),
+                      0);
+            EXPECT_EQ(r->mode, 0);
+            EXPECT_TRUE(r.first().empty());
+            EXPECT_TRUE(r.second().empty());
+            EXPECT_EQ(changed, nullptr);
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
