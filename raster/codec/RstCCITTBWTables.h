@@ -8,7 +8,7 @@
 // 0 to 6), then horizontal (4) and pass (5).
 #pragma once
 
-#include "raster/jpeg/RstHuffmanTable.h"
+#include "raster/codec/RstHuffmanTable.h"
 
 class RstMHWhiteTable : public RstHuffmanTable {
  public:

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "raster/jpeg/RstHuffmanTable.h"
+#include "raster/codec/RstHuffmanTable.h"
 
 // One look-up slot: the code whose first bits equal the slot number, with its
 // true length; length 0 means no code starts with these bits and the value is

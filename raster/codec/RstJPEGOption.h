@@ -5,10 +5,10 @@
 #pragma once
 
 #include "raster/codec/RstCodingOption.h"
+#include "raster/codec/RstJPEGTables.h"
+#include "raster/codec/RstJPEGTypes.h"
 #include "raster/core/CountedPointer.h"
 #include "raster/core/RstColorType.h"
-#include "raster/jpeg/RstJPEGTables.h"
-#include "raster/jpeg/RstJPEGTypes.h"
 
 class RstJPEGOption : public RstCodingOption, public RstJPEGTypes {
  public:

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
+#include "raster/core/RstCodedBlockReader.h"
 #include "raster/readers/RstReadData.h"
 
-class RstReadCode : public RstReadData {
+class RstReadCode : public RstReadData, public RstCodedBlockReader {
  public:
   static constexpr unsigned kDefaultBlockBytes = 8192;
 
@@ -29,8 +30,8 @@ class RstReadCode : public RstReadData {
   unsigned line_bytes() override { return block_bytes_; }
 
  protected:
-  RstReadCode(InputStorage* storage, const RstHeader& header, unsigned block_bytes,
-              int64_t length, bool bit_reverse);
+  RstReadCode(InputStorage* storage, const RstHeader& header, unsigned block_bytes, int64_t length,
+              bool bit_reverse);
   ~RstReadCode() override = default;
 
  private:

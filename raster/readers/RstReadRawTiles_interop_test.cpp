@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "raster/core/ByteArrayInputStorage.h"
+#include "raster/core/testing/RstTestPnm.h"
 #include "raster/core/testing/RstTestReadAll.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/core/testing/RstTestTempDir.h"
@@ -45,11 +46,11 @@ TEST_P(RawStripsFromPnmtotiff, ReadBackThePixels) {
     // PBM rows end in padding bits, which carry no pixels.
     if (c.format == '4' && c.width % 8) row.back() &= uint8_t(0xFF00 >> (c.width % 8));
   }
-  std::string pnm = std::string("P") + c.format + "\n" + std::to_string(c.width) + " " +
-                    std::to_string(c.height) + "\n" + (c.format == '4' ? "" : "255\n");
-  Bytes file(pnm.begin(), pnm.end());
-  for (const Bytes& row : rows) file.insert(file.end(), row.begin(), row.end());
-  const std::string in = dir.write_file("in.pnm", file);
+  const RstTestPnm image = c.format == '4'   ? RstTestPnm::pbm(c.width, rows)
+                           : c.format == '6' ? RstTestPnm::ppm(c.width, rows)
+                                             : RstTestPnm::pgm(c.width, rows);
+  const std::string in = dir.path("in.pnm");
+  ASSERT_TRUE(image.save(in));
   const std::string out = dir.path("out.tif");
   const std::string cmd = "pnmtotiff -none -rowsperstrip " + std::to_string(c.rows_per_strip) +
                           (c.format == '6' ? " -truecolor" : "") + " '" + in + "' > '" + out +

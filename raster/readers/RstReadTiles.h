@@ -11,7 +11,7 @@
 #include "raster/core/InputStorage.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/RstRead.h"
-#include "raster/tiff/RstStripTable.h"
+#include "raster/core/RstStripTable.h"
 
 class RstReadTiles : public RstRead {
  public:

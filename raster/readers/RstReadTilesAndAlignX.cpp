@@ -4,11 +4,11 @@
 #include <new>
 #include <vector>
 
-#include "raster/core/RstAlignX.h"
-#include "raster/core/RstClipWidth.h"
 #include "raster/core/RstNodeHolder.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
+#include "raster/geometry/RstAlignX.h"
+#include "raster/geometry/RstClipWidth.h"
 
 namespace {
 constexpr const char* kRowText = "RstReadTilesAndAlignX::next_aligned_link()";

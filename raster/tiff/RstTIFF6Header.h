@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "raster/codec/RstCodingOption.h"
+#include "raster/codec/RstJPEGTables.h"
 #include "raster/core/CountedPointer.h"
 #include "raster/core/RstColorType.h"
 #include "raster/core/RstColormap.h"
 #include "raster/core/RstHeader.h"
-#include "raster/jpeg/RstJPEGTables.h"
+#include "raster/core/RstStripTable.h"
 #include "raster/tiff/RstPrivateHeader.h"
 #include "raster/tiff/RstRational.h"
 #include "raster/tiff/RstTIFFTypes.h"
-#include "raster/tiff/RstStripTable.h"
 
 // A Compression value with the predicates the readers and writers ask.
 class RstTIFFCompression {

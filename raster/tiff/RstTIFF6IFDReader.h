@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
+#include "raster/codec/RstJPEGTables.h"
 #include "raster/core/CountedPointer.h"
 #include "raster/core/InputStorage.h"
-#include "raster/jpeg/RstJPEGTables.h"
 #include "raster/tiff/RstTIFF6Header.h"
 #include "raster/tiff/RstTIFFIFDReader.h"
 

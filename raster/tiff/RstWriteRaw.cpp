@@ -4,11 +4,11 @@
 #include <cstring>
 #include <new>
 
+#include "raster/core/RstCodedBlockReader.h"
 #include "raster/core/RstCreateEnd.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
-#include "raster/readers/RstReadCode.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ RstWriteRaw::~RstWriteRaw() = default;
 RstWriteRaw* RstWriteRaw::create(RstRead* link, OutputStorage* storage, unsigned line_bytes,
                                  bool bottom_up, bool bit_reverse) {
   RstCreateGuard guard(link);
-  if (dynamic_cast<RstReadCode*>(link) != nullptr) {
+  if (dynamic_cast<RstCodedBlockReader*>(link) != nullptr) {
     rst_report(RST_STATUS_NOT_POSSIBLE, kCreateText);
     return nullptr;
   }

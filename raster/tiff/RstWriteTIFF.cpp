@@ -3,9 +3,9 @@
 #include <new>
 #include <vector>
 
+#include "raster/core/RstCodedBlockReader.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
-#include "raster/readers/RstReadCode.h"
 #include "raster/tiff/RstEncodeAndWriteTIFF.h"
 #include "raster/tiff/RstWriteTIFFBase.h"
 #include "raster/tiff/RstWriteTIFFCode.h"
@@ -17,6 +17,10 @@ namespace {
 constexpr const char* kCreateText = "RstWriteTIFF::create()";
 
 }  // namespace
+
+std::atomic<const RstWriteTIFF::PageWriterMaker*> RstWriteTIFF::mrc_writer_{nullptr};
+
+void RstWriteTIFF::register_mrc_writer(const PageWriterMaker* maker) { mrc_writer_.store(maker); }
 
 bool RstWriteTIFF::valid_target(RstRead* link, OutputStorage* storage) {
   return link != nullptr && storage != nullptr && !storage->fail();
@@ -57,9 +61,16 @@ RstWrite* RstWriteTIFF::choose(RstRead* link, const Target& target,
     return nullptr;
   }
   if (option != nullptr && option->is_mrc_mask_layer()) {
-    rst_report(RST_STATUS_NOT_SUPPORTED,
-               std::string(kCreateText) + " - mixed raster content pages are not supported.");
-    return nullptr;
+    const PageWriterMaker* mrc = mrc_writer_.load();
+    if (mrc == nullptr) {
+      rst_report(RST_STATUS_NOT_SUPPORTED,
+                 std::string(kCreateText) + " - mixed raster content pages are not supported.");
+      return nullptr;
+    }
+    RstWrite* node = target.manager != nullptr ? mrc->to_manager(link, target.manager, option)
+                                               : mrc->to_storage(link, target.storage, option);
+    if (node != nullptr) guard.commit();
+    return node;
   }
   auto pick = [&target, link, option](auto make) -> RstWrite* {
     return target.manager != nullptr ? make(link, target.manager, option)
@@ -68,7 +79,7 @@ RstWrite* RstWriteTIFF::choose(RstRead* link, const Target& target,
   const int e = RstHeader(*link).encode_type;
   RstWrite* node = nullptr;
   if (e == RstEncodeType::kRaw) {
-    if (dynamic_cast<RstReadCode*>(link) != nullptr) {
+    if (dynamic_cast<RstCodedBlockReader*>(link) != nullptr) {
       node = pick([](auto... a) { return RstWriteTIFFCode::create(a...); });
     } else if (option == nullptr || option->compression().is_none()) {
       node = pick([](auto... a) { return RstWriteTIFFRaw::create(a...); });

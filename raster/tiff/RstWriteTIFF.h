@@ -1,7 +1,8 @@
 // Writing one link of a pipeline as one TIFF page. create chooses the page
 // writer from the link and the option: uncompressed strips
 // (RstWriteTIFFRaw), lines encoded per strip (RstEncodeAndWriteTIFF), or
-// coded data copied per strip (RstWriteTIFFCode). Given a bare storage the
+// coded data copied per strip (RstWriteTIFFCode), or a registered page writer
+// from above this library (mixed raster content pages). Given a bare storage the
 // writer makes a file of one page; given a multi-page manager it writes the
 // manager's next page.
 //
@@ -13,6 +14,7 @@
 // ends. Writers never own, close or delete the storage or the manager.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -57,6 +59,19 @@ class RstWriteTIFF {
   static RstWriteTIFFOption page_option(const RstWriteTIFFOption* option,
                                         const RstHeader& link_header);
 
+  // A page writer that lives above this library: create hands it the pages it
+  // takes, with the caller's link, target and option, and returns its writer.
+  struct PageWriterMaker {
+    RstWrite* (*to_storage)(RstRead* link, OutputStorage* storage,
+                            const RstWriteTIFFOption* option);
+    RstWrite* (*to_manager)(RstRead* link, RstWriteTIFFMultiPageManager* manager,
+                            const RstWriteTIFFOption* option);
+  };
+  // Registers the writer of mixed raster content pages (options that are an
+  // MRC mask layer); null takes it back. The maker must outlive every create.
+  // Until one is registered such pages are refused (-50).
+  static void register_mrc_writer(const PageWriterMaker* maker);
+
   static bool valid_target(RstRead* link, OutputStorage* storage);
   static bool valid_target(RstRead* link, RstWriteTIFFMultiPageManager* manager);
 
@@ -90,4 +105,6 @@ class RstWriteTIFF {
 
  private:
   static RstWrite* choose(RstRead* link, const Target& target, const RstWriteTIFFOption* option);
+
+  static std::atomic<const PageWriterMaker*> mrc_writer_;
 };

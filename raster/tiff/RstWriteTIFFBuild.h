@@ -3,8 +3,8 @@
 
 #include <new>
 
+#include "raster/codec/RstNestedProcessCode.h"
 #include "raster/core/RstCreateEnd.h"
-#include "raster/core/RstNestedProcessCode.h"
 #include "raster/core/RstNestedProcessRaw.h"
 #include "raster/core/RstNodeHolder.h"
 #include "raster/tiff/RstWriteTIFF.h"

@@ -9,9 +9,9 @@
 
 #include "raster/core/CountedPointer.h"
 #include "raster/core/OutputStorage.h"
+#include "raster/core/RstStripTable.h"
 #include "raster/tiff/RstTIFFFXHeader.h"
 #include "raster/tiff/RstTIFFTypes.h"
-#include "raster/tiff/RstStripTable.h"
 #include "raster/tiff/RstWriteTIFFGlobalParameters.h"
 #include "raster/tiff/RstWriteTIFFImageFileDirectory.h"
 

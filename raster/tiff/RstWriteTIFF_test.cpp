@@ -24,6 +24,7 @@
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/core/testing/RstTestSource.h"
 #include "raster/core/testing/RstTestTempDir.h"
+#include "raster/mrc/RstRegisterFormats.h"
 #include "raster/readers/RstReadCode.h"
 #include "raster/tiff/RstEncodeAndWriteTIFF.h"
 #include "raster/tiff/RstWriteTIFFCode.h"
@@ -32,6 +33,10 @@
 #include "raster/tiff/testing/TiffReadBack.h"
 
 namespace {
+
+// The formats above the TIFF writer's page choice register once, before any
+// test runs.
+[[maybe_unused]] const bool kFormatsRegistered = (rst_register_formats(), true);
 
 using Lines = std::vector<std::vector<uint8_t>>;
 
@@ -200,6 +205,57 @@ TEST(RstWriteTIFFTest, BadTargetsAndMixedRasterPagesAreRefused) {
   MemoryOutputStorage out;
   const RstWriteTIFFMRCOption mrc(0, 300, 300, 0, nullptr, nullptr, nullptr, 2, 2);
   EXPECT_EQ(RstWriteTIFF::create(link.get(), &out, &mrc), nullptr);
+  EXPECT_TRUE(reports.has_error(
+      -50, "RstWriteTIFF::create() - mixed raster content pages are not supported."));
+}
+
+// A page writer registered from above: create hands it the mixed raster
+// content pages, with the caller's link and target, and passes its answer on.
+struct RegisteredPageWriter {
+  static inline RstRead* link = nullptr;
+  static inline OutputStorage* storage = nullptr;
+  static inline RstWriteTIFFMultiPageManager* manager = nullptr;
+  static inline int calls = 0;
+
+  static RstWrite* to_storage(RstRead* l, OutputStorage* s, const RstWriteTIFFOption*) {
+    ++calls;
+    link = l;
+    storage = s;
+    return nullptr;
+  }
+  static RstWrite* to_manager(RstRead* l, RstWriteTIFFMultiPageManager* m,
+                              const RstWriteTIFFOption*) {
+    ++calls;
+    link = l;
+    manager = m;
+    return nullptr;
+  }
+};
+
+TEST(RstWriteTIFFTest, MixedRasterPagesGoToTheRegisteredWriterUntilItIsTakenBack) {
+  RstTestReportScope reports;
+  static constexpr RstWriteTIFF::PageWriterMaker kMaker{&RegisteredPageWriter::to_storage,
+                                                        &RegisteredPageWriter::to_manager};
+  RstWriteTIFF::register_mrc_writer(&kMaker);
+  std::unique_ptr<RstRead, RstEnd> link(source(bilevel(8, 1), {{0}}));
+  const RstWriteTIFFMRCOption mrc(0, 300, 300, 0, nullptr, nullptr, nullptr, 2, 2);
+  MemoryOutputStorage out;
+  EXPECT_EQ(RstWriteTIFF::create(link.get(), &out, &mrc), nullptr);
+  EXPECT_EQ(RegisteredPageWriter::calls, 1);
+  EXPECT_EQ(RegisteredPageWriter::link, link.get());
+  EXPECT_EQ(RegisteredPageWriter::storage, &out);
+  std::unique_ptr<RstWriteTIFFMultiPageManager> manager(
+      RstWriteTIFFMultiPageManager::create(&out, 1, 0x4949));
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(RstWriteTIFF::create(link.get(), manager.get(), &mrc), nullptr);
+  EXPECT_EQ(RegisteredPageWriter::calls, 2);
+  EXPECT_EQ(RegisteredPageWriter::manager, manager.get());
+  EXPECT_FALSE(reports.has_error(
+      -50, "RstWriteTIFF::create() - mixed raster content pages are not supported."));
+
+  RstWriteTIFF::register_mrc_writer(nullptr);
+  EXPECT_EQ(RstWriteTIFF::create(link.get(), &out, &mrc), nullptr);
+  EXPECT_EQ(RegisteredPageWriter::calls, 2);
   EXPECT_TRUE(reports.has_error(
       -50, "RstWriteTIFF::create() - mixed raster content pages are not supported."));
 }

@@ -14,8 +14,8 @@
 #include "raster/core/CountedPointer.h"
 #include "raster/core/OutputStorage.h"
 #include "raster/core/RstNestedProcess.h"
+#include "raster/core/RstStripTable.h"
 #include "raster/core/RstWrite.h"
-#include "raster/tiff/RstStripTable.h"
 #include "raster/tiff/RstTIFFStripOutput.h"
 
 // The strip bookkeeping: target storage, strip table, current strip's sink.

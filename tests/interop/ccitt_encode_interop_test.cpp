@@ -18,6 +18,7 @@
 #include "raster/codec/RstEncodeMR.h"
 #include "raster/codec/RstPackBits.h"
 #include "raster/core/RstHeader.h"
+#include "raster/core/testing/RstTestPnm.h"
 #include "raster/core/testing/RstTestSource.h"
 
 namespace {
@@ -101,22 +102,20 @@ Rows decode(const TempDir& dir, const Bytes& file, uint32_t width, uint32_t heig
   write_file(tif, file);
   // tiffinfo -D fails on damaged code where the decoders carry on.
   std::string err;
-  EXPECT_EQ(run("tiffinfo -D '" + tif + "' >/dev/null && tifftopnm -quiet '" + tif + "' >'" + pbm + "'",
-                dir, &err),
-            0)
+  EXPECT_EQ(
+      run("tiffinfo -D '" + tif + "' >/dev/null && tifftopnm -quiet '" + tif + "' >'" + pbm + "'",
+          dir, &err),
+      0)
       << err;
   EXPECT_EQ(err, "");
-  std::ifstream in(pbm, std::ios::binary);
-  std::string magic;
-  uint32_t w = 0, h = 0;
-  in >> magic >> w >> h;
-  in.get();
-  EXPECT_EQ(magic, "P4");
-  EXPECT_EQ(w, width);
-  EXPECT_EQ(h, height);
-  Rows rows(height, Bytes((width + 7) / 8));
-  for (Bytes& r : rows) in.read(reinterpret_cast<char*>(r.data()), r.size());
-  return rows;
+  std::string error;
+  const auto decoded = RstTestPnm::load(pbm, &error);
+  EXPECT_TRUE(decoded) << error;
+  if (!decoded) return Rows(height, Bytes((width + 7) / 8));
+  EXPECT_EQ(decoded->format, RstTestPnm::Format::kPbm);
+  EXPECT_EQ(decoded->width, width);
+  EXPECT_EQ(decoded->height, height);
+  return decoded->rows;
 }
 
 // Random noise of a given density, or text-like rows of glyph strokes.

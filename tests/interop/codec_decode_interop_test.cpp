@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "raster/codec/RstByteRunUnpacker.h"
@@ -19,6 +20,7 @@
 #include "raster/codec/RstMemoryCodeSource.h"
 #include "raster/codec/RstPackBitsUnpacker.h"
 #include "raster/codec/testing/CcittTestEncoder.h"
+#include "raster/core/testing/RstTestPnm.h"
 #include "tests/interop/TiffStrips.h"
 
 namespace {
@@ -47,78 +49,32 @@ Bytes slurp(const std::string& path) {
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void spit(const std::string& path, const Bytes& data) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
-// A netpbm image (P4, P5 or P6) split into rows of raw bytes.
-struct Pnm {
-  uint32_t width = 0, height = 0, row_bytes = 0;
-  std::vector<Bytes> rows;
-  bool load(const std::string& path) {
-    const Bytes f = slurp(path);
-    size_t at = 0;
-    auto token = [&]() -> std::string {
-      std::string t;
-      while (at < f.size()) {
-        const char c = static_cast<char>(f[at]);
-        if (c == '#') {
-          while (at < f.size() && f[at] != '\n') ++at;
-        } else if (isspace(static_cast<unsigned char>(c))) {
-          ++at;
-          if (!t.empty()) return t;
-        } else {
-          t += c;
-          ++at;
-        }
-      }
-      return t;
-    };
-    const std::string magic = token();
-    width = static_cast<uint32_t>(std::stoul(token()));
-    height = static_cast<uint32_t>(std::stoul(token()));
-    const uint32_t per_pixel = magic == "P6" ? 3 : 1;
-    if (magic != "P4") token();  // maxval
-    row_bytes = magic == "P4" ? (width + 7) / 8 : width * per_pixel;
-    for (uint32_t y = 0; y < height; ++y) {
-      if (at + row_bytes > f.size()) return false;
-      rows.emplace_back(f.begin() + at, f.begin() + at + row_bytes);
-      at += row_bytes;
-    }
-    return true;
-  }
-};
-
-// Text-like 1-bit rows as a P4 file.
+// Text-like 1-bit rows as a PBM file.
 void write_pbm(const std::string& path, uint32_t width, uint32_t height, uint32_t seed) {
   const auto rows = ccitt_test::random_rows(width, height, seed, 6);
-  std::string head = "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n";
-  Bytes out(head.begin(), head.end());
-  for (const auto& row : rows) {
-    Bytes packed((width + 7) / 8, 0);
+  std::vector<Bytes> packed(rows.size(), Bytes((width + 7) / 8, 0));
+  for (size_t y = 0; y < rows.size(); ++y) {
     for (uint32_t x = 0; x < width; ++x) {
-      if (row[x] != 0) packed[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      if (rows[y][x] != 0) packed[y][x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
     }
-    out.insert(out.end(), packed.begin(), packed.end());
   }
-  spit(path, out);
+  ASSERT_TRUE(RstTestPnm::pbm(width, std::move(packed)).save(path));
 }
 
-// Smooth grey or colour samples with noise, as a P5 or P6 file.
+// Smooth grey or colour samples with noise, as a PGM or PPM file.
 void write_pnm(const std::string& path, uint32_t width, uint32_t height, uint32_t samples) {
-  std::string head = std::string(samples == 3 ? "P6" : "P5") + "\n" + std::to_string(width) + " " +
-                     std::to_string(height) + "\n255\n";
-  Bytes out(head.begin(), head.end());
+  std::vector<Bytes> rows(height);
   uint32_t s = 12345;
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width * samples; ++x) {
       s = s * 1103515245 + 12345;
       const uint32_t flat = (x / 7 + y * 3) % 5 == 0 ? 200 : (x + 2 * y) & 0xFF;
-      out.push_back(static_cast<uint8_t>((s >> 16) % 4 == 0 ? (s >> 8) & 0xFF : flat));
+      rows[y].push_back(static_cast<uint8_t>((s >> 16) % 4 == 0 ? (s >> 8) & 0xFF : flat));
     }
   }
-  spit(path, out);
+  const RstTestPnm image = samples == 3 ? RstTestPnm::ppm(width, std::move(rows))
+                                        : RstTestPnm::pgm(width, std::move(rows));
+  ASSERT_TRUE(image.save(path));
 }
 
 // Decodes every strip of a CCITT TIFF into packed rows, MSB first.
@@ -160,9 +116,9 @@ std::vector<Bytes> decode_ccitt_tiff(const TiffStrips& t) {
 // The pixels libtiff itself decodes from a TIFF, as packed rows.
 std::vector<Bytes> tifftopnm_rows(const Scratch& s, const std::string& tif) {
   EXPECT_TRUE(sh("tifftopnm -quiet '" + tif + "' > '" + s("truth.pbm") + "' 2>/dev/null"));
-  Pnm truth;
-  EXPECT_TRUE(truth.load(s("truth.pbm")));
-  return truth.rows;
+  const auto truth = RstTestPnm::load(s("truth.pbm"));
+  EXPECT_TRUE(truth);
+  return truth ? truth->rows : std::vector<Bytes>{};
 }
 
 TEST(CodecDecodeInterop, LibtiffFaxStripsDecodeToTheSamePixels) {
@@ -202,8 +158,9 @@ TEST(CodecDecodeInterop, PbmtoG3StreamsDecodeAsG3topbmDecodesThem) {
     ASSERT_TRUE(
         sh("pbmtog3 " + std::string(align) + " '" + s("in.pbm") + "' > '" + s("page.g3") + "'"));
     ASSERT_TRUE(sh("g3topbm '" + s("page.g3") + "' > '" + s("truth.pbm") + "' 2>/dev/null"));
-    Pnm truth;
-    ASSERT_TRUE(truth.load(s("truth.pbm")));
+    const auto loaded = RstTestPnm::load(s("truth.pbm"));
+    ASSERT_TRUE(loaded);
+    const RstTestPnm& truth = *loaded;
     const Bytes code = slurp(s("page.g3"));
     RstMemoryCodeSource source(code.data(), code.size(), 512);
     RstCCITTDecoder::Flags flags;
@@ -214,7 +171,7 @@ TEST(CodecDecodeInterop, PbmtoG3StreamsDecodeAsG3topbmDecodesThem) {
     for (uint32_t y = 0; y < truth.height; ++y) {
       const uint32_t bytes = decoder.decode(runs.data());
       ASSERT_EQ(decoder.report_count(), 0) << y;
-      Bytes row(truth.row_bytes, 0);
+      Bytes row(truth.row_bytes(), 0);
       for (uint32_t k = 0; k + 2 < bytes / 4; k += 2) {
         for (int32_t x = runs[k]; x <= runs[k + 1]; ++x)
           row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));

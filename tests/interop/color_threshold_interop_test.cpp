@@ -3,18 +3,18 @@
 // bit (white under Gray) in ours.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "raster/color/RstConvertBits8To1Threshold.h"
 #include "raster/core/RstColorType.h"
 #include "raster/core/RstHeader.h"
+#include "raster/core/testing/RstTestPnm.h"
 #include "raster/core/testing/RstTestSink.h"
 #include "raster/core/testing/RstTestSource.h"
 
@@ -36,11 +36,6 @@ class TempDir {
   std::string path_;
 };
 
-std::vector<std::uint8_t> read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
 TEST(ColorThresholdInterop, MatchesPamthresholdAtEveryEdgeThreshold) {
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
@@ -52,12 +47,12 @@ TEST(ColorThresholdInterop, MatchesPamthresholdAtEveryEdgeThreshold) {
     pixels[x] = static_cast<std::uint8_t>(x);
 
   const std::string pgm = dir.path() + "/in.pgm";
-  {
-    std::ofstream f(pgm, std::ios::binary);
-    f << "P5\n" << width << " " << height << "\n255\n";
-    f.write(reinterpret_cast<const char*>(pixels.data()),
-            static_cast<std::streamsize>(pixels.size()));
+  std::vector<RstTestPnm::Row> rows;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    rows.emplace_back(pixels.begin() + std::ptrdiff_t{y} * width,
+                      pixels.begin() + std::ptrdiff_t{y + 1} * width);
   }
+  ASSERT_TRUE(RstTestPnm::pgm(width, std::move(rows)).save(pgm));
 
   for (int t : {0, 1, 127, 128, 254}) {
     SCOPED_TRACE(t);
@@ -67,11 +62,11 @@ TEST(ColorThresholdInterop, MatchesPamthresholdAtEveryEdgeThreshold) {
     const std::string cmd = "pamthreshold -simple -threshold=" + std::string(thr) + " '" + pgm +
                             "' > '" + pam + "' 2>/dev/null";
     ASSERT_EQ(0, std::system(cmd.c_str())) << "pamthreshold failed or is missing";
-    const auto out = read_file(pam);
-    const std::string end = "ENDHDR\n";
-    const auto at = std::search(out.begin(), out.end(), end.begin(), end.end());
-    ASSERT_NE(out.end(), at);
-    const std::vector<std::uint8_t> white(at + static_cast<std::ptrdiff_t>(end.size()), out.end());
+    std::string error;
+    const auto out = RstTestPnm::load(pam, &error);
+    ASSERT_TRUE(out) << error;
+    std::vector<std::uint8_t> white;
+    for (const auto& row : out->rows) white.insert(white.end(), row.begin(), row.end());
     ASSERT_EQ(pixels.size(), white.size());
 
     RstTestSource::Config config;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "raster/core/FileInputStorage.h"
+#include "raster/core/testing/RstTestPnm.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/tiff/RstReadTIFFHeader.h"
 #include "tests/interop/ToolRun.h"
@@ -180,15 +181,18 @@ void expect_same(RstTIFFFXHeader& h, const Dump& dump) {
   EXPECT_GE(compared, 10u);
 }
 
-void write_file(const fs::path& path, const std::string& header, size_t bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << header;
-  // A seeded pattern: rows of changing runs, so every coding has work.
+// A seeded pattern: rows of changing runs, so every coding has work.
+std::vector<RstTestPnm::Row> pattern_rows(uint32_t row_bytes, uint32_t height) {
+  std::vector<RstTestPnm::Row> rows(height, RstTestPnm::Row(row_bytes));
   uint32_t x = 12345;
-  for (size_t i = 0; i < bytes; ++i) {
-    x = x * 1103515245 + 12345;
-    out.put(static_cast<char>((x >> 16) & (i % 7 < 3 ? 0xFF : 0x0F)));
+  size_t i = 0;
+  for (auto& row : rows) {
+    for (auto& b : row) {
+      x = x * 1103515245 + 12345;
+      b = static_cast<uint8_t>((x >> 16) & (i++ % 7 < 3 ? 0xFF : 0x0F));
+    }
   }
+  return rows;
 }
 
 struct MadeFile {
@@ -236,21 +240,22 @@ std::string fill(std::string command, const std::map<std::string, std::string>& 
 class TiffReadInteropTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    write_file(dir_.path() / "in.pbm", "P4\n40 30\n", 5 * 30);
-    write_file(dir_.path() / "in.pgm", "P5\n40 30\n255\n", 40 * 30);
-    write_file(dir_.path() / "in.ppm", "P6\n40 30\n255\n", 3 * 40 * 30);
+    ASSERT_TRUE(RstTestPnm::pbm(40, pattern_rows(5, 30)).save(dir_.path() / "in.pbm"));
+    ASSERT_TRUE(RstTestPnm::pgm(40, pattern_rows(40, 30)).save(dir_.path() / "in.pgm"));
+    ASSERT_TRUE(RstTestPnm::ppm(40, pattern_rows(3 * 40, 30)).save(dir_.path() / "in.ppm"));
   }
 
   // Makes out.tif with `command` in the byte order asked for.
   fs::path make(const char* command, bool big) {
     const fs::path out = dir_.path() / "out.tif";
     fs::remove(out);
-    const std::string line = "cd " + dir_.path().string() + " && " +
-                             fill(command, {{"{in1}", "in.pbm"},
-                                            {"{in8}", "in.pgm"},
-                                            {"{in24}", "in.ppm"},
-                                            {"{im}", big ? "-define tiff:endian=msb" : "-define tiff:endian=lsb"},
-                                            {"{cp}", big ? "-B" : "-L"}});
+    const std::string line =
+        "cd " + dir_.path().string() + " && " +
+        fill(command, {{"{in1}", "in.pbm"},
+                       {"{in8}", "in.pgm"},
+                       {"{in24}", "in.ppm"},
+                       {"{im}", big ? "-define tiff:endian=msb" : "-define tiff:endian=lsb"},
+                       {"{cp}", big ? "-B" : "-L"}});
     const ToolRun r = run(line, dir_.path());
     EXPECT_EQ(r.exit_code, 0) << line << "\n" << r.err;
     return out;

@@ -18,14 +18,20 @@
 #include "raster/core/FileOutputStorage.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/RstStatus.h"
+#include "raster/core/testing/RstTestPnm.h"
 #include "raster/core/testing/RstTestSource.h"
 #include "raster/core/testing/RstTestTempDir.h"
+#include "raster/mrc/RstRegisterFormats.h"
 #include "raster/tiff/RstWriteTIFF.h"
 #include "raster/tiff/RstWriteTIFFMultiPageManager.h"
 #include "raster/tiff/testing/TiffReadBack.h"
 #include "tests/interop/TiffStrips.h"
 
 namespace {
+
+// The formats above the TIFF writer's page choice register once, before any
+// test runs.
+[[maybe_unused]] const bool kFormatsRegistered = (rst_register_formats(), true);
 
 using Rows = std::vector<std::vector<uint8_t>>;
 
@@ -88,20 +94,10 @@ void write_file(const std::string& path, uint32_t width, const Rows& rows,
 
 // The rows of a PBM file (1 = black); empty when it is no raw PBM.
 Rows read_pbm(const std::string& path, uint32_t& width) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  uint32_t height = 0;
-  in >> magic >> width >> height;
-  in.get();
-  if (magic != "P4" || !in) return {};
-  Rows rows(height, std::vector<uint8_t>((width + 7) / 8));
-  for (auto& row : rows)
-    in.read(reinterpret_cast<char*>(row.data()), static_cast<long>(row.size()));
-  if (!in) return {};
-  if (width % 8 != 0) {
-    for (auto& row : rows) row.back() &= static_cast<uint8_t>(0xFF00 >> (width % 8));
-  }
-  return rows;
+  const auto pbm = RstTestPnm::load(path);
+  if (!pbm || pbm->format != RstTestPnm::Format::kPbm) return {};
+  width = pbm->width;
+  return pbm->rows;
 }
 
 // tiffinfo -D decodes every strip of every page without a word; tifftopnm

@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "raster/core/RstAppendMargin.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/RstRingBuffer.h"
+#include "raster/geometry/RstAppendMargin.h"
 
 namespace {
 

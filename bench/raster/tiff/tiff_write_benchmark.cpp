@@ -17,10 +17,15 @@
 #include "raster/core/MemoryOutputStorage.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/RstRead.h"
+#include "raster/mrc/RstRegisterFormats.h"
 #include "raster/tiff/RstWriteTIFF.h"
 #include "raster/tiff/RstWriteTIFFMultiPageManager.h"
 
 namespace {
+
+// The formats above the TIFF writer's page choice register once, before any
+// benchmark runs.
+[[maybe_unused]] const bool kFormatsRegistered = (rst_register_formats(), true);
 
 using ccitt_bench::Page;
 using ccitt_bench::page;

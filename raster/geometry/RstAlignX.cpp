@@ -1,4 +1,4 @@
-#include "raster/core/RstAlignX.h"
+#include "raster/geometry/RstAlignX.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "raster/codec/RstRLELine.h"
 #include "raster/core/RstCreateEnd.h"
-#include "raster/core/RstJoinList.h"
+#include "raster/geometry/RstJoinList.h"
 
 namespace {
 constexpr const char* kCreate = "RstAlignX::create()";

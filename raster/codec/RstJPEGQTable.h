@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "raster/jpeg/RstBlock.h"
+#include "raster/codec/RstBlock.h"
 
 // kZigzag[i] is the natural (row-major) position of the i-th value in zigzag
 // order.

@@ -1,4 +1,4 @@
-#include "raster/core/RstClipWidth.h"
+#include "raster/geometry/RstClipWidth.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "raster/jpeg/RstJPEGQTable.h"
+#include "raster/codec/RstJPEGQTable.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <random>
 #include <vector>
 
-#include "raster/core/RstAlignX.h"
-#include "raster/core/RstAlignY.h"
-#include "raster/core/RstClipWidth.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestReadAll.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/core/testing/RstTestSource.h"
+#include "raster/geometry/RstAlignX.h"
+#include "raster/geometry/RstAlignY.h"
+#include "raster/geometry/RstClipWidth.h"
 #include "raster/pixelops/testing/RunLengthTestLine.h"
 
 namespace {

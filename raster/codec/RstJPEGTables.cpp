@@ -1,4 +1,4 @@
-#include "raster/jpeg/RstJPEGTables.h"
+#include "raster/codec/RstJPEGTables.h"
 
 #include <new>
 #include <stdexcept>

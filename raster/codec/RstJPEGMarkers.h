@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "raster/jpeg/RstHuffmanTable.h"
-#include "raster/jpeg/RstJPEGQTable.h"
+#include "raster/codec/RstHuffmanTable.h"
+#include "raster/codec/RstJPEGQTable.h"
 
 // SOF: frame header. The marker is 0xFFC0 until a frame header is read, then
 // the SOF marker met; a length of 0 means that none was read.

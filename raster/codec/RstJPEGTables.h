@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "raster/codec/RstHuffmanTable.h"
+#include "raster/codec/RstJPEGQTable.h"
 #include "raster/core/CountedPointer.h"
-#include "raster/jpeg/RstHuffmanTable.h"
-#include "raster/jpeg/RstJPEGQTable.h"
 
 // Slots of quantisation tables by id.
 class RstJPEGQTableArray : public std::vector<CountedPointer<RstJPEGQTable>> {

@@ -1,10 +1,10 @@
-#include "raster/core/RstAlignY.h"
+#include "raster/geometry/RstAlignY.h"
 
 #include <algorithm>
 #include <new>
 
 #include "raster/core/RstCreateEnd.h"
-#include "raster/core/RstJoinList.h"
+#include "raster/geometry/RstJoinList.h"
 
 namespace {
 constexpr const char* kCreate = "RstAlignY::create()";

@@ -1,4 +1,4 @@
-#include "raster/jpeg/RstHuffmanTable.h"
+#include "raster/codec/RstHuffmanTable.h"
 
 #include <gtest/gtest.h>
 

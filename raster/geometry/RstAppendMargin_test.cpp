@@ -1,4 +1,4 @@
-#include "raster/core/RstAppendMargin.h"
+#include "raster/geometry/RstAppendMargin.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "raster/core/RstGenerateConstantColorRaster.h"
+#include "raster/color/RstGenerateConstantColorRaster.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestReadAll.h"

@@ -1,4 +1,4 @@
-#include "raster/core/RstGenerateConstantColorRaster.h"
+#include "raster/color/RstGenerateConstantColorRaster.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "raster/jpeg/RstJPEGMarkers.h"
+#include "raster/codec/RstJPEGMarkers.h"
 
 #include <new>
 #include <stdexcept>

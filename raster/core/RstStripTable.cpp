@@ -1,4 +1,4 @@
-#include "raster/tiff/RstStripTable.h"
+#include "raster/core/RstStripTable.h"
 
 #include <new>
 

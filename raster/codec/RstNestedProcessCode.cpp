@@ -1,4 +1,4 @@
-#include "raster/core/RstNestedProcessCode.h"
+#include "raster/codec/RstNestedProcessCode.h"
 
 #include <algorithm>
 #include <new>

@@ -1,11 +1,11 @@
-#include "raster/jpeg/RstJPEGTables.h"
+#include "raster/codec/RstJPEGTables.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "raster/codec/RstJPEGMarkers.h"
 #include "raster/core/CountedPointer.h"
-#include "raster/jpeg/RstJPEGMarkers.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "raster/core/RstAppendMargin.h"
+#include "raster/geometry/RstAppendMargin.h"
 
 #include <new>
 #include <vector>
 
-#include "raster/core/RstAlignX.h"
-#include "raster/core/RstAlignY.h"
+#include "raster/color/RstGenerateConstantColorRaster.h"
 #include "raster/core/RstCreateEnd.h"
-#include "raster/core/RstGenerateConstantColorRaster.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/RstNodeHolder.h"
+#include "raster/geometry/RstAlignX.h"
+#include "raster/geometry/RstAlignY.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "raster/codec/RstNestedProcessCode.h"
 #include "raster/core/RstHeader.h"
-#include "raster/core/RstNestedProcessCode.h"
 #include "raster/core/RstNestedProcessRaw.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestCountingNode.h"

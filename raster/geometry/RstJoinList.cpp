@@ -1,4 +1,4 @@
-#include "raster/core/RstJoinList.h"
+#include "raster/geometry/RstJoinList.h"
 
 #include <algorithm>
 
