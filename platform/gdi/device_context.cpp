@@ -7,27 +7,6 @@
 
 namespace {
 
-// The records an enumeration hands out, in the layouts of ENUMLOGFONTW (284
-// bytes) and NEWTEXTMETRICW (76 bytes).
-struct EnumFace {
-  LOGFONTW elfLogFont;
-  WCHAR elfFullName[64];
-  WCHAR elfStyle[32];
-};
-static_assert(sizeof(EnumFace) == 284 && offsetof(EnumFace, elfStyle) == 220);
-
-struct EnumMetrics {
-  LONG tmHeight, tmAscent, tmDescent, tmInternalLeading, tmExternalLeading, tmAveCharWidth,
-      tmMaxCharWidth, tmWeight, tmOverhang, tmDigitizedAspectX, tmDigitizedAspectY;
-  WCHAR tmFirstChar, tmLastChar, tmDefaultChar, tmBreakChar;
-  BYTE tmItalic, tmUnderlined, tmStruckOut, tmPitchAndFamily, tmCharSet;
-  DWORD ntmFlags;
-  UINT ntmSizeEM, ntmCellHeight, ntmAvgWidth;
-};
-static_assert(sizeof(EnumMetrics) == 76 && offsetof(EnumMetrics, ntmFlags) == 60);
-
-constexpr DWORD kTrueTypeFontType = 0x0004;  // TRUETYPE_FONTTYPE
-
 struct InstalledFonts {
   std::mutex mutex;
   std::vector<platform::InstalledFont> fonts;
@@ -100,21 +79,21 @@ int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM data) {
         if (std::find(seen.begin(), seen.end(), font.family) != seen.end()) continue;
         seen.push_back(font.family);
       }
-      EnumFace face{};
+      ENUMLOGFONTW face{};
       face.elfLogFont.lfWeight = font.weight;
       face.elfLogFont.lfItalic = font.italic ? 1 : 0;
       face.elfLogFont.lfCharSet = font.charset;
       face.elfLogFont.lfPitchAndFamily = font.pitch_and_family;
       copy_name(face.elfLogFont.lfFaceName, LF_FACESIZE, font.family);
-      copy_name(face.elfFullName, 64, font.full_name);
-      copy_name(face.elfStyle, 32, font.style);
-      EnumMetrics metrics{};
+      copy_name(face.elfFullName, LF_FULLFACESIZE, font.full_name);
+      copy_name(face.elfStyle, LF_FACESIZE, font.style);
+      NEWTEXTMETRICW metrics{};
       metrics.tmWeight = font.weight;
       metrics.tmItalic = face.elfLogFont.lfItalic;
       metrics.tmPitchAndFamily = font.pitch_and_family;
       metrics.tmCharSet = font.charset;
-      answer = proc(&face.elfLogFont, reinterpret_cast<const TEXTMETRICW*>(&metrics),
-                    font.truetype ? kTrueTypeFontType : 0, data);
+      answer = proc(&face.elfLogFont, &metrics,
+                    font.truetype ? TRUETYPE_FONTTYPE : 0, data);
       if (answer == 0) break;
     }
     return answer;

@@ -9,14 +9,8 @@
 
 #include "platform/win/win.h"
 
-// The metrics record of a font enumeration (declared with the records of
-// platform/win); this family hands it out, laid out as NEWTEXTMETRICW.
-struct TEXTMETRICW;
-// The callback of a font enumeration: the font (an ENUMLOGFONTW: LOGFONTW,
-// the face's full name and its style), its metrics, its font type and the
-// caller's value. Answering 0 stops the enumeration.
-using FONTENUMPROCW = int (*)(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD fontType,
-                              LPARAM data);
+// The font enumeration records and the callback type (ENUMLOGFONTW,
+// NEWTEXTMETRICW, FONTENUMPROCW) are those of platform/win.
 
 // The screen's device context; released with ReleaseDC.
 HDC GetDC(HWND window);
