@@ -92,8 +92,7 @@ int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM data) {
       metrics.tmItalic = face.elfLogFont.lfItalic;
       metrics.tmPitchAndFamily = font.pitch_and_family;
       metrics.tmCharSet = font.charset;
-      answer = proc(&face.elfLogFont, &metrics,
-                    font.truetype ? TRUETYPE_FONTTYPE : 0, data);
+      answer = proc(&face.elfLogFont, &metrics, font.truetype ? TRUETYPE_FONTTYPE : 0, data);
       if (answer == 0) break;
     }
     return answer;
