@@ -25,6 +25,9 @@ RstRead* RstReadAndDecodeTIFFCode::create(InputStorage* storage, RstReadTIFFHead
   }
   RstHeader h;
   if (!header->rst_header(h)) return nullptr;
+  // CCITT strips of a BlackIsZero page decode to BlackIsZero bits, whatever
+  // the reading rules made of the field.
+  if (header->ccitt_black_is_zero && h.bits_per_sample == 1) h.color_type = RstColorType::gray();
   CountedPointer<RstTileSpecArray> tiles = header->tile_specs();
   if (!tiles) return nullptr;
   uint32_t line_bytes = 0;
