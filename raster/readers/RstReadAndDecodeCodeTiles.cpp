@@ -1,6 +1,7 @@
 #include "raster/readers/RstReadAndDecodeCodeTiles.h"
 
 #include <new>
+#include <string>
 
 #include "raster/codec/RstCCITTBWOption.h"
 #include "raster/codec/RstDecodeCCITTBWToRLE.h"
@@ -19,6 +20,7 @@ constexpr const char* kLinkText = "RstReadAndDecodeCodeTiles::next_link()";
 constexpr const char* kBadTileText =
     "RstReadAndDecodeCodeTiles::next_link() -  header of tile or strip is invalid.";
 constexpr int kWarnColorType = 3;
+constexpr int kWarnShort = 3;
 }  // namespace
 
 int32_t RstReadAndDecodeCodeTiles::link_encode_type(int32_t encode_type) {
@@ -106,15 +108,15 @@ void RstReadAndDecodeCodeTiles::header(RstHeader& header) {
   header.encode_type = link_encode_type(image_header_.encode_type);
 }
 
-RstRead* RstReadAndDecodeCodeTiles::decoder(const RstHeader& tile, const RstTileSpec& spec) {
+RstRead* RstReadAndDecodeCodeTiles::decoder(const RstHeader& tile, uint32_t byte_count) {
   const int32_t type = image_header_.encode_type;
   if (type == RstEncodeType::kRaw) {
     return RstReadRaw::create(storage_, tile, static_cast<unsigned>(tile.raw_line_bytes()), false,
                               false);
   }
   // The coded bytes of the record; a count of 0 reads to the end of the data.
-  RstNodeHolder<RstRead> code(spec.byte_count != 0
-                                  ? RstReadCode::create(storage_, tile, spec.byte_count, false)
+  RstNodeHolder<RstRead> code(byte_count != 0
+                                  ? RstReadCode::create(storage_, tile, byte_count, false)
                                   : RstReadCode::create(storage_, tile, false));
   if (!code) return nullptr;
   RstRead* decoded = nullptr;
@@ -150,7 +152,16 @@ RstRead* RstReadAndDecodeCodeTiles::next_link() {
     rst_report(this, RST_STATUS_IO_ERROR, kLinkText);
     return nullptr;
   }
-  RstNodeHolder<RstRead> reader(decoder(tile, *spec));
+  // Coded data that would run past the end of the file is cut there, with
+  // a warning; the decoder then meets the end of its data.
+  uint32_t byte_count = spec->byte_count;
+  const int64_t size = storage_->size();
+  if (byte_count != 0 && size >= 0 && uint64_t{spec->offset} + byte_count > uint64_t(size)) {
+    rst_report(this, kWarnShort,
+               std::string(kLinkText) + " - strip data past the end of the file.");
+    byte_count = static_cast<uint32_t>(uint64_t(size) - spec->offset);
+  }
+  RstNodeHolder<RstRead> reader(decoder(tile, byte_count));
   if (!reader) return nullptr;
   RstHeader got;
   reader->header(got);

@@ -52,9 +52,9 @@ class RstReadAndDecodeCodeTiles : public RstReadTilesAndAlignX {
                     const CountedPointer<RstTileSpecArray>& tiles, uint32_t& line_bytes);
 
  private:
-  // The decoder of one record's data, the storage at its offset; null after
-  // a report.
-  RstRead* decoder(const RstHeader& tile, const RstTileSpec& spec);
+  // The decoder of `byte_count` bytes of coded data (0: to the end) at the
+  // storage's position; null after a report.
+  RstRead* decoder(const RstHeader& tile, uint32_t byte_count);
 
   uint32_t line_bytes_;
   CountedPointer<RstCodingOption> option_;

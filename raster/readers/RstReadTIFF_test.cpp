@@ -429,3 +429,68 @@ TEST(RstReadTIFF, DamagedCCITTDataGivesACodeAndTheFullHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged files: each is refused with a code, or read to its full height
+// with warnings; none crashes, leaks or hangs.
+TEST(RstReadTIFF, DamagedFilesGiveACode) {
+  const uint32_t width = 61;
+  const Rows rows = random_rows(width, 30, 2);
+  const Bytes good = write_page(width, rows, RstWriteTIFFOption(200, 200, 3, 8));
+  struct Case {
+    std::string name;
+    Bytes file;
+    unsigned page;
+  };
+  std::vector<Case> cases;
+  for (size_t cut : {size_t{4}, size_t{9}, good.size() / 2, good.size() - 5}) {
+    cases.push_back(
+        {"truncated at " + std::to_string(cut), Bytes(good.begin(), good.begin() + cut), 1});
+  }
+  {
+    TiffTestFile f;
+    f.add_ifd(tiff_test_page(0));
+    f.link(0, 0);  // the chain loops on itself
+    cases.push_back({"looping IFDs", f.bytes(), 3});
+  }
+  {
+    std::vector<TiffTestEntry> e = tiff_test_page(0);
+    TiffTestEntry counts{279, 4, {8}};
+    counts.count = int64_t{1} << 30;
+    tiff_test_set(e, counts);
+    TiffTestFile f;
+    f.add_ifd(e);
+    cases.push_back({"count of 2^30", f.bytes(), 1});
+  }
+  {
+    std::vector<TiffTestEntry> e = tiff_test_page(0);
+    tiff_test_set(e, {259, 3, {4}});
+    TiffTestFile f;
+    const uint32_t at = f.add_data(Bytes(6, 0x55));
+    tiff_test_set(e, {273, 4, {at}});
+    tiff_test_set(e, {279, 4, {0xFFFFFFFFu}});
+    f.add_ifd(e);
+    cases.push_back({"byte count past the end", f.bytes(), 1});
+  }
+  {
+    std::vector<TiffTestEntry> e = tiff_test_page(0, 64, 0xFFFFFFFFu);
+    tiff_test_set(e, {257, 4, {0xFFFFFFFFu}});
+    TiffTestFile f;
+    f.add_ifd(e);
+    cases.push_back({"huge length", f.bytes(), 1});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteArrayInputStorage storage(c.file.data(), static_cast<int64_t>(c.file.size()));
+    RstTestReportScope reports;
+    std::unique_ptr<RstRead, RstEnd> reader(RstReadTIFF::create(&storage, c.page));
+    if (reader) {
+      const RstHeader h(*reader);
+      EXPECT_EQ(rst_test_read_all(reader.get(), h.height + 1).size(), h.height);
+    }
+    EXPECT_FALSE(reports.messages().empty());
+  }
+}
+
+}  // namespace
