@@ -5,8 +5,10 @@
 
 #include "raster/core/RstCreateEnd.h"
 
-BlockBuffer::BlockBuffer(uint32_t size, int32_t index)
-    : line_index(index), block(new (std::nothrow) uint8_t[size == 0 ? 1 : size]) {
+BlockBuffer::BlockBuffer(uint32_t size, int32_t index) : line_index(index) {
+  // No line is larger than a link can carry; a larger size is not allocated.
+  if (size <= RstHeader::kMaxLineBytes)
+    block.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
   if (!block) rst_report(RST_STATUS_NO_MEMORY, "BlockBuffer::BlockBuffer()");
 }
 

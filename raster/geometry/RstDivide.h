@@ -25,8 +25,8 @@ class RstDivideReader;
 // One buffered line of a tee.
 struct BlockBuffer {
   // A block of `size` bytes holding no data yet; when the block cannot be
-  // allocated, -1 "BlockBuffer::BlockBuffer()" and block stays null (a read
-  // into such a buffer returns 0).
+  // allocated or is larger than a line can be, -1 "BlockBuffer::BlockBuffer()"
+  // and block stays null (a read into such a buffer returns 0).
   BlockBuffer(uint32_t size, int32_t index);
 
   int32_t line_index;   // -1: holds no line
