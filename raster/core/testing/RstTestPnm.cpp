@@ -324,6 +324,8 @@ std::optional<RstTestPnm> RstTestPnm::from_node(RstRead* node, std::string* erro
     p.format = Format::kPpm;
   } else {
     p.format = Format::kPam;
+    if (p.depth == 2) p.tuple_type = "GRAYSCALE_ALPHA";
+    if (p.depth == 4) p.tuple_type = h.color_type && h.color_type->is_cmyk() ? "CMYK" : "RGB_ALPHA";
   }
   const uint64_t n = p.row_bytes();
   if (n * p.height > kMaxBytes || node->line_bytes() < n) return refuse(error, "line size");

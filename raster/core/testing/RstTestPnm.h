@@ -61,7 +61,8 @@ struct RstTestPnm {
   RstTestSource* source(RstTestLog* log = nullptr, const std::string& name = "pnm") const;
   // Every line of a raw node as an image: PBM for 1 bit x 1 sample (bits
   // inverted for colour type gray), PGM for 1 sample, PPM for 3, PAM
-  // otherwise. Nothing, with the reason in `error`, for a coded node, another
+  // otherwise (tuple type GRAYSCALE_ALPHA for 2 samples, RGB_ALPHA or CMYK
+  // for 4). Nothing, with the reason in `error`, for a coded node, another
   // depth, or lines of another size or number than the header says.
   static std::optional<RstTestPnm> from_node(RstRead* node, std::string* error = nullptr);
 };
