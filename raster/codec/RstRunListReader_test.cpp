@@ -50,6 +50,7 @@ TEST(RstRunListReader, ReadsSoundListsAsTheyAreAndMendsTheRest) {
       {"run past the line is clamped", 16, {5, 400, -1, -1}, {5, 15}, true},
       {"run starting beyond the line is dropped", 16, {3, 4, 16, 20, -1, -1}, {3, 4}, true},
       {"reversed run is dropped", 16, {7, 3, 9, 9, -1, -1}, {9, 9}, true},
+      {"reversed run beyond the line is dropped", 16, {100, 50, -1, -1}, {}, true},
       {"huge positions stay in the line", 16, {0, 2147483647, -1, -1}, {0, 15}, true},
       {"a list without terminator ends with its bytes", 16, {1, 2, 4, 5}, {1, 2, 4, 5}, false},
       {"runs after the terminator are not read", 16, {1, 2, -1, -1, 4, 5}, {1, 2}, false},
