@@ -20,6 +20,16 @@ struct RstRLERunN {
   int32_t first;     // first pixel of the run
   int32_t last;      // last pixel of the run (included)
 
+  // A record of `value` (its type's width) over first .. last.
+  template <class T>
+  static RstRLERunN make(T value, int32_t first, int32_t last) {
+    RstRLERunN r{};
+    r.set<T>(value);
+    r.first = first;
+    r.last = last;
+    return r;
+  }
+
   template <class T>
   T get() const {
     T v;

@@ -9,11 +9,7 @@
 namespace {
 
 RstRLERunN run(uint32_t value, int32_t first, int32_t last) {
-  RstRLERunN r{};
-  r.set<uint32_t>(value);
-  r.first = first;
-  r.last = last;
-  return r;
+  return RstRLERunN::make(value, first, last);
 }
 
 TEST(RstRLELineN, ExpandBufOverACallersBufferFailsWithoutReport) {

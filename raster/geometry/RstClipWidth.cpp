@@ -26,32 +26,30 @@ uint8_t tail_mask(const RstHeader& h, uint32_t w) {
   return static_cast<uint8_t>(0xFF << (8 - w % 8));
 }
 
-// The first steps of every column clip: a null node or w of 0 fails, a
-// whole-width clip is the input itself; else `h` holds the input's header.
-enum class Check { kInput, kFail, kGo };
-
-Check check_common(RstRead* node, uint32_t x, uint32_t w, const char* text, RstHeader& h) {
+// The first steps of every column clip: a null node or w of 0 fails (null),
+// a whole-width clip is the input itself; both return false with `result`
+// set. Else true, with `h` holding the input's header.
+bool begin_clip(RstRead* node, uint32_t x, uint32_t w, const char* text, RstHeader& h,
+                RstRead*& result) {
+  result = nullptr;
   if (!node || w == 0) {
     rst_report(RST_STATUS_BAD_ARGUMENT, text);
-    return Check::kFail;
+    return false;
   }
   h = RstHeader(*node);
-  if (x == 0 && w >= h.width) return Check::kInput;
-  return Check::kGo;
+  if (x == 0 && w >= h.width) {
+    result = node;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 RstRead* RstClipWidth::create(RstRead* node, uint32_t x, uint32_t w) {
   RstHeader h;
-  switch (check_common(node, x, w, kCreate, h)) {
-    case Check::kInput:
-      return node;
-    case Check::kFail:
-      return nullptr;
-    case Check::kGo:
-      break;
-  }
+  RstRead* done;
+  if (!begin_clip(node, x, w, kCreate, h, done)) return done;
   RstCreateGuard guard(node);
   RstRead* clip = nullptr;
   if (h.encode_type == RstEncodeType::kRunLength) {
@@ -124,14 +122,8 @@ template <class Make>
 RstRead* create_variant(RstRead* node, uint32_t x, uint32_t w, const char* text,
                         bool (*takes)(const RstHeader&, uint32_t), Make make) {
   RstHeader h;
-  switch (check_common(node, x, w, text, h)) {
-    case Check::kInput:
-      return node;
-    case Check::kFail:
-      return nullptr;
-    case Check::kGo:
-      break;
-  }
+  RstRead* done;
+  if (!begin_clip(node, x, w, text, h, done)) return done;
   RstCreateGuard guard(node);
   if (x >= h.width) {
     rst_report(RST_STATUS_BAD_ARGUMENT, text);
