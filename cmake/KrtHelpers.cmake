@@ -23,6 +23,26 @@ function(add_project_library name)
   target_link_libraries(${name} PUBLIC krt_flags ${A_DEPS})
 endfunction()
 
+# add_platform_library(<name> SOURCES ... [DEPS ...])
+# One folder of the platform layer. Its objects go into the one shared
+# library krtplatform (libkrtplatform.so), so that a program and the driver
+# libraries it loads share one state; <name> is an alias of that library, so
+# users keep naming the folder they need. DEPS other than platform folders
+# (system libraries) are linked by the shared library.
+function(add_platform_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name}_objects OBJECT ${A_SOURCES})
+  target_include_directories(${name}_objects PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name}_objects PUBLIC krt_flags)
+  foreach(dep IN LISTS A_DEPS)
+    if(NOT dep MATCHES "^platform_")
+      target_link_libraries(krtplatform PUBLIC ${dep})
+    endif()
+  endforeach()
+  target_sources(krtplatform PRIVATE $<TARGET_OBJECTS:${name}_objects>)
+  add_library(${name} ALIAS krtplatform)
+endfunction()
+
 # add_unit_test(<name> SOURCES ... [DEPS ...])
 # A GoogleTest program; each test case becomes one ctest entry.
 function(add_unit_test name)

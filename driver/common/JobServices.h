@@ -61,8 +61,6 @@ int JudgeMarkPageColor(RmPdev* pdev);
 int JudgeIsStrictMode(const RmPdev* pdev);
 
 // ------------------------------------------------------------ page layout
-// a := a then b.
-void LayoutConcatTransform(LayoutTransform* a, const LayoutTransform* b);
 int LayoutGetPageRect(float rect[4], const JobPageSetup* setup);
 int CopySixInts(const LONG* source, LONG* destination);
 

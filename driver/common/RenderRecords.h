@@ -43,3 +43,101 @@ struct EscJobSetting {
   DWORD saved;  // 1 while `savedValues` hold the settings before the requested values
   WORD savedValues[kEscSavedCount];
 };
+
+// The description of one image that the image output builds and copies into
+// the capture area of the job record; the drawing of a captured image reads
+// its position, size and plane byte count from there.
+struct ImageRecord {
+  float x;             // left edge of the destination rectangle
+  float y;             // top edge of the destination (its bottom edge after a rotation)
+  float transform[6];  // source to destination size, as the blit gives it
+  DWORD width;         // source size in pixels, exchanged after a rotation
+  DWORD height;
+  BYTE maskFlag;        // 2 with a mask surface, else 1
+  BYTE maskZero;        // 0
+  DWORD maskBytes;      // (width + 7) / 8 x height with a mask
+  BYTE imageFlag;       // 2 with a source, else 1
+  BYTE pixelFormat;     // 11 indexed, 4 direct BGR; 10 or 3 after a conversion to grey
+  BYTE tableEntryBits;  // 8
+  WORD tableCount;
+  WORD tableBytes;     // 3 an entry, 1 after a conversion to grey
+  BYTE* table;         // the colour table as BGR bytes
+  BYTE one1;           // 1
+  BYTE bitsPerSample;  // bits per pixel, at most 8
+  BYTE one2;           // 1
+  DWORD imageBytes;    // height x ((width x bits + 7) / 8), bits 24 for direct colour
+  DWORD planeBytes;    // the size of each captured plane
+};
+
+// How a logical page sits on its physical sheet, as the job controller
+// builds it for every logical page. Lengths are points, y growing upwards;
+// the sheet runs from (0, 0) at its bottom-left corner.
+struct PageLayoutRecord {
+  float paperWidth;
+  float paperHeight;
+  float imageLeft;  // the logical page's imageable area, top above bottom
+  float imageTop;
+  float imageRight;
+  float imageBottom;
+  float sheetWidth;
+  float sheetHeight;
+  float sheetLeft;  // the sheet's printable area, which the N-up cells divide
+  float sheetTop;
+  float sheetRight;
+  float sheetBottom;
+  INT flipKind;     // low byte: 0 none, 1 turn landscape pages, 2 portrait pages, 3 always
+  INT fixedZoom;    // non-zero: scale by zoomPercent instead of fitting
+  INT zoomPercent;  // low 16 bits; 100 = actual size
+  INT pageLandscape;
+  INT sheetLandscape;        // 0 in every record the job controller builds
+  INT arrangementLandscape;  // non-zero: the N-up arrangement uses the sheet in landscape
+  INT duplexKind;            // 0 simplex, 1 or 2
+  INT pageOrder;             // 2-up: 2 reverses; 4- and 8-up: 4, 5, 6 select orders 1, 2, 3
+  INT pagesPerSheet;         // low 16 bits: 1, 2, 4 or 8
+  INT bindingSide;           // 0 none, 1 left, 2 right, 3 top, 4 bottom
+  float frontMargin;         // binding margins of front and back sides
+  float backMargin;
+  INT keepSize;   // 0: the printable area shifts by the binding margin; else only the bound edge
+                  // moves
+  INT alignment;  // 0 to 3 a corner of the cell, 4 centred
+  float offset1;  // device offsets: a portrait page uses offset1 (x) and offset3 (y),
+  float offset2;  // a landscape page offset4 (x) and offset1 (y)
+  float offset3;
+  float offset4;
+};
+
+// A growable array of fixed-size elements on the tracked allocator.
+struct VarArray {
+  WORD capacity;  // elements
+  WORD elementSize;
+  WORD step;  // elements added by each growth
+  BYTE* storage;
+};
+
+// A cursor over one device-font resource record, filled by DevFontOpen.
+// Every read stays within `limit` bytes of the record.
+struct DevFontCursor {
+  const BYTE* record;
+  DWORD position;     // table position the reads are relative to
+  DWORD limit;        // the record's size
+  INT valid;          // cleared by a read beyond the limit
+  const char* name1;  // null when absent
+  const char* name2;
+  WORD hexValue;  // 0xFFFF when the text is not hexadecimal
+  BYTE flags;     // offset 24, bit 0 a flag of the font
+  WORD value25;
+  BYTE firstCode;  // range of the width table
+  BYTE lastCode;
+  INT heightLessDefault;  // offset 35 less the default width
+  WORD defaultWidth;      // 81 when the record holds 0
+  WORD widthTable;        // offset of the width table, 0 none
+  WORD extended;          // offset of the extended tables, 0 none
+  WORD extendedValue;
+  DWORD rangeStart;  // {first, last, width} entries
+  WORD rangeCount;
+  WORD rangeArrayValue;
+  DWORD rangeArrayStart;  // {first, last, u32 offset of a width array} entries
+  WORD rangeArrayCount;
+  DWORD pairStart;  // {code, width} entries in ascending code order
+  WORD pairCount;
+};

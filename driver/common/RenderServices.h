@@ -22,6 +22,10 @@ struct MonJobRecord;
 struct ResModule;
 struct SettingsBuffer;
 struct LayoutTransform;
+struct PageLayoutRecord;
+struct VarArray;
+struct DevFontCursor;
+struct DddRecord;
 
 // ------------------------------------------------------------------ output
 // Appends a terminated ANSI text, without its terminator, to the job's main
@@ -64,3 +68,46 @@ int EscJobSettingRestore(SettingsBuffer* settings, EscJobSetting* record);
 
 // ------------------------------------------------------ document monitor
 int MonJobRecordReset(MonJobRecord* record, HANDLE printer, DWORD mode);
+
+// ------------------------------------------------------------ page layout
+// The placement transform of logical page `pageNumber` (1-based) on its
+// sheet; an even `side` is a back side. 0, or -1 for a missing argument or a
+// degenerate record (a zero extent, a zero zoom or a value that is not
+// finite).
+int LayoutBuildPageTransform(LayoutTransform* out, const PageLayoutRecord* record, WORD pageNumber,
+                             WORD side);
+// a := a then b.
+void LayoutConcatTransform(LayoutTransform* a, const LayoutTransform* b);
+// out := a then b.
+void LayoutSetTransformProduct(LayoutTransform* out, const LayoutTransform* a,
+                               const LayoutTransform* b);
+void LayoutCopyTransform(const LayoutTransform* source, LayoutTransform* out);
+// 1 for (kind 1, side 1), (kind 2, side 0) or kind 3, else 0.
+int LayoutIsSideFlipped(int kind, int side);
+
+// ------------------------------------------------------------ device fonts
+// Selects the device-font face table of the calling thread's job: kind 1 the
+// 15-entry table, kind 0 the 7-entry one.
+void FontTableSelect(int kind);
+int DevFontOpen(const BYTE* record, DevFontCursor* cursor, DWORD size);
+WORD DevFontGetWidth(DevFontCursor* cursor, WORD code);
+
+// --------------------------------------------------------- growable arrays
+int VarArrayInit(VarArray* array, WORD elementSize, WORD count);
+int VarArrayGrow(VarArray* array);
+WORD VarArrayCount(const VarArray* array);
+WORD VarArrayElementSize(const VarArray* array);
+int VarArraySet(VarArray* array, DWORD index, const void* source);
+int VarArrayGet(const VarArray* array, DWORD index, void* destination);
+int VarArrayFill(VarArray* array, DWORD index, BYTE value);
+int VarArrayFree(VarArray* array);
+
+// ------------------------------------------------------------ driver data
+// Whether a driver-data paper record's paper code differs from 256.
+BOOL DAccessIsPaperWord82Not256(const DddRecord* paperRecord);
+
+// ------------------------------------------------ document-monitor client
+// Forward to the client's exports while it is loaded; 0 otherwise.
+int MonCallCreateClientId(HANDLE client, char* buffer);
+int MonCallCreateJobId(HANDLE client, char* buffer);
+int MonCallExec(HANDLE client);

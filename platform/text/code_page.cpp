@@ -51,6 +51,7 @@ struct PageTable {
   bool dbcs = false;
   std::array<bool, 256> lead{};
   std::array<char16_t, 256> single{};
+  std::array<bool, 256> decoded{};     // the page's decoder itself defines the byte
   std::vector<char16_t> dbl;           // (lead << 8 | trail) -> UTF-16 unit
   std::vector<std::uint16_t> reverse;  // UTF-16 unit -> byte or (lead << 8 | trail)
   char16_t unicode_default = u'?';
@@ -110,6 +111,7 @@ std::unique_ptr<PageTable> build_table(const PageSpec& spec) {
     if (t->lead[b]) continue;
     char in = static_cast<char>(b);
     char16_t u = one_unit(out, decode.run(&in, 1, out, sizeof out));
+    t->decoded[b] = u != kNoChar;
     // Single-byte pages pass bytes they leave undefined through as the
     // control characters of the same value.
     if (u == kNoChar && !t->dbcs) u = static_cast<char16_t>(b);
@@ -409,6 +411,24 @@ std::string to_multibyte(std::u16string_view text, UINT code_page, bool* used_de
   }
   if (used_default != nullptr) *used_default = flagged;
   return out;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool decode_single_byte(UINT code_page, BYTE b, char16_t* out) {
+  UINT cp = resolve(code_page);
+  if (cp == CP_UTF8) {
+    if (b >= 0x80) return false;
+    *out = b;
+    return true;
+  }
+  if (!known(cp)) return false;
+  const PageTable* t = table_of(page_index(cp));
+  if (!t->decoded[b]) return false;
+  *out = t->single[b];
+  return true;
 }
 
 }  // namespace platform

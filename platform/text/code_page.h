@@ -101,6 +101,11 @@ std::u16string to_wide(std::string_view text, UINT code_page = CP_ACP);
 std::string to_multibyte(std::u16string_view text, UINT code_page = CP_ACP,
                          bool* used_default = nullptr);
 
+// The character one byte stands for on its own in a page (CP_ACP and friends
+// allowed), as the page's decoder defines it; false for a lead byte, a byte
+// the page leaves undefined, or an unknown page.
+bool decode_single_byte(UINT code_page, BYTE b, char16_t* out);
+
 // A narrow argument in the ANSI page carried to a wide call: null stays null.
 class WideArg {
  public:

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "raster/codec/RstRLELine.h"
+#include "raster/codec/RstRunListReader.h"
 
 RstEncodeRLEToCCITTBW::RstEncodeRLEToCCITTBW(uint32_t width, uint32_t height, uint64_t capacity,
                                              uint64_t fetch_bytes)
@@ -87,38 +88,18 @@ void RstEncodeRLEToCCITTBW::load_line() {
 }
 
 bool RstEncodeRLEToCCITTBW::to_changes(int32_t* runs, uint64_t bytes, uint32_t width) {
-  const int64_t w = width;
-  const uint64_t pairs = bytes / 8 == 0 ? 0 : bytes / 8 - 1;  // the last pair is the terminator
-  bool sound = true;
+  // The reader holds the pair it reads ahead, and a run is written no further
+  // than the pairs already read, so the list can be rewritten in place.
+  RstRunListReader reader(runs, bytes, width);
   uint64_t out = 0;  // int32 written
-  int64_t end = -1;  // end (last + 1) of the last run written; -1 before any
-  for (uint64_t i = 0; i < pairs; ++i) {
-    int64_t first = runs[2 * i];
-    int64_t last = runs[2 * i + 1];
-    if (first < 0) break;  // the terminator
-    if (last < first || first >= w) {
-      sound = false;
-      continue;
-    }
-    if (last >= w) {
-      sound = false;
-      last = w - 1;
-    }
-    if (end >= 0 && first <= end) {
-      // Touching runs join into one, as the pixels are the same; an
-      // overlapping or earlier run is a fault.
-      if (first < end) sound = false;
-      if (last + 1 > end) {
-        end = last + 1;
-        runs[out - 1] = static_cast<int32_t>(end);
-      }
-      continue;
-    }
-    runs[out] = static_cast<int32_t>(first);
-    runs[out + 1] = static_cast<int32_t>(last + 1);
+  int32_t first;
+  int32_t last;
+  while (reader.next(first, last)) {
+    runs[out] = first;
+    runs[out + 1] = last + 1;
     out += 2;
-    end = last + 1;
   }
-  runs[out] = runs[out + 1] = runs[out + 2] = static_cast<int32_t>(w);
-  return sound;
+  const auto w = static_cast<int32_t>(width);
+  runs[out] = runs[out + 1] = runs[out + 2] = w;
+  return !reader.mended();
 }

@@ -2,11 +2,17 @@
 
 #include <mutex>
 
+#include "raster/readers/RstReadRaster.h"
+#include "raster/readers/RstReadTIFF.h"
+
 namespace {
 
 // Each format that lives above its chooser registers here, in the order of
 // the chooser's table.
-void register_all() {}
+void register_all() {
+  // The reader factory's table: 1 TIFF and TIFF-FX.
+  RstReadRaster::register_format(RstReadTIFF::raster_format());
+}
 
 }  // namespace
 

@@ -194,7 +194,8 @@ TEST(RawTiles, ATilePastTheEndOfTheStorageReportsAnIoError) {
       RstReadRawTiles::create(&storage, RstHeader(4, 4, 8, 1, 0, RstColorType::gray()), tiles, 0));
   ASSERT_NE(reader, nullptr);
   const auto lines = rst_test_read_all(reader.get());
-  EXPECT_EQ(lines, (std::vector<Bytes>{{1, 2, 3, 4}, {5, 6, 7, 8}}));
+  // The unreachable strip reads as zero lines: the image keeps its height.
+  EXPECT_EQ(lines, (std::vector<Bytes>{{1, 2, 3, 4}, {5, 6, 7, 8}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
   EXPECT_TRUE(reports.has_error(RST_STATUS_IO_ERROR, "RstReadRawTiles::next_link()"));
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "raster/color/RstGenerateConstantColorRaster.h"
 #include "raster/core/RstNodeHolder.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
@@ -51,7 +52,11 @@ RstRead* RstReadTilesAndAlignX::next_aligned_link() {
   } cleanup{parts};
   uint64_t sum = 0;
   while (sum < width) {
+    const uint32_t before = next_tile_index_;
     RstRead* tile = next_link();
+    // A record whose reader cannot be made (its maker has reported) gives
+    // zero lines of its size, so the rows below keep their place.
+    if (!tile && next_tile_index_ != before) tile = blank_link();
     if (!tile) return nullptr;
     try {
       parts.push_back(tile);
@@ -79,6 +84,18 @@ RstRead* RstReadTilesAndAlignX::next_aligned_link() {
     return nullptr;
   }
   return row.release();
+}
+
+RstRead* RstReadTilesAndAlignX::blank_link() {
+  if (!current_tile_) return nullptr;
+  RstHeader h;
+  header(h);
+  h.width = current_tile_->width;
+  h.height = current_tile_->rows;
+  // One pixel of zero samples; wider pixels than this do not occur in links.
+  static constexpr uint8_t kZeroPixel[64] = {};
+  if (uint64_t{h.bits_per_sample} * h.samples_per_pixel > 8 * sizeof kZeroPixel) return nullptr;
+  return RstGenerateConstantColorRaster::create(h, kZeroPixel);
 }
 
 bool RstReadTilesAndAlignX::ensure_row() {

@@ -1,10 +1,12 @@
 // Reads an image stored in tiles or strips row by row: the readers of the
 // tiles of one row are joined side by side (and cut to the image width) into
 // the row reader, whose lines are handed out until the row's lines are used
-// up; then the next row is made. A row whose tiles cannot be read is passed
-// over. Rows of tiles that reach below the image are cut at the image's
-// height (when the header gives one). With bit reversal the storage is read through a bit-reversing
-// decorator, owned by this reader.
+// up; then the next row is made. A tile whose reader cannot be made (its maker
+// has reported) gives zero lines of its size instead, so the image keeps its
+// height and every later row its place. Rows of tiles that reach below the
+// image are cut at the image's height (when the header gives one). With bit
+// reversal the storage is read through a bit-reversing decorator, owned by
+// this reader.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,9 @@ class RstReadTilesAndAlignX : public RstReadTiles {
   // Takes tile readers until they cover the image width and joins them; null
   // when no row can be made from the next records.
   RstRead* next_aligned_link();
+  // The stand-in for the current record when its reader cannot be made: a
+  // source of zero samples in the link's format with the record's size.
+  virtual RstRead* blank_link();
 
  private:
   // Makes a row with lines left when the current one is used up; false when

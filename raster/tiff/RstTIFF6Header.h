@@ -147,6 +147,10 @@ class RstTIFF6Header : public RstPrivateHeader {
   uint32_t ycbcr_positioning = 1;
   uint32_t resolution_unit = RstTIFF6Types::kResolutionInch;
   bool jpeg_strips_separate = false;
+  // Set when the IFD said BlackIsZero for CCITT-coded strips and the reading
+  // rules made it WhiteIsZero: the decoded bits are then still those of a
+  // BlackIsZero image, which a page reader must honour.
+  bool ccitt_black_is_zero = false;
   // The JPEGTables set of a Compression 7 image, empty when it has none.
   CountedPointer<RstJPEGTables> jpeg_tables;
   std::vector<uint32_t> jpeg_q_tables;

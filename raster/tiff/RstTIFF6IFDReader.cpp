@@ -244,6 +244,7 @@ bool RstTIFF6IFDReader::apply_rules(int8_t check_level) {
     }
   } else if (h.photometric_interpretation != 0 && is_ccitt(h.compression_)) {
     report(s(204), "photometric_interpretation conflicts with the nested image's one.");
+    h.ccitt_black_is_zero = h.photometric_interpretation == RstTIFF6Types::kPhotometricBlackIsZero;
     h.photometric_interpretation = 0;
   }
   // 3 and 4: resolutions.

@@ -1,10 +1,15 @@
 #include "raster/core/testing/RstTestPnm.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <fstream>
 #include <iterator>
 #include <utility>
+
+#include "raster/core/RstHeader.h"
+#include "raster/core/RstRead.h"
+#include "raster/core/testing/RstTestSource.h"
 
 namespace {
 
@@ -258,4 +263,85 @@ std::optional<RstTestPnm> RstTestPnm::load(const std::string& path, std::string*
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());
   return decode(bytes, error);
+}
+
+namespace {
+
+// Netpbm stores 16-bit samples most significant byte first; pipeline lines
+// hold them in the machine's order.
+void swap_16(std::vector<uint8_t>& row) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (size_t i = 0; i + 1 < row.size(); i += 2) std::swap(row[i], row[i + 1]);
+  }
+}
+
+}  // namespace
+
+RstHeader RstTestPnm::header() const {
+  if (format == Format::kPbm)
+    return RstHeader(width, height, 1, 1, 0, RstColorType::gray_reverse());
+  const uint32_t bits = maxval > 255 ? 16 : 8;
+  const RstColorType* type = nullptr;
+  if (depth == 1 || depth == 2) type = RstColorType::gray();
+  if (depth == 3 || depth == 4) type = RstColorType::rgb();
+  return RstHeader(width, height, bits, depth, 0, type);
+}
+
+RstTestSource* RstTestPnm::source(RstTestLog* log, const std::string& name) const {
+  RstTestSource::Config config;
+  config.header = header();
+  config.lines = rows;
+  for (Row& row : config.lines) {
+    row.resize(row_bytes(), 0);
+    if (maxval > 255) swap_16(row);
+  }
+  config.log = log;
+  config.name = name;
+  return RstTestSource::create(std::move(config));
+}
+
+std::optional<RstTestPnm> RstTestPnm::from_node(RstRead* node, std::string* error) {
+  const RstHeader h(*node);
+  if (h.encode_type != 0) return refuse(error, "coded lines");
+  const bool bilevel = h.bits_per_sample == 1 && h.samples_per_pixel == 1;
+  if (!bilevel && h.bits_per_sample != 8 && h.bits_per_sample != 16) {
+    return refuse(error, "depth not 1, 8 or 16");
+  }
+  if (h.samples_per_pixel == 0 || h.samples_per_pixel > 16 || h.width == 0 || h.height == 0 ||
+      h.width > kMaxSide || h.height > kMaxSide) {
+    return refuse(error, "size out of range");
+  }
+  RstTestPnm p;
+  p.width = h.width;
+  p.height = h.height;
+  p.depth = h.samples_per_pixel;
+  p.maxval = bilevel ? 1 : (h.bits_per_sample == 16 ? 65535 : 255);
+  if (bilevel) {
+    p.format = Format::kPbm;
+  } else if (p.depth == 1) {
+    p.format = Format::kPgm;
+  } else if (p.depth == 3) {
+    p.format = Format::kPpm;
+  } else {
+    p.format = Format::kPam;
+    if (p.depth == 2) p.tuple_type = "GRAYSCALE_ALPHA";
+    if (p.depth == 4) p.tuple_type = h.color_type && h.color_type->is_cmyk() ? "CMYK" : "RGB_ALPHA";
+  }
+  const uint64_t n = p.row_bytes();
+  if (n * p.height > kMaxBytes || node->line_bytes() < n) return refuse(error, "line size");
+  const bool invert = bilevel && h.color_type != nullptr && h.color_type->is_gray();
+  std::vector<uint8_t> line(node->line_bytes());
+  for (uint32_t y = 0; y < h.height; ++y) {
+    if (node->read(line.data()) != n) {
+      return refuse(error, "line " + std::to_string(y) + " missing or of another size");
+    }
+    Row row(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(n));
+    if (invert) {
+      for (uint8_t& b : row) b = static_cast<uint8_t>(~b);
+    }
+    if (bilevel && h.width % 8 != 0) row.back() &= static_cast<uint8_t>(0xFF00 >> (h.width % 8));
+    if (p.maxval > 255) swap_16(row);
+    p.rows.push_back(std::move(row));
+  }
+  return p;
 }

@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+class RstHeader;
+class RstRead;
+class RstTestLog;
+class RstTestSource;
+
 struct RstTestPnm {
   enum class Format { kPbm, kPgm, kPpm, kPam };
   using Row = std::vector<uint8_t>;
@@ -46,4 +51,18 @@ struct RstTestPnm {
   static std::optional<RstTestPnm> decode(const std::vector<uint8_t>& bytes,
                                           std::string* error = nullptr);
   static std::optional<RstTestPnm> load(const std::string& path, std::string* error = nullptr);
+
+  // The header of the image as raw pipeline lines: PBM 1 bit of colour type
+  // gray_reverse (1 = black); PGM gray, PPM RGB, PAM gray (depth 1 or 2), RGB
+  // (3 or 4) or none, of 8 bits, or 16 bits above maxval 255.
+  RstHeader header() const;
+  // A source node delivering the rows as raw lines (16-bit samples in the
+  // machine's order).
+  RstTestSource* source(RstTestLog* log = nullptr, const std::string& name = "pnm") const;
+  // Every line of a raw node as an image: PBM for 1 bit x 1 sample (bits
+  // inverted for colour type gray), PGM for 1 sample, PPM for 3, PAM
+  // otherwise (tuple type GRAYSCALE_ALPHA for 2 samples, RGB_ALPHA or CMYK
+  // for 4). Nothing, with the reason in `error`, for a coded node, another
+  // depth, or lines of another size or number than the header says.
+  static std::optional<RstTestPnm> from_node(RstRead* node, std::string* error = nullptr);
 };

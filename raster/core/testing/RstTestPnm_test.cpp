@@ -9,12 +9,15 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "raster/core/RstHeader.h"
+#include "raster/core/testing/RstTestSource.h"
 #include "raster/core/testing/RstTestTempDir.h"
 
 namespace {
@@ -205,6 +208,42 @@ TEST(RstTestPnm, DamagedFilesAreRefusedWithAReason) {
     std::string error;
     EXPECT_FALSE(RstTestPnm::decode(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()), &error));
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+// Images go into a source node and come back out of it unchanged; PBM rows
+// are 1-bit lines of ink (gray_reverse), 16-bit samples travel in the
+// machine's order.
+TEST(RstTestPnm, NodeLinesRoundTrip) {
+  const std::vector<RstTestPnm> images = {
+      RstTestPnm::pbm(11, {{0xA5, 0x20}, {0x01, 0xE0}}),
+      RstTestPnm::pgm(3, {{1, 2, 3}}),
+      RstTestPnm::pgm(2, {{0x12, 0x34, 0xAB, 0xCD}}, 65535),
+      RstTestPnm::ppm(2, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}),
+      RstTestPnm::pam(1, 2, "GRAYSCALE_ALPHA", {{9, 255}}),
+  };
+  for (const RstTestPnm& image : images) {
+    SCOPED_TRACE(static_cast<int>(image.format));
+    RstTestSource* source = image.source();
+    ASSERT_NE(source, nullptr);
+    const RstHeader h(*source);
+    EXPECT_EQ(h.samples_per_pixel, image.depth);
+    if (image.format == RstTestPnm::Format::kPbm) {
+      EXPECT_TRUE(h.color_type->is_gray_reverse());
+    }
+    if (image.maxval > 255) {
+      uint16_t v = 0;
+      std::vector<uint8_t> line(source->line_bytes());
+      ASSERT_EQ(source->read(line.data()), 4u);
+      std::memcpy(&v, line.data(), 2);
+      EXPECT_EQ(v, 0x1234);
+      source->reset();
+    }
+    std::string error;
+    const auto back = RstTestPnm::from_node(source, &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->encode(), image.encode());
+    source->end();
   }
 }
 

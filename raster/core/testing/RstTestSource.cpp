@@ -58,6 +58,7 @@ unsigned RstTestSource::line_bytes() {
 
 unsigned RstTestSource::read(void* line) {
   if (position_ >= config_.lines.size()) return 0;
+  ++reads_;
   const std::vector<uint8_t>& src = config_.lines[position_++];
   // Never more than the caller's room, whatever the configured line holds.
   const size_t n = std::min<size_t>(src.size(), line_bytes());
@@ -67,7 +68,10 @@ unsigned RstTestSource::read(void* line) {
 
 unsigned RstTestSource::skip(unsigned n) {
   record("skip");
-  return RstRead::skip(n);
+  const size_t reads = reads_;
+  const unsigned passed = RstRead::skip(n);
+  reads_ = reads;
+  return passed;
 }
 
 void RstTestSource::reset() {

@@ -43,6 +43,8 @@ class RstTestSource : public RstRead {
 
   // Index of the next line read delivers.
   size_t position() const { return position_; }
+  // Lines delivered by read (not by skip) since creation.
+  size_t reads() const { return reads_; }
 
  protected:
   explicit RstTestSource(Config config);
@@ -54,4 +56,5 @@ class RstTestSource : public RstRead {
 
   Config config_;
   size_t position_ = 0;
+  size_t reads_ = 0;
 };

@@ -1,7 +1,8 @@
 // A stand-in for the document-monitor client that the client tests load by
 // path. Built three times: complete, with the required functions only, and
 // without one of the required functions.
-// Its answers and counts are set and read through two extra functions.
+// Its answers, counts and the arguments of its last id or execute call are
+// set and read through extra functions.
 #include <cstdint>
 
 #define KRT_EXPORT extern "C" __attribute__((visibility("default")))
@@ -14,6 +15,23 @@ int inits = 0;
 int uninits = 0;
 void* lastHandle = nullptr;
 char handleTarget;
+// Answers of the id and execute calls, and the arguments of the last one.
+int clientIdAnswer = 1;
+int jobIdAnswer = 1;
+int execAnswer = 1;
+void* lastCallHandle = nullptr;
+char* lastCallBuffer = nullptr;
+
+int AnswerId(void* handle, char* buffer, int answer, const char* text) {
+  lastCallHandle = handle;
+  lastCallBuffer = buffer;
+  if (buffer != nullptr) {
+    int i = 0;
+    for (; text[i] != 0; ++i) buffer[i] = text[i];
+    buffer[i] = 0;
+  }
+  return answer;
+}
 
 }  // namespace
 
@@ -39,15 +57,31 @@ KRT_EXPORT void PwqTestCounts(int* initCount, int* uninitCount, void** handle) {
   *handle = lastHandle;
 }
 
+KRT_EXPORT void PwqTestSetCallAnswers(int clientId, int jobId, int exec) {
+  clientIdAnswer = clientId;
+  jobIdAnswer = jobId;
+  execAnswer = exec;
+  lastCallHandle = nullptr;
+  lastCallBuffer = nullptr;
+}
+KRT_EXPORT void PwqTestLastCall(void** handle, char** buffer) {
+  *handle = lastCallHandle;
+  *buffer = lastCallBuffer;
+}
+
 KRT_EXPORT void PwqSetGroupStyle() {}
-KRT_EXPORT void PwqCreateJobId() {}
+KRT_EXPORT int PwqCreateJobId(void* handle, char* buffer) {
+  return AnswerId(handle, buffer, jobIdAnswer, "job42");
+}
 KRT_EXPORT void PwqSetJobId() {}
 KRT_EXPORT void PwqSetDestinationCount() {}
 KRT_EXPORT void PwqSetPortName() {}
 KRT_EXPORT void PwqSetFriendlyName() {}
 KRT_EXPORT void PwqSetParamStyle() {}
-KRT_EXPORT void PwqCreateClientId() {}
-KRT_EXPORT void PwqExecPellwatch() {}
+KRT_EXPORT int PwqCreateClientId(void* handle, char* buffer) {
+  return AnswerId(handle, buffer, clientIdAnswer, "client7");
+}
+KRT_EXPORT int PwqExecPellwatch(void* handle) { return AnswerId(handle, nullptr, execAnswer, ""); }
 KRT_EXPORT void PwqExecPellwatchPreferences() {}
 KRT_EXPORT void PwqSetJobDestinations() {}
 #ifndef KRT_PELLWATCH_PARTIAL

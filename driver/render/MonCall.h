@@ -1,0 +1,7 @@
+// Forwarders to the document-monitor client. Each reads the client loader's
+// table of entry points at the call and passes its arguments and the
+// client's answer through unchanged; 0 while the client is not loaded.
+// The three functions are declared in driver/common.
+#pragma once
+
+#include "driver/common/RenderServices.h"

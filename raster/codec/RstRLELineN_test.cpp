@@ -1,0 +1,91 @@
+#include "raster/codec/RstRLELineN.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "raster/core/testing/RstTestReportScope.h"
+
+namespace {
+
+RstRLERunN run(uint32_t value, int32_t first, int32_t last) {
+  return RstRLERunN::make(value, first, last);
+}
+
+TEST(RstRLELineN, ExpandBufOverACallersBufferFailsWithoutReport) {
+  RstTestReportScope reports;
+  std::vector<RstRLERunN> buffer(3);
+  RstRLELineN line(buffer.data(), 2, 0);
+  EXPECT_TRUE(line.append(run(1, 0, 0)));
+  EXPECT_TRUE(line.append(run(2, 1, 1)));
+  EXPECT_FALSE(line.append(run(3, 2, 2)));  // full, cannot grow
+  EXPECT_FALSE(line.expand_buf());
+  EXPECT_EQ(line.capacity(), 2u);
+  EXPECT_EQ(line.runs(), buffer.data());
+  EXPECT_TRUE(reports.messages().empty());
+}
+
+TEST(RstRLELineN, OwnedLineGrowsBy128RunsKeepingItsRuns) {
+  RstRLELineN line(2);
+  ASSERT_NE(line.runs(), nullptr);
+  for (int32_t i = 0; i < 300; ++i) ASSERT_TRUE(line.append(run(i * 3, i, i)));
+  EXPECT_EQ(line.count(), 300u);
+  EXPECT_EQ(line.capacity(), 2u + 3 * RstRLELineN::kGrowth);
+  RstRLERunN r;
+  for (int32_t i = 0; i < 300; ++i) {
+    ASSERT_TRUE(line.next(r));
+    EXPECT_EQ(r.get<uint32_t>(), static_cast<uint32_t>(i * 3));
+    EXPECT_EQ(r.first, i);
+  }
+  EXPECT_FALSE(line.next(r));
+}
+
+TEST(RstRLELineN, TerminatorCarriesAZeroValueOfItsWidth) {
+  std::vector<RstRLERunN> buffer(2);
+  buffer[1].value[0] = buffer[1].value[1] = buffer[1].value[2] = buffer[1].value[3] = 0xAB;
+  RstRLELineN line(buffer.data(), 1, 0);
+  ASSERT_TRUE(line.append(run(7, 0, 3)));
+  EXPECT_EQ(line.terminate<uint16_t>(), 24u);
+  EXPECT_EQ(buffer[1].value[0], 0);
+  EXPECT_EQ(buffer[1].value[1], 0);
+  EXPECT_EQ(buffer[1].first, -1);
+  EXPECT_EQ(buffer[1].last, -1);
+}
+
+TEST(RstRLELineN, CheckedReadMendsMalformedRecords) {
+  struct Case {
+    const char* name;
+    std::vector<RstRLERunN> in;
+    std::vector<RstRLERunN> out;
+    bool mended;
+  };
+  const std::vector<Case> cases = {
+      {"sound", {run(7, 0, 3), run(9, 4, 10)}, {run(7, 0, 3), run(9, 4, 10)}, false},
+      {"past the line clamped", {run(7, 0, 3), run(9, 4, 99)}, {run(7, 0, 3), run(9, 4, 15)}, true},
+      {"overlap cut", {run(7, 0, 5), run(9, 3, 8)}, {run(7, 0, 5), run(9, 6, 8)}, true},
+      {"behind dropped",
+       {run(7, 4, 8), run(9, 1, 2), run(5, 9, 9)},
+       {run(7, 4, 8), run(5, 9, 9)},
+       true},
+      {"reversed and outside dropped", {run(7, 5, 1), run(9, 16, 20)}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<RstRLERunN> buffer = c.in;
+    buffer.push_back(run(0, -1, -1));
+    RstRLELineN line(buffer.data(), static_cast<uint32_t>(c.in.size()),
+                     static_cast<uint32_t>(c.in.size()));
+    std::vector<RstRLERunN> got;
+    RstRLERunN r;
+    while (line.next_checked(r, 16)) got.push_back(r);
+    ASSERT_EQ(got.size(), c.out.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].get<uint32_t>(), c.out[i].get<uint32_t>());
+      EXPECT_EQ(got[i].first, c.out[i].first);
+      EXPECT_EQ(got[i].last, c.out[i].last);
+    }
+    EXPECT_EQ(line.mended(), c.mended);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+#include "raster/readers/RstReadAndDecodeCodeTiles.h"
+
+#include <new>
+#include <string>
+
+#include "raster/codec/RstCCITTBWOption.h"
+#include "raster/codec/RstDecodeCCITTBWToRLE.h"
+#include "raster/codec/RstRLELine.h"
+#include "raster/codec/RstUnPackBits.h"
+#include "raster/core/RstCreateEnd.h"
+#include "raster/core/RstNodeHolder.h"
+#include "raster/core/RstStatus.h"
+#include "raster/core/RstStatusCenter.h"
+#include "raster/readers/RstReadCode.h"
+#include "raster/readers/RstReadRaw.h"
+
+namespace {
+constexpr const char* kCreateText = "RstReadAndDecodeCodeTiles::create()";
+constexpr const char* kLinkText = "RstReadAndDecodeCodeTiles::next_link()";
+constexpr const char* kBadTileText =
+    "RstReadAndDecodeCodeTiles::next_link() -  header of tile or strip is invalid.";
+constexpr int kWarnColorType = 3;
+constexpr int kWarnShort = 3;
+}  // namespace
+
+int32_t RstReadAndDecodeCodeTiles::link_encode_type(int32_t encode_type) {
+  switch (encode_type) {
+    case RstEncodeType::kRaw:
+      return RstEncodeType::kRaw;
+    case RstEncodeType::kMH:
+    case RstEncodeType::kMR:
+    case RstEncodeType::kMMR:
+      return RstEncodeType::kRunLength;
+    case RstEncodeType::kJPEG:
+    case RstEncodeType::kJBIGT85:
+    case RstEncodeType::kJBIGT43:
+    case RstEncodeType::kPackBits:
+    case RstEncodeType::kTIFFLZW:
+      return RstEncodeType::kRaw;
+    default:
+      return RstEncodeType::kUnknown;
+  }
+}
+
+bool RstReadAndDecodeCodeTiles::check(InputStorage* storage, const RstHeader& header,
+                                      const CountedPointer<RstTileSpecArray>& tiles,
+                                      uint32_t& line_bytes) {
+  if (!storage || !tiles || tiles->empty()) {
+    rst_report(RST_STATUS_BAD_ARGUMENT, kCreateText);
+    return false;
+  }
+  switch (header.encode_type) {
+    case RstEncodeType::kRaw:
+    case RstEncodeType::kMH:
+    case RstEncodeType::kMR:
+    case RstEncodeType::kMMR:
+    case RstEncodeType::kPackBits:
+      break;
+    case RstEncodeType::kJPEG:
+    case RstEncodeType::kJBIGT85:
+    case RstEncodeType::kJBIGT43:
+    case RstEncodeType::kTIFFLZW:
+      rst_report(RST_STATUS_NOT_SUPPORTED, kCreateText);
+      return false;
+    default:
+      rst_report(RST_STATUS_BAD_TILE_HEADER, "RstReadAndDecodeCodeTiles::header()");
+      return false;
+  }
+  // Every record must fit the image: no strip wider than the image's line.
+  for (const RstTileSpec& spec : tiles->specs()) {
+    if (spec.width != header.width) {
+      rst_report(RST_STATUS_BAD_ARGUMENT, kCreateText);
+      return false;
+    }
+  }
+  const uint64_t bytes = link_encode_type(header.encode_type) == RstEncodeType::kRunLength
+                             ? rle_line_bytes(header.width)
+                             : header.raw_line_bytes();
+  if (bytes == 0 || bytes > RstHeader::kMaxLineBytes) {
+    rst_report(RST_STATUS_BAD_ARGUMENT, kCreateText);
+    return false;
+  }
+  line_bytes = static_cast<uint32_t>(bytes);
+  return true;
+}
+
+RstRead* RstReadAndDecodeCodeTiles::create(InputStorage* storage, const RstHeader& header,
+                                           CountedPointer<RstTileSpecArray> tiles,
+                                           CountedPointer<RstCodingOption> option,
+                                           bool bit_reverse) {
+  uint32_t line_bytes = 0;
+  if (!check(storage, header, tiles, line_bytes)) return nullptr;
+  RstNodeHolder<RstReadAndDecodeCodeTiles> holder(new (std::nothrow) RstReadAndDecodeCodeTiles(
+      storage, header, std::move(tiles), std::move(option), bit_reverse, line_bytes));
+  return rst_create_end(holder);
+}
+
+RstReadAndDecodeCodeTiles::RstReadAndDecodeCodeTiles(InputStorage* storage, const RstHeader& header,
+                                                     CountedPointer<RstTileSpecArray> tiles,
+                                                     CountedPointer<RstCodingOption> option,
+                                                     bool bit_reverse, uint32_t line_bytes)
+    : RstReadTilesAndAlignX(storage, header, std::move(tiles), bit_reverse),
+      line_bytes_(line_bytes),
+      option_(std::move(option)) {}
+
+void RstReadAndDecodeCodeTiles::header(RstHeader& header) {
+  header = image_header_;
+  header.encode_type = link_encode_type(image_header_.encode_type);
+}
+
+RstRead* RstReadAndDecodeCodeTiles::decoder(const RstHeader& tile, uint32_t byte_count) {
+  const int32_t type = image_header_.encode_type;
+  if (type == RstEncodeType::kRaw) {
+    return RstReadRaw::create(storage_, tile, static_cast<unsigned>(tile.raw_line_bytes()), false,
+                              false);
+  }
+  // The coded bytes of the record; a count of 0 reads to the end of the data.
+  RstNodeHolder<RstRead> code(byte_count != 0
+                                  ? RstReadCode::create(storage_, tile, byte_count, false)
+                                  : RstReadCode::create(storage_, tile, false));
+  if (!code) return nullptr;
+  RstRead* decoded = nullptr;
+  switch (type) {
+    case RstEncodeType::kMH:
+      decoded = RstDecodeMH::create(code.get(), dynamic_cast<const RstMHOption*>(option_.get()));
+      break;
+    case RstEncodeType::kMR:
+      decoded = RstDecodeMR::create(code.get(), dynamic_cast<const RstMROption*>(option_.get()));
+      break;
+    case RstEncodeType::kMMR:
+      decoded = RstDecodeMMR::create(code.get());
+      break;
+    case RstEncodeType::kPackBits:
+      decoded = RstUnPackBits::create(code.get());
+      break;
+    default:
+      rst_report(this, RST_STATUS_BAD_TILE_HEADER, "RstReadAndDecodeCodeRects::next_link()");
+      return nullptr;
+  }
+  // A decoder that cannot be made has reported; its coded bytes are not
+  // lines, so the record gets no reader.
+  if (!decoded) return nullptr;
+  code.release();
+  return decoded;
+}
+
+RstRead* RstReadAndDecodeCodeTiles::next_link() {
+  const RstTileSpec* spec = next_tile();
+  if (!spec) return nullptr;
+  const RstHeader tile = tile_header();
+  if (storage_->seek(spec->offset) != int64_t{spec->offset}) {
+    rst_report(this, RST_STATUS_IO_ERROR, kLinkText);
+    return nullptr;
+  }
+  // Coded data that would run past the end of the file is cut there, with
+  // a warning; the decoder then meets the end of its data.
+  uint32_t byte_count = spec->byte_count;
+  const int64_t size = storage_->size();
+  if (byte_count != 0 && size >= 0 && uint64_t{spec->offset} + byte_count > uint64_t(size)) {
+    rst_report(this, kWarnShort,
+               std::string(kLinkText) + " - strip data past the end of the file.");
+    byte_count = static_cast<uint32_t>(uint64_t(size) - spec->offset);
+  }
+  RstNodeHolder<RstRead> reader(decoder(tile, byte_count));
+  if (!reader) return nullptr;
+  RstHeader got;
+  reader->header(got);
+  if (got.width != tile.width || got.bits_per_sample != tile.bits_per_sample ||
+      got.samples_per_pixel != tile.samples_per_pixel || got.height != tile.height) {
+    rst_report(this, RST_STATUS_BAD_LINK, kBadTileText);
+    return nullptr;
+  }
+  if (got.color_type != tile.color_type) rst_report(this, kWarnColorType, kBadTileText);
+  return reader.release();
+}
