@@ -3,7 +3,7 @@
 # libraries the system links, and the independent tools the tests compare with.
 set -eu
 pkgs="cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev
-      zlib1g-dev libpng-dev libjpeg-dev libtiff-dev
+      zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libjbig-dev
       libtiff-tools netpbm jbigkit-bin libjpeg-turbo-progs ghostscript imagemagick
       poppler-utils qpdf"
 missing=""

@@ -122,6 +122,53 @@ void read_floating(JbigContext* c, uint32_t done) {
   }
 }
 
+// T.82 BYTEIN with the markers inside stripe data; after the stripe's end
+// marker the register is fed 0 bits. Returns the new code register.
+uint32_t byte_in(JbigContext* c, uint32_t creg) {
+  if (!in_stripe(c)) return creg;
+  const uint8_t b = get(c);
+  if (b != kMarker) return creg | uint32_t{b} << 8;
+  const uint8_t b1 = get(c);
+  switch (b1) {
+    case kStuff:
+      return creg | 0xff00;
+    case kSdNorm:
+      set_state(c, kJbigStripeEnded);
+      return creg;
+    case kSdRst:
+      set_state(c, kJbigReady);
+      return creg;
+    case kAbort:
+      rstJbigSetStatus(c, kJbigAborted);
+      return creg;
+    default:
+      unget(c, b1);
+      return creg | 0xff00;
+  }
+}
+
+struct Shifted {
+  uint32_t creg;
+  int32_t ct;
+};
+
+// Shifts `n` bits into the code register, reading a byte at every eighth.
+// Takes and returns values so that the registers of the caller's loop stay
+// in machine registers.
+__attribute__((noinline)) Shifted shift_in(JbigContext* c, uint32_t creg, int32_t ct, int n) {
+  while (n > 0) {
+    if (ct == 0) {
+      creg = byte_in(c, creg);
+      ct = 8;
+    }
+    const int k = n < ct ? n : ct;
+    creg <<= k;
+    ct -= k;
+    n -= k;
+  }
+  return {creg, ct};
+}
+
 // The QM decoder's registers held in locals while a line is decoded.
 struct QmDecoder {
   JbigContext* c;
@@ -139,74 +186,33 @@ struct QmDecoder {
     ps.ct = ct;
   }
 
-  // T.82 BYTEIN with the markers inside stripe data; after the stripe's end
-  // marker the register is fed 0 bits.
-  void byte_in() {
-    ct = 8;
-    if (!in_stripe(c)) return;
-    const uint8_t b = get(c);
-    if (b != kMarker) {
-      creg |= uint32_t{b} << 8;
-      return;
-    }
-    const uint8_t b1 = get(c);
-    switch (b1) {
-      case kStuff:
-        creg |= 0xff00;
-        break;
-      case kSdNorm:
-        set_state(c, kJbigStripeEnded);
-        break;
-      case kSdRst:
-        set_state(c, kJbigReady);
-        break;
-      case kAbort:
-        rstJbigSetStatus(c, kJbigAborted);
-        break;
-      default:
-        creg |= 0xff00;
-        unget(c, b1);
-        break;
-    }
-  }
-
-  __attribute__((noinline)) void renorm() {
-    do {
-      if (ct == 0) byte_in();
-      a <<= 1;
-      creg <<= 1;
-      --ct;
-    } while (a < 0x8000);
-  }
-
+  // T.82 DECODE without data-dependent branches on the common path: the
+  // decision, the conditional exchange and the state update are selects,
+  // and the renormalisation is one shift by the count of leading zeros of A.
   inline uint32_t decode(uint32_t cx) {
     const uint32_t s = st[cx];
     const uint32_t qe = kStateTables.qe[s];
-    const uint32_t mps = s >> 7;
     a -= qe;
-    uint32_t d;
-    if ((creg >> 16) < a) {
-      if (a >= 0x8000) return mps;
-      if (a < qe) {
-        d = mps ^ 1;
-        st[cx] = kStateTables.after_lps[s];
-      } else {
-        d = mps;
-        st[cx] = kStateTables.after_mps[s];
-      }
+    const bool lower = (creg >> 16) < a;
+    const bool exchanged = a < qe;
+    const uint32_t lps = static_cast<uint32_t>(exchanged == lower);
+    const bool renorm = !lower || a < 0x8000;
+    const uint32_t upper_c = creg - (a << 16);
+    creg = lower ? creg : upper_c;
+    a = lower ? a : qe;
+    const uint32_t next = lps ? kStateTables.after_lps[s] : kStateTables.after_mps[s];
+    st[cx] = static_cast<uint8_t>(renorm ? next : s);
+    const int n = __builtin_clz(a) - 16;
+    a <<= n;
+    if (n <= ct) {
+      creg <<= n;
+      ct -= n;
     } else {
-      creg -= a << 16;
-      if (a < qe) {
-        d = mps;
-        st[cx] = kStateTables.after_mps[s];
-      } else {
-        d = mps ^ 1;
-        st[cx] = kStateTables.after_lps[s];
-      }
-      a = qe;
+      const Shifted r = shift_in(c, creg, ct, n);
+      creg = r.creg;
+      ct = r.ct;
     }
-    renorm();
-    return d;
+    return (s >> 7) ^ lps;
   }
 
   // Eight more probable symbols 0 of context 0 at once, when none of them
@@ -238,29 +244,29 @@ void decode_pixels(JbigContext* c, JbigPlaneState& ps) {
   uint32_t w1 = (uint32_t{p1[0]} << 8) | p1[1];
   uint32_t w2 = kTwoLine ? 0 : (uint32_t{p2[0]} << 8) | p2[1];
   uint32_t wc = 0;
-  auto bits = [&](uint32_t i, int n) {
-    for (int j = 0; j < n; ++j) {
-      uint32_t at = 0;
-      if constexpr (kAt == 1) at = (wc >> (tx - 1)) & 1;
-      if constexpr (kAt == 2)
-        at = jbig_core::stored_pixel(cur, static_cast<int32_t>(8 * i) + j - tx);
-      const uint32_t pix = q.decode(jbig_core::context<kTwoLine, kAt == 0>(w1, w2, wc, j, at));
-      wc = (wc << 1) | pix;
-    }
-    cur[i] = static_cast<uint8_t>(wc << (8 - n));
+  auto pixel = [&](uint32_t i, int j) {
+    uint32_t at = 0;
+    if constexpr (kAt == 1) at = (wc >> (tx - 1)) & 1;
+    if constexpr (kAt == 2) at = jbig_core::stored_pixel(cur, static_cast<int32_t>(8 * i) + j - tx);
+    wc = (wc << 1) | q.decode(jbig_core::context<kTwoLine, kAt == 0>(w1, w2, wc, j, at));
   };
   for (uint32_t i = 0; i < full; ++i) {
     if (kAt == 0 && (wc & kMaskC) == 0 && (w1 & kMask1) == 0 && (w2 & kMask2) == 0 &&
         q.white_byte()) {
       wc <<= 8;
-      cur[i] = 0;
     } else {
-      bits(i, 8);
+#pragma GCC unroll 8
+      for (int j = 0; j < 8; ++j) pixel(i, j);
     }
+    cur[i] = static_cast<uint8_t>(wc);
     w1 = ((w1 << 8) | p1[i + 2]) & 0xffffff;
     if (!kTwoLine) w2 = ((w2 << 8) | p2[i + 2]) & 0xffffff;
   }
-  if (xd % 8 != 0) bits(full, static_cast<int>(xd % 8));
+  const int rest = static_cast<int>(xd % 8);
+  if (rest != 0) {
+    for (int j = 0; j < rest; ++j) pixel(full, j);
+    cur[full] = static_cast<uint8_t>(wc << (8 - rest));
+  }
   q.store();
 }
 
@@ -352,15 +358,12 @@ uint32_t rstJbigDecodeLine(JbigContext* c, uint8_t* line) {
   if (jbig_core::begin_line(c)) {
     if (ps.reset_next) std::memset(ps.st, 0, sizeof ps.st);
     set_state(c, kJbigInStripe);
-    QmDecoder q(c, ps);
-    q.creg = 0;
-    q.byte_in();
-    q.creg <<= 8;
-    q.byte_in();
-    q.creg <<= 8;
-    q.byte_in();
-    q.a = 0x10000;
-    q.store();
+    // T.82 INITDEC.
+    ps.c = byte_in(c, 0) << 8;
+    ps.c = byte_in(c, ps.c) << 8;
+    ps.c = byte_in(c, ps.c);
+    ps.ct = 8;
+    ps.a = 0x10000;
   }
   const uint32_t n = line_bytes(c);
   uint8_t* cur = line_data(c, c->cur_line);

@@ -50,6 +50,29 @@ void byte_out(JbigContext* c, JbigPlaneState& ps, uint32_t& creg) {
   creg &= 0x7ffff;
 }
 
+struct Shifted {
+  uint32_t creg;
+  int32_t ct;
+};
+
+// Shifts `n` bits out of the code register, a byte at every eighth. Takes
+// and returns values so that the registers of the caller's loop stay in
+// machine registers.
+__attribute__((noinline)) Shifted shift_out(JbigContext* c, JbigPlaneState& ps, uint32_t creg,
+                                            int32_t ct, int n) {
+  while (n > 0) {
+    const int k = n < ct ? n : ct;
+    creg <<= k;
+    ct -= k;
+    n -= k;
+    if (ct == 0) {
+      byte_out(c, ps, creg);
+      ct = 8;
+    }
+  }
+  return {creg, ct};
+}
+
 // The QM encoder's registers held in locals while a line is coded.
 struct QmEncoder {
   JbigContext* c;
@@ -67,36 +90,32 @@ struct QmEncoder {
     ps.ct = ct;
   }
 
-  __attribute__((noinline)) void renorm() {
-    do {
-      a <<= 1;
-      creg <<= 1;
-      if (--ct == 0) {
-        byte_out(c, ps, creg);
-        ct = 8;
-      }
-    } while (a < 0x8000);
-  }
-
+  // T.82 ENCODE without data-dependent branches on the common path: the
+  // conditional exchange and the state update are selects, and the
+  // renormalisation is one shift by the count of leading zeros of A.
   inline void encode(uint32_t cx, uint32_t pix) {
     const uint32_t s = st[cx];
     const uint32_t qe = kStateTables.qe[s];
+    const uint32_t lps = pix ^ (s >> 7);
     a -= qe;
-    if (pix == (s >> 7)) {
-      if (a >= 0x8000) return;
-      if (a < qe) {
-        creg += a;
-        a = qe;
-      }
-      st[cx] = kStateTables.after_mps[s];
-    } else {
-      if (a >= qe) {
-        creg += a;
-        a = qe;
-      }
-      st[cx] = kStateTables.after_lps[s];
+    const bool upper = (a < qe) != (lps != 0);
+    const bool renorm = lps != 0 || a < 0x8000;
+    if (renorm && upper) {
+      creg += a;
+      a = qe;
     }
-    renorm();
+    const uint32_t next = lps ? kStateTables.after_lps[s] : kStateTables.after_mps[s];
+    st[cx] = static_cast<uint8_t>(renorm ? next : s);
+    const int n = __builtin_clz(a) - 16;
+    a <<= n;
+    if (n < ct) {
+      creg <<= n;
+      ct -= n;
+    } else {
+      const Shifted r = shift_out(c, ps, creg, ct, n);
+      creg = r.creg;
+      ct = r.ct;
+    }
   }
 
   // Eight more probable symbols of context 0 at once, when none of them
