@@ -196,6 +196,16 @@ void prepare_lines(JbigContext* c) {
   c->cur_line = c->spare_line;
 }
 
+bool start(JbigContext* c, uint32_t direction) {
+  if (c->state & kJbigInit) {
+    if (check_parameters(c) != 0) return false;
+    c->state = direction | kJbigHeaderDone;
+  }
+  prepare_lines(c);
+  c->state = direction | kJbigReady;
+  return true;
+}
+
 bool begin_line(JbigContext* c) {
   JbigPlaneState& ps = c->planes[c->plane];
   const bool stripe_start = c->y % c->l0 == 0;

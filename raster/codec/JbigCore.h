@@ -33,6 +33,16 @@ inline bool require_state(JbigContext* c, uint32_t direction, uint32_t phases) {
   return false;
 }
 
+// True when the status is clear and the context is in one of `phases` of
+// `direction`; else sets status 3 (unless a status is already set).
+inline bool enter(JbigContext* c, uint32_t direction, uint32_t phases) {
+  return c->status == 0 && require_state(c, direction, phases);
+}
+
+// The common start: from Init the parameter check first, then the line
+// slots cleared and state Ready. False when the check failed.
+bool start(JbigContext* c, uint32_t direction);
+
 inline bool all_done(const JbigContext* c) { return c->plane >= c->p || c->y >= c->yd; }
 
 // Runs the parameter rules in order; the first failure becomes the status.
@@ -73,6 +83,38 @@ inline uint32_t context(uint32_t w1, uint32_t w2, uint32_t wc, int j, uint32_t a
     }
   }
 }
+
+// Sliding windows over lines y-1 and y-2 (bytes i-1, i, i+1 in bits 23..0)
+// and over the pixels of line y before x (the last in bit 0).
+template <bool kTwoLine>
+struct LineWindows {
+  const uint8_t* p1;
+  const uint8_t* p2;
+  uint32_t w1;
+  uint32_t w2;
+  uint32_t wc = 0;
+
+  LineWindows(const uint8_t* line1, const uint8_t* line2)
+      : p1(line1),
+        p2(line2),
+        w1((uint32_t{line1[0]} << 8) | line1[1]),
+        w2(kTwoLine ? 0 : (uint32_t{line2[0]} << 8) | line2[1]) {}
+
+  // True when all eight pixels of byte i have context 0 as long as they
+  // are white: the template's pixels above and to the left are all white.
+  bool white_context() const {
+    constexpr uint32_t kMask1 = kTwoLine ? 0x7ffc0 : 0x3ffc0;
+    constexpr uint32_t kMask2 = kTwoLine ? 0 : 0x1ff80;
+    constexpr uint32_t kMaskC = kTwoLine ? 0xf : 0x3;
+    return (wc & kMaskC) == 0 && (w1 & kMask1) == 0 && (w2 & kMask2) == 0;
+  }
+
+  // Moves the windows above on to byte i + 1.
+  void next_byte(uint32_t i) {
+    w1 = ((w1 << 8) | p1[i + 2]) & 0xffffff;
+    if (!kTwoLine) w2 = ((w2 << 8) | p2[i + 2]) & 0xffffff;
+  }
+};
 
 // The AT pixel (x - tx, y) for tx above 24, from the stored bytes of line y
 // (16 zero bytes left of it cover tx up to 127).

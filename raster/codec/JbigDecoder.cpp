@@ -232,40 +232,30 @@ struct QmDecoder {
 template <bool kTwoLine, int kAt>
 void decode_pixels(JbigContext* c, JbigPlaneState& ps) {
   uint8_t* cur = line_data(c, c->cur_line);
-  const uint8_t* p1 = line_data(c, ps.history[0]);
-  const uint8_t* p2 = line_data(c, ps.history[1]);
-  const uint32_t xd = c->xd;
-  const uint32_t full = xd / 8;
+  const uint32_t full = c->xd / 8;
   const int tx = ps.tx;
-  constexpr uint32_t kMask1 = kTwoLine ? 0x7ffc0 : 0x3ffc0;
-  constexpr uint32_t kMask2 = kTwoLine ? 0 : 0x1ff80;
-  constexpr uint32_t kMaskC = kTwoLine ? 0xf : 0x3;
   QmDecoder q(c, ps);
-  uint32_t w1 = (uint32_t{p1[0]} << 8) | p1[1];
-  uint32_t w2 = kTwoLine ? 0 : (uint32_t{p2[0]} << 8) | p2[1];
-  uint32_t wc = 0;
+  jbig_core::LineWindows<kTwoLine> w(line_data(c, ps.history[0]), line_data(c, ps.history[1]));
   auto pixel = [&](uint32_t i, int j) {
     uint32_t at = 0;
-    if constexpr (kAt == 1) at = (wc >> (tx - 1)) & 1;
+    if constexpr (kAt == 1) at = (w.wc >> (tx - 1)) & 1;
     if constexpr (kAt == 2) at = jbig_core::stored_pixel(cur, static_cast<int32_t>(8 * i) + j - tx);
-    wc = (wc << 1) | q.decode(jbig_core::context<kTwoLine, kAt == 0>(w1, w2, wc, j, at));
+    w.wc = (w.wc << 1) | q.decode(jbig_core::context<kTwoLine, kAt == 0>(w.w1, w.w2, w.wc, j, at));
   };
   for (uint32_t i = 0; i < full; ++i) {
-    if (kAt == 0 && (wc & kMaskC) == 0 && (w1 & kMask1) == 0 && (w2 & kMask2) == 0 &&
-        q.white_byte()) {
-      wc <<= 8;
+    if (kAt == 0 && w.white_context() && q.white_byte()) {
+      w.wc <<= 8;
     } else {
 #pragma GCC unroll 8
       for (int j = 0; j < 8; ++j) pixel(i, j);
     }
-    cur[i] = static_cast<uint8_t>(wc);
-    w1 = ((w1 << 8) | p1[i + 2]) & 0xffffff;
-    if (!kTwoLine) w2 = ((w2 << 8) | p2[i + 2]) & 0xffffff;
+    cur[i] = static_cast<uint8_t>(w.wc);
+    w.next_byte(i);
   }
-  const int rest = static_cast<int>(xd % 8);
+  const int rest = static_cast<int>(c->xd % 8);
   if (rest != 0) {
     for (int j = 0; j < rest; ++j) pixel(full, j);
-    cur[full] = static_cast<uint8_t>(wc << (8 - rest));
+    cur[full] = static_cast<uint8_t>(w.wc << (8 - rest));
   }
   q.store();
 }
@@ -278,13 +268,19 @@ constexpr LineDecoder kLineDecoders[6] = {
     decode_pixels<false, 0>, decode_pixels<false, 1>, decode_pixels<false, 2>,
 };
 
-// Requires the marker that ends the stripe: SDNORM, SDRST or ABORT.
-void require_stripe_end(JbigContext* c) {
-  if (!in_stripe(c)) return;
+// Takes a stripe end marker (SDNORM or SDRST) if the next two bytes are
+// one; anything else is given back. When the end is `required` (after the
+// stripe's last line), ABORT gives status 5 and anything else status 7.
+void take_stripe_end(JbigContext* c, bool required) {
+  if (!in_stripe(c) || c->status != 0) return;
   const uint8_t b = get(c);
   if (c->status != 0) return;
   if (b != kMarker) {
-    rstJbigSetStatus(c, kJbigNoMarker);
+    if (required) {
+      rstJbigSetStatus(c, kJbigNoMarker);  // the byte is consumed
+    } else {
+      unget(c, b);
+    }
     return;
   }
   const uint8_t b1 = get(c);
@@ -293,13 +289,10 @@ void require_stripe_end(JbigContext* c) {
     set_state(c, kJbigStripeEnded);
   } else if (b1 == kSdRst) {
     set_state(c, kJbigReady);
-  } else if (b1 == kAbort) {
-    rstJbigSetStatus(c, kJbigAborted);
   } else {
-    // Coded data or a segment where the stripe's end belongs.
     unget(c, b1);
     unget(c, b);
-    rstJbigSetStatus(c, kJbigNoMarker);
+    if (required) rstJbigSetStatus(c, b1 == kAbort ? kJbigAborted : kJbigNoMarker);
   }
 }
 
@@ -310,7 +303,7 @@ bool stripe_ended(const JbigContext* c) {
 }  // namespace
 
 uint32_t rstJbigReadHeader(JbigContext* c) {
-  if (c->status != 0 || !jbig_core::require_state(c, kJbigDecoder, kJbigInit)) return c->status;
+  if (!jbig_core::enter(c, kJbigDecoder, kJbigInit)) return c->status;
   uint8_t h[kJbigHeaderBytes];
   for (uint8_t& b : h) b = get(c);
   if (c->status != 0) return c->status;
@@ -334,24 +327,14 @@ uint32_t rstJbigReadHeader(JbigContext* c) {
 }
 
 uint32_t rstJbigStartDecoder(JbigContext* c) {
-  if (c->status != 0 || !jbig_core::require_state(c, kJbigDecoder, kJbigInit | kJbigHeaderDone)) {
-    return c->status;
-  }
-  if (c->state & kJbigInit) {
-    if (jbig_core::check_parameters(c) != 0) return c->status;
-    set_state(c, kJbigHeaderDone);
-  }
-  jbig_core::prepare_lines(c);
-  set_state(c, kJbigReady);
-  read_floating(c, 0);
+  if (!jbig_core::enter(c, kJbigDecoder, kJbigInit | kJbigHeaderDone)) return c->status;
+  if (jbig_core::start(c, kJbigDecoder)) read_floating(c, 0);
   return c->status;
 }
 
 uint32_t rstJbigDecodeLine(JbigContext* c, uint8_t* line) {
-  if (c->status != 0 ||
-      !jbig_core::require_state(c, kJbigDecoder, kJbigStripeEnded | kJbigReady | kJbigInStripe)) {
+  if (!jbig_core::enter(c, kJbigDecoder, kJbigStripeEnded | kJbigReady | kJbigInStripe))
     return c->status;
-  }
   if (jbig_core::all_done(c)) return 0;
   if (c->y == 0) set_state(c, kJbigReady);
   JbigPlaneState& ps = c->planes[c->plane];
@@ -385,29 +368,14 @@ uint32_t rstJbigDecodeLine(JbigContext* c, uint8_t* line) {
   std::memcpy(line, cur, n);
 
   // Look-ahead: a stripe whose coded data ends early.
-  if (in_stripe(c) && c->status == 0) {
-    const uint8_t b = get(c);
-    if (b == kMarker) {
-      const uint8_t b1 = get(c);
-      if (b1 == kSdNorm) {
-        set_state(c, kJbigStripeEnded);
-      } else if (b1 == kSdRst) {
-        set_state(c, kJbigReady);
-      } else {
-        unget(c, b1);
-        unget(c, b);
-      }
-    } else {
-      unget(c, b);
-    }
-  }
+  take_stripe_end(c, false);
   const uint32_t done = c->y + 1;
   if (stripe_ended(c) && c->status == 0) {
     const uint64_t next = uint64_t{c->y} - c->y % c->l0 + c->l0;
     if (next < c->yd || c->yd == 0xffffffffu) read_floating(c, done);
   }
   if (c->status == 0 && (c->y % c->l0 == c->l0 - 1 || done == c->yd)) {
-    require_stripe_end(c);
+    take_stripe_end(c, true);
     if (c->status == 0 && !stripe_ended(c)) rstJbigSetStatus(c, kJbigBadState);
     if (c->status == 0 && done != c->yd) read_floating(c, done);
   }
@@ -417,11 +385,9 @@ uint32_t rstJbigDecodeLine(JbigContext* c, uint8_t* line) {
 }
 
 uint32_t rstJbigFinishDecoder(JbigContext* c) {
-  if (c->status != 0 ||
-      !jbig_core::require_state(c, kJbigDecoder, kJbigStripeEnded | kJbigReady | kJbigInStripe)) {
+  if (!jbig_core::enter(c, kJbigDecoder, kJbigStripeEnded | kJbigReady | kJbigInStripe))
     return c->status;
-  }
-  require_stripe_end(c);
+  take_stripe_end(c, true);
   if (c->status == 0 && !stripe_ended(c)) rstJbigSetStatus(c, kJbigBadState);
   if (c->status == 0) set_state(c, kJbigFinished);
   return c->status;

@@ -134,41 +134,26 @@ struct QmEncoder {
 template <bool kTwoLine>
 void encode_pixels(JbigContext* c, JbigPlaneState& ps) {
   const uint8_t* cur = line_data(c, c->cur_line);
-  const uint8_t* p1 = line_data(c, ps.history[0]);
-  const uint8_t* p2 = line_data(c, ps.history[1]);
-  const uint32_t xd = c->xd;
-  const uint32_t full = xd / 8;
-  // Window bits that must be clear for a white byte of context 0.
-  constexpr uint32_t kMask1 = kTwoLine ? 0x7ffc0 : 0x3ffc0;
-  constexpr uint32_t kMask2 = kTwoLine ? 0 : 0x1ff80;
-  constexpr uint32_t kMaskC = kTwoLine ? 0xf : 0x3;
+  const uint32_t full = c->xd / 8;
   QmEncoder q(c, ps);
-  uint32_t w1 = (uint32_t{p1[0]} << 8) | p1[1];
-  uint32_t w2 = kTwoLine ? 0 : (uint32_t{p2[0]} << 8) | p2[1];
-  uint32_t wc = 0;
+  jbig_core::LineWindows<kTwoLine> w(line_data(c, ps.history[0]), line_data(c, ps.history[1]));
+  auto pixel = [&](uint32_t b, int j) {
+    const uint32_t pix = (b >> (7 - j)) & 1;
+    q.encode(jbig_core::context<kTwoLine, true>(w.w1, w.w2, w.wc, j, 0), pix);
+    w.wc = (w.wc << 1) | pix;
+  };
   for (uint32_t i = 0; i < full; ++i) {
     const uint32_t b = cur[i];
-    if (b == 0 && (wc & kMaskC) == 0 && (w1 & kMask1) == 0 && (w2 & kMask2) == 0 &&
-        q.white_byte()) {
-      wc = 0;
+    if (b == 0 && w.white_context() && q.white_byte()) {
+      w.wc = 0;
     } else {
 #pragma GCC unroll 8
-      for (int j = 0; j < 8; ++j) {
-        const uint32_t pix = (b >> (7 - j)) & 1;
-        q.encode(jbig_core::context<kTwoLine, true>(w1, w2, wc, j, 0), pix);
-        wc = (wc << 1) | pix;
-      }
+      for (int j = 0; j < 8; ++j) pixel(b, j);
     }
-    w1 = ((w1 << 8) | p1[i + 2]) & 0xffffff;
-    if (!kTwoLine) w2 = ((w2 << 8) | p2[i + 2]) & 0xffffff;
+    w.next_byte(i);
   }
-  const int rest = static_cast<int>(xd % 8);
-  const uint32_t b = cur[full];
-  for (int j = 0; j < rest; ++j) {
-    const uint32_t pix = (b >> (7 - j)) & 1;
-    q.encode(jbig_core::context<kTwoLine, true>(w1, w2, wc, j, 0), pix);
-    wc = (wc << 1) | pix;
-  }
+  const int rest = static_cast<int>(c->xd % 8);
+  for (int j = 0; j < rest; ++j) pixel(cur[full], j);
   q.store();
 }
 
@@ -196,7 +181,7 @@ void close_stripe(JbigContext* c, JbigPlaneState& ps) {
 }  // namespace
 
 uint32_t rstJbigWriteHeader(JbigContext* c) {
-  if (c->status != 0 || !jbig_core::require_state(c, kJbigEncoder, kJbigInit)) return c->status;
+  if (!jbig_core::enter(c, kJbigEncoder, kJbigInit)) return c->status;
   if (jbig_core::check_parameters(c) != 0) return c->status;
   c->sink(c, c->dl, c->user);
   c->sink(c, c->d, c->user);
@@ -214,23 +199,14 @@ uint32_t rstJbigWriteHeader(JbigContext* c) {
 }
 
 uint32_t rstJbigStartEncoder(JbigContext* c) {
-  if (c->status != 0 || !jbig_core::require_state(c, kJbigEncoder, kJbigInit | kJbigHeaderDone)) {
-    return c->status;
-  }
-  if (c->state & kJbigInit) {
-    if (jbig_core::check_parameters(c) != 0) return c->status;
-    c->state = kJbigEncoder | kJbigHeaderDone;
-  }
-  jbig_core::prepare_lines(c);
-  c->state = kJbigEncoder | kJbigReady;
+  if (!jbig_core::enter(c, kJbigEncoder, kJbigInit | kJbigHeaderDone)) return c->status;
+  jbig_core::start(c, kJbigEncoder);
   return c->status;
 }
 
 uint32_t rstJbigEncodeLine(JbigContext* c, const uint8_t* line) {
-  if (c->status != 0 ||
-      !jbig_core::require_state(c, kJbigEncoder, kJbigStripeEnded | kJbigReady | kJbigInStripe)) {
+  if (!jbig_core::enter(c, kJbigEncoder, kJbigStripeEnded | kJbigReady | kJbigInStripe))
     return c->status;
-  }
   if (jbig_core::all_done(c)) return 0;
   if (c->y == 0) c->state = kJbigEncoder | kJbigReady;
   JbigPlaneState& ps = c->planes[c->plane];
@@ -272,10 +248,8 @@ uint32_t rstJbigEncodeLine(JbigContext* c, const uint8_t* line) {
 }
 
 uint32_t rstJbigFinishEncoder(JbigContext* c) {
-  if (c->status != 0 ||
-      !jbig_core::require_state(c, kJbigEncoder, kJbigStripeEnded | kJbigReady | kJbigInStripe)) {
+  if (!jbig_core::enter(c, kJbigEncoder, kJbigStripeEnded | kJbigReady | kJbigInStripe))
     return c->status;
-  }
   // A stripe left open would lack its coded end and SDNORM.
   if (!jbig_core::all_done(c)) return rstJbigSetStatus(c, kJbigBadState);
   c->state = kJbigEncoder | kJbigFinished;
