@@ -1,0 +1,73 @@
+// Services of the job side that the rendering side calls: the job
+// controller's document and page steps, the drawing and annotation states,
+// the page colour judgement and the page layout pieces the escapes use. The
+// job side defines them; the rendering side calls them only through these
+// declarations, and its tests define doubles of the ones they reach. The
+// render module's accessors, common services and error log have headers of
+// their own beside this one (ComSettings.h, ComServices.h, ErrLog.h).
+//
+// Operations take the PDEV and return 0 for success and -1 for failure
+// unless stated; a failed page step marks the job failed (JobStateFlags
+// kJobFailed) and later steps fail at once.
+#pragma once
+
+#include "platform/win/win_types.h"
+
+struct RmPdev;
+struct PageColorSet;
+struct JobPageSetup;
+
+// A 2x3 placement transform: x' = m0*x + m2*y + m4, y' = m1*x + m3*y + m5.
+struct LayoutTransform {
+  float m[6];
+};
+static_assert(sizeof(LayoutTransform) == 24);
+
+// ---------------------------------------------------------- job controller
+// Resets the job area and builds the job settings from the PDEV's settings.
+int JobInit(RmPdev* pdev, HANDLE printer);
+// Makes the job objects and starts the job (state exactly kJobStarted).
+int JobStart(RmPdev* pdev, const WCHAR* documentName, const WCHAR* outputName, DWORD jobId);
+int JobStartLogicalPage(RmPdev* pdev);
+int JobStartPhysicalPage(RmPdev* pdev);
+// Opens the physical page when none is open; -1 without a started job.
+int JobEnsurePage(RmPdev* pdev);
+int JobEndPage(RmPdev* pdev);
+int JobEndDoc(RmPdev* pdev);
+// Clears the job state and frees the job objects; 0.
+int JobEnd(RmPdev* pdev);
+// Marks the job carried over to `newPdev` by a reset; -1 when refused.
+int JobMarkReset(RmPdev* newPdev, RmPdev* oldPdev);
+int JobEscStateInit(RmPdev* pdev);
+// Flushes the current band before an extended-escape bitmap; 1 or -1.
+int JobFlushBand(RmPdev* pdev, const void* bitmapHeader);
+int JobWriteOutput(RmPdev* pdev, DWORD length, const void* bytes);
+int JobWriteOutputString(RmPdev* pdev, const char* text);
+
+// --------------------------------------------------- states and annotations
+int JobIsBackFace(const RmPdev* pdev);
+int JobIsHeaderDrawing(const RmPdev* pdev);
+// Job started and logical page started.
+int JobIsInPage(const RmPdev* pdev);
+int JobSetDrawingState(RmPdev* pdev, int headerOn, int annotationOn);
+int JobSetStampPosition(RmPdev* pdev, LayoutTransform* out, LONG x, LONG y, int backFace);
+
+// ------------------------------------------------------ colour judgement
+int ColorSetScanRows(PageColorSet* set, const BYTE* pixels, LONG width, LONG height,
+                     int bitsPerPixel, int mode, const DWORD* palette);
+void ColorSetReset(PageColorSet* set);
+int JudgeIsPageDecided(const RmPdev* pdev);
+int JudgeMarkPageColor(RmPdev* pdev);
+int JudgeIsStrictMode(const RmPdev* pdev);
+
+// ------------------------------------------------------------ page layout
+// a := a then b.
+void LayoutConcatTransform(LayoutTransform* a, const LayoutTransform* b);
+int LayoutGetPageRect(float rect[4], const JobPageSetup* setup);
+int CopySixInts(const LONG* source, LONG* destination);
+
+// ------------------------------------------------- device-memory regions
+int FtsCreate(HANDLE* handle, DWORD size);
+int FtsDestroy(HANDLE handle);
+int FtsAlloc(HANDLE handle, DWORD tagA, DWORD tagB, DWORD tagC, DWORD* start, DWORD* second,
+             DWORD size, int place);
