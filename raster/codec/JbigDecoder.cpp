@@ -190,7 +190,13 @@ struct QmDecoder {
   // decision, the conditional exchange and the state update are selects,
   // and the renormalisation is one shift by the count of leading zeros of A.
   inline uint32_t decode(uint32_t cx) {
-    const uint32_t s = st[cx];
+    uint32_t ignored;
+    return decode(cx, st[cx], ignored);
+  }
+
+  // Decodes in context `cx` whose state byte `s` the caller has read; the
+  // state after the decision goes to st[cx] and to `after`.
+  inline uint32_t decode(uint32_t cx, uint32_t s, uint32_t& after) {
     const uint32_t qe = kStateTables.qe[s];
     a -= qe;
     const bool lower = (creg >> 16) < a;
@@ -201,7 +207,8 @@ struct QmDecoder {
     creg = lower ? creg : upper_c;
     a = lower ? a : qe;
     const uint32_t next = lps ? kStateTables.after_lps[s] : kStateTables.after_mps[s];
-    st[cx] = static_cast<uint8_t>(renorm ? next : s);
+    after = renorm ? next : s;
+    st[cx] = static_cast<uint8_t>(after);
     const int n = __builtin_clz(a) - 16;
     a <<= n;
     if (n <= ct) {
@@ -245,6 +252,28 @@ void decode_pixels(JbigContext* c, JbigPlaneState& ps) {
   for (uint32_t i = 0; i < full; ++i) {
     if (kAt == 0 && w.white_context() && q.white_byte()) {
       w.wc <<= 8;
+    } else if constexpr (kAt == 0) {
+      // The states of both possible contexts of the next pixel are read
+      // while the current one decodes; its result picks one of them.
+      uint32_t cx = jbig_core::context<kTwoLine, true>(w.w1, w.w2, w.wc, 0, 0);
+      uint32_t s = q.st[cx];
+#pragma GCC unroll 8
+      for (int j = 0; j < 8; ++j) {
+        uint32_t base = 0, s0 = 0, s1 = 0;
+        if (j < 7) {
+          base = jbig_core::context<kTwoLine, true>(w.w1, w.w2, w.wc << 1, j + 1, 0);
+          s0 = q.st[base];
+          s1 = q.st[base | 1];
+        }
+        uint32_t after;
+        const uint32_t pix = q.decode(cx, s, after);
+        w.wc = (w.wc << 1) | pix;
+        if (j < 7) {
+          const uint32_t next = base | pix;
+          s = next == cx ? after : pix ? s1 : s0;
+          cx = next;
+        }
+      }
     } else {
 #pragma GCC unroll 8
       for (int j = 0; j < 8; ++j) pixel(i, j);
