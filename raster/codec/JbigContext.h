@@ -75,6 +75,9 @@ inline constexpr size_t kJbigLineBytes = kJbigMaxWidth / 8;
 // Zero bytes left of every line: an AT pixel up to 127 pixels back reads at
 // most 16 bytes before the line, never memory before the buffer.
 inline constexpr size_t kJbigLeftMargin = 16;
+static_assert(kJbigLeftMargin * 8 >= 127, "the AT pixel may lie 127 pixels left of x = 0");
+// Zero bytes right of every line: the windows over the lines above read two
+// bytes past the last one.
 inline constexpr size_t kJbigRightMargin = 8;
 inline constexpr size_t kJbigLineStride = kJbigLeftMargin + kJbigLineBytes + kJbigRightMargin;
 inline constexpr size_t kJbigLineSlots = 2 * (kJbigMaxPlanes + 1) + 1;
