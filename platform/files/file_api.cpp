@@ -226,6 +226,35 @@ std::u16string hex(unsigned v) {
   return s;
 }
 
+// The disk-full test hook: bytes still writable, and the failing writes left.
+struct DiskFull {
+  std::mutex mutex;
+  bool armed = false;
+  ULONGLONG room = 0;
+  unsigned failures = 0;
+};
+
+DiskFull& disk_full() {
+  static DiskFull state;
+  return state;
+}
+
+// Cuts a write to the room the hook leaves; true when the write must then
+// fail as on a full disk.
+bool disk_full_limit(DWORD* size) {
+  DiskFull& d = disk_full();
+  std::lock_guard<std::mutex> lock(d.mutex);
+  if (!d.armed) return false;
+  if (*size <= d.room) {
+    d.room -= *size;
+    return false;
+  }
+  *size = static_cast<DWORD>(d.room);
+  d.room = 0;
+  if (--d.failures == 0) d.armed = false;
+  return true;
+}
+
 std::u16string folder_under_root(const char* name) {
   std::string dir = platform::system_root() + "/" + name;
   platform::make_directories(dir);
@@ -352,9 +381,11 @@ BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD size, LPDWORD written, OVERLAPPED
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  DWORD allowed = size;
+  const bool full = disk_full_limit(&allowed);
   DWORD done = 0;
-  while (done < size) {
-    ssize_t n = ::write(f->fd(), static_cast<const char*>(buffer) + done, size - done);
+  while (done < allowed) {
+    ssize_t n = ::write(f->fd(), static_cast<const char*>(buffer) + done, allowed - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       SetLastError(n == 0 ? ERROR_DISK_FULL : platform::error_from_errno(errno));
@@ -364,6 +395,10 @@ BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD size, LPDWORD written, OVERLAPPED
     done += static_cast<DWORD>(n);
   }
   if (written != nullptr) *written = done;
+  if (full) {
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
   return TRUE;
 }
 
@@ -675,5 +710,15 @@ int file_descriptor(HANDLE h) {
   FileObject* f = find_handle_as<FileObject>(h);
   return f == nullptr ? -1 : f->fd();
 }
+
+void set_disk_full_after(ULONGLONG bytes, unsigned failures) {
+  DiskFull& d = disk_full();
+  std::lock_guard<std::mutex> lock(d.mutex);
+  d.armed = failures > 0;
+  d.room = bytes;
+  d.failures = failures;
+}
+
+void clear_disk_full() { set_disk_full_after(0, 0); }
 
 }  // namespace platform

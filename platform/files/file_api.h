@@ -114,4 +114,12 @@ namespace platform {
 // The POSIX descriptor behind a file handle, or -1.
 int file_descriptor(HANDLE h);
 
+// Test hook, a disk that fills up: once `bytes` more bytes have gone through
+// WriteFile (any handle of the process), the next `failures` writes fail with
+// ERROR_DISK_FULL after writing only what still fitted (0 bytes from the
+// second one on); after that the hook is spent and writes work again, as if
+// space had been freed. clear_disk_full ends it at once.
+void set_disk_full_after(ULONGLONG bytes, unsigned failures = 1);
+void clear_disk_full();
+
 }  // namespace platform

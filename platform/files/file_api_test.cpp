@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/files/files.h"
 #include "platform/system/system.h"
@@ -97,6 +98,51 @@ TEST_F(FileApi, ReadWriteSeekAndSize) {
   EXPECT_FALSE(CloseHandle(h));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_FALSE(ReadFile(h, buf, 1, &n, nullptr));
+}
+
+TEST_F(FileApi, DiskFullHookFailsWritesAfterTheGivenBytes) {
+  struct Step {
+    DWORD size;
+    BOOL ok;
+    DWORD written;
+  };
+  struct Case {
+    const char* name;
+    ULONGLONG room;
+    unsigned failures;
+    std::vector<Step> steps;
+    const char* content;
+  };
+  const Case cases[] = {
+      {"cut inside a write", 5, 1, {{3, TRUE, 3}, {4, FALSE, 2}, {4, TRUE, 4}}, "abcababcd"},
+      {"full on a write boundary", 3, 1, {{3, TRUE, 3}, {2, FALSE, 0}, {2, TRUE, 2}}, "abcab"},
+      {"two failures", 1, 2, {{2, FALSE, 1}, {2, FALSE, 0}, {1, TRUE, 1}}, "aa"},
+      {"empty writes pass", 0, 1, {{0, TRUE, 0}, {1, FALSE, 0}, {1, TRUE, 1}}, "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HANDLE h = CreateFileW(at("full").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    platform::set_disk_full_after(c.room, c.failures);
+    for (const Step& step : c.steps) {
+      DWORD n = 99;
+      SetLastError(ERROR_SUCCESS);
+      EXPECT_EQ(WriteFile(h, "abcd", step.size, &n, nullptr), step.ok);
+      EXPECT_EQ(n, step.written);
+      if (!step.ok) {
+        EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+      }
+    }
+    platform::clear_disk_full();
+    ASSERT_TRUE(CloseHandle(h));
+    EXPECT_EQ(read("full"), c.content);
+  }
+  // Cleared before the limit is reached: nothing fails.
+  platform::set_disk_full_after(0);
+  platform::clear_disk_full();
+  write("free", "abc");
+  EXPECT_EQ(read("free"), "abc");
 }
 
 TEST_F(FileApi, SharingModesBetweenHandles) {

@@ -1,7 +1,9 @@
 // Larger records the driver lays out and passes through the platform layer:
 // LARGE_INTEGER, the device mode (DEVMODEW, 220 bytes) with its field bits,
-// and the logical font (LOGFONTW, 92 bytes). Sizes and offsets are those of the
-// 64-bit Windows data model and are checked below.
+// the logical font (LOGFONTW, 92 bytes) and the records of font enumeration
+// (ENUMLOGFONTW 284, TEXTMETRICW 60, NEWTEXTMETRICW 76 bytes, the callback
+// type FONTENUMPROCW). Sizes and offsets are those of the 64-bit Windows data
+// model and are checked below.
 #pragma once
 
 #include <cstddef>
@@ -115,6 +117,59 @@ struct LOGFONTW {
   WCHAR lfFaceName[LF_FACESIZE];
 };
 
+inline constexpr std::size_t LF_FULLFACESIZE = 64;
+
+// Font types an enumeration reports with each font.
+inline constexpr DWORD RASTER_FONTTYPE = 0x0001;
+inline constexpr DWORD DEVICE_FONTTYPE = 0x0002;
+inline constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
+
+// A font family as enumerated: the logical font, the full name of the face
+// ("Arial Bold") and its style ("Bold").
+struct ENUMLOGFONTW {
+  LOGFONTW elfLogFont;
+  WCHAR elfFullName[LF_FULLFACESIZE];
+  WCHAR elfStyle[LF_FACESIZE];
+};
+
+struct TEXTMETRICW {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  WCHAR tmFirstChar;
+  WCHAR tmLastChar;
+  WCHAR tmDefaultChar;
+  WCHAR tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+};
+
+// The metrics of a TrueType font as enumerated: TEXTMETRICW and four more
+// fields, which start right after its 60 bytes.
+struct NEWTEXTMETRICW : TEXTMETRICW {
+  DWORD ntmFlags;
+  UINT ntmSizeEM;
+  UINT ntmCellHeight;
+  UINT ntmAvgWidth;
+};
+
+// The callback of a font enumeration: the font (an ENUMLOGFONTW for family
+// enumeration), its metrics (a NEWTEXTMETRICW for TrueType fonts), its font
+// type and the caller's value. Answering 0 stops the enumeration.
+using FONTENUMPROCW = int (*)(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD fontType,
+                              LPARAM data);
+
 static_assert(sizeof(LARGE_INTEGER) == 8);
 static_assert(sizeof(DEVMODEW) == 220);
 static_assert(offsetof(DEVMODEW, dmSpecVersion) == 64 && offsetof(DEVMODEW, dmSize) == 68);
@@ -126,4 +181,12 @@ static_assert(offsetof(DEVMODEW, dmBitsPerPel) == 168 && offsetof(DEVMODEW, dmNu
 static_assert(offsetof(DEVMODEW, dmICMMethod) == 188 && offsetof(DEVMODEW, dmMediaType) == 196);
 static_assert(offsetof(DEVMODEW, dmPanningHeight) == 216);
 static_assert(sizeof(LOGFONTW) == 92 && offsetof(LOGFONTW, lfItalic) == 20);
+static_assert(offsetof(LOGFONTW, lfFaceName) == 28);
+static_assert(sizeof(ENUMLOGFONTW) == 284 && offsetof(ENUMLOGFONTW, elfFullName) == 92 &&
+              offsetof(ENUMLOGFONTW, elfStyle) == 220);
+static_assert(sizeof(TEXTMETRICW) == 60 && offsetof(TEXTMETRICW, tmFirstChar) == 44 &&
+              offsetof(TEXTMETRICW, tmItalic) == 52 && offsetof(TEXTMETRICW, tmCharSet) == 56);
+// Four 32-bit fields after the 60 bytes of TEXTMETRICW, no padding: ntmFlags
+// lies at 60 and ntmAvgWidth at 72.
+static_assert(sizeof(NEWTEXTMETRICW) == 76);
 static_assert(offsetof(LOGFONTW, lfFaceName) == 28);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "raster/codec/RstCodeBuffer.h"
 
@@ -75,6 +77,26 @@ class RstBitsGettableCodeBuffer {
     count_ = count;
   }
   RstCodeBuffer& code_buffer() { return buffer_; }
+
+  // Tops up a held accumulator (unread bits at the top, `count` of them,
+  // at most 56) from inside the current block: when the block still holds
+  // eight bytes, takes whole bytes until 56..63 bits are held and returns
+  // true; otherwise returns false and changes nothing (hand the accumulator
+  // back and use ensure()).
+  bool top_up(uint64_t& acc, unsigned& count) {
+    RstCodeBuffer& b = buffer_;
+    if (b.filled_ - b.position_ < 8) return false;
+    uint64_t v;
+    std::memcpy(&v, b.buffer_.get() + b.position_, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    // The bits of the next byte that also land in the accumulator are the
+    // ones that byte will put there again when it is taken.
+    acc |= v >> count;
+    const unsigned bytes = (63 - count) >> 3;
+    b.position_ += bytes;
+    count += bytes * 8;
+    return true;
+  }
 
  private:
   unsigned refill(unsigned n);

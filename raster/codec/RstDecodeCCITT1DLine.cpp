@@ -24,25 +24,51 @@ RstCCITTLineResult RstDecodeCCITT1DLine::fail(const RstHuffmanCodeReader& reader
 
 RstCCITTLineResult RstDecodeCCITT1DLine::decode_line(RstBitsGettableCodeBuffer& in,
                                                      RstRunListWriter& out) {
+  constexpr unsigned kWhiteBits = RstDecodeCCITTBWTables::kWhiteBits;
+  constexpr unsigned kBlackBits = RstDecodeCCITTBWTables::kBlackBits;
+  constexpr unsigned kFirst = RstDecodeCCITTBWTables::kRunFirstBits;
   const int64_t width = width_;
+  // Locals for the length of the line, handed back when it ends.
+  const RstLineBits::Tables white_tables(white_);
+  const RstLineBits::Tables black_tables(black_);
+  RstLineBits bits(in);
+  RstRunListWriter w = out;
+  struct HandBack {
+    RstRunListWriter& to;
+    const RstRunListWriter& from;
+    ~HandBack() { to = from; }
+  } hand_back{out, w};
+  const uint16_t* const pairs = RstDecodeCCITTBWTables::white_black_pairs().slots.data();
   int64_t a = 0;
   while (a < width) {
-    const int32_t w = white_.read_run(in);
-    if (w < 0) return fail(white_, w);
-    const int64_t e = a + w;
+    // Two short runs at once, when the white one does not reach the line
+    // end (where the black code is not read).
+    if (const uint32_t pair = bits.peek_pair<kWhiteBits>(pairs);
+        pair != 0 && a + (pair & 63) < width) {
+      const int64_t e = a + (pair & 63);
+      const int64_t f = e + ((pair >> 6) & 63);
+      if (f <= width && (f == e || w.append(e, f - 1))) {
+        bits.skip(pair >> 12);
+        a = f;
+        continue;
+      }
+    }
+    const int32_t wr = bits.run<kWhiteBits, kFirst>(white_, white_tables);
+    if (wr < 0) return fail(white_, wr);
+    const int64_t e = a + wr;
     if (e == width) break;
     if (e > width) {
       set_last(-1, 0, false);  // a valid code: the search counts zeros afresh
       return {kBadCode, static_cast<int32_t>(a)};
     }
-    const int32_t b = black_.read_run(in);
+    const int32_t b = bits.run<kBlackBits, kFirst>(black_, black_tables);
     if (b < 0) return fail(black_, b);
     const int64_t f = e + b;
     if (f > width) {
       set_last(-1, 0, false);
       return {kBadCode, static_cast<int32_t>(a)};
     }
-    if (b > 0 && !out.append(e, f - 1)) {
+    if (b > 0 && !w.append(e, f - 1)) {
       set_last(-1, 0, false);
       return {kBadCode, static_cast<int32_t>(a)};
     }
@@ -73,8 +99,8 @@ RstCCITTLineResult RstDecodeCCITT1DLine::base_search_eol(RstBitsGettableCodeBuff
   // starts right here.
   if (eol) return {kLineOk, 0};
   // A consumed code of 11 or more bits that failed could only be zeros.
-  if (length >= 11) return skip_to_one(in) ? RstCCITTLineResult{kLineOk, 0}
-                                           : RstCCITTLineResult{kEndOfData, 0};
+  if (length >= 11)
+    return skip_to_one(in) ? RstCCITTLineResult{kLineOk, 0} : RstCCITTLineResult{kEndOfData, 0};
   // Zeros already seen: a look-up that found no code consumed nothing, so
   // its bits are read again here.
   int32_t zeros = code == 0 ? length : 0;
@@ -83,8 +109,7 @@ RstCCITTLineResult RstDecodeCCITT1DLine::base_search_eol(RstBitsGettableCodeBuff
     if (bit < 0) return {kBadCode, 0};
     if (bit == 0) {
       if (++zeros >= 11) {
-        return skip_to_one(in) ? RstCCITTLineResult{kLineOk, 0}
-                               : RstCCITTLineResult{kBadCode, 0};
+        return skip_to_one(in) ? RstCCITTLineResult{kLineOk, 0} : RstCCITTLineResult{kBadCode, 0};
       }
       continue;
     }

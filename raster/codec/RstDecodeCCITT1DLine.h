@@ -41,7 +41,7 @@ class RstDecodeCCITT1DLine {
  private:
   RstCCITTLineResult fail(const RstHuffmanCodeReader& reader, int32_t value);
 
-  int32_t last_code_ = 0;    // bits the failing reader looked up
+  int32_t last_code_ = 0;  // bits the failing reader looked up
   RstHuffmanCodeReader black_;
   RstHuffmanCodeReader white_;
   int64_t width_;

@@ -23,70 +23,41 @@ struct LocalWriter {
   RstRunListWriter& out_;
 };
 
-// Look-up widths of the three decode tables.
-constexpr unsigned kModeBits = 7;
-constexpr unsigned kWhiteBits = 12;
-constexpr unsigned kBlackBits = 13;
+// Look-up widths of the three decode tables, and of their first levels.
+constexpr unsigned kModeBits = RstDecodeCCITTBWTables::kModeBits;
+constexpr unsigned kWhiteBits = RstDecodeCCITTBWTables::kWhiteBits;
+constexpr unsigned kBlackBits = RstDecodeCCITTBWTables::kBlackBits;
+constexpr unsigned kModeFirst = RstDecodeCCITTBWTables::kModeFirstBits;
+constexpr unsigned kRunFirst = RstDecodeCCITTBWTables::kRunFirstBits;
 
 // Mode reader markers.
 constexpr int32_t kModeEnd = -9998;
 constexpr int32_t kModeBad = -9999;
 
-// The bit reader's accumulator held in locals for the length of a line, so
-// that it stays in registers; handed back to the reader for refills, for the
-// rare cases of a code and when the line ends.
-class LocalBits {
- public:
-  explicit LocalBits(RstBitsGettableCodeBuffer& in)
-      : in_(in), acc_(in.accumulator()), count_(in.bit_count()) {}
-  ~LocalBits() { in_.set_accumulator(acc_, count_); }
-  LocalBits(const LocalBits&) = delete;
-  LocalBits& operator=(const LocalBits&) = delete;
-
-  // The next code of `reader`'s table, whose look-up width is N: one look-up
-  // in `lut` in the usual case, else the reader's own read_symbol with every
-  // rare case.
-  template <unsigned N>
-  int32_t symbol(RstHuffmanCodeReader& reader, const RstDecodeHuffmanEntry* lut) {
-    if (count_ >= N || refill(N)) {
-      const RstDecodeHuffmanEntry& e = lut[acc_ >> (64 - N)];
-      if (e.length - 1u < N) {
-        acc_ <<= e.length;
-        count_ -= e.length;
-        return e.value;
-      }
-    }
-    in_.set_accumulator(acc_, count_);
-    const int32_t v = reader.read_symbol(in_);
-    acc_ = in_.accumulator();
-    count_ = in_.bit_count();
-    return v;
+// The two runs of a horizontal code, of the colour of `first` and then of
+// the other: both from the pair table when they are short, else one by one.
+// Null when both were read; else the reader that failed, its value in r2.
+template <unsigned N1, unsigned N2>
+const RstHuffmanCodeReader* horizontal_runs(RstLineBits& bits, const uint16_t* pairs,
+                                            RstHuffmanCodeReader& first,
+                                            RstLineBits::Tables first_tables,
+                                            RstHuffmanCodeReader& second,
+                                            RstLineBits::Tables second_tables, int32_t& r1,
+                                            int32_t& r2) {
+  if (const uint32_t pair = bits.peek_pair<N1>(pairs); pair != 0) {
+    bits.skip(pair >> 12);
+    r1 = static_cast<int32_t>(pair & 63);
+    r2 = static_cast<int32_t>((pair >> 6) & 63);
+    return nullptr;
   }
-
-  // A run, as RstHuffmanCodeReader::read_run reads it.
-  template <unsigned N>
-  int32_t run(RstHuffmanCodeReader& reader, const RstDecodeHuffmanEntry* lut) {
-    int32_t sum = 0;
-    for (;;) {
-      const int32_t v = symbol<N>(reader, lut);
-      if (v < 0) return v;
-      sum = sum + v > RstHuffmanCodeReader::kMaxRun ? RstHuffmanCodeReader::kMaxRun : sum + v;
-      if (v <= 63) return sum;
-    }
+  r1 = bits.run<N1, kRunFirst>(first, first_tables);
+  if (r1 < 0) {
+    r2 = r1;
+    return &first;
   }
-
- private:
-  bool refill(unsigned n) {
-    in_.set_accumulator(acc_, count_);
-    count_ = in_.ensure(n);
-    acc_ = in_.accumulator();
-    return count_ >= n;
-  }
-
-  RstBitsGettableCodeBuffer& in_;
-  uint64_t acc_;
-  unsigned count_;
-};
+  r2 = bits.run<N2, kRunFirst>(second, second_tables);
+  return r2 < 0 ? &second : nullptr;
+}
 
 }  // namespace
 
@@ -98,7 +69,8 @@ RstDecodeCCITT2DLine::RstDecodeCCITT2DLine(uint32_t width)
 
 bool RstDecodeCCITT2DLine::init() {
   if (mode_.lut_bits() != kModeBits || white_.lut_bits() != kWhiteBits ||
-      black_.lut_bits() != kBlackBits) {
+      black_.lut_bits() != kBlackBits || mode_.first_bits() != kModeFirst ||
+      white_.first_bits() != kRunFirst || black_.first_bits() != kRunFirst) {
     return false;
   }
   reference_.reset(new (std::nothrow) int32_t[rle_line_bytes(width_) / 4 + 4]);
@@ -156,66 +128,102 @@ RstCCITTLineResult RstDecodeCCITT2DLine::decode_line(RstBitsGettableCodeBuffer& 
   // pixel, to white after its last; `c` points at the first run whose change
   // to white lies right of a0.
   const int32_t* c = reference_.get();
-  LocalBits bits(in);
+  // The run at c and the one after it, once c is the first run whose
+  // change to white lies right of a0. Most codes move a0 past no reference
+  // run or one, in dithered pages about as often: that step is taken
+  // without a branch, a loop takes the rare rest.
+  struct Next {
+    int64_t s0, e0, s1, e1;
+  };
+  auto advance = [&c](int64_t a0) {
+    c += static_cast<ptrdiff_t>(c[1] <= a0) * 2;
+    while (c[1] <= a0) [[unlikely]] c += 2;  // the sentinel (width) stops it
+    return Next{c[0], c[1], c[2], c[3]};
+  };
+  const uint16_t* const white_black = RstDecodeCCITTBWTables::white_black_pairs().slots.data();
+  const uint16_t* const black_white = RstDecodeCCITTBWTables::black_white_pairs().slots.data();
+  const RstLineBits::Tables mode_tables(mode_);
+  const RstLineBits::Tables white_tables(white_);
+  const RstLineBits::Tables black_tables(black_);
+  RstLineBits bits(in);
   LocalWriter local(out);
   RstRunListWriter& w = local.writer;
-  const RstDecodeHuffmanEntry* const mode_lut = mode_.entries();
-  const RstDecodeHuffmanEntry* const white_lut = white_.entries();
-  const RstDecodeHuffmanEntry* const black_lut = black_.entries();
   int64_t a0 = -1;
-  bool black = false;
   int64_t black_start = 0;
+  // The colour at a0 is the state: the two loops below hand over to each
+  // other on vertical codes, which change it.
+white:
   while (a0 < width) {
-    while (c[1] <= a0) c += 2;  // the sentinel (width) stops it
-    // b1: the first change right of a0 to the colour opposite a0's; b2: the next.
-    // Without a branch: 1 in black; 0 or 2 in white.
-    const int black_bit = black ? 1 : 0;
-    const int j = black_bit + ((c[0] <= a0 ? 2 : 0) & (black_bit - 1));
-    const int64_t b1 = c[j];
-    const int64_t b2 = c[j + 1];
-    const int32_t m = bits.symbol<kModeBits>(mode_, mode_lut);
-    if (m >= -3 && m <= 3) {
+    const Next n = advance(a0);
+    // b1: the first change to black right of a0; b2: the change to white after it.
+    const bool inside = n.s0 <= a0;
+    const int64_t b1 = inside ? n.s1 : n.s0;
+    const int32_t m = bits.symbol<kModeBits, kModeFirst>(mode_, mode_tables);
+    if (static_cast<uint32_t>(m + 3) <= 6) {  // vertical
       const int64_t a1 = b1 + m;
-      if (a1 > width || a1 < a0 || a1 < 0) return bad_position(a0 < 0 ? 0 : a0);
-      if (black) {
-        if (a1 > black_start && !w.append(black_start, a1 - 1)) return bad_position(a0);
-      } else {
-        black_start = a1;
+      // a1 must lie in a0 .. width (a0 = -1 taken as 0): one unsigned test.
+      const int64_t low = a0 < 0 ? 0 : a0;
+      if (static_cast<uint64_t>(a1 - low) > static_cast<uint64_t>(width - low)) {
+        return bad_position(low);
       }
-      black = !black;
+      black_start = a1;
       a0 = a1;
-      continue;
+      goto black;
     }
     if (m == rst_ccitt::kModePass) {
-      a0 = b2;
+      a0 = inside ? n.e1 : n.e0;
       continue;
     }
     if (m != rst_ccitt::kModeHorizontal) return fail(mode_, m, a0);
     if (a0 < 0) a0 = 0;
-    RstHuffmanCodeReader& first = black ? black_ : white_;
-    RstHuffmanCodeReader& second = black ? white_ : black_;
-    const int32_t r1 = black ? bits.run<kBlackBits>(black_, black_lut)
-                             : bits.run<kWhiteBits>(white_, white_lut);
-    if (r1 < 0) return fail(first, r1, a0);
-    const int32_t r2 = black ? bits.run<kWhiteBits>(white_, white_lut)
-                             : bits.run<kBlackBits>(black_, black_lut);
-    if (r2 < 0) return fail(second, r2, a0);
+    int32_t r1;
+    int32_t r2;
+    if (const RstHuffmanCodeReader* failed = horizontal_runs<kWhiteBits, kBlackBits>(
+            bits, white_black, white_, white_tables, black_, black_tables, r1, r2)) {
+      return fail(*failed, r2, a0);
+    }
     const int64_t a1 = a0 + r1;
     const int64_t a2 = a1 + r2;
-    if (black) {
-      if (a2 > width) return bad_position(a0);
+    if (a1 >= width) return {kLineOk, 0};  // a white run to the line end: complete
+    if (a2 > width) return bad_position(a0);
+    if (a2 > a1 && !w.append(a1, a2 - 1)) return bad_position(a0);
+    a0 = a2;
+  }
+  return {kLineOk, 0};
+black:
+  while (a0 < width) {
+    const Next n = advance(a0);
+    // b1: the change to white ending the run at c; b2: the next change to black.
+    const int64_t b1 = n.e0;
+    const int32_t m = bits.symbol<kModeBits, kModeFirst>(mode_, mode_tables);
+    if (static_cast<uint32_t>(m + 3) <= 6) {  // vertical
+      const int64_t a1 = b1 + m;
+      // a1 must lie in a0 .. width (a0 >= 0 in black): one unsigned test.
+      if (static_cast<uint64_t>(a1 - a0) > static_cast<uint64_t>(width - a0))
+        return bad_position(a0);
       if (a1 > black_start && !w.append(black_start, a1 - 1)) return bad_position(a0);
-      black_start = a2;
-    } else {
-      if (a1 >= width) return {kLineOk, 0};  // a white run to the line end: complete
-      if (a2 > width) return bad_position(a0);
-      if (a2 > a1 && !w.append(a1, a2 - 1)) return bad_position(a0);
+      a0 = a1;
+      goto white;
     }
+    if (m == rst_ccitt::kModePass) {
+      a0 = n.s1;
+      continue;
+    }
+    if (m != rst_ccitt::kModeHorizontal) return fail(mode_, m, a0);
+    int32_t r1;
+    int32_t r2;
+    if (const RstHuffmanCodeReader* failed = horizontal_runs<kBlackBits, kWhiteBits>(
+            bits, black_white, black_, black_tables, white_, white_tables, r1, r2)) {
+      return fail(*failed, r2, a0);
+    }
+    const int64_t a1 = a0 + r1;
+    const int64_t a2 = a1 + r2;
+    if (a2 > width) return bad_position(a0);
+    if (a1 > black_start && !w.append(black_start, a1 - 1)) return bad_position(a0);
+    black_start = a2;
     a0 = a2;
   }
   // A pass in black that reaches the line end leaves black to the end.
-  if (black && black_start < width && !w.append(black_start, width - 1)) {
-    return bad_position(width);
-  }
+  if (black_start < width && !w.append(black_start, width - 1)) return bad_position(width);
   return {kLineOk, 0};
 }

@@ -1,7 +1,9 @@
 #include "raster/codec/RstDecodeHuffmanTable.h"
 
 RstDecodeHuffmanLUT::RstDecodeHuffmanLUT(unsigned n, const RstHuffmanTable& table, int fill)
-    : lut_bits_(n), entries_(size_t{1} << n, RstDecodeHuffmanEntry{0, static_cast<int16_t>(fill)}) {
+    : lut_bits_(n),
+      first_bits_(n < kFirstBits ? n : kFirstBits),
+      entries_(size_t{1} << n, RstDecodeHuffmanEntry{0, static_cast<int16_t>(fill)}) {
   const int16_t fill16 = static_cast<int16_t>(fill);
   const size_t size = entries_.size();
   for (const RstHuffmanCode& c : table.codes()) {
@@ -9,8 +11,8 @@ RstDecodeHuffmanLUT::RstDecodeHuffmanLUT(unsigned n, const RstHuffmanTable& tabl
     const uint64_t index =
         c.length <= n ? uint64_t{c.code} << (n - c.length) : c.code >> (c.length - n);
     if (index < size) {
-      entries_[index] = RstDecodeHuffmanEntry{static_cast<uint16_t>(c.length),
-                                               static_cast<int16_t>(c.value)};
+      entries_[index] =
+          RstDecodeHuffmanEntry{static_cast<uint16_t>(c.length), static_cast<int16_t>(c.value)};
     }
   }
   // Spread each short code over the slots that share its prefix.
@@ -26,6 +28,20 @@ RstDecodeHuffmanLUT::RstDecodeHuffmanLUT(unsigned n, const RstHuffmanTable& tabl
     } else if (e.value == fill16 && length != 0 && (i & (~size_t{0} << (n - length))) == base) {
       e = RstDecodeHuffmanEntry{length, value};
     }
+  }
+  // The first level: a slot answers directly only when all the full slots
+  // that start with its bits hold one code that fits the first level.
+  const unsigned rest = n - first_bits_;
+  first_.assign(size_t{1} << first_bits_, RstDecodeHuffmanEntry{0, fill16});
+  for (size_t i = 0; i < first_.size(); ++i) {
+    const RstDecodeHuffmanEntry& head = entries_[i << rest];
+    if (head.length == 0 || head.length > first_bits_) continue;
+    bool shared = true;
+    for (size_t j = 1; j < (size_t{1} << rest) && shared; ++j) {
+      const RstDecodeHuffmanEntry& e = entries_[(i << rest) | j];
+      shared = e.length == head.length && e.value == head.value;
+    }
+    if (shared) first_[i] = head;
   }
 }
 

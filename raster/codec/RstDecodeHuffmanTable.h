@@ -27,12 +27,25 @@ class RstDecodeHuffmanLUT {
   RstDecodeHuffmanLUT(unsigned n, const RstHuffmanTable& table, int fill);
   virtual ~RstDecodeHuffmanLUT();
 
+  // The width of the first-level table: at most kFirstBits.
+  static constexpr unsigned kFirstBits = 9;
+
   unsigned lut_bits() const { return lut_bits_; }
   const std::vector<RstDecodeHuffmanEntry>& entries() const { return entries_; }
 
+  // A small table over the first first_bits() bits that answers the common
+  // short codes from a few cache lines: slot i holds the entry that every
+  // slot of entries() starting with the bits i shares when that entry's code
+  // is at most first_bits() long, else length 0 (look in entries()). So a
+  // slot of length 1..first_bits() gives the same answer as entries().
+  unsigned first_bits() const { return first_bits_; }
+  const std::vector<RstDecodeHuffmanEntry>& first() const { return first_; }
+
  private:
   unsigned lut_bits_;
+  unsigned first_bits_;
   std::vector<RstDecodeHuffmanEntry> entries_;
+  std::vector<RstDecodeHuffmanEntry> first_;
 };
 
 // For each code length (index 0 = length 1): the first and last code of that

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -59,7 +60,8 @@ TEST(RstDecodeHuffmanTable, EveryCCITTCodeDecodesToItsValue) {
     Bits bits(pack(codes));
     RstHuffmanCodeReader reader(t.decode, -9998, -9999);
     // Every code in turn: a wrong length would throw every later value off.
-    for (const RstHuffmanCode& c : t.source.codes()) EXPECT_EQ(reader.read_symbol(bits.in), c.value);
+    for (const RstHuffmanCode& c : t.source.codes())
+      EXPECT_EQ(reader.read_symbol(bits.in), c.value);
     EXPECT_LT(bits.in.ensure(8), 8u);  // only the padding of the last byte is left
   }
 }
@@ -158,6 +160,75 @@ TEST(RstDecodeCCITTBWTables, ConcurrentFirstUseBuildsOneTable) {
   }
   for (auto& t : threads) t.join();
   for (const auto* t : seen) EXPECT_EQ(t, seen[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// Every short code of the three CCITT tables is answered by the first level
+// exactly as by the full table; every other first-level slot sends the
+// reader on to the full table.
+TEST(RstDecodeHuffmanLUT, FirstLevelAgreesWithTheFullTable) {
+  for (const RstDecodeHuffmanTable* t : {&RstDecodeCCITTBWTables::mode_huffman_table(),
+                                         &RstDecodeCCITTBWTables::white_huffman_table(),
+                                         &RstDecodeCCITTBWTables::black_huffman_table()}) {
+    const RstDecodeHuffmanLUT& lut = t->lut();
+    SCOPED_TRACE(lut.lut_bits());
+    const unsigned f = lut.first_bits();
+    ASSERT_EQ(f, std::min(lut.lut_bits(), RstDecodeHuffmanLUT::kFirstBits));
+    int answered = 0;
+    for (uint32_t i = 0; i < (1u << lut.lut_bits()); ++i) {
+      const RstDecodeHuffmanEntry& full = lut.entries()[i];
+      const RstDecodeHuffmanEntry& first = lut.first()[i >> (lut.lut_bits() - f)];
+      if (first.length != 0) {
+        ASSERT_EQ(first.length, full.length) << i;
+        ASSERT_EQ(first.value, full.value) << i;
+        ++answered;
+      } else {
+        ASSERT_TRUE(full.length == 0 || full.length > f) << i;
+      }
+    }
+    EXPECT_GT(answered, 0);
+  }
+}
+
+// A pair slot holds exactly the two terminating runs that reading the two
+// codes one after the other gives, with their total length; slots without
+// two such codes inside the twelve bits are 0.
+TEST(RstCCITTRunPairTable, SlotsAgreeWithReadingTheTwoCodes) {
+  const RstDecodeHuffmanLUT& white = RstDecodeCCITTBWTables::white_huffman_table().lut();
+  const RstDecodeHuffmanLUT& black = RstDecodeCCITTBWTables::black_huffman_table().lut();
+  const struct {
+    const RstCCITTRunPairTable& pairs;
+    const RstDecodeHuffmanLUT& first;
+    const RstDecodeHuffmanLUT& second;
+  } cases[] = {{RstDecodeCCITTBWTables::white_black_pairs(), white, black},
+               {RstDecodeCCITTBWTables::black_white_pairs(), black, white}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.pairs.slots.size(), 4096u);
+    int pairs = 0;
+    for (uint32_t i = 0; i < 4096; ++i) {
+      SCOPED_TRACE(i);
+      // The twelve bits followed by zeros, through the full tables.
+      const uint64_t window = uint64_t{i} << 52;
+      const RstDecodeHuffmanEntry a = c.first.entries()[window >> (64 - c.first.lut_bits())];
+      const uint64_t rest = window << a.length;
+      const RstDecodeHuffmanEntry b = c.second.entries()[rest >> (64 - c.second.lut_bits())];
+      const bool two = a.length != 0 && b.length != 0 && a.length + b.length <= 12 &&
+                       a.value >= 0 && a.value <= 63 && b.value >= 0 && b.value <= 63;
+      const uint16_t slot = c.pairs.slots[i];
+      if (!two) {
+        ASSERT_EQ(slot, 0);
+        continue;
+      }
+      ++pairs;
+      ASSERT_EQ(slot & 63, a.value);
+      ASSERT_EQ((slot >> 6) & 63, b.value);
+      ASSERT_EQ(slot >> 12, a.length + b.length);
+    }
+    EXPECT_GT(pairs, 1000);
+  }
 }
 
 }  // namespace

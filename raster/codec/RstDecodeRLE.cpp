@@ -1,5 +1,6 @@
 #include "raster/codec/RstDecodeRLE.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -48,9 +49,33 @@ void RstDecodeRLE::header(RstHeader& header) {
   header.encode_type = RstEncodeType::kRaw;
 }
 
+namespace {
+
+// ORs the 64 pixels of `bits` (first pixel in the top bit) into word k of a
+// packed line of `row_bytes` bytes; the last word may be cut short.
+void or_word(uint8_t* line, size_t k, uint64_t bits, size_t row_bytes) {
+  uint8_t* p = line + k * 8;
+  if (k * 8 + 8 <= row_bytes) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
+    v |= bits;
+    std::memcpy(p, &v, 8);
+    return;
+  }
+  for (size_t b = 0; k * 8 + b < row_bytes; ++b) p[b] |= static_cast<uint8_t>(bits >> (56 - 8 * b));
+}
+
+}  // namespace
+
 bool RstDecodeRLE::fill_line(const int32_t* runs, uint64_t bytes, uint32_t width, uint8_t* line) {
   bool sound = true;
   const int64_t w = width;
+  const size_t row_bytes = (size_t{width} + 7) / 8;
+  // The pixels of one 64-pixel word gather in a register and go to the line
+  // together, once the runs have moved past that word.
+  uint64_t word = 0;
+  int64_t at = -1;  // the word being gathered, -1 for none
   for (uint64_t i = 0; i + 1 < bytes / 4; i += 2) {
     int64_t first = runs[i];
     int64_t last = runs[i + 1];
@@ -64,18 +89,26 @@ bool RstDecodeRLE::fill_line(const int32_t* runs, uint64_t bytes, uint32_t width
       sound = false;
       continue;
     }
-    const int64_t c = first / 8;
-    const int64_t p = last / 8;
-    const uint8_t head = static_cast<uint8_t>(0xFF >> (first % 8));
-    const uint8_t tail = static_cast<uint8_t>(0xFF << (7 - last % 8));
-    if (c == p) {
-      line[c] |= head & tail;
-    } else {
-      line[c] |= head;
-      if (p > c + 1) std::memset(line + c + 1, 0xFF, static_cast<size_t>(p - c - 1));
-      line[p] |= tail;
+    const int64_t fw = first >> 6;
+    const int64_t lw = last >> 6;
+    if (fw != at) {
+      if (word != 0) or_word(line, static_cast<size_t>(at), word, row_bytes);
+      at = fw;
+      word = 0;
     }
+    const uint64_t head = ~uint64_t{0} >> (first & 63);
+    const uint64_t tail = ~uint64_t{0} << (63 - (last & 63));
+    if (fw == lw) {
+      word |= head & tail;
+      continue;
+    }
+    or_word(line, static_cast<size_t>(fw), word | head, row_bytes);
+    // Words between lie wholly inside the line; most runs have few of them.
+    for (int64_t k = fw + 1; k < lw; ++k) std::memset(line + k * 8, 0xFF, 8);
+    at = lw;
+    word = tail;
   }
+  if (word != 0) or_word(line, static_cast<size_t>(at), word, row_bytes);
   return sound;
 }
 

@@ -17,7 +17,9 @@ class RstHuffmanCodeReader {
       : end_value_(end_value),
         bad_value_(bad_value),
         lut_bits_(table.lut().lut_bits()),
+        first_bits_(table.lut().first_bits()),
         entries_(table.lut().entries().data()),
+        first_(table.lut().first().data()),
         table_(&table) {}
 
   // The value of the next code. At the end of the data `end_value`; when the
@@ -27,6 +29,11 @@ class RstHuffmanCodeReader {
   // of the data, a bad or a long code).
   int32_t read_symbol(RstBitsGettableCodeBuffer& in) {
     if (in.ensure(lut_bits_) >= lut_bits_) {
+      const RstDecodeHuffmanEntry& f = first_[in.look(first_bits_)];
+      if (f.length - 1u < first_bits_) {  // a short code, from the small table
+        in.skip_bits(f.length);
+        return f.value;
+      }
       const RstDecodeHuffmanEntry& e = entries_[in.look(lut_bits_)];
       if (e.length - 1u < lut_bits_) {  // a code of 1..n bits: the usual case
         in.skip_bits(e.length);
@@ -50,7 +57,9 @@ class RstHuffmanCodeReader {
   }
 
   unsigned lut_bits() const { return lut_bits_; }
+  unsigned first_bits() const { return first_bits_; }
   const RstDecodeHuffmanEntry* entries() const { return entries_; }
+  const RstDecodeHuffmanEntry* first() const { return first_; }
   int32_t code() const { return code_; }
   int32_t length() const { return length_; }
   int32_t end_value() const { return end_value_; }
@@ -67,6 +76,96 @@ class RstHuffmanCodeReader {
   int32_t end_value_;
   int32_t bad_value_;
   unsigned lut_bits_;
+  unsigned first_bits_;
   const RstDecodeHuffmanEntry* entries_;
+  const RstDecodeHuffmanEntry* first_;
   const RstDecodeHuffmanTable* table_;
+};
+
+// The bit reader's accumulator held in locals by a line decoder for the
+// length of a line, so that it stays in registers. It is topped up from
+// inside the current block; near the block's end, for the rare cases of a
+// code and when the line ends it goes back to the reader (the code reader's
+// own read_symbol then reads, so that every case and every request of the
+// source is as there).
+class RstLineBits {
+ public:
+  explicit RstLineBits(RstBitsGettableCodeBuffer& in)
+      : in_(in), acc_(in.accumulator()), count_(in.bit_count()) {}
+  ~RstLineBits() { in_.set_accumulator(acc_, count_); }
+  RstLineBits(const RstLineBits&) = delete;
+  RstLineBits& operator=(const RstLineBits&) = delete;
+
+  // A code reader's two look-up tables, held in locals by the caller so
+  // that stores of decoded runs do not make the compiler fetch them again.
+  struct Tables {
+    explicit Tables(const RstHuffmanCodeReader& reader)
+        : first(reader.first()), full(reader.entries()) {}
+    const RstDecodeHuffmanEntry* first;
+    const RstDecodeHuffmanEntry* full;
+  };
+
+  // The next code of `reader`, whose table has a look-up width of N bits and
+  // a first level of F bits: one look-up in the first level for the short
+  // codes, a second in the full table for the long ones.
+  template <unsigned N, unsigned F>
+  int32_t symbol(RstHuffmanCodeReader& reader, Tables t) {
+    if (count_ >= N || in_.top_up(acc_, count_)) {
+      const RstDecodeHuffmanEntry f = t.first[acc_ >> (64 - F)];
+      if (f.length - 1u < F) {
+        acc_ <<= f.length;
+        count_ -= f.length;
+        return f.value;
+      }
+      const RstDecodeHuffmanEntry e = t.full[acc_ >> (64 - N)];
+      if (e.length - 1u < N) {
+        acc_ <<= e.length;
+        count_ -= e.length;
+        return e.value;
+      }
+    }
+    in_.set_accumulator(acc_, count_);
+    const int32_t v = reader.read_symbol(in_);
+    acc_ = in_.accumulator();
+    count_ = in_.bit_count();
+    return v;
+  }
+
+  // The slot of a pair table (RstDecodeCCITTBWTables) for the next twelve
+  // bits, 0 when they do not start with two terminating codes or are not at
+  // hand; consumes nothing. N is the look-up width of the first code's table: a pair is
+  // only taken where that code alone would be read in one look-up.
+  template <unsigned N>
+  uint32_t peek_pair(const uint16_t* slots) {
+    static_assert(N >= 12);
+    // Only bits at hand or inside the block: near a block's end the codes
+    // are read one by one, so that the source is asked as often as then.
+    if (count_ < N && !in_.top_up(acc_, count_)) return 0;
+    return slots[acc_ >> (64 - 12)];
+  }
+
+  // Consumes the n bits of a pair found by peek_pair.
+  void skip(unsigned n) {
+    acc_ <<= n;
+    count_ -= n;
+  }
+
+  // A run, as RstHuffmanCodeReader::read_run reads it.
+  template <unsigned N, unsigned F>
+  int32_t run(RstHuffmanCodeReader& reader, Tables t) {
+    int32_t v = symbol<N, F>(reader, t);
+    if (v <= 63) return v;  // a terminating code, or a failure
+    int32_t sum = v;
+    for (;;) {
+      v = symbol<N, F>(reader, t);
+      if (v < 0) return v;
+      sum = sum + v > RstHuffmanCodeReader::kMaxRun ? RstHuffmanCodeReader::kMaxRun : sum + v;
+      if (v <= 63) return sum;
+    }
+  }
+
+ private:
+  RstBitsGettableCodeBuffer& in_;
+  uint64_t acc_;
+  unsigned count_;
 };

@@ -10,9 +10,8 @@
 #include <memory>
 
 #include "raster/core/OutputStorage.h"
+#include "raster/core/OutputTarget.h"
 #include "raster/core/RstWrite.h"
-
-class OutputStorageBuffer;
 
 class RstWriteData : public RstWrite {
  public:
@@ -34,19 +33,13 @@ class RstWriteData : public RstWrite {
   bool initiate() override;
 
   // Where the concrete writer writes.
-  OutputStorage* sink() const { return sink_; }
-  OutputStorage* target() const { return target_; }
+  OutputStorage* sink() const { return output_.sink(); }
+  OutputStorage* target() const { return output_.target(); }
 
   std::unique_ptr<uint8_t[]> line_buffer_;
 
  private:
-  // Flushes and deletes the output buffer; false when bytes were lost.
-  bool release_output();
-
   bool bit_reverse_;
   int64_t buffer_size_;
-  std::unique_ptr<OutputStorageBuffer> output_buffer_;
-  std::unique_ptr<OutputStorage> bit_reverser_;
-  OutputStorage* target_;
-  OutputStorage* sink_;
+  OutputTarget output_;
 };

@@ -49,6 +49,8 @@ class OutputStorageBuffer : public StreamDecorator<OutputStorage>, public Buffer
   // Pending bytes that no longer fit are written first, so nothing is lost.
   int64_t resize_buffer(int64_t n) override;
   bool sync() override;
+  // Forgets the pending bytes without writing them (after a failed sync).
+  void drop_pending() { position_ = data_end_ = data_base_; }
 
  private:
   bool window_empty() const { return data_end_ <= data_base_; }

@@ -3,21 +3,19 @@
 #pragma once
 
 #include "raster/core/RstHeader.h"
-#include "raster/core/RstProcess.h"
+#include "raster/core/RstReadDecorator.h"
 
-class RstReinterpret : public RstProcess {
+class RstReinterpret : public RstReadDecorator {
  public:
   // Null input, another height or another line length: -2.
   static RstRead* create(RstRead* input, const RstHeader& header);
 
+  // Everything but the header is the input's.
   void header(RstHeader& header) override { header = header_; }
-  unsigned read(void* line) override { return link()->read(line); }
-  unsigned skip(unsigned n) override { return link()->skip(n); }
-  void reset() override { link()->reset(); }
-  unsigned line_bytes() override { return link()->line_bytes(); }
 
  protected:
-  RstReinterpret(RstRead* input, const RstHeader& header) : RstProcess(input), header_(header) {}
+  RstReinterpret(RstRead* input, const RstHeader& header)
+      : RstReadDecorator(input), header_(header) {}
   ~RstReinterpret() override = default;
 
  private:

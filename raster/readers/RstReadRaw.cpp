@@ -42,6 +42,10 @@ RstRead* RstReadRaw::create(InputStorage* storage, const RstReadRawParam& param)
   return create(storage, param.header, param.stride, param.bottom_up, param.bit_reverse);
 }
 
+RstRead* RstReadRawParam::create_reader(InputStorage* storage) const {
+  return RstReadRaw::create(storage, *this);
+}
+
 RstReadRaw::RstReadRaw(InputStorage* storage, const RstHeader& header, uint32_t line_bytes,
                        unsigned stride, bool bottom_up, bool bit_reverse)
     : RstReadData(storage, header, buffer_size(stride, bottom_up), bit_reverse),

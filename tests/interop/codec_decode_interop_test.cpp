@@ -16,6 +16,7 @@
 
 #include "raster/codec/RstByteRunUnpacker.h"
 #include "raster/codec/RstCCITTDecoder.h"
+#include "raster/codec/RstDecodeRLE.h"
 #include "raster/codec/RstHorizontalUndiff.h"
 #include "raster/codec/RstMemoryCodeSource.h"
 #include "raster/codec/RstPackBitsUnpacker.h"
@@ -77,8 +78,10 @@ void write_pnm(const std::string& path, uint32_t width, uint32_t height, uint32_
   ASSERT_TRUE(image.save(path));
 }
 
-// Decodes every strip of a CCITT TIFF into packed rows, MSB first.
-std::vector<Bytes> decode_ccitt_tiff(const TiffStrips& t) {
+// Decodes every strip of a CCITT TIFF into packed rows, MSB first: the
+// pixels set one by one from the run lists, or by the run filler of
+// RstDecodeRLE.
+std::vector<Bytes> decode_ccitt_tiff(const TiffStrips& t, bool run_filler = false) {
   RstCCITTDecoder::Scheme scheme = RstCCITTDecoder::Scheme::kMMR;
   RstCCITTDecoder::Flags flags;
   if (t.compression == 3) {
@@ -103,9 +106,13 @@ std::vector<Bytes> decode_ccitt_tiff(const TiffStrips& t) {
           << "strip " << i << " row " << y << ": "
           << (decoder.report_count() ? decoder.report(0).text : "");
       Bytes row((t.width + 7) / 8, 0);
-      for (uint32_t k = 0; k + 2 < bytes / 4; k += 2) {
-        for (int32_t x = runs[k]; x <= runs[k + 1]; ++x)
-          row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      if (run_filler) {
+        EXPECT_TRUE(RstDecodeRLE::fill_line(runs.data(), bytes, t.width, row.data())) << y;
+      } else {
+        for (uint32_t k = 0; k + 2 < bytes / 4; k += 2) {
+          for (int32_t x = runs[k]; x <= runs[k + 1]; ++x)
+            row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
       }
       rows.push_back(row);
     }
@@ -196,6 +203,55 @@ TEST(CodecDecodeInterop, GhostscriptFaxPagesDecodeToTheSamePixels) {
     TiffStrips t;
     ASSERT_TRUE(t.load(s("gs.tif")));
     EXPECT_EQ(decode_ccitt_tiff(t), tifftopnm_rows(s, s("gs.tif")));
+  }
+}
+
+// Ghostscript text, ordered and error-diffused dithers of a Ghostscript grey
+// page, and a fax-width page, each coded by libtiff in Group 4 and Group 3
+// 1-D and 2-D: our run lists and our pixels equal what libtiff decodes.
+TEST(CodecDecodeInterop, RenderedAndDitheredPagesDecodeAsTifftopnmDecodesThem) {
+  Scratch s;
+  std::ofstream(s("text.ps")) << "%!PS\n<< /PageSize [595 842] >> setpagedevice\n"
+                                 "/Times-Roman findfont 10 scalefont setfont\n"
+                                 "800 -12 40 { 40 exch moveto (The decoder reads each line "
+                                 "against the line above it; runs alternate.) show } for\n"
+                                 "/Helvetica-Bold findfont 40 scalefont setfont\n"
+                                 "60 300 moveto (Fax 204 x 196) show showpage\n";
+  std::ofstream(s("grey.ps")) << "%!PS\n<< /PageSize [595 842] >> setpagedevice\n"
+                                 "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 595 842]"
+                                 " /Function << /FunctionType 2 /Domain [0 1] /C0 [0.9] /C1 [0.1]"
+                                 " /N 1 >> /Extend [true true] >> shfill\n"
+                                 "0.5 setgray 300 400 150 0 360 arc fill showpage\n";
+  const std::string gs = "gs -q -dNOPAUSE -dBATCH -dSAFER ";
+  const struct {
+    const char* name;
+    std::string command;
+  } pages[] = {
+      {"text",
+       gs + "-sDEVICE=pbmraw -r200 -sOutputFile='" + s("text.pbm") + "' '" + s("text.ps") + "'"},
+      {"ordered", gs + "-sDEVICE=pgmraw -r150 -sOutputFile=- '" + s("grey.ps") +
+                      "' | pamditherbw -dither8 | pamtopnm > '" + s("ordered.pbm") + "'"},
+      {"diffused", gs + "-sDEVICE=pgmraw -r150 -sOutputFile=- '" + s("grey.ps") +
+                       "' | pamditherbw -fs | pamtopnm > '" + s("diffused.pbm") + "'"},
+      {"fax", gs + "-sDEVICE=pbmraw -r204x196 -g1728x700 -dFIXEDMEDIA -sOutputFile='" +
+                  s("fax.pbm") + "' '" + s("text.ps") + "'"},
+  };
+  for (const auto& page : pages) {
+    ASSERT_TRUE(sh(page.command)) << page.name;
+    const std::string pbm = s(std::string(page.name) + ".pbm");
+    ASSERT_TRUE(
+        sh("pnmtotiff -none -miniswhite '" + pbm + "' > '" + s("raw.tif") + "' 2>/dev/null"));
+    for (const char* codec : {"g4", "g3:1d", "g3:2d"}) {
+      SCOPED_TRACE(testing::Message() << page.name << " " << codec);
+      ASSERT_TRUE(sh("tiffcp -c " + std::string(codec) + " -r 100000 '" + s("raw.tif") + "' '" +
+                     s("coded.tif") + "'"));
+      TiffStrips t;
+      ASSERT_TRUE(t.load(s("coded.tif")));
+      const std::vector<Bytes> truth = tifftopnm_rows(s, s("coded.tif"));
+      ASSERT_GT(truth.size(), 100u);
+      EXPECT_EQ(decode_ccitt_tiff(t), truth);
+      EXPECT_EQ(decode_ccitt_tiff(t, true), truth);
+    }
   }
 }
 

@@ -52,7 +52,8 @@ struct LibtiffMemFile {
 // Each row is copied into `row` first, since libtiff may alter the row it
 // encodes. The directory is left open for the caller to write or close.
 template <class Page>
-void libtiff_write_bilevel_page(TIFF* t, const Page& p, int compression, std::vector<uint8_t>& row) {
+void libtiff_write_bilevel_page(TIFF* t, const Page& p, int compression,
+                                std::vector<uint8_t>& row) {
   row.resize((p.width + 7) / 8);
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, p.width);
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, p.height);

@@ -1,18 +1,24 @@
-// MMR decoding of the A4 test pages (200, 300 and 600 dpi; dense text and a
-// dithered picture), side by side with libtiff's Group 4 decoder on the same
-// data: one strip per page, coded by libtiff. Ours is measured to run lists
-// (what the decoder node delivers) and on to packed pixels (what libtiff
-// delivers); megapixels per second.
+// CCITT decoding side by side with libtiff's decoders on the same data, in
+// megapixels per second. Pages: the seeded A4 pages of CcittBenchPages.h
+// (MMR only), and the real pages of CcittRealPages.h (text at 600 and 300
+// dpi, ordered and error-diffused dithers at 600 dpi, a fax page), each coded
+// by libtiff as one strip in MMR (Group 4), MR (Group 3 2-D) and MH (Group 3
+// 1-D). Ours is measured to run lists (what the decoder node delivers) and on
+// to packed pixels (what libtiff delivers); on the real pages `vs_libtiff` is
+// our time over libtiff's time (thread CPU time) for the same page and
+// scheme, measured in the same run.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
+#include <time.h>
 
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 #include "bench/raster/codec/CcittBenchPages.h"
+#include "bench/raster/codec/CcittRealPages.h"
 #include "bench/raster/codec/LibtiffMemFile.h"
 #include "raster/codec/RstCCITTDecoder.h"
 #include "raster/codec/RstDecodeRLE.h"
@@ -20,21 +26,36 @@
 
 namespace {
 
-// A page as a one-strip Group 4 TIFF, and that strip.
+using Scheme = RstCCITTDecoder::Scheme;
+using ccitt_bench::Page;
+
+// CPU seconds of this thread: the ratios stay sound on a busy machine.
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A page as a one-strip TIFF coded by libtiff, and that strip.
 struct Coded {
   LibtiffMemFile file;
   std::vector<uint8_t> strip;
 };
 
-const Coded& coded(int dpi, int kind) {
-  static std::map<std::pair<int, int>, Coded> cache;
-  Coded& c = cache[{dpi, kind}];
-  if (!c.strip.empty()) return c;
-  const ccitt_bench::Page& p = ccitt_bench::page(dpi, kind);
+int compression_of(Scheme s) {
+  return s == Scheme::kMMR ? COMPRESSION_CCITTFAX4 : COMPRESSION_CCITTFAX3;
+}
+
+Coded code_page(const Page& p, Scheme scheme) {
+  Coded c;
   TIFFSetWarningHandler(nullptr);
   TIFF* t = c.file.open("w");
   std::vector<uint8_t> row;
-  libtiff_write_bilevel_page(t, p, COMPRESSION_CCITTFAX4, row);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, compression_of(scheme));
+  if (scheme != Scheme::kMMR) {
+    TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, scheme == Scheme::kMR ? GROUP3OPT_2DENCODING : 0);
+  }
+  libtiff_write_bilevel_page(t, p, compression_of(scheme), row);
   TIFFClose(t);
   TIFF* r = c.file.open("r");
   c.strip.resize(TIFFRawStripSize(r, 0));
@@ -43,37 +64,66 @@ const Coded& coded(int dpi, int kind) {
   return c;
 }
 
+// Decodes the strip with ours, to run lists or on into `pixels` (the page's
+// packed rows one after another). False when a line came with a warning.
+bool decode_ours(const Page& p, const Coded& c, Scheme scheme, std::vector<int32_t>& runs,
+                 uint8_t* pixels) {
+  RstMemoryCodeSource source(c.strip.data(), c.strip.size(), 8192);
+  RstCCITTDecoder decoder(scheme, {}, p.width, p.height);
+  if (!decoder.init(&source, 8192)) return false;
+  const size_t row_bytes = (p.width + 7) / 8;
+  bool clean = true;
+  for (uint32_t y = 0; y < p.height; ++y) {
+    const uint32_t bytes = decoder.decode(runs.data());
+    clean = clean && decoder.report_count() == 0;
+    if (pixels != nullptr) {
+      uint8_t* row = pixels + y * row_bytes;
+      std::memset(row, 0, row_bytes);
+      RstDecodeRLE::fill_line(runs.data(), bytes, p.width, row);
+    }
+    benchmark::DoNotOptimize(runs.data());
+  }
+  return clean;
+}
+
+bool same_pixels(const Page& p, const std::vector<uint8_t>& pixels) {
+  const size_t row_bytes = (p.width + 7) / 8;
+  for (uint32_t y = 0; y < p.height; ++y) {
+    if (std::memcmp(pixels.data() + y * row_bytes, p.rows[y].data(), row_bytes) != 0) return false;
+  }
+  return true;
+}
+
+// --- Seeded pages, MMR ----------------------------------------------------
+
+const Coded& seeded_coded(int dpi, int kind) {
+  static std::map<std::pair<int, int>, Coded> cache;
+  auto it = cache.find({dpi, kind});
+  if (it == cache.end()) {
+    it = cache
+             .emplace(std::make_pair(dpi, kind),
+                      code_page(ccitt_bench::page(dpi, kind), Scheme::kMMR))
+             .first;
+  }
+  return it->second;
+}
+
 void BM_OursMMR(benchmark::State& state, bool to_pixels) {
   const int dpi = static_cast<int>(state.range(0)), kind = static_cast<int>(state.range(1));
-  const ccitt_bench::Page& p = ccitt_bench::page(dpi, kind);
-  const Coded& c = coded(dpi, kind);
+  const Page& p = ccitt_bench::page(dpi, kind);
+  const Coded& c = seeded_coded(dpi, kind);
   std::vector<int32_t> runs(rle_line_bytes(p.width) / 4);
-  std::vector<uint8_t> row((p.width + 7) / 8);
-  bool exact = true;
-  for (auto _ : state) {
-    RstMemoryCodeSource source(c.strip.data(), c.strip.size(), 8192);
-    RstCCITTDecoder decoder(RstCCITTDecoder::Scheme::kMMR, {}, p.width, p.height);
-    decoder.init(&source, 8192);
-    for (uint32_t y = 0; y < p.height; ++y) {
-      const uint32_t bytes = decoder.decode(runs.data());
-      if (to_pixels) {
-        std::memset(row.data(), 0, row.size());
-        RstDecodeRLE::fill_line(runs.data(), bytes, p.width, row.data());
-        benchmark::DoNotOptimize(row.data());
-      }
-      benchmark::DoNotOptimize(runs.data());
-    }
-    if (to_pixels) exact = exact && row == p.rows[p.height - 1];
-  }
-  if (!exact) state.SkipWithError("decoded page differs");
+  std::vector<uint8_t> pixels(to_pixels ? (p.width + 7) / 8 * size_t{p.height} : 0);
+  for (auto _ : state) decode_ours(p, c, Scheme::kMMR, runs, to_pixels ? pixels.data() : nullptr);
+  if (to_pixels && !same_pixels(p, pixels)) state.SkipWithError("decoded page differs");
   state.SetItemsProcessed(state.iterations() * uint64_t{p.width} * p.height);
   state.counters["coded_bytes"] = static_cast<double>(c.strip.size());
 }
 
 void BM_LibtiffG4(benchmark::State& state) {
   const int dpi = static_cast<int>(state.range(0)), kind = static_cast<int>(state.range(1));
-  const ccitt_bench::Page& p = ccitt_bench::page(dpi, kind);
-  Coded& c = const_cast<Coded&>(coded(dpi, kind));
+  const Page& p = ccitt_bench::page(dpi, kind);
+  Coded& c = const_cast<Coded&>(seeded_coded(dpi, kind));
   std::vector<uint8_t> row((p.width + 7) / 8);
   for (auto _ : state) {
     TIFF* t = c.file.open("r");
@@ -87,7 +137,7 @@ void BM_LibtiffG4(benchmark::State& state) {
   state.counters["coded_bytes"] = static_cast<double>(c.strip.size());
 }
 
-void Pages(benchmark::internal::Benchmark* b) {
+void SeededPages(benchmark::internal::Benchmark* b) {
   b->ArgNames({"dpi", "picture"});
   for (int dpi : {200, 300, 600}) {
     for (int kind : {0, 1}) b->Args({dpi, kind});
@@ -95,8 +145,106 @@ void Pages(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK_CAPTURE(BM_OursMMR, runs, false)->Apply(Pages);
-BENCHMARK_CAPTURE(BM_OursMMR, pixels, true)->Apply(Pages);
-BENCHMARK(BM_LibtiffG4)->Apply(Pages);
+BENCHMARK_CAPTURE(BM_OursMMR, runs, false)->Apply(SeededPages);
+BENCHMARK_CAPTURE(BM_OursMMR, pixels, true)->Apply(SeededPages);
+BENCHMARK(BM_LibtiffG4)->Apply(SeededPages);
+
+// --- Real pages, MMR, MR and MH ---------------------------------------------
+
+struct RealCase {
+  const Page* page = nullptr;
+  Coded coded;
+  double libtiff_seconds = 0;  // one decode of the strip, 0 until measured
+};
+
+RealCase& real_case(int page, int scheme) {
+  static std::map<std::pair<int, int>, RealCase> cache;
+  RealCase& r = cache[{page, scheme}];
+  if (r.page == nullptr) {
+    r.page = ccitt_bench::real_page(static_cast<ccitt_bench::RealPage>(page));
+    if (r.page != nullptr) r.coded = code_page(*r.page, static_cast<Scheme>(scheme));
+  }
+  return r;
+}
+
+// libtiff's decode of the one strip into a whole page buffer.
+bool libtiff_decode(TIFF* t, std::vector<uint8_t>& pixels) {
+  return TIFFReadEncodedStrip(t, 0, pixels.data(), static_cast<tmsize_t>(pixels.size())) ==
+         static_cast<tmsize_t>(pixels.size());
+}
+
+// Seconds of one libtiff decode of the case, measured once (over at least
+// two decodes and a tenth of a second) and kept.
+double libtiff_seconds(RealCase& r) {
+  if (r.libtiff_seconds > 0) return r.libtiff_seconds;
+  std::vector<uint8_t> pixels((r.page->width + 7) / 8 * size_t{r.page->height});
+  TIFF* t = r.coded.file.open("r");
+  libtiff_decode(t, pixels);  // warm up
+  int n = 0;
+  const double start = cpu_seconds();
+  double spent = 0;
+  while (n < 2 || spent < 0.1) {
+    libtiff_decode(t, pixels);
+    ++n;
+    spent = cpu_seconds() - start;
+  }
+  TIFFClose(t);
+  r.libtiff_seconds = spent / n;
+  return r.libtiff_seconds;
+}
+
+void BM_OursReal(benchmark::State& state, bool to_pixels) {
+  RealCase& r = real_case(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  if (r.page == nullptr) {
+    state.SkipWithError("page could not be made (gs, pamditherbw)");
+    return;
+  }
+  const Page& p = *r.page;
+  const Scheme scheme = static_cast<Scheme>(state.range(1));
+  const double libtiff = libtiff_seconds(r);
+  std::vector<int32_t> runs(rle_line_bytes(p.width) / 4);
+  std::vector<uint8_t> pixels(to_pixels ? (p.width + 7) / 8 * size_t{p.height} : 0);
+  bool clean = true;
+  const double start = cpu_seconds();
+  for (auto _ : state) {
+    clean = decode_ours(p, r.coded, scheme, runs, to_pixels ? pixels.data() : nullptr) && clean;
+  }
+  const double spent = cpu_seconds() - start;
+  if (!clean) state.SkipWithError("a line was reported damaged");
+  if (to_pixels && !same_pixels(p, pixels)) state.SkipWithError("decoded page differs");
+  state.SetItemsProcessed(state.iterations() * uint64_t{p.width} * p.height);
+  state.counters["coded_bytes"] = static_cast<double>(r.coded.strip.size());
+  state.counters["vs_libtiff"] = spent / static_cast<double>(state.iterations()) / libtiff;
+}
+
+void BM_LibtiffReal(benchmark::State& state) {
+  RealCase& r = real_case(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  if (r.page == nullptr) {
+    state.SkipWithError("page could not be made (gs, pamditherbw)");
+    return;
+  }
+  const Page& p = *r.page;
+  std::vector<uint8_t> pixels((p.width + 7) / 8 * size_t{p.height});
+  TIFF* t = r.coded.file.open("r");
+  bool ok = true;
+  for (auto _ : state) ok = libtiff_decode(t, pixels) && ok;
+  TIFFClose(t);
+  if (!ok || !same_pixels(p, pixels)) state.SkipWithError("libtiff decoded another page");
+  state.SetItemsProcessed(state.iterations() * uint64_t{p.width} * p.height);
+  state.counters["coded_bytes"] = static_cast<double>(r.coded.strip.size());
+}
+
+void RealPages(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"page", "scheme"});
+  // scheme: 0 MH, 1 MR, 2 MMR (RstCCITTDecoder::Scheme)
+  for (int page = 0; page < ccitt_bench::kRealPages; ++page) {
+    for (Scheme s : {Scheme::kMMR, Scheme::kMR, Scheme::kMH}) b->Args({page, static_cast<int>(s)});
+  }
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(BM_OursReal, runs, false)->Apply(RealPages);
+BENCHMARK_CAPTURE(BM_OursReal, pixels, true)->Apply(RealPages);
+BENCHMARK(BM_LibtiffReal)->Apply(RealPages);
 
 }  // namespace

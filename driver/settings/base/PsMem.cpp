@@ -12,11 +12,24 @@ namespace {
 // allocated them, and a lost count would give a false leak report.
 std::atomic<LONG> g_liveBlocks{0};
 std::atomic<bool> g_leakReport{false};
+// Test hook: allocations still granted before they start failing; -1 off.
+std::atomic<long> g_allocationsLeft{-1};
+
+// Whether the hook refuses this allocation.
+bool HookRefuses() {
+  long left = g_allocationsLeft.load(std::memory_order_relaxed);
+  while (left >= 0) {
+    if (left == 0) return true;
+    if (g_allocationsLeft.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
+      return false;
+  }
+  return false;
+}
 
 }  // namespace
 
 void* PsMemAlloc(std::size_t size, const char* /*source*/, int /*line*/) {
-  if (size > kPsMemMaxBlock) return nullptr;
+  if (size > kPsMemMaxBlock || HookRefuses()) return nullptr;
   void* block = std::calloc(size == 0 ? 1 : size, 1);
   if (block != nullptr) g_liveBlocks.fetch_add(1, std::memory_order_relaxed);
   return block;
@@ -42,6 +55,10 @@ void* PsMemRealloc(void* block, std::size_t oldSize, std::size_t newSize, const 
     PsMemFree(block, source, line);
   }
   return fresh;
+}
+
+void PsMemFailAfterForTest(long allocations) {
+  g_allocationsLeft.store(allocations < 0 ? -1 : allocations, std::memory_order_relaxed);
 }
 
 LONG PsMemLiveCount() { return g_liveBlocks.load(std::memory_order_relaxed); }

@@ -31,6 +31,11 @@ void* PsMemFree(void* block, const char* source, int line);
 void* PsMemRealloc(void* block, std::size_t oldSize, std::size_t newSize, const char* source,
                    int line);
 
+// Test hook, memory running short: the next `allocations` allocations are
+// granted and every later one answers null, until a negative count turns
+// the hook off.
+void PsMemFailAfterForTest(long allocations);
+
 // The number of blocks handed out and not yet freed.
 LONG PsMemLiveCount();
 

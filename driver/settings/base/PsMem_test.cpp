@@ -81,6 +81,36 @@ TEST_F(PsMemTest, FailedReallocLeavesTheOldBlock) {
   PSMEM_FREE(block);
 }
 
+TEST_F(PsMemTest, ReallocThatCannotAllocateKeepsTheOldBlockAndItsCount) {
+  struct Case {
+    std::size_t oldSize, newSize;
+  };
+  for (Case c : {Case{8, 16}, Case{16, 8}, Case{8, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.oldSize << " -> " << c.newSize);
+    auto* block = static_cast<unsigned char*>(PSMEM_ALLOC(c.oldSize));
+    ASSERT_NE(block, nullptr);
+    for (std::size_t i = 0; i < c.oldSize; ++i) block[i] = static_cast<unsigned char>(i + 1);
+    const LONG live = PsMemLiveCount();
+    PsMemFailAfterForTest(0);
+    EXPECT_EQ(PSMEM_REALLOC(block, c.oldSize, c.newSize), nullptr);
+    PsMemFailAfterForTest(-1);
+    EXPECT_EQ(PsMemLiveCount(), live);
+    for (std::size_t i = 0; i < c.oldSize; ++i) ASSERT_EQ(block[i], i + 1) << i;
+    PSMEM_FREE(block);
+  }
+  // The hook grants the given number first.
+  PsMemFailAfterForTest(1);
+  void* granted = PSMEM_ALLOC(4);
+  EXPECT_NE(granted, nullptr);
+  EXPECT_EQ(PSMEM_ALLOC(4), nullptr);
+  PsMemFailAfterForTest(-1);
+  void* again = PSMEM_ALLOC(4);
+  EXPECT_NE(again, nullptr);
+  PSMEM_FREE(granted);
+  PSMEM_FREE(again);
+  EXPECT_EQ(Log(), "");
+}
+
 TEST_F(PsMemTest, LeakReportFollowsTheSwitch) {
   struct Case {
     bool on;
