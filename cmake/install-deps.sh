@@ -5,7 +5,7 @@ set -eu
 # liblcms2-dev is linked only by a benchmark, as the speed peer of the colour
 # table filter.
 pkgs="cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev
-      zlib1g-dev libpng-dev libjpeg-dev libtiff-dev
+      zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libjbig-dev
       libtiff-tools netpbm jbigkit-bin libjpeg-turbo-progs ghostscript imagemagick
       poppler-utils qpdf
       liblcms2-dev"

@@ -1,0 +1,257 @@
+// The JBIG encoder: the BIH, stripes of QM-coded lines closed by SDNORM.
+// Trailing 0x00 bytes of a stripe are held back and never written; every
+// 0xFF data byte is followed by a stuffed 0x00.
+#include <cstring>
+
+#include "raster/codec/JbigContext.h"
+#include "raster/codec/JbigCore.h"
+#include "raster/codec/JbigQmTable.h"
+
+namespace {
+
+using jbig_core::line_bytes;
+using jbig_core::line_data;
+using jbig_qm::kStateTables;
+
+constexpr uint32_t kNoByte = 256;
+
+void put32(JbigContext* c, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    c->sink(c, static_cast<uint8_t>(v >> shift), c->user);
+}
+
+// A byte on its way to the sink: 0x00 bytes are counted and written only
+// when a non-zero byte follows.
+inline void emit(JbigContext* c, JbigPlaneState& ps, uint32_t b) {
+  if (b == 0) {
+    ++ps.zeros;
+    return;
+  }
+  for (; ps.zeros > 0; --ps.zeros) c->sink(c, 0, c->user);
+  c->sink(c, static_cast<uint8_t>(b), c->user);
+  if (b == 0xff) c->sink(c, 0, c->user);
+}
+
+// T.82 BYTEOUT with the held-back zeros.
+void byte_out(JbigContext* c, JbigPlaneState& ps, uint32_t& creg) {
+  const uint32_t t = creg >> 19;
+  if (t > 0xff) {
+    if (ps.buffer != kNoByte) emit(c, ps, (ps.buffer + 1) & 0xff);
+    ps.zeros += ps.sc;
+    ps.sc = 0;
+    ps.buffer = t & 0xff;
+  } else if (t == 0xff) {
+    ++ps.sc;
+  } else {
+    if (ps.buffer != kNoByte) emit(c, ps, ps.buffer);
+    for (; ps.sc > 0; --ps.sc) emit(c, ps, 0xff);
+    ps.buffer = t;
+  }
+  creg &= 0x7ffff;
+}
+
+struct Shifted {
+  uint32_t creg;
+  int32_t ct;
+};
+
+// Shifts `n` bits out of the code register, a byte at every eighth. Takes
+// and returns values so that the registers of the caller's loop stay in
+// machine registers.
+__attribute__((noinline)) Shifted shift_out(JbigContext* c, JbigPlaneState& ps, uint32_t creg,
+                                            int32_t ct, int n) {
+  while (n > 0) {
+    const int k = n < ct ? n : ct;
+    creg <<= k;
+    ct -= k;
+    n -= k;
+    if (ct == 0) {
+      byte_out(c, ps, creg);
+      ct = 8;
+    }
+  }
+  return {creg, ct};
+}
+
+// The QM encoder's registers held in locals while a line is coded.
+struct QmEncoder {
+  JbigContext* c;
+  JbigPlaneState& ps;
+  uint8_t* st;
+  uint32_t a;
+  uint32_t creg;
+  int32_t ct;
+
+  explicit QmEncoder(JbigContext* ctx, JbigPlaneState& p)
+      : c(ctx), ps(p), st(p.st), a(p.a), creg(p.c), ct(p.ct) {}
+  void store() {
+    ps.a = a;
+    ps.c = creg;
+    ps.ct = ct;
+  }
+
+  // T.82 ENCODE without data-dependent branches on the common path: the
+  // conditional exchange and the state update are selects, and the
+  // renormalisation is one shift by the count of leading zeros of A.
+  inline void encode(uint32_t cx, uint32_t pix) {
+    const uint32_t s = st[cx];
+    const uint32_t qe = kStateTables.qe[s];
+    const uint32_t lps = pix ^ (s >> 7);
+    a -= qe;
+    const bool upper = (a < qe) != (lps != 0);
+    const bool renorm = lps != 0 || a < 0x8000;
+    if (renorm && upper) {
+      creg += a;
+      a = qe;
+    }
+    const uint32_t next = lps ? kStateTables.after_lps[s] : kStateTables.after_mps[s];
+    st[cx] = static_cast<uint8_t>(renorm ? next : s);
+    const int n = __builtin_clz(a) - 16;
+    a <<= n;
+    if (n < ct) {
+      creg <<= n;
+      ct -= n;
+    } else {
+      const Shifted r = shift_out(c, ps, creg, ct, n);
+      creg = r.creg;
+      ct = r.ct;
+    }
+  }
+
+  // Eight more probable symbols of context 0 at once, when none of them
+  // would renormalise.
+  inline bool white_byte() {
+    const uint32_t s = st[0];
+    if (s & 0x80) return false;
+    const uint32_t a8 = a - 8 * uint32_t{kStateTables.qe[s]};
+    if (static_cast<int32_t>(a8) < 0x8000) return false;
+    a = a8;
+    return true;
+  }
+};
+
+// Codes the pixels of the current line with the default AT pixel.
+template <bool kTwoLine>
+void encode_pixels(JbigContext* c, JbigPlaneState& ps) {
+  const uint8_t* cur = line_data(c, c->cur_line);
+  const uint32_t full = c->xd / 8;
+  QmEncoder q(c, ps);
+  jbig_core::LineWindows<kTwoLine> w(line_data(c, ps.history[0]), line_data(c, ps.history[1]));
+  auto pixel = [&](uint32_t b, int j) {
+    const uint32_t pix = (b >> (7 - j)) & 1;
+    q.encode(jbig_core::context<kTwoLine, true>(w.w1, w.w2, w.wc, j, 0), pix);
+    w.wc = (w.wc << 1) | pix;
+  };
+  for (uint32_t i = 0; i < full; ++i) {
+    const uint32_t b = cur[i];
+    if (b == 0 && w.white_context() && q.white_byte()) {
+      w.wc = 0;
+    } else {
+#pragma GCC unroll 8
+      for (int j = 0; j < 8; ++j) pixel(b, j);
+    }
+    w.next_byte(i);
+  }
+  const int rest = static_cast<int>(c->xd % 8);
+  for (int j = 0; j < rest; ++j) pixel(cur[full], j);
+  q.store();
+}
+
+// T.82 FLUSH (CLEARBITS, FINALWRITES), then SDNORM straight to the sink.
+void close_stripe(JbigContext* c, JbigPlaneState& ps) {
+  uint32_t t = (ps.c + ps.a - 1) & 0xffff0000u;
+  ps.c = t < ps.c ? t + 0x8000 : t;
+  ps.c <<= ps.ct;
+  if (ps.c > 0x7ffffff) {
+    if (ps.buffer != kNoByte) emit(c, ps, (ps.buffer + 1) & 0xff);
+    ps.zeros += ps.sc;
+  } else {
+    if (ps.buffer != kNoByte) emit(c, ps, ps.buffer);
+    for (; ps.sc > 0; --ps.sc) emit(c, ps, 0xff);
+  }
+  ps.sc = 0;
+  emit(c, ps, (ps.c >> 19) & 0xff);
+  emit(c, ps, (ps.c >> 11) & 0xff);
+  ps.zeros = 0;
+  c->sink(c, 0xff, c->user);
+  c->sink(c, 0x02, c->user);
+  c->state = kJbigEncoder | kJbigStripeEnded;
+}
+
+}  // namespace
+
+uint32_t rstJbigWriteHeader(JbigContext* c) {
+  if (!jbig_core::enter(c, kJbigEncoder, kJbigInit)) return c->status;
+  if (jbig_core::check_parameters(c) != 0) return c->status;
+  c->sink(c, c->dl, c->user);
+  c->sink(c, c->d, c->user);
+  c->sink(c, c->p, c->user);
+  c->sink(c, 0, c->user);
+  put32(c, c->xd);
+  put32(c, c->yd);
+  put32(c, c->l0);
+  c->sink(c, c->mx, c->user);
+  c->sink(c, c->my, c->user);
+  c->sink(c, c->order, c->user);
+  c->sink(c, c->options, c->user);
+  if (c->status == 0) c->state = kJbigEncoder | kJbigHeaderDone;
+  return c->status;
+}
+
+uint32_t rstJbigStartEncoder(JbigContext* c) {
+  if (!jbig_core::enter(c, kJbigEncoder, kJbigInit | kJbigHeaderDone)) return c->status;
+  jbig_core::start(c, kJbigEncoder);
+  return c->status;
+}
+
+uint32_t rstJbigEncodeLine(JbigContext* c, const uint8_t* line) {
+  if (!jbig_core::enter(c, kJbigEncoder, kJbigStripeEnded | kJbigReady | kJbigInStripe))
+    return c->status;
+  if (jbig_core::all_done(c)) return 0;
+  if (c->y == 0) c->state = kJbigEncoder | kJbigReady;
+  JbigPlaneState& ps = c->planes[c->plane];
+  if (jbig_core::begin_line(c)) {
+    if (ps.reset_next) std::memset(ps.st, 0, sizeof ps.st);
+    c->state = kJbigEncoder | kJbigInStripe;
+    ps.a = 0x10000;
+    ps.c = 0;
+    ps.ct = 11;
+    ps.buffer = kNoByte;
+    ps.sc = 0;
+    ps.zeros = 0;
+  }
+  const uint32_t n = line_bytes(c);
+  uint8_t* cur = line_data(c, c->cur_line);
+  std::memcpy(cur, line, n);
+  if (c->xd % 8 != 0) cur[n - 1] &= static_cast<uint8_t>(0xff00u >> (c->xd % 8));
+  const bool two_line = (c->options & kJbigLrlTwo) != 0;
+  bool typical = false;
+  if (c->options & kJbigTpBOn) {
+    const uint8_t lntp = std::memcmp(cur, line_data(c, ps.history[0]), n) != 0 ? 0x80 : 0;
+    QmEncoder q(c, ps);
+    q.encode(two_line ? jbig_core::kTpContextTwoLine : jbig_core::kTpContextThreeLine,
+             (lntp ^ ps.lntp_prev) ? 0 : 1);
+    q.store();
+    ps.lntp_prev = lntp;
+    typical = lntp == 0;
+  }
+  if (!typical) {
+    if (two_line) {
+      encode_pixels<true>(c, ps);
+    } else {
+      encode_pixels<false>(c, ps);
+    }
+  }
+  if (c->y % c->l0 == c->l0 - 1 || c->y + 1 == c->yd) close_stripe(c, ps);
+  jbig_core::end_line(c, false);
+  return c->status;
+}
+
+uint32_t rstJbigFinishEncoder(JbigContext* c) {
+  if (!jbig_core::enter(c, kJbigEncoder, kJbigStripeEnded | kJbigReady | kJbigInStripe))
+    return c->status;
+  // A stripe left open would lack its coded end and SDNORM.
+  if (!jbig_core::all_done(c)) return rstJbigSetStatus(c, kJbigBadState);
+  c->state = kJbigEncoder | kJbigFinished;
+  return c->status;
+}
