@@ -1,0 +1,54 @@
+// Pre-correction before the LCAI enlargement over 8-bit grey images: removes
+// one-pixel notches and bumps on straight edges (level 1), isolated pixels
+// (level 2), both (level 3), or applies the single-step rule of level 4. The
+// rules read the lines as they stand; corrections found for a line while the
+// line above it is processed are applied before that line is processed in
+// turn. The first line and the last two lines come out as read.
+//
+// Holds four input lines and two lines of corrections, in which 128 marks a
+// pixel without one; reads each input line once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "raster/core/RstProcess.h"
+
+class RstLCAI_Repair0 : public RstProcess {
+ public:
+  // Null node or a level above 4: -2 "RstLCAI_Repai0r::create()"; anything
+  // but 8 bits x 1 sample unsigned raw lines without colour map: -3
+  // "RstLCAI_Repair0::create()". An image narrower or lower than 4 pixels is
+  // returned itself (the pass needs four lines and four columns). Levels
+  // below 1 build a node that copies.
+  static RstRead* create(RstRead* node, int32_t level);
+
+  void header(RstHeader& header) override { link()->header(header); }
+  unsigned read(void* line) override;
+  // The input's reset; reading starts again at line 0.
+  void reset() override;
+
+ protected:
+  RstLCAI_Repair0(RstRead* input, int32_t level);
+  ~RstLCAI_Repair0() override = default;
+  bool initiate() override;
+
+ private:
+  void reset_windows();
+  bool fill(uint8_t* row);
+  // Finds the corrections of the block between lines 1 and 2 of the window:
+  // line 1's into fix_a_ (completed with line 1's own pixels), line 2's into
+  // fix_b_.
+  void correction_pass();
+
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int32_t produced_ = 0;
+  unsigned in_bytes_ = 0;  // bytes of one input buffer, at least width_
+  std::unique_ptr<uint8_t[]> rows_;
+  uint8_t* row_[4] = {};  // the window, lines L0 to L3
+  std::unique_ptr<uint8_t[]> fixes_;
+  uint8_t* fix_a_ = nullptr;  // the line being finished
+  uint8_t* fix_b_ = nullptr;  // corrections of the next line
+  int32_t level_;
+};
