@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/geometry/RstLCAIRampTables.h"
@@ -191,6 +193,73 @@ TEST(RstLCAI_Repair, BelowTheImageTheLastLineRepeats) {
       Image top = lcai_test::run(longer, kRepair);
       top.resize(2 * h);
       EXPECT_EQ(out, top);
+    }
+  }
+}
+
+// Long 45-degree staircases, the longest bands there are: their last tests
+// look one row below the input window (the window then shows its last row
+// again). Staircases going down to the left and to the right, ink on either
+// side, at several heights in the image.
+TEST(RstLCAI_Repair, LongDiagonalBands) {
+  constexpr int kW = 64, kH = 80, kC = 40;
+  for (int r : {18, 30, 50}) {
+    for (bool left : {true, false}) {
+      for (uint8_t ink : {uint8_t{0}, uint8_t{255}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "row " << r << (left ? " left" : " right") << " ink " << int{ink});
+        Image image = lcai_test::flat(kW, kH, static_cast<uint8_t>(255 - ink));
+        for (int y = 0; y < kH; ++y) {
+          // The edge: two rows straight at column kC, 45 degrees above and
+          // for 15 rows below, then one column further on, down to column 2.
+          int b = y < r - 1 ? kC + (r - 1 - y) : y <= r ? kC : kC - (y - r);
+          if (y >= r + 15) b = std::max(b - 1, 2);
+          for (int x = 0; x < kW; ++x) {
+            const int at = left ? x : kW - 1 - x;
+            if (at <= b) image[y][x] = ink;
+          }
+        }
+        const Image out = lcai_test::run(image, kRepair);
+        ASSERT_EQ(out.size(), 2u * kH);
+        EXPECT_NE(out, doubled(image));
+        // Greys only along the edge: every row of the output keeps plain
+        // ink and paper away from it.
+        for (int y = 0; y < 2 * kH; ++y) {
+          EXPECT_EQ(out[y][left ? 0 : 2 * kW - 1], ink);
+        }
+      }
+    }
+  }
+}
+
+// The ramps run between the two values of each step whichever value is 0:
+// swapping 0 and 255 swaps the output, up to the truncation of the tables
+// (255 - L[n][j] and H[n][j] may differ by 1).
+TEST(RstLCAI_Repair, SwappingTheValuesSwapsTheOutput) {
+  auto invert = [](Image image) {
+    for (auto& row : image) {
+      for (auto& v : row) v = static_cast<uint8_t>(255 - v);
+    }
+    return image;
+  };
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    const uint32_t w = 32 + seed * 3, h = 70 - seed * 2;
+    SCOPED_TRACE(testing::Message() << w << "x" << h << " seed " << seed);
+    // Blocks of 1 to 4 pixels, so that long edges, staircases and corners
+    // all occur.
+    Image image = lcai_test::flat(w, h, 255);
+    const Image cells = lcai_test::random_binary(w, h, seed);
+    const uint32_t cell = 1 + seed % 4;
+    for (uint32_t y = 0; y < h; ++y) {
+      for (uint32_t x = 0; x < w; ++x) image[y][x] = cells[y / cell][x / cell];
+    }
+    const Image out = invert(lcai_test::run(image, kRepair));
+    const Image swapped = lcai_test::run(invert(image), kRepair);
+    ASSERT_EQ(out.size(), swapped.size());
+    for (uint32_t y = 0; y < out.size(); ++y) {
+      for (uint32_t x = 0; x < out[y].size(); ++x) {
+        ASSERT_NEAR(out[y][x], swapped[y][x], 1) << x << "," << y;
+      }
     }
   }
 }
