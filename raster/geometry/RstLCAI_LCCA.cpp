@@ -3,14 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include "raster/core/RstCreateEnd.h"
-#include "raster/core/RstHeader.h"
-#include "raster/geometry/RstLCAIInput.h"
-
 namespace {
 
 constexpr const char* kCreate = "RstLCAI_LCCA::create()";
-constexpr const char* kInitiate = "RstLCAI_LCCA::initiate()";
 
 // A block whose spread 4 x (sum of squares) - sum^2 is at most this keeps its
 // own values.
@@ -19,84 +14,46 @@ constexpr int kFlatSpread = 10000;
 }  // namespace
 
 RstRead* RstLCAI_LCCA::create(RstRead* node, float strength) {
-  if (!node || !(strength <= 2.0f)) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kCreate);
-    return nullptr;
-  }
-  RstCreateGuard guard(node);
-  const RstHeader h(*node);
-  if (!rst_lcai_input_ok(h) || h.width > RstHeader::kMaxLineBytes / 4 || h.height > 0x7FFFFFFF) {
-    rst_report(RST_STATUS_BAD_LINK, kCreate);
-    return nullptr;
-  }
-  if (h.width < 4 || h.height < 4) {
-    guard.commit();
-    return node;
-  }
-  return rst_create_end(new (std::nothrow) RstLCAI_LCCA(node, strength), guard);
+  return create_pass(node, strength <= 2.0f, kCreate, kCreate, [strength](RstRead* n) {
+    return new (std::nothrow) RstLCAI_LCCA(n, strength);
+  });
 }
 
-RstLCAI_LCCA::RstLCAI_LCCA(RstRead* input, float strength)
-    : RstProcess(input), strength_(strength) {}
-
 bool RstLCAI_LCCA::initiate() {
-  const RstHeader h(*link());
-  width_ = static_cast<int32_t>(h.width);
-  height_ = static_cast<int32_t>(h.height);
-  in_bytes_ = std::max<unsigned>(link()->line_bytes(), h.width);
-  rows_.reset(new (std::nothrow) uint8_t[uint64_t{4} * in_bytes_]());
-  sums_.reset(new (std::nothrow) float[uint64_t{2} * h.width]());
-  if (!rows_ || !sums_) {
-    rst_report(RST_STATUS_NO_MEMORY, kInitiate);
+  if (!initiate_window("RstLCAI_LCCA::initiate()")) return false;
+  sums_.reset(new (std::nothrow) float[uint64_t{2} * static_cast<uint32_t>(width_)]());
+  if (!sums_) {
+    rst_report(RST_STATUS_NO_MEMORY, "RstLCAI_LCCA::initiate()");
     return false;
   }
-  reset_windows();
+  rewind();
   return true;
 }
 
-void RstLCAI_LCCA::reset_windows() {
-  for (int i = 0; i < 4; ++i) row_[i] = rows_.get() + static_cast<size_t>(i) * in_bytes_;
+void RstLCAI_LCCA::rewind() {
   acc_a_ = sums_.get();
   acc_b_ = sums_.get() + width_;
 }
 
-void RstLCAI_LCCA::reset() {
-  link()->reset();
-  produced_ = 0;
-  reset_windows();
+void RstLCAI_LCCA::start() {
+  for (int32_t x = 0; x < width_; ++x) {
+    acc_a_[x] = 4.0f * row_[0][x];
+    acc_b_[x] = 2.0f * row_[1][x];
+  }
 }
 
-bool RstLCAI_LCCA::fill(uint8_t* row) { return link()->read(row) >= static_cast<unsigned>(width_); }
+void RstLCAI_LCCA::step(bool) { block_pass(); }
 
-unsigned RstLCAI_LCCA::read(void* line) {
-  const int32_t w = width_;
-  const int32_t k = produced_;
-  if (k >= height_) return 0;
-  if (k == 0) {
-    for (uint8_t* row : row_) {
-      if (!fill(row)) return 0;
-    }
-    for (int32_t x = 0; x < w; ++x) {
-      acc_a_[x] = 4.0f * row_[0][x];
-      acc_b_[x] = 2.0f * row_[1][x];
-    }
-  } else if (k == 1) {
-    block_pass();
-  } else if (k <= height_ - 3) {
-    uint8_t* oldest = row_[0];
-    row_[0] = row_[1];
-    row_[1] = row_[2];
-    row_[2] = row_[3];
-    row_[3] = oldest;
-    if (!fill(row_[3])) return 0;
-    block_pass();
-  } else if (k == height_ - 2) {
-    for (int32_t x = 0; x < w; ++x) {
-      acc_a_[x] += 2.0f * row_[2][x];
-      acc_b_[x] = 4.0f * row_[3][x];
-    }
+void RstLCAI_LCCA::finish(bool second_last) {
+  if (!second_last) return;
+  for (int32_t x = 0; x < width_; ++x) {
+    acc_a_[x] += 2.0f * row_[2][x];
+    acc_b_[x] = 4.0f * row_[3][x];
   }
-  auto* out = static_cast<uint8_t*>(line);
+}
+
+void RstLCAI_LCCA::emit(uint8_t* out) {
+  const int32_t w = width_;
   for (int32_t x = 0; x < w; ++x) {
     const float v = acc_a_[x];
     out[x] = v <= 0.0f      ? 0
@@ -105,8 +62,6 @@ unsigned RstLCAI_LCCA::read(void* line) {
   }
   std::swap(acc_a_, acc_b_);
   std::fill(acc_b_, acc_b_ + w, 0.0f);
-  produced_ = k + 1;
-  return static_cast<unsigned>(w);
 }
 
 void RstLCAI_LCCA::block_pass() {

@@ -13,42 +13,32 @@
 #include <cstdint>
 #include <memory>
 
-#include "raster/core/RstProcess.h"
+#include "raster/geometry/RstLCAIFourLinePass.h"
 
-class RstLCAI_LCCA : public RstProcess {
+class RstLCAI_LCCA : public RstLCAIFourLinePass {
  public:
   // Null node or a strength that is not at most 2.0 (NaN included): -2
   // "RstLCAI_LCCA::create()"; anything but 8 bits x 1 sample unsigned raw
   // lines without colour map: -3 with the same text. An image narrower or
-  // lower than 4 pixels is returned itself (the pass needs four lines and four
-  // columns); otherwise the pass node.
+  // lower than 4 pixels is returned itself; otherwise the pass node.
   static RstRead* create(RstRead* node, float strength);
 
-  void header(RstHeader& header) override { link()->header(header); }
-  unsigned read(void* line) override;
-  // The input's reset; reading starts again at line 0.
-  void reset() override;
-
  protected:
-  RstLCAI_LCCA(RstRead* input, float strength);
+  RstLCAI_LCCA(RstRead* input, float strength) : RstLCAIFourLinePass(input), strength_(strength) {}
   ~RstLCAI_LCCA() override = default;
   bool initiate() override;
 
+  void start() override;
+  void step(bool moved) override;
+  void finish(bool second_last) override;
+  void emit(uint8_t* line) override;
+  void rewind() override;
+
  private:
-  // Points the window and the sums back at the start of their blocks.
-  void reset_windows();
-  // Reads one input line into `row`; false on a short read.
-  bool fill(uint8_t* row);
-  // Adds the fitted values of the blocks between lines 1 and 2 of the window
-  // into the sums of line 1 (acc_a_) and sets those of line 2 (acc_b_).
+  // Adds the fitted values of the blocks between L1 and L2 into the sums of
+  // L1's line (acc_a_) and sets those of L2's line (acc_b_).
   void block_pass();
 
-  int32_t width_ = 0;
-  int32_t height_ = 0;
-  int32_t produced_ = 0;
-  unsigned in_bytes_ = 0;  // bytes of one input buffer, at least width_
-  std::unique_ptr<uint8_t[]> rows_;
-  uint8_t* row_[4] = {};  // the window, lines L0 to L3
   std::unique_ptr<float[]> sums_;
   float* acc_a_ = nullptr;  // the line being finished
   float* acc_b_ = nullptr;  // the next line

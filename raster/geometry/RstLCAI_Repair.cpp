@@ -6,7 +6,7 @@
 
 #include "raster/core/RstCreateEnd.h"
 #include "raster/core/RstHeader.h"
-#include "raster/geometry/RstLCAIInput.h"
+#include "raster/geometry/RstLCAIFourLinePass.h"
 #include "raster/geometry/RstLCAIRampTables.h"
 
 namespace {

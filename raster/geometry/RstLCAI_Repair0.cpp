@@ -4,16 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "raster/core/RstCreateEnd.h"
-#include "raster/core/RstHeader.h"
-#include "raster/geometry/RstLCAIInput.h"
-
 namespace {
-
-// The argument text of this create is spelt so by design.
-constexpr const char* kCreateArgument = "RstLCAI_Repai0r::create()";
-constexpr const char* kCreate = "RstLCAI_Repair0::create()";
-constexpr const char* kInitiate = "RstLCAI_Repair0::initiate()";
 
 // A correction line entry that holds no correction.
 constexpr uint8_t kNone = 128;
@@ -26,90 +17,52 @@ inline uint8_t majority(int a, int b, int c, int d, int e) {
 }  // namespace
 
 RstRead* RstLCAI_Repair0::create(RstRead* node, int32_t level) {
-  if (!node || level > 4) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kCreateArgument);
-    return nullptr;
-  }
-  RstCreateGuard guard(node);
-  const RstHeader h(*node);
-  if (!rst_lcai_input_ok(h) || h.width > RstHeader::kMaxLineBytes / 2 || h.height > 0x7FFFFFFF) {
-    rst_report(RST_STATUS_BAD_LINK, kCreate);
-    return nullptr;
-  }
-  if (h.width < 4 || h.height < 4) {
-    guard.commit();
-    return node;
-  }
-  return rst_create_end(new (std::nothrow) RstLCAI_Repair0(node, level), guard);
+  // The argument text of this create is spelt so by design.
+  return create_pass(node, level <= 4, "RstLCAI_Repai0r::create()", "RstLCAI_Repair0::create()",
+                     [level](RstRead* n) { return new (std::nothrow) RstLCAI_Repair0(n, level); });
 }
 
-RstLCAI_Repair0::RstLCAI_Repair0(RstRead* input, int32_t level)
-    : RstProcess(input), level_(level) {}
-
 bool RstLCAI_Repair0::initiate() {
-  const RstHeader h(*link());
-  width_ = static_cast<int32_t>(h.width);
-  height_ = static_cast<int32_t>(h.height);
-  in_bytes_ = std::max<unsigned>(link()->line_bytes(), h.width);
-  rows_.reset(new (std::nothrow) uint8_t[uint64_t{4} * in_bytes_]());
-  fixes_.reset(new (std::nothrow) uint8_t[uint64_t{2} * h.width]());
-  if (!rows_ || !fixes_) {
-    rst_report(RST_STATUS_NO_MEMORY, kInitiate);
+  if (!initiate_window("RstLCAI_Repair0::initiate()")) return false;
+  fixes_.reset(new (std::nothrow) uint8_t[uint64_t{2} * static_cast<uint32_t>(width_)]());
+  if (!fixes_) {
+    rst_report(RST_STATUS_NO_MEMORY, "RstLCAI_Repair0::initiate()");
     return false;
   }
-  reset_windows();
+  rewind();
   return true;
 }
 
-void RstLCAI_Repair0::reset_windows() {
-  for (int i = 0; i < 4; ++i) row_[i] = rows_.get() + static_cast<size_t>(i) * in_bytes_;
+void RstLCAI_Repair0::rewind() {
   fix_a_ = fixes_.get();
   fix_b_ = fixes_.get() + width_;
 }
 
-void RstLCAI_Repair0::reset() {
-  link()->reset();
-  produced_ = 0;
-  reset_windows();
+void RstLCAI_Repair0::start() {
+  std::memset(fix_b_, kNone, static_cast<size_t>(width_));
+  std::memcpy(fix_a_, row_[0], static_cast<size_t>(width_));
 }
 
-bool RstLCAI_Repair0::fill(uint8_t* row) {
-  return link()->read(row) >= static_cast<unsigned>(width_);
-}
-
-unsigned RstLCAI_Repair0::read(void* line) {
-  const int32_t w = width_;
-  const int32_t k = produced_;
-  if (k >= height_) return 0;
-  if (k == 0) {
-    for (uint8_t* row : row_) {
-      if (!fill(row)) return 0;
-    }
-    std::memset(fix_b_, kNone, static_cast<size_t>(w));
-    std::memcpy(fix_a_, row_[0], static_cast<size_t>(w));
-  } else if (k == 1) {
-    correction_pass();
-  } else if (k <= height_ - 3) {
-    uint8_t* oldest = row_[0];
-    row_[0] = row_[1];
-    row_[1] = row_[2];
-    row_[2] = row_[3];
-    row_[3] = oldest;
-    if (!fill(row_[3])) return 0;
+void RstLCAI_Repair0::step(bool moved) {
+  if (moved) {
     // Corrections found for this line while the line above was processed.
-    for (int32_t x = 0; x < w; ++x) {
+    for (int32_t x = 0; x < width_; ++x) {
       if (fix_a_[x] != kNone) row_[1][x] = fix_a_[x];
     }
-    correction_pass();
-  } else {
-    // The last two lines leave as read.
-    std::memcpy(fix_a_, row_[k == height_ - 2 ? 2 : 3], static_cast<size_t>(w));
   }
-  std::memcpy(line, fix_a_, static_cast<size_t>(w));
+  correction_pass();
+}
+
+// The last two lines leave as read; corrections found for line height - 2
+// are not applied.
+void RstLCAI_Repair0::finish(bool second_last) {
+  std::memcpy(fix_a_, row_[second_last ? 2 : 3], static_cast<size_t>(width_));
+}
+
+void RstLCAI_Repair0::emit(uint8_t* line) {
+  std::memcpy(line, fix_a_, static_cast<size_t>(width_));
   std::swap(fix_a_, fix_b_);
-  std::memset(fix_b_, kNone, static_cast<size_t>(w));
-  produced_ = k + 1;
-  return static_cast<unsigned>(w);
+  std::memset(fix_b_, kNone, static_cast<size_t>(width_));
 }
 
 void RstLCAI_Repair0::correction_pass() {

@@ -12,41 +12,32 @@
 #include <cstdint>
 #include <memory>
 
-#include "raster/core/RstProcess.h"
+#include "raster/geometry/RstLCAIFourLinePass.h"
 
-class RstLCAI_Repair0 : public RstProcess {
+class RstLCAI_Repair0 : public RstLCAIFourLinePass {
  public:
   // Null node or a level above 4: -2 "RstLCAI_Repai0r::create()"; anything
   // but 8 bits x 1 sample unsigned raw lines without colour map: -3
   // "RstLCAI_Repair0::create()". An image narrower or lower than 4 pixels is
-  // returned itself (the pass needs four lines and four columns). Levels
-  // below 1 build a node that copies.
+  // returned itself. Levels below 1 build a node that copies.
   static RstRead* create(RstRead* node, int32_t level);
 
-  void header(RstHeader& header) override { link()->header(header); }
-  unsigned read(void* line) override;
-  // The input's reset; reading starts again at line 0.
-  void reset() override;
-
  protected:
-  RstLCAI_Repair0(RstRead* input, int32_t level);
+  RstLCAI_Repair0(RstRead* input, int32_t level) : RstLCAIFourLinePass(input), level_(level) {}
   ~RstLCAI_Repair0() override = default;
   bool initiate() override;
 
+  void start() override;
+  void step(bool moved) override;
+  void finish(bool second_last) override;
+  void emit(uint8_t* line) override;
+  void rewind() override;
+
  private:
-  void reset_windows();
-  bool fill(uint8_t* row);
-  // Finds the corrections of the block between lines 1 and 2 of the window:
-  // line 1's into fix_a_ (completed with line 1's own pixels), line 2's into
-  // fix_b_.
+  // Finds the corrections of the block between L1 and L2: L1's into fix_a_
+  // (completed with L1's own pixels), L2's into fix_b_.
   void correction_pass();
 
-  int32_t width_ = 0;
-  int32_t height_ = 0;
-  int32_t produced_ = 0;
-  unsigned in_bytes_ = 0;  // bytes of one input buffer, at least width_
-  std::unique_ptr<uint8_t[]> rows_;
-  uint8_t* row_[4] = {};  // the window, lines L0 to L3
   std::unique_ptr<uint8_t[]> fixes_;
   uint8_t* fix_a_ = nullptr;  // the line being finished
   uint8_t* fix_b_ = nullptr;  // corrections of the next line
