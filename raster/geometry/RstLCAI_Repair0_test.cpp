@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/geometry/RstLCAITestKit.h"
@@ -67,6 +71,34 @@ TEST(RstLCAI_Repair0, BumpOnAStraightEdge) {
     for (int32_t level : {1, 2, 3}) {
       SCOPED_TRACE(testing::Message() << (up ? "up" : "down") << " level " << level);
       EXPECT_EQ(lcai_test::run(bump, repair0(level)), level == 2 ? bump : edge);
+    }
+  }
+}
+
+// A vertical edge (black left of column 6): a one-pixel notch or bump is
+// straightened by the edge rules of levels 1, 3 and 4 and kept by level 2; a
+// real step of the edge and a notch two pixels long are kept by every level.
+TEST(RstLCAI_Repair0, NotchesAndBumpsOfAVerticalEdge) {
+  Image edge = lcai_test::flat(12, 10, 255);
+  for (auto& row : edge) std::fill(row.begin(), row.begin() + 6, uint8_t{0});
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> flipped;  // (line, column)
+    bool straightened;                         // at levels 1, 3 and 4
+  };
+  const Case cases[] = {
+      {"notch", {{4, 5}}, true},
+      {"bump", {{4, 6}}, true},
+      {"step", {{5, 6}, {6, 6}, {7, 6}, {8, 6}, {9, 6}}, false},
+      {"long notch", {{4, 5}, {5, 5}}, false},
+  };
+  for (const Case& c : cases) {
+    Image image = edge;
+    for (auto [y, x] : c.flipped) image[y][x] = static_cast<uint8_t>(255 - image[y][x]);
+    for (int32_t level : {1, 2, 3, 4}) {
+      SCOPED_TRACE(testing::Message() << c.name << " level " << level);
+      const bool fixed = c.straightened && level != 2;
+      EXPECT_EQ(lcai_test::run(image, repair0(level)), fixed ? edge : image);
     }
   }
 }
