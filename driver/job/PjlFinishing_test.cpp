@@ -435,11 +435,11 @@ TEST_F(PjlFinishingTest, WritesTheLinesOfEachFinisherSetting) {
     auto t = MakeEmptyPdev();
     for (const Setting& s : c.settings) ASSERT_EQ(t->set(s.id, s.value), 0) << s.id;
     RmPdev* pdev = &t->pdev;
-    EXPECT_EQ(Capture(pdev, {PjlWriteFolder, PjlWriteFoldRotate, PjlWriteFoldCorner, PjlWriteFoldMargin,
-                         PjlWriteFoldSize, PjlWriteStacker, PjlWriteBaler}),
+    EXPECT_EQ(Capture(pdev, {PjlWriteFolder, PjlWriteFoldRotate, PjlWriteFoldCorner,
+                             PjlWriteFoldMargin, PjlWriteFoldSize, PjlWriteStacker, PjlWriteBaler}),
               c.fold);
     EXPECT_EQ(Capture(pdev, {PjlWriteFinishRotate, PjlWriteFinishCorner, PjlWriteFinishMargins,
-                         PjlWriteFinishSize, PjlWriteFinishStackMode, PjlWriteFinishBale}),
+                             PjlWriteFinishSize, PjlWriteFinishStackMode, PjlWriteFinishBale}),
               c.finish);
     EXPECT_EQ(Capture(pdev, {PjlWriteFinishProgram}), c.program);
     EXPECT_EQ(Capture(pdev, {PjlWriteFinishProgram2}), c.program2);

@@ -81,6 +81,124 @@ struct Piece {
   std::size_t value;     // slot: index of its value
 };
 
+// A format split into its pieces, with the bytes its literal text takes and
+// the barred bytes it holds itself, in order.
+struct Format {
+  std::array<Piece, 2 * kMaxValues + 1> pieces{};
+  std::size_t pieceCount = 0;
+  int fixedBytes = 0;
+  std::array<BYTE, kPjlMaxLineBytes> barred{};
+  int barredCount = 0;
+};
+
+// Splits `format`; false when a slot does not match its value, a value has
+// no slot, a percent sign starts no known conversion or the literal text
+// alone passes `budget` bytes.
+bool ParseFormat(const WCHAR* format, const PjlValue* values, std::size_t valueCount, int budget,
+                 Format* out) {
+  std::size_t slots = 0;
+  for (const WCHAR* p = format; *p != 0;) {
+    if (out->pieceCount == out->pieces.size()) return false;
+    if (*p == u'%' && (p[1] == u'd' || p[1] == u's')) {
+      if (slots == valueCount || values[slots].isText() != (p[1] == u's')) return false;
+      out->pieces[out->pieceCount++] = {nullptr, 0, slots++};
+      p += 2;
+      continue;
+    }
+    const WCHAR* start = p;
+    if (*p == u'%') {
+      if (p[1] != u'%') return false;
+      ++start;  // "%%" is the literal "%"
+      p += 2;
+    } else {
+      while (*p != 0 && *p != u'%') ++p;
+    }
+    const int units = static_cast<int>(p - start);
+    for (int k = 0; k < units; ++k) {
+      if (start[k] >= 0x80 || !IsBarredByte(static_cast<BYTE>(start[k]))) continue;
+      if (out->barredCount == kPjlMaxLineBytes) return false;
+      out->barred[static_cast<std::size_t>(out->barredCount++)] = static_cast<BYTE>(start[k]);
+    }
+    out->fixedBytes += AnsiLength(start, units);
+    if (out->fixedBytes > budget) return false;
+    out->pieces[out->pieceCount++] = {start, units, 0};
+  }
+  return slots == valueCount;
+}
+
+// The values as the line inserts them: numbers in decimal, texts cleaned
+// and cut, the last first, until the line fits `budget` bytes.
+struct Values {
+  std::array<std::array<WCHAR, kPjlMaxLineBytes>, kMaxValues> text;
+  std::array<int, kMaxValues> bytes{};
+  std::array<std::u16string, kMaxValues> wideOfAnsi;
+  std::array<const WCHAR*, kMaxValues> source{};
+};
+
+bool PrepareValues(const PjlValue* values, std::size_t count, int fixedBytes, int budget,
+                   Values* out) {
+  int total = fixedBytes;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!values[i].isText()) {
+      const int digits = Decimal(values[i].number(), out->text[i].data());
+      out->text[i][static_cast<std::size_t>(digits)] = 0;
+      total += digits;
+      continue;
+    }
+    out->source[i] = values[i].wide();
+    if (values[i].ansi() != nullptr) {
+      out->wideOfAnsi[i] = platform::to_wide(values[i].ansi());
+      out->source[i] = out->wideOfAnsi[i].c_str();
+    }
+    out->bytes[i] =
+        PjlCleanText(out->source[i], out->text[i].data(), kPjlMaxLineBytes, kPjlMaxLineBytes);
+    total += out->bytes[i];
+  }
+  for (std::size_t i = count; i-- > 0 && total > budget;) {
+    if (!values[i].isText() || out->bytes[i] == 0) continue;
+    const int excess = total - budget;
+    const int allowed = out->bytes[i] > excess ? out->bytes[i] - excess : 0;
+    const int kept = PjlCleanText(out->source[i], out->text[i].data(), kPjlMaxLineBytes, allowed);
+    total -= out->bytes[i] - kept;
+    out->bytes[i] = kept;
+  }
+  return total <= budget;
+}
+
+// Joins the pieces into `line` (kPjlMaxLineBytes units); false when it would
+// not fit.
+bool Assemble(const Format& format, const Values& values, WCHAR* line) {
+  int length = 0;
+  for (std::size_t k = 0; k < format.pieceCount; ++k) {
+    const Piece& piece = format.pieces[k];
+    const WCHAR* from = piece.literal != nullptr ? piece.literal : values.text[piece.value].data();
+    int units = piece.length;
+    if (piece.literal == nullptr) {
+      units = 0;
+      while (from[units] != 0) ++units;
+    }
+    if (length + units >= kPjlMaxLineBytes) return false;
+    for (int u = 0; u < units; ++u) line[length++] = from[u];
+  }
+  line[length] = 0;
+  return true;
+}
+
+// The converted line holds, outside double-byte pairs, exactly the barred
+// bytes its format holds, and its terminator within `bufferBytes`.
+bool CheckConverted(const char* ansi, int bufferBytes, const Format& format) {
+  int bytes = 0;
+  while (bytes < bufferBytes && ansi[bytes] != 0) ++bytes;
+  if (bytes == bufferBytes) return false;
+  std::array<BYTE, kPjlMaxLineBytes> barred;
+  const int count = BarredBytes(ansi, bytes, barred.data(), kPjlMaxLineBytes);
+  if (count != format.barredCount) return false;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
+    if (barred[k] != format.barred[k]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int PjlCleanText(const WCHAR* text, WCHAR* out, int capacity, int maxBytes) {
@@ -128,105 +246,15 @@ int PjlWriteLine(RmPdev* pdev, PjlOutput output, int bufferBytes, const WCHAR* f
       values.size() > kMaxValues) {
     return 0;
   }
-  const PjlValue* value = values.begin();
   const int budget = bufferBytes - 1;  // the terminator's byte
-
-  // Parse the format; its literal text alone must fit.
-  std::array<Piece, 2 * kMaxValues + 1> pieces{};
-  std::size_t pieceCount = 0;
-  std::size_t slots = 0;
-  std::array<BYTE, kPjlMaxLineBytes> expectedBarred{};
-  int expectedBarredCount = 0;
-  int fixedBytes = 0;
-  for (const WCHAR* p = format; *p != 0;) {
-    if (pieceCount == pieces.size()) return 0;
-    if (*p == u'%' && (p[1] == u'd' || p[1] == u's')) {
-      if (slots == values.size() || value[slots].isText() != (p[1] == u's')) return 0;
-      pieces[pieceCount++] = {nullptr, 0, slots++};
-      p += 2;
-      continue;
-    }
-    const WCHAR* start = p;
-    if (*p == u'%') {
-      if (p[1] != u'%') return 0;
-      ++start;  // "%%" is the literal "%"
-      p += 2;
-    } else {
-      while (*p != 0 && *p != u'%') ++p;
-    }
-    const int units = static_cast<int>(p - start);
-    for (int k = 0; k < units; ++k) {
-      if (start[k] < 0x80 && IsBarredByte(static_cast<BYTE>(start[k]))) {
-        if (expectedBarredCount == kPjlMaxLineBytes) return 0;
-        expectedBarred[expectedBarredCount++] = static_cast<BYTE>(start[k]);
-      }
-    }
-    fixedBytes += AnsiLength(start, units);
-    if (fixedBytes > budget) return 0;
-    pieces[pieceCount++] = {start, units, 0};
-  }
-  if (slots != values.size()) return 0;
-
-  // Numbers, and the cleaned texts at full length.
-  std::array<std::array<WCHAR, kPjlMaxLineBytes>, kMaxValues> texts;
-  std::array<int, kMaxValues> textBytes{};
-  std::array<std::u16string, kMaxValues> wideOfAnsi;
-  std::array<const WCHAR*, kMaxValues> source{};
-  int total = fixedBytes;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (!value[i].isText()) {
-      const int digits = Decimal(value[i].number(), texts[i].data());
-      texts[i][static_cast<std::size_t>(digits)] = 0;
-      total += digits;
-      continue;
-    }
-    source[i] = value[i].wide();
-    if (value[i].ansi() != nullptr) {
-      wideOfAnsi[i] = platform::to_wide(value[i].ansi());
-      source[i] = wideOfAnsi[i].c_str();
-    }
-    textBytes[i] = PjlCleanText(source[i], texts[i].data(), kPjlMaxLineBytes, kPjlMaxLineBytes);
-    total += textBytes[i];
-  }
-  // Cut the texts, the last first, at character boundaries.
-  for (std::size_t i = values.size(); i-- > 0 && total > budget;) {
-    if (!value[i].isText() || textBytes[i] == 0) continue;
-    const int excess = total - budget;
-    const int allowed = textBytes[i] > excess ? textBytes[i] - excess : 0;
-    const int kept = PjlCleanText(source[i], texts[i].data(), kPjlMaxLineBytes, allowed);
-    total -= textBytes[i] - kept;
-    textBytes[i] = kept;
-  }
-  if (total > budget) return 0;
-
-  // The line in UTF-16: never more units than its ANSI form has bytes.
+  Format parsed;
+  if (!ParseFormat(format, values.begin(), values.size(), budget, &parsed)) return 0;
+  Values prepared;
+  if (!PrepareValues(values.begin(), values.size(), parsed.fixedBytes, budget, &prepared)) return 0;
   std::array<WCHAR, kPjlMaxLineBytes> line;
-  int length = 0;
-  for (std::size_t k = 0; k < pieceCount; ++k) {
-    const Piece& piece = pieces[k];
-    const WCHAR* from = piece.literal != nullptr ? piece.literal : texts[piece.value].data();
-    int units = piece.length;
-    if (piece.literal == nullptr) {
-      units = 0;
-      while (from[units] != 0) ++units;
-    }
-    if (length + units >= kPjlMaxLineBytes) return 0;
-    for (int u = 0; u < units; ++u) line[length++] = from[u];
-  }
-  line[length] = 0;
-
+  if (!Assemble(parsed, prepared, line.data())) return 0;
   std::array<char, kPjlMaxLineBytes> ansi;
   if (ComToAnsi(line.data(), ansi.data(), bufferBytes) == 0) return 0;
-  // Check the converted bytes again: the barred bytes outside pairs must be
-  // exactly the format's own.
-  int bytes = 0;
-  while (bytes < bufferBytes && ansi[bytes] != 0) ++bytes;
-  if (bytes == bufferBytes) return 0;
-  std::array<BYTE, kPjlMaxLineBytes> barred;
-  const int barredCount = BarredBytes(ansi.data(), bytes, barred.data(), kPjlMaxLineBytes);
-  if (barredCount != expectedBarredCount) return 0;
-  for (int k = 0; k < barredCount; ++k) {
-    if (barred[k] != expectedBarred[k]) return 0;
-  }
+  if (!CheckConverted(ansi.data(), bufferBytes, parsed)) return 0;
   return PjlWriteText(pdev, output, ansi.data());
 }
