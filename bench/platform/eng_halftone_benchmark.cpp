@@ -52,8 +52,7 @@ void BM_EngStretchBltHalftone(benchmark::State& state) {
   SURFOBJ* src = EngLockSurface(reinterpret_cast<HSURF>(hbm));
   std::uint64_t largest = 0, checksum = 0;
   auto device = platform::gdi::testing::SinkDevice::create(
-      kDstW, kDstH, 600, 7,
-      [&](SURFOBJ*, SURFOBJ* s, CLIPOBJ*, XLATEOBJ*, RECTL* r, POINTL*) {
+      kDstW, kDstH, 600, 7, [&](SURFOBJ*, SURFOBJ* s, CLIPOBJ*, XLATEOBJ*, RECTL* r, POINTL*) {
         largest = std::max<std::uint64_t>(largest, s->cjBits);
         checksum += static_cast<const BYTE*>(s->pvScan0)[0] + ULONG(r->top);
         return TRUE;
