@@ -60,7 +60,8 @@ class EngineOnDevice : public testing::Test {
   // One page of 600 dpi, one band, on the device surface; the drawing's
   // calls (the driver's own SRCCOPY after each DrvCopyBits folded into it,
   // and the rectangles left out) and the page.
-  void draw_on_device(const Drawing& draw, std::vector<std::string>* calls, Page* page) {
+  void draw_on_device(const Drawing& draw, std::vector<std::string>* calls, Page* page,
+                      const std::u16string& hooks) {
     auto driver = DdiDriver::load(KRT_TEST_DRIVER_PATH);
     ASSERT_TRUE(driver);
     DEVMODEW dm{};
@@ -69,8 +70,8 @@ class EngineOnDevice : public testing::Test {
     dm.dmPrintQuality = 600;
     dm.dmPaperWidth = 127;  // 300 pixels
     dm.dmPaperLength = 85;  // 201 pixels
-    auto device =
-        DdiDevice::enable(driver, &dm, u"surface=device;band=400;htpattern=7", printer_.printer());
+    auto device = DdiDevice::enable(driver, &dm, u"surface=device;band=400;htpattern=7" + hooks,
+                                    printer_.printer());
     ASSERT_TRUE(device);
     HSURF hs = device->enable_surface();
     ASSERT_NE(hs, nullptr);
@@ -135,10 +136,12 @@ class EngineOnDevice : public testing::Test {
     return page;
   }
 
-  void check(const Drawing& draw, const std::vector<std::string>& want_calls, int min_ink) {
+  // `hooks`: extra options of the device naming its hooks.
+  void check(const Drawing& draw, const std::vector<std::string>& want_calls, int min_ink,
+             const std::u16string& hooks = u"") {
     std::vector<std::string> calls;
     Page device;
-    draw_on_device(draw, &calls, &device);
+    draw_on_device(draw, &calls, &device, hooks);
     if (HasFatalFailure()) return;
     EXPECT_EQ(calls, want_calls);
     Page bitmap = draw_on_bitmap(draw, device.width, device.height);
@@ -245,6 +248,27 @@ TEST_F(EngineOnDevice, ErasingIsASolidFill) {
     ASSERT_TRUE(EngEraseSurface(so, &w, 1));
   };
   check(draw, {"DrvBitBlt 61680", "DrvBitBlt 61680"}, 50000);
+}
+
+// A surface that hooks only DrvCopyBits gets every drawing as images.
+TEST_F(EngineOnDevice, WithoutDrvBitBltEverythingIsCopied) {
+  platform::gdi::testing::TestGlyphSource source;
+  auto font = platform::gdi::EngFont::create(&source, XFORML{1, 0, 0, 1, 0, 0}, 1, FO_TYPE_DEVICE);
+  ASSERT_TRUE(font);
+  std::u16string text = u"copied";
+  std::vector<HGLYPH> glyphs(text.begin(), text.end());
+  auto black = EngBrush::create_solid(0);
+  auto white = EngBrush::create_solid(1);
+  Drawing draw = [&](SURFOBJ* so) {
+    RECTL r{20, 20, 120, 90};
+    ASSERT_TRUE(EngEraseSurface(so, &r, 0));
+    auto string = platform::gdi::EngString::create(font.get(), glyphs, text, POINTL{30, 60}, 0);
+    ASSERT_TRUE(string);
+    RECTL opaque{25, 45, 100, 70};
+    ASSERT_TRUE(EngTextOut(so, string.get(), font.get(), nullptr, nullptr, &opaque, black.get(),
+                           white.get(), nullptr, R2_COPYPEN));
+  };
+  check(draw, {"DrvCopyBits", "DrvCopyBits", "DrvCopyBits"}, 5000, u";hooks=0x400");
 }
 
 }  // namespace
