@@ -1,0 +1,334 @@
+#include "raster/geometry/RstRotate90.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "raster/core/RstHeader.h"
+#include "raster/core/RstStatus.h"
+#include "raster/core/testing/RstTestReportScope.h"
+#include "raster/geometry/RstGeometryTestImages.h"
+#include "raster/geometry/RstRotate90Block.h"
+#include "raster/geometry/RstRotate90RLE.h"
+
+namespace {
+
+using namespace geometry_test;
+
+const RstColorType* kInk = RstColorType::gray_reverse();
+
+struct Form {
+  const char* name;
+  uint32_t bits;
+  uint32_t samples;
+};
+
+constexpr Form kForms[] = {{"1 bit", 1, 1}, {"8 bits", 8, 1}, {"24 bits", 8, 3}, {"32 bits", 8, 4}};
+
+RstHeader header_of(const Form& f, uint32_t w, uint32_t h) {
+  return RstHeader(w, h, f.bits, f.samples, RstEncodeType::kRaw, f.bits == 1 ? kInk : nullptr);
+}
+
+TEST(RstRotate90, NormalizesAnglesIntoOneTurn) {
+  const std::vector<std::pair<int32_t, int32_t>> cases = {{0, 0},
+                                                          {90, 90},
+                                                          {-90, 270},
+                                                          {450, 90},
+                                                          {-360, 0},
+                                                          {720, 0},
+                                                          {45, 45},
+                                                          {359, 359},
+                                                          {360, 0},
+                                                          {-1, 359},
+                                                          {-810, 270},
+                                                          {INT32_MAX, INT32_MAX % 360},
+                                                          {INT32_MIN, 360 + INT32_MIN % 360}};
+  for (const auto& [angle, expected] : cases) {
+    SCOPED_TRACE(angle);
+    EXPECT_EQ(rst_normalize_angle(angle), expected);
+  }
+}
+
+// The entry point's refusals and pass-throughs, and the nested factories' texts.
+TEST(RstRotate90, RefusesWhatNoRotatorTakesWithItsCode) {
+  struct Case {
+    std::string name;
+    RstHeader header;
+    int32_t angle;
+    int code;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"45 degrees", RstHeader(8, 4, 8, 1), 45, RST_STATUS_BAD_ARGUMENT, "RstRotate90::create()"},
+      {"8 bits x 2 samples", RstHeader(8, 4, 8, 2), 90, RST_STATUS_NOT_SUPPORTED,
+       "RstRotate90::create()"},
+      {"16 bits", RstHeader(8, 4, 16, 1), 90, RST_STATUS_NOT_SUPPORTED, "RstRotate90::create()"},
+      {"1 bit x 3 samples", RstHeader(8, 4, 1, 3), 90, RST_STATUS_NOT_SUPPORTED,
+       "RstRotate90::create()"},
+      {"MMR-coded 1 bit", RstHeader(8, 4, 1, 1, RstEncodeType::kMMR, kInk), 90,
+       RST_STATUS_NOT_SUPPORTED, "RstRotate90::create()"},
+      {"JPEG-coded grey", RstHeader(8, 4, 8, 1, RstEncodeType::kJPEG), 90, RST_STATUS_BAD_LINK,
+       "RstRotate90_8::create()"},
+      {"JPEG-coded grey, block flag", RstHeader(8, 4, 8, 1, RstEncodeType::kJPEG), 270,
+       RST_STATUS_BAD_LINK, "RstRotate90_8::create()"},
+      {"N-bit run-length lines", RstHeader(8, 4, 4, 1, RstEncodeType::kRunLengthN), 90,
+       RST_STATUS_NOT_SUPPORTED, "RstRotate90::create()"},
+  };
+  for (const Case& c : cases) {
+    for (bool block : {false, true}) {
+      SCOPED_TRACE(c.name + (block ? " (block)" : ""));
+      RstTestReportScope reports;
+      RstTestSource* in = RstTestSource::create(c.header);
+      EXPECT_EQ(RstRotate90::create(in, c.angle, block), nullptr);
+      ASSERT_FALSE(reports.errors().empty());
+      EXPECT_EQ(reports.errors()[0].code, c.code);
+      EXPECT_EQ(reports.errors()[0].text, c.text);
+      EXPECT_TRUE(in->outputs().empty());
+      in->end();
+    }
+  }
+  RstTestReportScope reports;
+  EXPECT_EQ(RstRotate90::create(nullptr, 90, false), nullptr);
+  EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_ARGUMENT, "RstRotate90::create()"));
+}
+
+TEST(RstRotate90, WholeTurnsReturnTheInputItself) {
+  RstTestReportScope reports;
+  RstTestSource* in = RstTestSource::create(RstHeader(8, 4, 8, 1));
+  for (int32_t angle : {0, -360, 720, 360}) {
+    SCOPED_TRACE(angle);
+    EXPECT_EQ(RstRotate90::create(in, angle, false), in);
+    EXPECT_EQ(RstRotate90::create(in, angle, true), in);
+    EXPECT_EQ(RstRotate90_8::create(in, angle), in);
+  }
+  EXPECT_TRUE(in->outputs().empty());
+  EXPECT_TRUE(reports.messages().empty());
+  in->end();
+}
+
+TEST(RstRotate90, FactoriesReportTheirOwnTexts) {
+  struct Case {
+    std::string name;
+    RstRead* (*make)(RstRead*);
+    RstHeader header;
+    int code;
+    std::string text;
+  };
+  const RstHeader grey(8, 4, 8, 1);
+  const RstHeader bits(8, 4, 1, 1, 0, kInk);
+  const std::vector<Case> cases = {
+      {"1-bit leaf, null", [](RstRead*) { return RstRotate90_1_270::create(nullptr); }, bits,
+       RST_STATUS_BAD_ARGUMENT, "RstRotate90_1_270::create"},
+      {"1-bit leaf, grey input", [](RstRead* n) { return RstRotate90_1_270::create(n); }, grey,
+       RST_STATUS_BAD_LINK, "RstRotate90_1_270::create()"},
+      {"1-bit 90 leaf, grey", [](RstRead* n) { return RstRotate90_1_90::create(n); }, grey,
+       RST_STATUS_BAD_LINK, "RstRotate90_1_90::create()"},
+      {"8-bit 180 leaf, 1 bit", [](RstRead* n) { return RstRotate90_8_180::create(n); }, bits,
+       RST_STATUS_BAD_LINK, "RstRotate90_8_180::create()"},
+      {"24-bit 270 leaf, null", [](RstRead*) { return RstRotate90_24_270::create(nullptr); }, bits,
+       RST_STATUS_BAD_ARGUMENT, "RstRotate90_24_270::create"},
+      {"32-bit 90 leaf, grey", [](RstRead* n) { return RstRotate90_32_90::create(n); }, grey,
+       RST_STATUS_BAD_LINK, "RstRotate90_32_90::create()"},
+      {"24-bit depth, 1 bit", [](RstRead* n) { return RstRotate90_24::create(n, 90); }, bits,
+       RST_STATUS_BAD_LINK, "RstRotate90_24::create()"},
+      {"32-bit depth, 45 degrees", [](RstRead* n) { return RstRotate90_32::create(n, 45); }, grey,
+       RST_STATUS_BAD_ARGUMENT, "RstRotate90_32::create()"},
+      {"1-bit depth, null", [](RstRead*) { return RstRotate90_1::create(nullptr, 90); }, grey,
+       RST_STATUS_BAD_ARGUMENT, "RstRotate90_1::create()"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RstTestReportScope reports;
+    RstTestSource* in = RstTestSource::create(c.header);
+    EXPECT_EQ(c.make(in), nullptr);
+    ASSERT_FALSE(reports.errors().empty());
+    EXPECT_EQ(reports.errors()[0].code, c.code);
+    EXPECT_EQ(reports.errors()[0].text, c.text);
+    EXPECT_TRUE(in->outputs().empty());
+    in->end();
+  }
+}
+
+TEST(RstRotate90, OneBitQuarterTurnReadsTheLeftColumnBottomUp) {
+  // 10 x 3: output 3 x 10, one byte a line, the low 5 bits 0.
+  const RstHeader h(10, 3, 1, 1, 0, kInk);
+  const Lines in = {{0x80, 0x00}, {0x00, 0x40}, {0xFF, 0xFF}};
+  RstRead* r = RstRotate90::create(source(h, in), 90, false);
+  ASSERT_NE(r, nullptr);
+  const RstHeader out(*r);
+  EXPECT_EQ(out.width, 3u);
+  EXPECT_EQ(out.height, 10u);
+  EXPECT_EQ(r->line_bytes(), 1u);
+  const Lines got = drain(r);
+  ASSERT_EQ(got.size(), 10u);
+  EXPECT_EQ(got[0], Bytes{0xA0});  // column 0 from line 2 up: 1, 0, 1
+  EXPECT_EQ(got[9], Bytes{0xC0});  // column 9: 1, 1, 0
+  for (const Bytes& line : got) EXPECT_EQ(line[0] & 0x1F, 0);
+}
+
+TEST(RstRotate90, OneBitHalfTurnReversesLinesAndDropsTheTailBits) {
+  // 13 pixels: the input's tail bits are set; the output's are clear.
+  const RstHeader h(13, 5, 1, 1, 0, kInk);
+  const Lines in = random_lines(h, 3, true);
+  const Lines got = drain(RstRotate90::create(source(h, in), 180, false));
+  ASSERT_EQ(got.size(), 5u);
+  for (uint32_t y = 0; y < 5; ++y) {
+    for (uint32_t j = 0; j < 13; ++j) EXPECT_EQ(pixel(got[y], j, 1), pixel(in[4 - y], 12 - j, 1));
+    EXPECT_EQ(got[y][1] & 0x07, 0);
+  }
+}
+
+// Every depth and angle against the pixel model, at sizes that end inside a
+// byte, one pixel wide or high, and with dirty 1-bit tails.
+TEST(RstRotate90, LineRotatorsEqualThePixelModel) {
+  for (const Form& f : kForms) {
+    for (auto [w, h] : {std::pair{1u, 1u}, {1u, 9u}, {9u, 1u}, {13u, 7u}, {33u, 17u}}) {
+      for (int angle : {90, 180, 270}) {
+        SCOPED_TRACE(std::string(f.name) + " " + std::to_string(w) + "x" + std::to_string(h) +
+                     " at " + std::to_string(angle));
+        const RstHeader hd = header_of(f, w, h);
+        const Lines in = random_lines(hd, w * 31 + h, true);
+        const Lines got = drain(RstRotate90::create(source(hd, in), angle, false));
+        EXPECT_EQ(got, turned(in, w, f.bits * f.samples, angle));
+      }
+    }
+  }
+}
+
+TEST(RstRotate90, FourQuarterTurnsGiveTheInputBack) {
+  for (const Form& f : kForms) {
+    for (bool block : {false, true}) {
+      SCOPED_TRACE(std::string(f.name) + (block ? " block" : " line"));
+      const RstHeader hd = header_of(f, 37, 11);
+      const Lines in = random_lines(hd, 8);
+      RstRead* node = source(hd, in);
+      for (int i = 0; i < 4; ++i) node = RstRotate90::create(node, 90, block);
+      EXPECT_EQ(drain(node), in);
+    }
+  }
+}
+
+TEST(RstRotate90, MinusNinetyIsTwoSeventy) {
+  for (const Form& f : kForms) {
+    SCOPED_TRACE(f.name);
+    const RstHeader hd = header_of(f, 21, 6);
+    const Lines in = random_lines(hd, 4);
+    EXPECT_EQ(drain(RstRotate90::create(source(hd, in), -90, false)),
+              drain(RstRotate90::create(source(hd, in), 270, false)));
+    EXPECT_EQ(drain(RstRotate90::create(source(hd, in), 450, true)),
+              drain(RstRotate90::create(source(hd, in), 90, false)));
+  }
+}
+
+TEST(RstRotate90, SkipPastTheEndGivesTheLinesLeftAndResetStartsAgain) {
+  for (const Form& f : kForms) {
+    for (int angle : {90, 180, 270}) {
+      SCOPED_TRACE(std::string(f.name) + " at " + std::to_string(angle));
+      const RstHeader hd = header_of(f, 12, 9);
+      const Lines in = random_lines(hd, 2);
+      expect_skip_and_reset(RstRotate90::create(source(hd, in), angle, false),
+                            turned(in, 12, f.bits * f.samples, angle));
+    }
+  }
+}
+
+TEST(RstRotate90, ReadsTheWholeInputAndEndsItsChainInCreate) {
+  RstTestLog log;
+  RstTestSource::Config config;
+  config.header = RstHeader(16, 4, 8, 1);
+  config.lines = random_lines(config.header, 1);
+  config.log = &log;
+  RstRead* r = RstRotate90::create(RstTestSource::create(config), 90, false);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(log.count("source", "deleted"), 1);
+  r->end();
+}
+
+TEST(RstRotate90, ShortInputLineFailsTheCreate) {
+  RstTestSource::Config config;
+  config.header = RstHeader(16, 3, 8, 1);
+  config.lines = {Bytes(16, 1), Bytes(9, 2), Bytes(16, 3)};
+  RstTestSource* in = RstTestSource::create(config);
+  RstTestReportScope reports;
+  EXPECT_EQ(RstRotate90::create(in, 90, false), nullptr);
+  EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_LINK, "RstRotate90::initiate()"));
+  EXPECT_TRUE(in->outputs().empty());
+  in->end();
+}
+
+// An image whose buffer overflows 64 bits or cannot be had is refused with
+// -1 at create; no short buffer is ever filled.
+TEST(RstRotate90, ImageTooLargeForOneBufferIsRefusedAtCreate) {
+  struct Case {
+    RstHeader header;
+    bool block;
+    int32_t angle;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {RstHeader(UINT32_MAX, UINT32_MAX, 1, 1, 0, kInk), false, 90, "RstRotate90::initiate()"},
+      {RstHeader(1u << 20, 1u << 20, 8, 4), false, 180, "RstRotate90::initiate()"},
+      {RstHeader(1u << 30, 1u << 30, 8, 1), true, 90, "RstRotate90Block::initiate()"},
+      {RstHeader(UINT32_MAX, 64, 1, 1, 0, kInk), true, 270, "RstRotate90Block::initiate()"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " " + std::to_string(c.header.width));
+    RstTestReportScope reports;
+    RstTestSource::Config config;
+    config.header = c.header;
+    RstTestSource* in = RstTestSource::create(config);
+    EXPECT_EQ(RstRotate90::create(in, c.angle, c.block), nullptr);
+    EXPECT_TRUE(reports.has_error(RST_STATUS_NO_MEMORY, c.text));
+    EXPECT_TRUE(in->outputs().empty());
+    in->end();
+  }
+}
+
+TEST(RstRotate90, EntryPointPicksTheRotator) {
+  struct Case {
+    std::string name;
+    RstHeader header;
+    int32_t angle;
+    bool block;
+    bool (*is)(RstRead*);
+  };
+  const std::vector<Case> cases = {
+      {"1 bit, block", RstHeader(40, 9, 1, 1, 0, kInk), 90, true,
+       [](RstRead* n) { return dynamic_cast<RstRotate90Block_1_90*>(n) != nullptr; }},
+      {"1 bit at 180, block", RstHeader(40, 9, 1, 1, 0, kInk), 180, true,
+       [](RstRead* n) { return dynamic_cast<RstRotate90_1_180*>(n) != nullptr; }},
+      {"1 bit, no block", RstHeader(40, 9, 1, 1, 0, kInk), 270, false,
+       [](RstRead* n) { return dynamic_cast<RstRotate90_1_270*>(n) != nullptr; }},
+      {"grey, block", RstHeader(40, 9, 8, 1), 270, true,
+       [](RstRead* n) { return dynamic_cast<RstRotate90Block_8_270*>(n) != nullptr; }},
+      {"RGB, block", RstHeader(40, 9, 8, 3), 90, true,
+       [](RstRead* n) { return dynamic_cast<RstRotate90Block_24_90*>(n) != nullptr; }},
+      {"32 bits, block", RstHeader(40, 9, 8, 4), 90, true,
+       [](RstRead* n) { return dynamic_cast<RstRotate90_32_90*>(n) != nullptr; }},
+      {"RGB at 180", RstHeader(40, 9, 8, 3), 180, true,
+       [](RstRead* n) { return dynamic_cast<RstRotate90_24_180*>(n) != nullptr; }},
+      {"run-length, block", RstHeader(40, 9, 1, 1, RstEncodeType::kRunLength, kInk), 90, true,
+       [](RstRead* n) { return dynamic_cast<RstRotate90RLE*>(n) != nullptr; }},
+      {"run-length, no block", RstHeader(40, 9, 1, 1, RstEncodeType::kRunLength, kInk), 180, false,
+       [](RstRead* n) { return dynamic_cast<RstRotate90RLE*>(n) != nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RstTestSource::Config config;
+    config.header = c.header;
+    if (c.header.encode_type == RstEncodeType::kRunLength) {
+      config.lines.assign(c.header.height, Bytes(8, 0xFF));  // empty lines
+    } else {
+      config.lines = random_lines(c.header, 1);
+    }
+    RstRead* r = RstRotate90::create(RstTestSource::create(config), c.angle, c.block);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(c.is(r));
+    r->end();
+  }
+}
+
+}  // namespace
