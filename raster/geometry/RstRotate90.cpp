@@ -65,6 +65,7 @@ bool RstRotate90::initiate() {
     rst_report(RST_STATUS_NO_MEMORY, "RstRotate90::initiate()");
     return false;
   }
+  held_bytes_ = bytes;
   for (uint32_t y = 0; y < in_lines_; ++y) {
     if (link()->read(image_.get() + uint64_t{y} * l) != l) {
       out_line_bytes_ = 0;

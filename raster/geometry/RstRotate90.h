@@ -33,6 +33,9 @@ class RstRotate90 : public RstProcess {
   void reset() override { current_line_ = 0; }
   unsigned line_bytes() override;
 
+  // Bytes of the buffers the rotator holds once initiated.
+  uint64_t held_bytes() const { return held_bytes_; }
+
  protected:
   RstRotate90(RstRead* input, int32_t angle);
   ~RstRotate90() override;
@@ -56,6 +59,7 @@ class RstRotate90 : public RstProcess {
   uint32_t in_line_bytes_ = 0;   // L
   uint32_t in_width_ = 0;        // W
   int32_t angle_;
+  uint64_t held_bytes_ = 0;
 };
 
 // Raw 1 bit x 1 sample.

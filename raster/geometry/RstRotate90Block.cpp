@@ -4,6 +4,7 @@
 #include <new>
 
 #include "raster/core/RstCreateEnd.h"
+#include "raster/geometry/RstBitTranspose.h"
 #include "raster/geometry/RstImageBytes.h"
 
 // ------------------------------------------------------------------ base
@@ -44,6 +45,7 @@ bool RstRotate90Block::initiate() {
     rst_report(RST_STATUS_NO_MEMORY, kText);
     return false;
   }
+  held_bytes_ = band_bytes + rotated_bytes;
   return true;
 }
 
@@ -102,21 +104,6 @@ void store(uint8_t* p, T v) {
   }
 }
 
-// Transposes the n x n bit matrix of n words (row i is word i, column j its
-// bit n - 1 - j) by swapping ever smaller off-diagonal blocks.
-template <class T>
-void transpose(T* a) {
-  constexpr unsigned n = sizeof(T) * 8;
-  uint32_t m = (uint32_t{1} << (n / 2)) - 1;
-  for (unsigned j = n / 2; j != 0; j >>= 1, m ^= m << j) {
-    for (unsigned k = 0; k < n; k = (k + j + 1) & ~j) {
-      const uint32_t t = (uint32_t{a[k]} ^ (uint32_t{a[k + j]} >> j)) & m;
-      a[k] = static_cast<T>(a[k] ^ t);
-      a[k + j] = static_cast<T>(a[k + j] ^ (t << j));
-    }
-  }
-}
-
 struct Layout {
   const uint8_t* rows;  // the band
   uint64_t pitch;       // bytes of a band row
@@ -138,7 +125,7 @@ void rotate_band_1(const Layout& g) {
     const uint8_t* src = g.rows + uint64_t{t} * sizeof(T);
     // At 90 degrees the last row of the band becomes the tile's first column.
     for (unsigned i = 0; i < n; ++i) a[i] = load<T>(src + (k90 ? n - 1 - i : i) * g.pitch);
-    transpose(a);
+    rst_transpose_bits(a);
     for (unsigned k = 0; k < n; ++k) {
       const uint64_t x = uint64_t{t} * n + k;
       const uint64_t line = k90 ? x : g.ext_width - 1 - x;

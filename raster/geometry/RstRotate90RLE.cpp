@@ -1,12 +1,15 @@
 #include "raster/geometry/RstRotate90RLE.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "raster/codec/RstRLELine.h"
 #include "raster/codec/RstRunListReader.h"
 #include "raster/core/RstCreateEnd.h"
+#include "raster/geometry/RstBitTranspose.h"
 #include "raster/geometry/RstImageBytes.h"
 #include "raster/geometry/RstRotate90.h"
 
@@ -22,21 +25,22 @@ bool EdgeVector::push() {
 
 bool EdgeVector::append(int32_t first, int32_t last) {
   if (count_ + 2 > capacity_) {
-    const uint64_t step = capacity_ <= 128 ? 128 : capacity_ / 256 * 128;
-    const uint64_t wanted = uint64_t{capacity_} + step;
+    // 128 values at first, then doubling; realloc often grows in place.
+    const uint64_t wanted = capacity_ < 128 ? 128 : uint64_t{capacity_} * 2;
     const uint64_t grown = std::min<uint64_t>(wanted, limit_);
-    std::unique_ptr<int32_t[]> bigger;
-    if (grown >= uint64_t{count_} + 2) bigger.reset(new (std::nothrow) int32_t[grown]());
+    void* bigger = nullptr;
+    if (grown >= uint64_t{count_} + 2)
+      bigger = std::realloc(storage_.get(), grown * sizeof(int32_t));
     if (!bigger) {
       rst_report(RST_STATUS_NO_MEMORY, "EdgeVector::push()");
       return false;
     }
-    if (count_ != 0) std::memcpy(bigger.get(), storage_.get(), count_ * sizeof(int32_t));
-    storage_ = std::move(bigger);
+    static_cast<void>(storage_.release());
+    storage_.reset(static_cast<int32_t*>(bigger));
     capacity_ = static_cast<uint32_t>(grown);
   }
-  storage_[count_] = first;
-  storage_[count_ + 1] = last;
+  storage_.get()[count_] = first;
+  storage_.get()[count_ + 1] = last;
   count_ += 2;
   return true;
 }
@@ -111,6 +115,13 @@ unsigned RstRotate90RLE::line_bytes() {
   return bytes <= RstHeader::kMaxLineBytes ? static_cast<unsigned>(bytes) : 0;
 }
 
+uint64_t RstRotate90RLE::held_bytes() const {
+  if (!edges_ || !edges_->vectors()) return 0;
+  uint64_t bytes = sizeof(RstEdgeList) + uint64_t{edges_->count()} * sizeof(EdgeVector);
+  for (uint32_t v = 0; v < edges_->count(); ++v) bytes += (*edges_)[v].capacity() * 4ull;
+  return bytes;
+}
+
 uint32_t RstRotate90RLE::edge_value_limit() const {
   return static_cast<uint32_t>((uint64_t{out_width_} + 1) / 2 * 2);
 }
@@ -168,23 +179,77 @@ unsigned RstRotate90RLE::read_input(uint32_t) {
   return n < in_line_bytes_ ? n : in_line_bytes_;
 }
 
+namespace {
+
+// Sets pixels first..last of a row of 32-bit words (pixel x is bit 31 - x % 32
+// of word x / 32).
+void set_bits(uint32_t* row, uint32_t first, uint32_t last) {
+  const uint32_t fw = first / 32;
+  const uint32_t lw = last / 32;
+  const uint32_t head = UINT32_MAX >> (first % 32);
+  const uint32_t tail = UINT32_MAX << (31 - last % 32);
+  if (fw == lw) {
+    row[fw] |= head & tail;
+    return;
+  }
+  row[fw] |= head;
+  for (uint32_t k = fw + 1; k < lw; ++k) row[k] = UINT32_MAX;
+  row[lw] |= tail;
+}
+
+}  // namespace
+
 bool RstRotate90RLE::rotate_quarter(bool clockwise) {
   const uint32_t w = header_.width;
   const uint32_t h = header_.height;
   RstEdgeList& edges = *edges_;
-  for (uint32_t i = 0; i < h; ++i) {
-    const unsigned n = read_input(i);
-    if (n == 0) return false;
-    RstRunListReader runs(in_line_.get(), n, w);
-    int32_t first;
-    int32_t last;
-    while (runs.next(first, last)) {
-      for (int64_t x = first; x <= last; ++x) {
-        const uint32_t v = clockwise ? static_cast<uint32_t>(x) : w - 1 - static_cast<uint32_t>(x);
-        if (!edges[v].add(static_cast<int32_t>(i))) return false;
+  // The input goes through one band of 32 lines as bits; each 32 x 32 tile is
+  // transposed, so that every column's runs within the band come out of one
+  // word and each edge vector is visited once a band, not once a line.
+  const uint64_t words = (uint64_t{w} + 31) / 32;
+  std::unique_ptr<uint32_t[]> band(new (std::nothrow) uint32_t[words * 32]);
+  if (!band) {
+    rst_report(RST_STATUS_NO_MEMORY,
+               clockwise ? "RstRotate90RLE::rotate90()" : "RstRotate90RLE::rotate270()");
+    return false;
+  }
+  for (uint32_t top = 0; top < h; top += 32) {
+    const uint32_t rows = h - top < 32 ? h - top : 32;
+    std::memset(band.get(), 0, words * 32 * sizeof(uint32_t));
+    for (uint32_t r = 0; r < rows; ++r) {
+      const unsigned n = read_input(top + r);
+      if (n == 0) return false;
+      RstRunListReader runs(in_line_.get(), n, w);
+      int32_t first;
+      int32_t last;
+      uint32_t* row = band.get() + r * words;
+      while (runs.next(first, last)) {
+        set_bits(row, static_cast<uint32_t>(first), static_cast<uint32_t>(last));
+      }
+      mended_ = mended_ || runs.mended();
+    }
+    for (uint64_t t = 0; t < words; ++t) {
+      uint32_t a[32];
+      uint32_t any = 0;
+      for (unsigned r = 0; r < 32; ++r) any |= a[r] = band[r * words + t];
+      if (any == 0) continue;
+      rst_transpose_bits(a);
+      for (unsigned k = 0; k < 32; ++k) {
+        const uint64_t x = t * 32 + k;
+        if (x >= w) break;
+        uint32_t column = a[k];  // row j of the band is bit 31 - j
+        if (column == 0) continue;
+        EdgeVector& v =
+            edges[clockwise ? static_cast<uint32_t>(x) : w - 1 - static_cast<uint32_t>(x)];
+        while (column != 0) {
+          const int j = std::countl_zero(column);
+          const int ones = std::countl_one(column << j);
+          const auto first = static_cast<int32_t>(top + j);
+          if (!v.add_run(first, first + ones - 1)) return false;
+          column = j + ones >= 32 ? 0 : column & (UINT32_MAX >> (j + ones));
+        }
       }
     }
-    mended_ = mended_ || runs.mended();
   }
   for (uint32_t v = 0; v < out_height_; ++v) {
     if (!edges[v].push()) return false;

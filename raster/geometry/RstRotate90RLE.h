@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "raster/core/RstHeader.h"
@@ -23,23 +24,27 @@ class EdgeVector {
   EdgeVector& operator=(const EdgeVector&) = delete;
 
   // Takes position i into the line's runs; false after a failed push.
-  bool add(int32_t i) {
-    if (open_ && i == last_ + 1) {
-      last_ = i;
+  bool add(int32_t i) { return add_run(i, i); }
+  // Takes the run of positions first..last (ascending after every earlier
+  // one) into the line's runs, joined with the open run when they touch.
+  bool add_run(int32_t first, int32_t last) {
+    if (open_ && first == last_ + 1) {
+      last_ = last;
       return true;
     }
     if (open_ && !append(first_, last_)) return false;
     open_ = true;
-    first_ = last_ = i;
+    first_ = first;
+    last_ = last;
     return true;
   }
   // Appends the open run, if any, and closes the vector. False (-1
   // "EdgeVector::push()") when the storage cannot grow.
   bool push();
-  // Appends the run (first, last). The storage grows by 128 values, and by
-  // half its size once it is larger than that, so that long lines are not
-  // copied over and over. False (-1 "EdgeVector::push()") when it cannot grow
-  // or would pass the vector's limit.
+  // Appends the run (first, last). The storage grows by 128 values at first
+  // and then doubles, so that long lines are not copied over and over. False
+  // (-1 "EdgeVector::push()") when it cannot grow or would pass the vector's
+  // limit.
   bool append(int32_t first, int32_t last);
   // Reverses the order of the runs and turns each (a, b) into (m - b, m - a).
   void mirror(int32_t m);
@@ -56,7 +61,10 @@ class EdgeVector {
   bool open_ = false;
   int32_t first_ = 0;
   int32_t last_ = 0;
-  std::unique_ptr<int32_t[]> storage_;
+  struct Free {
+    void operator()(int32_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<int32_t, Free> storage_;
   uint32_t capacity_ = 0;
   uint32_t limit_ = UINT32_MAX - 1;
 };
@@ -92,6 +100,9 @@ class RstRotate90RLE : public RstProcess {
   void reset() override { current_line_ = 0; }
   // Room for every run an output line can hold and the terminator.
   unsigned line_bytes() override;
+
+  // Bytes of the edge list and its vectors' storage.
+  uint64_t held_bytes() const;
 
  protected:
   RstRotate90RLE(RstRead* input, int32_t angle);
