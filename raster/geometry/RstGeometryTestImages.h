@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "raster/codec/RstDecodeRLE.h"
 #include "raster/codec/RstEncodeRLE.h"
+#include "raster/codec/RstRLELine.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/testing/RstTestReadAll.h"
 #include "raster/core/testing/RstTestSource.h"
@@ -19,6 +21,48 @@ namespace geometry_test {
 
 using Bytes = std::vector<uint8_t>;
 using Lines = std::vector<Bytes>;
+using Runs = std::vector<int32_t>;
+
+const RstColorType* const kInk = RstColorType::gray_reverse();
+
+// A run-length line of the given (first, last) values and the terminator.
+inline Bytes runs_line(const Runs& runs) {
+  Runs all = runs;
+  all.push_back(-1);
+  all.push_back(-1);
+  Bytes b(all.size() * 4);
+  std::memcpy(b.data(), all.data(), b.size());
+  return b;
+}
+
+// The runs of a run-length line, without the terminator.
+inline Runs runs_of(const Bytes& line) {
+  Runs r(line.size() / 4);
+  std::memcpy(r.data(), line.data(), r.size() * 4);
+  EXPECT_GE(r.size(), 2u);
+  EXPECT_EQ(r[r.size() - 2], -1);
+  EXPECT_EQ(r.back(), -1);
+  r.resize(r.size() - 2);
+  return r;
+}
+
+// A source of run-length lines of width w.
+inline RstTestSource* runs_source(uint32_t w, const std::vector<Runs>& lines) {
+  RstTestSource::Config config;
+  config.header =
+      RstHeader(w, static_cast<uint32_t>(lines.size()), 1, 1, RstEncodeType::kRunLength, kInk);
+  config.line_bytes = static_cast<unsigned>(rle_line_bytes(w));
+  for (const Runs& r : lines) config.lines.push_back(runs_line(r));
+  return RstTestSource::create(config);
+}
+
+// Every output line of a run-length node as its runs; ends the node.
+inline std::vector<Runs> all_runs(RstRead* node) {
+  std::vector<Runs> out;
+  for (const Bytes& line : rst_test_read_all(node)) out.push_back(runs_of(line));
+  node->end();
+  return out;
+}
 
 // Random raw lines of `h`; for 1 bit the bits beyond the width are set when
 // `dirty_tail`, else clear.

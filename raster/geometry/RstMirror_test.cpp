@@ -17,40 +17,6 @@
 namespace {
 
 using namespace geometry_test;
-using Runs = std::vector<int32_t>;
-
-const RstColorType* kInk = RstColorType::gray_reverse();
-
-Bytes runs_line(const Runs& runs) {
-  Runs all = runs;
-  all.push_back(-1);
-  all.push_back(-1);
-  Bytes b(all.size() * 4);
-  std::memcpy(b.data(), all.data(), b.size());
-  return b;
-}
-
-RstTestSource* runs_source(uint32_t w, const std::vector<Runs>& lines) {
-  RstTestSource::Config config;
-  config.header =
-      RstHeader(w, static_cast<uint32_t>(lines.size()), 1, 1, RstEncodeType::kRunLength, kInk);
-  config.line_bytes = static_cast<unsigned>(rle_line_bytes(w));
-  for (const Runs& r : lines) config.lines.push_back(runs_line(r));
-  return RstTestSource::create(config);
-}
-
-std::vector<Runs> all_runs(RstRead* node) {
-  std::vector<Runs> out;
-  for (const Bytes& line : rst_test_read_all(node)) {
-    Runs r(line.size() / 4);
-    std::memcpy(r.data(), line.data(), r.size() * 4);
-    r.resize(r.size() - 2);
-    out.push_back(r);
-  }
-  node->end();
-  return out;
-}
-
 // The image mirrored left to right, pixel by pixel.
 Lines mirrored(const Lines& in, uint32_t w, uint32_t bpp) {
   Lines out;

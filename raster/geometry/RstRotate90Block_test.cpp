@@ -15,8 +15,6 @@ namespace {
 
 using namespace geometry_test;
 
-const RstColorType* kInk = RstColorType::gray_reverse();
-
 // Block output equals line output at every edge, for sizes that are not
 // multiples of the edge (and smaller than it), at 90, 270 and -90.
 TEST(RstRotate90Block, EqualsTheLineRotatorAtEveryEdge) {

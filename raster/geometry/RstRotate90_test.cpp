@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "raster/codec/RstRLELine.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestReportScope.h"
@@ -18,8 +22,6 @@ namespace {
 
 using namespace geometry_test;
 
-const RstColorType* kInk = RstColorType::gray_reverse();
-
 struct Form {
   const char* name;
   uint32_t bits;
@@ -30,6 +32,134 @@ constexpr Form kForms[] = {{"1 bit", 1, 1}, {"8 bits", 8, 1}, {"24 bits", 8, 3},
 
 RstHeader header_of(const Form& f, uint32_t w, uint32_t h) {
   return RstHeader(w, h, f.bits, f.samples, RstEncodeType::kRaw, f.bits == 1 ? kInk : nullptr);
+}
+
+// The cases of the rotators in one table: each builds its input, turns it
+// and expects either the output (runs of run-length lines, or raw lines), the
+// input node itself, or a refusal with its code and text.
+TEST(RstRotate90, CasesOfTheRotators) {
+  struct Case {
+    std::string name;
+    std::function<RstRead*()> input;
+    std::function<RstRead*(RstRead*)> turn;
+    std::vector<Runs> runs{};      // run-length output
+    std::optional<Lines> lines{};  // raw output
+    bool returns_input = false;
+    int code = 0;  // refused with this code and text
+    std::string text{};
+    std::function<void(RstRead*)> also{};
+  };
+  auto small = [] { return runs_source(5, {{1, 3}, {2, 2}, {}}); };
+  auto entry = [](int32_t angle, bool block) {
+    return [=](RstRead* n) { return RstRotate90::create(n, angle, block); };
+  };
+  auto column = [] {
+    std::vector<Runs> lines(30);
+    for (uint32_t i = 0; i < 10; ++i) lines[i] = {4, 4};
+    return runs_source(9, lines);
+  };
+  // One pixel wide, every other line set: the rotated line holds 65 runs.
+  std::vector<Runs> dotted(130);
+  std::vector<Runs> dotted_turned(1);
+  for (int32_t i = 0; i < 130; i += 2) {
+    dotted[i] = {0, 0};
+    dotted_turned[0].insert(dotted_turned[0].end(), {129 - i, 129 - i});
+  }
+  std::reverse(dotted_turned[0].begin(), dotted_turned[0].end());
+  const RstHeader bits(33, 5, 1, 1, 0, kInk);
+  const Lines bit_lines = random_lines(bits, 20);
+  auto bit_source = [=] { return source(bits, bit_lines); };
+  const RstHeader grey(7, 4, 8, 1, 0, RstColorType::gray());
+  const Lines grey_lines = random_lines(grey, 21);
+  auto grey_source = [=] { return source(grey, grey_lines); };
+  auto of = [](RstHeader h) {
+    return [=] { return static_cast<RstRead*>(RstTestSource::create(h)); };
+  };
+  auto short_line = [] {
+    RstTestSource::Config config;
+    config.header = RstHeader(16, 3, 8, 1);
+    config.lines = {Bytes(16, 1), Bytes(9, 2), Bytes(16, 3)};
+    return static_cast<RstRead*>(RstTestSource::create(config));
+  };
+
+  std::vector<Case> cases;
+  cases.push_back(
+      {"run-length 5 x 3 at 90", small, entry(90, true), {{}, {2, 2}, {1, 2}, {2, 2}, {}}});
+  cases.push_back(
+      {"run-length 5 x 3 at 270", small, entry(270, false), {{}, {0, 0}, {0, 1}, {0, 0}, {}}});
+  cases.push_back({"run-length 5 x 3 at 180", small, entry(180, true), {{}, {2, 2}, {1, 3}}});
+  cases.push_back({"a column of ten lines is one run",
+                   column,
+                   entry(90, false),
+                   {{}, {}, {}, {}, {20, 29}, {}, {}, {}, {}}});
+  cases.push_back({"an edge vector past 64 runs", [=] { return runs_source(1, dotted); },
+                   entry(90, false), dotted_turned});
+  Case edge20{"edge 20 is used as 16", bit_source,
+              [](RstRead* n) { return RstRotate90Block_1::create(n, 90, 20); }};
+  edge20.lines = turned(bit_lines, 33, 1, 90);
+  edge20.also = [](RstRead* n) { EXPECT_EQ(dynamic_cast<RstRotate90Block*>(n)->edge(), 16u); };
+  cases.push_back(edge20);
+  Case edge40{"edge 40 is refused", bit_source,
+              [](RstRead* n) { return RstRotate90Block_1::create(n, 90, 40); }};
+  edge40.code = RST_STATUS_BAD_ARGUMENT;
+  edge40.text = "RstRotate90Block_1::create()";
+  cases.push_back(edge40);
+  for (auto [angle, model] : {std::pair{-90, 270}, {450, 90}}) {
+    Case c{"angle " + std::to_string(angle), grey_source, entry(angle, false)};
+    c.lines = turned(grey_lines, 7, 8, model);
+    cases.push_back(c);
+  }
+  for (int32_t angle : {-360, 720}) {
+    Case c{"angle " + std::to_string(angle), grey_source, entry(angle, true)};
+    c.returns_input = true;
+    cases.push_back(c);
+  }
+  auto refused = [&](std::string name, std::function<RstRead*()> in, int32_t angle, int code,
+                     std::string text) {
+    Case c{std::move(name), std::move(in), entry(angle, true)};
+    c.code = code;
+    c.text = std::move(text);
+    cases.push_back(c);
+  };
+  refused("angle 45", grey_source, 45, RST_STATUS_BAD_ARGUMENT, "RstRotate90::create()");
+  refused("8 bits x 2 samples", of(RstHeader(8, 4, 8, 2)), 90, RST_STATUS_NOT_SUPPORTED,
+          "RstRotate90::create()");
+  refused("16 bits", of(RstHeader(8, 4, 16, 1)), 90, RST_STATUS_NOT_SUPPORTED,
+          "RstRotate90::create()");
+  refused("JPEG-coded grey", of(RstHeader(8, 4, 8, 1, RstEncodeType::kJPEG)), 90,
+          RST_STATUS_BAD_LINK, "RstRotate90_8::create()");
+  refused("a short line in initiate", short_line, 180, RST_STATUS_BAD_LINK,
+          "RstRotate90::initiate()");
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RstTestReportScope reports;
+    RstRead* in = c.input();
+    RstRead* out = c.turn(in);
+    if (c.code != 0) {
+      EXPECT_EQ(out, nullptr);
+      ASSERT_FALSE(reports.errors().empty());
+      EXPECT_EQ(reports.errors()[0].code, c.code);
+      EXPECT_EQ(reports.errors()[0].text, c.text);
+      EXPECT_TRUE(in->outputs().empty());
+      in->end();
+      continue;
+    }
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(reports.errors().empty());
+    if (c.returns_input) {
+      EXPECT_EQ(out, in);
+      in->end();
+      continue;
+    }
+    if (c.also) c.also(out);
+    if (c.lines) {
+      EXPECT_EQ(drain(out), *c.lines);
+    } else {
+      EXPECT_EQ(out->line_bytes(), rle_line_bytes(RstHeader(*out).width));
+      EXPECT_EQ(all_runs(out), c.runs);
+    }
+  }
 }
 
 TEST(RstRotate90, NormalizesAnglesIntoOneTurn) {
