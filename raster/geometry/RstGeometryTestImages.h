@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "raster/codec/RstDecodeRLE.h"
@@ -15,6 +17,7 @@
 #include "raster/codec/RstRLELine.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/testing/RstTestReadAll.h"
+#include "raster/core/testing/RstTestReportScope.h"
 #include "raster/core/testing/RstTestSource.h"
 
 namespace geometry_test {
@@ -169,6 +172,20 @@ inline void expect_skip_and_reset(RstRead* node, const Lines& expected) {
   }
   node->reset();
   EXPECT_EQ(drain(node), expected);
+}
+
+// `make` over a fresh source of `header` gives null with a first error of
+// `code` and `text`, and leaves the source alone with the caller.
+inline void expect_refused(const RstHeader& header, const std::function<RstRead*(RstRead*)>& make,
+                           int code, const std::string& text) {
+  RstTestReportScope reports;
+  RstTestSource* in = RstTestSource::create(header);
+  EXPECT_EQ(make(in), nullptr);
+  ASSERT_FALSE(reports.errors().empty());
+  EXPECT_EQ(reports.errors()[0].code, code);
+  EXPECT_EQ(reports.errors()[0].text, text);
+  EXPECT_TRUE(in->outputs().empty());
+  in->end();
 }
 
 }  // namespace geometry_test

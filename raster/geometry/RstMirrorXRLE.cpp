@@ -7,6 +7,7 @@
 #include "raster/codec/RstRunListReader.h"
 #include "raster/core/RstCreateEnd.h"
 #include "raster/core/RstHeader.h"
+#include "raster/geometry/RstBitRunsCreate.h"
 
 RstMirrorXRLE::RstMirrorXRLE(RstRead* input) : RstProcess(input) {
   width_ = RstHeader(*input).width;
@@ -14,19 +15,8 @@ RstMirrorXRLE::RstMirrorXRLE(RstRead* input) : RstProcess(input) {
 }
 
 RstRead* RstMirrorXRLE::create(RstRead* node) {
-  static const char* const kText = "RstMirrorXRLE::create()";
-  RstCreateGuard guard(node);
-  if (!node) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kText);
-    return nullptr;
-  }
-  const RstHeader h(*node);
-  if (h.encode_type != RstEncodeType::kRunLength || h.bits_per_sample != 1 ||
-      h.samples_per_pixel != 1 || !rst_rle_width_ok(h.width)) {
-    rst_report(RST_STATUS_BAD_LINK, kText);
-    return nullptr;
-  }
-  return rst_create_end(static_cast<RstRead*>(new (std::nothrow) RstMirrorXRLE(node)), guard);
+  return rst_create_over_bit_runs(node, "RstMirrorXRLE::create()",
+                                  [&] { return new (std::nothrow) RstMirrorXRLE(node); });
 }
 
 bool RstMirrorXRLE::initiate() {

@@ -7,6 +7,7 @@
 #include "raster/codec/RstRLELine.h"
 #include "raster/codec/RstRunListReader.h"
 #include "raster/core/RstCreateEnd.h"
+#include "raster/geometry/RstBitRunsCreate.h"
 #include "raster/geometry/RstImageBytes.h"
 
 namespace {
@@ -95,19 +96,8 @@ RstMirrorYRLE::RstMirrorYRLE(RstRead* input) : RstProcess(input) {
 RstMirrorYRLE::~RstMirrorYRLE() = default;
 
 RstRead* RstMirrorYRLE::create(RstRead* node) {
-  static const char* const kText = "RstMirrorYRLE::create()";
-  RstCreateGuard guard(node);
-  if (!node) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kText);
-    return nullptr;
-  }
-  const RstHeader h(*node);
-  if (h.encode_type != RstEncodeType::kRunLength || h.bits_per_sample != 1 ||
-      h.samples_per_pixel != 1 || !rst_rle_width_ok(h.width)) {
-    rst_report(RST_STATUS_BAD_LINK, kText);
-    return nullptr;
-  }
-  return rst_create_end(static_cast<RstRead*>(new (std::nothrow) RstMirrorYRLE(node)), guard);
+  return rst_create_over_bit_runs(node, "RstMirrorYRLE::create()",
+                                  [&] { return new (std::nothrow) RstMirrorYRLE(node); });
 }
 
 bool RstMirrorYRLE::initiate() {

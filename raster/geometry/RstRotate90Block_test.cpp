@@ -169,14 +169,7 @@ TEST(RstRotate90Block, FactoriesReportTheirOwnTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RstTestReportScope reports;
-    RstTestSource* in = RstTestSource::create(c.header);
-    EXPECT_EQ(c.make(in), nullptr);
-    ASSERT_FALSE(reports.errors().empty());
-    EXPECT_EQ(reports.errors()[0].code, RST_STATUS_BAD_ARGUMENT);
-    EXPECT_EQ(reports.errors()[0].text, c.text);
-    EXPECT_TRUE(in->outputs().empty());
-    in->end();
+    expect_refused(c.header, c.make, RST_STATUS_BAD_ARGUMENT, c.text);
   }
 }
 

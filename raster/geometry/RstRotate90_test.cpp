@@ -210,14 +210,9 @@ TEST(RstRotate90, RefusesWhatNoRotatorTakesWithItsCode) {
   for (const Case& c : cases) {
     for (bool block : {false, true}) {
       SCOPED_TRACE(c.name + (block ? " (block)" : ""));
-      RstTestReportScope reports;
-      RstTestSource* in = RstTestSource::create(c.header);
-      EXPECT_EQ(RstRotate90::create(in, c.angle, block), nullptr);
-      ASSERT_FALSE(reports.errors().empty());
-      EXPECT_EQ(reports.errors()[0].code, c.code);
-      EXPECT_EQ(reports.errors()[0].text, c.text);
-      EXPECT_TRUE(in->outputs().empty());
-      in->end();
+      expect_refused(
+          c.header, [&](RstRead* n) { return RstRotate90::create(n, c.angle, block); }, c.code,
+          c.text);
     }
   }
   RstTestReportScope reports;
@@ -271,14 +266,7 @@ TEST(RstRotate90, FactoriesReportTheirOwnTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RstTestReportScope reports;
-    RstTestSource* in = RstTestSource::create(c.header);
-    EXPECT_EQ(c.make(in), nullptr);
-    ASSERT_FALSE(reports.errors().empty());
-    EXPECT_EQ(reports.errors()[0].code, c.code);
-    EXPECT_EQ(reports.errors()[0].text, c.text);
-    EXPECT_TRUE(in->outputs().empty());
-    in->end();
+    expect_refused(c.header, c.make, c.code, c.text);
   }
 }
 
