@@ -23,25 +23,19 @@ bool EdgeVector::push() {
   return append(first_, last_);
 }
 
-bool EdgeVector::append(int32_t first, int32_t last) {
-  if (count_ + 2 > capacity_) {
-    // 128 values at first, then doubling; realloc often grows in place.
-    const uint64_t wanted = capacity_ < 128 ? 128 : uint64_t{capacity_} * 2;
-    const uint64_t grown = std::min<uint64_t>(wanted, limit_);
-    void* bigger = nullptr;
-    if (grown >= uint64_t{count_} + 2)
-      bigger = std::realloc(storage_.get(), grown * sizeof(int32_t));
-    if (!bigger) {
-      rst_report(RST_STATUS_NO_MEMORY, "EdgeVector::push()");
-      return false;
-    }
-    static_cast<void>(storage_.release());
-    storage_.reset(static_cast<int32_t*>(bigger));
-    capacity_ = static_cast<uint32_t>(grown);
+bool EdgeVector::grow() {
+  // 128 values at first, then doubling; realloc often grows in place.
+  const uint64_t wanted = capacity_ < 128 ? 128 : uint64_t{capacity_} * 2;
+  const uint64_t grown = std::min<uint64_t>(wanted, limit_);
+  void* bigger = nullptr;
+  if (grown >= uint64_t{count_} + 2) bigger = std::realloc(storage_.get(), grown * sizeof(int32_t));
+  if (!bigger) {
+    rst_report(RST_STATUS_NO_MEMORY, "EdgeVector::push()");
+    return false;
   }
-  storage_.get()[count_] = first;
-  storage_.get()[count_ + 1] = last;
-  count_ += 2;
+  static_cast<void>(storage_.release());
+  storage_.reset(static_cast<int32_t*>(bigger));
+  capacity_ = static_cast<uint32_t>(grown);
   return true;
 }
 

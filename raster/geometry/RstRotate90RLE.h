@@ -45,7 +45,14 @@ class EdgeVector {
   // and then doubles, so that long lines are not copied over and over. False
   // (-1 "EdgeVector::push()") when it cannot grow or would pass the vector's
   // limit.
-  bool append(int32_t first, int32_t last);
+  bool append(int32_t first, int32_t last) {
+    if (count_ + 2 > capacity_ && !grow()) return false;
+    int32_t* v = storage_.get();
+    v[count_] = first;
+    v[count_ + 1] = last;
+    count_ += 2;
+    return true;
+  }
   // Reverses the order of the runs and turns each (a, b) into (m - b, m - a).
   void mirror(int32_t m);
 
@@ -57,6 +64,9 @@ class EdgeVector {
   const int32_t* values() const { return storage_.get(); }
 
  private:
+  // Room for two more values, or -1 "EdgeVector::push()" and false.
+  bool grow();
+
   uint32_t count_ = 0;
   bool open_ = false;
   int32_t first_ = 0;
