@@ -103,16 +103,16 @@ bool PutLength(LosslessCoder* c, int length) {
 bool WriteRun(LosslessCoder* c, int* command) {
   *command = c->runIndex - c->shift;
   std::uint64_t remaining = c->runLength;
-  int piece = remaining > lossless_codes::kMaxRun ? lossless_codes::kMaxRun
-                                                  : static_cast<int>(remaining);
+  int piece =
+      remaining > lossless_codes::kMaxRun ? lossless_codes::kMaxRun : static_cast<int>(remaining);
   if (!PutCommand(c, *command) || !PutLength(c, piece)) return false;
   const BYTE kind = c->references[c->runIndex - 1];
   std::memmove(c->references + 1, c->references, static_cast<std::size_t>(c->runIndex - 1));
   c->references[0] = kind;
   remaining -= static_cast<std::uint64_t>(piece);
   while (remaining > 0) {
-    piece = remaining > lossless_codes::kMaxRun ? lossless_codes::kMaxRun
-                                                : static_cast<int>(remaining);
+    piece =
+        remaining > lossless_codes::kMaxRun ? lossless_codes::kMaxRun : static_cast<int>(remaining);
     if (!PutCommand(c, 1) || !PutLength(c, piece)) return false;
     remaining -= static_cast<std::uint64_t>(piece);
   }

@@ -23,9 +23,9 @@ Bytes Encode(const Bytes& image, int width, int height, int bits) {
   Bytes out;
   Bytes room(static_cast<std::size_t>(width) * 8 + 64);
   for (int y = 0; y < height; ++y) {
-    const int n = LosslessCoderEncodeRow(
-        coder, image.data() + static_cast<std::size_t>(y) * width * bpp, room.data(),
-        static_cast<DWORD>(room.size()));
+    const int n =
+        LosslessCoderEncodeRow(coder, image.data() + static_cast<std::size_t>(y) * width * bpp,
+                               room.data(), static_cast<DWORD>(room.size()));
     if (n < 0) {
       LosslessCoderFinish(coder, room.data(), static_cast<DWORD>(room.size()));
       return {};
@@ -73,7 +73,8 @@ Bytes MakeImage(Content content, int width, int height, int bpp, std::uint32_t s
             v = static_cast<std::uint8_t>((rng() % 3) * 100);
             break;
           case Content::kRepeatedRows:
-            v = static_cast<std::uint8_t>(y % 3 == 0 ? rng() : image[(y > 0 ? (y - 1) : 0) * width * bpp + x * bpp + c]);
+            v = static_cast<std::uint8_t>(
+                y % 3 == 0 ? rng() : image[(y > 0 ? (y - 1) : 0) * width * bpp + x * bpp + c]);
             break;
           case Content::kSmooth:
             v = static_cast<std::uint8_t>(x * 3 + y * 5 + c * 40 + rng() % 3);
@@ -129,17 +130,14 @@ TEST(LosslessCoderTest, AllWhiteImageIsOneRunOfTheLeftPixelSplitAt17057) {
     std::vector<int> pieces;
   };
   const Case cases[] = {
-      {100, 200, 24, {17057, 2943}},
-      {17057, 1, 8, {17057}},
-      {17057, 2, 8, {17057, 17057}},
-      {5000, 7, 8, {17057, 17057, 886}},
-      {3, 1, 24, {3}},
+      {100, 200, 24, {17057, 2943}},     {17057, 1, 8, {17057}}, {17057, 2, 8, {17057, 17057}},
+      {5000, 7, 8, {17057, 17057, 886}}, {3, 1, 24, {3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     std::vector<Event> events;
-    ExpectRoundTrip(MakeImage(Content::kWhite, c.width, c.height, c.bits / 8, 0), c.width,
-                    c.height, c.bits, &events);
+    ExpectRoundTrip(MakeImage(Content::kWhite, c.width, c.height, c.bits / 8, 0), c.width, c.height,
+                    c.bits, &events);
     ASSERT_EQ(events.size(), c.pieces.size() + 1);
     for (std::size_t i = 0; i < c.pieces.size(); ++i) {
       EXPECT_EQ(events[i].type, Event::kRun);
@@ -192,10 +190,10 @@ TEST(LosslessCoderTest, ModeSwitchesToShortLiteralsAndBackToShortRuns) {
   const int width = 120;
   Bytes image(static_cast<std::size_t>(width) * 4);
   for (int x = 0; x < width; ++x) image[x] = static_cast<std::uint8_t>(2 * x + 1);
-  for (int x = 0; x < width; ++x)
-    image[width + x] = (x / 4) % 2 == 0 ? image[x] : image[x - 1];
+  for (int x = 0; x < width; ++x) image[width + x] = (x / 4) % 2 == 0 ? image[x] : image[x - 1];
   std::mt19937 rng(5);
-  for (std::size_t i = 2 * width; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(rng());
+  for (std::size_t i = 2 * width; i < image.size(); ++i)
+    image[i] = static_cast<std::uint8_t>(rng());
   std::vector<Event> events;
   ExpectRoundTrip(image, width, 4, 8, &events);
   std::vector<std::pair<std::size_t, int>> switches;
@@ -217,7 +215,14 @@ TEST(LosslessCoderTest, DifferenceOf200IsCodedAsMinus56BitForBit) {
   // 1110 1 01000), each after the mode-0 literal command 10, then control
   // 11111, end 111 and padding.
   const Bytes coded = Encode(Bytes{10, 210}, 2, 1, 8);
-  const std::string bitsText = "10" "1010010" "10" "1110101000" "11111" "111" "111";
+  const std::string bitsText =
+      "10"
+      "1010010"
+      "10"
+      "1110101000"
+      "11111"
+      "111"
+      "111";
   Bytes expected;
   for (std::size_t i = 0; i < bitsText.size(); i += 8)
     expected.push_back(static_cast<std::uint8_t>(std::stoi(bitsText.substr(i, 8), nullptr, 2)));
@@ -264,8 +269,10 @@ TEST(LosslessCoderTest, EveryOutputByteIsCheckedAgainstTheCapacity) {
             coder, image.data() + static_cast<std::size_t>(y) * width * (bits / 8),
             out == nullptr ? scratch.data() : out + used,
             static_cast<DWORD>(out == nullptr ? 0 : capacity - used));
-        if (n < 0) failed = true;
-        else used += static_cast<std::size_t>(n);
+        if (n < 0)
+          failed = true;
+        else
+          used += static_cast<std::size_t>(n);
       }
       if (failed) {
         // A failed coder stays failed and its finish answers -1.

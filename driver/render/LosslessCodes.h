@@ -55,11 +55,11 @@ struct LengthClass {
 };
 
 inline constexpr LengthClass kLengthClasses[] = {
-    {1, {0b00, 2}, 0},         {2, {0b010, 3}, 0},        {3, {0b011, 3}, 0},
-    {4, {0b100, 3}, 1},        {6, {0b101, 3}, 2},        {10, {0b110, 3}, 4},
-    {26, {0b111000, 6}, 3},    {34, {0b111001, 6}, 3},    {42, {0b111010, 6}, 3},
-    {50, {0b111011, 6}, 4},    {66, {0b111100, 6}, 5},    {98, {0b111101, 6}, 6},
-    {162, {0b111110, 6}, 9},   {674, {0b111111, 6}, 14},
+    {1, {0b00, 2}, 0},       {2, {0b010, 3}, 0},       {3, {0b011, 3}, 0},
+    {4, {0b100, 3}, 1},      {6, {0b101, 3}, 2},       {10, {0b110, 3}, 4},
+    {26, {0b111000, 6}, 3},  {34, {0b111001, 6}, 3},   {42, {0b111010, 6}, 3},
+    {50, {0b111011, 6}, 4},  {66, {0b111100, 6}, 5},   {98, {0b111101, 6}, 6},
+    {162, {0b111110, 6}, 9}, {674, {0b111111, 6}, 14},
 };
 
 // The whole code (prefix and extra bits) of every run length below the last
@@ -120,7 +120,8 @@ inline constexpr std::array<Code, 511> kDifferences = [] {
   return table;
 }();
 
-static_assert(kDifferences[200 + kDifferenceOffset].code == 0b1110'1'01000 && kDifferences[200 + kDifferenceOffset].bits == 10,
+static_assert(kDifferences[200 + kDifferenceOffset].code == 0b1110'1'01000 &&
+                  kDifferences[200 + kDifferenceOffset].bits == 10,
               "+200 is coded as -56");
 static_assert(LengthCodeOf(17057).code == ((0b111111u << 14) | 16383u));
 

@@ -17,12 +17,12 @@ namespace lossless_test {
 
 struct Event {
   enum Type { kLiteral, kRun, kSwitch, kEnd } type;
-  int command = 0;           // 0 to 5 for literals and runs
-  int kind = 0;              // reference kind of a run
-  int length = 0;            // run length
-  std::vector<int> deltas;   // decoded differences of a literal, per byte
-  int mode = 0;              // code-table mode after the event
-  std::size_t pixel = 0;     // index of the event's first pixel
+  int command = 0;          // 0 to 5 for literals and runs
+  int kind = 0;             // reference kind of a run
+  int length = 0;           // run length
+  std::vector<int> deltas;  // decoded differences of a literal, per byte
+  int mode = 0;             // code-table mode after the event
+  std::size_t pixel = 0;    // index of the event's first pixel
 };
 
 class Decoder {
@@ -87,13 +87,27 @@ class Decoder {
         const int x = static_cast<int>(at % width_), y = static_cast<int>(at / width_);
         int rx = x, ry = y;
         switch (kind) {
-          case 0: rx = x - 1; break;
-          case 1: rx = x - 1; ry = y - 1; break;
-          case 2: ry = y - 1; break;
-          case 3: rx = x + 1; ry = y - 1; break;
+          case 0:
+            rx = x - 1;
+            break;
+          case 1:
+            rx = x - 1;
+            ry = y - 1;
+            break;
+          case 2:
+            ry = y - 1;
+            break;
+          case 3:
+            rx = x + 1;
+            ry = y - 1;
+            break;
           default:
-            if (bpp_ == 1) rx = x - 8;
-            else { rx = x + 2; ry = y - 1; }
+            if (bpp_ == 1)
+              rx = x - 8;
+            else {
+              rx = x + 2;
+              ry = y - 1;
+            }
         }
         for (int c = 0; c < bpp_; ++c) pixels_[at * bpp_ + c] = sample(rx, ry, c);
       }
@@ -154,11 +168,11 @@ class Decoder {
       const char* prefix;
       int base, extra;
     };
-    static const Class kClasses[] = {
-        {"00", 1, 0},        {"010", 2, 0},       {"011", 3, 0},       {"100", 4, 1},
-        {"101", 6, 2},       {"110", 10, 4},      {"111000", 26, 3},   {"111001", 34, 3},
-        {"111010", 42, 3},   {"111011", 50, 4},   {"111100", 66, 5},   {"111101", 98, 6},
-        {"111110", 162, 9},  {"111111", 674, 14}};
+    static const Class kClasses[] = {{"00", 1, 0},       {"010", 2, 0},      {"011", 3, 0},
+                                     {"100", 4, 1},      {"101", 6, 2},      {"110", 10, 4},
+                                     {"111000", 26, 3},  {"111001", 34, 3},  {"111010", 42, 3},
+                                     {"111011", 50, 4},  {"111100", 66, 5},  {"111101", 98, 6},
+                                     {"111110", 162, 9}, {"111111", 674, 14}};
     static const std::vector<std::string> prefixes = [] {
       std::vector<std::string> list;
       for (const Class& c : kClasses) list.push_back(c.prefix);
@@ -177,8 +191,8 @@ class Decoder {
       bool sign;
     };
     static const Class kClasses[] = {
-        {"000", 0, 0, 0, false}, {"001", 1, 0, 0, false}, {"010", -1, 0, 0, false},
-        {"011", 0, 2, 1, true},  {"100", 0, 4, 2, true},  {"101", 0, 8, 3, true},
+        {"000", 0, 0, 0, false}, {"001", 1, 0, 0, false},  {"010", -1, 0, 0, false},
+        {"011", 0, 2, 1, true},  {"100", 0, 4, 2, true},   {"101", 0, 8, 3, true},
         {"110", 0, 16, 5, true}, {"1110", 0, 48, 5, true}, {"1111", 0, 80, 6, true}};
     static const std::vector<std::string> prefixes = [] {
       std::vector<std::string> list;
