@@ -15,6 +15,37 @@
 
 namespace lossless_test {
 
+// The pixel that reference kind `kind` predicts for the pixel at (x, y):
+// left; above-left, above, above-right; and the fourth neighbour, 8 to the
+// left for 1-byte pixels, 2 to the right in the row above for 3-byte ones.
+inline void ReferencePosition(int kind, int bytesPerPixel, int x, int y, int* rx, int* ry) {
+  *rx = x;
+  *ry = y;
+  switch (kind) {
+    case 0:
+      *rx = x - 1;
+      break;
+    case 1:
+      *rx = x - 1;
+      *ry = y - 1;
+      break;
+    case 2:
+      *ry = y - 1;
+      break;
+    case 3:
+      *rx = x + 1;
+      *ry = y - 1;
+      break;
+    default:
+      if (bytesPerPixel == 1) {
+        *rx = x - 8;
+      } else {
+        *rx = x + 2;
+        *ry = y - 1;
+      }
+  }
+}
+
 struct Event {
   enum Type { kLiteral, kRun, kSwitch, kEnd } type;
   int command = 0;          // 0 to 5 for literals and runs
@@ -85,30 +116,8 @@ class Decoder {
       events_.push_back(Event{Event::kRun, command, kind, length, {}, mode, at});
       for (int i = 0; i < length; ++i, ++at) {
         const int x = static_cast<int>(at % width_), y = static_cast<int>(at / width_);
-        int rx = x, ry = y;
-        switch (kind) {
-          case 0:
-            rx = x - 1;
-            break;
-          case 1:
-            rx = x - 1;
-            ry = y - 1;
-            break;
-          case 2:
-            ry = y - 1;
-            break;
-          case 3:
-            rx = x + 1;
-            ry = y - 1;
-            break;
-          default:
-            if (bpp_ == 1)
-              rx = x - 8;
-            else {
-              rx = x + 2;
-              ry = y - 1;
-            }
-        }
+        int rx = 0, ry = 0;
+        ReferencePosition(kind, bpp_, x, y, &rx, &ry);
         for (int c = 0; c < bpp_; ++c) pixels_[at * bpp_ + c] = sample(rx, ry, c);
       }
       for (int i = j - 1; i > 0; --i) std::swap(k[i], k[i - 1]);
