@@ -1,29 +1,42 @@
-// The engine's path drawing checked against Ghostscript: fills by both rules,
+// The engine's path drawing. Against Ghostscript: fills by both rules,
 // curves, pens with every join and cap, dashes and one-pixel lines drawn at
 // 600 dpi into a 1-bit page, and the same geometry rendered by gs from a
-// PostScript program written here. Pages agree when, after a one-pixel
-// tolerance, at most 0.02% of their pixels differ; a page missing any one
-// shape must not agree.
+// PostScript program written here; pages agree when, after a one-pixel
+// tolerance, at most 0.02% of their pixels differ, and a page missing any one
+// shape must not agree. Against itself: the drawing calls on the test
+// driver's device surface paint, through the driver's hooked blits alone,
+// exactly the pixels they paint on an engine bitmap.
+#include "platform/gdi/eng_paint.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/ddi_device.h"
+#include "platform/gdi/eng_brush.h"
+#include "platform/gdi/eng_clip.h"
 #include "platform/gdi/eng_path.h"
 #include "platform/gdi/eng_region.h"
 #include "platform/gdi/eng_stroke.h"
+#include "platform/gdi/eng_surface.h"
+#include "platform/modules/modules.h"
 #include "platform/system/system.h"
+#include "platform/text/text.h"
 
 namespace {
 
+using platform::gdi::EngClip;
 using platform::gdi::EngPath;
 
 struct Pt {
@@ -332,6 +345,266 @@ TEST(EngPaint, FillsAndStrokesMatchGhostscriptAt600Dpi) {
     EXPECT_GT(differences(ours, pages[k + 1]), allowed) << "left out of the Ghostscript page";
   }
   std::printf("pixels differing beyond the tolerance: %lld of %lld allowed\n", full, allowed);
+}
+
+// ---- Device surfaces and engine bitmaps -------------------------------------
+
+constexpr LONG kPageW = 200, kPageH = 150;
+
+// One drawing call, made on any surface with the brush given.
+using Drawing = std::function<BOOL(SURFOBJ*, BRUSHOBJ*)>;
+
+std::unique_ptr<EngPath> path_from(const std::vector<Pt>& p, bool closed) {
+  auto path = std::make_unique<EngPath>();
+  auto fix = [](Pt q) {
+    return POINTFIX{LONG(std::lround(q.x * 16)), LONG(std::lround(q.y * 16))};
+  };
+  EXPECT_TRUE(path->move_to(fix(p[0])));
+  for (std::size_t i = 1; i < p.size(); ++i) {
+    POINTFIX f = fix(p[i]);
+    EXPECT_TRUE(path->lines_to(&f, 1));
+  }
+  if (closed) {
+    EXPECT_TRUE(path->close_figure());
+  }
+  return path;
+}
+
+struct Drawings {
+  std::unique_ptr<EngPath> star = path_from(star_points(), true);
+  std::unique_ptr<EngPath> zigzag = path_from({{10, 140}, {40, 100}, {70, 140}, {100, 95}}, false);
+  std::unique_ptr<EngPath> box = path_from({{120, 20}, {190, 30}, {180, 90}, {125, 80}}, true);
+  std::unique_ptr<EngClip> clip =
+      EngClip::create({{0, 0, 90, 60}, {60, 40, 200, 70}, {20, 100, 180, 120}});
+  std::vector<FLOAT_LONG> dash = {FLOAT_LONG{.e = 12}, FLOAT_LONG{.e = 6}};
+  LINEATTRS wide{LA_GEOMETRIC, JOIN_ROUND, ENDCAP_ROUND, {.e = 7}, 10, 2, nullptr, {}};
+  LINEATTRS thin{0, JOIN_MITER, ENDCAP_BUTT, {}, 10, 0, nullptr, {}};
+
+  static std::vector<Pt> star_points() {
+    std::vector<Pt> p;
+    for (int i = 0; i < 5; ++i) {
+      double a = 2 * std::numbers::pi * (i * 2 % 5) / 5 - std::numbers::pi / 2;
+      p.push_back(Pt{60 + 55 * std::cos(a), 60 + 55 * std::sin(a)});
+    }
+    return p;
+  }
+
+  std::vector<std::pair<const char*, Drawing>> all() {
+    wide.pstyle = dash.data();
+    clip->iDComplexity = DC_COMPLEX;
+    return {
+        {"star, winding",
+         [this](SURFOBJ* so, BRUSHOBJ* b) {
+           return EngFillPath(so, star.get(), nullptr, b, nullptr, 0x0D0D, FP_WINDINGMODE);
+         }},
+        {"star, alternate, clipped",
+         [this](SURFOBJ* so, BRUSHOBJ* b) {
+           return EngFillPath(so, star.get(), clip.get(), b, nullptr, 0x0D0D, FP_ALTERNATEMODE);
+         }},
+        {"dashed wide zigzag",
+         [this](SURFOBJ* so, BRUSHOBJ* b) {
+           return EngStrokePath(so, zigzag.get(), nullptr, nullptr, b, nullptr, &wide, 0x0D0D);
+         }},
+        {"one-pixel zigzag, clipped",
+         [this](SURFOBJ* so, BRUSHOBJ* b) {
+           return EngStrokePath(so, zigzag.get(), clip.get(), nullptr, b, nullptr, &thin, 0x0D0D);
+         }},
+        {"box filled and stroked",
+         [this](SURFOBJ* so, BRUSHOBJ* b) {
+           return EngStrokeAndFillPath(so, box.get(), nullptr, nullptr, b, &wide, b, nullptr,
+                                       0x0D0D, FP_ALTERNATEMODE);
+         }},
+        {"painted clip",
+         [this](SURFOBJ* so, BRUSHOBJ* b) { return EngPaint(so, clip.get(), b, nullptr, 0x0D0D); }},
+        {"line",
+         [](SURFOBJ* so, BRUSHOBJ* b) {
+           return EngLineTo(so, nullptr, b, 5, 3, 190, 148, nullptr, 0x0D0D);
+         }},
+    };
+  }
+};
+
+class EngPaintDevice : public testing::Test {
+ protected:
+  void SetUp() override {
+    module_ = LoadLibraryW(platform::utf8_to_utf16(KRT_TEST_DRIVER_PATH).c_str());
+    ASSERT_NE(module_, nullptr);
+    take_ = reinterpret_cast<ULONG (*)(char*, ULONG)>(GetProcAddress(module_, "TestDriverTakeLog"));
+    ASSERT_NE(take_, nullptr);
+  }
+  void TearDown() override {
+    if (so_ != nullptr) EngUnlockSurface(so_);
+    device_.reset();
+    FreeLibrary(module_);
+  }
+
+  // A device of the test driver with a surface of the whole page.
+  void open(const char16_t* options) {
+    auto driver = platform::gdi::DdiDriver::load(KRT_TEST_DRIVER_PATH);
+    ASSERT_TRUE(driver);
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmFields = DM_PRINTQUALITY | DM_PAPERWIDTH | DM_PAPERLENGTH;
+    dm.dmPrintQuality = 100;
+    dm.dmPaperWidth = 508;   // 200 pixels
+    dm.dmPaperLength = 381;  // 150 pixels
+    device_ = platform::gdi::DdiDevice::enable(driver, &dm, options, nullptr);
+    ASSERT_TRUE(device_);
+    HSURF hs = device_->enable_surface();
+    ASSERT_NE(hs, nullptr);
+    so_ = EngLockSurface(hs);
+    ASSERT_NE(so_, nullptr);
+    take_log();
+  }
+
+  std::string take_log() {
+    std::string log(1 << 20, '\0');
+    ULONG n = take_(log.data(), ULONG(log.size()));
+    log.resize(std::min<std::size_t>(n, log.size() - 1));
+    return log;
+  }
+
+  HMODULE module_ = nullptr;
+  ULONG (*take_)(char*, ULONG) = nullptr;
+  std::shared_ptr<platform::gdi::DdiDevice> device_;
+  SURFOBJ* so_ = nullptr;
+};
+
+TEST_F(EngPaintDevice, DeviceSurfacesGetTheBitmapsPixelsThroughHookedBlitsAlone) {
+  open(u"surface=device;band=150");
+  Drawings d;
+  auto black = platform::gdi::EngBrush::create_solid(0);
+  HBITMAP hbm = EngCreateBitmap(SIZEL{kPageW, kPageH}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+  SURFOBJ* bitmap = EngLockSurface(reinterpret_cast<HSURF>(hbm));
+  ASSERT_NE(bitmap, nullptr);
+  for (auto& [what, draw] : d.all()) {
+    SCOPED_TRACE(what);
+    // On the engine bitmap: index 1 everywhere, the drawing in index 0.
+    std::memset(bitmap->pvBits, 0xFF, bitmap->cjBits);
+    ASSERT_TRUE(draw(bitmap, black.get()));
+    std::vector<int> want(kPageW * kPageH, 0);
+    long long painted = 0;
+    for (LONG y = 0; y < kPageH; ++y) {
+      const BYTE* row = static_cast<const BYTE*>(bitmap->pvScan0) + y * bitmap->lDelta;
+      for (LONG x = 0; x < kPageW; ++x) {
+        want[y * kPageW + x] = ((row[x / 8] >> (7 - x % 8)) & 1) == 0;
+        painted += want[y * kPageW + x];
+      }
+    }
+    EXPECT_GT(painted, 50);
+
+    // On the device: the driver's log holds one PATCOPY blit a rectangle.
+    ASSERT_TRUE(draw(so_, black.get()));
+    std::vector<int> got(kPageW * kPageH, 0);
+    std::istringstream lines(take_log());
+    int calls = 0;
+    for (std::string line; std::getline(lines, line);) {
+      int rop = 0, parts = 0;
+      RECTL r{};
+      ASSERT_EQ(std::sscanf(line.c_str(), "DrvBitBlt %d %d,%d,%d,%d parts %d", &rop, &r.left,
+                            &r.top, &r.right, &r.bottom, &parts),
+                6)
+          << line;
+      EXPECT_EQ(rop, 0xF0F0);
+      EXPECT_EQ(parts, 1);
+      ++calls;
+      for (LONG y = r.top; y < r.bottom; ++y) {
+        for (LONG x = r.left; x < r.right; ++x) ++got[y * kPageW + x];
+      }
+    }
+    EXPECT_GT(calls, 0);
+    // Each region's rectangles are apart; only the stroke over the fill
+    // paints pixels twice.
+    bool two_regions = std::strcmp(what, "box filled and stroked") == 0;
+    int wrong = 0, twice = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      wrong += (got[i] != 0) != (want[i] != 0);
+      twice += got[i] > 1;
+    }
+    EXPECT_EQ(wrong, 0);
+    if (!two_regions) {
+      EXPECT_EQ(twice, 0);
+    }
+  }
+  EngUnlockSurface(bitmap);
+  EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
+}
+
+TEST_F(EngPaintDevice, WithoutTheBlitHookTheRegionGoesToDrvCopyBits) {
+  open(u"surface=device;band=150;hooks=0x400");
+  Drawings d;
+  auto black = platform::gdi::EngBrush::create_solid(0);
+  ASSERT_TRUE(
+      EngFillPath(so_, d.star.get(), nullptr, black.get(), nullptr, 0x0D0D, FP_WINDINGMODE));
+  std::string log = take_log();
+  EXPECT_NE(log.find("DrvCopyBits"), std::string::npos) << log;
+  EXPECT_EQ(log.find("DrvBitBlt 61680"), std::string::npos) << log;
+}
+
+TEST_F(EngPaintDevice, TheMixChoosesTheRopAndEmptyDrawingsMakeNoCalls) {
+  open(u"surface=device;band=150");
+  Drawings d;
+  auto black = platform::gdi::EngBrush::create_solid(0);
+  // R2_NOT is DSTINVERT: the test driver refuses it, and the call fails.
+  EXPECT_FALSE(
+      EngFillPath(so_, d.star.get(), nullptr, black.get(), nullptr, 0x0606, FP_WINDINGMODE));
+  EXPECT_EQ(take_log().substr(0, 16), "DrvBitBlt 21845 ");
+  EXPECT_TRUE(EngPaint(so_, d.clip.get(), black.get(), nullptr, 0x0101));  // R2_BLACK
+  EXPECT_EQ(take_log().substr(0, 12), "DrvBitBlt 0 ");
+  EXPECT_FALSE(EngPaint(so_, nullptr, black.get(), nullptr, 0x0000));
+  EXPECT_FALSE(EngPaint(so_, nullptr, black.get(), nullptr, 0x0011));
+
+  // Nothing to draw: a line there and back, a path outside the surface, a
+  // clip that misses the path.
+  auto flat = path_from({{10, 10}, {100, 80}}, true);
+  auto outside = path_from({{300, 10}, {400, 10}, {400, 90}}, true);
+  auto away = EngClip::create({{150, 130, 160, 140}});
+  EXPECT_TRUE(EngFillPath(so_, flat.get(), nullptr, black.get(), nullptr, 0x0D0D, FP_WINDINGMODE));
+  EXPECT_TRUE(
+      EngFillPath(so_, outside.get(), nullptr, black.get(), nullptr, 0x0D0D, FP_WINDINGMODE));
+  EXPECT_TRUE(
+      EngFillPath(so_, d.star.get(), away.get(), black.get(), nullptr, 0x0D0D, FP_WINDINGMODE));
+  EXPECT_TRUE(EngLineTo(so_, nullptr, black.get(), 5, 5, 5, 5, nullptr, 0x0D0D));
+  EXPECT_EQ(take_log(), "");
+
+  // A complex clip the engine did not make is refused.
+  CLIPOBJ foreign{};
+  foreign.iDComplexity = DC_COMPLEX;
+  EXPECT_FALSE(
+      EngFillPath(so_, d.star.get(), &foreign, black.get(), nullptr, 0x0D0D, FP_WINDINGMODE));
+  EXPECT_FALSE(EngFillPath(nullptr, d.star.get(), nullptr, black.get(), nullptr, 0x0D0D, 0));
+}
+
+TEST(EngPaint, AnInvertingMixOnABitmapUndoesItself) {
+  HBITMAP hbm = EngCreateBitmap(SIZEL{64, 32}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+  SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(hbm));
+  ASSERT_NE(so, nullptr);
+  std::memset(so->pvBits, 0x5A, so->cjBits);
+  std::vector<BYTE> before(static_cast<BYTE*>(so->pvBits),
+                           static_cast<BYTE*>(so->pvBits) + so->cjBits);
+  auto black = platform::gdi::EngBrush::create_solid(0);
+  auto star = path_from({{5, 2}, {60, 10}, {8, 30}, {30, 1}, {40, 31}}, true);
+  ASSERT_TRUE(EngFillPath(so, star.get(), nullptr, black.get(), nullptr, 0x0606, FP_ALTERNATEMODE));
+  std::vector<BYTE> once(static_cast<BYTE*>(so->pvBits),
+                         static_cast<BYTE*>(so->pvBits) + so->cjBits);
+  EXPECT_NE(once, before);
+  ASSERT_TRUE(EngFillPath(so, star.get(), nullptr, black.get(), nullptr, 0x0606, FP_ALTERNATEMODE));
+  std::vector<BYTE> twice(static_cast<BYTE*>(so->pvBits),
+                          static_cast<BYTE*>(so->pvBits) + so->cjBits);
+  EXPECT_EQ(twice, before);
+  EngUnlockSurface(so);
+  EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
+}
+
+TEST(EngPaint, MixCodesBecomeTheirRops) {
+  const std::pair<MIX, ROP4> cases[] = {{1, 0x0000},  {4, 0x0F0F},     {6, 0x5555},  {7, 0x5A5A},
+                                        {9, 0xA0A0},  {11, 0xAAAA},    {13, 0xF0F0}, {15, 0xFAFA},
+                                        {16, 0xFFFF}, {0x0B0D, 0xF0F0}};
+  for (auto [mix, want] : cases) {
+    ROP4 rop = 0;
+    ASSERT_TRUE(platform::gdi::rop4_of_mix(mix, &rop)) << mix;
+    EXPECT_EQ(rop, want) << mix;
+  }
 }
 
 }  // namespace
