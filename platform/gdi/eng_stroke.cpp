@@ -11,6 +11,11 @@
 namespace platform::gdi {
 namespace {
 
+// The widest pen drawn, in device pixels.
+constexpr double kMaxPenPixels = 1 << 24;
+// The most dashes and gaps one stroke walks through.
+constexpr std::uint64_t kMaxDashChanges = std::uint64_t{1} << 20;
+
 // ---- Cosmetic lines ---------------------------------------------------------
 
 // Where a cosmetic line is in its style: positions are in style sub-units
@@ -150,10 +155,10 @@ class OutlineBuilder {
     double scale = std::sqrt(to_device.m11 * to_device.m11 + to_device.m12 * to_device.m12 +
                              to_device.m21 * to_device.m21 + to_device.m22 * to_device.m22);
     double r = half_ * scale;
-    int sides = 8;
-    if (r > 0.25) sides = int(std::ceil(std::numbers::pi / std::acos(1 - 0.25 / r)));
-    sides = std::clamp(sides, 8, 1024);
-    for (int i = 0; i < sides; ++i) {
+    double sides = 8;
+    if (r > 0.25) sides = std::ceil(std::numbers::pi / std::acos(1 - 0.25 / r));
+    sides = std::clamp(sides, 8.0, 1024.0);
+    for (int i = 0; i < int(sides); ++i) {
       double a = 2 * std::numbers::pi * i / sides;
       circle_.push_back(PointD{half_ * std::cos(a), half_ * std::sin(a)});
     }
@@ -307,8 +312,13 @@ class Dasher {
       if (len == 0) continue;
       hint = b - a;
       double t = 0;
-      std::uint64_t guard = 0;
-      while (len - t > left_in_ && builder_->ok() && ++guard < kMaxFigurePoints) {
+      while (len - t > left_in_) {
+        // Every change of element counts, inside the window or not, so that
+        // a tiny pattern on a long path fails instead of running for ever.
+        if (++changes_ > kMaxDashChanges || !builder_->ok()) {
+          failed_ = true;
+          return;
+        }
         t += left_in_;
         PointD q = a + (t / len) * (b - a);
         if (on_) {
@@ -330,6 +340,10 @@ class Dasher {
  private:
   bool on(std::size_t i) const { return ((i % 2) == 0) != start_gap_; }
 
+ public:
+  bool failed() const { return failed_; }
+
+ private:
   std::vector<double> lengths_;
   bool start_gap_;
   double offset_;
@@ -339,6 +353,8 @@ class Dasher {
   double left_in_ = 0;
   bool on_ = true;
   std::vector<PointD> dash_;
+  std::uint64_t changes_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace
@@ -389,6 +405,10 @@ bool geometric_outline(const Figures& path, const LINEATTRS& la, const XFORML& w
     }
     double total = 0;
     for (double l : lengths) total += l;
+    double scale = std::sqrt(to_device.m11 * to_device.m11 + to_device.m12 * to_device.m12 +
+                             to_device.m21 * to_device.m21 + to_device.m22 * to_device.m22);
+    double reach = la.elWidth.e * scale;
+    if (!std::isfinite(total) || !(reach > 0) || reach > kMaxPenPixels) return false;
     OutlineBuilder builder(la, to_device, window, outline);
     Dasher dasher(lengths, (la.fl & LA_STARTGAP) != 0, la.elStyleState.e, &builder);
     std::vector<PointD> world;
@@ -397,6 +417,7 @@ bool geometric_outline(const Figures& path, const LINEATTRS& la, const XFORML& w
       for (std::size_t i = f.begin; i < f.end; ++i) world.push_back(to_world.map(path.points[i]));
       if (total > 0) {
         dasher.figure(world, f.closed);
+        if (dasher.failed()) return false;
       } else {
         builder.polyline(world, f.closed, PointD{1, 0});
       }
@@ -417,6 +438,7 @@ bool stroke_path_region(PATHOBJ* path, XFORMOBJ* xform, LINEATTRS* la, StyleStep
     if (p == nullptr || la == nullptr) return false;
     XFORML m{1, 0, 0, 1, 0, 0};
     if (xform != nullptr && XFORMOBJ_iGetXform(xform, &m) == DDI_ERROR) return false;
+    if ((la->fl & LA_GEOMETRIC) != 0 && !std::isfinite(la->elWidth.e)) return false;
     bool geometric = (la->fl & LA_GEOMETRIC) != 0 && la->elWidth.e > 0;
     // How far the pen reaches from the path on the device, in pixels.
     double reach = 2;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -263,6 +264,36 @@ TEST(EngStroke, ADotOfAZeroLengthLineShowsOnlyWithRoundOrSquareCaps) {
   EXPECT_EQ(area(stroke(dot.get(), &butt)), 0);
   EXPECT_NEAR(area(stroke(dot.get(), &round)), 50, 6);  // pi 4^2
   EXPECT_EQ(area(stroke(dot.get(), &square)), 64);
+}
+
+TEST(EngStroke, PensBeyondReasonAreRefusedNotDrawn) {
+  auto line = polyline({{0, 50}, {100, 50}}, false);
+  std::vector<RECTL> bands;
+  struct Case {
+    const char* what;
+    float width;
+    std::vector<float> dash;
+  };
+  const Case cases[] = {
+      {"infinite width", INFINITY, {}},       {"no number for a width", NAN, {}},
+      {"wider than any page", 1e9f, {}},      {"a dash pattern of millionths", 4, {1e-6f, 1e-6f}},
+      {"an infinite dash", 4, {INFINITY, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LINEATTRS la = pen(c.width, JOIN_MITER, ENDCAP_BUTT);
+    std::vector<FLOAT_LONG> style;
+    for (float d : c.dash) style.push_back(FLOAT_LONG{.e = d});
+    la.cstyle = ULONG(style.size());
+    la.pstyle = style.empty() ? nullptr : style.data();
+    EXPECT_FALSE(platform::gdi::stroke_path_region(line.get(), nullptr, &la, {}, {kWindow}, kWindow,
+                                                   &bands));
+  }
+  // A singular transform cannot carry a pen.
+  auto flat = platform::gdi::EngXform::create(XFORML{1, 0, 2, 0, 0, 0});
+  LINEATTRS la = pen(4, JOIN_MITER, ENDCAP_BUTT);
+  EXPECT_FALSE(platform::gdi::stroke_path_region(line.get(), flat.get(), &la, {}, {kWindow},
+                                                 kWindow, &bands));
 }
 
 }  // namespace
