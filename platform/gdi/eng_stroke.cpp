@@ -128,6 +128,8 @@ void cosmetic_segment(PointD a, PointD b, const RECTL& window, CosmeticStyle* st
 struct Linear {
   double m11, m12, m21, m22;
   PointD map(PointD p) const { return PointD{p.x * m11 + p.y * m21, p.x * m12 + p.y * m22}; }
+  // No vector grows by more than this.
+  double scale() const { return std::sqrt(m11 * m11 + m12 * m12 + m21 * m21 + m22 * m22); }
 };
 
 PointD operator+(PointD a, PointD b) { return PointD{a.x + b.x, a.y + b.y}; }
@@ -152,8 +154,7 @@ class OutlineBuilder {
         out_(out) {
     // Sides of round joins and caps: the polygon strays at most a quarter
     // pixel from the circle on the device.
-    double scale = std::sqrt(to_device.m11 * to_device.m11 + to_device.m12 * to_device.m12 +
-                             to_device.m21 * to_device.m21 + to_device.m22 * to_device.m22);
+    double scale = to_device.scale();
     double r = half_ * scale;
     double sides = 8;
     if (r > 0.25) sides = std::ceil(std::numbers::pi / std::acos(1 - 0.25 / r));
@@ -405,8 +406,7 @@ bool geometric_outline(const Figures& path, const LINEATTRS& la, const XFORML& w
     }
     double total = 0;
     for (double l : lengths) total += l;
-    double scale = std::sqrt(to_device.m11 * to_device.m11 + to_device.m12 * to_device.m12 +
-                             to_device.m21 * to_device.m21 + to_device.m22 * to_device.m22);
+    double scale = to_device.scale();
     double reach = la.elWidth.e * scale;
     if (!std::isfinite(total) || !(reach > 0) || reach > kMaxPenPixels) return false;
     OutlineBuilder builder(la, to_device, window, outline);
@@ -443,8 +443,7 @@ bool stroke_path_region(PATHOBJ* path, XFORMOBJ* xform, LINEATTRS* la, StyleStep
     // How far the pen reaches from the path on the device, in pixels.
     double reach = 2;
     if (geometric) {
-      double scale = std::sqrt(double(m.eM11) * m.eM11 + double(m.eM12) * m.eM12 +
-                               double(m.eM21) * m.eM21 + double(m.eM22) * m.eM22);
+      double scale = Linear{m.eM11, m.eM12, m.eM21, m.eM22}.scale();
       double miter = la->iJoin == JOIN_MITER ? std::max(1.0f, la->eMiterLimit) : 1.5;
       reach += la->elWidth.e / 2.0 * scale * std::max(miter, 1.5);
       if (!std::isfinite(reach) || reach > 1e8) reach = 1e8;
