@@ -269,10 +269,32 @@ TEST(EngRegion, RunsMergeDownTheRowsIntoOneRectangleEach) {
   EXPECT_EQ(merged[0].left, 0);
   EXPECT_EQ(merged[0].bottom, 40);
 
-  // And the region as a clip enumerates the same pixels.
+  // And the region as a clip enumerates the same pixels, once each.
   auto clip = EngClip::create(bands);
   ASSERT_TRUE(clip);
   EXPECT_EQ(clip->rectangles().size(), bands.size());
+  EXPECT_EQ(clip->iDComplexity, DC_COMPLEX);
+  int enumerated[64][64] = {};
+  struct {
+    ULONG c;
+    RECTL arcl[7];
+  } batch;
+  EXPECT_EQ(CLIPOBJ_cEnumStart(clip.get(), FALSE, CT_RECTANGLES, CD_RIGHTDOWN, 0), bands.size());
+  BOOL more;
+  do {
+    more = CLIPOBJ_bEnum(clip.get(), sizeof batch, &batch.c);
+    for (ULONG i = 0; i < batch.c; ++i) {
+      const RECTL& r = batch.arcl[i];
+      for (LONG y = r.top; y < r.bottom; ++y) {
+        for (LONG x = r.left; x < r.right; ++x) ++enumerated[y][x];
+      }
+    }
+  } while (more);
+  wrong = 0;
+  for (LONG y = 0; y < 64; ++y) {
+    for (LONG x = 0; x < 64; ++x) wrong += enumerated[y][x] != (in_bands(bands, x, y) ? 1 : 0);
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(EngRegion, RegionsIntersectAsPixelSets) {
