@@ -26,6 +26,7 @@
 #include "platform/gdi/ddi_device.h"
 #include "platform/gdi/eng_brush.h"
 #include "platform/gdi/eng_clip.h"
+#include "platform/gdi/eng_fallback.h"
 #include "platform/gdi/eng_path.h"
 #include "platform/gdi/eng_region.h"
 #include "platform/gdi/eng_stroke.h"
@@ -218,11 +219,9 @@ std::string postscript_of(const Shape& s) {
   return o.str();
 }
 
-// The shape's region on the page, painted into `page` (one byte a pixel).
-void draw(const Shape& s, std::vector<unsigned char>* page) {
+// The shape drawn by the engine on a 1-bit bitmap, in palette index 0.
+void draw(const Shape& s, SURFOBJ* page, BRUSHOBJ* black) {
   auto path = path_of(s);
-  const RECTL all{0, 0, kWidth, kHeight};
-  std::vector<RECTL> bands;
   if (s.kind == Kind::kStroke) {
     LINEATTRS la{};
     la.fl = s.width > 0 ? LA_GEOMETRIC : 0;
@@ -234,17 +233,11 @@ void draw(const Shape& s, std::vector<unsigned char>* page) {
     for (float d : s.dash) style.push_back(FLOAT_LONG{.e = d});
     la.cstyle = ULONG(style.size());
     la.pstyle = style.empty() ? nullptr : style.data();
-    ASSERT_TRUE(
-        platform::gdi::stroke_path_region(path.get(), nullptr, &la, {}, {all}, all, &bands));
+    EXPECT_TRUE(EngStrokePath(page, path.get(), nullptr, nullptr, black, nullptr, &la, 0x0D0D))
+        << s.what;
   } else {
     FLONG options = s.kind == Kind::kFillWinding ? FP_WINDINGMODE : FP_ALTERNATEMODE;
-    ASSERT_TRUE(platform::gdi::fill_path_region(path.get(), options, {all}, all, &bands));
-  }
-  ASSERT_FALSE(bands.empty()) << s.what;
-  for (const RECTL& r : bands) {
-    for (LONG y = r.top; y < r.bottom; ++y) {
-      for (LONG x = r.left; x < r.right; ++x) (*page)[std::size_t(y) * kWidth + x] = 1;
-    }
+    EXPECT_TRUE(EngFillPath(page, path.get(), nullptr, black, nullptr, 0x0D0D, options)) << s.what;
   }
 }
 
@@ -335,8 +328,21 @@ TEST(EngPaint, FillsAndStrokesMatchGhostscriptAt600Dpi) {
   auto pages = read_pbm_pages(out);
   ASSERT_EQ(pages.size(), all.size() + 1);
 
+  HBITMAP hbm = EngCreateBitmap(SIZEL{kWidth, kHeight}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+  SURFOBJ* page = EngLockSurface(reinterpret_cast<HSURF>(hbm));
+  ASSERT_NE(page, nullptr);
+  std::memset(page->pvBits, 0xFF, page->cjBits);
+  auto black = platform::gdi::EngBrush::create_solid(0);
+  for (const Shape& s : all) draw(s, page, black.get());
   std::vector<unsigned char> ours(std::size_t(kWidth) * kHeight, 0);
-  for (const Shape& s : all) draw(s, &ours);
+  for (LONG y = 0; y < kHeight; ++y) {
+    const BYTE* row = static_cast<const BYTE*>(page->pvScan0) + std::ptrdiff_t(y) * page->lDelta;
+    for (LONG x = 0; x < kWidth; ++x) {
+      ours[std::size_t(y) * kWidth + x] = ((row[x / 8] >> (7 - x % 8)) & 1) == 0;
+    }
+  }
+  EngUnlockSurface(page);
+  EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
   const long long allowed = std::int64_t(kWidth) * kHeight * 2 / 10000;
   long long full = differences(ours, pages[0]);
   EXPECT_LE(full, allowed);
@@ -536,6 +542,18 @@ TEST_F(EngPaintDevice, WithoutTheBlitHookTheRegionGoesToDrvCopyBits) {
   auto black = platform::gdi::EngBrush::create_solid(0);
   ASSERT_TRUE(
       EngFillPath(so_, d.star.get(), nullptr, black.get(), nullptr, 0x0D0D, FP_WINDINGMODE));
+  std::string log = take_log();
+  EXPECT_NE(log.find("DrvCopyBits"), std::string::npos) << log;
+  EXPECT_EQ(log.find("DrvBitBlt 61680"), std::string::npos) << log;
+}
+
+TEST_F(EngPaintDevice, ADrvBitBltPaintingThroughTheEngineIsNotCalledBack) {
+  open(u"surface=device;band=150");
+  Drawings d;
+  auto black = platform::gdi::EngBrush::create_solid(0);
+  // As when the driver's DrvBitBlt hands its region to EngPaint.
+  platform::gdi::HookCall inside(INDEX_DrvBitBlt);
+  ASSERT_TRUE(EngPaint(so_, d.clip.get(), black.get(), nullptr, 0x0D0D));
   std::string log = take_log();
   EXPECT_NE(log.find("DrvCopyBits"), std::string::npos) << log;
   EXPECT_EQ(log.find("DrvBitBlt 61680"), std::string::npos) << log;

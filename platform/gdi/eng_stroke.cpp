@@ -293,6 +293,9 @@ class Dasher {
     for (double l : lengths_) total_ += l;
   }
 
+  // True once the pattern needed more changes than a stroke may make.
+  bool failed() const { return failed_; }
+
   void figure(const std::vector<PointD>& p, bool closed) {
     std::vector<PointD> pts = p;
     if (closed && !pts.empty()) pts.push_back(pts.front());
@@ -341,10 +344,6 @@ class Dasher {
  private:
   bool on(std::size_t i) const { return ((i % 2) == 0) != start_gap_; }
 
- public:
-  bool failed() const { return failed_; }
-
- private:
   std::vector<double> lengths_;
   bool start_gap_;
   double offset_;
