@@ -355,24 +355,16 @@ bool blt_device(const BltCall& c) {
     return copy(c.dst, c.src, clip, nullptr, &r, &pt) != FALSE;
   }
 
-  // Strips of the device's format: columns when one row would pass the
-  // bound, rows up to it.
-  const std::int64_t width = area.right - area.left, height = area.bottom - area.top;
-  std::int64_t strip_w =
-      std::min<std::int64_t>(width, std::int64_t(kMaxStripBytes * 8 / dbpp) - 32);
-  std::uint64_t row_bytes = padded_row_bytes(std::uint64_t(strip_w), format);
-  std::int64_t strip_h =
-      std::min<std::int64_t>(height, std::max<std::int64_t>(1, kMaxStripBytes / row_bytes));
-  std::vector<BYTE> bits(row_bytes * std::uint64_t(strip_h));
-  HBITMAP hbm = EngCreateBitmap(SIZEL{LONG(strip_w), LONG(strip_h)}, LONG(row_bytes), format,
-                                BMF_TOPDOWN, bits.data());
-  if (hbm == nullptr) return false;
-  SURFOBJ* strip = EngLockSurface(reinterpret_cast<HSURF>(hbm));
-  bool ok = strip != nullptr;
-  for (LONG y = area.top; ok && y < area.bottom; y += LONG(strip_h)) {
-    for (LONG x = area.left; ok && x < area.right; x += LONG(strip_w)) {
-      RECTL part{x, y, LONG(std::min<std::int64_t>(area.right, x + strip_w)),
-                 LONG(std::min<std::int64_t>(area.bottom, y + strip_h))};
+  // Strips of the device's format.
+  const SIZEL strip_dims = strip_size(area.right - area.left, area.bottom - area.top, format);
+  const LONG strip_w = strip_dims.cx, strip_h = strip_dims.cy;
+  StripBitmap strip_bitmap;
+  if (!strip_bitmap.create(strip_dims, format)) return false;
+  SURFOBJ* strip = strip_bitmap.so();
+  bool ok = true;
+  for (LONG y = area.top; ok && y < area.bottom; y += strip_h) {
+    for (LONG x = area.left; ok && x < area.right; x += strip_w) {
+      RECTL part{x, y, std::min(area.right, x + strip_w), std::min(area.bottom, y + strip_h)};
       BltCall fill;
       fill.dst = strip;
       fill.src = c.src;
@@ -392,8 +384,6 @@ bool blt_device(const BltCall& c) {
       ok = copy(c.dst, strip, clip, nullptr, &part, &zero) != FALSE;
     }
   }
-  if (strip != nullptr) EngUnlockSurface(strip);
-  EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
   return ok;
 }
 
@@ -431,6 +421,47 @@ bool blt(BltCall c) {
   c.area = area;
   if (is_device_surface(dst)) return blt_device(c);
   return blt_bitmap(c);
+}
+
+SIZEL strip_size(LONG width, LONG height, ULONG format) {
+  const std::int64_t bpp = bits_per_pixel(format);
+  const std::int64_t w = std::min<std::int64_t>(width, std::int64_t(kMaxStripBytes) * 8 / bpp - 32);
+  const std::uint64_t row_bytes = padded_row_bytes(std::uint64_t(w), format);
+  const std::int64_t h = std::min<std::int64_t>(
+      height, std::max<std::int64_t>(1, std::int64_t(kMaxStripBytes / row_bytes)));
+  return SIZEL{LONG(w), LONG(h)};
+}
+
+StripBitmap::~StripBitmap() {
+  if (so_ != nullptr) EngUnlockSurface(so_);
+  if (hbm_ != nullptr) EngDeleteSurface(reinterpret_cast<HSURF>(hbm_));
+}
+
+bool StripBitmap::create(SIZEL size, ULONG format) {
+  std::uint64_t row = padded_row_bytes(std::uint64_t(size.cx), format);
+  if (row == 0 || size.cy <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  bits_.assign(row * std::uint64_t(size.cy), 0);
+  hbm_ = EngCreateBitmap(size, LONG(row), format, BMF_TOPDOWN, bits_.data());
+  so_ = hbm_ != nullptr ? EngLockSurface(reinterpret_cast<HSURF>(hbm_)) : nullptr;
+  return so_ != nullptr;
+}
+
+bool fill_rectangle(SURFOBJ* so, CLIPOBJ* clip, const RECTL& rect, BRUSHOBJ* brush, POINTL origin,
+                    ROP4 rop4) {
+  if (is_device_surface(so)) {
+    if (auto bitblt = hooked<PFN_DrvBitBlt>(so, HOOK_BITBLT, INDEX_DrvBitBlt)) {
+      FallbackDepth depth;
+      if (!depth.ok()) return false;
+      RECTL r = rect;
+      HookCall mark(INDEX_DrvBitBlt);
+      return bitblt(so, nullptr, nullptr, clip, nullptr, &r, nullptr, nullptr, brush, &origin,
+                    rop4) != FALSE;
+    }
+  }
+  return blt(BltCall(so, clip, rect, brush, origin, rop4));
 }
 
 void black_and_white(const SURFOBJ* so, ULONG* black, ULONG* white) {
@@ -496,19 +527,10 @@ extern "C" BOOL EngEraseSurface(SURFOBJ* surface, RECTL* rect, ULONG colour) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return FALSE;
     }
-    POINTL zero{0, 0};
-    if (is_device_surface(surface)) {
-      FallbackDepth depth;
-      if (!depth.ok()) return FALSE;
-      if (auto bitblt = hooked<PFN_DrvBitBlt>(surface, HOOK_BITBLT, INDEX_DrvBitBlt)) {
-        RECTL r = *rect;
-        HookCall mark(INDEX_DrvBitBlt);
-        return bitblt(surface, nullptr, nullptr, nullptr, nullptr, &r, nullptr, nullptr,
-                      brush.get(), &zero, kRopPatCopy);
-      }
-    }
-    return EngBitBlt(surface, nullptr, nullptr, nullptr, nullptr, rect, nullptr, nullptr,
-                     brush.get(), &zero, kRopPatCopy);
+    return platform::gdi::fill_rectangle(surface, nullptr, *rect, brush.get(), POINTL{0, 0},
+                                         kRopPatCopy)
+               ? TRUE
+               : FALSE;
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;

@@ -11,68 +11,14 @@
 #include "platform/gdi/eng_clip.h"
 #include "platform/gdi/eng_palette.h"
 #include "platform/gdi/eng_surface.h"
+#include "platform/gdi/testing/test_bitmap.h"
 
 namespace {
 
 using platform::gdi::EngBrush;
 using platform::gdi::EngClip;
 using platform::gdi::EngXlate;
-
-// An engine bitmap, locked for its life.
-class Bitmap {
- public:
-  Bitmap(LONG cx, LONG cy, ULONG format, FLONG flags = 0) {
-    hbm_ = EngCreateBitmap(SIZEL{cx, cy}, 0, format, flags, nullptr);
-    so_ = hbm_ != nullptr ? EngLockSurface(reinterpret_cast<HSURF>(hbm_)) : nullptr;
-  }
-  ~Bitmap() {
-    if (so_ != nullptr) EngUnlockSurface(so_);
-    if (hbm_ != nullptr) EngDeleteSurface(reinterpret_cast<HSURF>(hbm_));
-  }
-  SURFOBJ* so() const { return so_; }
-  HSURF handle() const { return reinterpret_cast<HSURF>(hbm_); }
-  int bpp() const {
-    return so_->iBitmapFormat == BMF_1BPP ? 1 : so_->iBitmapFormat == BMF_8BPP ? 8 : 24;
-  }
-  // Pixel values read byte by byte, independently of the engine's helpers.
-  ULONG get(LONG x, LONG y) const {
-    const BYTE* row = static_cast<const BYTE*>(so_->pvScan0) + std::ptrdiff_t(y) * so_->lDelta;
-    switch (bpp()) {
-      case 1:
-        return (row[x / 8] & (0x80 >> (x % 8))) != 0 ? 1 : 0;
-      case 8:
-        return row[x];
-      default:
-        return row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16;
-    }
-  }
-  void set(LONG x, LONG y, ULONG v) {
-    BYTE* row = static_cast<BYTE*>(so_->pvScan0) + std::ptrdiff_t(y) * so_->lDelta;
-    switch (bpp()) {
-      case 1:
-        if (v & 1)
-          row[x / 8] |= BYTE(0x80 >> (x % 8));
-        else
-          row[x / 8] &= BYTE(~(0x80 >> (x % 8)));
-        break;
-      case 8:
-        row[x] = BYTE(v);
-        break;
-      default:
-        row[3 * x] = BYTE(v);
-        row[3 * x + 1] = BYTE(v >> 8);
-        row[3 * x + 2] = BYTE(v >> 16);
-    }
-  }
-  void randomise(std::mt19937& rng) {
-    for (LONG y = 0; y < so_->sizlBitmap.cy; ++y)
-      for (LONG x = 0; x < so_->sizlBitmap.cx; ++x) set(x, y, rng());
-  }
-
- private:
-  HBITMAP hbm_ = nullptr;
-  SURFOBJ* so_ = nullptr;
-};
+using Bitmap = platform::gdi::testing::TestBitmap;
 
 ULONG rop_value(BYTE rop3, ULONG p, ULONG s, ULONG d, int bits) {
   ULONG out = 0;
@@ -100,8 +46,8 @@ TEST_P(EngBitBltModel, MatchesPixelModel) {
   const BltCase& k = GetParam();
   std::mt19937 rng(k.rop4 * 31 + k.bpp);
   const LONG W = 77, H = 23;
-  Bitmap dst(W, H, format_of(k.bpp));
-  Bitmap src(W + 9, H + 5, format_of(k.bpp), BMF_TOPDOWN);
+  Bitmap dst(W, H, format_of(k.bpp), 0);  // rows bottom-up
+  Bitmap src(W + 9, H + 5, format_of(k.bpp));
   Bitmap mask(W + 3, H + 3, BMF_1BPP);
   dst.randomise(rng);
   src.randomise(rng);

@@ -18,6 +18,8 @@
 #include "platform/gdi/eng_stretch.h"
 #include "platform/gdi/eng_text.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/testing/test_bitmap.h"
+#include "platform/gdi/testing/test_driver_printer.h"
 #include "platform/gdi/testing/test_glyph_source.h"
 #include "platform/modules/modules.h"
 #include "platform/spooler/spooler.h"
@@ -51,40 +53,15 @@ using Drawing = std::function<void(SURFOBJ*)>;
 class EngineOnDevice : public testing::Test {
  protected:
   void SetUp() override {
-    platform::set_administrator(true);
-    platform::PrinterSetup s;
-    s.name = u"Engine Drawing Printer";
-    s.driver_name = u"Test Driver";
-    s.driver_folder = platform::utf8_to_utf16(root_.path() + "/drivers");
-    s.driver_path = u"libkrttestdriver.so";
-    s.port = u"FILE:";
-    ASSERT_TRUE(platform::make_directories(root_.path() + "/drivers"));
-    ASSERT_EQ(platform::install_printer(s), ERROR_SUCCESS);
-    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ACCESS_USE};
-    ASSERT_TRUE(OpenPrinterW(s.name.c_str(), &printer_, &d));
-    module_ = LoadLibraryW(platform::utf8_to_utf16(KRT_TEST_DRIVER_PATH).c_str());
-    ASSERT_NE(module_, nullptr);
+    ASSERT_TRUE(printer_.install(root_.path(), u"Engine Drawing Printer", KRT_TEST_DRIVER_PATH));
   }
-  void TearDown() override {
-    FreeLibrary(module_);
-    ClosePrinter(printer_);
-    platform::set_administrator(std::nullopt);
-  }
-
-  std::string take_log() {
-    auto take =
-        reinterpret_cast<ULONG (*)(char*, ULONG)>(GetProcAddress(module_, "TestDriverTakeLog"));
-    if (take == nullptr) return "";
-    std::string log(1 << 20, '\0');
-    ULONG n = take(log.data(), ULONG(log.size()));
-    log.resize(std::min<std::size_t>(n, log.size() - 1));
-    return log;
-  }
+  std::string take_log() { return printer_.take_log(); }
 
   // One page of 600 dpi, one band, on the device surface; the drawing's
   // calls (the driver's own SRCCOPY after each DrvCopyBits folded into it,
   // and the rectangles left out) and the page.
-  void draw_on_device(const Drawing& draw, std::vector<std::string>* calls, Page* page) {
+  void draw_on_device(const Drawing& draw, std::vector<std::string>* calls, Page* page,
+                      const std::u16string& hooks) {
     auto driver = DdiDriver::load(KRT_TEST_DRIVER_PATH);
     ASSERT_TRUE(driver);
     DEVMODEW dm{};
@@ -93,7 +70,8 @@ class EngineOnDevice : public testing::Test {
     dm.dmPrintQuality = 600;
     dm.dmPaperWidth = 127;  // 300 pixels
     dm.dmPaperLength = 85;  // 201 pixels
-    auto device = DdiDevice::enable(driver, &dm, u"surface=device;band=400;htpattern=7", printer_);
+    auto device = DdiDevice::enable(driver, &dm, u"surface=device;band=400;htpattern=7" + hooks,
+                                    printer_.printer());
     ASSERT_TRUE(device);
     HSURF hs = device->enable_surface();
     ASSERT_NE(hs, nullptr);
@@ -104,7 +82,7 @@ class EngineOnDevice : public testing::Test {
     std::string output = root_.path() + "/page" + std::to_string(++job_) + ".pbm";
     std::u16string output16 = platform::utf8_to_utf16(output);
     DOC_INFO_1W doc{const_cast<LPWSTR>(u"Drawing"), output16.data(), const_cast<LPWSTR>(u"RAW")};
-    DWORD id = StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE*>(&doc));
+    DWORD id = StartDocPrinterW(printer_.printer(), 1, reinterpret_cast<BYTE*>(&doc));
     ASSERT_NE(id, 0u);
     auto call = [&](ULONG index) { return device->driver().function(index); };
     ASSERT_TRUE(reinterpret_cast<PFN_DrvStartDoc>(call(INDEX_DrvStartDoc))(
@@ -119,7 +97,7 @@ class EngineOnDevice : public testing::Test {
     EXPECT_EQ(band.x, -1);
     ASSERT_TRUE(reinterpret_cast<PFN_DrvSendPage>(call(INDEX_DrvSendPage))(so));
     ASSERT_TRUE(reinterpret_cast<PFN_DrvEndDoc>(call(INDEX_DrvEndDoc))(so, 0));
-    ASSERT_TRUE(EndDocPrinter(printer_));
+    ASSERT_TRUE(EndDocPrinter(printer_.printer()));
     EngUnlockSurface(so);
     device.reset();
     driver.reset();
@@ -146,28 +124,24 @@ class EngineOnDevice : public testing::Test {
 
   // The same drawing on a white 1-bit engine bitmap of the page's size.
   Page draw_on_bitmap(const Drawing& draw, LONG width, LONG height) {
-    HBITMAP hbm = EngCreateBitmap(SIZEL{width, height}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
-    SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(hbm));
-    std::memset(so->pvBits, 0xFF, so->cjBits);
-    draw(so);
+    platform::gdi::testing::TestBitmap white(width, height, BMF_1BPP);
+    std::memset(white.so()->pvBits, 0xFF, white.so()->cjBits);
+    draw(white.so());
     Page page;
     page.width = width;
     page.height = height;
     page.ink.assign(std::size_t(width) * height, false);
-    for (LONG y = 0; y < height; ++y) {
-      const BYTE* row = static_cast<const BYTE*>(so->pvScan0) + std::ptrdiff_t(y) * so->lDelta;
-      for (LONG x = 0; x < width; ++x)
-        page.ink[std::size_t(y) * width + x] = ((row[x / 8] >> (7 - x % 8)) & 1) == 0;
-    }
-    EngUnlockSurface(so);
-    EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
+    for (LONG y = 0; y < height; ++y)
+      for (LONG x = 0; x < width; ++x) page.ink[std::size_t(y) * width + x] = white.ink(x, y);
     return page;
   }
 
-  void check(const Drawing& draw, const std::vector<std::string>& want_calls, int min_ink) {
+  // `hooks`: extra options of the device naming its hooks.
+  void check(const Drawing& draw, const std::vector<std::string>& want_calls, int min_ink,
+             const std::u16string& hooks = u"") {
     std::vector<std::string> calls;
     Page device;
-    draw_on_device(draw, &calls, &device);
+    draw_on_device(draw, &calls, &device, hooks);
     if (HasFatalFailure()) return;
     EXPECT_EQ(calls, want_calls);
     Page bitmap = draw_on_bitmap(draw, device.width, device.height);
@@ -178,55 +152,42 @@ class EngineOnDevice : public testing::Test {
   }
 
   platform::ScopedTestRoot root_;
-  HANDLE printer_ = nullptr;
-  HMODULE module_ = nullptr;
+  platform::gdi::testing::TestDriverPrinter printer_;
   int job_ = 0;
 };
 
 // A grey picture: a diagonal ramp.
-struct GreyPicture {
-  GreyPicture(LONG w, LONG h) {
-    hbm = EngCreateBitmap(SIZEL{w, h}, 0, BMF_8BPP, BMF_TOPDOWN, nullptr);
-    so = EngLockSurface(reinterpret_cast<HSURF>(hbm));
+struct GreyPicture : platform::gdi::testing::TestBitmap {
+  GreyPicture(LONG w, LONG h) : TestBitmap(w, h, BMF_8BPP) {
     for (LONG y = 0; y < h; ++y)
-      for (LONG x = 0; x < w; ++x)
-        static_cast<BYTE*>(so->pvScan0)[std::ptrdiff_t(y) * so->lDelta + x] =
-            BYTE((x * 255 / w + y * 97 / h) % 256);
+      for (LONG x = 0; x < w; ++x) set(x, y, ULONG((x * 255 / w + y * 97 / h) % 256));
   }
-  ~GreyPicture() {
-    EngUnlockSurface(so);
-    EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
-  }
-  HBITMAP hbm;
-  SURFOBJ* so;
 };
 
 TEST_F(EngineOnDevice, HalftonedImagesGoToDrvCopyBitsInDeviceFormat) {
   GreyPicture grey(60, 40);
   // A mask letting through a band of columns and a disc-like patch.
-  HBITMAP mhbm = EngCreateBitmap(SIZEL{60, 40}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
-  SURFOBJ* mask = EngLockSurface(reinterpret_cast<HSURF>(mhbm));
+  platform::gdi::testing::TestBitmap mask_bits(60, 40, BMF_1BPP);
+  SURFOBJ* mask = mask_bits.so();
   for (LONG y = 0; y < 40; ++y)
     for (LONG x = 0; x < 60; ++x)
       if ((x / 7) % 2 == 0 || (x - 30) * (x - 30) + (y - 20) * (y - 20) < 150)
-        static_cast<BYTE*>(mask->pvScan0)[y * mask->lDelta + x / 8] |= BYTE(0x80 >> (x % 8));
+        mask_bits.set(x, y, 1);
   auto clip = EngClip::create({RECTL{5, 5, 280, 100}, RECTL{40, 100, 200, 190}});
   Drawing plain = [&](SURFOBJ* so) {
     RECTL to{10, 10, 250, 170}, from{0, 0, 60, 40};
     POINTL org{0, 0};
-    ASSERT_TRUE(EngStretchBlt(so, grey.so, nullptr, nullptr, nullptr, nullptr, &org, &to, &from,
+    ASSERT_TRUE(EngStretchBlt(so, grey.so(), nullptr, nullptr, nullptr, nullptr, &org, &to, &from,
                               nullptr, HALFTONE));
   };
   check(plain, {"DrvCopyBits"}, 1000);
   Drawing masked = [&](SURFOBJ* so) {
     RECTL to{0, 0, 300, 200}, from{0, 0, 60, 40};
     POINTL org{1, 2}, mp{0, 0};
-    ASSERT_TRUE(EngStretchBlt(so, grey.so, mask, clip.get(), nullptr, nullptr, &org, &to, &from,
+    ASSERT_TRUE(EngStretchBlt(so, grey.so(), mask, clip.get(), nullptr, nullptr, &org, &to, &from,
                               &mp, HALFTONE));
   };
   check(masked, {"DrvCopyBits"}, 1000);
-  EngUnlockSurface(mask);
-  EngDeleteSurface(reinterpret_cast<HSURF>(mhbm));
 }
 
 TEST_F(EngineOnDevice, TextBecomesStencilBlitsAndFills) {
@@ -269,7 +230,7 @@ TEST_F(EngineOnDevice, BlitsHandedBackEndInDrvCopyBits) {
       bitblt = device->driver().function_as<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
     RECTL r2{150, 100, 190, 130};
     POINTL sp{0, 0};
-    ASSERT_TRUE(bitblt(so, grey.so, nullptr, nullptr, xlate.get(), &r2, &sp, nullptr, nullptr,
+    ASSERT_TRUE(bitblt(so, grey.so(), nullptr, nullptr, xlate.get(), &r2, &sp, nullptr, nullptr,
                        nullptr, 0xCCCC));
     RECTL r1{30, 20, 200, 120};
     POINTL org{0, 0};
@@ -287,6 +248,27 @@ TEST_F(EngineOnDevice, ErasingIsASolidFill) {
     ASSERT_TRUE(EngEraseSurface(so, &w, 1));
   };
   check(draw, {"DrvBitBlt 61680", "DrvBitBlt 61680"}, 50000);
+}
+
+// A surface that hooks only DrvCopyBits gets every drawing as images.
+TEST_F(EngineOnDevice, WithoutDrvBitBltEverythingIsCopied) {
+  platform::gdi::testing::TestGlyphSource source;
+  auto font = platform::gdi::EngFont::create(&source, XFORML{1, 0, 0, 1, 0, 0}, 1, FO_TYPE_DEVICE);
+  ASSERT_TRUE(font);
+  std::u16string text = u"copied";
+  std::vector<HGLYPH> glyphs(text.begin(), text.end());
+  auto black = EngBrush::create_solid(0);
+  auto white = EngBrush::create_solid(1);
+  Drawing draw = [&](SURFOBJ* so) {
+    RECTL r{20, 20, 120, 90};
+    ASSERT_TRUE(EngEraseSurface(so, &r, 0));
+    auto string = platform::gdi::EngString::create(font.get(), glyphs, text, POINTL{30, 60}, 0);
+    ASSERT_TRUE(string);
+    RECTL opaque{25, 45, 100, 70};
+    ASSERT_TRUE(EngTextOut(so, string.get(), font.get(), nullptr, nullptr, &opaque, black.get(),
+                           white.get(), nullptr, R2_COPYPEN));
+  };
+  check(draw, {"DrvCopyBits", "DrvCopyBits", "DrvCopyBits"}, 5000, u";hooks=0x400");
 }
 
 }  // namespace

@@ -10,25 +10,14 @@
 #include "platform/gdi/eng_stretch.h"
 #include "platform/gdi/eng_surface.h"
 #include "platform/gdi/testing/sink_driver.h"
+#include "platform/gdi/testing/test_bitmap.h"
 
 namespace {
 
 using platform::gdi::kMaxFallbackDepth;
 using platform::gdi::kMaxStripBytes;
 using platform::gdi::testing::SinkDevice;
-
-struct Bitmap {
-  Bitmap(LONG cx, LONG cy, ULONG format) {
-    hbm = EngCreateBitmap(SIZEL{cx, cy}, 0, format, BMF_TOPDOWN, nullptr);
-    so = EngLockSurface(reinterpret_cast<HSURF>(hbm));
-  }
-  ~Bitmap() {
-    EngUnlockSurface(so);
-    EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
-  }
-  HBITMAP hbm;
-  SURFOBJ* so;
-};
+using Bitmap = platform::gdi::testing::TestBitmap;
 
 // A driver whose DrvCopyBits hands every call straight back to the engine
 // recurses without end; the depth guard fails it.
@@ -44,7 +33,7 @@ TEST(Fallback, RunawayRecursionFails) {
   RECTL rect{0, 0, 16, 16};
   POINTL pt{0, 0};
   SetLastError(0);
-  EXPECT_FALSE(EngCopyBits(device->surface(), image.so, nullptr, nullptr, &rect, &pt));
+  EXPECT_FALSE(EngCopyBits(device->surface(), image.so(), nullptr, nullptr, &rect, &pt));
   EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
   EXPECT_EQ(calls, kMaxFallbackDepth);
 }
@@ -72,8 +61,8 @@ TEST(Fallback, HalftonedPageGoesOutInBoundedStrips) {
   ASSERT_TRUE(device);
   Bitmap grey(800, 500, BMF_8BPP);
   RECTL to{0, 0, kW, kH}, from{0, 0, 800, 500};
-  ASSERT_TRUE(EngStretchBlt(device->surface(), grey.so, nullptr, nullptr, nullptr, nullptr, nullptr,
-                            &to, &from, nullptr, HALFTONE));
+  ASSERT_TRUE(EngStretchBlt(device->surface(), grey.so(), nullptr, nullptr, nullptr, nullptr,
+                            nullptr, &to, &from, nullptr, HALFTONE));
   EXPECT_TRUE(formats_ok);
   EXPECT_GT(strips, 1);
   EXPECT_EQ(pixels, std::uint64_t(kW) * kH);

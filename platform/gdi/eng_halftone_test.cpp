@@ -10,31 +10,12 @@
 #include "platform/gdi/eng_palette.h"
 #include "platform/gdi/eng_stretch.h"
 #include "platform/gdi/eng_surface.h"
+#include "platform/gdi/testing/test_bitmap.h"
 
 namespace {
 
 using platform::gdi::Halftone;
-
-class Bitmap {
- public:
-  Bitmap(LONG cx, LONG cy, ULONG format) {
-    hbm_ = EngCreateBitmap(SIZEL{cx, cy}, 0, format, BMF_TOPDOWN, nullptr);
-    so_ = hbm_ != nullptr ? EngLockSurface(reinterpret_cast<HSURF>(hbm_)) : nullptr;
-  }
-  ~Bitmap() {
-    if (so_ != nullptr) EngUnlockSurface(so_);
-    if (hbm_ != nullptr) EngDeleteSurface(reinterpret_cast<HSURF>(hbm_));
-  }
-  SURFOBJ* so() const { return so_; }
-  BYTE* row(LONG y) const {
-    return static_cast<BYTE*>(so_->pvScan0) + std::ptrdiff_t(y) * so_->lDelta;
-  }
-  bool ink(LONG x, LONG y) const { return ((row(y)[x / 8] >> (7 - x % 8)) & 1) == 0; }
-
- private:
-  HBITMAP hbm_ = nullptr;
-  SURFOBJ* so_ = nullptr;
-};
+using Bitmap = platform::gdi::testing::TestBitmap;
 
 TEST(Halftone, PatternSidesFollowTheCodes) {
   const std::pair<ULONG, ULONG> cases[] = {{0, 2},  {1, 2},   {2, 4},   {5, 6},   {7, 8},

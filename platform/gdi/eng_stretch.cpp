@@ -154,41 +154,14 @@ struct Stretch {
   const Halftone* ht;  // null unless halftoning
 };
 
-// An engine bitmap over the caller's memory, locked for its life.
-class StripBitmap {
- public:
-  bool create(LONG width, LONG height, ULONG format) {
-    std::uint64_t row = padded_row_bytes(std::uint64_t(width), format);
-    if (row == 0) return false;
-    bits_.assign(row * std::uint64_t(height), 0);
-    hbm_ = EngCreateBitmap(SIZEL{width, height}, LONG(row), format, BMF_TOPDOWN, bits_.data());
-    so_ = hbm_ != nullptr ? EngLockSurface(reinterpret_cast<HSURF>(hbm_)) : nullptr;
-    return so_ != nullptr;
-  }
-  ~StripBitmap() {
-    if (so_ != nullptr) EngUnlockSurface(so_);
-    if (hbm_ != nullptr) EngDeleteSurface(reinterpret_cast<HSURF>(hbm_));
-  }
-  SURFOBJ* so() const { return so_; }
-
- private:
-  std::vector<BYTE> bits_;
-  HBITMAP hbm_ = nullptr;
-  SURFOBJ* so_ = nullptr;
-};
-
 bool draw(const Stretch& s, const RECTL& area) {
   const ULONG sbpp = bits_per_pixel(s.src->iBitmapFormat);
   const ULONG strip_format = s.ht == nullptr                    ? s.src->iBitmapFormat
                              : s.ht->format() == HT_FORMAT_1BPP ? BMF_1BPP
                                                                 : BMF_24BPP;
-  const ULONG strip_bpp = bits_per_pixel(strip_format);
   const LONG width = area.right - area.left, height = area.bottom - area.top;
-  const LONG strip_w =
-      LONG(std::min<std::int64_t>(width, std::int64_t(kMaxStripBytes * 8 / strip_bpp) - 32));
-  const std::uint64_t row_bytes = padded_row_bytes(std::uint64_t(strip_w), strip_format);
-  const LONG strip_h =
-      LONG(std::min<std::int64_t>(height, std::max<std::uint64_t>(1, kMaxStripBytes / row_bytes)));
+  const SIZEL strip_dims = strip_size(width, height, strip_format);
+  const LONG strip_w = strip_dims.cx, strip_h = strip_dims.cy;
 
   // The strip's translation into the target: the caller's for source
   // pixels; for 1-bit halftones the table (black, white) of the target,
@@ -211,8 +184,8 @@ bool draw(const Stretch& s, const RECTL& area) {
     }
   }
   StripBitmap strip, mask_strip;
-  if (!strip.create(strip_w, strip_h, strip_format) ||
-      (s.mask != nullptr && !mask_strip.create(strip_w, strip_h, BMF_1BPP))) {
+  if (!strip.create(strip_dims, strip_format) ||
+      (s.mask != nullptr && !mask_strip.create(strip_dims, BMF_1BPP))) {
     return false;
   }
   SourceColours colours;

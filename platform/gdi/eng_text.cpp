@@ -32,28 +32,10 @@ struct PlacedGlyph {
   const GLYPHBITS* bits;
 };
 
-// A rectangle filled with a brush: DrvBitBlt when the device hooks it, else
-// the engine's blit.
 bool fill(SURFOBJ* so, CLIPOBJ* clip, const RECTL& rect, BRUSHOBJ* brush, POINTL origin,
           BYTE rop3) {
-  if (rect_empty(rect)) return true;
-  ROP4 rop4 = ROP4(rop3) | ROP4(rop3) << 8;
-  if (is_device_surface(so) && rop4 == kRopPatCopy) {
-    if (auto bitblt = hooked<PFN_DrvBitBlt>(so, HOOK_BITBLT, INDEX_DrvBitBlt)) {
-      RECTL r = rect;
-      HookCall mark(INDEX_DrvBitBlt);
-      return bitblt(so, nullptr, nullptr, clip, nullptr, &r, nullptr, nullptr, brush, &origin,
-                    rop4) != FALSE;
-    }
-  }
-  BltCall c;
-  c.dst = so;
-  c.clip = clip;
-  c.rect = rect;
-  c.brush = brush;
-  c.brush_org = origin;
-  c.rop4 = rop4;
-  return blt(c);
+  return rect_empty(rect) ||
+         fill_rectangle(so, clip, rect, brush, origin, ROP4(rop3) | ROP4(rop3) << 8);
 }
 
 bool gather(STROBJ* string, FONTOBJ* font, std::vector<PlacedGlyph>* out) {
@@ -107,20 +89,17 @@ bool draw_glyphs(SURFOBJ* so, CLIPOBJ* clip, const std::vector<PlacedGlyph>& gly
     bounds = rect_intersect(bounds, clip->rclBounds);
   if (rect_empty(bounds)) return true;
 
-  const LONG width = bounds.right - bounds.left;
-  const std::uint64_t row_bytes = padded_row_bytes(std::uint64_t(width), BMF_1BPP);
-  const LONG strip_h =
-      LONG(std::min<std::uint64_t>(std::uint64_t(bounds.bottom - bounds.top),
-                                   std::max<std::uint64_t>(1, kMaxStripBytes / row_bytes)));
-  std::vector<BYTE> bits(row_bytes * std::uint64_t(strip_h));
-  HBITMAP hbm =
-      EngCreateBitmap(SIZEL{width, strip_h}, LONG(row_bytes), BMF_1BPP, BMF_TOPDOWN, bits.data());
-  if (hbm == nullptr) return false;
-  SURFOBJ* stencil = EngLockSurface(reinterpret_cast<HSURF>(hbm));
+  const SIZEL strip = strip_size(bounds.right - bounds.left, bounds.bottom - bounds.top, BMF_1BPP);
+  const LONG strip_h = strip.cy;
+  StripBitmap stencil_bitmap;
+  if (strip.cx != bounds.right - bounds.left || !stencil_bitmap.create(strip, BMF_1BPP))
+    return false;
+  SURFOBJ* stencil = stencil_bitmap.so();
+  std::vector<BYTE>& bits = stencil_bitmap.bits();
   ULONG black, white;
   black_and_white(so, &black, &white);
   std::unique_ptr<EngXlate> table = EngXlate::create_table({black, white});
-  bool ok = stencil != nullptr && table != nullptr;
+  bool ok = table != nullptr;
   auto bitblt = is_device_surface(so) && rop3 == 0xF0
                     ? hooked<PFN_DrvBitBlt>(so, HOOK_BITBLT, INDEX_DrvBitBlt)
                     : nullptr;
@@ -147,12 +126,7 @@ bool draw_glyphs(SURFOBJ* so, CLIPOBJ* clip, const std::vector<PlacedGlyph>& gly
                   kRopStencil) != FALSE;
       continue;
     }
-    BltCall c;
-    c.dst = so;
-    c.clip = clip;
-    c.rect = rect;
-    c.brush = brush;
-    c.brush_org = origin;
+    BltCall c(so, clip, rect, brush, origin, 0);
     if (rop3 == 0xF0) {
       c.src = stencil;
       c.xlate = table.get();
@@ -164,8 +138,6 @@ bool draw_glyphs(SURFOBJ* so, CLIPOBJ* clip, const std::vector<PlacedGlyph>& gly
     }
     ok = blt(c);
   }
-  if (stencil != nullptr) EngUnlockSurface(stencil);
-  EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
   return ok;
 }
 

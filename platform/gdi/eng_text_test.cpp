@@ -9,6 +9,7 @@
 #include "platform/gdi/eng_brush.h"
 #include "platform/gdi/eng_font.h"
 #include "platform/gdi/eng_surface.h"
+#include "platform/gdi/testing/test_bitmap.h"
 #include "platform/gdi/testing/test_glyph_source.h"
 
 namespace {
@@ -16,22 +17,7 @@ namespace {
 using platform::gdi::EngBrush;
 using platform::gdi::EngFont;
 using platform::gdi::EngString;
-
-struct Page {
-  Page(LONG cx, LONG cy, ULONG format) {
-    hbm = EngCreateBitmap(SIZEL{cx, cy}, 0, format, BMF_TOPDOWN, nullptr);
-    so = EngLockSurface(reinterpret_cast<HSURF>(hbm));
-  }
-  ~Page() {
-    EngUnlockSurface(so);
-    EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
-  }
-  BYTE* row(LONG y) const {
-    return static_cast<BYTE*>(so->pvScan0) + std::ptrdiff_t(y) * so->lDelta;
-  }
-  HBITMAP hbm;
-  SURFOBJ* so;
-};
+using Page = platform::gdi::testing::TestBitmap;
 
 // Ink of each glyph at its position, read from the string's own glyph bits.
 std::vector<int> glyph_ink(STROBJ* string, LONG w, LONG h) {
@@ -80,7 +66,7 @@ TEST_F(TextOut, GlyphsOpaqueAndExtraRectangles) {
     SCOPED_TRACE(format);
     const LONG W = 120, H = 30;
     Page page(W, H, format);
-    std::memset(page.so->pvBits, 0x00, page.so->cjBits);  // starts black
+    std::memset(page.so()->pvBits, 0x00, page.so()->cjBits);  // starts black
     bool colour = format == BMF_24BPP;
     ULONG ink_colour = colour ? 0x0000FF : 0, paper = colour ? 0xFFFFFF : 1;
     auto fore = EngBrush::create_solid(ink_colour);
@@ -89,7 +75,7 @@ TEST_F(TextOut, GlyphsOpaqueAndExtraRectangles) {
     RECTL opaque{0, 8, 100, 24};
     RECTL extra[] = {{2, 22, 90, 23}, {0, 0, 0, 0}};
     POINTL org{0, 0};
-    ASSERT_TRUE(EngTextOut(page.so, s.get(), font_.get(), nullptr, extra, &opaque, fore.get(),
+    ASSERT_TRUE(EngTextOut(page.so(), s.get(), font_.get(), nullptr, extra, &opaque, fore.get(),
                            back.get(), &org, R2_COPYPEN));
     std::vector<int> ink = glyph_ink(s.get(), W, H);
     int inked = 0;
@@ -114,17 +100,17 @@ TEST_F(TextOut, MixAppliesToTheInk) {
   const LONG W = 120, H = 30;
   Page page(W, H, BMF_1BPP);
   for (LONG y = 0; y < H; ++y)
-    for (LONG i = 0; i < page.so->lDelta; ++i) page.row(y)[i] = BYTE(y % 2 ? 0xF0 : 0x3C);
-  std::vector<BYTE> before(static_cast<BYTE*>(page.so->pvBits),
-                           static_cast<BYTE*>(page.so->pvBits) + page.so->cjBits);
+    for (LONG i = 0; i < page.so()->lDelta; ++i) page.row(y)[i] = BYTE(y % 2 ? 0xF0 : 0x3C);
+  std::vector<BYTE> before(static_cast<BYTE*>(page.so()->pvBits),
+                           static_cast<BYTE*>(page.so()->pvBits) + page.so()->cjBits);
   auto fore = EngBrush::create_solid(0);
   auto s = string(POINTL{4, 18});
-  ASSERT_TRUE(EngTextOut(page.so, s.get(), font_.get(), nullptr, nullptr, nullptr, fore.get(),
+  ASSERT_TRUE(EngTextOut(page.so(), s.get(), font_.get(), nullptr, nullptr, nullptr, fore.get(),
                          nullptr, nullptr, 6 /* R2_NOT */));
   std::vector<int> ink = glyph_ink(s.get(), W, H);
   for (LONG y = 0; y < H; ++y)
     for (LONG x = 0; x < W; ++x) {
-      int old = (before[std::size_t(y) * page.so->lDelta + x / 8] >> (7 - x % 8)) & 1;
+      int old = (before[std::size_t(y) * page.so()->lDelta + x / 8] >> (7 - x % 8)) & 1;
       int got = (page.row(y)[x / 8] >> (7 - x % 8)) & 1;
       ASSERT_EQ(got, ink[std::size_t(y) * W + x] ? 1 - old : old) << x << "," << y;
     }
@@ -135,11 +121,11 @@ TEST_F(TextOut, RefusesBadCalls) {
   auto fore = EngBrush::create_solid(0);
   auto s = string(POINTL{0, 10});
   RECTL opaque{0, 0, 5, 5};
-  EXPECT_FALSE(EngTextOut(page.so, s.get(), font_.get(), nullptr, nullptr, nullptr, fore.get(),
+  EXPECT_FALSE(EngTextOut(page.so(), s.get(), font_.get(), nullptr, nullptr, nullptr, fore.get(),
                           nullptr, nullptr, 0));
-  EXPECT_FALSE(EngTextOut(page.so, s.get(), font_.get(), nullptr, nullptr, &opaque, fore.get(),
+  EXPECT_FALSE(EngTextOut(page.so(), s.get(), font_.get(), nullptr, nullptr, &opaque, fore.get(),
                           nullptr, nullptr, R2_COPYPEN));
-  EXPECT_FALSE(EngTextOut(page.so, nullptr, font_.get(), nullptr, nullptr, nullptr, fore.get(),
+  EXPECT_FALSE(EngTextOut(page.so(), nullptr, font_.get(), nullptr, nullptr, nullptr, fore.get(),
                           nullptr, nullptr, R2_COPYPEN));
 }
 

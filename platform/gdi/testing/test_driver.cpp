@@ -414,6 +414,9 @@ BOOL BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* pco, XLATE
       case 0xCCCC: {  // SRCCOPY from a 1-bit source
         if (source == nullptr || src_point == nullptr) return FALSE;
         if (source->iBitmapFormat != BMF_1BPP) {
+          // The engine makes other formats into the device's; an image
+          // already in it that the band cannot take is refused.
+          if (source->iBitmapFormat == target->iBitmapFormat) return FALSE;
           return EngBitBlt(target, source, mask, pco, xlo, rect, src_point, mask_point, brush,
                            brush_origin, rop4);
         }
