@@ -31,9 +31,9 @@
 #include "platform/gdi/eng_region.h"
 #include "platform/gdi/eng_stroke.h"
 #include "platform/gdi/eng_surface.h"
-#include "platform/modules/modules.h"
+#include "platform/gdi/testing/test_bitmap.h"
+#include "platform/gdi/testing/test_driver_printer.h"
 #include "platform/system/system.h"
-#include "platform/text/text.h"
 
 namespace {
 
@@ -328,21 +328,14 @@ TEST(EngPaint, FillsAndStrokesMatchGhostscriptAt600Dpi) {
   auto pages = read_pbm_pages(out);
   ASSERT_EQ(pages.size(), all.size() + 1);
 
-  HBITMAP hbm = EngCreateBitmap(SIZEL{kWidth, kHeight}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
-  SURFOBJ* page = EngLockSurface(reinterpret_cast<HSURF>(hbm));
-  ASSERT_NE(page, nullptr);
-  std::memset(page->pvBits, 0xFF, page->cjBits);
+  platform::gdi::testing::TestBitmap page(kWidth, kHeight, BMF_1BPP);
+  std::memset(page.so()->pvBits, 0xFF, page.so()->cjBits);
   auto black = platform::gdi::EngBrush::create_solid(0);
-  for (const Shape& s : all) draw(s, page, black.get());
+  for (const Shape& s : all) draw(s, page.so(), black.get());
   std::vector<unsigned char> ours(std::size_t(kWidth) * kHeight, 0);
   for (LONG y = 0; y < kHeight; ++y) {
-    const BYTE* row = static_cast<const BYTE*>(page->pvScan0) + std::ptrdiff_t(y) * page->lDelta;
-    for (LONG x = 0; x < kWidth; ++x) {
-      ours[std::size_t(y) * kWidth + x] = ((row[x / 8] >> (7 - x % 8)) & 1) == 0;
-    }
+    for (LONG x = 0; x < kWidth; ++x) ours[std::size_t(y) * kWidth + x] = page.ink(x, y);
   }
-  EngUnlockSurface(page);
-  EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
   const long long allowed = std::int64_t(kWidth) * kHeight * 2 / 10000;
   long long full = differences(ours, pages[0]);
   EXPECT_LE(full, allowed);
@@ -433,15 +426,11 @@ struct Drawings {
 class EngPaintDevice : public testing::Test {
  protected:
   void SetUp() override {
-    module_ = LoadLibraryW(platform::utf8_to_utf16(KRT_TEST_DRIVER_PATH).c_str());
-    ASSERT_NE(module_, nullptr);
-    take_ = reinterpret_cast<ULONG (*)(char*, ULONG)>(GetProcAddress(module_, "TestDriverTakeLog"));
-    ASSERT_NE(take_, nullptr);
+    ASSERT_TRUE(printer_.install(root_.path(), u"Drawing Printer", KRT_TEST_DRIVER_PATH));
   }
   void TearDown() override {
     if (so_ != nullptr) EngUnlockSurface(so_);
     device_.reset();
-    FreeLibrary(module_);
   }
 
   // A device of the test driver with a surface of the whole page.
@@ -454,7 +443,7 @@ class EngPaintDevice : public testing::Test {
     dm.dmPrintQuality = 100;
     dm.dmPaperWidth = 508;   // 200 pixels
     dm.dmPaperLength = 381;  // 150 pixels
-    device_ = platform::gdi::DdiDevice::enable(driver, &dm, options, nullptr);
+    device_ = platform::gdi::DdiDevice::enable(driver, &dm, options, printer_.printer());
     ASSERT_TRUE(device_);
     HSURF hs = device_->enable_surface();
     ASSERT_NE(hs, nullptr);
@@ -463,15 +452,10 @@ class EngPaintDevice : public testing::Test {
     take_log();
   }
 
-  std::string take_log() {
-    std::string log(1 << 20, '\0');
-    ULONG n = take_(log.data(), ULONG(log.size()));
-    log.resize(std::min<std::size_t>(n, log.size() - 1));
-    return log;
-  }
+  std::string take_log() { return printer_.take_log(); }
 
-  HMODULE module_ = nullptr;
-  ULONG (*take_)(char*, ULONG) = nullptr;
+  platform::ScopedTestRoot root_;
+  platform::gdi::testing::TestDriverPrinter printer_;
   std::shared_ptr<platform::gdi::DdiDevice> device_;
   SURFOBJ* so_ = nullptr;
 };
@@ -480,9 +464,8 @@ TEST_F(EngPaintDevice, DeviceSurfacesGetTheBitmapsPixelsThroughHookedBlitsAlone)
   open(u"surface=device;band=150");
   Drawings d;
   auto black = platform::gdi::EngBrush::create_solid(0);
-  HBITMAP hbm = EngCreateBitmap(SIZEL{kPageW, kPageH}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
-  SURFOBJ* bitmap = EngLockSurface(reinterpret_cast<HSURF>(hbm));
-  ASSERT_NE(bitmap, nullptr);
+  platform::gdi::testing::TestBitmap page(kPageW, kPageH, BMF_1BPP);
+  SURFOBJ* bitmap = page.so();
   for (auto& [what, draw] : d.all()) {
     SCOPED_TRACE(what);
     // On the engine bitmap: index 1 everywhere, the drawing in index 0.
@@ -491,9 +474,8 @@ TEST_F(EngPaintDevice, DeviceSurfacesGetTheBitmapsPixelsThroughHookedBlitsAlone)
     std::vector<int> want(kPageW * kPageH, 0);
     long long painted = 0;
     for (LONG y = 0; y < kPageH; ++y) {
-      const BYTE* row = static_cast<const BYTE*>(bitmap->pvScan0) + y * bitmap->lDelta;
       for (LONG x = 0; x < kPageW; ++x) {
-        want[y * kPageW + x] = ((row[x / 8] >> (7 - x % 8)) & 1) == 0;
+        want[y * kPageW + x] = page.ink(x, y);
         painted += want[y * kPageW + x];
       }
     }
@@ -532,8 +514,6 @@ TEST_F(EngPaintDevice, DeviceSurfacesGetTheBitmapsPixelsThroughHookedBlitsAlone)
       EXPECT_EQ(twice, 0);
     }
   }
-  EngUnlockSurface(bitmap);
-  EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
 }
 
 TEST_F(EngPaintDevice, WithoutTheBlitHookTheRegionGoesToDrvCopyBits) {
@@ -594,24 +574,20 @@ TEST_F(EngPaintDevice, TheMixChoosesTheRopAndEmptyDrawingsMakeNoCalls) {
 }
 
 TEST(EngPaint, AnInvertingMixOnABitmapUndoesItself) {
-  HBITMAP hbm = EngCreateBitmap(SIZEL{64, 32}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
-  SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(hbm));
-  ASSERT_NE(so, nullptr);
+  platform::gdi::testing::TestBitmap page(64, 32, BMF_1BPP);
+  SURFOBJ* so = page.so();
   std::memset(so->pvBits, 0x5A, so->cjBits);
-  std::vector<BYTE> before(static_cast<BYTE*>(so->pvBits),
-                           static_cast<BYTE*>(so->pvBits) + so->cjBits);
+  auto bits = [so] {
+    const BYTE* b = static_cast<const BYTE*>(so->pvBits);
+    return std::vector<BYTE>(b, b + so->cjBits);
+  };
+  std::vector<BYTE> before = bits();
   auto black = platform::gdi::EngBrush::create_solid(0);
   auto star = path_from({{5, 2}, {60, 10}, {8, 30}, {30, 1}, {40, 31}}, true);
   ASSERT_TRUE(EngFillPath(so, star.get(), nullptr, black.get(), nullptr, 0x0606, FP_ALTERNATEMODE));
-  std::vector<BYTE> once(static_cast<BYTE*>(so->pvBits),
-                         static_cast<BYTE*>(so->pvBits) + so->cjBits);
-  EXPECT_NE(once, before);
+  EXPECT_NE(bits(), before);
   ASSERT_TRUE(EngFillPath(so, star.get(), nullptr, black.get(), nullptr, 0x0606, FP_ALTERNATEMODE));
-  std::vector<BYTE> twice(static_cast<BYTE*>(so->pvBits),
-                          static_cast<BYTE*>(so->pvBits) + so->cjBits);
-  EXPECT_EQ(twice, before);
-  EngUnlockSurface(so);
-  EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
+  EXPECT_EQ(bits(), before);
 }
 
 TEST(EngPaint, MixCodesBecomeTheirRops) {
