@@ -1,0 +1,28 @@
+// The RGB to HSL stage: CtRGBToHSL over every pixel of a three-channel image of
+// 8 or 16-bit samples.
+#pragma once
+
+#include <memory>
+
+#include "raster/color/RstTransformColor.h"
+
+class ColorOutputAttributes;
+
+class RstTransformColorRGBToHSL : public RstTransformColor {
+ public:
+  // Null input: -2 "RstTransformColorRGBToHSL::create()"; an input of other than
+  // three samples per pixel: -3 (a four-channel image would be read as
+  // misaligned pixels); samples other than 8 or 16-bit integers: -50 from the
+  // maker. A null colour type keeps the input's.
+  static RstRead* create(RstRead* input, const RstColorType* color_type);
+
+  // The transformer for samples described by `in`; null after -50
+  // "RstTransformColorRGBToHSL::create_color_transformer()".
+  static std::unique_ptr<ColorTransformer> create_color_transformer(
+      const ColorOutputAttributes& in);
+
+ protected:
+  friend class RstTransformColor;
+  using RstTransformColor::RstTransformColor;
+  ~RstTransformColorRGBToHSL() override = default;
+};
