@@ -101,8 +101,8 @@ using CtMatrixOutput = UnaryFunctionComposer2<Clipper<Coef, Out>, NearestRounder
 // `reduce`, the shape by M and N. Null when memory runs out or the matrix is
 // empty.
 template <typename In, typename Out, typename Coef>
-std::unique_ptr<ColorTransformer> ct_matrix_make(const typename CtMatrixCoef<Coef>::Matrix& unscaled,
-                                                 bool reduce);
+std::unique_ptr<ColorTransformer> ct_matrix_make(
+    const typename CtMatrixCoef<Coef>::Matrix& unscaled, bool reduce);
 
 template <typename In, typename Out, typename Coef, typename F>
 class CtMatrix : public CtColorTransformerMToN<In, Out> {
@@ -301,8 +301,8 @@ class CtMatrixAffineMToN : public CtMatrixAffine<In, Out, Coef, F> {
 
 namespace ct_matrix_detail {
 
-template <template <typename, typename, std::uint32_t, std::uint32_t, typename, typename> class
-          Shaped,
+template <template <typename, typename, std::uint32_t, std::uint32_t, typename, typename>
+          class Shaped,
           template <typename, typename, typename, typename> class Generic, typename In,
           typename Out, typename Coef, typename Matrix>
 ColorTransformer* make_shaped(const Matrix& m, std::uint64_t in_ch, std::uint64_t out_ch) {
@@ -316,8 +316,8 @@ ColorTransformer* make_shaped(const Matrix& m, std::uint64_t in_ch, std::uint64_
 }  // namespace ct_matrix_detail
 
 template <typename In, typename Out, typename Coef>
-std::unique_ptr<ColorTransformer> ct_matrix_make(const typename CtMatrixCoef<Coef>::Matrix& unscaled,
-                                                 bool reduce) {
+std::unique_ptr<ColorTransformer> ct_matrix_make(
+    const typename CtMatrixCoef<Coef>::Matrix& unscaled, bool reduce) {
   using namespace ct_matrix_detail;
   ColorTransformer* t = nullptr;
   if (unscaled.affine()) {
@@ -331,7 +331,7 @@ std::unique_ptr<ColorTransformer> ct_matrix_make(const typename CtMatrixCoef<Coe
         unscaled, unscaled.cols(), unscaled.rows());
   } else {
     t = make_shaped<CtMatrixLinearMToN, CtMatrixLinear, In, Out, Coef>(unscaled, unscaled.cols(),
-                                                                        unscaled.rows());
+                                                                       unscaled.rows());
   }
   return std::unique_ptr<ColorTransformer>(t);
 }

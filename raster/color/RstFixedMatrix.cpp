@@ -8,7 +8,8 @@
 RstFixedMatrix RstFixedMatrix::from_double(const RstDoubleMatrix& m) {
   RstFixedMatrix f;
   if (!f.init_zero(m.rows(), m.cols(), m.affine())) return f;
-  for (std::size_t i = 0; i < f.data_.size(); ++i) f.data_[i] = rst_fixed_from_double(m.entries()[i]);
+  for (std::size_t i = 0; i < f.data_.size(); ++i)
+    f.data_[i] = rst_fixed_from_double(m.entries()[i]);
   return f;
 }
 

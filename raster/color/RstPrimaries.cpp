@@ -34,7 +34,10 @@ std::unique_ptr<RstDoubleMatrix> rst_primaries_matrix(double x, double y, double
       (p.xg - p.xr - p.xg * p.yr + p.yg * p.xr) / d2,
       (p.yg * p.xr - p.xg * p.yr) / d2,
   };
-  bool finite = s != 0.0 && d0 != 0.0 && d1 != 0.0 && d2 != 0.0;
+  // Twice the area of the primaries' triangle in the xy diagram: primaries on
+  // one line (to within rounding) span no colour space.
+  const double area = (p.xg - p.xr) * (p.yb - p.yr) - (p.xb - p.xr) * (p.yg - p.yr);
+  bool finite = std::fabs(area) > 1e-12 && s != 0.0 && d0 != 0.0 && d1 != 0.0 && d2 != 0.0;
   for (double v : rows) finite = finite && std::isfinite(v);
   if (!finite) {
     rst_report(RST_STATUS_BAD_ARGUMENT, kText);
