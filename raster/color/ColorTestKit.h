@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "raster/color/ColorOutputAttributes.h"
 #include "raster/core/RstColormap.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/testing/RstTestReportScope.h"
@@ -17,21 +16,6 @@
 #include "raster/core/testing/RstTestSource.h"
 
 using Lines = std::vector<std::vector<std::uint8_t>>;
-
-// Sample attributes given by value.
-class ColorTestAttributes : public ColorOutputAttributes {
- public:
-  ColorTestAttributes(int bits, int channels, int format = 0)
-      : bits_(bits), channels_(channels), format_(format) {}
-  int bits_per_sample() const override { return bits_; }
-  int channels() const override { return channels_; }
-  int sample_format() const override { return format_; }
-
- private:
-  int bits_;
-  int channels_;
-  int format_;
-};
 
 // A source delivering `lines` under `header`.
 inline RstTestSource* color_test_source(const RstHeader& header, Lines lines,

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "raster/color/ColorTestKit.h"
-#include "raster/color/RstTransformColorHSLToRGB.h"
-#include "raster/color/RstTransformColorRGBToHSL.h"
+#include "raster/color/RstTransformColorHSL.h"
 #include "raster/core/RstColorType.h"
 #include "raster/core/RstStatus.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "raster/color/ColorTestKit.h"
+#include "raster/color/RstColorAttributes.h"
 #include "raster/color/RstTransformColorMatrix.h"
 #include "raster/core/testing/RstTestReportScope.h"
 
@@ -170,10 +171,10 @@ TEST(CtMatrix, GenericShapesFollowTheRoundingRule) {
           affine ? random_matrix(rng, s.n + 1, s.m + 1, true) : random_matrix(rng, s.n, s.m, false);
       const auto in8 = random_samples<U8>(rng, 300 * s.m);
       const auto in16 = random_samples<U16>(rng, 300 * s.m);
-      std::unique_ptr<ColorTransformer> t8 = rst_matrix_transformer(ColorTestAttributes(8, 0), m);
-      std::unique_ptr<ColorTransformer> t16 = rst_matrix_transformer(ColorTestAttributes(16, 0), m);
+      std::unique_ptr<ColorTransformer> t8 = rst_matrix_transformer(RstColorAttributes(8, 0), m);
+      std::unique_ptr<ColorTransformer> t16 = rst_matrix_transformer(RstColorAttributes(16, 0), m);
       std::unique_ptr<ColorTransformer> t16to8 =
-          rst_matrix_transformer_to8(ColorTestAttributes(16, 0), m);
+          rst_matrix_transformer_to8(RstColorAttributes(16, 0), m);
       ASSERT_TRUE(t8 && t16 && t16to8);
       EXPECT_EQ(t8->in_channels(), static_cast<int>(s.m));
       EXPECT_EQ(t8->channels(), static_cast<int>(s.n));
@@ -222,7 +223,7 @@ TEST(CtMatrix, MakersChooseKindShapeAndDepths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ColorTestAttributes in(c.bits, 3);
+    const RstColorAttributes in(c.bits, 3);
     std::unique_ptr<ColorTransformer> t =
         c.to8 ? rst_matrix_transformer_to8(in, *c.m) : rst_matrix_transformer(in, *c.m);
     ASSERT_NE(t, nullptr);
@@ -235,7 +236,7 @@ TEST(CtMatrix, MakersChooseKindShapeAndDepths) {
 }
 
 TEST(CtMatrix, FixedPointNumbers) {
-  const ColorTestAttributes rgb8(8, 3);
+  const RstColorAttributes rgb8(8, 3);
   // 1/3 is 1365 / 4096; white sums to 3 x 1365 x 255, which rounds to 255.
   std::unique_ptr<ColorTransformer> third =
       rst_matrix_transformer(rgb8, make(3, 3, std::vector<double>(9, 1.0 / 3)));
@@ -253,7 +254,7 @@ TEST(CtMatrix, FixedPointNumbers) {
 
   // t = 0.5 adds 2048 x 255 to every accumulator.
   const RstDoubleMatrix half = make(2, 2, {0.25, 0.5, 0, 1}, true);
-  std::unique_ptr<ColorTransformer> shift = rst_matrix_transformer(ColorTestAttributes(8, 1), half);
+  std::unique_ptr<ColorTransformer> shift = rst_matrix_transformer(RstColorAttributes(8, 1), half);
   ASSERT_NE(shift, nullptr);
   const auto& aff = dynamic_cast<const CtMatrixAffine<U8, U8, RstFixed, F<RstFixed, U8>>&>(*shift);
   EXPECT_EQ(aff.offset(), (std::vector<std::int64_t>{2048 * 255}));
@@ -291,7 +292,7 @@ TEST(CtMatrix, ClipAndRoundRule) {
 
 TEST(CtMatrix, SixteenToEightBitsMapsTheTopToTheTop) {
   std::unique_ptr<ColorTransformer> t =
-      rst_matrix_transformer_to8(ColorTestAttributes(16, 1), make(1, 1, {1.0}));
+      rst_matrix_transformer_to8(RstColorAttributes(16, 1), make(1, 1, {1.0}));
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->in_bits_per_sample(), 16);
   EXPECT_EQ(t->bits_per_sample(), 8);
@@ -300,8 +301,8 @@ TEST(CtMatrix, SixteenToEightBitsMapsTheTopToTheTop) {
 }
 
 TEST(CtMatrix, Inverses) {
-  const ColorTestAttributes rgb8(8, 3);
-  const ColorTestAttributes rgb16(16, 3);
+  const RstColorAttributes rgb8(8, 3);
+  const RstColorAttributes rgb16(16, 3);
   // 3 to 1 and 1 to 3: status 2.
   for (const RstDoubleMatrix& m : {make(1, 3, {0.3, 0.6, 0.1}), make(3, 1, {1, 1, 1})}) {
     std::unique_ptr<ColorTransformer> t = rst_matrix_transformer(rgb8, m);
@@ -314,7 +315,7 @@ TEST(CtMatrix, Inverses) {
   EXPECT_EQ(rst_matrix_transformer(rgb8, make(3, 3, {1, 2, 3, 2, 4, 6, 0, 0, 1}))->inverse().status,
             2);
   EXPECT_EQ(
-      rst_matrix_transformer(ColorTestAttributes(8, 2), make(2, 2, {1, 0, 0, 1}))->inverse().status,
+      rst_matrix_transformer(RstColorAttributes(8, 2), make(2, 2, {1, 0, 0, 1}))->inverse().status,
       2);
 
   // 16 to 8, 3 to 3, halving: the inverse is an 8 to 16 Linear doubling, up
@@ -351,9 +352,8 @@ TEST(CtMatrix, Inverses) {
 
 TEST(CtMatrix, MakersRefuseOtherSamples) {
   const RstDoubleMatrix m = make(3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1});
-  for (const ColorTestAttributes& a :
-       {ColorTestAttributes(4, 3), ColorTestAttributes(1, 3), ColorTestAttributes(32, 3, 2),
-        ColorTestAttributes(32, 3, 3)}) {
+  for (const RstColorAttributes& a : {RstColorAttributes(4, 3), RstColorAttributes(1, 3),
+                                      RstColorAttributes(32, 3, 2), RstColorAttributes(32, 3, 3)}) {
     SCOPED_TRACE(a.bits_per_sample());
     RstTestReportScope reports;
     EXPECT_EQ(rst_matrix_transformer(a, m), nullptr);
@@ -361,7 +361,7 @@ TEST(CtMatrix, MakersRefuseOtherSamples) {
     EXPECT_TRUE(reports.has_error(RST_STATUS_NOT_SUPPORTED, "RstTransformColorMatrix::create()"));
   }
   RstTestReportScope reports;
-  EXPECT_EQ(rst_matrix_transformer(ColorTestAttributes(8, 3), RstDoubleMatrix()), nullptr);
+  EXPECT_EQ(rst_matrix_transformer(RstColorAttributes(8, 3), RstDoubleMatrix()), nullptr);
   EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_ARGUMENT, "RstTransformColorMatrix::create()"));
 }
 

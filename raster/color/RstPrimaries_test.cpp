@@ -9,6 +9,7 @@
 #include "raster/color/ColorTestKit.h"
 #include "raster/color/ColorTransformerList.h"
 #include "raster/color/CtLUT.h"
+#include "raster/color/RstColorAttributes.h"
 #include "raster/color/RstTransformColorGamma.h"
 #include "raster/color/RstTransformColorLightness.h"
 #include "raster/color/RstTransformColorMatrix.h"
@@ -151,7 +152,7 @@ TEST(RstWhitePointAdaptation, SingularAdaptationsAreRefused) {
 }
 
 TEST(ColorTransformerList, InverseListsTheInversesInReverseOrder) {
-  const ColorTestAttributes rgb8(8, 3);
+  const RstColorAttributes rgb8(8, 3);
   ColorTransformerList list;
   list.push_back(RstTransformColorGamma::create(rgb8, 2.2).release());
   ASSERT_NE(list.back(), nullptr);
@@ -197,7 +198,7 @@ TEST(ColorTransformerList, InverseListsTheInversesInReverseOrder) {
 }
 
 TEST(ColorTransformerList, APlainTableInTheMiddleStopsTheInverse) {
-  const ColorTestAttributes rgb8(8, 3);
+  const RstColorAttributes rgb8(8, 3);
   ColorTransformerList list;
   list.push_back(RstTransformColorGamma::create(rgb8, 2.2).release());
   list.push_back(new CtLUT<UIntNBit<16>, UIntNBit<16>>(3, nullptr));
