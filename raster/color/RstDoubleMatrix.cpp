@@ -113,21 +113,8 @@ bool RstDoubleMatrix::invert_in_place() {
 }
 
 std::unique_ptr<RstDoubleMatrix> RstDoubleMatrix::inverse() const {
-  if (has_inverse_cache()) {
-    std::unique_ptr<RstDoubleMatrix> m(new (std::nothrow) RstDoubleMatrix);
-    if (!m) return nullptr;
-    m->init(rows_, cols_, cache_.data(), affine_);
-    m->cache_ = data_;
-    return m;
-  }
-  if (!invertible_shape(1.0)) return nullptr;
   const double det = determinant();
-  if (det == 0.0 || !std::isfinite(det)) return nullptr;
-  std::unique_ptr<RstDoubleMatrix> m(new (std::nothrow) RstDoubleMatrix(*this));
-  if (!m) return nullptr;
-  m->invert_in_place();
-  m->cache_ = data_;
-  return m;
+  return inverse_of(*this, invertible_shape(1.0) && det != 0.0 && std::isfinite(det));
 }
 
 std::unique_ptr<RstDoubleMatrix> RstDoubleMatrix::to_affine() const {

@@ -54,22 +54,11 @@ bool RstFixedMatrix::invert_in_place() {
 }
 
 std::unique_ptr<RstFixedMatrix> RstFixedMatrix::inverse() const {
-  if (has_inverse_cache()) {
-    std::unique_ptr<RstFixedMatrix> m(new (std::nothrow) RstFixedMatrix);
-    if (!m) return nullptr;
-    m->init(rows_, cols_, cache_.data(), affine_);
-    m->cache_ = data_;
-    return m;
-  }
-  if (!invertible_shape(kRstFixedOne) || determinant() == 0) return nullptr;
   // Entries so small that their double determinant vanishes have no inverse
   // either.
   const double det = to_double().determinant();
-  if (det == 0.0 || !std::isfinite(det)) return nullptr;
-  std::unique_ptr<RstFixedMatrix> m(new (std::nothrow) RstFixedMatrix(*this));
-  if (!m || !m->invert_in_place()) return nullptr;
-  m->cache_ = data_;
-  return m;
+  return inverse_of(*this, invertible_shape(kRstFixedOne) && determinant() != 0 && det != 0.0 &&
+                               std::isfinite(det));
 }
 
 std::unique_ptr<RstFixedMatrix> RstFixedMatrix::linear_part() const {

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <vector>
 
 template <typename T>
@@ -77,6 +79,24 @@ class RstMatrixData {
            at(3, 3) == one;
   }
   bool invertible_shape(T one) const { return (rows_ == 3 && cols_ == 3) || affine_4x4(one); }
+
+  // The inverse of `self` as a new matrix whose cache holds self's entries:
+  // from self's cache when it has one, else a copy inverted in place when
+  // `invertible` (decided by the caller from shape and determinant), else null.
+  template <class M>
+  static std::unique_ptr<M> inverse_of(const M& self, bool invertible) {
+    std::unique_ptr<M> m;
+    if (self.has_inverse_cache()) {
+      m.reset(new (std::nothrow) M);
+      if (!m || !m->init(self.rows_, self.cols_, self.cache_.data(), self.affine_)) return nullptr;
+    } else {
+      if (!invertible) return nullptr;
+      m.reset(new (std::nothrow) M(self));
+      if (!m || !m->invert_in_place()) return nullptr;
+    }
+    m->cache_ = self.data_;
+    return m;
+  }
 
   std::vector<T> data_;
   std::vector<T> cache_;
