@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct LabCase {
   uint32_t bits;
   const char* endian;
 };
+
+void PrintTo(const LabCase& c, std::ostream* os) { *os << c.bits << " bits, " << c.endian; }
 
 class CieLabPage : public testing::TestWithParam<LabCase> {};
 
