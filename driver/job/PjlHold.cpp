@@ -93,8 +93,10 @@ int PjlWriteJobAttributes(RmPdev* pdev) {
   }
   PjlWriteLine(pdev, PjlOutput::kMain, kPjlLineBytes, u"@PJL SET JOBATTR = \"@JOAU=%s\"\n",
                {PjlValue::Ansi(userText)});
+  // The third text is the device block's coded passcode: wiped like the key.
   PjlWriteLine(pdev, PjlOutput::kMain, kPjlLineBytes, u"@PJL SET JOBATTR = \"@JOEP=%s\"\n",
-               {third.data()});
+               {PjlValue::Secret(third.data())});
+  PjlWipe(third.data(), sizeof third);
   PjlWriteLine(pdev, PjlOutput::kMain, kPjlLineBytes, u"@PJL SET JOBATTR = \"@DAID=%s\"\n",
                {fourth.data()});
   return 1;
