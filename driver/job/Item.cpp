@@ -6,7 +6,7 @@
 #include "platform/text/wide_string.h"
 #include "platform/win/win_records.h"
 
-WORD ItemSetVarArg(void* settings, void* deviceBlock, WORD id, WORD type, ...) {
+WORD ItemSetVarArg(void* settings, void* deviceBlock, WORD id, UINT type, ...) {
   va_list args;
   va_start(args, type);
   ULONGLONG value = 0;
