@@ -41,14 +41,15 @@ int AnsiLength(const char* text) {
 
 int WriteHold(RmPdev* pdev, UserGetter user) {
   if (pdev == nullptr) return 0;
-  std::array<WCHAR, kHoldUserChars> userName{};
-  if (user(pdev, userName.data(), kHoldUserChars) == 0) return 0;  // held printing off
-  std::array<WCHAR, kHoldKeyChars> key{};
   std::array<WCHAR, kHoldTextChars> jobName{};
   // Reads the key in a buffer of the job name's size, so a longer stored
   // text is seen whole and refused rather than cut.
   std::array<WCHAR, kHoldTextChars> keyRead{};
-  ComGetHoldTexts(pdev, keyRead.data(), jobName.data(), kHoldTextChars);
+  if (ComGetHoldTexts(pdev, keyRead.data(), jobName.data(), kHoldTextChars) == 0)
+    return 0;  // held printing off
+  std::array<WCHAR, kHoldUserChars> userName{};
+  user(pdev, userName.data(), kHoldUserChars);
+  std::array<WCHAR, kHoldKeyChars> key{};
   int keyLength = 0;
   while (keyRead[static_cast<std::size_t>(keyLength)] != 0) ++keyLength;
   if (keyLength < kHoldKeyChars && IsCodedKey(keyRead.data())) {

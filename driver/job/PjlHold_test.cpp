@@ -56,6 +56,8 @@ TEST_F(PjlHoldTest, HeldJobLinesFollowTheirSettings) {
        HeldLines("bob", "QUJD", "abcdefghijklmnopqrstuvwx")},
       {"double-byte job name cut to 24 bytes", 1, u"bob", u"al", u"QUJD", 1, u"job",
        document.c_str(), false, HeldLines("bob", "QUJD", "a" + Sjis(11))},
+      {"an empty user name still holds the job", 1, u"", u"al", u"QUJD", 0, u"job", u"doc", false,
+       HeldLines("", "QUJD", "job")},
       {"user name of item 435", 1, u"bob", u"al", u"QUJD", 0, u"job", u"doc", true,
        HeldLines("al", "QUJD", "job")},
       {"24 double-byte user characters cut to fit 64 bytes", 1, user24.c_str(), u"al", u"QUJD", 0,
