@@ -18,11 +18,12 @@
 #include "raster/filters/RstPixelAnd.h"
 #include "raster/filters/RstPixelOr.h"
 #include "raster/filters/RstPixelSub.h"
+#include "raster/pixelops/testing/PackedBitLines.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-using Lines = std::vector<Bytes>;
+using Bytes = PackedLine;
+using Lines = PackedLines;
 const RstColorType* kInk = RstColorType::gray_reverse();
 
 enum class Op { kAnd, kOr, kSub };
@@ -38,31 +39,6 @@ RstRead* create(Op op, const std::vector<RstRead*>& inputs, int x, int y) {
       return RstPixelSub::create(inputs, x, y);
   }
   return nullptr;
-}
-
-// Random packed 1-bit lines; the pad bits past the width are set, so an
-// operation that lets them through shows.
-Lines random_bits(uint32_t width, uint32_t height, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Lines lines(height, Bytes((width + 7) / 8));
-  for (Bytes& l : lines) {
-    for (uint8_t& b : l) b = static_cast<uint8_t>(rng());
-    if (width % 8) l.back() |= static_cast<uint8_t>(0xFF >> (width % 8));
-  }
-  return lines;
-}
-
-int bit(const Bytes& l, uint32_t x) { return (l[x / 8] >> (7 - x % 8)) & 1; }
-void set_bit(Bytes& l, uint32_t x, int v) {
-  const uint8_t m = static_cast<uint8_t>(0x80 >> (x % 8));
-  l[x / 8] = static_cast<uint8_t>(v ? l[x / 8] | m : l[x / 8] & ~m);
-}
-
-RstTestSource* source(const RstHeader& h, Lines lines) {
-  RstTestSource::Config config;
-  config.header = h;
-  config.lines = std::move(lines);
-  return RstTestSource::create(std::move(config));
 }
 
 // The model: every pixel of the first's line, combined where the second
@@ -93,11 +69,11 @@ TEST_P(OneBitOffsets, EqualTheModelAndLeaveEveryOtherBit) {
   RstTestReportScope reports;
   const uint32_t aw = 61, ah = 9, bh = 5;
   const int y = 2;
-  const Lines a = random_bits(aw, ah, 3 + c.x);
-  const Lines b = random_bits(c.second_width, bh, 40 + c.second_width);
+  const Lines a = random_bits(aw, ah, 3 + c.x, true);
+  const Lines b = random_bits(c.second_width, bh, 40 + c.second_width, true);
   RstRead* node = create(c.op,
-                         {source(RstHeader(aw, ah, 1, 1, 0, kInk), a),
-                          source(RstHeader(c.second_width, bh, 1, 1, 0, kInk), b)},
+                         {lines_source(RstHeader(aw, ah, 1, 1, 0, kInk), a),
+                          lines_source(RstHeader(c.second_width, bh, 1, 1, 0, kInk), b)},
                          c.x, y);
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(rst_test_read_all(node), model_bits(c.op, a, b, c.second_width, c.x, y));
@@ -168,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OneBitOffsets, NarrowSecondChangesOnlyItsPixels) {
   // OR at x = 2 of a 3-pixel second image: only pixels 2 to 4 of byte 0.
   RstTestReportScope reports;
-  RstRead* node = RstPixelOr::create({source(RstHeader(16, 1, 1, 1, 0, kInk), {{0x00, 0x00}}),
-                                      source(RstHeader(3, 1, 1, 1, 0, kInk), {{0xFF}})},
+  RstRead* node = RstPixelOr::create({lines_source(RstHeader(16, 1, 1, 1, 0, kInk), {{0x00, 0x00}}),
+                                      lines_source(RstHeader(3, 1, 1, 1, 0, kInk), {{0xFF}})},
                                      2, 0);
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(rst_test_read_all(node), (Lines{{0x38, 0x00}}));
@@ -183,7 +159,7 @@ TEST(ByteOperations, SubtractionSaturatesSampleBySample) {
   Lines la{{10, 200, 0, 10, 200, 255, 1, 2, 3, 4, 5, 6},
            {10, 200, 0, 10, 200, 255, 1, 2, 3, 4, 5, 6}};
   Lines lb{{200, 10, 0, 255, 0, 254}};
-  RstRead* node = RstPixelSub::create({source(a, la), source(b, lb)}, 1, 1);
+  RstRead* node = RstPixelSub::create({lines_source(a, la), lines_source(b, lb)}, 1, 1);
   ASSERT_NE(node, nullptr);
   const Lines out = rst_test_read_all(node);
   ASSERT_EQ(out.size(), 2u);
@@ -191,7 +167,7 @@ TEST(ByteOperations, SubtractionSaturatesSampleBySample) {
   EXPECT_EQ(out[1], (Bytes{10, 200, 0, 0, 190, 255, 0, 2, 0, 4, 5, 6}));
   node->end();
   // The same size at the origin: the same-size form.
-  node = RstPixelSub::create({source(a, la), source(a, {la[1], la[0]})}, 0, 0);
+  node = RstPixelSub::create({lines_source(a, la), lines_source(a, {la[1], la[0]})}, 0, 0);
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(rst_test_read_all(node), (Lines(2, Bytes(12, 0))));
   node->end();
@@ -202,8 +178,10 @@ TEST(ByteOperations, AndAndOrAtAnOffset) {
   const RstHeader a(5, 1, 8, 1, 0, RstColorType::gray());
   const RstHeader b(2, 1, 8, 1, 0, RstColorType::gray());
   for (Op op : {Op::kAnd, Op::kOr}) {
-    RstRead* node =
-        create(op, {source(a, {{0xF0, 0xF0, 0xF0, 0xF0, 0xF0}}), source(b, {{0x3C, 0x0F}})}, 2, 0);
+    RstRead* node = create(
+        op,
+        {lines_source(a, {{0xF0, 0xF0, 0xF0, 0xF0, 0xF0}}), lines_source(b, {{0x3C, 0x0F}})},
+        2, 0);
     ASSERT_NE(node, nullptr);
     const Bytes expected =
         op == Op::kAnd ? Bytes{0xF0, 0xF0, 0x30, 0x00, 0xF0} : Bytes{0xF0, 0xF0, 0xFC, 0xFF, 0xF0};
@@ -304,14 +282,14 @@ TEST(OffsetRead, SkipIntoTheOverlapEqualsSequentialReads) {
   RstTestReportScope reports;
   const uint32_t aw = 40, ah = 20, bw = 21, bh = 9;
   const int x = 5, y = 6;
-  const Lines a = random_bits(aw, ah, 1);
-  const Lines b = random_bits(bw, bh, 2);
+  const Lines a = random_bits(aw, ah, 1, true);
+  const Lines b = random_bits(bw, bh, 2, true);
   const Lines all = model_bits(Op::kAnd, a, b, bw, x, y);
   for (unsigned first : {0u, 3u, 6u, 9u, 14u, 15u, 19u}) {
     for (unsigned n : {1u, 2u, 5u, 30u}) {
       SCOPED_TRACE("after " + std::to_string(first) + " skip " + std::to_string(n));
-      RstRead* node = RstPixelAnd::create({source(RstHeader(aw, ah, 1, 1, 0, kInk), a),
-                                           source(RstHeader(bw, bh, 1, 1, 0, kInk), b)},
+      RstRead* node = RstPixelAnd::create({lines_source(RstHeader(aw, ah, 1, 1, 0, kInk), a),
+                                           lines_source(RstHeader(bw, bh, 1, 1, 0, kInk), b)},
                                           x, y);
       ASSERT_NE(node, nullptr);
       Bytes line(node->line_bytes());
@@ -347,7 +325,7 @@ Lines text_bits(uint32_t width, uint32_t height, uint32_t seed) {
 }
 
 RstRead* bits_or_runs(const RstHeader& h, const Lines& lines, bool runs) {
-  RstRead* node = source(h, lines);
+  RstRead* node = lines_source(h, lines);
   return runs ? RstEncodeRLE::create(node) : node;
 }
 
@@ -360,7 +338,7 @@ TEST(RunLengthForms, EqualTheRawOperationsThroughDecodeAndEncode) {
     Lines a;
     Lines b;
   };
-  Lines ra = random_bits(w, h, 7), rb = random_bits(w, h, 8);
+  Lines ra = random_bits(w, h, 7, true), rb = random_bits(w, h, 8, true);
   for (Lines* l : {&ra, &rb}) {
     for (Bytes& line : *l) line.back() &= static_cast<uint8_t>(0xFF00 >> (w % 8));
   }
@@ -368,7 +346,7 @@ TEST(RunLengthForms, EqualTheRawOperationsThroughDecodeAndEncode) {
        {Pages{"random", ra, rb}, Pages{"text", text_bits(w, h, 1), text_bits(w, h, 2)}}) {
     for (Op op : {Op::kAnd, Op::kOr, Op::kSub}) {
       SCOPED_TRACE(std::string(p.name) + " " + op_name(op));
-      RstRead* raw = create(op, {source(header, p.a), source(header, p.b)}, 0, 0);
+      RstRead* raw = create(op, {lines_source(header, p.a), lines_source(header, p.b)}, 0, 0);
       RstRead* runs =
           create(op, {bits_or_runs(header, p.a, true), bits_or_runs(header, p.b, true)}, 0, 0);
       ASSERT_NE(raw, nullptr);

@@ -11,30 +11,13 @@
 #include "raster/core/testing/RstTestReadAll.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/core/testing/RstTestSource.h"
+#include "raster/pixelops/testing/PackedBitLines.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-using Lines = std::vector<Bytes>;
+using Bytes = PackedLine;
+using Lines = PackedLines;
 const RstColorType* kInk = RstColorType::gray_reverse();
-
-RstTestSource* source(const RstHeader& h, Lines lines) {
-  RstTestSource::Config config;
-  config.header = h;
-  config.lines = std::move(lines);
-  return RstTestSource::create(std::move(config));
-}
-
-Lines random_bits(uint32_t width, uint32_t height, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Lines lines(height, Bytes((width + 7) / 8));
-  for (Bytes& l : lines) {
-    for (uint8_t& b : l) b = static_cast<uint8_t>(rng());
-  }
-  return lines;
-}
-
-int bit(const Bytes& l, uint32_t x) { return (l[x / 8] >> (7 - x % 8)) & 1; }
 
 struct PasteCase {
   unsigned x;
@@ -50,8 +33,8 @@ TEST_P(OneBitPaste, TakesTheTopsPixelsAndKeepsEveryOtherBit) {
   const unsigned y = 2;
   const Lines base = random_bits(bw, bh, 11 + c.x);
   const Lines top = random_bits(c.width, th, 5 + c.width);
-  RstRead* node = RstPaste::create({source(RstHeader(bw, bh, 1, 1, 0, kInk), base),
-                                    source(RstHeader(c.width, th, 1, 1, 0, kInk), top)},
+  RstRead* node = RstPaste::create({lines_source(RstHeader(bw, bh, 1, 1, 0, kInk), base),
+                                    lines_source(RstHeader(c.width, th, 1, 1, 0, kInk), top)},
                                    c.x, y);
   ASSERT_NE(node, nullptr);
   const Lines out = rst_test_read_all(node);

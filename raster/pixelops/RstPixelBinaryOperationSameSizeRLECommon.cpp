@@ -115,20 +115,23 @@ RstRead* RstPixelOrSameSizeRLE1::create(const std::vector<RstRead*>& inputs) {
   return make<RstPixelOrSameSizeRLE1>(inputs, "RstPixelOrSameSizeRLE1::create()");
 }
 
-unsigned RstPixelAndSameSizeRLE1::combine_line(uint8_t* line, uint32_t first_bytes,
-                                               uint32_t second_bytes) {
+unsigned RstPixelBinaryOperationSameSizeRLE1::combine_with(Assign assign, uint8_t* line,
+                                                           uint32_t first_bytes,
+                                                           uint32_t second_bytes) {
   RstRLELine a(first_line_.get(), first_bytes);
   RstRLELine b(second_line_.get(), second_bytes);
   RstRLELine out(reinterpret_cast<int32_t*>(line), 0, line_bytes_);
-  return out.assign_and(a, b) ? out.size() : 0;
+  return (out.*assign)(a, b) ? out.size() : 0;
+}
+
+unsigned RstPixelAndSameSizeRLE1::combine_line(uint8_t* line, uint32_t first_bytes,
+                                               uint32_t second_bytes) {
+  return combine_with(&RstRLELine::assign_and, line, first_bytes, second_bytes);
 }
 
 unsigned RstPixelOrSameSizeRLE1::combine_line(uint8_t* line, uint32_t first_bytes,
                                               uint32_t second_bytes) {
-  RstRLELine a(first_line_.get(), first_bytes);
-  RstRLELine b(second_line_.get(), second_bytes);
-  RstRLELine out(reinterpret_cast<int32_t*>(line), 0, line_bytes_);
-  return out.assign_or(a, b) ? out.size() : 0;
+  return combine_with(&RstRLELine::assign_or, line, first_bytes, second_bytes);
 }
 
 RstRead* RstPixelAndSameSizeRLEN32_RLE1::create(const std::vector<RstRead*>& inputs) {

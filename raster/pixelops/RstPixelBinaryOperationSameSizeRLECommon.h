@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "raster/codec/RstRLELine.h"
 #include "raster/core/RstCompose.h"
 #include "raster/core/RstHeader.h"
 
@@ -54,6 +55,11 @@ class RstPixelBinaryOperationSameSizeRLE1 : public RstPixelBinaryOperationSameSi
   // Writes the result of the two mended lines (`first_bytes` and
   // `second_bytes` bytes) into `line`; its byte count, 0 on failure.
   virtual unsigned combine_line(uint8_t* line, uint32_t first_bytes, uint32_t second_bytes) = 0;
+
+  // Writes `assign` (a set operation of RstRLELine) of the two lines into
+  // `line`; its byte count, 0 when the result does not fit (reported).
+  using Assign = bool (RstRLELine::*)(RstRLELine&, RstRLELine&);
+  unsigned combine_with(Assign assign, uint8_t* line, uint32_t first_bytes, uint32_t second_bytes);
 
   // The checks of the kinds' creates: -2 unless two inputs, -3 unless both
   // are 1-bit, 1-sample run-length images of one size and colour type.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "RandomPnm.h"
 #include "ToolRun.h"
 #include "raster/codec/RstDecodeRLE.h"
 #include "raster/codec/RstEncodeRLE.h"
@@ -28,23 +29,6 @@
 namespace {
 
 using Format = RstTestPnm::Format;
-
-RstTestPnm random_image(Format format, uint32_t width, uint32_t height, uint32_t seed) {
-  std::mt19937 rng(seed);
-  RstTestPnm p = format == Format::kPbm   ? RstTestPnm::pbm(width, {})
-                 : format == Format::kPgm ? RstTestPnm::pgm(width, {})
-                                          : RstTestPnm::ppm(width, {});
-  p.height = height;
-  for (uint32_t y = 0; y < height; ++y) {
-    RstTestPnm::Row row(p.row_bytes());
-    for (uint8_t& b : row) b = static_cast<uint8_t>(rng());
-    if (format == Format::kPbm && width % 8 != 0) {
-      row.back() &= static_cast<uint8_t>(0xFF00 >> (width % 8));
-    }
-    p.rows.push_back(row);
-  }
-  return p;
-}
 
 enum class Op { kAnd, kOr, kSub, kPaste };
 
@@ -112,12 +96,7 @@ std::optional<RstTestPnm> ours(Op op, const RstTestPnm& a, const RstTestPnm& b, 
                   : op == Op::kOr  ? RstPixelOr::create(inputs, ix, iy)
                   : op == Op::kSub ? RstPixelSub::create(inputs, ix, iy)
                                    : RstPaste::create(inputs, x, y);
-  if (!node) return std::nullopt;
-  std::string error;
-  auto out = RstTestPnm::from_node(node, &error);
-  EXPECT_TRUE(out) << error;
-  node->end();
-  return out;
+  return node_image(node);
 }
 
 void expect_same(const std::optional<RstTestPnm>& mine, const std::optional<RstTestPnm>& other) {
@@ -129,13 +108,13 @@ void expect_same(const std::optional<RstTestPnm>& mine, const std::optional<RstT
 
 TEST(PixelOperationInterop, OneBitAtEveryBitOffsetEqualsNetpbm) {
   TempDir dir;
-  const RstTestPnm a = random_image(Format::kPbm, 77, 19, 3);
+  const RstTestPnm a = random_image(RstTestPnm::Format::kPbm, 77, 19, 3);
   for (Op op : {Op::kAnd, Op::kOr, Op::kSub, Op::kPaste}) {
     for (uint32_t x = 8; x < 16; ++x) {
       for (uint32_t w : {3u, 8u, 13u, 16u, 20u}) {
         SCOPED_TRACE(std::string(op_name(op)) + " x " + std::to_string(x) + " w " +
                      std::to_string(w));
-        const RstTestPnm b = random_image(Format::kPbm, w, 7, x * 31 + w);
+        const RstTestPnm b = random_image(RstTestPnm::Format::kPbm, w, 7, x * 31 + w);
         expect_same(ours(op, a, b, x, 5), theirs(op, a, b, x, 5, dir));
       }
     }
@@ -177,12 +156,7 @@ std::optional<RstTestPnm> join(bool side_by_side, const std::vector<RstTestPnm>&
   }
   RstRead* node = side_by_side ? RstAlignX::create(list) : RstAlignY::create(list);
   if (node && run_length) node = RstDecodeRLE::create(node);
-  if (!node) return std::nullopt;
-  std::string error;
-  auto out = RstTestPnm::from_node(node, &error);
-  EXPECT_TRUE(out) << error;
-  node->end();
-  return out;
+  return node_image(node);
 }
 
 TEST(JoinInterop, SideBySideAndStackedEqualPamcat) {

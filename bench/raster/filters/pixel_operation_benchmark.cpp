@@ -19,12 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/raster/codec/CcittBenchPages.h"
-#include "raster/codec/RstEncodeRLE.h"
+#include "bench/raster/codec/BenchPageNodes.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/testing/RstTestPnm.h"
-#include "raster/core/testing/RstTestReadAll.h"
-#include "raster/core/testing/RstTestSource.h"
 #include "raster/filters/RstPixelAnd.h"
 
 namespace {
@@ -32,37 +29,11 @@ namespace {
 using ccitt_bench::Page;
 using ccitt_bench::page;
 using Rows = ccitt_bench::Rows;
+using ccitt_bench::drain;
+using ccitt_bench::rows_from;
+using ccitt_bench::rows_source;
 
 constexpr int kDpi = 600;
-
-RstRead* rows_source(uint32_t width, const Rows& rows, bool run_length) {
-  RstTestSource::Config config;
-  config.header = RstHeader(width, static_cast<uint32_t>(rows.size()), 1, 1, RstEncodeType::kRaw,
-                            RstColorType::gray_reverse());
-  config.lines = rows;
-  RstRead* raw = RstTestSource::create(std::move(config));
-  if (!run_length) return raw;
-  RstRead* encoder = RstEncodeRLE::create(raw);
-  RstTestSource::Config runs;
-  runs.header = RstHeader(*encoder);
-  runs.line_bytes = encoder->line_bytes();
-  runs.lines = rst_test_read_all(encoder);
-  encoder->end();
-  return RstTestSource::create(std::move(runs));
-}
-
-// The dithered page cut to start at pixel x of each row: width - x pixels.
-Rows second_rows(const Page& p, uint32_t x) {
-  const uint32_t w = p.width - x;
-  Rows rows(p.height, std::vector<uint8_t>((w + 7) / 8));
-  for (uint32_t y = 0; y < p.height; ++y) {
-    const auto& src = p.rows[y];
-    for (uint32_t i = 0; i < w; ++i) {
-      if (src[i / 8] & (0x80 >> (i % 8))) rows[y][i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
-    }
-  }
-  return rows;
-}
 
 // The second image laid on a blank page at x: what pamarith needs to see.
 Rows laid_at(const Rows& second, uint32_t width, uint32_t x) {
@@ -84,17 +55,10 @@ Rows moved_down(const Page& p, uint32_t dy) {
   return rows;
 }
 
-uint64_t drain(RstRead* node, std::vector<uint8_t>& line) {
-  uint64_t bytes = 0;
-  node->reset();
-  for (unsigned n; (n = node->read(line.data())) != 0;) bytes += n;
-  return bytes;
-}
-
 void BM_And(benchmark::State& state) {
   const Page& text = page(kDpi, 0);
   const auto x = static_cast<uint32_t>(state.range(0));
-  const Rows second = second_rows(page(kDpi, 1), x);
+  const Rows second = rows_from(page(kDpi, 1), x);
   RstRead* a = rows_source(text.width, text.rows, false);
   RstRead* b = rows_source(text.width - x, second, false);
   const unsigned held = a->line_bytes() + b->line_bytes();
@@ -146,7 +110,7 @@ void run_pamarith(benchmark::State& state, uint32_t width, const Rows& a, const 
 void BM_PamarithAnd(benchmark::State& state) {
   const Page& text = page(kDpi, 0);
   const auto x = static_cast<uint32_t>(state.range(0));
-  run_pamarith(state, text.width, text.rows, laid_at(second_rows(page(kDpi, 1), x), text.width, x));
+  run_pamarith(state, text.width, text.rows, laid_at(rows_from(page(kDpi, 1), x), text.width, x));
 }
 
 void BM_PamarithTextPages(benchmark::State& state) {

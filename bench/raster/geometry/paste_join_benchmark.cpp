@@ -17,10 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/raster/codec/CcittBenchPages.h"
+#include "bench/raster/codec/BenchPageNodes.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/testing/RstTestPnm.h"
-#include "raster/core/testing/RstTestSource.h"
 #include "raster/geometry/RstAlignY.h"
 #include "raster/geometry/RstPaste.h"
 
@@ -29,31 +28,12 @@ namespace {
 using ccitt_bench::Page;
 using ccitt_bench::page;
 using Rows = ccitt_bench::Rows;
+using ccitt_bench::drain;
+using ccitt_bench::rows_from;
+using ccitt_bench::rows_source;
 
 constexpr int kDpi = 600;
 constexpr uint32_t kBands = 64;
-
-RstRead* rows_source(uint32_t width, Rows rows) {
-  RstTestSource::Config config;
-  config.header = RstHeader(width, static_cast<uint32_t>(rows.size()), 1, 1, RstEncodeType::kRaw,
-                            RstColorType::gray_reverse());
-  config.lines = std::move(rows);
-  return RstTestSource::create(std::move(config));
-}
-
-// The dithered page cut to start at pixel x of each row: width - x pixels.
-Rows second_rows(const Page& p, uint32_t x) {
-  const uint32_t w = p.width - x;
-  Rows rows(p.height, std::vector<uint8_t>((w + 7) / 8));
-  for (uint32_t y = 0; y < p.height; ++y) {
-    for (uint32_t i = 0; i < w; ++i) {
-      if (p.rows[y][i / 8] & (0x80 >> (i % 8))) {
-        rows[y][i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
-      }
-    }
-  }
-  return rows;
-}
 
 // Band i of `bands` equal bands (the last takes the rest).
 Rows band(const Page& p, uint32_t i, uint32_t bands) {
@@ -63,18 +43,11 @@ Rows band(const Page& p, uint32_t i, uint32_t bands) {
   return Rows(p.rows.begin() + top, p.rows.begin() + end);
 }
 
-uint64_t drain(RstRead* node, std::vector<uint8_t>& line) {
-  uint64_t bytes = 0;
-  node->reset();
-  for (unsigned n; (n = node->read(line.data())) != 0;) bytes += n;
-  return bytes;
-}
-
 void BM_Paste(benchmark::State& state) {
   const Page& text = page(kDpi, 0);
   const auto x = static_cast<uint32_t>(state.range(0));
   RstRead* base = rows_source(text.width, text.rows);
-  RstRead* top = rows_source(text.width - x, second_rows(page(kDpi, 1), x));
+  RstRead* top = rows_source(text.width - x, rows_from(page(kDpi, 1), x));
   const unsigned held = base->line_bytes() + top->line_bytes();
   std::unique_ptr<RstRead, RstEnd> node(RstPaste::create({base, top}, x, 0));
   std::vector<uint8_t> line(node->line_bytes());
@@ -137,7 +110,7 @@ void BM_Pnmpaste(benchmark::State& state) {
   ToolFiles files;
   if (!files.ok()) return state.SkipWithError("no temporary folder");
   const std::string base = files.save("base.pbm", text.width, text.rows);
-  const std::string top = files.save("top.pbm", text.width - x, second_rows(page(kDpi, 1), x));
+  const std::string top = files.save("top.pbm", text.width - x, rows_from(page(kDpi, 1), x));
   run_tool(
       state,
       "pnmpaste -replace " + top + " " + std::to_string(x) + " 0 " + base + " > " + files.out(),
