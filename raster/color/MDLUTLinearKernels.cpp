@@ -118,7 +118,85 @@ int32_t mdlut_linear(TamselObject* object, void* line) {
       if (mask > 1) reciprocal[i] = UINT64_MAX / divisor + 1;
     }
   }
+  // Three inputs: by the comparison bits (f0 >= f1) | (f0 >= f2) << 1 |
+  // (f1 >= f2) << 2, the offsets of the first two vertices past the cell
+  // origin (ties keep channel order; codes 2 and 5 cannot occur).
+  std::size_t step1[8] = {};
+  std::size_t step2[8] = {};
+  std::size_t step3 = 0;
+  // The channels by descending fraction for each comparison code.
+  constexpr uint8_t kOrder[8][3] = {{2, 1, 0}, {2, 0, 1}, {0, 1, 2}, {0, 2, 1},
+                                    {1, 2, 0}, {0, 1, 2}, {1, 0, 2}, {0, 1, 2}};
+  if constexpr (In == 3) {
+    for (int k = 0; k < 8; ++k) {
+      step1[k] = stride[kOrder[k][0]];
+      step2[k] = stride[kOrder[k][0]] + stride[kOrder[k][1]];
+    }
+    step3 = stride[0] + stride[1] + stride[2];
+  }
   const auto width = static_cast<std::size_t>(filter->width);
+  if constexpr (In == 3 && Bits == 8) {
+    // Three 8-bit inputs, in any cell. Per channel and value: the offset of
+    // its cell, its fraction and its cell width. X(c) = f(c) x the other two
+    // widths orders the channels as f/w does and gives the weights over A
+    // without a branch; the quotient by A = 2^(shift x full cells) x
+    // mask^(last cells) is a shift and, with some channel in the last cell, a
+    // multiply by the reciprocal.
+    struct Axis {
+      uint32_t offset;
+      uint32_t fraction;
+      uint32_t width;
+      uint32_t last;
+    };
+    Axis axes[3][256];
+    for (int c = 0; c < 3; ++c) {
+      for (uint32_t v = 0; v < 256; ++v) {
+        const uint32_t cell = v >> shift;
+        const bool last = cell == last_cell;
+        axes[c][v] = {static_cast<uint32_t>(cell * stride[c]), v & mask, last ? mask : full,
+                      last ? 1u : 0u};
+      }
+    }
+    uint32_t down[4];
+    uint64_t divide[4];  // 0: the divisor is 1
+    for (int i = 0; i <= 3; ++i) {
+      down[i] = shift * static_cast<uint32_t>(3 - i);
+      divide[i] = i == 0 || mask == 1 ? 0 : static_cast<uint64_t>(reciprocal[i]);
+    }
+    for (std::size_t x = 0; x < width; ++x) {
+      const Axis& a = axes[0][in[x * 3]];
+      const Axis& b = axes[1][in[x * 3 + 1]];
+      const Axis& c = axes[2][in[x * 3 + 2]];
+      const uint32_t x0 = a.fraction * b.width * c.width;
+      const uint32_t x1 = b.fraction * a.width * c.width;
+      const uint32_t x2 = c.fraction * a.width * b.width;
+      const unsigned k = static_cast<unsigned>(x0 >= x1) | static_cast<unsigned>(x0 >= x2) << 1 |
+                         static_cast<unsigned>(x1 >= x2) << 2;
+      // Picked by the order code, without branches: the order of the
+      // channels of photographs and noise is not predictable.
+      const uint32_t xs[3] = {x0, x1, x2};
+      const uint32_t hi = xs[kOrder[k][0]];
+      const uint32_t mid = xs[kOrder[k][1]];
+      const uint32_t lo = xs[kOrder[k][2]];
+      const uint32_t area = a.width * b.width * c.width;
+      const uint32_t w0 = area - hi, w1 = hi - mid, w2 = mid - lo, w3 = lo;
+      const uint32_t last_cells = a.last + b.last + c.last;
+      const uint32_t shift_down = down[last_cells];
+      const uint64_t by = divide[last_cells];
+      const uint64_t keep = by == 0 ? ~uint64_t{0} : 0;  // all ones: q is the quotient
+      const std::size_t base = std::size_t{a.offset} + b.offset + c.offset;
+      const uint8_t* t0 = table + base;
+      const uint8_t* t1 = t0 + step1[k];
+      const uint8_t* t2 = t0 + step2[k];
+      const uint8_t* t3 = t0 + step3;
+      for (int o = 0; o < Out; ++o) {
+        const uint64_t q = (w0 * t0[o] + w1 * t1[o] + w2 * t2[o] + w3 * t3[o]) >> shift_down;
+        const auto divided = static_cast<uint64_t>((static_cast<unsigned __int128>(q) * by) >> 64);
+        out[x * Out + o] = static_cast<uint8_t>((divided & ~keep) | (q & keep));
+      }
+    }
+    return status;
+  }
   for (std::size_t x = 0; x < width; ++x) {
     uint32_t f[In];
     uint32_t w[In];
@@ -133,7 +211,29 @@ int32_t mdlut_linear(TamselObject* object, void* line) {
       in_last_cell |= last;
       base += cell * stride[c];
     }
-    if (!in_last_cell) {
+    if constexpr (In == 3) {
+      if (!in_last_cell) {
+        // Three inputs, every width 2^shift: the order of the fractions from
+        // three comparisons, the vertices from a per-line table of that order.
+        const uint32_t f0 = f[0], f1 = f[1], f2 = f[2];
+        const unsigned k = static_cast<unsigned>(f0 >= f1) | static_cast<unsigned>(f0 >= f2) << 1 |
+                           static_cast<unsigned>(f1 >= f2) << 2;
+        const uint32_t hi = f[kOrder[k][0]];
+        const uint32_t mid = f[kOrder[k][1]];
+        const uint32_t lo = f[kOrder[k][2]];
+        const uint32_t w0 = full - hi, w1 = hi - mid, w2 = mid - lo, w3 = lo;
+        const std::size_t v1 = base + step1[k];
+        const std::size_t v2 = base + step2[k];
+        const std::size_t v3 = base + step3;
+        for (int o = 0; o < Out; ++o) {
+          const uint32_t sum = w0 * load<Sample>(table, base + o) +
+                               w1 * load<Sample>(table, v1 + o) + w2 * load<Sample>(table, v2 + o) +
+                               w3 * load<Sample>(table, v3 + o);
+          store<Sample>(out, x * Out + o, static_cast<Sample>(sum >> shift));
+        }
+        continue;
+      }
+    } else if (!in_last_cell) {
       // Every width is 2^shift: rank by the fractions alone, without
       // branches. pos[c] counts the channels ranked before c (larger, or
       // equal and lower-numbered); vertex j has stepped along the channels

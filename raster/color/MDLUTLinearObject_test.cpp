@@ -441,6 +441,35 @@ TEST(MDLUTLinearKernels, MatchTheExactReferenceOnRandomTables) {
   }
 }
 
+// The three-input 8-bit kernel has its own branch-free form: every grid it
+// takes (its last cell 2^k - 1 wide, down to one step at 129 points), every
+// order of the fractions, ties and last cells in one, two or three channels.
+TEST(MDLUTLinearKernels, ThreeEightBitInputsMatchTheReferenceOnEveryGrid) {
+  std::mt19937 rng(1214);
+  for (uint32_t grid : {2u, 3u, 5u, 9u, 17u, 33u, 65u, 129u}) {
+    SCOPED_TRACE(std::to_string(grid) + " points");
+    Table table(8, 3, 3, grid);
+    for (uint16_t& s : table.samples) s = static_cast<uint16_t>(rng() & 0xFF);
+    std::vector<uint16_t> pixels;
+    const int count = 4000;
+    for (int i = 0; i < count; ++i) {
+      // Values near the cell edges and the top make ties and last cells.
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t v = i % 2 ? rng() & 0xFF : 0xFF - rng() % 24;
+        pixels.push_back(static_cast<uint16_t>(i % 5 == 0 ? v & ~3u : v));
+      }
+    }
+    const std::vector<uint16_t> got = run_filter(table, pixels);
+    ASSERT_EQ(got.size(), std::size_t{count} * 3);
+    for (int i = 0; i < count; ++i) {
+      const std::vector<uint16_t> pixel(pixels.begin() + i * 3, pixels.begin() + (i + 1) * 3);
+      ASSERT_EQ(std::vector<uint16_t>(got.begin() + i * 3, got.begin() + (i + 1) * 3),
+                reference(table, pixel))
+          << "pixel " << i;
+    }
+  }
+}
+
 // Four 16-bit inputs on a 2-point grid: the divisor is 65535^4 and with table
 // samples near the top the weighted sums pass 2^64.
 TEST(MDLUTLinearKernels, FourSixteenBitInputsSumPast64Bits) {

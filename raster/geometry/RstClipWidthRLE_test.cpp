@@ -91,7 +91,7 @@ TEST(RstClipWidthRLE, RefusesWhatItDoesNotTake) {
 }
 
 // A page of random runs, some lines malformed (overlapping, repeated,
-// reversed and out-of-line runs) in ways whose mended form sets the same
+// touching, reversed and out-of-line runs) in ways whose mended form sets the same
 // pixels as the raw decoder's, which sets every run it can.
 Lines random_run_lines(uint32_t width, uint32_t height, uint32_t seed, bool malformed) {
   std::mt19937 rng(seed);
@@ -106,7 +106,7 @@ Lines random_run_lines(uint32_t width, uint32_t height, uint32_t seed, bool malf
       at += len + 1 + rng() % 12;
     }
     if (malformed && y % 2 == 1 && w.size() >= 4) {
-      switch (rng() % 4) {
+      switch (rng() % 5) {
         case 0:
           // A repeat of the first run after the second: left of an earlier
           // run, so dropped (its pixels are set already).
@@ -118,6 +118,12 @@ Lines random_run_lines(uint32_t width, uint32_t height, uint32_t seed, bool malf
         case 2:
           w[w.size() - 1] = static_cast<int32_t>(width + 40);  // past the line
           break;
+        case 3: {
+          // A run in the middle touching the next one: they join.
+          const std::size_t r = (w.size() / 2 - 1) / 2 * 2;
+          w[r + 1] = w[r + 2] - 1;
+          break;
+        }
         default:
           std::swap(w[0], w[1]), w[1] -= 3;  // reversed
           break;
@@ -133,7 +139,7 @@ Lines random_run_lines(uint32_t width, uint32_t height, uint32_t seed, bool malf
 // Run-length clips equal raw clips of the same page, through the run-length
 // decoder and encoder, on sound and malformed lists.
 TEST(RstClipWidthRLE, EqualsTheRawClipOfTheSamePage) {
-  const uint32_t width = 203, height = 24;
+  const uint32_t width = 203, height = 40;
   for (bool malformed : {false, true}) {
     for (uint32_t x : {0u, 1u, 3u, 8u, 13u, 100u, 202u}) {
       for (uint32_t w : {1u, 7u, 64u, 500u}) {
