@@ -146,6 +146,27 @@ TEST(RunLengthJoin, RunsMeetingAtTheSeamBecomeOne) {
   join->end();
 }
 
+TEST(RunLengthJoin, ListsOffTheLineFormAreMendedOnTheWay) {
+  // Runs past an input's width are cut to it, touching and overlapping runs
+  // joined, a reversed run dropped: the joined line keeps the line form and
+  // never reaches into the next input's columns.
+  RstTestReportScope reports;
+  RstTestSource::Config left;
+  left.header = RstHeader(10, 1, 1, 1, RstEncodeType::kRunLength, kGray);
+  left.line_bytes = 48;
+  left.lines.push_back(run_length_test_line({0, 1, 2, 3, 6, 5, 8, 40}));
+  RstTestSource::Config right = left;
+  right.lines = {run_length_test_line({1, 2, 2, 4})};
+  std::vector<RstRead*> list{RstTestSource::create(std::move(left)),
+                             RstTestSource::create(std::move(right))};
+  RstRead* join = RstAlignX::create(list);
+  ASSERT_NE(join, nullptr);
+  const auto lines = rst_test_read_all(join);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], run_length_test_line({0, 3, 8, 9, 11, 14}));
+  join->end();
+}
+
 TEST(ByteJoin, RgbInputsOfWidths100And50) {
   RstTestReportScope reports;
   const RstHeader a(100, 3, 8, 3, RstEncodeType::kRaw, RstColorType::rgb());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "raster/core/RstStatus.h"
+#include "raster/core/testing/RstTestLog.h"
 #include "raster/core/testing/RstTestReadAll.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/core/testing/RstTestSource.h"
@@ -123,6 +124,8 @@ TEST(Paste, ATopOfTheBasesSizeAtTheOriginIsTheResult) {
   RstRead* node = RstPaste::create({base, top}, 0, 0);
   EXPECT_EQ(node, top);
   EXPECT_TRUE(top->outputs().empty());
+  // The base is ended without a line read from it.
+  EXPECT_EQ(log.deleted(), std::vector<std::string>{"base"});
   EXPECT_EQ(rst_test_read_all(node).size(), 800u);
   node->end();
   // At (0, 1) the top does not fit.
