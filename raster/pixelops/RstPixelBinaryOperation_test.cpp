@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,55 @@ TEST(RunLengthOperation, ANodeAnnouncingShortLinesStillGetsRoomForTheResult) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], run_length_test_line({0, 0, 4, 4, 8, 8}));
   node->end();
+}
+
+// Garbage lists (any values, no terminator at times) come out as lists in
+// the line form: ascending runs inside the line, at least one clear pixel
+// apart, ended by the terminator.
+TEST(RunLengthOperation, GarbageListsComeOutInTheLineForm) {
+  RstTestReportScope reports;
+  std::mt19937 rng(17);
+  const uint32_t width = 50;
+  const unsigned line_bytes = (width + 1) / 2 * 8 + 8;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::vector<uint8_t>> lists[2];
+    for (auto& lines : lists) {
+      std::vector<int32_t> words(line_bytes / 4);
+      for (int32_t& w : words) w = static_cast<int32_t>(rng() % 70) - 3;
+      if (rng() % 2) words[rng() % words.size()] = -1;
+      std::vector<uint8_t> bytes(words.size() * 4);
+      std::memcpy(bytes.data(), words.data(), bytes.size());
+      lines.push_back(bytes);
+    }
+    for (const bool is_and : {true, false}) {
+      std::vector<RstRead*> inputs;
+      for (auto& lines : lists) {
+        RstTestSource::Config config;
+        config.header = RstHeader(width, 1, 1, 1, RstEncodeType::kRunLength, kInk);
+        config.lines = lines;
+        config.line_bytes = line_bytes;
+        inputs.push_back(RstTestSource::create(std::move(config)));
+      }
+      RstRead* node =
+          is_and ? RstPixelAndSameSizeRLE1::create(inputs) : RstPixelOrSameSizeRLE1::create(inputs);
+      ASSERT_NE(node, nullptr);
+      const auto out = rst_test_read_all(node);
+      ASSERT_EQ(out.size(), 1u);
+      ASSERT_EQ(out[0].size() % 8, 0u);
+      std::vector<int32_t> runs(out[0].size() / 4);
+      std::memcpy(runs.data(), out[0].data(), out[0].size());
+      int64_t end = -2;
+      for (size_t i = 0; i + 2 < runs.size(); i += 2) {
+        EXPECT_GT(runs[i], end + 1);
+        EXPECT_LE(runs[i], runs[i + 1]);
+        EXPECT_LT(runs[i + 1], static_cast<int32_t>(width));
+        end = runs[i + 1];
+      }
+      EXPECT_EQ(runs[runs.size() - 2], -1);
+      node->end();
+    }
+  }
+  EXPECT_TRUE(reports.errors().empty());
 }
 
 Bytes value_runs(std::vector<RstRLERunN> runs) {
