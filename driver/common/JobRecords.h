@@ -152,12 +152,16 @@ struct JobState {
 inline constexpr int kJobDocumentNameChars = 260;
 inline constexpr int kJobSpoolNameChars = 128;
 inline constexpr int kJobOutputNameChars = 260;
+inline constexpr int kJobPjlNameChars = 128;
 
 // The names of the job.
 struct JobDocumentNames {
   WCHAR documentName[kJobDocumentNameChars + 1];  // given to DrvStartDoc
   WCHAR spoolName[kJobSpoolNameChars + 1];        // the spooler's document name: the job text
   WCHAR outputName[kJobOutputNameChars + 1];      // empty when DrvStartDoc starts the job
+  // The name the PJL job-name line carried, as written; the end-of-job line
+  // repeats it. Empty: no job-name line, or an empty name.
+  WCHAR pjlJobName[kJobPjlNameChars];
 };
 
 // Fax options of a fax job and the fax block read with the non-device block.

@@ -69,3 +69,14 @@ int FtsCreate(HANDLE* handle, DWORD size);
 int FtsDestroy(HANDLE handle);
 int FtsAlloc(HANDLE handle, DWORD tagA, DWORD tagB, DWORD tagC, DWORD* start, DWORD* second,
              DWORD size, int place);
+
+// ------------------------------------------------------------ PJL framing
+// The page prologue of page `pageNumber` (the page-output block's counter):
+// the file-name line when copies go by page reference, then the page
+// language line. 1 when the file-name line was written, else 0.
+int PjlWritePageStart(RmPdev* pdev, int pageNumber);
+// The page epilogue: a line feed and the UEL, then, when `startResult` is 1
+// and dmCopies is 2 or more, the repeats of the page by reference. 1.
+int PjlWritePageEnd(RmPdev* pdev, int pageNumber, int startResult);
+// The end-of-job line with the job's stored name, when it has one. 1.
+int PjlWriteEoj(RmPdev* pdev);

@@ -81,3 +81,21 @@ RstRead* RstAppendMarginWidth::create(RstRead* node, uint32_t left, uint32_t rig
                                       const void* colour) {
   return append_margin(node, left, right, colour, false, "RstAppendMarginWidth::create()");
 }
+
+RstRead* rst_append_margins(RstRead* node, uint32_t top, uint32_t bottom, uint32_t left,
+                            uint32_t right, uint8_t fill) {
+  RstCreateGuard guard(node);
+  RstRead* sides = RstAppendMarginWidth::create(node, left, right, &fill);
+  if (!sides) return nullptr;
+  // A width margin made here is ended again when the height margin fails, so
+  // that the node goes back to the caller alone.
+  RstNodeHolder<RstRead> holder(sides != node ? sides : nullptr);
+  RstRead* padded = RstAppendMarginHeight::create(sides, top, bottom, &fill);
+  if (!padded) return nullptr;
+  holder.release();
+  if (padded == node) {
+    guard.commit();
+    return node;
+  }
+  return rst_create_end(padded, guard);
+}

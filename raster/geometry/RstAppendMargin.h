@@ -22,3 +22,11 @@ class RstAppendMarginWidth {
  public:
   static RstRead* create(RstRead* node, uint32_t left, uint32_t right, const void* colour);
 };
+
+// Pads an image on four sides with one fill value: RstAppendMarginWidth
+// (left, right) and then RstAppendMarginHeight (top, bottom) over it, for the
+// formats those take (the fill is one byte, a value of an 8-bit sample or
+// the bit of a 1-bit image). Failures are theirs; the node then stays with
+// the caller. Margins of all 0 return the node itself.
+RstRead* rst_append_margins(RstRead* node, uint32_t top, uint32_t bottom, uint32_t left,
+                            uint32_t right, uint8_t fill);

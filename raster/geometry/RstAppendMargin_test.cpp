@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -245,6 +246,63 @@ TEST(ConstantColourSource, ChoosesItsFormByTheEncodeType) {
       RstGenerateConstantColorRaster::create(RstHeader(10, 1, 1, 1, 3, RstColorType::gray()), &one),
       nullptr);
   EXPECT_EQ(reports.messages().size(), before);
+}
+
+// Four-side padding: the side margins first, then the bands above and below
+// across the widened lines.
+TEST(AppendMargins, PadsFourSidesWithTheFill) {
+  struct Case {
+    uint32_t top, bottom, left, right;
+  };
+  for (const Case& c :
+       {Case{2, 1, 3, 0}, Case{0, 4, 0, 2}, Case{17, 17, 15, 15}, Case{1, 0, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.top << " " << c.bottom << " " << c.left << " " << c.right);
+    const RstHeader h(5, 4, 8, 1, RstEncodeType::kRaw, RstColorType::gray());
+    RstRead* node =
+        rst_append_margins(RstTestSource::create(h), c.top, c.bottom, c.left, c.right, 0xC8);
+    ASSERT_NE(node, nullptr);
+    const auto image = RstTestSource::pattern_lines(h);
+    std::vector<Bytes> want(c.top + h.height + c.bottom, Bytes(c.left + h.width + c.right, 0xC8));
+    for (uint32_t y = 0; y < h.height; ++y) {
+      std::copy(image[y].begin(), image[y].end(), want[c.top + y].begin() + c.left);
+    }
+    const RstHeader out(*node);
+    EXPECT_EQ(out.width, c.left + h.width + c.right);
+    EXPECT_EQ(out.height, c.top + h.height + c.bottom);
+    EXPECT_EQ(rst_test_read_all(node), want);
+    node->end();
+  }
+}
+
+TEST(AppendMargins, NoMarginIsTheNodeItself) {
+  RstRead* source =
+      RstTestSource::create(RstHeader(5, 4, 8, 1, RstEncodeType::kRaw, RstColorType::gray()));
+  EXPECT_EQ(rst_append_margins(source, 0, 0, 0, 0, 255), source);
+  source->end();
+}
+
+// A refusal by either step leaves the node with the caller, with no margin
+// node left hanging on it.
+TEST(AppendMargins, RefusalLeavesTheNodeWithTheCaller) {
+  struct Case {
+    uint32_t top, left;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{0, 2, "RstAppendMarginWidth::create()"}, Case{2, 0, "RstAppendMarginHeight::create()"},
+        Case{2, 2, "RstAppendMarginWidth::create()"}}) {
+    SCOPED_TRACE(c.text);
+    RstTestReportScope reports;
+    RstRead* source =
+        RstTestSource::create(RstHeader(5, 4, 16, 1, RstEncodeType::kRaw, RstColorType::gray()));
+    EXPECT_EQ(rst_append_margins(source, c.top, 0, c.left, 0, 255), nullptr);
+    EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_LINK, c.text));
+    EXPECT_TRUE(source->outputs().empty());
+    source->end();
+  }
+  RstTestReportScope reports;
+  EXPECT_EQ(rst_append_margins(nullptr, 1, 1, 1, 1, 255), nullptr);
+  EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_ARGUMENT, "RstAppendMarginWidth::create()"));
 }
 
 }  // namespace
