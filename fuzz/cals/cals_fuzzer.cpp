@@ -16,6 +16,9 @@
 namespace {
 constexpr unsigned kMaxLines = 1 << 13;
 constexpr unsigned kMaxLineBytes = 1 << 20;
+// Pages wider than this are legal but would spend the run on allocating
+// line buffers; the size limits themselves are covered by the unit tests.
+constexpr uint32_t kMaxWidth = 1 << 16;
 
 void read_all(RstRead* node, std::vector<uint8_t>& line) {
   std::unique_ptr<RstRead, RstEnd> reader(node);
@@ -29,6 +32,11 @@ void read_all(RstRead* node, std::vector<uint8_t>& line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  {
+    ByteArrayInputStorage storage(data, static_cast<int64_t>(size));
+    RstReadCALSRasterHeader header(storage);
+    if (header.status <= 0 || header.raster_header().width > kMaxWidth) return 0;
+  }
   std::vector<uint8_t> line;
   for (int mode : {3, 1}) {
     ByteArrayInputStorage storage(data, static_cast<int64_t>(size));

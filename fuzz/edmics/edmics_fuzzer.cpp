@@ -16,6 +16,9 @@
 namespace {
 constexpr unsigned kMaxLines = 1 << 13;
 constexpr unsigned kMaxLineBytes = 1 << 20;
+// Pages wider than this are legal but would spend the run on allocating
+// line buffers; the size limits themselves are covered by the unit tests.
+constexpr uint32_t kMaxWidth = 1 << 16;
 
 void read_all(RstRead* node, std::vector<uint8_t>& line) {
   std::unique_ptr<RstRead, RstEnd> reader(node);
@@ -31,6 +34,13 @@ void read_all(RstRead* node, std::vector<uint8_t>& line) {
 // header.
 template <class Reader, class Runs, class Header>
 void read_form(const uint8_t* data, size_t size, std::vector<uint8_t>& line) {
+  try {
+    ByteArrayInputStorage storage(data, static_cast<int64_t>(size));
+    Header header(storage);
+    if (header.status <= 0 || header.raster_header().width > kMaxWidth) return;
+  } catch (const RstStatus&) {
+    return;
+  }
   try {
     ByteArrayInputStorage storage(data, static_cast<int64_t>(size));
     read_all(Reader::create(&storage, nullptr), line);
