@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "raster/readers/RstReadCALSRaster.h"
+#include "raster/readers/RstReadEdmics.h"
 #include "raster/readers/RstReadRaster.h"
 #include "raster/readers/RstReadTIFF.h"
 
@@ -12,6 +14,10 @@ namespace {
 void register_all() {
   // The reader factory's table: 1 TIFF and TIFF-FX.
   RstReadRaster::register_format(RstReadTIFF::raster_format());
+  // 8 CALS type 1, 9 EDMICS MMR, 10 EDMICS RLC.
+  RstReadRaster::register_format(RstReadCALSRaster::raster_format());
+  RstReadRaster::register_format(RstReadEdmicsMMR::raster_format());
+  RstReadRaster::register_format(RstReadEdmicsRLC::raster_format());
 }
 
 }  // namespace
