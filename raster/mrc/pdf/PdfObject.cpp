@@ -46,8 +46,9 @@ PdfObject* pop_value() {
   PdfObject* o = pdfPop();
   if (!is_marker(o)) return o;
   PdfObject* generation = pdfPop();
+  if (generation->kind != kPdfInteger) pdfRaise(kPdfWrongKind);
   PdfObject* number = pdfPop();
-  if (generation->kind != kPdfInteger || number->kind != kPdfInteger) pdfRaise(kPdfWrongKind);
+  if (number->kind != kPdfInteger) pdfRaise(kPdfWrongKind);
   auto* ref = static_cast<PdfReference*>(pdfAlloc(sizeof(PdfReference)));
   ref->number = number->data.integer;
   ref->generation = generation->data.integer;
