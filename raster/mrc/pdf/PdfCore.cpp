@@ -1,5 +1,7 @@
 #include "raster/mrc/pdf/PdfCore.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <iterator>
 #include <new>
@@ -88,8 +90,12 @@ PdfDocument* pdfDoc() { return g_document; }
 int32_t pdfPoolCreate() {
   PdfDocument& d = doc();
   if (d.pool == nullptr) {
-    d.pool = new (std::nothrow) unsigned char[kPdfPoolSize];
-    if (d.pool == nullptr) return kPdfNoMemory;
+    // Mapped rather than allocated: pages are committed only when touched,
+    // and the region is one mapping that goes whole with the document.
+    void* region = mmap(nullptr, kPdfPoolSize, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (region == MAP_FAILED) return kPdfNoMemory;
+    d.pool = static_cast<unsigned char*>(region);
     d.blocks = new (d.pool) PdfBlockHeader[kPdfPoolBlocks];
   }
   reset_blocks(d);
@@ -98,7 +104,7 @@ int32_t pdfPoolCreate() {
 
 void pdfPoolDestroy() {
   if (g_document == nullptr) return;
-  delete[] g_document->pool;
+  if (g_document->pool != nullptr) munmap(g_document->pool, kPdfPoolSize);
   g_document->pool = nullptr;
   g_document->blocks = nullptr;
   g_document->free_blocks = 0;
