@@ -81,13 +81,27 @@ void body(void* context) {
   const int64_t skip = run.mode >= 7 ? 5 : 1;
   PdfStreamReader* r = pdfReaderCreate(skip, -1, 0);
   switch (run.mode) {
-    case 0: read_objects(r); return;
-    case 1: read_content(r); return;
-    case 2: pdfAsciiHexCreate(r); break;
-    case 3: pdfAscii85Create(r); break;
-    case 4: pdfRunLengthCreate(r); break;
-    case 5: pdfFlateCreate(r); break;
-    case 6: pdfLzwCreate(r); break;
+    case 0:
+      read_objects(r);
+      return;
+    case 1:
+      read_content(r);
+      return;
+    case 2:
+      pdfAsciiHexCreate(r);
+      break;
+    case 3:
+      pdfAscii85Create(r);
+      break;
+    case 4:
+      pdfRunLengthCreate(r);
+      break;
+    case 5:
+      pdfFlateCreate(r);
+      break;
+    case 6:
+      pdfLzwCreate(r);
+      break;
     default: {
       if (run.mode == 7) {
         pdfFlateCreate(r);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "raster/mrc/pdf/PdfCore.h"
+#include "raster/mrc/pdf/PdfLexer.h"
 #include "raster/mrc/pdf/PdfObject.h"
 
 namespace {
@@ -24,13 +25,6 @@ struct Input {
 };
 
 bool is_white(int c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-
-int hex_value(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The get-byte of decoder D over its own next(): counts the bytes delivered
 // and refuses a stream whose output passes the limit (a decompression bomb).
@@ -86,7 +80,7 @@ int hex_half(AsciiHex* d) {
     d->ended = true;
     return -1;
   }
-  const int v = hex_value(c);
+  const int v = pdfHexValue(c);
   if (v < 0) pdfRaise(kPdfMalformed);
   return v;
 }

@@ -25,14 +25,14 @@ bool pdfIsDelimiter(int c) {
 
 bool pdfIsRegular(int c) { return c > 32 && c <= 255 && !pdfIsDelimiter(c); }
 
-namespace {
-
-int hex_value(int c) {
+int pdfHexValue(int c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+namespace {
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
@@ -172,8 +172,8 @@ int32_t pdfNextToken(PdfStreamReader* r, PdfTokenBuffer* b) {
           return finish(b, kPdfTokenName);
         }
         if (k == '#') {
-          const int hi = hex_value(pdfReaderGetByte(r));
-          const int lo = hi < 0 ? -1 : hex_value(pdfReaderGetByte(r));
+          const int hi = pdfHexValue(pdfReaderGetByte(r));
+          const int lo = hi < 0 ? -1 : pdfHexValue(pdfReaderGetByte(r));
           if (lo < 0) return finish(b, kPdfTokenMalformed);
           k = hi * 16 + lo;
         }
@@ -185,7 +185,7 @@ int32_t pdfNextToken(PdfStreamReader* r, PdfTokenBuffer* b) {
       if (k == '<') return finish(b, kPdfTokenDictOpen);
       for (; k != '>'; k = pdfReaderGetByte(r)) {
         if (pdfIsWhite(k)) continue;
-        const int v = hex_value(k);
+        const int v = pdfHexValue(k);
         if (v < 0) pdfRaise(kPdfMalformed);  // also the end of data
         t.put(k >= 'a' ? k - 'a' + 'A' : k);
       }

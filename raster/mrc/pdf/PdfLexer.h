@@ -34,5 +34,7 @@ struct PdfTokenBuffer {
 bool pdfIsWhite(int c);
 bool pdfIsDelimiter(int c);
 bool pdfIsRegular(int c);
+// The value of a hexadecimal digit of either case, -1 for any other byte.
+int pdfHexValue(int c);
 
 int32_t pdfNextToken(PdfStreamReader* reader, PdfTokenBuffer* buffer);

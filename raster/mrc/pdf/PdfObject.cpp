@@ -35,8 +35,6 @@ char* copy_bytes(const char* text, int32_t length) {
   return p;
 }
 
-int hex_value(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
-
 bool is_marker(const PdfObject* o) {
   return o->kind == kPdfReference && o->data.reference == nullptr;
 }
@@ -77,8 +75,8 @@ void fill_simple(PdfObject* o, int32_t kind) {
       const int32_t n = (g_token.length + 1) / 2;
       char* p = static_cast<char*>(pdfAlloc(static_cast<uint64_t>(n) + 1));
       for (int32_t i = 0; i < n; ++i) {
-        const int hi = hex_value(g_token.text[2 * i]);
-        const int lo = 2 * i + 1 < g_token.length ? hex_value(g_token.text[2 * i + 1]) : 0;
+        const int hi = pdfHexValue(g_token.text[2 * i]);
+        const int lo = 2 * i + 1 < g_token.length ? pdfHexValue(g_token.text[2 * i + 1]) : 0;
         p[i] = static_cast<char>(hi * 16 + lo);
       }
       p[n] = '\0';
