@@ -44,7 +44,7 @@ void read_objects(PdfStreamReader* r) {
   for (int i = 0; i < 20000; ++i) {
     PdfObject* o = pdfReadObject(r);
     if (o->kind == kPdfEndOfData) return;
-    if (o->kind == kPdfStream) drain(o->stream);
+    if (o->kind == kPdfStream && o->stream != nullptr) drain(o->stream);
   }
 }
 
