@@ -35,11 +35,13 @@ TEST(PdfObjectParse, SimpleObjects) {
                         {"/A#20B", kPdfName, "A B"},
                         {"", kPdfEndOfData, ""},
                         {"cm", kPdfOperator, ""},
-                        {"R", kPdfReference, ""}};
+                        {"R", kPdfReference, ""},
+                        {"stream", kPdfStream, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(0, read_object(c.text, [&](PdfObject* o) {
                 ASSERT_EQ(o->kind, c.kind);
+                EXPECT_EQ(o->stream, nullptr);  // a bare stream keyword has no data
                 if (c.kind == kPdfInteger || c.kind == kPdfBoolean) {
                   EXPECT_EQ(std::to_string(o->data.integer), c.value);
                 }
