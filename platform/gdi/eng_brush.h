@@ -47,6 +47,10 @@ class EngBrush : public BRUSHOBJ {
   void* alloc_realized(ULONG bytes);
   void* realized();
   ULONG hatch() const { return hatch_; }
+  // The pattern surface and the translation of its pixels into the device's
+  // (null for solid brushes).
+  HSURF pattern() const { return pattern_; }
+  const EngXlate* pattern_xlate() const { return xlate_.get(); }
   ULONG realize_calls() const { return realize_calls_; }
 
   static EngBrush* from(BRUSHOBJ* brush);

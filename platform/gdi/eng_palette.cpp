@@ -141,6 +141,11 @@ std::unique_ptr<EngXlate> EngXlate::create_table(const std::vector<ULONG>& table
   }
 }
 
+EngXlate* EngXlate::from(XLATEOBJ* xlate) {
+  return xlate != nullptr && live_xlates().contains(xlate) ? static_cast<EngXlate*>(xlate)
+                                                           : nullptr;
+}
+
 ULONG EngXlate::translate(ULONG colour) const {
   if ((flXlate & XO_TABLE) != 0) return colour < table_.size() ? table_[colour] : 0;
   if ((flXlate & XO_TRIVIAL) != 0) return colour;

@@ -49,6 +49,12 @@ class EngXlate : public XLATEOBJ {
   static std::unique_ptr<EngXlate> create_table(const std::vector<ULONG>& table);
 
   ULONG translate(ULONG colour) const;
+  // The palette the colours come from (null for table translations and for
+  // colours passed unchanged).
+  const EngPalette* source_palette() const { return source_.get(); }
+
+  // The translation of a record the engine made and has not deleted, or null.
+  static EngXlate* from(XLATEOBJ* xlate);
 
  private:
   EngXlate();

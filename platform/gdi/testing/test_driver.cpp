@@ -9,6 +9,8 @@
 //   band=N          band height in rows (default 64)
 //   hooks=0x...     the device surface's hooks (default HOOK_BITBLT |
 //                   HOOK_COPYBITS)
+//   htpattern=N     GDIINFO's ulHTPatternSize (default 0)
+// A blit the device surface cannot draw itself goes back to EngBitBlt.
 // GDIINFO and DEVINFO come from the public devmode: dmPrintQuality (dots per
 // inch, default 300), the paper (dmPaperSize 1 letter, 9 A4, or
 // dmPaperWidth/dmPaperLength in tenths of a millimetre), and dmColor (2: 24-bit
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "platform/gdi/ddi_types.h"
+#include "platform/gdi/eng_blt.h"
 #include "platform/gdi/eng_brush.h"
 #include "platform/gdi/eng_clip.h"
 #include "platform/gdi/eng_palette.h"
@@ -43,6 +46,7 @@ struct TestPdev {
   LONG band_rows = 64;
   FLONG hooks = HOOK_BITBLT | HOOK_COPYBITS;
   LONG dpi = 300;
+  ULONG ht_pattern = 0;
   LONG width = 0, height = 0;
   bool colour = false;
   HSURF surface = nullptr;
@@ -111,6 +115,7 @@ void parse_options(TestPdev* p, const std::u16string& name) {
       if (key == "surface") p->device_surface = value == "device";
       if (key == "band") p->band_rows = std::clamp(std::atol(value.c_str()), 1L, 100000L);
       if (key == "hooks") p->hooks = std::strtoul(value.c_str(), nullptr, 0) & HOOK_FLAGS;
+      if (key == "htpattern") p->ht_pattern = std::strtoul(value.c_str(), nullptr, 0) % 19;
     }
     pos = end + 1;
   }
@@ -243,6 +248,7 @@ DHPDEV EnablePDEV(DEVMODEW* dm, LPWSTR, ULONG patterns, HSURF* pattern_surfaces,
     gi.denStyleStep = p->dpi / 25;
     gi.szlPhysSize = SIZEL{p->width, p->height};
     gi.ulHTOutputFormat = p->colour ? HT_FORMAT_24BPP : HT_FORMAT_1BPP;
+    gi.ulHTPatternSize = p->ht_pattern;
     gi.flHTFlags = HT_FLAG_HAS_BLACK_DYE;
     std::memcpy(caps, &gi, std::min<std::size_t>(cj_caps, sizeof gi));
     ULONG mono[2] = {0x000000, 0xFFFFFF};
@@ -381,8 +387,9 @@ BOOL NextBand(SURFOBJ* so, POINTL* pt) {
   }
 }
 
-BOOL BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* xlo, RECTL* rect,
-            POINTL* src_point, POINTL*, BRUSHOBJ* brush, POINTL*, ROP4 rop4) {
+BOOL BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* xlo,
+            RECTL* rect, POINTL* src_point, POINTL* mask_point, BRUSHOBJ* brush,
+            POINTL* brush_origin, ROP4 rop4) {
   try {
     TestPdev* p = pdev_of(target);
     if (p == nullptr || !p->device_surface || rect == nullptr) return FALSE;
@@ -398,12 +405,20 @@ BOOL BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* 
         black = false;
         break;      // WHITENESS
       case 0xF0F0:  // PATCOPY with a solid brush
-        if (brush == nullptr || brush->iSolidColor == 0xFFFFFFFF) return FALSE;
+        if (brush == nullptr || brush->iSolidColor == 0xFFFFFFFF) {
+          return EngBitBlt(target, source, mask, pco, xlo, rect, src_point, mask_point, brush,
+                           brush_origin, rop4);
+        }
         black = is_black(p, brush->iSolidColor);
         break;
       case 0xCCCC: {  // SRCCOPY from a 1-bit source
-        if (source == nullptr || source->iBitmapFormat != BMF_1BPP || src_point == nullptr) {
-          return FALSE;
+        if (source == nullptr || src_point == nullptr) return FALSE;
+        if (source->iBitmapFormat != BMF_1BPP) {
+          // The engine makes other formats into the device's; an image
+          // already in it that the band cannot take is refused.
+          if (source->iBitmapFormat == target->iBitmapFormat) return FALSE;
+          return EngBitBlt(target, source, mask, pco, xlo, rect, src_point, mask_point, brush,
+                           brush_origin, rop4);
         }
         for (const RECTL& r : parts) {
           for (LONG y = r.top; y < r.bottom; ++y) {
@@ -422,7 +437,8 @@ BOOL BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* 
         return TRUE;
       }
       default:
-        return FALSE;
+        return EngBitBlt(target, source, mask, pco, xlo, rect, src_point, mask_point, brush,
+                         brush_origin, rop4);
     }
     for (const RECTL& r : parts) {
       for (LONG y = r.top; y < r.bottom; ++y) {

@@ -11,6 +11,7 @@
 
 #include "platform/files/files.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/testing/test_driver_printer.h"
 #include "platform/modules/modules.h"
 #include "platform/spooler/spooler.h"
 #include "platform/system/system.h"
@@ -38,48 +39,18 @@ std::string run(const std::string& command) {
   return out;
 }
 
-// The driver's call log. The fixture holds the library loaded, so that the
-// log outlives each driver's last user.
-HMODULE g_driver_module = nullptr;
-
-std::string take_log() {
-  HMODULE m = g_driver_module;
-  if (m == nullptr) return "";
-  auto take = reinterpret_cast<ULONG (*)(char*, ULONG)>(GetProcAddress(m, "TestDriverTakeLog"));
-  if (take == nullptr) return "";
-  std::string log(65536, '\0');
-  ULONG n = take(log.data(), ULONG(log.size()));
-  log.resize(std::min<std::size_t>(n, log.size() - 1));
-  return log;
-}
-
 class TestDriver : public testing::Test {
  protected:
   void SetUp() override {
-    platform::set_administrator(true);
     out_ = root_.path() + "/out";
     ASSERT_TRUE(platform::make_directories(out_));
-    platform::PrinterSetup s;
-    s.name = u"Test Driver Printer";
-    s.driver_name = u"Test Driver";
-    s.driver_folder = platform::utf8_to_utf16(root_.path() + "/drivers");
-    s.driver_path = u"libkrttestdriver.so";
-    s.port = u"FILE:";
-    ASSERT_TRUE(platform::make_directories(root_.path() + "/drivers"));
-    ASSERT_EQ(platform::install_printer(s), ERROR_SUCCESS);
-    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ACCESS_USE};
-    ASSERT_TRUE(OpenPrinterW(s.name.c_str(), &printer_, &d));
-    g_driver_module = LoadLibraryW(platform::utf8_to_utf16(KRT_TEST_DRIVER_PATH).c_str());
-    ASSERT_NE(g_driver_module, nullptr);
+    ASSERT_TRUE(test_printer_.install(root_.path(), u"Test Driver Printer", KRT_TEST_DRIVER_PATH));
+    printer_ = test_printer_.printer();
   }
-  void TearDown() override {
-    FreeLibrary(g_driver_module);
-    g_driver_module = nullptr;
-    ClosePrinter(printer_);
-    platform::set_administrator(std::nullopt);
-  }
+  std::string take_log() { return test_printer_.take_log(); }
 
   platform::ScopedTestRoot root_;
+  platform::gdi::testing::TestDriverPrinter test_printer_;
   std::string out_;
   HANDLE printer_ = nullptr;
 };

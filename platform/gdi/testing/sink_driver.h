@@ -1,0 +1,35 @@
+// A DDI driver built into the process for tests and benchmarks of the
+// engine's drawing on a device surface: a 1-bit device (palette black,
+// white) of a given size, resolution and halftone pattern whose surface
+// hooks only DrvCopyBits. Each DrvCopyBits goes to the callback the device
+// was made with.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/gdi/ddi_device.h"
+
+namespace platform::gdi::testing {
+
+using CopyBitsSink = std::function<BOOL(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip,
+                                        XLATEOBJ* xlate, RECTL* rect, POINTL* source_point)>;
+
+class SinkDevice {
+ public:
+  ~SinkDevice();
+  // Null when the device cannot be enabled.
+  static std::unique_ptr<SinkDevice> create(LONG width, LONG height, LONG dpi, ULONG ht_pattern,
+                                            CopyBitsSink sink);
+  SURFOBJ* surface() const { return surface_; }
+  const CopyBitsSink& sink() const { return sink_; }
+
+ private:
+  SinkDevice() = default;
+  std::shared_ptr<DdiDriver> driver_;
+  std::shared_ptr<DdiDevice> device_;
+  SURFOBJ* surface_ = nullptr;
+  CopyBitsSink sink_;
+};
+
+}  // namespace platform::gdi::testing
