@@ -21,6 +21,8 @@ constexpr const char* kCreateText = "RstReadPNG::create()";
 constexpr size_t kSignatureBytes = 8;
 constexpr double kDefaultFileGamma = 0.45455;
 constexpr double kScreenGamma = 2.2;
+// libpng's own test for a gamma correction that changes nothing visible.
+constexpr double kGammaThreshold = 0.05;
 // Limits handed to libpng: ancillary chunks kept and the bytes one chunk may
 // allocate.
 constexpr png_uint_32 kMaxCachedChunks = 1000;
@@ -88,7 +90,12 @@ bool guarded_transform(png_structp png, png_infop info) {
     double gamma = 0;
     if (png_get_gAMA(png, info, &gamma) != 0 && gamma > 0) file_gamma = gamma;
   }
-  png_set_gamma(png, kScreenGamma, file_gamma);
+  // A file gamma the screen undoes is left alone: libpng would otherwise
+  // compose alpha in linear light through its gamma tables.
+  const double product = kScreenGamma * file_gamma;
+  if (product < 1 - kGammaThreshold || product > 1 + kGammaThreshold) {
+    png_set_gamma(png, kScreenGamma, file_gamma);
+  }
   if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
   png_read_update_info(png, info);
   return true;
