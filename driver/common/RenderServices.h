@@ -59,7 +59,9 @@ int BltFlushBand(RmPdev* pdev, int mode);
 ImgRotBuffer* ImgRotCreate();
 int ImgRotDestroy(ImgRotBuffer* buffer);
 CompInterface* CompLoadLibrary(const WCHAR* path);
-void CompUnloadLibrary(CompInterface* compression);
+// Ends the compressor and releases the library; the library's answer, 1 for
+// a null record.
+int CompUnloadLibrary(CompInterface* compression);
 
 // -------------------------------------------- extended-escape job settings
 void EscJobSettingInit(EscJobSetting* record, DWORD version, DWORD duplexCapable, DWORD kind);

@@ -6,18 +6,19 @@
 #include "platform/text/wide_string.h"
 #include "platform/win/win_records.h"
 
-WORD ItemSetVarArg(void* settings, void* deviceBlock, WORD id, WORD type, ...) {
+WORD ItemSetVarArg(void* settings, void* deviceBlock, WORD id, UINT type, ...) {
   va_list args;
   va_start(args, type);
+  const auto item_type = static_cast<WORD>(type);
   ULONGLONG value = 0;
   const void* pointer = nullptr;
   DWORD size = 0;
-  switch (type) {
+  switch (item_type) {
     case kItemTypeFlag:
     case kItemTypeI16:
     case kItemTypeU16:
       value = static_cast<WORD>(va_arg(args, int));
-      size = ItemTypeValueSize(type);
+      size = ItemTypeValueSize(item_type);
       break;
     case kItemTypeI32:
     case kItemTypeU32:
@@ -44,7 +45,7 @@ WORD ItemSetVarArg(void* settings, void* deviceBlock, WORD id, WORD type, ...) {
       break;
   }
   va_end(args);
-  if (type == kItemTypeText || type == kItemTypeStruct)
-    return ItemSetValue(id, settings, deviceBlock, type, size, &pointer);
-  return ItemSetValue(id, settings, deviceBlock, type, size, &value);
+  if (item_type == kItemTypeText || item_type == kItemTypeStruct)
+    return ItemSetValue(id, settings, deviceBlock, item_type, size, &pointer);
+  return ItemSetValue(id, settings, deviceBlock, item_type, size, &value);
 }

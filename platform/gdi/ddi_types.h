@@ -172,6 +172,13 @@ inline constexpr FLONG LA_ALTERNATE = 0x0002;
 inline constexpr FLONG LA_STARTGAP = 0x0004;
 inline constexpr FLONG LA_STYLED = 0x0008;
 
+inline constexpr ULONG JOIN_ROUND = 0;
+inline constexpr ULONG JOIN_BEVEL = 1;
+inline constexpr ULONG JOIN_MITER = 2;
+inline constexpr ULONG ENDCAP_ROUND = 0;
+inline constexpr ULONG ENDCAP_SQUARE = 1;
+inline constexpr ULONG ENDCAP_BUTT = 2;
+
 // ---- Colour translation and palettes -----------------------------------
 
 struct XLATEOBJ {

@@ -28,6 +28,10 @@ std::vector<RECTL> bands_of(const std::vector<RECTL>& input) {
   for (const RECTL& r : input) {
     if (r.left < r.right && r.top < r.bottom) in.push_back(r);
   }
+  // Rectangles by top, so that each stretch looks only at those over it.
+  std::sort(in.begin(), in.end(), [](const RECTL& a, const RECTL& b) { return a.top < b.top; });
+  std::vector<RECTL> active;
+  std::size_t next_in = 0;
   std::vector<LONG> ys;
   for (const RECTL& r : in) {
     ys.push_back(r.top);
@@ -43,9 +47,11 @@ std::vector<RECTL> bands_of(const std::vector<RECTL>& input) {
   for (std::size_t i = 0; i + 1 < ys.size(); ++i) {
     LONG y0 = ys[i], y1 = ys[i + 1];
     spans.clear();
-    for (const RECTL& r : in) {
-      if (r.top <= y0 && r.bottom >= y1) spans.push_back(Span{r.left, r.right});
-    }
+    active.erase(std::remove_if(active.begin(), active.end(),
+                                [&](const RECTL& r) { return r.bottom <= y0; }),
+                 active.end());
+    while (next_in < in.size() && in[next_in].top <= y0) active.push_back(in[next_in++]);
+    for (const RECTL& r : active) spans.push_back(Span{r.left, r.right});
     std::sort(spans.begin(), spans.end(),
               [](const Span& a, const Span& b) { return a.left < b.left; });
     std::vector<Span> merged;

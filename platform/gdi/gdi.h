@@ -15,6 +15,7 @@
 #include "platform/gdi/eng_clip.h"
 #include "platform/gdi/eng_font.h"
 #include "platform/gdi/eng_memory.h"
+#include "platform/gdi/eng_paint.h"
 #include "platform/gdi/eng_palette.h"
 #include "platform/gdi/eng_path.h"
 #include "platform/gdi/eng_stretch.h"
