@@ -97,7 +97,8 @@ namespace {
 // AVX2 where the processor has it, else two SSE halves): with
 // both values below 2^30 the sign of a difference is its top bit, and a value
 // out of range is caught by its own test whatever the differences say.
-#if defined(__x86_64__)
+// clang cannot clone function templates: its builds take the default path.
+#if defined(__x86_64__) && !defined(__clang__)
 #define CLIP_RLE_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define CLIP_RLE_CLONES
