@@ -63,14 +63,18 @@ void check_subsection(int64_t first, int64_t count) {
   if (first < 0 || count < 0 || first + count > kObjectNumberLimit) pdfRaise(kPdfMalformed);
 }
 
+bool section_was_read(int32_t offset) {
+  for (const PdfListNode* n = doc().xref->sections_read->head; n != nullptr; n = n->next) {
+    if (n->key == offset) return true;
+  }
+  return false;
+}
+
 // Every section of a Prev or XRefStm chain is read once: a chain that comes
 // back to an offset already read is refused instead of looping.
 void enter_section(int32_t offset) {
-  PdfXrefTable* table = doc().xref;
-  for (const PdfListNode* n = table->sections_read->head; n != nullptr; n = n->next) {
-    if (n->key == offset) pdfRaise(kPdfMalformed);
-  }
-  pdfListPushKeyed(table->sections_read, nullptr, offset);
+  if (section_was_read(offset)) pdfRaise(kPdfMalformed);
+  pdfListPushKeyed(doc().xref->sections_read, nullptr, offset);
 }
 
 // Root, ID, Encrypt and Info of the newest trailer (a dictionary or the
@@ -243,12 +247,16 @@ int32_t pdfReadTrailer() {
   PdfObject* trailer = pdfReadObject(r);
   if (trailer->kind != kPdfDictionary) pdfRaise(kPdfMalformed);
   const int32_t prev = trailer_prev(trailer);
-  if (d.root == nullptr) record_trailer(trailer);
+  const bool newest = d.root == nullptr;
+  if (newest) record_trailer(trailer);
   // The stream of a hybrid section holds the entries of its compressed
-  // objects; it is read for every section of the chain, not only the newest,
-  // so that an update of a hybrid file keeps the objects of its older streams.
+  // objects. It is read for the older sections of the chain as well, so that
+  // an update of a hybrid file keeps the objects of its older streams; an
+  // older trailer that repeats a stream already read adds nothing and is
+  // passed over.
   if (const PdfObject* stm = pdfDictGetRaw(trailer, "XRefStm")) {
     if (stm->kind != kPdfInteger) pdfRaise(kPdfWrongKind);
+    if (!newest && section_was_read(stm->data.integer)) return prev;
     enter_section(stm->data.integer);
     pdfReaderSeek(r, stm->data.integer);
     expect_integer(r);

@@ -115,6 +115,9 @@ PdfObject* pdfResolve(PdfObject* object) {
   DepthGuard depth;
   const PdfXrefEntry* entry = pdfXrefFind(reference.number);
   if (entry == nullptr) pdfRaise(kPdfMissing);
+  // A free entry names no object: its first field is the next free number,
+  // no offset, and a reference to it stands for null.
+  if (entry->type == kPdfXrefFree) return pdfNewObject(kPdfNull);
   if (entry->type != kPdfXrefCompressed) return read_indirect(entry->field1, reference);
 
   // The object stream itself must be an object in use.
