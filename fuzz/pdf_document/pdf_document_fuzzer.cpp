@@ -1,33 +1,14 @@
 // The PDF core's document structure over outside bytes: each input is written
 // to a file, opened, read for its information and page list, and closed.
 // Every page record is touched, and pdfClose must always return 0.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/FuzzFile.h"
 #include "raster/mrc/pdf/PdfCore.h"
 #include "raster/mrc/pdf/PdfDocument.h"
 
 namespace {
-
-const std::string& input_path() {
-  static const std::string path = "/tmp/pdf_document_fuzz." + std::to_string(getpid());
-  return path;
-}
-
-void write_input(const uint8_t* data, size_t size) {
-  const int fd = open(input_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) abort();
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) abort();
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
-}
 
 // Reads what a caller reads of each page; a bad record shows under ASan.
 void touch_pages(void* context) {
@@ -51,8 +32,7 @@ void touch_pages(void* context) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  write_input(data, size);
-  if (pdfOpen(input_path().c_str()) == 0) {
+  if (pdfOpen(fuzz_write_file("pdf_document", data, size).c_str()) == 0) {
     pdfDoc()->decoded_limit = 4 << 20;
     PdfDocInfo info{};
     if (pdfGetInfo(&info) == 0) {
