@@ -51,6 +51,10 @@ function(add_unit_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE krt_flags ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
                                         Threads::Threads)
+  # The test program's own sources are compiled unoptimised in the sanitizer
+  # build: the code under test keeps its optimisation level, while the many
+  # assertion expansions of a test file no longer dominate a cold build.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "KRT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
@@ -67,6 +71,8 @@ function(add_benchmark name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE krt_flags ${A_DEPS} benchmark::benchmark
                                         benchmark::benchmark_main)
+  # In the sanitizer build a benchmark only runs once to prove it works.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   set_property(GLOBAL APPEND PROPERTY KRT_BENCHMARKS ${name})
 endfunction()
 
