@@ -22,6 +22,7 @@
 #include "raster/core/testing/RstTestSource.h"
 #include "raster/core/testing/RstTestTempDir.h"
 #include "tiffops/common/PageExportGuard.h"
+#include "tiffops/common/PageOperations.h"
 #include "tiffops/common/PageSlotName.h"
 #include "tiffops/common/PageTempFile.h"
 #include "tiffops/common/testing/PageTestKit.h"
@@ -170,6 +171,38 @@ TEST_F(PageTempFileTest, ReplaceIsOneRenameOverTheTarget) {
   }
   EXPECT_EQ(content(target), "new image");
   EXPECT_EQ(files_in_work(), 1u);
+}
+
+TEST_F(PageTempFileTest, ReplaceThroughTempChangesTheTargetOnlyOnSuccess) {
+  const std::string page = work_ + "/page.tif";
+  const RstTestPnm original = random_page(40, 24, 3);
+  write_tiff(original, page);
+  const auto before = RstTestTempDir::read_file(page);
+  const std::string junk = work_ + "/junk.tif";
+  { std::ofstream(junk, std::ios::binary) << "II*"; }
+  auto rotate = [](const std::string& from) {
+    return [from](const char* temp) { return RotateOneTIFF(from.c_str(), 400, 400, 90, temp); };
+  };
+  // Failures: a source that cannot be opened (false), one that is no image
+  // (reported), no name (missing folder), a target that cannot be reached.
+  EXPECT_FALSE(replace_through_temp(work_.c_str(), "ROT", page.c_str(), rotate(work_ + "/none")));
+  EXPECT_THROW(replace_through_temp(work_.c_str(), "ROT", page.c_str(), rotate(junk)), RstStatus);
+  EXPECT_FALSE(replace_through_temp((work_ + "/none").c_str(), "ROT", page.c_str(), rotate(page)));
+  EXPECT_FALSE(
+      replace_through_temp(work_.c_str(), "ROT", (work_ + "/none/p.tif").c_str(), rotate(page)));
+  EXPECT_EQ(RstTestTempDir::read_file(page), before);
+  EXPECT_EQ(files_in_work(), 2u);
+  // Success: the page is the rotated image, nothing else is left.
+  ino_t written = 0;
+  EXPECT_TRUE(replace_through_temp(work_.c_str(), "ROT", page.c_str(), [&](const char* temp) {
+    written = inode(temp);
+    return rotate(page)(temp);
+  }));
+  EXPECT_EQ(inode(page), written);
+  EXPECT_EQ(files_in_work(), 2u);
+  const std::string pbm = work_ + "/page.pbm";
+  ASSERT_TRUE(original.save(pbm));
+  expect_same_pixels(tiff_pixels(page, work_), netpbm("pamflip -cw '" + pbm + "'", work_));
 }
 
 TEST(PageExportGuard, EveryExceptionBecomesTheFailureValue) {

@@ -38,3 +38,16 @@ class PageTempFile {
  private:
   std::string path_;
 };
+
+// Replaces `target` through a temporary file: a name is made with `prefix`
+// in `folder`, `write` (called with the temporary path, returning bool)
+// writes the new image there, and only when it succeeds is the file renamed
+// over `target` in one step. False when no name could be made, the writing
+// failed or the rename did: `target` is then untouched and the temporary
+// file is gone (also when `write` throws).
+template <class Write>
+bool replace_through_temp(const char* folder, const char* prefix, const char* target,
+                          Write&& write) {
+  PageTempFile temp;
+  return temp.make(folder, prefix) && write(temp.path().c_str()) && temp.replace(target);
+}

@@ -16,6 +16,7 @@
 #include "raster/core/testing/RstTestPnm.h"
 #include "raster/core/testing/RstTestSource.h"
 #include "raster/mrc/RstRegisterFormats.h"
+#include "tests/interop/RandomPnm.h"
 #include "tests/interop/ToolRun.h"
 #include "tiffops/common/PagePipeline.h"
 
@@ -27,16 +28,7 @@ namespace page_test {
 
 // A PBM of random bits (pad bits clear).
 inline RstTestPnm random_page(uint32_t width, uint32_t height, uint32_t seed) {
-  std::mt19937 rng(seed);
-  RstTestPnm p = RstTestPnm::pbm(width, {});
-  p.height = height;
-  for (uint32_t y = 0; y < height; ++y) {
-    RstTestPnm::Row row(p.row_bytes());
-    for (uint8_t& b : row) b = static_cast<uint8_t>(rng());
-    if (width % 8 != 0) row.back() &= static_cast<uint8_t>(0xFF00 >> (width % 8));
-    p.rows.push_back(row);
-  }
-  return p;
+  return random_image(RstTestPnm::Format::kPbm, width, height, seed);
 }
 
 // A page that looks like text: lines of glyph boxes of varying width with
