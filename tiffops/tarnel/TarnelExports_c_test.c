@@ -187,7 +187,11 @@ int main(int argc, char** argv) {
   }
   PageExport create = (PageExport)dlsym(library, "CreateZNMMRFile");
   CHECK(create != NULL);
-  CHECK(dlsym(library, "create_znmmr_file") == NULL); /* internals stay hidden */
+  /* The library's own C++ functions and the raster library inside it stay
+   * local. */
+  CHECK(dlsym(library, "_Z17create_znmmr_fileP16PageOutputParamsP13WorkDirBuffer") == NULL);
+  CHECK(dlsym(library, "_Z8JoinTIFFPKcS0_ijjS0_") == NULL);
+  CHECK(dlsym(library, "_Z20rst_register_formatsv") == NULL);
   if (create == NULL) return 1;
 
   char black[400], red[400];
