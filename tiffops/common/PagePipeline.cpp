@@ -42,10 +42,11 @@ RstRead* PageImageFile::open(const char* path, Reader reader) {
 bool write_page_tiff(RstRead* head, unsigned xres, unsigned yres, const char* path) {
   std::unique_ptr<RstRead, RstEnd> chain(head);
   if (!chain || path == nullptr) return false;
+  // A refused resolution is reported before the output is touched.
+  const RstWriteTIFFOption option(xres, yres, RstEncodeType::kMMR);
   FileOutputStorage storage;
   if (!storage.open(path)) return false;
   BegunFile begun(path);
-  const RstWriteTIFFOption option(xres, yres, RstEncodeType::kMMR);
   std::unique_ptr<RstWrite, RstEnd> writer(RstWriteTIFF::create(chain.get(), &storage, &option));
   if (!writer) return false;
   chain.release();  // the writer owns the chain now

@@ -75,10 +75,11 @@ TEST(PagePipeline, FailedPageLeavesNoFile) {
   const RstTestPnm grey = RstTestPnm::pgm(3, {{1, 2, 3}, {4, 5, 6}});
   EXPECT_THROW(write_page_tiff(grey.source(), 400, 400, dir.path("grey.tif").c_str()), RstStatus);
   EXPECT_FALSE(fs::exists(dir.path("grey.tif")));
-  // An old file under the name is emptied by a failed write only when the
-  // write begun; a refused resolution is reported before that.
+  // A refused resolution is reported before the output is opened: a file
+  // under the name stays as it was.
+  { std::ofstream(dir.path("zero.tif")) << "old"; }
   EXPECT_THROW(write_page_tiff(page.source(), 0, 400, dir.path("zero.tif").c_str()), RstStatus);
-  EXPECT_FALSE(fs::exists(dir.path("zero.tif")));
+  EXPECT_EQ(content(dir.path("zero.tif")), "old");
 }
 
 TEST(PagePipeline, ReaderOpensOnlyExistingFiles) {
