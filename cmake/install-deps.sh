@@ -8,7 +8,7 @@ set -eu
 pkgs="cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev
       zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libjbig-dev
       libtiff-tools netpbm jbigkit-bin libjpeg-turbo-progs ghostscript imagemagick
-      poppler-utils qpdf
+      poppler-utils qpdf img2pdf libimage-exiftool-perl
       liblcms2-dev liblcms2-utils"
 missing=""
 for p in $pkgs; do

@@ -2,35 +2,16 @@
 // first byte chooses what reads the rest through a file window: the file
 // object parser (streams read to their end), the content parser, or one
 // decoder (with a predictor stage made from the next bytes).
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/FuzzFile.h"
 #include "fuzz/FuzzInput.h"
 #include "raster/mrc/pdf/PdfCore.h"
 #include "raster/mrc/pdf/PdfFilters.h"
 #include "raster/mrc/pdf/PdfObject.h"
 
 namespace {
-
-const std::string& input_path() {
-  static const std::string path = "/tmp/pdf_objects_fuzz." + std::to_string(getpid());
-  return path;
-}
-
-void write_input(const uint8_t* data, size_t size) {
-  const int fd = open(input_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) abort();
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) abort();
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
-}
 
 void drain(PdfStreamReader* r) {
   unsigned char buffer[300];
@@ -130,8 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
   Run run{in.take(1) % 9, 0};
   if (run.mode >= 7) run.params = in.take(4);
-  write_input(data, size);
-  if (pdfOpen(input_path().c_str()) == 0) pdfGuarded(body, &run);
+  if (pdfOpen(fuzz_write_file("pdf_objects", data, size).c_str()) == 0) pdfGuarded(body, &run);
   if (pdfClose() != 0) abort();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <new>
 
+#include "raster/mrc/pdf/PdfDocument.h"
 #include "raster/mrc/pdf/PdfFile.h"
 
 namespace {
@@ -66,6 +67,8 @@ void release_all(PdfDocument& d) {
   d.pages = nullptr;
   d.root = d.info = d.encrypt = d.id = nullptr;
   d.skip_active = false;
+  d.skip_count = 0;
+  d.resolve_depth = 0;
   d.nesting = 0;
   d.compatibility = false;
   d.text_object = false;
@@ -436,7 +439,7 @@ int32_t pdfOpen(const char* path) {
 
 namespace {
 
-void read_document(void*) { pdfRaise(kPdfUnsupported); }
+void read_document(void* info) { pdfParseDocument(static_cast<PdfDocInfo*>(info)); }
 
 void run_page(void*) { pdfRaise(kPdfUnsupported); }
 
@@ -444,7 +447,10 @@ void run_page(void*) { pdfRaise(kPdfUnsupported); }
 
 int32_t pdfGetInfo(PdfDocInfo* info) {
   if (info == nullptr) return kPdfWrongKind;
-  return pdfGuarded(read_document, info);
+  *info = PdfDocInfo{};
+  const int32_t code = pdfGuarded(read_document, info);
+  if (code != kPdfOk) *info = PdfDocInfo{};  // nothing of a partial parse is used
+  return code;
 }
 
 int32_t pdfGetPage(int32_t n, void** table) {

@@ -10,6 +10,7 @@
 struct PdfList;
 struct PdfObject;
 struct PdfStreamReader;
+struct PdfXrefTable;
 
 // Error codes raised through pdfRaise and returned by the entry points.
 enum : int32_t {
@@ -109,6 +110,11 @@ int32_t pdfOperandCount();
 inline constexpr int32_t kPdfResourceDepth = 16;
 inline constexpr int32_t kPdfMaxNesting = 64;  // arrays and dictionaries in one object
 inline constexpr int64_t kPdfMaxDecodedBytes = int64_t{256} << 20;  // one stream's output
+// Resolutions met while resolving (a stream's Length, an object stream's own
+// entries) nest at most this deep.
+inline constexpr int32_t kPdfMaxResolveDepth = 8;
+// Levels of the page tree below its root.
+inline constexpr int32_t kPdfMaxPageTreeDepth = 64;
 
 struct PdfDocInfo {
   int32_t page_count;
@@ -143,7 +149,7 @@ struct PdfDocument {
   // document structure
   PdfStreamReader* document_reader = nullptr;
   int32_t version = 0;
-  PdfList* xref = nullptr;
+  PdfXrefTable* xref = nullptr;
   PdfList* pages = nullptr;
   PdfObject* root = nullptr;
   PdfObject* info = nullptr;
@@ -151,6 +157,7 @@ struct PdfDocument {
   PdfObject* id = nullptr;
   int32_t object_number = 0;
   int32_t generation = 0;
+  int32_t resolve_depth = 0;  // resolutions in progress
   // object-stream skip: while active, every byte a reader delivers is counted
   bool skip_active = false;
   int64_t skip_count = 0;

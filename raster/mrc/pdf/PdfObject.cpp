@@ -246,6 +246,52 @@ const PdfOperator* pdfFindOperator(const char* keyword) {
   return nullptr;
 }
 
+PdfObject* pdfCopyObject(const PdfObject* object) {
+  if (object == nullptr) return nullptr;
+  PdfObject* copy = pdfNewObject(object->kind);
+  copy->length = object->length;
+  copy->data = object->data;
+  copy->stream = object->stream;
+  switch (object->kind) {
+    case kPdfString:
+    case kPdfName:
+      copy->data.bytes = copy_bytes(object->data.bytes, object->length);
+      break;
+    case kPdfReference:
+      if (object->data.reference != nullptr) {
+        auto* ref = static_cast<PdfReference*>(pdfAlloc(sizeof(PdfReference)));
+        *ref = *object->data.reference;
+        copy->data.reference = ref;
+      }
+      break;
+    case kPdfArray:
+    case kPdfDictionary:
+    case kPdfStream: {
+      if (object->data.list == nullptr) break;
+      // The nodes are copied in their order; nesting is bounded by the parse.
+      PdfList* list = pdfListCreate();
+      PdfListNode** tail = &list->head;
+      for (const PdfListNode* n = object->data.list->head; n != nullptr; n = n->next) {
+        auto* node = static_cast<PdfListNode*>(pdfAlloc(sizeof(PdfListNode)));
+        node->next = nullptr;
+        node->element = pdfCopyObject(static_cast<const PdfObject*>(n->element));
+        node->key = n->key;
+        node->name = n->name != nullptr
+                         ? copy_bytes(n->name, static_cast<int32_t>(std::strlen(n->name)))
+                         : nullptr;
+        *tail = node;
+        tail = &node->next;
+        ++list->length;
+      }
+      copy->data.list = list;
+      break;
+    }
+    default:
+      break;
+  }
+  return copy;
+}
+
 PdfObject* pdfBuildArray() {
   PdfObject* array = pdfNewObject(kPdfArray);
   array->data.list = pdfListCreate();
@@ -357,7 +403,10 @@ PdfStreamReader* pdfOpenStream(PdfStreamReader* r, PdfObject* dictionary) {
   const PdfObject* length = pdfDictGet(dictionary, "Length");
   if (length == nullptr) pdfRaise(kPdfMissing);
   if (length->kind != kPdfInteger) pdfRaise(kPdfWrongKind);
+  // A negative Length, or data that would run past the end of the file, is
+  // refused rather than clipped.
   if (length->data.integer < 0) pdfRaise(kPdfMalformed);
+  if (start + length->data.integer > pdfDoc()->file_size) pdfRaise(kPdfMalformed);
   PdfStreamReader* data = pdfReaderCreate(start, length->data.integer, pdfDoc()->object_number);
   const PdfObject* filter = pdfDictGet(dictionary, "Filter");
   if (filter == nullptr) return data;

@@ -96,6 +96,10 @@ const PdfOperator* pdfFindOperator(const char* keyword);
 // Resolves an indirect reference to its object; other objects pass unchanged.
 PdfObject* pdfResolve(PdfObject* object);
 
+// A deep copy in the current scope: strings, names, arrays, dictionaries and
+// references are copied, a stream keeps its reader.
+PdfObject* pdfCopyObject(const PdfObject* object);
+
 // Collect the operand stack down to the nearest mark into an array or a
 // dictionary (raise 5 when there is no mark).
 PdfObject* pdfBuildArray();

@@ -161,7 +161,9 @@ TEST(PdfObjectStream, LengthAndFilterEntriesAreChecked) {
       {"<< /Length (3) >>", kPdfWrongKind, ""},
       {"<< /Length 5 0 R >>", kPdfMissing, ""},
       {"<< /Length -1 >>", kPdfMalformed, ""},
-      {"<< /Length 9999 >>", 0, "414243>\nendstream\n"},  // clipped to the file
+      {"<< /Length 9999 >>", kPdfMalformed, ""},        // past the end of the file
+      {"<< /Length 18 >>", 0, "414243>\nendstream\n"},  // up to the end exactly
+      {"<< /Length 19 >>", kPdfMalformed, ""},
       {"<< /Length 7 /Filter [/AHx /ASCIIHexDecode] >>", kPdfUnsupported, ""},
       {"<< /Length 7 /Filter 3 >>", kPdfUnsupported, ""},
       {"<< /Length 7 /Filter [(x)] >>", 0, "414243>"},

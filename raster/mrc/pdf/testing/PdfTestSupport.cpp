@@ -3,11 +3,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <random>
 
+#include "raster/mrc/pdf/PdfDocument.h"
 #include "raster/mrc/pdf/PdfFilters.h"
 
 std::string pdf_write_temp(const std::string& bytes) {
@@ -90,6 +92,144 @@ std::string pdf_file(const std::vector<std::string>& objects) {
   file += "trailer\n<< /Size " + std::to_string(all.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
           std::to_string(xref) + "\n%%EOF\n";
   return file;
+}
+
+PdfBuilder::PdfBuilder(const std::string& header) : bytes_(header) {}
+
+PdfXrefRow PdfBuilder::object(int32_t number, const std::string& body) {
+  const size_t offset = bytes_.size();
+  bytes_ += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+  return PdfXrefRow{number, 1, offset, 0};
+}
+
+namespace {
+
+// Runs of consecutive numbers: (first, count) pairs over rows sorted by number.
+std::vector<std::pair<int32_t, int32_t>> runs_of(std::vector<PdfXrefRow>& rows) {
+  std::sort(rows.begin(), rows.end(),
+            [](const PdfXrefRow& a, const PdfXrefRow& b) { return a.number < b.number; });
+  std::vector<std::pair<int32_t, int32_t>> runs;
+  for (const PdfXrefRow& r : rows) {
+    if (!runs.empty() && runs.back().first + runs.back().second == r.number) {
+      ++runs.back().second;
+    } else {
+      runs.emplace_back(r.number, 1);
+    }
+  }
+  return runs;
+}
+
+}  // namespace
+
+size_t PdfBuilder::classic_section(std::vector<PdfXrefRow> rows, const std::string& entries) {
+  const size_t offset = bytes_.size();
+  const auto runs = runs_of(rows);
+  bytes_ += "xref\n";
+  size_t at = 0;
+  for (const auto& [first, count] : runs) {
+    bytes_ += std::to_string(first) + " " + std::to_string(count) + "\n";
+    for (int32_t i = 0; i < count; ++i, ++at) {
+      char line[40];
+      std::snprintf(line, sizeof line, "%010llu %05llu %c \n",
+                    static_cast<unsigned long long>(rows[at].field1),
+                    static_cast<unsigned long long>(rows[at].field2),
+                    rows[at].type == 0 ? 'f' : 'n');
+      bytes_ += line;
+    }
+  }
+  bytes_ += "trailer\n<< " + entries + " >>\n";
+  return offset;
+}
+
+size_t PdfBuilder::stream_section(int32_t number, std::vector<PdfXrefRow> rows,
+                                  std::array<int, 3> w, const std::string& entries) {
+  const size_t offset = bytes_.size();
+  rows.push_back(PdfXrefRow{number, 1, offset, 0});
+  const auto runs = runs_of(rows);
+  std::string data;
+  for (const PdfXrefRow& r : rows) {
+    const uint64_t fields[3] = {static_cast<uint64_t>(r.type), r.field1, r.field2};
+    for (int f = 0; f < 3; ++f) {
+      for (int b = w[f] - 1; b >= 0; --b) {
+        data += static_cast<char>(b < 8 ? (fields[f] >> (8 * b)) & 0xFF : 0);
+      }
+    }
+  }
+  std::string index;
+  for (const auto& [first, count] : runs) {
+    index += std::to_string(first) + " " + std::to_string(count) + " ";
+  }
+  const std::string stream =
+      pdf_stream_object("/Type /XRef /Index [" + index + "] /W [" + std::to_string(w[0]) + " " +
+                            std::to_string(w[1]) + " " + std::to_string(w[2]) + "] " + entries,
+                        data);
+  bytes_ += std::to_string(number) + " 0 obj\n" + stream + "endobj\n";
+  return offset;
+}
+
+const std::string& PdfBuilder::finish(size_t startxref) {
+  bytes_ += "startxref\n" + std::to_string(startxref) + "\n%%EOF\n";
+  return bytes_;
+}
+
+namespace {
+std::optional<std::string> string_of(const char* s) {
+  if (s == nullptr) return std::nullopt;
+  return std::string(s);
+}
+}  // namespace
+
+PdfDocSummary pdf_summary_of_path(const std::string& path) {
+  PdfDocSummary s;
+  s.open_code = pdfOpen(path.c_str());
+  if (s.open_code != 0) return s;
+  PdfDocInfo info{};
+  s.code = pdfGetInfo(&info);
+  if (s.code == 0) {
+    s.page_count = info.page_count;
+    s.version = info.version;
+    s.title = string_of(info.title);
+    s.author = string_of(info.author);
+    s.subject = string_of(info.subject);
+    s.keywords = string_of(info.keywords);
+    s.creator = string_of(info.creator);
+    s.producer = string_of(info.producer);
+    s.creation_date = string_of(info.creation_date);
+    s.mod_date = string_of(info.mod_date);
+    for (int32_t n = 1; n <= info.page_count; ++n) {
+      const PdfPage* page = nullptr;
+      pdf_run([&] { page = pdfPageAt(n); });
+      if (page == nullptr) break;
+      PdfPageSummary p{};
+      if (page->media_box != nullptr) p.media_box = *page->media_box;
+      if (page->crop_box != nullptr) p.crop_box = *page->crop_box;
+      p.rotate = page->rotate;
+      p.has_contents = page->contents != nullptr;
+      p.has_resources = page->resources != nullptr;
+      s.pages.push_back(p);
+    }
+  }
+  s.close_code = pdfClose();
+  return s;
+}
+
+PdfDocSummary pdf_summary(const std::string& bytes) {
+  const std::string path = pdf_write_temp(bytes);
+  PdfDocSummary s = pdf_summary_of_path(path);
+  unlink(path.c_str());
+  return s;
+}
+
+std::string pdf_object_stream(const std::vector<std::pair<int32_t, std::string>>& objects) {
+  std::string header;
+  std::string body;
+  for (const auto& [number, text] : objects) {
+    header += std::to_string(number) + " " + std::to_string(body.size()) + " ";
+    body += text + "\n";
+  }
+  return pdf_stream_object("/Type /ObjStm /N " + std::to_string(objects.size()) + " /First " +
+                               std::to_string(header.size()),
+                           header + body);
 }
 
 std::string random_bytes(size_t n, uint32_t seed, int alphabet) {

@@ -3,8 +3,10 @@
 // and TIFF predictors) that make filter inputs in code.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,67 @@ int32_t pdf_decode(const std::string& file, std::string* out);
 // A whole PDF file: a catalog and an empty page tree as objects 1 and 2, the
 // given objects numbered from 3, a classic cross-reference table.
 std::string pdf_file(const std::vector<std::string>& objects);
+
+// One cross-reference entry a fixture writes: type 0 free, 1 in use, 2 in an
+// object stream (fields as the cross-reference stream holds them).
+struct PdfXrefRow {
+  int32_t number;
+  int32_t type;
+  uint64_t field1;
+  uint64_t field2;
+};
+
+// Writes a PDF file object by object, with classic or stream cross-reference
+// sections; an incremental update is more objects and a section with Prev.
+class PdfBuilder {
+ public:
+  explicit PdfBuilder(const std::string& header = "%PDF-1.7\n");
+  // "n 0 obj\n" body "\nendobj\n"; the row of the object at its offset.
+  PdfXrefRow object(int32_t number, const std::string& body);
+  void raw(const std::string& bytes) { bytes_ += bytes; }
+  size_t size() const { return bytes_.size(); }
+  // A classic section: the rows in subsections of consecutive numbers, then
+  // "trailer << entries >>". Returns the section's offset.
+  size_t classic_section(std::vector<PdfXrefRow> rows, const std::string& entries);
+  // A cross-reference stream object (unfiltered) with fields of widths w and
+  // Index made of the runs of consecutive numbers; the stream's own row is
+  // added. Returns the object's offset.
+  size_t stream_section(int32_t number, std::vector<PdfXrefRow> rows, std::array<int, 3> w,
+                        const std::string& entries);
+  // "startxref\n" offset "\n%%EOF\n"; the whole file.
+  const std::string& finish(size_t startxref);
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+// What pdfGetInfo gives for a file, copied out before the document closes.
+struct PdfPageSummary {
+  std::optional<PdfRect> media_box;
+  std::optional<PdfRect> crop_box;
+  int32_t rotate;
+  bool has_contents;
+  bool has_resources;
+};
+
+struct PdfDocSummary {
+  int32_t open_code = 0;
+  int32_t code = 0;  // of pdfGetInfo
+  int32_t close_code = 0;
+  int32_t page_count = 0;
+  int32_t version = 0;
+  std::optional<std::string> title, author, subject, keywords, creator, producer, creation_date,
+      mod_date;
+  std::vector<PdfPageSummary> pages;
+};
+
+// Opens a file, reads its information and pages, closes it.
+PdfDocSummary pdf_summary_of_path(const std::string& path);
+PdfDocSummary pdf_summary(const std::string& bytes);
+
+// The body of an object stream holding (number, object text) in order.
+std::string pdf_object_stream(const std::vector<std::pair<int32_t, std::string>>& objects);
 
 std::string random_bytes(size_t n, uint32_t seed, int alphabet = 256);
 
