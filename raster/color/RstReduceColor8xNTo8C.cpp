@@ -30,6 +30,25 @@ bool input_is(const RstHeader& h, std::uint32_t samples) {
          h.encode_type == RstEncodeType::kRaw;
 }
 
+// The checks every form of the three-channel reducer makes: a null input or
+// a map that is not 8 bits x 3 channels: -2; an input that is not 8 bits x 3
+// samples of raw lines: -3. False after the report.
+bool reducer3_accepts(RstRead* input, const RstColormap* map) {
+  if (!input) {
+    rst_report(RST_STATUS_BAD_ARGUMENT, kCreate3);
+    return false;
+  }
+  if (!input_is(RstHeader(*input), 3)) {
+    rst_report(RST_STATUS_BAD_LINK, kCreate3);
+    return false;
+  }
+  if (!map_is(map, 3)) {
+    rst_report(RST_STATUS_BAD_ARGUMENT, kCreate3);
+    return false;
+  }
+  return true;
+}
+
 // A shared copy of `map`, or an empty handle after -1 `text`.
 CountedPointer<RstColormap> copy_of(const RstColormap& map, const char* text) {
   CountedPointer<RstColormap> copy(
@@ -82,36 +101,14 @@ unsigned RstReduceColor8x3To8CCmap::read(void* line) {
 
 RstRead* RstReduceColor8x3To8CCmap::create(RstRead* input, const RstColormapIndexTable& table) {
   RstCreateGuard guard(input);
-  if (!input) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kCreate3);
-    return nullptr;
-  }
-  if (!input_is(RstHeader(*input), 3)) {
-    rst_report(RST_STATUS_BAD_LINK, kCreate3);
-    return nullptr;
-  }
-  if (!table.valid() || !map_is(table.colormap().get(), 3)) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kCreate3);
-    return nullptr;
-  }
+  if (!reducer3_accepts(input, table.valid() ? table.colormap().get() : nullptr)) return nullptr;
   return rst_create_end(
       static_cast<RstRead*>(new (std::nothrow) RstReduceColor8x3To8CCmap(input, table)), guard);
 }
 
 RstRead* RstReduceColor8x3To8CCmap::create(RstRead* input, CountedPointer<RstColormap> map) {
   RstCreateGuard guard(input);
-  if (!input) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kCreate3);
-    return nullptr;
-  }
-  if (!input_is(RstHeader(*input), 3)) {
-    rst_report(RST_STATUS_BAD_LINK, kCreate3);
-    return nullptr;
-  }
-  if (!map_is(map.get(), 3)) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kCreate3);
-    return nullptr;
-  }
+  if (!reducer3_accepts(input, map.get())) return nullptr;
   const RstColormapIndexTable table(std::move(map), kIndexBits);
   if (!table.valid()) return nullptr;
   return rst_create_end_inner(create(input, table), guard);
@@ -119,18 +116,7 @@ RstRead* RstReduceColor8x3To8CCmap::create(RstRead* input, CountedPointer<RstCol
 
 RstRead* RstReduceColor8x3To8CCmap::create(RstRead* input, const RstColormap& map) {
   RstCreateGuard guard(input);
-  if (!input) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kCreate3);
-    return nullptr;
-  }
-  if (!input_is(RstHeader(*input), 3)) {
-    rst_report(RST_STATUS_BAD_LINK, kCreate3);
-    return nullptr;
-  }
-  if (!map_is(&map, 3)) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kCreate3);
-    return nullptr;
-  }
+  if (!reducer3_accepts(input, &map)) return nullptr;
   CountedPointer<RstColormap> copy = copy_of(map, kCreate3);
   if (!copy) return nullptr;
   return rst_create_end_inner(create(input, std::move(copy)), guard);

@@ -12,9 +12,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <vector>
 
+#include "bench/raster/color/ColorBenchPage.h"
 #include "raster/color/RstTransformColorSRGBToITULAB.h"
 #include "raster/color/RstTransformColorTo.h"
 #include "raster/core/RstColorType.h"
@@ -23,33 +23,11 @@
 
 namespace {
 
-constexpr std::uint32_t kWidth = 2480;  // A4 at 300 dpi
-constexpr std::uint32_t kHeight = 3508;
-
-using Lines = std::vector<std::vector<std::uint8_t>>;
-
-const Lines& page() {
-  static const Lines lines = [] {
-    std::mt19937 rng(300);
-    Lines l(kHeight, std::vector<std::uint8_t>(std::size_t{kWidth} * 3));
-    for (auto& line : l) {
-      for (auto& b : line) b = static_cast<std::uint8_t>(rng());
-    }
-    return l;
-  }();
-  return lines;
-}
-
-void set_pixels(benchmark::State& state) {
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight * 3);
-}
-
 // Pulls the page through RstTransformColorTo from `source` to `target`.
 void run_chain(benchmark::State& state, const RstColorType* source, const RstColorType* target) {
   RstTestSource::Config config;
-  config.header = RstHeader(kWidth, kHeight, 8, 3, RstEncodeType::kRaw, source);
-  config.lines = page();
+  config.header = RstHeader(kBenchPageWidth, kBenchPageHeight, 8, 3, RstEncodeType::kRaw, source);
+  config.lines = bench_rgb_page();
   RstTestSource* input = RstTestSource::create(std::move(config));
   std::unique_ptr<RstRead, RstEnd> chain(RstTransformColorTo::create(input, target));
   if (!chain) {
@@ -59,10 +37,10 @@ void run_chain(benchmark::State& state, const RstColorType* source, const RstCol
   std::vector<std::uint8_t> line(chain->line_bytes());
   for (auto _ : state) {
     chain->reset();
-    for (std::uint32_t y = 0; y < kHeight; ++y) chain->read(line.data());
+    for (std::uint32_t y = 0; y < kBenchPageHeight; ++y) chain->read(line.data());
     benchmark::DoNotOptimize(line.data());
   }
-  set_pixels(state);
+  bench_set_page_counters(state);
 }
 
 cmsHPROFILE rgb_profile(double gamma) {
@@ -89,16 +67,16 @@ void run_lcms2(benchmark::State& state, cmsHPROFILE in, cmsUInt32Number in_forma
     state.SkipWithError("transform not created");
     return;
   }
-  const Lines& lines = page();
-  std::vector<std::uint8_t> line(std::size_t{kWidth} * out_channels);
+  const BenchLines& lines = bench_rgb_page();
+  std::vector<std::uint8_t> line(std::size_t{kBenchPageWidth} * out_channels);
   for (auto _ : state) {
-    for (std::uint32_t y = 0; y < kHeight; ++y) {
-      cmsDoTransform(transform, lines[y].data(), line.data(), kWidth);
+    for (std::uint32_t y = 0; y < kBenchPageHeight; ++y) {
+      cmsDoTransform(transform, lines[y].data(), line.data(), kBenchPageWidth);
     }
     benchmark::DoNotOptimize(line.data());
   }
   cmsDeleteTransform(transform);
-  set_pixels(state);
+  bench_set_page_counters(state);
 }
 
 void BM_RgbToGrayReverse(benchmark::State& state) {
