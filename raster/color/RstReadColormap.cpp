@@ -1,8 +1,10 @@
 #include "raster/color/RstReadColormap.h"
 
+#include <bit>
 #include <new>
 
 #include "raster/codec/RstReadRawFromByteArray.h"
+#include "raster/codec/RstSwapBytes16.h"
 #include "raster/core/RstCreateEnd.h"
 #include "raster/core/RstCreateGuard.h"
 #include "raster/core/RstHeader.h"
@@ -26,6 +28,15 @@ RstRead* RstReadColormap::create(const RstHeader& header) {
   // The holder ends the reader when the decorator cannot be made; it is
   // declared first, so the guard lets go of the reader before.
   RstNodeHolder<RstRead> holder(reader);
+  if (map->bits() == 16 && std::endian::native == std::endian::little) {
+    // A map packs 16-bit values most significant byte first; lines hold
+    // them in this processor's order.
+    RstRead* swapped = RstSwapBytes16::create(reader);
+    if (!swapped) return nullptr;
+    holder.release();
+    holder.reset(swapped);
+    reader = swapped;
+  }
   RstCreateGuard guard(reader);
   RstRead* node = rst_create_end(new (std::nothrow) RstReadColormap(reader, map), guard);
   if (node) holder.release();

@@ -1,8 +1,9 @@
 // The entries of a colour map as a one-line image, so that the pixel stages
 // can convert a map: width = entries, height 1, the map's bits and channels,
 // raw lines without colour map, the colour type of the header that held the
-// map. The line is the map's packed data, read in place; the reader keeps a
-// reference to the map, so the map lives as long as the reader.
+// map. The line is the map's packed data, read in place (16-bit values
+// brought into this processor's byte order, as in every line); the reader
+// keeps a reference to the map, so the map lives as long as the reader.
 #pragma once
 
 #include "raster/core/CountedPointer.h"

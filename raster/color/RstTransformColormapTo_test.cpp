@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,6 @@ TEST(RstReadColormap, PresentsTheEntriesAsOneLine) {
   const Case cases[] = {
       {"2 bits, 4 entries", 2, 1, 4, {0x1B}},
       {"8 bits x 3, 2 entries", 8, 3, 2, {1, 2, 3, 4, 5, 6}},
-      {"16 bits, 2 entries", 16, 1, 2, {0x12, 0x34, 0x56, 0x78}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,6 +99,37 @@ TEST(RstReadColormap, PresentsTheEntriesAsOneLine) {
     EXPECT_FALSE(image.colormap);
     EXPECT_EQ(Lines{c.data}, color_test_drain(reader));
   }
+}
+
+TEST(RstReadColormap, SixteenBitValuesComeInTheLinesByteOrder) {
+  const std::uint8_t packed[4] = {0x12, 0x34, 0xAB, 0xCD};  // most significant byte first
+  RstRead* reader = RstReadColormap::create(
+      color_test_header(2, 1, 8, 1, RstColorType::gray(), new RstColormap(16, 1, 2, packed)));
+  ASSERT_NE(nullptr, reader);
+  const Lines lines = color_test_drain(reader);
+  ASSERT_EQ(1u, lines.size());
+  ASSERT_EQ(4u, lines[0].size());
+  std::uint16_t values[2];
+  std::memcpy(values, lines[0].data(), 4);
+  EXPECT_EQ(0x1234, values[0]);
+  EXPECT_EQ(0xABCD, values[1]);
+}
+
+TEST(RstTransformColormapTo, SixteenBitMapKeepsItsValues) {
+  const std::uint8_t packed[4] = {0x12, 0x34, 0xFF, 0xFE};
+  RstRead* src = color_test_source(
+      color_test_header(2, 1, 8, 1, RstColorType::gray(), new RstColormap(16, 1, 2, packed)),
+      {{1, 0}});
+  RstRead* node = RstTransformColormapTo::create(src, RstColorType::rgb(), nullptr);
+  ASSERT_NE(nullptr, node);
+  const RstHeader h(*node);
+  ASSERT_TRUE(h.colormap);
+  EXPECT_EQ(16u, h.colormap->bits());
+  for (std::uint32_t c = 0; c < 3; ++c) {
+    EXPECT_EQ(0x1234u, h.colormap->value(0, c));
+    EXPECT_EQ(0xFFFEu, h.colormap->value(1, c));
+  }
+  node->end();
 }
 
 TEST(RstReadColormap, RefusesAHeaderWithoutMap) {

@@ -1,11 +1,14 @@
 #include "raster/color/RstWriteColormap.h"
 
+#include <bit>
 #include <new>
 
+#include "raster/codec/RstSwapBytes16.h"
 #include "raster/codec/RstWriteMemory.h"
 #include "raster/core/RstCreateEnd.h"
 #include "raster/core/RstCreateGuard.h"
 #include "raster/core/RstHeader.h"
+#include "raster/core/RstNodeHolder.h"
 #include "raster/core/RstRead.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
@@ -37,7 +40,18 @@ RstWrite* RstWriteColormap::create(RstRead* input, CountedPointer<RstColormap>& 
     rst_report(RST_STATUS_BAD_LINK, kText);
     return nullptr;
   }
-  RstWrite* sink = RstWriteMemory::create(input, reinterpret_cast<char*>(target->data()),
+  // Lines hold 16-bit values in this processor's order; a map packs them
+  // most significant byte first.
+  RstNodeHolder<RstRead> swapped;
+  RstRead* source = input;
+  if (h.bits_per_sample == 16 && std::endian::native == std::endian::little) {
+    source = RstSwapBytes16::create(input);
+    if (!source) return nullptr;
+    swapped.reset(source);
+  }
+  RstWrite* sink = RstWriteMemory::create(source, reinterpret_cast<char*>(target->data()),
                                           static_cast<int>(line), line);
-  return rst_create_end_inner(sink, guard);
+  if (!sink) return nullptr;
+  swapped.release();
+  return rst_create_end(sink, guard);
 }

@@ -1,5 +1,7 @@
 // Stores a one-line image into a colour map: the line's pixels become the
-// entries (entries = width, the image's bits and samples per pixel).
+// entries (entries = width, the image's bits and samples per pixel); 16-bit
+// samples, in this processor's order on the line, are packed most
+// significant byte first like every map.
 #pragma once
 
 #include "raster/core/CountedPointer.h"
