@@ -1,6 +1,7 @@
 #include "raster/color/RstTransformColor.h"
 
 #include "raster/core/RstHeader.h"
+#include "raster/core/RstNodeHolder.h"
 
 RstRead* RstTransformColor::create(RstRead* input, ColorTransformer* transformer,
                                    const RstColorType* color_type) {
@@ -22,6 +23,9 @@ RstRead* RstTransformColor::create(RstRead* input, ColorTransformer* transformer
 }
 
 RstRead* RstTransformColor::create_previous(RstRead* input, const ColorTransformerList& list) {
+  // The stages made so far are ended when a later one fails, so that the
+  // input goes back to the caller with nothing hanging on it.
+  RstNodeHolder<RstRead> made;
   RstRead* current = input;
   for (std::size_t i = 0; i + 1 < list.size(); ++i) {
     RstCreateGuard guard(current);
@@ -40,8 +44,11 @@ RstRead* RstTransformColor::create_previous(RstRead* input, const ColorTransform
     if (!stage) return nullptr;
     copy.release();
     if (!rst_create_end(static_cast<RstRead*>(stage), guard)) return nullptr;
+    made.release();
+    made.reset(stage);
     current = stage;
   }
+  made.release();
   return current;
 }
 

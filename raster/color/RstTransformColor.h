@@ -15,6 +15,7 @@
 #include "raster/color/ColorTransformer.h"
 #include "raster/color/ColorTransformerList.h"
 #include "raster/core/RstCreateEnd.h"
+#include "raster/core/RstNodeHolder.h"
 #include "raster/core/RstProcess.h"
 
 class RstColorType;
@@ -85,9 +86,13 @@ RstRead* RstTransformColor::create_from_list(RstRead* input, const ColorTransfor
   }
   RstRead* previous = create_previous(input, list);
   if (!previous) return nullptr;
+  // The stages before the last are ended when the last cannot be made.
+  RstNodeHolder<RstRead> made(previous != input ? previous : nullptr);
   std::unique_ptr<ColorTransformer> last;
   if (ColorTransformer* entry = list.back()) last = entry->clone();
   Stage* stage = new (std::nothrow) Stage(previous, last.get(), color_type);
   if (stage) last.release();
-  return rst_create_end(static_cast<RstRead*>(stage), guard);
+  RstRead* result = rst_create_end(static_cast<RstRead*>(stage), guard);
+  if (result) made.release();
+  return result;
 }

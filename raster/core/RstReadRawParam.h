@@ -17,8 +17,8 @@ struct RstReadRawParam {
   uint64_t data_size() const { return uint64_t{stride} * header.height; }
 
   // A raw reader (RstReadRaw) of this description over the storage, or null
-  // after a report. Defined with the raw reader in raster/readers; only code
-  // that links the readers calls it.
+  // after a report. Defined with the raw reader in raster/codec; only code
+  // that links the codecs calls it.
   RstRead* create_reader(InputStorage* storage) const;
 
   RstHeader header;

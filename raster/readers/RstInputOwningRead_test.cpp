@@ -18,7 +18,7 @@
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/core/testing/RstTestSource.h"
 #include "raster/readers/RstReadCode.h"
-#include "raster/readers/RstReadRaw.h"
+#include "raster/codec/RstReadRaw.h"
 
 namespace {
 

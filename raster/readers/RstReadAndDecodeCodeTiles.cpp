@@ -12,7 +12,7 @@
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
 #include "raster/readers/RstReadCode.h"
-#include "raster/readers/RstReadRaw.h"
+#include "raster/codec/RstReadRaw.h"
 
 namespace {
 constexpr const char* kCreateText = "RstReadAndDecodeCodeTiles::create()";

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "raster/core/RstCodedBlockReader.h"
-#include "raster/readers/RstReadData.h"
+#include "raster/codec/RstReadData.h"
 
 class RstReadCode : public RstReadData, public RstCodedBlockReader {
  public:

@@ -8,7 +8,7 @@
 #include "raster/core/ByteArrayInputStorage.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestReportScope.h"
-#include "raster/readers/BitReverseInput.h"
+#include "raster/codec/BitReverseInput.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "raster/readers/RstReadRaw.h"
+#include "raster/codec/RstReadRaw.h"
 
 class RstReadRawDepth16 : public RstReadRaw {
  public:

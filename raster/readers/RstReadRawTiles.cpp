@@ -3,7 +3,7 @@
 #include <new>
 
 #include "raster/core/RstCreateEnd.h"
-#include "raster/readers/RstReadRaw.h"
+#include "raster/codec/RstReadRaw.h"
 
 RstRead* RstReadRawTiles::create(InputStorage* storage, const RstHeader& header,
                                  CountedPointer<RstTileSpecArray> tiles, int bit_reverse) {

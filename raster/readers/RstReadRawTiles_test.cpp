@@ -13,7 +13,7 @@
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestReadAll.h"
 #include "raster/core/testing/RstTestReportScope.h"
-#include "raster/readers/BitReverseInput.h"
+#include "raster/codec/BitReverseInput.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "raster/readers/RstReadRaw.h"
+#include "raster/codec/RstReadRaw.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include "raster/core/ByteArrayInputStorage.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestReportScope.h"
-#include "raster/readers/BitReverseInput.h"
+#include "raster/codec/BitReverseInput.h"
 #include "raster/readers/RstReadRawDepth16.h"
-#include "raster/readers/RstReadRawFromByteArray.h"
+#include "raster/codec/RstReadRawFromByteArray.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "raster/core/RstStatusCenter.h"
 #include "raster/readers/RstReadAndDecodeTIFFCode.h"
 #include "raster/readers/RstReadTIFFRaw.h"
-#include "raster/readers/RstSwapBytes16.h"
+#include "raster/codec/RstSwapBytes16.h"
 
 namespace {
 constexpr const char* kText = "RstReadTIFFOneIFD::create()";

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "raster/readers/BitReverseInput.h"
+#include "raster/codec/BitReverseInput.h"
 #include "raster/readers/RstReadTiles.h"
 
 class RstReadTilesAndAlignX : public RstReadTiles {

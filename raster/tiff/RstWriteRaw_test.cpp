@@ -1,4 +1,4 @@
-#include "raster/tiff/RstWriteRaw.h"
+#include "raster/codec/RstWriteRaw.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "raster/core/testing/RstTestSource.h"
 #include "raster/core/testing/RstTestTempDir.h"
 #include "raster/readers/RstReadCode.h"
-#include "raster/tiff/RstWriteMemory.h"
+#include "raster/codec/RstWriteMemory.h"
 
 namespace {
 

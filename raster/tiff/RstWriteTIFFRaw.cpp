@@ -2,7 +2,7 @@
 
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
-#include "raster/tiff/RstWriteRaw.h"
+#include "raster/codec/RstWriteRaw.h"
 #include "raster/tiff/RstWriteTIFFBuild.h"
 
 RstWriteTIFFRaw* RstWriteTIFFRaw::create(RstRead* link, OutputStorage* storage,

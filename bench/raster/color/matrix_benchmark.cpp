@@ -8,9 +8,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <vector>
 
+#include "bench/raster/color/ColorBenchPage.h"
 #include "raster/color/RstTransformColorMatrix.h"
 #include "raster/core/RstColorType.h"
 #include "raster/core/RstRoot.h"
@@ -18,32 +18,11 @@
 
 namespace {
 
-constexpr std::uint32_t kWidth = 2480;  // A4 at 300 dpi
-constexpr std::uint32_t kHeight = 3508;
-
-using Lines = std::vector<std::vector<std::uint8_t>>;
-
-const Lines& page() {
-  static const Lines lines = [] {
-    std::mt19937 rng(300);
-    Lines l(kHeight, std::vector<std::uint8_t>(std::size_t{kWidth} * 3));
-    for (auto& line : l) {
-      for (auto& b : line) b = static_cast<std::uint8_t>(rng());
-    }
-    return l;
-  }();
-  return lines;
-}
-
-void set_pixels(benchmark::State& state) {
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight * 3);
-}
-
 void BM_MatrixStageRgbToGrey(benchmark::State& state) {
   RstTestSource::Config config;
-  config.header = RstHeader(kWidth, kHeight, 8, 3, RstEncodeType::kRaw, RstColorType::rgb());
-  config.lines = page();
+  config.header =
+      RstHeader(kBenchPageWidth, kBenchPageHeight, 8, 3, RstEncodeType::kRaw, RstColorType::rgb());
+  config.lines = bench_rgb_page();
   RstTestSource* source = RstTestSource::create(std::move(config));
   RstDoubleMatrix luminance;
   const double row[3] = {0.2126, 0.7152, 0.0722};
@@ -57,10 +36,10 @@ void BM_MatrixStageRgbToGrey(benchmark::State& state) {
   std::vector<std::uint8_t> line(stage->line_bytes());
   for (auto _ : state) {
     stage->reset();
-    for (std::uint32_t y = 0; y < kHeight; ++y) stage->read(line.data());
+    for (std::uint32_t y = 0; y < kBenchPageHeight; ++y) stage->read(line.data());
     benchmark::DoNotOptimize(line.data());
   }
-  set_pixels(state);
+  bench_set_page_counters(state);
 }
 
 void BM_Lcms2RgbToGrey(benchmark::State& state) {
@@ -82,16 +61,16 @@ void BM_Lcms2RgbToGrey(benchmark::State& state) {
     state.SkipWithError("transform not created");
     return;
   }
-  const Lines& lines = page();
-  std::vector<std::uint8_t> line(kWidth);
+  const BenchLines& lines = bench_rgb_page();
+  std::vector<std::uint8_t> line(kBenchPageWidth);
   for (auto _ : state) {
-    for (std::uint32_t y = 0; y < kHeight; ++y) {
-      cmsDoTransform(transform, lines[y].data(), line.data(), kWidth);
+    for (std::uint32_t y = 0; y < kBenchPageHeight; ++y) {
+      cmsDoTransform(transform, lines[y].data(), line.data(), kBenchPageWidth);
     }
     benchmark::DoNotOptimize(line.data());
   }
   cmsDeleteTransform(transform);
-  set_pixels(state);
+  bench_set_page_counters(state);
 }
 
 BENCHMARK(BM_MatrixStageRgbToGrey)->Unit(benchmark::kMillisecond);

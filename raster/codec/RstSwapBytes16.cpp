@@ -1,4 +1,4 @@
-#include "raster/readers/RstSwapBytes16.h"
+#include "raster/codec/RstSwapBytes16.h"
 
 #include <cstdint>
 #include <new>

@@ -1,4 +1,4 @@
-#include "raster/readers/PlacedInputWindow.h"
+#include "raster/codec/PlacedInputWindow.h"
 
 #include <gtest/gtest.h>
 

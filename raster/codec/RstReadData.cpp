@@ -1,4 +1,4 @@
-#include "raster/readers/RstReadData.h"
+#include "raster/codec/RstReadData.h"
 
 #include <new>
 

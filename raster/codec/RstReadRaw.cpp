@@ -1,4 +1,4 @@
-#include "raster/readers/RstReadRaw.h"
+#include "raster/codec/RstReadRaw.h"
 
 #include <algorithm>
 #include <cstring>

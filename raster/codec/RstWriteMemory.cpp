@@ -1,4 +1,4 @@
-#include "raster/tiff/RstWriteMemory.h"
+#include "raster/codec/RstWriteMemory.h"
 
 #include <new>
 #include <utility>

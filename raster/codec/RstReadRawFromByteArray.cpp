@@ -1,4 +1,4 @@
-#include "raster/readers/RstReadRawFromByteArray.h"
+#include "raster/codec/RstReadRawFromByteArray.h"
 
 #include <memory>
 
@@ -7,7 +7,7 @@
 #include "raster/core/RstReadRawParam.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
-#include "raster/readers/RstReadRaw.h"
+#include "raster/codec/RstReadRaw.h"
 
 RstRead* RstReadRawFromByteArray::create(const void* bytes, const RstHeader& header,
                                          unsigned stride, bool bottom_up, bool bit_reverse) {

@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "raster/core/InputStorage.h"
-#include "raster/readers/PlacedInputWindow.h"
+#include "raster/codec/PlacedInputWindow.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/RstRead.h"
-#include "raster/readers/BitReverseInput.h"
+#include "raster/codec/BitReverseInput.h"
 
 class RstReadData : public RstRead {
  public:

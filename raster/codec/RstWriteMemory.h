@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "raster/core/ByteArrayOutputStorage.h"
-#include "raster/tiff/RstWriteRaw.h"
+#include "raster/codec/RstWriteRaw.h"
 
 class RstWriteMemory : public RstWriteRaw {
  public:

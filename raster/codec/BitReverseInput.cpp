@@ -1,4 +1,4 @@
-#include "raster/readers/BitReverseInput.h"
+#include "raster/codec/BitReverseInput.h"
 
 #include <array>
 

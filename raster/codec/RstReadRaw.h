@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "raster/core/RstReadRawParam.h"
-#include "raster/readers/RstReadData.h"
+#include "raster/codec/RstReadData.h"
 
 class RstReadRaw : public RstReadData {
  public:

@@ -1,4 +1,4 @@
-#include "raster/tiff/RstWriteRaw.h"
+#include "raster/codec/RstWriteRaw.h"
 
 #include <algorithm>
 #include <cstring>
