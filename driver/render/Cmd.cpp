@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
+#include "driver/common/RmPdev.h"
 #include "driver/render/CmdPattern.h"
 
 namespace {
@@ -588,5 +588,47 @@ int CmdFreeSavedArea(RmJobData* job) {
   if (job == nullptr || job->capture.capturePlane1 == nullptr) return 0;
   std::free(job->capture.capturePlane1);
   job->capture.capturePlane1 = nullptr;
+  return 1;
+}
+
+namespace {
+// A path's vertices in one buffer: far more than any page holds, well below
+// what a 64-bit size can express.
+constexpr LONGLONG kMaxBufferPoints = LONGLONG{1} << 26;
+}  // namespace
+
+int CmdAllocPointBuffer(RmPdev* pdev, LONG count) {
+  if (pdev == nullptr || pdev->jobData == nullptr) return 0;
+  if (count <= 0 || LONGLONG{count} > kMaxBufferPoints) return 0;
+  RmJobData& job = *pdev->jobData;
+  if (job.bandPoints == nullptr || job.bandPointCapacity < count) {
+    const size_t bytes = static_cast<size_t>(LONGLONG{count} * sizeof(RmJobPoint));
+    auto* grown = static_cast<RmJobPoint*>(std::realloc(job.bandPoints, bytes));
+    if (grown == nullptr) return 0;  // the old buffer, if any, stays
+    job.bandPoints = grown;
+    job.bandPointCapacity = count;
+  }
+  job.bandPointCount = 0;
+  return 1;
+}
+
+int CmdFreePointBuffer(RmPdev* pdev) {
+  if (pdev == nullptr || pdev->jobData == nullptr || pdev->jobData->bandPoints == nullptr) return 0;
+  RmJobData& job = *pdev->jobData;
+  std::free(job.bandPoints);
+  job.bandPoints = nullptr;
+  job.bandPointCapacity = 0;
+  job.bandPointCount = 0;
+  return 1;
+}
+
+int CmdAppendPoint(RmPdev* pdev, LONG x, LONG y) {
+  if (pdev == nullptr || pdev->jobData == nullptr) return 0;
+  RmJobData& job = *pdev->jobData;
+  if (job.bandPoints == nullptr || job.bandPointCount < 0 ||
+      job.bandPointCount >= job.bandPointCapacity) {
+    return 0;
+  }
+  job.bandPoints[job.bandPointCount++] = RmJobPoint{x, y};
   return 1;
 }

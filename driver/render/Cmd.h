@@ -62,3 +62,13 @@ int CmdDrawBitsClipped(RmJobData* job, LONG x, LONG y, LONG width, LONG height, 
 // when the area is empty or outside the band, -1 when no memory.
 int CmdSaveArea(RmJobData* job, POINTL corner1, POINTL corner2);
 int CmdFreeSavedArea(RmJobData* job);
+
+// The point buffer of the job record for the path back end's vertices.
+// Allocates room for `count` points once per job record (a buffer of that
+// size or more stays, a smaller one grows) and empties it: 1, or 0 when the
+// count is not positive, too large or cannot be allocated.
+int CmdAllocPointBuffer(RmPdev* pdev, LONG count);
+// Releases it: 1, 0 when there is none.
+int CmdFreePointBuffer(RmPdev* pdev);
+// Appends a point: 1, 0 when the buffer is missing or full.
+int CmdAppendPoint(RmPdev* pdev, LONG x, LONG y);

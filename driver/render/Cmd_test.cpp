@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "driver/common/RmPdev.h"
 #include "driver/render/CmdPattern.h"
 
 namespace {
@@ -41,6 +42,13 @@ struct Band {
     std::free(job->capture.capturePlane2);
   }
   PageOutputParams& page() { return job->page; }
+  // A fixed, irregular background on both planes.
+  void fillBackground() {
+    for (size_t i = 0; i < black.size(); ++i) {
+      black[i] = static_cast<BYTE>(0x5A ^ (i * 37));
+      if (!red.empty()) red[i] = static_cast<BYTE>(0x33 ^ (i * 11));
+    }
+  }
   static bool bit(const std::vector<BYTE>& plane, int rowBytes, int x, int y) {
     return (plane[static_cast<size_t>(y) * rowBytes + x / 8] >> (7 - x % 8)) & 1;
   }
@@ -239,11 +247,7 @@ TEST(CmdFillSpan, EveryOperationMatchesThePixelModel) {
           for (int x = 0; x < 16; ++x) {
             for (int w = 1; w <= 70; w += (w < 10 ? 1 : 7)) {
               Band band(96, 2, 3, two != 0);
-              // A fixed background on both planes.
-              for (size_t i = 0; i < band.black.size(); ++i) {
-                band.black[i] = static_cast<BYTE>(0x5A ^ (i * 37));
-                if (two) band.red[i] = static_cast<BYTE>(0x33 ^ (i * 11));
-              }
+              band.fillBackground();
               const std::vector<BYTE> black0 = band.black, red0 = band.red;
               PageOutputParams& p = band.page();
               p.fillKind = kind;
@@ -312,10 +316,7 @@ TEST(CmdDrawBits, EveryOperationMatchesThePixelModel) {
           for (int x = 0; x < 16; ++x) {
             for (int w = 1; w <= 70; w += (w < 10 ? 1 : 7)) {
               Band band(96, 2, 0, two != 0);
-              for (size_t i = 0; i < band.black.size(); ++i) {
-                band.black[i] = static_cast<BYTE>(0x5A ^ (i * 37));
-                if (two) band.red[i] = static_cast<BYTE>(0x33 ^ (i * 11));
-              }
+              band.fillBackground();
               const std::vector<BYTE> black0 = band.black, red0 = band.red;
               PageOutputParams& p = band.page();
               p.fillKind = kind;
@@ -433,6 +434,34 @@ TEST(CmdFillSpan, BitmapBrushRowsOfWidthThreeAndTen) {
     for (int px = 0; px < 80; ++px) EXPECT_EQ(band.blackBit(px, 0), px % w == 0) << px;
     band.job->bitmapBrush = nullptr;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CmdPointBuffer, AppendsStopAtTheCapacityAndBadCountsAnswerZero) {
+  auto job = std::make_unique<RmJobData>();
+  auto pdev = std::make_unique<RmPdev>();
+  pdev->jobData = job.get();
+  EXPECT_EQ(CmdAppendPoint(pdev.get(), 1, 2), 0);  // no buffer yet
+  EXPECT_EQ(CmdAllocPointBuffer(pdev.get(), 0), 0);
+  EXPECT_EQ(CmdAllocPointBuffer(pdev.get(), -5), 0);
+  EXPECT_EQ(CmdAllocPointBuffer(pdev.get(), INT32_MAX), 0);
+  ASSERT_EQ(CmdAllocPointBuffer(pdev.get(), 3), 1);
+  for (LONG i = 0; i < 3; ++i) EXPECT_EQ(CmdAppendPoint(pdev.get(), i, -i), 1);
+  EXPECT_EQ(CmdAppendPoint(pdev.get(), 9, 9), 0);
+  EXPECT_EQ(job->bandPointCount, 3);
+  EXPECT_EQ(job->bandPoints[2].x, 2);
+  EXPECT_EQ(job->bandPoints[2].y, -2);
+  ASSERT_EQ(CmdAllocPointBuffer(pdev.get(), 2), 1);  // the larger buffer stays, emptied
+  EXPECT_EQ(job->bandPointCapacity, 3);
+  EXPECT_EQ(job->bandPointCount, 0);
+  ASSERT_EQ(CmdAllocPointBuffer(pdev.get(), 10), 1);  // grows
+  EXPECT_EQ(job->bandPointCapacity, 10);
+  EXPECT_EQ(CmdFreePointBuffer(pdev.get()), 1);
+  EXPECT_EQ(CmdFreePointBuffer(pdev.get()), 0);
+  EXPECT_EQ(CmdAllocPointBuffer(nullptr, 3), 0);
 }
 
 }  // namespace
