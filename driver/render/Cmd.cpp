@@ -6,6 +6,7 @@
 
 #include "driver/common/RmPdev.h"
 #include "driver/render/CmdPattern.h"
+#include "driver/render/CmdUserPattern.h"
 
 namespace {
 
@@ -245,7 +246,7 @@ void DrawBitsRow(RmJobData* job, const Span& span, LONG x, LONG width, BYTE* sou
   const LONG pageRow = span.row + static_cast<LONG>(b.bandTop);
   int L = 0;
   int rows = 0;
-  const BYTE* tile = CmdGetPattern(&b, g, &L, &rows);
+  const BYTE* tile = CmdGetPattern(job, g, &L, &rows);
   BYTE mask[kMaxTileRowBytes];
   CmdPatternRowShifted(tile, L, rows, (st.fillKind == 2 && mode <= 0) ? 2 : 1, x, pageRow, mask);
   const BYTE invert = st.fillKind == 2 ? 0xFF : 0x00;
@@ -262,7 +263,7 @@ void DrawBitsRow(RmJobData* job, const Span& span, LONG x, LONG width, BYTE* sou
     source[i] = v;
   }
   if (b.planeMode == 0 && b.textDensity != 0 && mode == 1) {
-    CmdTextDensity(&b, x, pageRow, static_cast<int>(bytes), source);
+    CmdTextDensity(job, x, pageRow, static_cast<int>(bytes), source);
   }
   const size_t rowStart = size_t{b.rowBytes} * static_cast<size_t>(span.row) + span.firstByte;
   BYTE* B = planes.target + rowStart;
@@ -463,12 +464,16 @@ int CmdFillSpan(RmJobData* job, LONG x, LONG y, LONG width) {
   const LONG pageRow = span.row + static_cast<LONG>(b.bandTop);
   BYTE base[kMaxTileRowBytes];
   int L = 2;
-  if (g == 0 || g >= 255) {
+  int userRows = 0;
+  if (const BYTE* user = CmdUserPattern(job, b.drawColour, &L, &userRows)) {
+    // A listed colour uses its user tile whatever its grey level.
+    CmdPatternRow(user, L, userRows, st.fillKind, span.x, pageRow, base);
+  } else if (g == 0 || g >= 255) {
     const bool ink = (g == 0) != (st.fillKind == 2);
     base[0] = base[1] = ink ? 0xFF : 0x00;
   } else {
     int rows = 0;
-    const BYTE* tile = CmdGetPattern(&b, g, &L, &rows);
+    const BYTE* tile = CmdGetPattern(job, g, &L, &rows);
     CmdPatternRow(tile, L, rows, st.fillKind, span.x, pageRow, base);
   }
   if (st.hatchStyle == 0 || st.hatchBackGrey != -1)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "driver/render/CmdUserPattern.h"
+
 namespace {
 
 // The ordered-dither thresholds of the 16 x 16 grey cell: a permutation of
@@ -81,9 +83,8 @@ LONG FloorMod(LONG a, LONG m) {
 
 BYTE CmdGreyThreshold(int row, int column) { return kThreshold[row & 15][column & 15]; }
 
-const BYTE* CmdGetPattern(const PageOutputParams* block, int grey, int* rowBytes, int* rows) {
-  // User patterns are looked up by the job that loaded them (CmdUserPattern).
-  (void)block;
+const BYTE* CmdGetPattern(const RmJobData* job, int grey, int* rowBytes, int* rows) {
+  if (const BYTE* user = CmdUserPattern(job, job->page.drawColour, rowBytes, rows)) return user;
   *rowBytes = kCmdGreyRowBytes;
   *rows = kCmdGreyRows;
   return kGreyTiles[std::clamp(grey, 0, kCmdGreyPatternCount - 1)].data();
@@ -120,12 +121,12 @@ int CmdPatternRowShifted(const BYTE* tile, int rowBytes, int rows, int kind, LON
 
 int CmdClampTextDensity(int density) { return std::clamp(density, -100, 127); }
 
-void CmdTextDensity(const PageOutputParams* block, LONG x, LONG y, int count, BYTE* row) {
-  const int d = CmdClampTextDensity(block->textDensity);
+void CmdTextDensity(const RmJobData* job, LONG x, LONG y, int count, BYTE* row) {
+  const int d = CmdClampTextDensity(job->page.textDensity);
   if (d == 0 || count <= 0) return;
   int rowBytes = 0;
   int rows = 0;
-  const BYTE* tile = CmdGetPattern(block, d < 0 ? 200 + 2 * d : 2 * d, &rowBytes, &rows);
+  const BYTE* tile = CmdGetPattern(job, d < 0 ? 200 + 2 * d : 2 * d, &rowBytes, &rows);
   BYTE mask[4];
   CmdPatternRowShifted(tile, rowBytes, rows, 2, x, y, mask);
   for (int i = 0; i < count; ++i) {

@@ -22,8 +22,8 @@ BYTE CmdGreyThreshold(int row, int column);
 
 // The tile of grey `grey` (values from 256 up and negative values read as the
 // nearest end), or the user tile of `drawColour` when user patterns are
-// loaded. Writes the row bytes and the row count.
-const BYTE* CmdGetPattern(const PageOutputParams* block, int grey, int* rowBytes, int* rows);
+// loaded by the job. Writes the row bytes and the row count.
+const BYTE* CmdGetPattern(const RmJobData* job, int grey, int* rowBytes, int* rows);
 
 // The hatch tile of a style 2 to 7, or null.
 const BYTE* CmdHatchTile(int style);
@@ -41,4 +41,4 @@ int CmdClampTextDensity(int density);
 
 // Thins (density below 0) or thickens a 1-bit row of `count` bytes drawn at
 // page pixel x of page row y.
-void CmdTextDensity(const PageOutputParams* block, LONG x, LONG y, int count, BYTE* row);
+void CmdTextDensity(const RmJobData* job, LONG x, LONG y, int count, BYTE* row);

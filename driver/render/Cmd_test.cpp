@@ -382,11 +382,11 @@ TEST(CmdPattern, ThresholdIsAPermutationAndPatternsNest) {
     for (int c = 0; c < 16; ++c) seen.insert(CmdGreyThreshold(r, c));
   }
   EXPECT_EQ(seen.size(), 256u);
-  PageOutputParams block{};
+  auto block = std::make_unique<RmJobData>();
   int L = 0, rows = 0;
   for (int g = 0; g < 256; ++g) {
-    const BYTE* a = CmdGetPattern(&block, g, &L, &rows);
-    const BYTE* b = CmdGetPattern(&block, g + 1, &L, &rows);
+    const BYTE* a = CmdGetPattern(block.get(), g, &L, &rows);
+    const BYTE* b = CmdGetPattern(block.get(), g + 1, &L, &rows);
     int inkA = 0, inkB = 0;
     for (int i = 0; i < 32; ++i) {
       ASSERT_EQ(b[i] & ~a[i], 0) << g;
@@ -398,24 +398,24 @@ TEST(CmdPattern, ThresholdIsAPermutationAndPatternsNest) {
       ASSERT_EQ(inkB, 0);
     }
   }
-  const BYTE* one = CmdGetPattern(&block, 1, &L, &rows);
+  const BYTE* one = CmdGetPattern(block.get(), 1, &L, &rows);
   EXPECT_EQ(one[11 * 2] & 0x10, 0);  // row 11, column 3 is the white pixel
-  const BYTE* almost = CmdGetPattern(&block, 254, &L, &rows);
+  const BYTE* almost = CmdGetPattern(block.get(), 254, &L, &rows);
   EXPECT_NE(almost[15 * 2 + 1] & 0x10, 0);  // row 15, column 11
   EXPECT_NE(almost[7 * 2] & 0x10, 0);       // row 7, column 3
-  EXPECT_EQ(CmdGetPattern(&block, 300, &L, &rows)[0], 0);
+  EXPECT_EQ(CmdGetPattern(block.get(), 300, &L, &rows)[0], 0);
 }
 
 TEST(CmdPattern, TextDensityIsClampedSoTheGreyNeverGoesNegative) {
   EXPECT_EQ(CmdClampTextDensity(-500), -100);
   EXPECT_EQ(CmdClampTextDensity(500), 127);
-  PageOutputParams block{};
-  block.textDensity = -1000;
+  auto block = std::make_unique<RmJobData>();
+  block->page.textDensity = -1000;
   BYTE row[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-  CmdTextDensity(&block, 0, 0, 4, row);  // grey 0: inverted mask is empty, all thinned
+  CmdTextDensity(block.get(), 0, 0, 4, row);  // grey 0: inverted mask is empty, all thinned
   for (BYTE b : row) EXPECT_EQ(b, 0);
-  block.textDensity = 1000;
-  CmdTextDensity(&block, 0, 0, 4, row);  // grey 254: nearly solid
+  block->page.textDensity = 1000;
+  CmdTextDensity(block.get(), 0, 0, 4, row);  // grey 254: nearly solid
   for (BYTE b : row) EXPECT_NE(b, 0);
 }
 
