@@ -26,6 +26,7 @@ struct PageLayoutRecord;
 struct VarArray;
 struct DevFontCursor;
 struct DddRecord;
+struct JobPaperGeometry;
 
 // ------------------------------------------------------------------ output
 // Appends a terminated ANSI text, without its terminator, to the job's main
@@ -107,6 +108,11 @@ int VarArrayFree(VarArray* array);
 // ------------------------------------------------------------ driver data
 // Whether a driver-data paper record's paper code differs from 256.
 BOOL DAccessIsPaperWord82Not256(const DddRecord* paperRecord);
+// Whether a sheet side fed from paper source `kind` is printed (1) or
+// skipped (0): the source's and the output tray's driver-data bytes, and for
+// automatic selection and the bypass tray the size-fits flag of the paper
+// geometry `side` (may be null) and the media type's byte.
+int DddKindAllowsOutput(RmPdev* pdev, const JobPaperGeometry* side, int kind);
 
 // ------------------------------------------------ document-monitor client
 // Forward to the client's exports while it is loaded; 0 otherwise.

@@ -5,12 +5,21 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/job/DAccess.h"
 #include "driver/job/Item.h"
+#include "driver/render/Pdev.h"
+#include "driver/settings/defaults/DAccess.h"
 #include "driver/settings/items/Item.h"
 
 namespace {
 
 constexpr WORD kDeviceVersionItem = 5404;
+
+// The setting items and paper sources DddKindAllowsOutput reads.
+constexpr WORD kOutputTrayItem = 266;
+constexpr WORD kMediaTypeItem = 388;
+constexpr int kAutoSelectSource = 7;
+constexpr int kBypassSource = 4;
 
 // The 16-bit fax items and the text fax items, in the order they are copied.
 constexpr WORD kFaxWordItems[] = {1794, 1796, 1800, 1801, 1802, 1803, 376,  377,  1804, 379,
@@ -33,6 +42,34 @@ LONG TruncateFloat(float value) {
   if (!(value > -2147483648.0f)) return value != value ? 0 : INT32_MIN;
   if (value >= 2147483648.0f) return INT32_MAX;
   return static_cast<LONG>(value);
+}
+
+// 0 only when the value entry of item 388's current value links to a record
+// whose byte can be read and is 0; a value the driver data does not list,
+// or a link to another kind of record, allows output.
+int MediaTypeAllowsOutput(RmPdev* pdev) {
+  ULONGLONG slot = 0;
+  WORD type = 0;
+  DWORD size = 0;
+  if (ItemGetValue(kMediaTypeItem, &pdev->settings, pdev->deviceBlock, &type, &size, &slot) !=
+      kItemOk) {
+    return 1;
+  }
+  void* entry = nullptr;
+  if (DAccessFindItemRecord(FALSE, pdev->modelFile, pdev->commonFile, kMediaTypeItem, &slot,
+                            nullptr, &entry) != kDddOk) {
+    return 1;
+  }
+  DddRecord* linked = nullptr;
+  const int code = DAccessReadLinkedRecord(TRUE, pdev->modelFile, pdev->commonFile,
+                                           static_cast<DddRecord*>(entry), nullptr, &linked);
+  DAccessFreeRecord(&entry, -1);
+  if (code != kDddOk) return 1;
+  BYTE byte = 1;
+  const bool readable = DAccessGetKind19Byte16(linked, &byte) == 0;
+  void* record = linked;
+  DAccessFreeRecord(&record, -1);
+  return readable && byte == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -85,6 +122,40 @@ void SettingsCopyFaxItems(void* destination, void* source) {
     if (text == nullptr) continue;
     ItemSetVarArg(destination, nullptr, id, UINT{kItemTypeText}, text);
   }
+}
+
+int DddKindByte(RmPdev* pdev, WORD key, WORD pseudoItem) {
+  if (pdev == nullptr) return 1;
+  // The pseudo items map to the source and output records with the key
+  // taken from the value's first 16 bits.
+  void* found = nullptr;
+  WORD kind = 0;
+  if (DAccessFindItemRecord(TRUE, pdev->modelFile, pdev->commonFile, pseudoItem, &key, &kind,
+                            &found) != kDddOk) {
+    return 1;
+  }
+  BYTE byte = 1;
+  const bool readable = DAccessGetPseudoByte64(static_cast<DddRecord*>(found), &byte) == 0;
+  DAccessFreeRecord(&found, -1);
+  return readable && byte == 0 ? 0 : 1;
+}
+
+int DddKindAllowsOutput(RmPdev* pdev, const JobPaperGeometry* side, int kind) {
+  if (pdev == nullptr) return 0;
+  const bool sideRefused = side != nullptr && side->sizeFits == 0;
+  if (kind == kAutoSelectSource) {
+    if (sideRefused) return 0;
+  } else {
+    // A kind no 16-bit key can name has no source record.
+    if (kind > 0 && kind <= 0xFFFF &&
+        DddKindByte(pdev, static_cast<WORD>(kind), kDddPseudoItemSource) == 0) {
+      return 0;
+    }
+    if (kind == kBypassSource && (sideRefused || MediaTypeAllowsOutput(pdev) == 0)) return 0;
+  }
+  const WORD tray = PdevGetItemWord(pdev, kOutputTrayItem);
+  if (tray != 0 && DddKindByte(pdev, tray, kDddPseudoItemOutput) == 0) return 0;
+  return 1;
 }
 
 LONG IntHypot(LONG a, LONG b) {

@@ -34,6 +34,23 @@ int JobDeviceVersionAtLeast(RmPdev* pdev, DWORD v);
 // another. Items the source cannot present are copied as 0 or left alone.
 void SettingsCopyFaxItems(void* destination, void* source);
 
+// The pseudo items that address driver-data records by a key: the paper
+// sources (source records) and the output trays (output records).
+inline constexpr WORD kDddPseudoItemSource = 32770;
+inline constexpr WORD kDddPseudoItemOutput = 32771;
+
+// The byte a source or output record gives its key: 0 only when the record
+// of the pseudo item (kDddPseudoItemSource or kDddPseudoItemOutput) for
+// `key` exists, its byte can be read (driver data of level 512 or more) and
+// is 0; 1 otherwise, so that driver data without the byte allows everything.
+int DddKindByte(RmPdev* pdev, WORD key, WORD pseudoItem);
+
+// Whether a sheet side of paper source `kind` is printed: 1 print, 0 skip.
+// `side` (may be null) is the paper geometry of the page set-up; its last
+// field, the size-fits flag, is the side's output flag. Declared for the job
+// side in RenderServices.h.
+int DddKindAllowsOutput(RmPdev* pdev, const JobPaperGeometry* side, int kind);
+
 // The smallest integer not less than the length of (a, b); |a| or |b| when
 // the other is 0.
 LONG IntHypot(LONG a, LONG b);
