@@ -147,4 +147,109 @@ TEST(CmdFillFigures, WindingStarKeepsItsCentre) {
   EXPECT_TRUE(winding.ink(50, 20));
 }
 
+TEST(CmdFillPolygon, PassingThroughAVertexKeepsTheRowWhole) {
+  // A diamond: rows 10 (left and right vertices, passed through) and every
+  // other row are one run without a gap.
+  Band band(40, 40);
+  const RmJobPoint diamond[] = {{20, 2}, {32, 10}, {20, 30}, {8, 10}};
+  EXPECT_EQ(CmdFillPolygon(band.job.get(), diamond, 4, band.all(), 0), 1);
+  for (int y = 3; y < 30; ++y) {
+    int first = -1, last = -1, n = 0;
+    for (int x = 0; x < 40; ++x) {
+      if (!band.ink(x, y)) continue;
+      if (first < 0) first = x;
+      last = x;
+      ++n;
+    }
+    ASSERT_GT(n, 0) << y;
+    EXPECT_EQ(n, last - first + 1) << y;
+  }
+  EXPECT_TRUE(band.ink(8, 10));
+  EXPECT_TRUE(band.ink(31, 10));
+  EXPECT_FALSE(band.ink(7, 10));
+}
+
+TEST(CmdFillPolygon, BowTieCentreOnARow) {
+  // Both edges cross row 10 at the same pixel: the row is filled across.
+  Band band(32, 32);
+  const RmJobPoint bowTie[] = {{0, 0}, {20, 20}, {20, 0}, {0, 20}};
+  EXPECT_EQ(CmdFillPolygon(band.job.get(), bowTie, 4, band.all(), 0), 1);
+  for (int x = 0; x < 20; ++x) EXPECT_TRUE(band.ink(x, 10)) << x;
+  EXPECT_FALSE(band.ink(20, 10));
+  EXPECT_FALSE(band.ink(10, 4));  // between the two triangles
+  EXPECT_TRUE(band.ink(3, 5));
+}
+
+TEST(CmdFillPolygon, RectilinearAndSlopedOutlinesOfOneShapeAgree) {
+  // An L made of horizontal and vertical edges, and the same L with one
+  // corner cut by a sloped edge of one pixel: they differ only near the cut.
+  const RmJobPoint l[] = {{2, 2}, {20, 2}, {20, 8}, {9, 8}, {9, 20}, {2, 20}};
+  const RmJobPoint cut[] = {{2, 2}, {20, 2}, {20, 8}, {10, 8}, {9, 9}, {9, 20}, {2, 20}};
+  Band a(32, 32), b(32, 32);
+  EXPECT_EQ(CmdFillPolygon(a.job.get(), l, 6, a.all(), 0), 1);
+  EXPECT_EQ(CmdFillPolygon(b.job.get(), cut, 7, b.all(), 0), 1);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      if (x >= 8 && x <= 10 && y >= 7 && y <= 9) continue;
+      EXPECT_EQ(a.ink(x, y), b.ink(x, y)) << x << ", " << y;
+    }
+  }
+  // The inner corner's rows are whole.
+  for (int x = 2; x < 20; ++x) EXPECT_TRUE(a.ink(x, 8)) << x;
+  EXPECT_FALSE(a.ink(12, 9));
+}
+
+TEST(CmdFillPolygon, CoordinatesOutOfRangeAreRefused) {
+  Band band(16, 16);
+  const RmJobPoint far[] = {{0, 0}, {kCmdMaxPolygonCoordinate + 1, 0}, {0, 8}};
+  EXPECT_EQ(CmdFillPolygon(band.job.get(), far, 3, band.all(), 0), 0);
+  EXPECT_EQ(band.count(), 0);
+}
+
+testing::Message Show(const CmdSegment& s) {
+  return testing::Message() << "(" << s.x0 << ", " << s.y0 << ")-(" << s.x1 << ", " << s.y1 << ")";
+}
+
+TEST(CmdClipSegmentToPolygon, FirstInsideStretchKeepingTheDirection) {
+  const RmJobPoint square[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  const RmJobPoint notch[] = {{0, 0},  {30, 0}, {30, 20}, {20, 20},
+                              {20, 5}, {10, 5}, {10, 20}, {0, 20}};
+  const RmJobPoint triangle[] = {{0, 0}, {10, 0}, {5, 10}};
+  struct Case {
+    const char* what;
+    const RmJobPoint* points;
+    LONG count;
+    CmdSegment in;
+    int code;
+    CmdSegment out;
+  };
+  const Case cases[] = {
+      {"across", square, 4, {-5, 5, 15, 5}, 1, {0, 5, 10, 5}},
+      {"across, drawn the other way", square, 4, {15, 5, -5, 5}, 1, {10, 5, 0, 5}},
+      {"down a column", square, 4, {4, -3, 4, 30}, 1, {4, 0, 4, 10}},
+      {"through two corners", square, 4, {-5, -5, 15, 15}, 1, {0, 0, 10, 10}},
+      {"from inside out", square, 4, {5, 5, 20, 8}, 1, {5, 5, 10, 6}},
+      {"wholly inside", square, 4, {2, 2, 8, 3}, 1, {2, 2, 8, 3}},
+      {"outside", square, 4, {20, 0, 30, 10}, 2, {20, 0, 30, 10}},
+      {"along an edge keeps its length", square, 4, {0, 0, 10, 0}, 1, {0, 0, 10, 0}},
+      {"along an edge and beyond", square, 4, {-4, 10, 14, 10}, 1, {0, 10, 10, 10}},
+      {"only the first of two inside stretches", notch, 8, {-5, 12, 35, 12}, 1, {0, 12, 10, 12}},
+      {"meeting only the apex", triangle, 3, {5, 10, 5, 20}, 1, {5, 10, 5, 10}},
+      {"a point inside", square, 4, {3, 3, 3, 3}, 1, {3, 3, 3, 3}},
+      {"a point on the outline", square, 4, {10, 3, 10, 3}, 1, {10, 3, 10, 3}},
+      {"a point outside", square, 4, {13, 3, 13, 3}, 2, {13, 3, 13, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CmdSegment s = c.in;
+    EXPECT_EQ(CmdClipSegmentToPolygon(&s, c.points, c.count), c.code);
+    EXPECT_TRUE(s.x0 == c.out.x0 && s.y0 == c.out.y0 && s.x1 == c.out.x1 && s.y1 == c.out.y1)
+        << Show(s);
+  }
+  CmdSegment s{0, 0, 5, 5};
+  EXPECT_EQ(CmdClipSegmentToPolygon(&s, square, 2), 0);
+  EXPECT_EQ(CmdClipSegmentToPolygon(&s, nullptr, 4), 0);
+  EXPECT_EQ(CmdClipSegmentToPolygon(nullptr, square, 4), 0);
+}
+
 }  // namespace

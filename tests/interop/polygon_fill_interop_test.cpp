@@ -1,5 +1,5 @@
 // The band rasteriser's polygon fill against Ghostscript's eofill of the
-// same outlines at 600 dpi.
+// same outlines at 600 dpi, and with the non-zero winding rule against its fill.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -39,6 +39,22 @@ std::vector<Shape> Shapes() {
        {{{1100, 450}, {1500, 450}, {1500, 850}, {1100, 850}},
         {{1200, 550}, {1400, 550}, {1400, 750}, {1200, 750}}}},
       {"wide sliver", {{{40, 950}, {1700, 1000}, {60, 1010}}}},
+      {"diamond passing through vertices on rows",
+       {{{1600, 450}, {1750, 600}, {1600, 800}, {1450, 600}}}},
+      {"square with a hole drawn the other way",
+       {{{100, 1040}, {400, 1040}, {400, 1190}, {100, 1190}},
+        {{150, 1080}, {150, 1150}, {350, 1150}, {350, 1080}}}},
+      {"notch with a concave vertex on a row",
+       {{{500, 1040}, {650, 1100}, {800, 1040}, {800, 1190}, {500, 1190}}}},
+      {"rectilinear staircase",
+       {{{900, 1040},
+         {1000, 1040},
+         {1000, 1090},
+         {1100, 1090},
+         {1100, 1140},
+         {1200, 1140},
+         {1200, 1190},
+         {900, 1190}}}},
   };
 }
 
@@ -99,7 +115,9 @@ long long Differences(const std::vector<unsigned char>& a, const std::vector<uns
   return n;
 }
 
-TEST(PolygonFillInterop, EvenOddFillsMatchGhostscriptAt600Dpi) {
+// Fills every shape by our rasteriser and by Ghostscript with one rule
+// (eofill, or fill for the non-zero winding rule) and compares the pages.
+void CompareWithGhostscript(bool winding) {
   TempDir dir;
   const std::vector<Shape> shapes = Shapes();
   std::ofstream ps(dir.path() / "shapes.ps");
@@ -112,7 +130,7 @@ TEST(PolygonFillInterop, EvenOddFillsMatchGhostscriptAt600Dpi) {
       for (std::size_t i = 1; i < f.size(); ++i) ps << f[i].x << ' ' << f[i].y << " lineto\n";
       ps << "closepath\n";
     }
-    ps << "eofill\n";
+    ps << (winding ? "fill\n" : "eofill\n");
   }
   ps << "showpage\n";
   ps.close();
@@ -143,7 +161,7 @@ TEST(PolygonFillInterop, EvenOddFillsMatchGhostscriptAt600Dpi) {
       sizes.push_back(static_cast<LONG>(f.size()));
     }
     EXPECT_EQ(CmdFillFigures(job.get(), points.data(), sizes.data(),
-                             static_cast<LONG>(sizes.size()), FALSE, clip, 0),
+                             static_cast<LONG>(sizes.size()), winding ? TRUE : FALSE, clip, 0),
               1);
   }
   std::vector<unsigned char> ours(std::size_t{kWidth} * kHeight);
@@ -152,11 +170,17 @@ TEST(PolygonFillInterop, EvenOddFillsMatchGhostscriptAt600Dpi) {
       ours[y * kWidth + x] = (plane[y * p.rowBytes + x / 8] >> (7 - x % 8)) & 1;
     }
   }
+  const long long differing = Differences(ours, theirs);
+  ::testing::Test::RecordProperty("pixels_differing", std::to_string(differing));
   const long long allowed = std::int64_t{kWidth} * kHeight * 2 / 10000;
-  EXPECT_LE(Differences(ours, theirs), allowed);
+  EXPECT_LE(differing, allowed);
   long long ink = 0;
   for (unsigned char v : ours) ink += v;
   EXPECT_GT(ink, 200000);  // the shapes were drawn at all
 }
+
+TEST(PolygonFillInterop, EvenOddFillsMatchGhostscriptAt600Dpi) { CompareWithGhostscript(false); }
+
+TEST(PolygonFillInterop, WindingFillsMatchGhostscriptAt600Dpi) { CompareWithGhostscript(true); }
 
 }  // namespace
