@@ -53,7 +53,10 @@ int CmdFillSpan(RmJobData* job, LONG x, LONG y, LONG width);
 int BandFillRect(RmJobData* job, POINTL topLeft, POINTL bottomRight);
 
 // Writes one row of a 1-bit bitmap (modified in place) at (x, y); mode 0 or
-// less: plane by colour, 1 black plane, 2 red plane.
+// less: plane by colour, 1 black plane, 2 red plane. The row is drawn when it
+// lies in the band (its bottom edge included), whether or not the bitmap's
+// other rows (`height` of them) do: a bitmap cut by a band boundary keeps
+// the rows of each band.
 int CmdDrawBits(RmJobData* job, LONG x, LONG y, LONG width, LONG height, BYTE* source, int mode);
 int CmdDrawBitsClipped(RmJobData* job, LONG x, LONG y, LONG width, LONG height, BYTE* source,
                        LONG clipLeft, LONG clipRight, int mode);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -357,6 +358,48 @@ TEST(CmdDrawBitsClipped, WritesOnlyInsideTheClip) {
   EXPECT_EQ(CmdDrawBitsClipped(band.job.get(), 3, 0, 32, 1, source.data(), 10, 20, 1), 1);
   for (int px = 0; px < 64; ++px) EXPECT_EQ(band.blackBit(px, 0), px >= 10 && px < 20) << px;
   EXPECT_EQ(CmdDrawBitsClipped(band.job.get(), 3, 0, 32, 1, source.data(), 40, 50, 1), 0);
+}
+
+TEST(CmdDrawBits, RowsOnTheBandBottomAndBitmapsReachingBeyondIt) {
+  // A band of rows 100 to 104: row 104 is its bottom edge, held in the
+  // plane's extra row.
+  Band band(20, 4, 100);
+  CmdSetRop(band.job.get(), 'n', 'c');
+  struct Case {
+    const char* what;
+    LONG y, height;
+    int drawn;
+  };
+  const Case cases[] = {
+      {"a row on the bottom edge", 4, 1, 1},
+      {"a row below the band", 5, 1, 0},
+      {"a row above the band", -1, 1, 0},
+      {"the first row of a bitmap reaching below the band", 2, 10, 1},
+      {"a row of a bitmap that began above the band", 0, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int clipped = 0; clipped <= 1; ++clipped) {
+      std::fill(band.black.begin(), band.black.end(), 0);
+      std::vector<BYTE> row = {0xFF, 0xFF, 0xF0};
+      const int answer =
+          clipped != 0
+              ? CmdDrawBitsClipped(band.job.get(), 0, c.y, 20, c.height, row.data(), 0, 20, 1)
+              : CmdDrawBits(band.job.get(), 0, c.y, 20, c.height, row.data(), 1);
+      EXPECT_EQ(answer, c.drawn) << "clipped " << clipped;
+      int ink = 0;
+      for (int y = 0; y <= 4; ++y) {
+        for (int x = 0; x < 20; ++x) {
+          const bool on = band.blackBit(x, y);
+          ink += on;
+          if (c.drawn != 0) {
+            EXPECT_EQ(on, y == c.y) << x << ", " << y;
+          }
+        }
+      }
+      EXPECT_EQ(ink, c.drawn != 0 ? 20 : 0) << "clipped " << clipped;
+    }
+  }
 }
 
 TEST(CmdSaveArea, XorFillReadsTheSavedCopy) {
