@@ -2,6 +2,7 @@
 // fill, 1-bit glyph rows of a dense text page, and polygon fills.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -78,5 +79,25 @@ void BM_PolygonFill(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * std::int64_t{kWidth} * kHeight);
 }
 BENCHMARK(BM_PolygonFill)->Unit(benchmark::kMillisecond);
+
+// A flattened circle of 720 vertices filling most of the page's width: every
+// vertex lies on a row, so the scan meets vertices on about every tenth row.
+void BM_PolygonFillCircle(benchmark::State& state) {
+  Page page;
+  CmdSetRop(page.job.get(), 'n', 'o');
+  std::vector<RmJobPoint> circle(720);
+  for (std::size_t i = 0; i < circle.size(); ++i) {
+    const double a = 2 * 3.14159265358979 * static_cast<double>(i) / circle.size();
+    circle[i] = RmJobPoint{static_cast<LONG>(2480 + 2300 * std::cos(a)),
+                           static_cast<LONG>(3508 + 2300 * std::sin(a))};
+  }
+  const RECTL clip{0, 0, kWidth, kHeight};
+  for (auto _ : state) {
+    CmdFillPolygon(page.job.get(), circle.data(), static_cast<LONG>(circle.size()), clip, 0);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * std::int64_t{4600} * 4600);
+}
+BENCHMARK(BM_PolygonFillCircle)->Unit(benchmark::kMillisecond);
 
 }  // namespace

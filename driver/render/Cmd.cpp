@@ -1,6 +1,7 @@
 #include "driver/render/Cmd.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,6 +32,18 @@ struct Span {
   }
 };
 
+// The drawing state as the drawings read it (0 kind read as 1, 0
+// operation as copy).
+CmdDrawState DrawState(const PageOutputParams& b) {
+  CmdDrawState st{};
+  st.fillKind = b.fillKind == 0 ? 1 : b.fillKind;
+  st.rasterOp = b.rasterOp == 0 ? kCmdOpCopy : b.rasterOp;
+  st.fillGrey = b.fillGrey;
+  st.hatchBackGrey = b.hatchBackGrey;
+  st.hatchStyle = b.hatchStyle;
+  return st;
+}
+
 // Clips (x, y, width) to the band and to the planes. False when nothing of it
 // lies in the band.
 bool ClipSpan(const PageOutputParams& b, LONG x, LONG y, LONG width, Span* span) {
@@ -48,8 +61,10 @@ bool ClipSpan(const PageOutputParams& b, LONG x, LONG y, LONG width, Span* span)
   left = std::max<LONGLONG>(left, b.bandLeft);
   end = std::min<LONGLONG>(end, right);
   if (end <= left) return false;
-  const LONGLONG x0 = left - b.bandLeft;
-  const LONGLONG w = end - left;
+  // Both are positive here: unsigned arithmetic keeps the divisions plain
+  // shifts.
+  const auto x0 = static_cast<ULONGLONG>(left - b.bandLeft);
+  const auto w = static_cast<ULONGLONG>(end - left);
   const int s = static_cast<int>(x0 % 8);
   const int c = static_cast<int>((x0 + w) % 8);
   const int p = c != 0 ? 8 - c : 0;
@@ -138,15 +153,79 @@ void FillByte(int op, BYTE* B, BYTE* R, BYTE P, BYTE m, Saved saved) {
   }
 }
 
+// Whole bytes of a one-plane operation: B := B op P.
+template <int Op>
+BYTE Apply(BYTE b, BYTE p) {
+  if constexpr (Op == kCmdOpOr) return static_cast<BYTE>(b | p);
+  if constexpr (Op == kCmdOpAnd) return static_cast<BYTE>(b & p);
+  if constexpr (Op == kCmdOpXor) return static_cast<BYTE>(b ^ p);
+  return p;
+}
+template <int Op>
+std::uint64_t Apply(std::uint64_t b, std::uint64_t p) {
+  if constexpr (Op == kCmdOpOr) return b | p;
+  if constexpr (Op == kCmdOpAnd) return b & p;
+  if constexpr (Op == kCmdOpXor) return b ^ p;
+  return p;
+}
+
+// Bytes from .. to - 1 of one plane row, all of whose bits change, with the
+// repeating pattern row P of L bytes (byte i uses P[i mod L]). A pattern
+// whose length divides 8 is written eight bytes at a time.
+template <int Op>
+void FillWholeBytes(BYTE* B, LONG from, LONG to, const BYTE* P, int L) {
+  LONG i = from;
+  int j = static_cast<int>(from % L);
+  if (8 % L == 0) {
+    BYTE eight[8];
+    for (int k = 0; k < 8; ++k) eight[k] = P[(j + k) % L];
+    std::uint64_t w = 0;
+    std::memcpy(&w, eight, 8);
+    for (; i + 8 <= to; i += 8) {
+      std::uint64_t b = 0;
+      std::memcpy(&b, B + i, 8);
+      b = Apply<Op>(b, w);
+      std::memcpy(B + i, &b, 8);
+    }
+  }
+  for (; i < to; ++i) {
+    B[i] = Apply<Op>(B[i], P[j]);
+    if (++j == L) j = 0;
+  }
+}
+
 void WritePattern(RmJobData* job, const Span& span, const Planes& planes, int op, const BYTE* P,
                   int L) {
   const PageOutputParams& b = job->page;
   const size_t rowStart = size_t{b.rowBytes} * static_cast<size_t>(span.row) + span.firstByte;
   BYTE* B = planes.target + rowStart;
   BYTE* R = planes.companion != nullptr ? planes.companion + rowStart : nullptr;
+  const bool saved = op == kCmdOpXor && job->capture.captureState == 3;
+  if (R == nullptr && !saved && span.n > 2) {
+    // One plane: the two edge bytes under their masks, the bytes between
+    // whole.
+    FillByte(op, B, nullptr, P[0], span.mask(0), Saved{});
+    const LONG last = span.n - 1;
+    FillByte(op, B + last, nullptr, P[last % L], span.mask(last), Saved{});
+    switch (op) {
+      case kCmdOpOr:
+        FillWholeBytes<kCmdOpOr>(B, 1, last, P, L);
+        break;
+      case kCmdOpAnd:
+        FillWholeBytes<kCmdOpAnd>(B, 1, last, P, L);
+        break;
+      case kCmdOpXor:
+        FillWholeBytes<kCmdOpXor>(B, 1, last, P, L);
+        break;
+      default:
+        FillWholeBytes<kCmdOpCopy>(B, 1, last, P, L);
+        break;
+    }
+    return;
+  }
   for (LONG i = 0; i < span.n; ++i) {
-    const Saved saved = op == kCmdOpXor ? SavedBytes(job, span, i) : Saved{};
-    FillByte(op, B + i, R != nullptr ? R + i : nullptr, P[i % L], span.mask(i), saved);
+    const Saved s = saved ? SavedBytes(job, span, i) : Saved{};
+    FillByte(op, B + i, R != nullptr ? R + i : nullptr, P[i % L], span.mask(i), s);
   }
 }
 
@@ -174,28 +253,57 @@ int BitmapBrushRow(const RmJobData* job, LONG x, LONG pageRow, int kind, BYTE* o
   return CmdPatternRow(tile, static_cast<int>(L), 1, kind, x, 0, out);
 }
 
-// The source bits o .. o + 7 of a row of `bits` bits; bits outside it read 0.
-BYTE SourceByteAt(const BYTE* source, LONGLONG bits, LONGLONG o) {
-  unsigned value = 0;
-  for (int k = 0; k < 8; ++k) {
-    const LONGLONG bit = o + k;
-    value <<= 1;
-    if (bit >= 0 && bit < bits && (source[bit / 8] & (0x80 >> (bit % 8)))) value |= 1;
+// The source row read at a bit offset: byte i of the result holds source
+// bits d + 8i .. d + 8i + 7, bytes outside the row reading 0. Bits past the
+// row's width within its last byte are read as they are; the span's masks
+// keep them out of the planes.
+class ShiftedSource {
+ public:
+  ShiftedSource(const BYTE* source, LONGLONG bytes, LONGLONG d)
+      : source_(source),
+        bytes_(bytes),
+        k0_(d >= 0 ? d / 8 : -((7 - d) / 8)),
+        shift_(static_cast<int>(d - 8 * k0_)) {}
+  BYTE operator()(LONG i) const {
+    const LONGLONG k = k0_ + i;
+    const unsigned hi = at(k);
+    if (shift_ == 0) return static_cast<BYTE>(hi);
+    return static_cast<BYTE>((hi << shift_) | (at(k + 1) >> (8 - shift_)));
   }
-  return static_cast<BYTE>(value);
+  // Byte i where both source bytes it takes lie inside the row.
+  BYTE inside(LONG i) const {
+    const BYTE* p = source_ + (k0_ + i);
+    if (shift_ == 0) return p[0];
+    return static_cast<BYTE>((unsigned{p[0]} << shift_) | (unsigned{p[1]} >> (8 - shift_)));
+  }
+
+ private:
+  unsigned at(LONGLONG k) const { return k >= 0 && k < bytes_ ? source_[k] : 0u; }
+  const BYTE* source_;
+  LONGLONG bytes_;
+  LONGLONG k0_;
+  int shift_;
+};
+
+template <int Op>
+void BitsByte(BYTE* B, BYTE s, BYTE m) {
+  s &= m;
+  if constexpr (Op == kCmdOpOr) *B |= s;
+  if constexpr (Op == kCmdOpAnd) *B &= static_cast<BYTE>(s | ~m);
+  if constexpr (Op == kCmdOpXor) *B ^= s;
+  if constexpr (Op == kCmdOpCopy) *B = static_cast<BYTE>((*B & ~m) | s);
 }
 
-// Reads a byte of the source at a bit offset: whole bytes fast, else bit by
-// bit at the row's ends.
-BYTE SourceByte(const BYTE* source, LONGLONG bits, LONGLONG o) {
-  if (o >= 0 && o + 16 <= ((bits + 7) / 8) * 8) {
-    const int shift = static_cast<int>(o % 8);
-    const unsigned hi = source[o / 8];
-    if (shift == 0) return static_cast<BYTE>(hi);
-    const unsigned lo = source[o / 8 + 1];
-    return static_cast<BYTE>((hi << shift) | (lo >> (8 - shift)));
-  }
-  return SourceByteAt(source, bits, o);
+// A one-plane bitmap operation over the span's bytes: the two edge bytes
+// under their masks; between them every bit changes and the source bytes
+// read lie inside the row.
+template <int Op>
+void WriteBitsOnePlane(BYTE* B, const Span& span, const ShiftedSource& S) {
+  const LONG last = span.n - 1;
+  BitsByte<Op>(B, S(0), span.mask(0));
+  if (last == 0) return;
+  for (LONG i = 1; i < last; ++i) BitsByte<Op>(B + i, S.inside(i), 0xFF);
+  BitsByte<Op>(B + last, S(last), span.mask(last));
 }
 
 void BitmapByte(int op, int mode, const PageOutputParams& b, int captureState, BYTE* B, BYTE* R,
@@ -235,7 +343,7 @@ void BitmapByte(int op, int mode, const PageOutputParams& b, int captureState, B
 // writes the part of it that lies in `span`.
 void DrawBitsRow(RmJobData* job, const Span& span, LONG x, LONG width, BYTE* source, int mode) {
   PageOutputParams& b = job->page;
-  const CmdDrawState st = CmdGetDrawState(&b);
+  const CmdDrawState st = DrawState(b);
   bool red = false;
   if (b.planeMode != 0 && b.redPlane != nullptr) {
     red = mode == 2 || (mode <= 0 && CmdColourToRed(job, b.drawColour) == 1);
@@ -244,23 +352,32 @@ void DrawBitsRow(RmJobData* job, const Span& span, LONG x, LONG width, BYTE* sou
   const int g = HalftoneGrey(b, planes.red, true, st.fillGrey);
   const LONG bytes = (width + 7) / 8;
   const LONG pageRow = span.row + static_cast<LONG>(b.bandTop);
-  int L = 0;
-  int rows = 0;
-  const BYTE* tile = CmdGetPattern(job, g, &L, &rows);
-  BYTE mask[kMaxTileRowBytes];
-  CmdPatternRowShifted(tile, L, rows, (st.fillKind == 2 && mode <= 0) ? 2 : 1, x, pageRow, mask);
   const BYTE invert = st.fillKind == 2 ? 0xFF : 0x00;
-  for (LONG i = 0; i < bytes; ++i) {
-    BYTE v = source[i];
-    const BYTE mk = mask[i % L];
-    if (mode >= 1) {
-      v ^= invert;
-      if (g > 0) v &= (b.bitmapFlags & 2) ? static_cast<BYTE>(~mk) : mk;
-    } else {
-      if (g > 0) v &= mk;
-      v ^= invert;
+  if (g > 0 || invert != 0) {
+    // Solid (grey 0) needs no mask; a plain row of a normal fill is left
+    // as it is.
+    int L = 1;
+    BYTE mask[kMaxTileRowBytes] = {0xFF};
+    if (g > 0) {
+      int rows = 0;
+      const BYTE* tile = CmdGetPattern(job, g, &L, &rows);
+      CmdPatternRowShifted(tile, L, rows, (st.fillKind == 2 && mode <= 0) ? 2 : 1, x, pageRow,
+                           mask);
     }
-    source[i] = v;
+    int j = 0;
+    for (LONG i = 0; i < bytes; ++i) {
+      BYTE v = source[i];
+      const BYTE mk = mask[j];
+      if (++j == L) j = 0;
+      if (mode >= 1) {
+        v ^= invert;
+        if (g > 0) v &= (b.bitmapFlags & 2) ? static_cast<BYTE>(~mk) : mk;
+      } else {
+        if (g > 0) v &= mk;
+        v ^= invert;
+      }
+      source[i] = v;
+    }
   }
   if (b.planeMode == 0 && b.textDensity != 0 && mode == 1) {
     CmdTextDensity(job, x, pageRow, static_cast<int>(bytes), source);
@@ -268,12 +385,27 @@ void DrawBitsRow(RmJobData* job, const Span& span, LONG x, LONG width, BYTE* sou
   const size_t rowStart = size_t{b.rowBytes} * static_cast<size_t>(span.row) + span.firstByte;
   BYTE* B = planes.target + rowStart;
   BYTE* R = planes.companion != nullptr ? planes.companion + rowStart : nullptr;
-  const LONGLONG bits = LONGLONG{width};
   const LONGLONG firstPixel = LONGLONG{span.firstByte} * 8 + b.bandLeft;
-  for (LONG i = 0; i < span.n; ++i) {
-    const BYTE S = SourceByte(source, bits, firstPixel + LONGLONG{i} * 8 - x);
-    BitmapByte(st.rasterOp, mode, b, job->capture.captureState, B + i,
-               R != nullptr ? R + i : nullptr, S, span.mask(i));
+  const ShiftedSource S(source, bytes, firstPixel - x);
+  if (R == nullptr) {
+    switch (st.rasterOp) {
+      case kCmdOpOr:
+        WriteBitsOnePlane<kCmdOpOr>(B, span, S);
+        break;
+      case kCmdOpAnd:
+        WriteBitsOnePlane<kCmdOpAnd>(B, span, S);
+        break;
+      case kCmdOpXor:
+        WriteBitsOnePlane<kCmdOpXor>(B, span, S);
+        break;
+      default:
+        WriteBitsOnePlane<kCmdOpCopy>(B, span, S);
+        break;
+    }
+  } else {
+    for (LONG i = 0; i < span.n; ++i) {
+      BitmapByte(st.rasterOp, mode, b, job->capture.captureState, B + i, R + i, S(i), span.mask(i));
+    }
   }
   b.bandDrawn = 1;
 }
@@ -357,15 +489,7 @@ int CmdSetHatchBackColour(RmJobData* job, int r, int g, int b) {
   return 1;
 }
 
-CmdDrawState CmdGetDrawState(const PageOutputParams* block) {
-  CmdDrawState st{};
-  st.fillKind = block->fillKind == 0 ? 1 : block->fillKind;
-  st.rasterOp = block->rasterOp == 0 ? kCmdOpCopy : block->rasterOp;
-  st.fillGrey = block->fillGrey;
-  st.hatchBackGrey = block->hatchBackGrey;
-  st.hatchStyle = block->hatchStyle;
-  return st;
-}
+CmdDrawState CmdGetDrawState(const PageOutputParams* block) { return DrawState(*block); }
 
 DWORD CmdHatchColour(const RmJobData* job) {
   const PageOutputParams& p = job->page;
@@ -454,7 +578,7 @@ int CmdFillSpan(RmJobData* job, LONG x, LONG y, LONG width) {
   PageOutputParams& b = job->page;
   Span span{};
   if (!ClipSpan(b, x, y, width, &span)) return 0;
-  const CmdDrawState st = CmdGetDrawState(&b);
+  const CmdDrawState st = DrawState(b);
   int g = st.fillGrey;
   if (st.hatchStyle != 0 && st.hatchBackGrey != -1) g = st.hatchBackGrey;
   const bool red =
