@@ -206,10 +206,6 @@ TEST(CmdFillPolygon, CoordinatesOutOfRangeAreRefused) {
   EXPECT_EQ(band.count(), 0);
 }
 
-testing::Message Show(const CmdSegment& s) {
-  return testing::Message() << "(" << s.x0 << ", " << s.y0 << ")-(" << s.x1 << ", " << s.y1 << ")";
-}
-
 TEST(CmdClipSegmentToPolygon, FirstInsideStretchKeepingTheDirection) {
   const RmJobPoint square[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
   const RmJobPoint notch[] = {{0, 0},  {30, 0}, {30, 20}, {20, 20},
@@ -244,7 +240,7 @@ TEST(CmdClipSegmentToPolygon, FirstInsideStretchKeepingTheDirection) {
     CmdSegment s = c.in;
     EXPECT_EQ(CmdClipSegmentToPolygon(&s, c.points, c.count), c.code);
     EXPECT_TRUE(s.x0 == c.out.x0 && s.y0 == c.out.y0 && s.x1 == c.out.x1 && s.y1 == c.out.y1)
-        << Show(s);
+        << s.x0 << ", " << s.y0 << " to " << s.x1 << ", " << s.y1;
   }
   CmdSegment s{0, 0, 5, 5};
   EXPECT_EQ(CmdClipSegmentToPolygon(&s, square, 2), 0);
