@@ -85,6 +85,12 @@ void LayoutConcatTransform(LayoutTransform* a, const LayoutTransform* b);
 void LayoutSetTransformProduct(LayoutTransform* out, const LayoutTransform* a,
                                const LayoutTransform* b);
 void LayoutCopyTransform(const LayoutTransform* source, LayoutTransform* out);
+// out := transform, then a scale of 72 / xDpi and 72 / yDpi (device pixels
+// to points), then y flipped about `height`, then a move by (dx, dy). 0, or
+// -1 (out untouched) for a missing transform or a resolution that is not
+// positive.
+int LayoutScaleTransform(const LayoutTransform* transform, LayoutTransform* out, LONG xDpi,
+                         LONG yDpi, float height, float dx, float dy);
 // 1 for (kind 1, side 1), (kind 2, side 0) or kind 3, else 0.
 int LayoutIsSideFlipped(int kind, int side);
 

@@ -204,6 +204,18 @@ TEST(CmdFillSpan, BandEdgesAndClipping) {
   EXPECT_EQ(band.black[3 + 2], 0x30);
 }
 
+// The pixel models run on a band of 256 pixels, with every width from 1 to
+// 70 and two long spans whose middle is written eight bytes at a time.
+constexpr int kModelBand = 256;
+constexpr int kModelRowBytes = kModelBand / 8;
+std::vector<int> ModelWidths() {
+  std::vector<int> widths;
+  for (int w = 1; w <= 70; ++w) widths.push_back(w);
+  widths.push_back(150);
+  widths.push_back(203);
+  return widths;
+}
+
 // Ink of grey g at page pixel (x, y) before the fill kind.
 bool GreyInk(int g, int x, int y) {
   if (g <= 0) return true;
@@ -246,8 +258,8 @@ TEST(CmdFillSpan, EveryOperationMatchesThePixelModel) {
           SCOPED_TRACE(testing::Message()
                        << "two " << two << " op " << op << " kind " << kind << " grey " << g);
           for (int x = 0; x < 16; ++x) {
-            for (int w = 1; w <= 70; w += (w < 10 ? 1 : 7)) {
-              Band band(96, 2, 3, two != 0);
+            for (int w : ModelWidths()) {
+              Band band(kModelBand, 2, 3, two != 0);
               band.fillBackground();
               const std::vector<BYTE> black0 = band.black, red0 = band.red;
               PageOutputParams& p = band.page();
@@ -256,9 +268,9 @@ TEST(CmdFillSpan, EveryOperationMatchesThePixelModel) {
               p.fillGrey = g;
               p.blackHalftone = 1;
               ASSERT_EQ(CmdFillSpan(band.job.get(), x, 1, w), 1);
-              for (int px = 0; px < 96; ++px) {
-                bool B = Band::bit(black0, 12, px, 1);
-                bool R = two ? Band::bit(red0, 12, px, 1) : false;
+              for (int px = 0; px < kModelBand; ++px) {
+                bool B = Band::bit(black0, kModelRowBytes, px, 1);
+                bool R = two ? Band::bit(red0, kModelRowBytes, px, 1) : false;
                 if (px >= x && px < x + w) {
                   const bool P = GreyInk(g, px, 4) != (kind == 2);
                   ModelFill(op, two != 0, P, B, R);
@@ -315,8 +327,8 @@ TEST(CmdDrawBits, EveryOperationMatchesThePixelModel) {
           SCOPED_TRACE(testing::Message()
                        << "two " << two << " op " << op << " kind " << kind << " mode " << mode);
           for (int x = 0; x < 16; ++x) {
-            for (int w = 1; w <= 70; w += (w < 10 ? 1 : 7)) {
-              Band band(96, 2, 0, two != 0);
+            for (int w : ModelWidths()) {
+              Band band(kModelBand, 2, 0, two != 0);
               band.fillBackground();
               const std::vector<BYTE> black0 = band.black, red0 = band.red;
               PageOutputParams& p = band.page();
@@ -329,9 +341,9 @@ TEST(CmdDrawBits, EveryOperationMatchesThePixelModel) {
               const std::vector<BYTE> source0 = source;
               ASSERT_EQ(CmdDrawBits(band.job.get(), x, 1, w, 1, source.data(), mode), 1);
               const bool toRed = two && mode == 2;
-              for (int px = 0; px < 96; ++px) {
-                bool B = Band::bit(toRed ? red0 : black0, 12, px, 1);
-                bool R = two ? Band::bit(toRed ? black0 : red0, 12, px, 1) : false;
+              for (int px = 0; px < kModelBand; ++px) {
+                bool B = Band::bit(toRed ? red0 : black0, kModelRowBytes, px, 1);
+                bool R = two ? Band::bit(toRed ? black0 : red0, kModelRowBytes, px, 1) : false;
                 if (px >= x && px < x + w) {
                   const bool S = Band::bit(source0, 0, px - x, 0) != (kind == 2);
                   ModelBits(op, two != 0, mode, 0, S, B, R);
@@ -398,6 +410,38 @@ TEST(CmdDrawBits, RowsOnTheBandBottomAndBitmapsReachingBeyondIt) {
         }
       }
       EXPECT_EQ(ink, c.drawn != 0 ? 20 : 0) << "clipped " << clipped;
+    }
+  }
+}
+
+TEST(CmdDrawBitsClipped, EqualsTheWholeRowInsideTheClip) {
+  for (int x = 0; x < 16; ++x) {
+    for (int w : {13, 40, 100}) {
+      for (int left : {x - 3, x + 1, x + 5}) {
+        for (int right : {x + w - 2, x + w + 4}) {
+          SCOPED_TRACE(testing::Message()
+                       << "x " << x << " w " << w << " clip " << left << " to " << right);
+          std::vector<BYTE> source((w + 7) / 8);
+          for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<BYTE>(0x9D * i + 0x35);
+          Band whole(kModelBand, 1), clipped(kModelBand, 1);
+          whole.fillBackground();
+          clipped.fillBackground();
+          const std::vector<BYTE> background = whole.black;
+          CmdSetRop(whole.job.get(), 'n', 'e');
+          CmdSetRop(clipped.job.get(), 'n', 'e');
+          std::vector<BYTE> row = source;
+          ASSERT_EQ(CmdDrawBits(whole.job.get(), x, 0, w, 1, row.data(), 1), 1);
+          row = source;
+          ASSERT_EQ(CmdDrawBitsClipped(clipped.job.get(), x, 0, w, 1, row.data(), left, right, 1),
+                    1);
+          for (int px = 0; px < kModelBand; ++px) {
+            const bool in = px >= std::max(left, x) && px < std::min(right, x + w);
+            const bool want =
+                in ? whole.blackBit(px, 0) : Band::bit(background, kModelRowBytes, px, 0);
+            ASSERT_EQ(clipped.blackBit(px, 0), want) << px;
+          }
+        }
+      }
     }
   }
 }
