@@ -140,7 +140,7 @@ class Scanner {
     const LONGLONG dx = LONGLONG{s1.x} - s0.x, dy = LONGLONG{s1.y} - s0.y;
     const bool flat = dy == 0;
     auto side = [&](const RmJobPoint& p) {
-      if (flat) return Sign(Wide{p.y} - s0.y);
+      if (flat) return (p.y > s0.y) - (p.y < s0.y);
       return Sign(Wide{dx} * (LONGLONG{p.y} - s0.y) - Wide{dy} * (LONGLONG{p.x} - s0.x));
     };
     auto within = [&](const RmJobPoint& p) {
@@ -160,11 +160,12 @@ class Scanner {
       const LONGLONG n = outline_.sizes()[k];
       for (LONGLONG i = 0; i < n; ++i) {
         const LONGLONG iv = first + i;
-        const LONGLONG ip = first + (i + n - 1) % n;
-        const LONGLONG in = first + (i + 1) % n;
+        const LONGLONG ip = i == 0 ? first + n - 1 : iv - 1;
+        const LONGLONG in = i + 1 == n ? first : iv + 1;
         const RmJobPoint& v = p[iv];
-        const int sv = sides_[iv], sp = sides_[ip], sn = sides_[in];
+        const int sv = sides_[iv], sn = sides_[in];
         if (sv == 0 && within(v)) {
+          const int sp = sides_[ip];
           // A vertex on the scan segment: the outline passes through it
           // (a crossing) or turns back or runs along the segment (a touch).
           // Each edge that leaves the scan line from it is one meeting point.
