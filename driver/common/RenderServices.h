@@ -26,6 +26,7 @@ struct PageLayoutRecord;
 struct VarArray;
 struct DevFontCursor;
 struct DddRecord;
+struct JobPaperGeometry;
 
 // ------------------------------------------------------------------ output
 // Appends a terminated ANSI text, without its terminator, to the job's main
@@ -84,6 +85,12 @@ void LayoutConcatTransform(LayoutTransform* a, const LayoutTransform* b);
 void LayoutSetTransformProduct(LayoutTransform* out, const LayoutTransform* a,
                                const LayoutTransform* b);
 void LayoutCopyTransform(const LayoutTransform* source, LayoutTransform* out);
+// out := transform, then a scale of 72 / xDpi and 72 / yDpi (device pixels
+// to points), then y flipped about `height`, then a move by (dx, dy). 0, or
+// -1 (out untouched) for a missing transform or a resolution that is not
+// positive.
+int LayoutScaleTransform(const LayoutTransform* transform, LayoutTransform* out, LONG xDpi,
+                         LONG yDpi, float height, float dx, float dy);
 // 1 for (kind 1, side 1), (kind 2, side 0) or kind 3, else 0.
 int LayoutIsSideFlipped(int kind, int side);
 
@@ -107,6 +114,11 @@ int VarArrayFree(VarArray* array);
 // ------------------------------------------------------------ driver data
 // Whether a driver-data paper record's paper code differs from 256.
 BOOL DAccessIsPaperWord82Not256(const DddRecord* paperRecord);
+// Whether a sheet side fed from paper source `kind` is printed (1) or
+// skipped (0): the source's and the output tray's driver-data bytes, and for
+// automatic selection and the bypass tray the size-fits flag of the paper
+// geometry `side` (may be null) and the media type's byte.
+int DddKindAllowsOutput(RmPdev* pdev, const JobPaperGeometry* side, int kind);
 
 // ------------------------------------------------ document-monitor client
 // Forward to the client's exports while it is loaded; 0 otherwise.

@@ -41,6 +41,14 @@ struct RmJobCapture {
   ImageRecord captureImage;
 };
 
+// One user pattern of the job's pattern file: its colour and a 32 x 32
+// (600 dpi) or 16 x 16 tile.
+struct CmdUserPatternEntry {
+  DWORD colour;  // R + G x 256 + B x 65536
+  BYTE data[128];
+};
+static_assert(sizeof(CmdUserPatternEntry) == 132);
+
 struct RmJobData {
   PageOutputParams page;
   HMODULE galtie;  // bound at DrvStartDoc in page-file mode
@@ -64,4 +72,7 @@ struct RmJobData {
   BYTE* brushBitmap;
   INT brushBitmapWidth;
   INT brushBitmapHeight;
+  // The user patterns this job loaded (page.userPatternCount entries): the
+  // job's own, so another document cannot replace them under it.
+  CmdUserPatternEntry* userPatterns;
 };

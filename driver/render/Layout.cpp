@@ -44,6 +44,22 @@ void LayoutConcatTransform(LayoutTransform* a, const LayoutTransform* b) {
 
 void LayoutCopyTransform(const LayoutTransform* source, LayoutTransform* out) { *out = *source; }
 
+int LayoutScaleTransform(const LayoutTransform* transform, LayoutTransform* out, LONG xDpi,
+                         LONG yDpi, float height, float dx, float dy) {
+  if (transform == nullptr || out == nullptr || xDpi <= 0 || yDpi <= 0) return -1;
+  LayoutTransform t = *transform;
+  const LayoutTransform scale{
+      {72.0f / static_cast<float>(xDpi), 0, 0, 72.0f / static_cast<float>(yDpi), 0, 0}};
+  const LayoutTransform flip{{1, 0, 0, -1, 0, height}};
+  LayoutTransform move{};
+  SetTranslation(&move, dx, dy);
+  LayoutConcatTransform(&t, &scale);
+  LayoutConcatTransform(&t, &flip);
+  LayoutConcatTransform(&t, &move);
+  *out = t;
+  return 0;
+}
+
 int LayoutSetIdentity(LayoutTransform* transform) {
   *transform = {{1, 0, 0, 1, 0, 0}};
   return 0;

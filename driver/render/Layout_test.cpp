@@ -280,6 +280,32 @@ TEST(LayoutBuildPageTransform, TurnsFlippedSidesAndAppliesOffsets) {
   EXPECT_NEAR(q.y, 590, kTolerance);  // (300 - 5) x 2 - 600 + 600
 }
 
+TEST(LayoutScaleTransform, ScalesToPointsFlipsAndMoves) {
+  // A doubling, then 600 dpi pixels to points, y flipped about 792 points,
+  // moved by (10, 20).
+  const LayoutTransform doubling{{2, 0, 0, 2, 0, 0}};
+  LayoutTransform out{};
+  ASSERT_EQ(LayoutScaleTransform(&doubling, &out, 600, 300, 792, 10, 20), 0);
+  struct Case {
+    Point in, want;
+  };
+  const Case cases[] = {{{0, 0}, {10, 812}},
+                        {{300, 0}, {10 + 600 * 72.0f / 600, 812}},
+                        {{0, 150}, {10, 792 - 300 * 72.0f / 300 + 20}}};
+  for (const Case& c : cases) {
+    const Point got = Apply(out, c.in);
+    EXPECT_NEAR(got.x, c.want.x, kTolerance) << c.in.x << ", " << c.in.y;
+    EXPECT_NEAR(got.y, c.want.y, kTolerance) << c.in.x << ", " << c.in.y;
+  }
+  // A resolution that is not positive fails and leaves out alone.
+  LayoutTransform kept{{9, 9, 9, 9, 9, 9}};
+  const LayoutTransform before = kept;
+  EXPECT_EQ(LayoutScaleTransform(&doubling, &kept, 0, 300, 792, 0, 0), -1);
+  EXPECT_EQ(LayoutScaleTransform(&doubling, &kept, 600, -1, 792, 0, 0), -1);
+  EXPECT_EQ(LayoutScaleTransform(nullptr, &kept, 600, 600, 792, 0, 0), -1);
+  EXPECT_EQ(std::memcmp(&kept, &before, sizeof kept), 0);
+}
+
 TEST(LayoutTransforms, ConcatenateApplyingTheFirstFirst) {
   const LayoutTransform a{{2, 0, 0, 3, 1, 1}};
   const LayoutTransform b{{0, 1, -1, 0, 10, 20}};

@@ -1,0 +1,251 @@
+#include "driver/render/CmdPolygon.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "driver/render/Cmd.h"
+
+namespace {
+
+// A one-plane band of w x h pixels from page row 0, filled solid with OR.
+struct Band {
+  std::unique_ptr<RmJobData> job = std::make_unique<RmJobData>();
+  std::vector<BYTE> plane;
+  int w, h;
+  Band(int width, int height) : w(width), h(height) {
+    PageOutputParams& p = job->page;
+    p.bandRight = p.bandWidth = static_cast<uint32_t>(w);
+    p.bandBottom = p.bandHeight = static_cast<uint32_t>(h);
+    p.rowBytes = static_cast<uint32_t>((w + 7) / 8);
+    plane.assign(size_t{p.rowBytes} * (h + 1), 0);
+    p.blackPlane = plane.data();
+    p.hatchBackGrey = -1;
+    CmdSetRop(job.get(), 'n', 'e');  // XOR: a pixel drawn twice would vanish
+  }
+  bool ink(int x, int y) const {
+    return (plane[static_cast<size_t>(y) * job->page.rowBytes + x / 8] >> (7 - x % 8)) & 1;
+  }
+  int count() const {
+    int n = 0;
+    for (int y = 0; y <= h; ++y) {
+      for (int x = 0; x < w; ++x) n += ink(x, y);
+    }
+    return n;
+  }
+  RECTL all() const { return RECTL{0, 0, w, h + 1}; }
+};
+
+TEST(CmdFillPolygon, FewerThanThreePointsFillNothing) {
+  Band band(16, 16);
+  const RmJobPoint two[] = {{1, 1}, {10, 10}};
+  EXPECT_EQ(CmdFillPolygon(band.job.get(), two, 2, band.all(), 0), 0);
+  EXPECT_EQ(CmdFillPolygon(band.job.get(), nullptr, 3, band.all(), 0), 0);
+  EXPECT_EQ(band.count(), 0);
+}
+
+TEST(CmdFillPolygon, RectilinearOutlineFillsItsPixels) {
+  Band band(32, 32);
+  const RmJobPoint square[] = {{4, 2}, {12, 2}, {12, 14}, {4, 14}};
+  EXPECT_EQ(CmdFillPolygon(band.job.get(), square, 4, band.all(), 0), 1);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      // Rows 2 to 14 (the bottom edge is outline and filled) from column 4
+      // up to 12; every pixel once, though the fill is an XOR.
+      const bool inside = y >= 2 && y <= 14 && x >= 4 && x < 12;
+      ASSERT_EQ(band.ink(x, y), inside) << x << ", " << y;
+    }
+  }
+}
+
+TEST(CmdFillPolygon, ApexOnARowFillsOnePixel) {
+  Band band(32, 32);
+  const RmJobPoint triangle[] = {{10, 3}, {18, 20}, {2, 20}};
+  EXPECT_EQ(CmdFillPolygon(band.job.get(), triangle, 3, band.all(), 0), 1);
+  int apexRow = 0;
+  for (int x = 0; x < 32; ++x) apexRow += band.ink(x, 3);
+  EXPECT_EQ(apexRow, 1);
+  EXPECT_TRUE(band.ink(10, 3));
+  for (int x = 0; x < 32; ++x) EXPECT_FALSE(band.ink(x, 2)) << x;
+  // Rows widen downwards.
+  int previous = 1;
+  for (int y = 4; y < 20; ++y) {
+    int n = 0;
+    for (int x = 0; x < 32; ++x) n += band.ink(x, y);
+    EXPECT_GE(n, previous) << y;
+    previous = n;
+  }
+}
+
+TEST(CmdFillPolygon, ConcaveVertexOnARowDoesNotToggle) {
+  Band band(32, 32);
+  // A "V" notch from the top: vertex (10, 8) is touched by row 8 with both
+  // neighbouring edges above it.
+  const RmJobPoint notch[] = {{2, 2}, {10, 8}, {18, 2}, {18, 14}, {2, 14}};
+  EXPECT_EQ(CmdFillPolygon(band.job.get(), notch, 5, band.all(), 0), 1);
+  for (int x = 3; x < 18; ++x) EXPECT_TRUE(band.ink(x, 9)) << x;
+  for (int x = 3; x < 18; ++x) EXPECT_TRUE(band.ink(x, 8)) << x;
+  EXPECT_FALSE(band.ink(10, 5));
+  EXPECT_FALSE(band.ink(19, 8));
+}
+
+TEST(CmdFillPolygon, RowRunsStickingOutOfTheClipAreDropped) {
+  Band band(32, 16);
+  const RmJobPoint square[] = {{4, 2}, {12, 2}, {12, 14}, {4, 14}};
+  EXPECT_EQ(CmdFillPolygon(band.job.get(), square, 4, RECTL{6, 0, 32, 16}, 0), 1);
+  EXPECT_EQ(band.count(), 0);
+  EXPECT_EQ(CmdFillPolygon(band.job.get(), square, 4, RECTL{0, 3, 32, 5}, 0), 1);
+  for (int y = 0; y < 16; ++y) EXPECT_EQ(band.ink(6, y), y == 3 || y == 4) << y;
+}
+
+TEST(CmdFillPolygon, ColumnRunsAreCutToTheClipAndTheCap) {
+  Band band(64, 16);
+  const RmJobPoint wide[] = {{2, 2}, {40, 2}, {40, 8}, {2, 8}};
+  EXPECT_EQ(CmdFillPolygon(band.job.get(), wide, 4, RECTL{0, 4, 64, 6}, 0), 1);
+  for (int y = 0; y < 16; ++y) EXPECT_EQ(band.ink(20, y), y == 4 || y == 5) << y;
+  Band capped(64, 16);
+  EXPECT_EQ(CmdFillPolygon(capped.job.get(), wide, 4, capped.all(), 1), 1);
+  int n = 0;
+  for (int y = 0; y < 16; ++y) n += capped.ink(20, y);
+  EXPECT_EQ(n, 1);  // (6 / 38 + 1) x 1 + 0.9 truncates to 2, less 1
+}
+
+TEST(CmdFillFigures, FiguresStayApartAndTheRuleRunsAcrossThem) {
+  // Two squares side by side: nothing between them is filled.
+  Band band(40, 16);
+  const RmJobPoint two[] = {{2, 2}, {8, 2}, {8, 8}, {2, 8}, {20, 2}, {26, 2}, {26, 8}, {20, 8}};
+  const LONG sizes[] = {4, 4};
+  EXPECT_EQ(CmdFillFigures(band.job.get(), two, sizes, 2, FALSE, band.all(), 0), 1);
+  for (int x = 9; x < 20; ++x) EXPECT_FALSE(band.ink(x, 5)) << x;
+  EXPECT_TRUE(band.ink(5, 5));
+  EXPECT_TRUE(band.ink(23, 5));
+
+  // A square inside a square, same direction: even-odd leaves a hole,
+  // winding fills it.
+  const RmJobPoint nested[] = {{2, 2},   {30, 2},  {30, 30}, {2, 30},
+                               {10, 10}, {20, 10}, {20, 20}, {10, 20}};
+  for (BOOL winding : {FALSE, TRUE}) {
+    SCOPED_TRACE(winding);
+    Band b(40, 40);
+    EXPECT_EQ(CmdFillFigures(b.job.get(), nested, sizes, 2, winding, b.all(), 0), 1);
+    EXPECT_EQ(b.ink(15, 15), winding == TRUE);
+    EXPECT_TRUE(b.ink(5, 15));
+  }
+}
+
+TEST(CmdFillFigures, WindingStarKeepsItsCentre) {
+  // A five-pointed star drawn in one stroke.
+  const RmJobPoint star[] = {{50, 5}, {76, 90}, {8, 35}, {92, 35}, {24, 90}};
+  const LONG sizes[] = {5};
+  Band evenOdd(100, 100), winding(100, 100);
+  EXPECT_EQ(CmdFillFigures(evenOdd.job.get(), star, sizes, 1, FALSE, evenOdd.all(), 0), 1);
+  EXPECT_EQ(CmdFillFigures(winding.job.get(), star, sizes, 1, TRUE, winding.all(), 0), 1);
+  EXPECT_FALSE(evenOdd.ink(50, 50));
+  EXPECT_TRUE(winding.ink(50, 50));
+  EXPECT_TRUE(evenOdd.ink(50, 20));
+  EXPECT_TRUE(winding.ink(50, 20));
+}
+
+TEST(CmdFillPolygon, PassingThroughAVertexKeepsTheRowWhole) {
+  // A diamond: rows 10 (left and right vertices, passed through) and every
+  // other row are one run without a gap.
+  Band band(40, 40);
+  const RmJobPoint diamond[] = {{20, 2}, {32, 10}, {20, 30}, {8, 10}};
+  EXPECT_EQ(CmdFillPolygon(band.job.get(), diamond, 4, band.all(), 0), 1);
+  for (int y = 3; y < 30; ++y) {
+    int first = -1, last = -1, n = 0;
+    for (int x = 0; x < 40; ++x) {
+      if (!band.ink(x, y)) continue;
+      if (first < 0) first = x;
+      last = x;
+      ++n;
+    }
+    ASSERT_GT(n, 0) << y;
+    EXPECT_EQ(n, last - first + 1) << y;
+  }
+  EXPECT_TRUE(band.ink(8, 10));
+  EXPECT_TRUE(band.ink(31, 10));
+  EXPECT_FALSE(band.ink(7, 10));
+}
+
+TEST(CmdFillPolygon, BowTieCentreOnARow) {
+  // Both edges cross row 10 at the same pixel: the row is filled across.
+  Band band(32, 32);
+  const RmJobPoint bowTie[] = {{0, 0}, {20, 20}, {20, 0}, {0, 20}};
+  EXPECT_EQ(CmdFillPolygon(band.job.get(), bowTie, 4, band.all(), 0), 1);
+  for (int x = 0; x < 20; ++x) EXPECT_TRUE(band.ink(x, 10)) << x;
+  EXPECT_FALSE(band.ink(20, 10));
+  EXPECT_FALSE(band.ink(10, 4));  // between the two triangles
+  EXPECT_TRUE(band.ink(3, 5));
+}
+
+TEST(CmdFillPolygon, RectilinearAndSlopedOutlinesOfOneShapeAgree) {
+  // An L made of horizontal and vertical edges, and the same L with one
+  // corner cut by a sloped edge of one pixel: they differ only near the cut.
+  const RmJobPoint l[] = {{2, 2}, {20, 2}, {20, 8}, {9, 8}, {9, 20}, {2, 20}};
+  const RmJobPoint cut[] = {{2, 2}, {20, 2}, {20, 8}, {10, 8}, {9, 9}, {9, 20}, {2, 20}};
+  Band a(32, 32), b(32, 32);
+  EXPECT_EQ(CmdFillPolygon(a.job.get(), l, 6, a.all(), 0), 1);
+  EXPECT_EQ(CmdFillPolygon(b.job.get(), cut, 7, b.all(), 0), 1);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      if (x >= 8 && x <= 10 && y >= 7 && y <= 9) continue;
+      EXPECT_EQ(a.ink(x, y), b.ink(x, y)) << x << ", " << y;
+    }
+  }
+  // The inner corner's rows are whole.
+  for (int x = 2; x < 20; ++x) EXPECT_TRUE(a.ink(x, 8)) << x;
+  EXPECT_FALSE(a.ink(12, 9));
+}
+
+TEST(CmdFillPolygon, CoordinatesOutOfRangeAreRefused) {
+  Band band(16, 16);
+  const RmJobPoint far[] = {{0, 0}, {kCmdMaxPolygonCoordinate + 1, 0}, {0, 8}};
+  EXPECT_EQ(CmdFillPolygon(band.job.get(), far, 3, band.all(), 0), 0);
+  EXPECT_EQ(band.count(), 0);
+}
+
+TEST(CmdClipSegmentToPolygon, FirstInsideStretchKeepingTheDirection) {
+  const RmJobPoint square[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  const RmJobPoint notch[] = {{0, 0},  {30, 0}, {30, 20}, {20, 20},
+                              {20, 5}, {10, 5}, {10, 20}, {0, 20}};
+  const RmJobPoint triangle[] = {{0, 0}, {10, 0}, {5, 10}};
+  struct Case {
+    const char* what;
+    const RmJobPoint* points;
+    LONG count;
+    CmdSegment in;
+    int code;
+    CmdSegment out;
+  };
+  const Case cases[] = {
+      {"across", square, 4, {-5, 5, 15, 5}, 1, {0, 5, 10, 5}},
+      {"across, drawn the other way", square, 4, {15, 5, -5, 5}, 1, {10, 5, 0, 5}},
+      {"down a column", square, 4, {4, -3, 4, 30}, 1, {4, 0, 4, 10}},
+      {"through two corners", square, 4, {-5, -5, 15, 15}, 1, {0, 0, 10, 10}},
+      {"from inside out", square, 4, {5, 5, 20, 8}, 1, {5, 5, 10, 6}},
+      {"wholly inside", square, 4, {2, 2, 8, 3}, 1, {2, 2, 8, 3}},
+      {"outside", square, 4, {20, 0, 30, 10}, 2, {20, 0, 30, 10}},
+      {"along an edge keeps its length", square, 4, {0, 0, 10, 0}, 1, {0, 0, 10, 0}},
+      {"along an edge and beyond", square, 4, {-4, 10, 14, 10}, 1, {0, 10, 10, 10}},
+      {"only the first of two inside stretches", notch, 8, {-5, 12, 35, 12}, 1, {0, 12, 10, 12}},
+      {"meeting only the apex", triangle, 3, {5, 10, 5, 20}, 1, {5, 10, 5, 10}},
+      {"a point inside", square, 4, {3, 3, 3, 3}, 1, {3, 3, 3, 3}},
+      {"a point on the outline", square, 4, {10, 3, 10, 3}, 1, {10, 3, 10, 3}},
+      {"a point outside", square, 4, {13, 3, 13, 3}, 2, {13, 3, 13, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CmdSegment s = c.in;
+    EXPECT_EQ(CmdClipSegmentToPolygon(&s, c.points, c.count), c.code);
+    EXPECT_TRUE(s.x0 == c.out.x0 && s.y0 == c.out.y0 && s.x1 == c.out.x1 && s.y1 == c.out.y1)
+        << s.x0 << ", " << s.y0 << " to " << s.x1 << ", " << s.y1;
+  }
+  CmdSegment s{0, 0, 5, 5};
+  EXPECT_EQ(CmdClipSegmentToPolygon(&s, square, 2), 0);
+  EXPECT_EQ(CmdClipSegmentToPolygon(&s, nullptr, 4), 0);
+  EXPECT_EQ(CmdClipSegmentToPolygon(nullptr, square, 4), 0);
+}
+
+}  // namespace
