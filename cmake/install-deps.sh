@@ -2,12 +2,15 @@
 # Installs the Debian packages a fresh machine lacks: the toolchain, the
 # libraries the system links, and the independent tools the tests compare with.
 set -eu
+# libpoppler-private-dev gives the print host poppler's page interpreter
+# (OutputDev); fonts-urw-base35 are the standard fonts of documents that do
+# not embed them.
 # liblcms2-dev is linked only by a benchmark, as the speed peer of the colour
 # table filter.
 pkgs="cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev
       zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libjbig-dev
       libtiff-tools netpbm jbigkit-bin libjpeg-turbo-progs ghostscript imagemagick
-      poppler-utils qpdf
+      poppler-utils qpdf pkg-config libpoppler-private-dev libfreetype-dev fonts-urw-base35
       liblcms2-dev"
 missing=""
 for p in $pkgs; do

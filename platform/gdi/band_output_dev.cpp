@@ -1,0 +1,183 @@
+#include "platform/gdi/band_output_dev.h"
+
+#include <GfxState.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "platform/gdi/eng_brush.h"
+#include "platform/gdi/eng_clip.h"
+#include "platform/gdi/eng_fallback.h"
+#include "platform/gdi/eng_paint.h"
+#include "platform/gdi/eng_palette.h"
+#include "platform/gdi/eng_path.h"
+
+namespace platform::gdi {
+namespace {
+
+// Points far outside any page are held to this many pixels, so that their
+// 28.4 form fits a LONG; the engine cuts them to the surface anyway.
+constexpr double kMaxCoordinate = 1 << 24;
+
+constexpr MIX kCopyPen = 0x0D0D;  // R2_COPYPEN on both sides
+
+FIX to_fix(double v) {
+  v = std::clamp(v, -kMaxCoordinate, kMaxCoordinate);
+  return static_cast<FIX>(std::lround(v * 16));
+}
+
+// The path of the state in device coordinates; false when memory is short or
+// the path is empty.
+bool make_path(GfxState* state, EngPath* out) {
+  const GfxPath* path = state->getPath();
+  bool any = false;
+  for (int i = 0; i < path->getNumSubpaths(); ++i) {
+    const GfxSubpath* sub = path->getSubpath(i);
+    int n = sub->getNumPoints();
+    if (n < 1) continue;
+    auto point = [&](int k) {
+      double x, y;
+      state->transform(sub->getX(k), sub->getY(k), &x, &y);
+      return POINTFIX{to_fix(x), to_fix(y)};
+    };
+    if (!out->move_to(point(0))) return false;
+    for (int k = 1; k < n;) {
+      if (sub->getCurve(k) && k + 2 < n) {
+        POINTFIX c[3] = {point(k), point(k + 1), point(k + 2)};
+        if (!out->beziers_to(c, 3)) return false;
+        k += 3;
+      } else {
+        POINTFIX p = point(k);
+        if (!out->lines_to(&p, 1)) return false;
+        ++k;
+      }
+    }
+    if (sub->isClosed() && !out->close_figure()) return false;
+    any = true;
+  }
+  return any;
+}
+
+ULONG rgb_of(const GfxRGB& c) {
+  return ULONG(colToByte(c.r)) | ULONG(colToByte(c.g)) << 8 | ULONG(colToByte(c.b)) << 16;
+}
+
+}  // namespace
+
+BandOutputDev::BandOutputDev(SURFOBJ* surface, HPALETTE palette)
+    : surface_(surface), palette_(palette) {}
+
+void BandOutputDev::fill(GfxState* state) { fill_path(state, FP_WINDINGMODE); }
+void BandOutputDev::eoFill(GfxState* state) { fill_path(state, FP_ALTERNATEMODE); }
+
+namespace {
+
+// The device colour of an 0x00BBGGRR colour.
+ULONG device_colour(HPALETTE palette, ULONG rgb) {
+  if (palette == nullptr) return rgb;
+  auto p = find_palette(palette);
+  return p ? p->from_rgb(rgb) : rgb;
+}
+
+// The clip of the state cut to the band; null when
+// nothing of the band is left.
+std::unique_ptr<EngClip> band_clip(GfxState* state, SIZEL band) {
+  double x0, y0, x1, y1;
+  state->getClipBBox(&x0, &y0, &x1, &y1);
+  auto edge = [](double v) {
+    return static_cast<LONG>(std::clamp(std::floor(v + 0.5), -kMaxCoordinate, kMaxCoordinate));
+  };
+  RECTL r{std::max(edge(x0), LONG{0}), std::max(edge(y0), LONG{0}),
+          std::min(edge(x1), LONG(band.cx)), std::min(edge(y1), LONG(band.cy))};
+  if (r.left >= r.right || r.top >= r.bottom) return nullptr;
+  return EngClip::create({r});
+}
+
+}  // namespace
+
+void BandOutputDev::fill_path(GfxState* state, FLONG mode) {
+  auto clip = band_clip(state, surface_->sizlBitmap);
+  if (!clip) return;
+  EngPath path;
+  if (!make_path(state, &path)) return;
+  GfxRGB rgb;
+  state->getFillRGB(&rgb);
+  auto brush = EngBrush::create_solid(device_colour(palette_, rgb_of(rgb)));
+  if (!brush) {
+    ok_ = false;
+    return;
+  }
+  POINTL origin{0, 0};
+  ++calls_;
+  BOOL done;
+  if (auto f = hooked<PFN_DrvFillPath>(surface_, HOOK_FILLPATH, INDEX_DrvFillPath)) {
+    HookCall call(INDEX_DrvFillPath);
+    done = f(surface_, &path, clip.get(), brush.get(), &origin, kCopyPen, mode);
+    // A driver may answer that the engine should draw the path.
+    if (!done)
+      done = EngFillPath(surface_, &path, clip.get(), brush.get(), &origin, kCopyPen, mode);
+  } else {
+    done = EngFillPath(surface_, &path, clip.get(), brush.get(), &origin, kCopyPen, mode);
+  }
+  if (!done) ok_ = false;
+}
+
+void BandOutputDev::stroke(GfxState* state) {
+  auto clip = band_clip(state, surface_->sizlBitmap);
+  if (!clip) return;
+  EngPath path;
+  if (!make_path(state, &path)) return;
+  GfxRGB rgb;
+  state->getStrokeRGB(&rgb);
+  auto brush = EngBrush::create_solid(device_colour(palette_, rgb_of(rgb)));
+  if (!brush) {
+    ok_ = false;
+    return;
+  }
+  LINEATTRS la{};
+  double width = state->getTransformedLineWidth();
+  if (width > 1.0) {
+    la.fl = LA_GEOMETRIC;
+    la.elWidth.e = static_cast<FLOATL>(std::min(width, kMaxCoordinate));
+    la.eMiterLimit = static_cast<FLOATL>(std::max(1.0, state->getMiterLimit()));
+    switch (state->getLineJoin()) {
+      case 1:
+        la.iJoin = JOIN_ROUND;
+        break;
+      case 2:
+        la.iJoin = JOIN_BEVEL;
+        break;
+      default:
+        la.iJoin = JOIN_MITER;
+    }
+    switch (state->getLineCap()) {
+      case 1:
+        la.iEndCap = ENDCAP_ROUND;
+        break;
+      case 2:
+        la.iEndCap = ENDCAP_SQUARE;
+        break;
+      default:
+        la.iEndCap = ENDCAP_BUTT;
+    }
+  } else {
+    la.elWidth.l = 1;
+  }
+  POINTL origin{0, 0};
+  ++calls_;
+  BOOL done;
+  if (auto f = hooked<PFN_DrvStrokePath>(surface_, HOOK_STROKEPATH, INDEX_DrvStrokePath)) {
+    HookCall call(INDEX_DrvStrokePath);
+    done = f(surface_, &path, clip.get(), nullptr, brush.get(), &origin, &la, kCopyPen);
+    if (!done)
+      done =
+          EngStrokePath(surface_, &path, clip.get(), nullptr, brush.get(), &origin, &la, kCopyPen);
+  } else {
+    done = EngStrokePath(surface_, &path, clip.get(), nullptr, brush.get(), &origin, &la, kCopyPen);
+  }
+  if (!done) ok_ = false;
+}
+
+}  // namespace platform::gdi

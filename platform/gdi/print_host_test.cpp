@@ -1,0 +1,275 @@
+// The print host plays PDF documents made by Ghostscript through the
+// recording test driver: the pages match Ghostscript's own rendering, the
+// driver sees the document, page and band calls in order, the band height
+// does not change the pixels, and a bad document leaves no output.
+#include "platform/gdi/print_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/files/files.h"
+#include "platform/gdi/testing/test_driver_printer.h"
+#include "platform/system/system.h"
+
+namespace {
+
+using platform::gdi::PrintOptions;
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool exists(const std::string& path) { return std::ifstream(path).good(); }
+
+// PBM (P4) pages, one flag a pixel.
+struct Page {
+  int width = 0, height = 0;
+  std::vector<bool> ink;
+  bool at(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width && y < height && ink[std::size_t(y) * width + x];
+  }
+};
+
+// The next number of a PNM header at `pos`, past white space and comments.
+bool pnm_number(const std::string& b, std::size_t* pos, int* out) {
+  while (*pos < b.size()) {
+    char c = b[*pos];
+    if (c == '#') {
+      while (*pos < b.size() && b[*pos] != '\n') ++*pos;
+    } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+      ++*pos;
+    } else {
+      break;
+    }
+  }
+  std::size_t start = *pos;
+  long v = 0;
+  while (*pos < b.size() && b[*pos] >= '0' && b[*pos] <= '9' && v < 1000000)
+    v = v * 10 + (b[(*pos)++] - '0');
+  *out = int(v);
+  return *pos > start;
+}
+
+std::vector<Page> read_pbm_pages(const std::string& bytes) {
+  std::vector<Page> pages;
+  std::size_t pos = 0;
+  while (pos + 2 < bytes.size() && bytes.compare(pos, 2, "P4") == 0) {
+    Page p;
+    pos += 2;
+    if (!pnm_number(bytes, &pos, &p.width) || !pnm_number(bytes, &pos, &p.height)) break;
+    ++pos;  // one white space byte after the height
+    std::size_t rb = std::size_t(p.width + 7) / 8;
+    if (pos + rb * p.height > bytes.size()) break;
+    p.ink.resize(std::size_t(p.width) * p.height);
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x)
+        p.ink[std::size_t(y) * p.width + x] =
+            ((static_cast<unsigned char>(bytes[pos + y * rb + x / 8]) >> (7 - x % 8)) & 1) != 0;
+    pos += rb * p.height;
+    pages.push_back(std::move(p));
+  }
+  return pages;
+}
+
+int run(const std::string& command) { return std::system(command.c_str()); }
+
+// Pixels whose 5x5 neighbourhood is all one colour in `want` but which
+// differ in `got`: the inside of a shape, away from its edges, that came out
+// wrong.
+int interior_differences(const Page& want, const Page& got) {
+  int bad = 0;
+  for (int y = 2; y + 2 < want.height; ++y) {
+    for (int x = 2; x + 2 < want.width; ++x) {
+      bool v = want.at(x, y), uniform = true;
+      for (int dy = -2; dy <= 2 && uniform; ++dy)
+        for (int dx = -2; dx <= 2 && uniform; ++dx) uniform = want.at(x + dx, y + dy) == v;
+      if (uniform && got.at(x, y) != v && bad++ < 5) ADD_FAILURE() << "pixel " << x << "," << y;
+    }
+  }
+  return bad;
+}
+
+// Pixels of `got` whose colour no pixel of `want` within one pixel has.
+int differences_beyond_one_pixel(const Page& want, const Page& got) {
+  int bad = 0;
+  for (int y = 0; y < got.height; ++y) {
+    for (int x = 0; x < got.width; ++x) {
+      bool v = got.at(x, y), found = false;
+      for (int dy = -1; dy <= 1 && !found; ++dy)
+        for (int dx = -1; dx <= 1 && !found; ++dx) found = want.at(x + dx, y + dy) == v;
+      bad += found ? 0 : 1;
+    }
+  }
+  return bad;
+}
+
+int ink_count(const Page& p) {
+  int n = 0;
+  for (bool b : p.ink) n += b ? 1 : 0;
+  return n;
+}
+
+constexpr int kDpi = 100;
+
+class PrintHost : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(printer_.install(root_.path(), u"Print Host Printer", KRT_TEST_DRIVER_PATH));
+    // The host finds the driver through the printer, in its driver folder.
+    std::string link = root_.path() + "/drivers/libkrttestdriver.so";
+    ASSERT_EQ(run("ln -sf '" KRT_TEST_DRIVER_PATH "' '" + link + "'"), 0);
+  }
+
+  // A PDF made by Ghostscript from a PostScript program on A4.
+  std::string make_pdf(const std::string& name, const std::string& postscript) {
+    std::string ps = root_.path() + "/" + name + ".ps", pdf = root_.path() + "/" + name + ".pdf";
+    std::ofstream(ps) << "%!PS\n" << postscript;
+    EXPECT_EQ(run("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -dFIXEDMEDIA -sDEVICE=pdfwrite "
+                  "-o '" +
+                  pdf + "' '" + ps + "'"),
+              0);
+    return pdf;
+  }
+
+  // Ghostscript's pages of a PDF at kDpi.
+  std::vector<Page> gs_pages(const std::string& pdf) {
+    std::string out = pdf + ".gs.pbm";
+    EXPECT_EQ(run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pbmraw -r" + std::to_string(kDpi) +
+                  " -o '" + out + "' '" + pdf + "'"),
+              0);
+    return read_pbm_pages(file_bytes(out));
+  }
+
+  bool print(const std::string& pdf, const std::string& out, const std::u16string& device,
+             std::string* error) {
+    PrintOptions o;
+    o.dpi = kDpi;
+    o.device_name = device;
+    return platform::gdi::print_document(printer_.printer(), pdf, out, o, error);
+  }
+
+  platform::ScopedTestRoot root_;
+  platform::gdi::testing::TestDriverPrinter printer_;
+};
+
+constexpr const char* kShapes =
+    "0 setgray 72 500 144 72 rectfill\n"
+    "0 setgray 300 300 100 200 rectfill 1 setgray 320 320 20 20 rectfill\n"
+    "0 setgray 4 setlinewidth newpath 72 100 moveto 500 160 lineto stroke\n"
+    "newpath 400 650 60 0 360 arc closepath fill\n"
+    "showpage\n";
+
+TEST_F(PrintHost, PagesMatchGhostscriptInTheirInteriors) {
+  std::string pdf =
+      make_pdf("shapes", std::string(kShapes) + "0 setgray 100 100 50 50 rectfill showpage\n");
+  std::string out = root_.path() + "/shapes.pbm", error;
+  ASSERT_TRUE(print(pdf, out, u"surface=bitmap;band=64", &error)) << error;
+  std::vector<Page> want = gs_pages(pdf), got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(want.size(), 2u);
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    // The driver rounds the paper's millimetres, Ghostscript its points.
+    EXPECT_LE(std::abs(got[i].width - want[i].width), 1);
+    EXPECT_LE(std::abs(got[i].height - want[i].height), 1);
+    EXPECT_GT(ink_count(got[i]), 1000);
+    EXPECT_EQ(interior_differences(want[i], got[i]), 0);
+    EXPECT_LE(differences_beyond_one_pixel(want[i], got[i]), want[i].width * want[i].height / 5000);
+  }
+  EXPECT_FALSE(exists(out + ".part"));
+}
+
+TEST_F(PrintHost, DriverSeesDocumentPagesAndBandsInOrder) {
+  std::string pdf = make_pdf("one", "0 setgray 72 72 72 72 rectfill showpage\n");
+  std::string out = root_.path() + "/one.pbm", error;
+  printer_.take_log();
+  // A4 at 100 dpi is 1169 rows: 3 bands of 400.
+  ASSERT_TRUE(print(pdf, out, u"surface=device;band=400", &error)) << error;
+  std::string log = printer_.take_log();
+  std::vector<std::string> calls;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("DrvBitBlt", 0) == 0 || line.rfind("DrvCopyBits", 0) == 0) continue;
+    calls.push_back(line);
+  }
+  std::vector<std::string> want = {"DrvEnableDriver",
+                                   "DrvEnablePDEV 827x1169 1 device",
+                                   "DrvCompletePDEV",
+                                   "DrvEnableSurface",
+                                   "",
+                                   "DrvStartPage",
+                                   "DrvStartBanding 0",
+                                   "DrvNextBand 400",
+                                   "DrvNextBand 800",
+                                   "DrvNextBand end",
+                                   "DrvSendPage",
+                                   "DrvEndDoc 0"};
+  ASSERT_GE(calls.size(), want.size()) << log;
+  for (std::size_t i = 0, j = 0; i < want.size(); ++i, ++j) {
+    if (want[i].empty()) {
+      EXPECT_EQ(calls[j].rfind("DrvStartDoc ", 0), 0u) << log;
+      continue;
+    }
+    EXPECT_EQ(calls[j], want[i]) << log;
+  }
+}
+
+TEST_F(PrintHost, BandHeightDoesNotChangeThePixels) {
+  std::string pdf = make_pdf("bands", kShapes);
+  std::string one = root_.path() + "/one-band.pbm", many = root_.path() + "/many-bands.pbm";
+  std::string error;
+  ASSERT_TRUE(print(pdf, one, u"surface=bitmap;band=2000", &error)) << error;
+  ASSERT_TRUE(print(pdf, many, u"surface=bitmap;band=37", &error)) << error;
+  std::string a = file_bytes(one), b = file_bytes(many);
+  std::vector<Page> pa = read_pbm_pages(a), pb = read_pbm_pages(b);
+  ASSERT_EQ(pa.size(), 1u);
+  ASSERT_EQ(pb.size(), 1u);
+  EXPECT_GT(ink_count(pa[0]), 1000);
+  int differ = 0;
+  for (int y = 0; y < pa[0].height; ++y)
+    for (int x = 0; x < pa[0].width; ++x)
+      if (pa[0].at(x, y) != pb[0].at(x, y) && differ++ < 5) ADD_FAILURE() << x << "," << y;
+  EXPECT_EQ(differ, 0) << ink_count(pa[0]) << " " << ink_count(pb[0]);
+}
+
+TEST_F(PrintHost, BadDocumentsGiveAnErrorAndNoOutput) {
+  std::string good = file_bytes(make_pdf("good", kShapes));
+  ASSERT_GT(good.size(), 200u);
+  std::string broken_xref = good;
+  std::size_t xref = broken_xref.rfind("startxref");
+  ASSERT_NE(xref, std::string::npos);
+  // The offset of the cross-reference table points into the middle of nowhere.
+  broken_xref.replace(xref, std::string::npos, "startxref\n17\n%%EOF\n");
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"truncated", good.substr(0, good.size() * 2 / 3)},
+      {"damaged-xref", broken_xref},
+      {"not-a-pdf", "hello, printer\n"},
+      {"empty", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string pdf = root_.path() + "/" + c.name + ".pdf", out = pdf + ".pbm", error;
+    std::ofstream(pdf, std::ios::binary) << c.bytes;
+    EXPECT_FALSE(print(pdf, out, u"surface=bitmap", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(exists(out));
+    EXPECT_FALSE(exists(out + ".part"));
+  }
+  std::string error;
+  EXPECT_FALSE(print(root_.path() + "/absent.pdf", root_.path() + "/absent.pbm", u"", &error));
+  EXPECT_FALSE(exists(root_.path() + "/absent.pbm"));
+}
+
+}  // namespace
