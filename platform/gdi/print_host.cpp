@@ -188,7 +188,8 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
   DOC_INFO_1W info{name16.data(), partial16.data(), const_cast<LPWSTR>(u"RAW")};
   DWORD job_id = StartDocPrinterW(printer, 1, reinterpret_cast<const BYTE*>(&info));
   if (job_id == 0) {
-    *error = "the spooler refused the job (StartDocPrinterW)";
+    *error = "the spooler refused the job (StartDocPrinterW, error " +
+             std::to_string(GetLastError()) + ")";
     return false;
   }
   Job job(lock.so, *device);
