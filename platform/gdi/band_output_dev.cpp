@@ -95,89 +95,68 @@ std::unique_ptr<EngClip> band_clip(GfxState* state, SIZEL band) {
   return EngClip::create({r});
 }
 
+// The pen of the state in device pixels: geometric when wider than a pixel,
+// else a cosmetic hairline.
+LINEATTRS line_attributes(GfxState* state) {
+  LINEATTRS la{};
+  double width = state->getTransformedLineWidth();
+  if (!(width > 1.0)) {
+    la.elWidth.l = 1;
+    return la;
+  }
+  la.fl = LA_GEOMETRIC;
+  la.elWidth.e = static_cast<FLOATL>(std::min(width, kMaxCoordinate));
+  la.eMiterLimit = static_cast<FLOATL>(std::clamp(state->getMiterLimit(), 1.0, 1000.0));
+  constexpr ULONG kJoins[] = {JOIN_MITER, JOIN_ROUND, JOIN_BEVEL};
+  constexpr ULONG kCaps[] = {ENDCAP_BUTT, ENDCAP_ROUND, ENDCAP_SQUARE};
+  la.iJoin = kJoins[std::clamp(state->getLineJoin(), 0, 2)];
+  la.iEndCap = kCaps[std::clamp(state->getLineCap(), 0, 2)];
+  return la;
+}
+
 }  // namespace
 
-void BandOutputDev::fill_path(GfxState* state, FLONG mode) {
+template <typename Draw>
+void BandOutputDev::draw(GfxState* state, const GfxRGB& rgb, Draw&& call) {
   auto clip = band_clip(state, surface_->sizlBitmap);
   if (!clip) return;
   EngPath path;
   if (!make_path(state, &path)) return;
-  GfxRGB rgb;
-  state->getFillRGB(&rgb);
   auto brush = EngBrush::create_solid(device_colour(palette_, rgb_of(rgb)));
   if (!brush) {
     ok_ = false;
     return;
   }
-  POINTL origin{0, 0};
   ++calls_;
-  BOOL done;
-  if (auto f = hooked<PFN_DrvFillPath>(surface_, HOOK_FILLPATH, INDEX_DrvFillPath)) {
-    HookCall call(INDEX_DrvFillPath);
-    done = f(surface_, &path, clip.get(), brush.get(), &origin, kCopyPen, mode);
-    // A driver may answer that the engine should draw the path.
-    if (!done)
-      done = EngFillPath(surface_, &path, clip.get(), brush.get(), &origin, kCopyPen, mode);
-  } else {
-    done = EngFillPath(surface_, &path, clip.get(), brush.get(), &origin, kCopyPen, mode);
-  }
-  if (!done) ok_ = false;
+  if (!call(&path, clip.get(), brush.get())) ok_ = false;
+}
+
+void BandOutputDev::fill_path(GfxState* state, FLONG mode) {
+  GfxRGB rgb;
+  state->getFillRGB(&rgb);
+  draw(state, rgb, [&](PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush) {
+    POINTL origin{0, 0};
+    if (auto f = hooked<PFN_DrvFillPath>(surface_, HOOK_FILLPATH, INDEX_DrvFillPath)) {
+      HookCall call(INDEX_DrvFillPath);
+      // A driver may answer that the engine should draw the path.
+      if (f(surface_, path, clip, brush, &origin, kCopyPen, mode)) return true;
+    }
+    return EngFillPath(surface_, path, clip, brush, &origin, kCopyPen, mode) != FALSE;
+  });
 }
 
 void BandOutputDev::stroke(GfxState* state) {
-  auto clip = band_clip(state, surface_->sizlBitmap);
-  if (!clip) return;
-  EngPath path;
-  if (!make_path(state, &path)) return;
   GfxRGB rgb;
   state->getStrokeRGB(&rgb);
-  auto brush = EngBrush::create_solid(device_colour(palette_, rgb_of(rgb)));
-  if (!brush) {
-    ok_ = false;
-    return;
-  }
-  LINEATTRS la{};
-  double width = state->getTransformedLineWidth();
-  if (width > 1.0) {
-    la.fl = LA_GEOMETRIC;
-    la.elWidth.e = static_cast<FLOATL>(std::min(width, kMaxCoordinate));
-    la.eMiterLimit = static_cast<FLOATL>(std::max(1.0, state->getMiterLimit()));
-    switch (state->getLineJoin()) {
-      case 1:
-        la.iJoin = JOIN_ROUND;
-        break;
-      case 2:
-        la.iJoin = JOIN_BEVEL;
-        break;
-      default:
-        la.iJoin = JOIN_MITER;
+  LINEATTRS la = line_attributes(state);
+  draw(state, rgb, [&](PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush) {
+    POINTL origin{0, 0};
+    if (auto f = hooked<PFN_DrvStrokePath>(surface_, HOOK_STROKEPATH, INDEX_DrvStrokePath)) {
+      HookCall call(INDEX_DrvStrokePath);
+      if (f(surface_, path, clip, nullptr, brush, &origin, &la, kCopyPen)) return true;
     }
-    switch (state->getLineCap()) {
-      case 1:
-        la.iEndCap = ENDCAP_ROUND;
-        break;
-      case 2:
-        la.iEndCap = ENDCAP_SQUARE;
-        break;
-      default:
-        la.iEndCap = ENDCAP_BUTT;
-    }
-  } else {
-    la.elWidth.l = 1;
-  }
-  POINTL origin{0, 0};
-  ++calls_;
-  BOOL done;
-  if (auto f = hooked<PFN_DrvStrokePath>(surface_, HOOK_STROKEPATH, INDEX_DrvStrokePath)) {
-    HookCall call(INDEX_DrvStrokePath);
-    done = f(surface_, &path, clip.get(), nullptr, brush.get(), &origin, &la, kCopyPen);
-    if (!done)
-      done =
-          EngStrokePath(surface_, &path, clip.get(), nullptr, brush.get(), &origin, &la, kCopyPen);
-  } else {
-    done = EngStrokePath(surface_, &path, clip.get(), nullptr, brush.get(), &origin, &la, kCopyPen);
-  }
-  if (!done) ok_ = false;
+    return EngStrokePath(surface_, path, clip, nullptr, brush, &origin, &la, kCopyPen) != FALSE;
+  });
 }
 
 }  // namespace platform::gdi

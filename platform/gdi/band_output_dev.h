@@ -35,6 +35,9 @@ class BandOutputDev : public OutputDev {
 
  private:
   void fill_path(GfxState* state, FLONG mode);
+  // Makes the path, clip and brush of the state and hands them to `call`.
+  template <typename Draw>
+  void draw(GfxState* state, const GfxRGB& rgb, Draw&& call);
 
   SURFOBJ* surface_;
   HPALETTE palette_;
