@@ -11,10 +11,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files/files.h"
 #include "platform/gdi/testing/test_driver_printer.h"
+#include "platform/spooler/spooler.h"
 #include "platform/system/system.h"
 
 namespace {
@@ -150,11 +152,12 @@ class PrintHost : public testing::Test {
   }
 
   bool print(const std::string& pdf, const std::string& out, const std::u16string& device,
-             std::string* error) {
+             std::string* error, HANDLE printer = nullptr) {
     PrintOptions o;
     o.dpi = kDpi;
     o.device_name = device;
-    return platform::gdi::print_document(printer_.printer(), pdf, out, o, error);
+    return platform::gdi::print_document(printer != nullptr ? printer : printer_.printer(), pdf,
+                                         out, o, error);
   }
 
   platform::ScopedTestRoot root_;
@@ -239,6 +242,37 @@ TEST_F(PrintHost, BandHeightDoesNotChangeThePixels) {
     for (int x = 0; x < pa[0].width; ++x)
       if (pa[0].at(x, y) != pb[0].at(x, y) && differ++ < 5) ADD_FAILURE() << x << "," << y;
   EXPECT_EQ(differ, 0) << ink_count(pa[0]) << " " << ink_count(pb[0]);
+}
+
+TEST_F(PrintHost, DocumentsPrintedAtOnceOnTwoThreadsGiveTheirOwnPages) {
+  std::string pdfs[2] = {make_pdf("first", kShapes),
+                         make_pdf("second", "0 setgray 50 50 400 30 rectfill showpage\n")};
+  std::string alone[2], error;
+  for (int i = 0; i < 2; ++i) {
+    std::string out = root_.path() + "/alone" + std::to_string(i) + ".pbm";
+    ASSERT_TRUE(print(pdfs[i], out, u"surface=bitmap;band=50", &error)) << error;
+    alone[i] = file_bytes(out);
+  }
+  // Each thread has its own handle of the printer, as two applications do.
+  HANDLE handles[2] = {};
+  PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ACCESS_USE};
+  for (HANDLE& h : handles) ASSERT_TRUE(OpenPrinterW(u"Print Host Printer", &h, &d));
+  bool ok[2] = {false, false};
+  std::string errors[2];
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i) {
+    threads.emplace_back([&, i] {
+      std::string out = root_.path() + "/together" + std::to_string(i) + ".pbm";
+      ok[i] = print(pdfs[i], out, u"surface=device;band=50", &errors[i], handles[i]);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(ok[i]) << errors[i];
+    EXPECT_TRUE(file_bytes(root_.path() + "/together" + std::to_string(i) + ".pbm") == alone[i]);
+    ClosePrinter(handles[i]);
+  }
 }
 
 TEST_F(PrintHost, BadDocumentsGiveAnErrorAndNoOutput) {
