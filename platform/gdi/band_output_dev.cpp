@@ -1,9 +1,11 @@
 #include "platform/gdi/band_output_dev.h"
 
 #include <GfxState.h>
+#include <Stream.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "platform/gdi/eng_paint.h"
 #include "platform/gdi/eng_palette.h"
 #include "platform/gdi/eng_path.h"
+#include "platform/gdi/eng_stretch.h"
+#include "platform/gdi/eng_surface.h"
 
 namespace platform::gdi {
 namespace {
@@ -157,6 +161,95 @@ void BandOutputDev::stroke(GfxState* state) {
     }
     return EngStrokePath(surface_, path, clip, nullptr, brush, &origin, &la, kCopyPen) != FALSE;
   });
+}
+
+namespace {
+
+// Largest image the host decodes, in bytes of its 24-bit bitmap.
+constexpr std::uint64_t kMaxImageBytes = std::uint64_t{1} << 28;
+
+struct BitmapHandle {
+  HSURF surface = nullptr;
+  SURFOBJ* so = nullptr;
+  ~BitmapHandle() {
+    if (so != nullptr) EngUnlockSurface(so);
+    if (surface != nullptr) EngDeleteSurface(surface);
+  }
+};
+
+struct PaletteHandle {
+  HPALETTE palette = nullptr;
+  ~PaletteHandle() {
+    if (palette != nullptr) EngDeletePalette(palette);
+  }
+};
+
+}  // namespace
+
+void BandOutputDev::drawImage(GfxState* state, Object*, Stream* str, int width, int height,
+                              GfxImageColorMap* colour_map, bool interpolate,
+                              const int* mask_colours, bool inline_image) {
+  const double* m = state->getCTM();
+  // Turned and slanted images are left out for now.
+  bool upright = std::abs(m[1]) < 1e-9 && std::abs(m[2]) < 1e-9;
+  std::uint64_t row_bytes = padded_row_bytes(std::uint64_t(width > 0 ? width : 0), BMF_24BPP);
+  if (!upright || width <= 0 || height <= 0 || colour_map == nullptr || !colour_map->isOk() ||
+      row_bytes == 0 || row_bytes * std::uint64_t(height) > kMaxImageBytes) {
+    // Skips the image's data.
+    OutputDev::drawImage(state, nullptr, str, width, height, colour_map, interpolate, mask_colours,
+                         inline_image);
+    return;
+  }
+  auto clip = band_clip(state, surface_->sizlBitmap);
+  if (!clip) return;
+  auto edge = [](double v) {
+    return static_cast<LONG>(std::clamp(std::floor(v + 0.5), -kMaxCoordinate, kMaxCoordinate));
+  };
+  // Image row 0 lies at the top of the unit square, y = 1.
+  RECTL target{edge(m[4]), edge(m[3] + m[5]), edge(m[0] + m[4]), edge(m[5])};
+  if (target.left == target.right || target.top == target.bottom) return;
+
+  BitmapHandle bitmap;
+  bitmap.surface = reinterpret_cast<HSURF>(
+      EngCreateBitmap(SIZEL{width, height}, LONG(row_bytes), BMF_24BPP, BMF_TOPDOWN, nullptr));
+  bitmap.so = bitmap.surface != nullptr ? EngLockSurface(bitmap.surface) : nullptr;
+  PaletteHandle palette{EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0)};
+  if (bitmap.so == nullptr || palette.palette == nullptr) {
+    ok_ = false;
+    return;
+  }
+  ImageStream image(str, width, colour_map->getNumPixelComps(), colour_map->getBits());
+  image.reset();
+  for (int y = 0; y < height; ++y) {
+    BYTE* row = static_cast<BYTE*>(bitmap.so->pvScan0) + std::ptrdiff_t(y) * bitmap.so->lDelta;
+    const unsigned char* line = image.getLine();
+    if (line == nullptr) break;  // the rest of a cut-short image stays black
+    for (int x = 0; x < width; ++x) {
+      GfxRGB rgb;
+      colour_map->getRGB(line + std::size_t(x) * colour_map->getNumPixelComps(), &rgb);
+      row[3 * x] = colToByte(rgb.b);
+      row[3 * x + 1] = colToByte(rgb.g);
+      row[3 * x + 2] = colToByte(rgb.r);
+    }
+  }
+  image.close();
+  auto xlate = EngXlate::create(palette.palette, palette_);
+  if (!xlate) {
+    ok_ = false;
+    return;
+  }
+  RECTL source{0, 0, width, height};
+  POINTL origin = page_origin_;
+  ++calls_;
+  if (auto f = hooked<PFN_DrvStretchBlt>(surface_, HOOK_STRETCHBLT, INDEX_DrvStretchBlt)) {
+    HookCall call(INDEX_DrvStretchBlt);
+    if (f(surface_, bitmap.so, nullptr, clip.get(), xlate.get(), nullptr, &origin, &target, &source,
+          nullptr, HALFTONE))
+      return;
+  }
+  if (!EngStretchBlt(surface_, bitmap.so, nullptr, clip.get(), xlate.get(), nullptr, &origin,
+                     &target, &source, nullptr, HALFTONE))
+    ok_ = false;
 }
 
 }  // namespace platform::gdi

@@ -5,7 +5,10 @@
 // in those band coordinates with a solid brush in the device palette,
 // handed to the surface's DrvFillPath / DrvStrokePath when it hooks them, to
 // EngFillPath / EngStrokePath otherwise. The clip is the rectangle around
-// the page's clip, cut to the band. A failed drawing call marks the band
+// the page's clip, cut to the band. An upright image becomes a 24-bit
+// engine bitmap stretched (HALFTONE) onto its rectangle by DrvStretchBlt when
+// hooked, by EngStretchBlt otherwise; its size is checked before the bitmap
+// is made. A failed drawing call marks the band
 // failed; the page goes on so that poppler's state stays whole.
 #pragma once
 
@@ -23,6 +26,9 @@ class BandOutputDev : public OutputDev {
 
   // False once a drawing call failed.
   bool ok() const { return ok_; }
+  // The page's top-left corner in band coordinates: the halftone origin, so
+  // that the dither of an image runs on across bands.
+  void set_page_origin(POINTL origin) { page_origin_ = origin; }
   unsigned long calls() const { return calls_; }
 
   bool upsideDown() override { return true; }
@@ -32,6 +38,9 @@ class BandOutputDev : public OutputDev {
   void fill(GfxState* state) override;
   void eoFill(GfxState* state) override;
   void stroke(GfxState* state) override;
+  void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                 GfxImageColorMap* colour_map, bool interpolate, const int* mask_colours,
+                 bool inline_image) override;
 
  private:
   void fill_path(GfxState* state, FLONG mode);
@@ -41,6 +50,7 @@ class BandOutputDev : public OutputDev {
 
   SURFOBJ* surface_;
   HPALETTE palette_;
+  POINTL page_origin_{0, 0};
   bool ok_ = true;
   unsigned long calls_ = 0;
 };

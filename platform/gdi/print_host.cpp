@@ -103,6 +103,7 @@ class Job {
         return false;
       }
       LONG rows = so_->sizlBitmap.cy, cols = so_->sizlBitmap.cx;
+      out.set_page_origin(POINTL{-(gi.ptlPhysOffset.x + band.x), -(gi.ptlPhysOffset.y + band.y)});
       doc->displayPageSlice(&out, page, dpi, dpi, 0, true, false, true, gi.ptlPhysOffset.x + band.x,
                             gi.ptlPhysOffset.y + band.y, cols, rows);
       if (!out.ok()) {

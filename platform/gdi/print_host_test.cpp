@@ -191,6 +191,38 @@ TEST_F(PrintHost, PagesMatchGhostscriptInTheirInteriors) {
   EXPECT_FALSE(exists(out + ".part"));
 }
 
+// An 8 x 8 grey ramp enlarged to 200 points square.
+constexpr const char* kPicture =
+    "gsave 100 400 translate 200 200 scale 8 8 8 [8 0 0 -8 0 8] "
+    "{<"
+    "0020406080a0c0e00424446484a4c4e40828486888a8c8e80c2c4c6c8cacccec1030507090b0d0f01434547494b4d4"
+    "f41838587898b8d8f81c3c5c7c9cbcdcfc>} image grestore\n"
+    "showpage\n";
+
+TEST_F(PrintHost, PicturesArePlacedAndHalftonedAcrossBands) {
+  std::string pdf = make_pdf("picture", kPicture);
+  std::string one = root_.path() + "/picture1.pbm", many = root_.path() + "/picture3.pbm", error;
+  ASSERT_TRUE(print(pdf, one, u"surface=bitmap;band=2000", &error)) << error;
+  // A4 at 100 dpi is 1169 rows: 3 bands of 400, the picture across two.
+  ASSERT_TRUE(print(pdf, many, u"surface=bitmap;band=400", &error)) << error;
+  std::vector<Page> want = gs_pages(pdf), got = read_pbm_pages(file_bytes(one));
+  ASSERT_EQ(want.size(), 1u);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_GT(ink_count(got[0]), 10000);
+  // The picture's ink lies where Ghostscript puts it.
+  int outside = 0;
+  for (int y = 0; y < got[0].height; ++y)
+    for (int x = 0; x < got[0].width; ++x)
+      if (got[0].at(x, y) && !want[0].at(x, y)) {
+        bool near = false;
+        for (int dy = -3; dy <= 3 && !near; ++dy)
+          for (int dx = -3; dx <= 3 && !near; ++dx) near = want[0].at(x + dx, y + dy);
+        outside += near ? 0 : 1;
+      }
+  EXPECT_LT(outside, 200);
+  EXPECT_TRUE(file_bytes(one) == file_bytes(many));
+}
+
 TEST_F(PrintHost, DriverSeesDocumentPagesAndBandsInOrder) {
   std::string pdf = make_pdf("one", "0 setgray 72 72 72 72 rectfill showpage\n");
   std::string out = root_.path() + "/one.pbm", error;
