@@ -5,13 +5,14 @@ set -eu
 # libpoppler-private-dev gives the print host poppler's page interpreter
 # (OutputDev); fonts-urw-base35 are the standard fonts of documents that do
 # not embed them.
-# liblcms2-dev is linked only by a benchmark, as the speed peer of the colour
-# table filter.
+# liblcms2-dev is linked only by benchmarks (the speed peer of the colour
+# table filter and of the matrix stage) and by the tests that compare colour
+# conversions with it; liblcms2-utils gives transicc for colour checks.
 pkgs="cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev
       zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libjbig-dev
       libtiff-tools netpbm jbigkit-bin libjpeg-turbo-progs ghostscript imagemagick
       poppler-utils qpdf pkg-config libpoppler-private-dev libfreetype-dev fonts-urw-base35
-      liblcms2-dev"
+      liblcms2-dev liblcms2-utils"
 missing=""
 for p in $pkgs; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

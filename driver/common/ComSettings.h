@@ -136,10 +136,11 @@ LONG ComIsWord2764Bit1(const RmPdev* pdev);
 // item 334 is 1; otherwise nothing and 0.
 int ComGetHoldUserNameAlt(const RmPdev* pdev, WCHAR* out, int capacity);
 int ComGetHoldUserName(const RmPdev* pdev, WCHAR* out, int capacity);
-// When item 334 is 1: items 476 and 483, and at most 24 characters of item
-// 347 (item 335 is 0) or of the document name; otherwise three empty texts
-// and 0.
-int ComGetHoldTexts(const RmPdev* pdev, WCHAR* text1, WCHAR* text2, WCHAR* text3, int capacity);
+// When item 334 is 1: the coded passcode of item 483, and at most 24
+// characters of item 347 (item 335 is 0) or of the document name; otherwise
+// two empty texts and 0. The passcode as typed (item 476) is never read: only
+// its coded form leaves the settings.
+int ComGetHoldTexts(const RmPdev* pdev, WCHAR* codedKey, WCHAR* jobName, int capacity);
 int ComGetLabelText(const RmPdev* pdev, WCHAR* out, int capacity);  // item 299
 // Items 456 and 470; these two return 0 after copying.
 int ComGetStampLabelText(const RmPdev* pdev, WCHAR* out, int capacity);

@@ -80,3 +80,6 @@ int PjlWritePageStart(RmPdev* pdev, int pageNumber);
 int PjlWritePageEnd(RmPdev* pdev, int pageNumber, int startResult);
 // The end-of-job line with the job's stored name, when it has one. 1.
 int PjlWriteEoj(RmPdev* pdev);
+// The job header of the model code's writer, with the job identifier the
+// document monitor gave (or null) in its job-name line. 1.
+int PjlWriteHeader(RmPdev* pdev, const WCHAR* jobName);

@@ -508,21 +508,19 @@ int ComGetHoldUserName(const RmPdev* pdev, WCHAR* out, int capacity) {
   return ComReadItem(pdev, 334) == 1 ? Text(pdev, 461, out, capacity) : 0;
 }
 
-int ComGetHoldTexts(const RmPdev* pdev, WCHAR* text1, WCHAR* text2, WCHAR* text3, int capacity) {
-  Clear(text1, capacity);
-  Clear(text2, capacity);
-  Clear(text3, capacity);
-  if (text1 == nullptr || text2 == nullptr || text3 == nullptr || capacity <= 0) return 0;
+int ComGetHoldTexts(const RmPdev* pdev, WCHAR* codedKey, WCHAR* jobName, int capacity) {
+  Clear(codedKey, capacity);
+  Clear(jobName, capacity);
+  if (codedKey == nullptr || jobName == nullptr || capacity <= 0) return 0;
   if (ComReadItem(pdev, 334) != 1) return 0;
-  Text(pdev, 476, text1, capacity);
-  Text(pdev, 483, text2, capacity);
+  Text(pdev, 483, codedKey, capacity);
   constexpr std::size_t kHoldNameChars = 24;
   if (ComReadItem(pdev, 335) == 0) {
     WCHAR name[32] = {};
     Text(pdev, 347, name, 32);
-    CopyCut(name, kHoldNameChars, text3, capacity);
+    CopyCut(name, kHoldNameChars, jobName, capacity);
   } else {
-    CopyCut(pdev->job.names.documentName, kHoldNameChars, text3, capacity);
+    CopyCut(pdev->job.names.documentName, kHoldNameChars, jobName, capacity);
   }
   return 1;
 }

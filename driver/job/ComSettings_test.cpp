@@ -400,8 +400,8 @@ TEST(ComSettingsTest, HoldTextsNeedItem334) {
   ASSERT_EQ(t->setText(347, u"stored name of the job!!"), kItemOk);
   WCHAR a[64], b[64], c[64];
   EXPECT_EQ(ComGetHoldUserName(&t->pdev, a, 64), 0);
-  EXPECT_EQ(ComGetHoldTexts(&t->pdev, a, b, c, 64), 0);
-  EXPECT_EQ(std::u16string(a) + std::u16string(b) + std::u16string(c), u"");
+  EXPECT_EQ(ComGetHoldTexts(&t->pdev, b, c, 64), 0);
+  EXPECT_EQ(std::u16string(b) + std::u16string(c), u"");
 
   ASSERT_EQ(t->set(334, 1), kItemOk);
   EXPECT_EQ(ComGetHoldUserName(&t->pdev, a, 64), 1);
@@ -409,12 +409,11 @@ TEST(ComSettingsTest, HoldTextsNeedItem334) {
   EXPECT_EQ(ComGetHoldUserNameAlt(&t->pdev, a, 64), 1);
   EXPECT_EQ(std::u16string(a), u"alt");
   ASSERT_EQ(t->set(335, 0), kItemOk);
-  EXPECT_EQ(ComGetHoldTexts(&t->pdev, a, b, c, 64), 1);
-  EXPECT_EQ(std::u16string(a), u"one");
-  EXPECT_EQ(std::u16string(b), u"two");
+  EXPECT_EQ(ComGetHoldTexts(&t->pdev, b, c, 64), 1);
+  EXPECT_EQ(std::u16string(b), u"two");  // the coded key; the typed "one" is never read
   EXPECT_EQ(std::u16string(c), u"stored name of the job!!");
   ASSERT_EQ(t->set(335, 1), kItemOk);
-  EXPECT_EQ(ComGetHoldTexts(&t->pdev, a, b, c, 64), 1);
+  EXPECT_EQ(ComGetHoldTexts(&t->pdev, b, c, 64), 1);
   EXPECT_EQ(std::u16string(c), u"A document name longer t");  // 24 characters
 }
 

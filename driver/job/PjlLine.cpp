@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "driver/common/ComSettings.h"
@@ -231,6 +232,10 @@ int PjlCleanText(const WCHAR* text, WCHAR* out, int capacity, int maxBytes) {
   return bytes;
 }
 
+void PjlWipe(void* bytes, std::size_t size) {
+  if (bytes != nullptr && size != 0) explicit_bzero(bytes, size);
+}
+
 int PjlWriteText(RmPdev* pdev, PjlOutput output, const char* line) {
   if (pdev == nullptr || line == nullptr) return 0;
   if (output == PjlOutput::kSecond)
@@ -250,10 +255,24 @@ int PjlWriteLine(RmPdev* pdev, PjlOutput output, int bufferBytes, const WCHAR* f
   Format parsed;
   if (!ParseFormat(format, values.begin(), values.size(), budget, &parsed)) return 0;
   Values prepared;
-  if (!PrepareValues(values.begin(), values.size(), parsed.fixedBytes, budget, &prepared)) return 0;
   std::array<WCHAR, kPjlMaxLineBytes> line;
-  if (!Assemble(parsed, prepared, line.data())) return 0;
   std::array<char, kPjlMaxLineBytes> ansi;
+  // A line that carries a secret leaves no copy of it behind.
+  struct Wiper {
+    bool on;
+    Values& values;
+    std::array<WCHAR, kPjlMaxLineBytes>& line;
+    std::array<char, kPjlMaxLineBytes>& ansi;
+    ~Wiper() {
+      if (!on) return;
+      for (auto& text : values.text) PjlWipe(text.data(), sizeof text);
+      PjlWipe(line.data(), sizeof line);
+      PjlWipe(ansi.data(), sizeof ansi);
+    }
+  } wiper{false, prepared, line, ansi};
+  for (const PjlValue& v : values) wiper.on = wiper.on || v.secret();
+  if (!PrepareValues(values.begin(), values.size(), parsed.fixedBytes, budget, &prepared)) return 0;
+  if (!Assemble(parsed, prepared, line.data())) return 0;
   if (ComToAnsi(line.data(), ansi.data(), bufferBytes) == 0) return 0;
   if (!CheckConverted(ansi.data(), bufferBytes, parsed)) return 0;
   return PjlWriteText(pdev, output, ansi.data());

@@ -5,6 +5,7 @@
 // single line feed, to the job's main or second output.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 
 #include "platform/win/win_types.h"
@@ -37,18 +38,31 @@ class PjlValue {
     v.ansi_ = text;
     return v;
   }
+  // A UTF-16 text that is a secret (a held job's coded key): the writer
+  // wipes every working buffer that held it once the line is written.
+  static PjlValue Secret(const WCHAR* text) {
+    PjlValue v(text);
+    v.secret_ = true;
+    return v;
+  }
 
   bool isText() const { return isText_; }
   LONG number() const { return number_; }
   const WCHAR* wide() const { return wide_; }
   const char* ansi() const { return ansi_; }
+  bool secret() const { return secret_; }
 
  private:
   LONG number_ = 0;
   bool isText_ = false;
+  bool secret_ = false;
   const WCHAR* wide_ = nullptr;
   const char* ansi_ = nullptr;
 };
+
+// Overwrites `size` bytes with zeros in a way the compiler keeps, for
+// buffers that held a secret.
+void PjlWipe(void* bytes, std::size_t size);
 
 // Writes `line`, a fixed ANSI text, as it stands; 1, or 0 for a null PDEV or
 // line. The caller's text must already end in its line feed.

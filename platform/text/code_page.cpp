@@ -345,6 +345,15 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_leng
       wide_length < 0 ? platform::view(wide).size() + 1 : static_cast<std::size_t>(wide_length);
   bool flagged = false;
   std::string out;
+  // The text may be a secret (a held job's key): the working copy is wiped
+  // before its memory is given back.
+  struct Wipe {
+    std::string& s;
+    ~Wipe() {
+      s.resize(s.capacity());
+      explicit_bzero(s.data(), s.size());
+    }
+  } wipe{out};
   if (cp == CP_UTF8) {
     out = platform::utf16_to_utf8({wide, n}, &flagged);
     if (flagged && (flags & WC_ERR_INVALID_CHARS) != 0) {

@@ -31,6 +31,18 @@ class RstRLELine {
   // line's capacity is known and too small, or a buffer is missing.
   virtual bool copy_from(const RstRLELine& other);
 
+  // Rewrites this line from its start as the union of `a` and `b`, each read
+  // from its cursor to its terminator (the cursors end there): runs of either
+  // that overlap or touch come out as one run, also once one operand has run
+  // out, so the result is in the line form. The target is a third line.
+  // False, after reporting -2 "RstRLELine::assign_or()", when this line's
+  // capacity is unknown (0) or cannot hold the result; the line then holds
+  // the runs that fit and the terminator (nothing when not even that fits).
+  bool assign_or(RstRLELine& a, RstRLELine& b);
+  // The same with the intersection; the cursor of the operand not run out
+  // stands at its first run not used. Reports as "RstRLELine::assign_and()".
+  bool assign_and(RstRLELine& a, RstRLELine& b);
+
   // Reads the pair at the cursor and moves past it. False at the terminator
   // or at the end of `size` (the cursor then stays).
   bool next(int32_t& first, int32_t& last) {
@@ -57,6 +69,10 @@ class RstRLELine {
   uint32_t capacity() const { return capacity_; }
 
  protected:
+  // Output of the set operations: appends a run while there is room for it
+  // and the terminator; false when there is not.
+  class Writer;
+
   int32_t* runs_;
   uint32_t cursor_;  // byte offset of the next pair
   uint32_t size_;    // valid bytes, 0 when unknown

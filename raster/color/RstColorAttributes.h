@@ -9,6 +9,9 @@ class RstRoot;
 class RstColorAttributes : public ColorOutputAttributes {
  public:
   explicit RstColorAttributes(RstRoot& node);
+  // Attributes given by value (format 0: unsigned integer).
+  RstColorAttributes(int bits, int channels, int format = 0)
+      : bits_(bits), channels_(channels), format_(format) {}
 
   int bits_per_sample() const override { return bits_; }
   int channels() const override { return channels_; }

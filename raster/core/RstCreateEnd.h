@@ -25,6 +25,14 @@ T* rst_create_end(T* node, RstCreateGuard& guard) {
   return node;
 }
 
+// Inner form, for a create whose node an inner create made and reported
+// when it could not: null stays null without a second report, a node goes
+// through the guard form.
+template <class T>
+T* rst_create_end_inner(T* node, RstCreateGuard& guard) {
+  return node ? rst_create_end(node, guard) : nullptr;
+}
+
 // Holder form: the same; on success the node leaves the holder, on failure the
 // holder ends it when it goes out of scope.
 template <class T>

@@ -7,55 +7,120 @@
 #include "raster/codec/RstRLELine.h"
 #include "raster/core/RstCreateEnd.h"
 #include "raster/geometry/RstJoinList.h"
+#include "raster/pixelops/RstRLELineEx.h"
 
 namespace {
-constexpr const char* kCreate = "RstAlignX::create()";
+
+bool one_bit(const RstHeader& h) { return h.bits_per_sample == 1 && h.samples_per_pixel == 1; }
+
+uint64_t joined_line_bytes(const RstHeader& first, uint64_t width) {
+  if (first.encode_type == RstEncodeType::kRunLength) return rle_line_bytes(width);
+  RstHeader joined = first;
+  joined.width = width <= UINT32_MAX ? static_cast<uint32_t>(width) : 0;
+  return joined.raw_line_bytes();
+}
+
 }  // namespace
 
-RstRead* RstAlignX::create(const std::vector<RstRead*>& list) {
-  if (list.size() == 1) return list[0];
-  RstCreateGuard guard(list);
-  if (!rst_join_list_ok(list, kCreate)) return nullptr;
+template <class Node>
+RstRead* RstAlignX::make_join(const std::vector<RstRead*>& list, uint64_t width,
+                              RstCreateGuard& guard) {
+  const uint64_t bytes = joined_line_bytes(RstHeader(*list[0]), width);
+  return rst_create_end(new (std::nothrow)
+                            Node(list, static_cast<uint32_t>(width), static_cast<unsigned>(bytes)),
+                        guard);
+}
+
+RstAlignX::RstAlignX(const std::vector<RstRead*>& list, uint32_t total_width, unsigned line_bytes)
+    : total_width_(total_width), line_bytes_(line_bytes) {
+  for (RstRead* input : list) add_link(input);
+}
+
+bool RstAlignX::list_ok(const std::vector<RstRead*>& list, const char* text, uint64_t& width) {
+  if (!rst_join_list_ok(list, text)) return false;
   const RstHeader first(*list[0]);
-  const bool one_bit = first.bits_per_sample == 1 && first.samples_per_pixel == 1;
   bool ok = first.sample_format == RstSampleFormat::kUnsigned &&
             (first.encode_type == RstEncodeType::kRaw ||
-             (first.encode_type == RstEncodeType::kRunLength && one_bit));
-  uint64_t width = 0;
+             (first.encode_type == RstEncodeType::kRunLength && one_bit(first)));
+  width = 0;
   for (RstRead* node : list) {
     const RstHeader h(*node);
     ok = ok && rst_join_matches(first, h, false);
     width += h.width;
   }
-  RstHeader joined = first;
-  joined.width = width <= UINT32_MAX ? static_cast<uint32_t>(width) : 0;
-  const uint64_t bytes = first.encode_type == RstEncodeType::kRunLength ? rle_line_bytes(width)
-                                                                        : joined.raw_line_bytes();
+  const uint64_t bytes = joined_line_bytes(first, width);
   if (!ok || width > UINT32_MAX || bytes == 0 || bytes > RstHeader::kMaxLineBytes) {
-    rst_report(RST_STATUS_BAD_LINK, kCreate);
-    return nullptr;
+    rst_report(RST_STATUS_BAD_LINK, text);
+    return false;
   }
-  Form form = Form::kBytes;
-  if (first.bits_per_sample == 1) {
-    if (!one_bit) {
-      rst_report(RST_STATUS_BAD_LINK, kCreate);
-      return nullptr;
-    }
-    form = first.encode_type == RstEncodeType::kRunLength ? Form::kRunLength : Form::kBits1;
-  } else if (first.bits_per_sample != 8) {
-    return nullptr;
-  }
-  RstAlignX* node = new (std::nothrow)
-      RstAlignX(form, static_cast<uint32_t>(width), static_cast<unsigned>(bytes));
-  if (node) {
-    for (RstRead* input : list) node->add_link(input);
-  }
-  return rst_create_end(node, guard);
+  return true;
 }
 
-bool RstAlignX::initiate() {
-  const RstHeader first(*link(0));
+RstRead* RstAlignX::create(const std::vector<RstRead*>& list) {
+  constexpr const char* kText = "RstAlignX::create()";
+  if (list.size() == 1) return list[0];
+  RstCreateGuard guard(list);
+  uint64_t width;
+  if (!list_ok(list, kText, width)) return nullptr;
+  switch (RstHeader(*list[0]).bits_per_sample) {
+    case 1:
+      return rst_create_end_inner(RstAlignX1bits::create(list), guard);
+    case 8:
+      return rst_create_end_inner(RstAlignX8bits::create(list), guard);
+    default:
+      rst_report(RST_STATUS_NOT_SUPPORTED, kText);
+      return nullptr;
+  }
+}
+
+RstRead* RstAlignX1bits::create(const std::vector<RstRead*>& list) {
+  constexpr const char* kText = "RstAlignX1bits::create()";
+  if (list.size() == 1) return list[0];
+  RstCreateGuard guard(list);
+  uint64_t width;
+  if (!list_ok(list, kText, width)) return nullptr;
+  const RstHeader first(*list[0]);
+  if (!one_bit(first)) {
+    rst_report(RST_STATUS_BAD_LINK, kText);
+    return nullptr;
+  }
+  if (first.encode_type == RstEncodeType::kRunLength) {
+    return rst_create_end_inner(RstAlignXRLE::create(list), guard);
+  }
+  return make_join<RstAlignX1bits>(list, width, guard);
+}
+
+RstRead* RstAlignX8bits::create(const std::vector<RstRead*>& list) {
+  constexpr const char* kText = "RstAlignX8bits::create()";
+  if (list.size() == 1) return list[0];
+  RstCreateGuard guard(list);
+  uint64_t width;
+  if (!list_ok(list, kText, width)) return nullptr;
+  const RstHeader first(*list[0]);
+  if (first.bits_per_sample != 8 || first.encode_type != RstEncodeType::kRaw) {
+    rst_report(RST_STATUS_BAD_LINK, kText);
+    return nullptr;
+  }
+  return make_join<RstAlignX8bits>(list, width, guard);
+}
+
+RstRead* RstAlignXRLE::create(const std::vector<RstRead*>& list) {
+  constexpr const char* kText = "RstAlignXRLE::create()";
+  if (list.size() == 1) return list[0];
+  RstCreateGuard guard(list);
+  uint64_t width;
+  if (!list_ok(list, kText, width)) return nullptr;
+  const RstHeader first(*list[0]);
+  if (!one_bit(first) || first.encode_type != RstEncodeType::kRunLength) {
+    rst_report(RST_STATUS_BAD_LINK, kText);
+    return nullptr;
+  }
+  return make_join<RstAlignXRLE>(list, width, guard);
+}
+
+bool RstAlignX::take_parts(const char* text) {
   uint64_t largest = 8;
+  parts_.clear();
   parts_.reserve(link_count());
   for (size_t i = 0; i < link_count(); ++i) {
     const RstHeader h(*link(i));
@@ -63,9 +128,10 @@ bool RstAlignX::initiate() {
     parts_.push_back({h.width, c, static_cast<uint32_t>(h.raw_line_bytes())});
     largest = std::max<uint64_t>(largest, c);
   }
-  scratch_.reset(new (std::nothrow) int32_t[(largest + 7) / 8 * 2]);
+  // Room for the largest line and, for run lists, a terminator after it.
+  scratch_.reset(new (std::nothrow) int32_t[(largest + 15) / 8 * 2]);
   if (!scratch_) {
-    rst_report(RST_STATUS_NO_MEMORY, "RstAlignX::initiate()");
+    rst_report(RST_STATUS_NO_MEMORY, text);
     return false;
   }
   return true;
@@ -76,20 +142,8 @@ void RstAlignX::header(RstHeader& header) {
   header.width = total_width_;
 }
 
-unsigned RstAlignX::read(void* line) {
-  switch (form_) {
-    case Form::kBits1:
-      return read_bits1(static_cast<uint8_t*>(line));
-    case Form::kBytes:
-      return read_bytes(static_cast<uint8_t*>(line));
-    case Form::kRunLength:
-      return read_run_length(static_cast<int32_t*>(line));
-  }
-  return 0;
-}
-
-unsigned RstAlignX::read_bytes(uint8_t* out) {
-  uint8_t* at = out;
+unsigned RstAlignX8bits::read(void* line) {
+  uint8_t* at = static_cast<uint8_t*>(line);
   uint8_t* scratch = reinterpret_cast<uint8_t*>(scratch_.get());
   for (size_t i = 0; i < parts_.size(); ++i) {
     const Part& p = parts_[i];
@@ -103,7 +157,8 @@ unsigned RstAlignX::read_bytes(uint8_t* out) {
   return line_bytes_;
 }
 
-unsigned RstAlignX::read_bits1(uint8_t* out) {
+unsigned RstAlignX1bits::read(void* line) {
+  uint8_t* out = static_cast<uint8_t*>(line);
   const uint8_t* s = reinterpret_cast<const uint8_t*>(scratch_.get());
   uint64_t total = 0;  // bits joined so far
   for (size_t i = 0; i < parts_.size(); ++i) {
@@ -134,39 +189,22 @@ unsigned RstAlignX::read_bits1(uint8_t* out) {
   return line_bytes_;
 }
 
-unsigned RstAlignX::read_run_length(int32_t* out) {
-  const uint32_t room = line_bytes_ / 8 - 1;  // run pairs besides the terminator
-  uint32_t count = 0;
-  int64_t offset = 0;
-  int64_t last_end = -2;
+unsigned RstAlignXRLE::read(void* line) {
+  // An empty line of width 0 in the caller's buffer, grown input by input.
+  int32_t* out = static_cast<int32_t*>(line);
+  out[0] = kRLEEnd;
+  out[1] = kRLEEnd;
+  RstRLELineEx joined(out, 0, 8, line_bytes_);
   for (size_t i = 0; i < parts_.size(); ++i) {
     const unsigned n = link(i)->read(scratch_.get());
     if (n == 0 || n > parts_[i].line_bytes) return 0;
-    RstRLELine runs(scratch_.get(), n);
-    int32_t first;
-    int32_t last;
-    const int64_t width = parts_[i].width;
-    while (runs.next(first, last)) {
-      // Runs outside the input's width are cut; empty ones are dropped.
-      const int64_t a = std::max<int64_t>(first, 0) + offset;
-      const int64_t b = std::min<int64_t>(last, width - 1) + offset;
-      if (a > b) continue;
-      if (count > 0 && a <= last_end + 1) {
-        // Touches or overlaps the run before: one run.
-        if (b > last_end) out[2 * count - 1] = static_cast<int32_t>(last_end = b);
-        continue;
-      }
-      if (count == room) break;
-      out[2 * count] = static_cast<int32_t>(a);
-      out[2 * count + 1] = static_cast<int32_t>(b);
-      last_end = b;
-      ++count;
-    }
-    offset += width;
+    // A list without its terminator within n bytes ends there.
+    scratch_[n / 4] = kRLEEnd;
+    scratch_[n / 4 + 1] = kRLEEnd;
+    RstRLELineEx part(scratch_.get(), static_cast<int32_t>(parts_[i].width), n / 8 * 8 + 8);
+    if (!joined.append(part)) return 0;
   }
-  out[2 * count] = kRLEEnd;
-  out[2 * count + 1] = kRLEEnd;
-  return (count + 1) * 8;
+  return joined.size();
 }
 
 unsigned RstAlignX::skip(unsigned n) {

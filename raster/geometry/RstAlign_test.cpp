@@ -146,6 +146,27 @@ TEST(RunLengthJoin, RunsMeetingAtTheSeamBecomeOne) {
   join->end();
 }
 
+TEST(RunLengthJoin, ListsOffTheLineFormAreMendedOnTheWay) {
+  // Runs past an input's width are cut to it, touching and overlapping runs
+  // joined, a reversed run dropped: the joined line keeps the line form and
+  // never reaches into the next input's columns.
+  RstTestReportScope reports;
+  RstTestSource::Config left;
+  left.header = RstHeader(10, 1, 1, 1, RstEncodeType::kRunLength, kGray);
+  left.line_bytes = 48;
+  left.lines.push_back(run_length_test_line({0, 1, 2, 3, 6, 5, 8, 40}));
+  RstTestSource::Config right = left;
+  right.lines = {run_length_test_line({1, 2, 2, 4})};
+  std::vector<RstRead*> list{RstTestSource::create(std::move(left)),
+                             RstTestSource::create(std::move(right))};
+  RstRead* join = RstAlignX::create(list);
+  ASSERT_NE(join, nullptr);
+  const auto lines = rst_test_read_all(join);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], run_length_test_line({0, 3, 8, 9, 11, 14}));
+  join->end();
+}
+
 TEST(ByteJoin, RgbInputsOfWidths100And50) {
   RstTestReportScope reports;
   const RstHeader a(100, 3, 8, 3, RstEncodeType::kRaw, RstColorType::rgb());
@@ -170,7 +191,7 @@ struct RefusalCase {
   const char* name;
   RstHeader first;
   RstHeader second;
-  int code;  // 1: null without a report
+  int code;
 };
 
 class JoinRefusal : public ::testing::TestWithParam<RefusalCase> {};
@@ -182,11 +203,7 @@ TEST_P(JoinRefusal, LeavesTheInputsWithTheCaller) {
   RstTestSource* b = RstTestSource::create(c.second);
   std::vector<RstRead*> list{a, b};
   EXPECT_EQ(RstAlignX::create(list), nullptr);
-  if (c.code == 1) {
-    EXPECT_TRUE(reports.messages().empty());
-  } else {
-    EXPECT_TRUE(reports.has_error(c.code, "RstAlignX::create()"));
-  }
+  EXPECT_TRUE(reports.has_error(c.code, "RstAlignX::create()"));
   EXPECT_TRUE(a->outputs().empty());
   EXPECT_TRUE(b->outputs().empty());
   a->end();
@@ -204,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"coded", RstHeader(8, 10, 1, 1, 3, kGray),
                                   RstHeader(8, 10, 1, 1, 3, kGray), RST_STATUS_BAD_LINK},
                       RefusalCase{"sixteen", RstHeader(8, 10, 16, 1, 0, kGray),
-                                  RstHeader(8, 10, 16, 1, 0, kGray), 1}),
+                                  RstHeader(8, 10, 16, 1, 0, kGray), RST_STATUS_NOT_SUPPORTED}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Joins, OneNodeIsReturnedAsItIs) {
@@ -218,6 +235,42 @@ TEST(Joins, OneNodeIsReturnedAsItIs) {
   EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_ARGUMENT, "RstAlignY::create()"));
   EXPECT_TRUE(a->outputs().empty());
   a->end();
+}
+
+TEST(Joins, KindCreatesStandAloneAndRefuseOtherFormats) {
+  RstTestReportScope reports;
+  const RstHeader bits(9, 2, 1, 1, 0, kGray);
+  const RstHeader bytes(9, 2, 8, 1, 0, kGray);
+  const RstHeader runs(9, 2, 1, 1, 15, kGray);
+  struct Case {
+    RstRead* (*create)(const std::vector<RstRead*>&);
+    RstHeader header;
+    bool made;
+    const char* text;
+  };
+  for (const Case& c : {Case{RstAlignX1bits::create, bits, true, "RstAlignX1bits::create()"},
+                        Case{RstAlignX1bits::create, bytes, false, "RstAlignX1bits::create()"},
+                        Case{RstAlignX1bits::create, runs, true, ""},
+                        Case{RstAlignX8bits::create, bytes, true, "RstAlignX8bits::create()"},
+                        Case{RstAlignX8bits::create, bits, false, "RstAlignX8bits::create()"},
+                        Case{RstAlignXRLE::create, runs, true, "RstAlignXRLE::create()"},
+                        Case{RstAlignXRLE::create, bits, false, "RstAlignXRLE::create()"}}) {
+    SCOPED_TRACE(c.text);
+    RstRead* a = RstTestSource::create(c.header);
+    RstRead* b = RstTestSource::create(c.header);
+    RstRead* join = c.create({a, b});
+    if (c.made) {
+      ASSERT_NE(join, nullptr);
+      EXPECT_EQ(RstHeader(*join).width, 18u);
+      EXPECT_EQ(RstHeader(*join).encode_type, c.header.encode_type);
+      join->end();
+    } else {
+      EXPECT_EQ(join, nullptr);
+      EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_LINK, c.text));
+      a->end();
+      b->end();
+    }
+  }
 }
 
 TEST(StackJoin, SkipCrossesIntoTheSecondInputAndResetStartsAgain) {
@@ -242,26 +295,30 @@ TEST(StackJoin, SkipCrossesIntoTheSecondInputAndResetStartsAgain) {
   join->end();
 }
 
-TEST(StackJoin, AColourMapOnTheFirstInputMustBeMatched) {
+TEST(StackJoin, ColourMapsMustMatchBothWays) {
+  // A mapped image under an unmapped one, or the reverse, would have indices
+  // shown as grey or grey read as indices: both orders are refused.
   const uint8_t entries[6] = {0, 0, 0, 255, 255, 255};
   CountedPointer<RstColormap> map(new RstColormap(8, 3, 2, entries));
+  CountedPointer<RstColormap> equal(new RstColormap(8, 3, 2, entries));
   const RstHeader mapped(16, 2, 8, 1, 0, kGray, map);
+  const RstHeader mapped2(16, 2, 8, 1, 0, kGray, equal);
   const RstHeader plain(16, 2, 8, 1, 0, kGray);
   for (const bool mapped_first : {true, false}) {
     SCOPED_TRACE(mapped_first);
     RstTestReportScope reports;
     std::vector<RstRead*> list{RstTestSource::create(mapped_first ? mapped : plain),
                                RstTestSource::create(mapped_first ? plain : mapped)};
-    RstRead* join = RstAlignY::create(list);
-    if (mapped_first) {
-      EXPECT_EQ(join, nullptr);
-      EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_LINK, "RstAlignY::create()"));
-      for (RstRead* n : list) n->end();
-    } else {
-      ASSERT_NE(join, nullptr);
-      join->end();
-    }
+    EXPECT_EQ(RstAlignY::create(list), nullptr);
+    EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_LINK, "RstAlignY::create()"));
+    for (RstRead* n : list) n->end();
   }
+  RstTestReportScope reports;
+  RstRead* join =
+      RstAlignY::create({RstTestSource::create(mapped), RstTestSource::create(mapped2)});
+  ASSERT_NE(join, nullptr);
+  EXPECT_EQ(RstHeader(*join).height, 4u);
+  join->end();
 }
 
 struct ClipCase {

@@ -21,6 +21,8 @@ bool rst_join_matches(const RstHeader& first, const RstHeader& other, bool stack
       other.color_type != first.color_type) {
     return false;
   }
-  if (!first.colormap) return true;
-  return other.colormap && *other.colormap == *first.colormap;
+  // Colour maps both ways: an unmapped image next to a mapped one would have
+  // its pixels read as indices, or the indices as grey.
+  if (!first.colormap || !other.colormap) return !first.colormap && !other.colormap;
+  return first.colormap.get() == other.colormap.get() || *other.colormap == *first.colormap;
 }

@@ -11,5 +11,5 @@ bool rst_join_list_ok(const std::vector<RstRead*>& list, const char* text);
 
 // True when `other` can be joined to `first`: the same bits, samples, sample
 // format, encode type and colour type object, the same width (stacking) or
-// height (side by side), and, when `first` has a colour map, an equal one.
+// height (side by side), and no colour map on either or equal ones on both.
 bool rst_join_matches(const RstHeader& first, const RstHeader& other, bool stacking);

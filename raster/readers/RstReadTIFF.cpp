@@ -1,11 +1,16 @@
 #include "raster/readers/RstReadTIFF.h"
 
+#include <cstdint>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "raster/codec/RstDecodeRLE.h"
+#include "raster/color/RstColorRange.h"
 #include "raster/color/RstConvertBits1To8.h"
+#include "raster/color/RstConvertColorRange.h"
 #include "raster/color/RstSelectChannel.h"
+#include "raster/color/RstTransformColorLUT.h"
 #include "raster/core/RstNodeHolder.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
@@ -42,16 +47,40 @@ RstPrivateHeader* probe(InputStorage* storage, unsigned page) {
   return RstReadTIFF::private_header(storage, page, 3);
 }
 
+// A page whose Decode field gives colour ranges of its own is recoded onto
+// the default ITU Lab range; when that conversion cannot be built (it has
+// reported), the page is read as it is.
 RstRead* create_from_probe(InputStorage* storage, RstPrivateHeader* header) {
   auto* tiff = static_cast<RstReadTIFFHeader*>(header);
-  // Pages with colour ranges of their own (a Decode field) would need the
-  // range conversion, which is not available yet.
-  if (!tiff->decode.empty()) {
-    rst_report(RST_STATUS_NOT_SUPPORTED,
-               "RstReadRaster::create() - pages with a Decode field are not supported.");
-    return nullptr;
+  RstNodeHolder<RstRead> reader(RstReadTIFF::create(storage, tiff, false));
+  if (!reader || tiff->decode.empty()) return reader.release();
+  RstColorRange range;
+  tiff->color_range(range);
+  RstRead* converted = RstConvertColorRange::create(reader.get(), range.matrix(),
+                                                    rst_default_color_range().matrix(), nullptr);
+  if (converted) reader.release();
+  return converted ? converted : reader.release();
+}
+
+// The CIE L*a*b* re-bias: L* unchanged, the signed a* and b* offset by half
+// the code range, for `channels` channels of `bits` (8 or 16) bits: 256
+// entries per channel, or 65536 16-bit entries per channel.
+RstRead* add_cie_lab_shift(RstRead* node, uint32_t bits, uint32_t channels) {
+  const uint32_t entries = bits == 16 ? 65536u : 256u;
+  if (bits == 16) {
+    std::vector<uint16_t> table(std::size_t{entries} * channels);
+    for (uint32_t c = 0; c < channels; ++c) {
+      for (uint32_t i = 0; i < entries; ++i)
+        table[c * entries + i] = static_cast<uint16_t>(c == 0 ? i : i + 32768);
+    }
+    return RstTransformColorLUT::create(node, table.data(), nullptr);
   }
-  return RstReadTIFF::create(storage, tiff, false);
+  std::vector<uint8_t> table(std::size_t{entries} * channels);
+  for (uint32_t c = 0; c < channels; ++c) {
+    for (uint32_t i = 0; i < entries; ++i)
+      table[c * entries + i] = static_cast<uint8_t>(c == 0 ? i : i + 128);
+  }
+  return RstTransformColorLUT::create(node, table.data(), nullptr);
 }
 
 constexpr RstReadRasterFormat kFormat{RstReadRaster::kTIFF, probe, create_from_probe};
@@ -144,6 +173,12 @@ RstRead* RstReadTIFF::create(InputStorage* storage, RstReadTIFFHeader* header,
   const uint32_t channels = h.colormap ? 1 : (h.color_type ? h.color_type->channels() : 0);
   if (channels != 0 && channels < h.samples_per_pixel) {
     add_stage(node, RstSelectChannel::create(node.get(), 0, channels, h.color_type));
+  }
+  if (header->photometric_interpretation == kPhotometricCIELab) {
+    const RstHeader lab(*node.get());
+    if (lab.samples_per_pixel > 1) {
+      add_stage(node, add_cie_lab_shift(node.get(), lab.bits_per_sample, lab.samples_per_pixel));
+    }
   }
   return node.release();
 }

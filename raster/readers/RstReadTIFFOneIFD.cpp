@@ -59,14 +59,24 @@ bool RstReadTIFFOneIFD::supported(RstReadTIFFHeader& h) {
     default:
       break;
   }
-  if (h.photometric_interpretation == kPhotometricCIELab) {
-    return refuse("CIE L*a*b* pages are not supported");
+  // CIE L*a*b* pages get their a* and b* re-biased by a table of the depth.
+  if (h.photometric_interpretation == kPhotometricCIELab && depth != 8 && depth != 16) {
+    return refuse("CIE L*a*b* pages of this depth are not supported");
   }
+  // Sub-sampled chroma is up-sampled from uncompressed 8-bit, three-sample
+  // data units of 4:2:2, 4:2:0 or 4:1:1; coded strips of data units would
+  // decode into misplaced samples.
   const bool luma_chroma = h.photometric_interpretation == kPhotometricYCbCr ||
                            h.photometric_interpretation == kPhotometricICCLab ||
                            h.photometric_interpretation == kPhotometricITULab;
-  if (h.compression().is_none() && luma_chroma && subsampled(h)) {
-    return refuse("sub-sampled chroma is not supported");
+  if (luma_chroma && subsampled(h)) {
+    if (!h.compression().is_none()) return refuse("coded sub-sampled chroma is not supported");
+    if (RstReadAndDecodeTIFFCode::upsample_mode(h.ycbcr_subsampling) == 0) {
+      return refuse("this chroma sub-sampling is not supported");
+    }
+    if (depth != 8 || h.samples_per_pixel != 3) {
+      return refuse("sub-sampled chroma of this layout is not supported");
+    }
   }
   if (h.predictor > 2) return refuse("the predictor is not supported");
   if (h.predictor == 2 &&
@@ -96,7 +106,8 @@ RstRead* RstReadTIFFOneIFD::create(InputStorage* storage, RstReadTIFFHeader* hea
     rst_report(RST_STATUS_BAD_DATA, std::string(kText) + " - the page has no strips.");
     return nullptr;
   }
-  RstNodeHolder<RstRead> node(header->compression().is_none()
+  // Uncompressed strips are read raw unless they hold sub-sampled chroma.
+  RstNodeHolder<RstRead> node(header->compression().is_none() && !subsampled(*header)
                                   ? RstReadTIFFRaw::create(storage, header)
                                   : RstReadAndDecodeTIFFCode::create(storage, header));
   if (!node) return nullptr;

@@ -146,10 +146,6 @@ TEST(RstReadTIFF, LayoutsWithoutAReaderAreRefusedWithACode) {
       {"LZW", {{259, 3, {5}}}, RST_STATUS_NOT_SUPPORTED},
       {"JPEG", {{259, 3, {7}}, {258, 3, {8}}, {262, 3, {1}}}, RST_STATUS_NOT_SUPPORTED},
       {"JBIG T.85", {{259, 3, {9}}}, RST_STATUS_NOT_SUPPORTED},
-      {"CIE Lab", {{277, 3, {3}}, {258, 3, {8, 8, 8}}, {262, 3, {8}}}, RST_STATUS_NOT_SUPPORTED},
-      {"sub-sampled chroma",
-       {{277, 3, {3}}, {258, 3, {8, 8, 8}}, {262, 3, {6}}, {530, 3, {2, 2}}},
-       RST_STATUS_NOT_SUPPORTED},
       {"predictor on 16 bits",
        {{258, 3, {16}}, {262, 3, {1}}, {317, 3, {2}}},
        RST_STATUS_NOT_SUPPORTED},
@@ -183,7 +179,7 @@ TEST(RstReadTIFF, LayoutsWithoutAReaderAreRefusedWithACode) {
   }
 }
 
-TEST(RstReadTIFF, MixedRasterPagesAndDecodeFieldsAreRefused) {
+TEST(RstReadTIFF, MixedRasterPagesAreRefused) {
   {
     std::vector<TiffTestEntry> e = tiff_test_page(0, 16, 4);
     tiff_test_set(e, {254, 4, {16}});
@@ -194,16 +190,6 @@ TEST(RstReadTIFF, MixedRasterPagesAndDecodeFieldsAreRefused) {
     EXPECT_EQ(RstReadTIFF::create(&storage, 1u), nullptr);
     EXPECT_TRUE(reports.has_error(
         -50, "RstReadTIFF::create() - mixed raster content pages are not supported."));
-  }
-  {
-    std::vector<TiffTestEntry> e = tiff_test_page(0, 16, 4);
-    tiff_test_set(e, {433, 10, {0, 1, 100, 1}});
-    const Bytes file = page_file(e, Bytes(8));
-    ByteArrayInputStorage storage(file.data(), static_cast<int64_t>(file.size()));
-    RstTestReportScope reports;
-    EXPECT_EQ(RstReadRaster::create(&storage, 1), nullptr);
-    EXPECT_TRUE(reports.has_error(
-        -50, "RstReadRaster::create() - pages with a Decode field are not supported."));
   }
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "raster/core/CountedPointer.h"
-#include "raster/tiff/RstColorRange.h"
+#include "raster/color/RstColorRange.h"
 #include "raster/tiff/RstTIFF6Header.h"
 #include "raster/tiff/RstTIFFGlobalParameters.h"
 

@@ -25,13 +25,16 @@ struct TiffStrips {
   // Rows of strip i.
   uint32_t strip_rows(size_t i) const {
     const uint64_t start = static_cast<uint64_t>(i) * rows_per_strip;
-    return start >= height ? 0 : static_cast<uint32_t>(std::min<uint64_t>(rows_per_strip, height - start));
+    return start >= height
+               ? 0
+               : static_cast<uint32_t>(std::min<uint64_t>(rows_per_strip, height - start));
   }
 
   // False when the file cannot be read as a TIFF.
   bool load(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
     if (f.size() < 8 || (f[0] != 'I' && f[0] != 'M')) return false;
     const bool le = f[0] == 'I';
     auto u16 = [&](size_t at) -> uint32_t {
@@ -54,18 +57,41 @@ struct TiffStrips {
       for (uint32_t k = 0; k < n; ++k) v.push_back(type == 3 ? u16(at + k * 2) : u32(at + k * 4));
       if (v.empty()) continue;
       switch (tag) {
-        case 256: width = v[0]; break;
-        case 257: height = v[0]; break;
-        case 258: bits = v[0]; break;
-        case 259: compression = v[0]; break;
-        case 266: fill_order = v[0]; break;
-        case 273: offsets = v; break;
-        case 277: samples = v[0]; break;
-        case 278: rows_per_strip = v[0]; break;
-        case 279: sizes = v; break;
-        case 292: t4_options = v[0]; break;
-        case 317: predictor = v[0]; break;
-        default: break;
+        case 256:
+          width = v[0];
+          break;
+        case 257:
+          height = v[0];
+          break;
+        case 258:
+          bits = v[0];
+          break;
+        case 259:
+          compression = v[0];
+          break;
+        case 266:
+          fill_order = v[0];
+          break;
+        case 273:
+          offsets = v;
+          break;
+        case 277:
+          samples = v[0];
+          break;
+        case 278:
+          rows_per_strip = v[0];
+          break;
+        case 279:
+          sizes = v;
+          break;
+        case 292:
+          t4_options = v[0];
+          break;
+        case 317:
+          predictor = v[0];
+          break;
+        default:
+          break;
       }
     }
     if (offsets.size() != sizes.size() || offsets.empty()) return false;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "RandomPnm.h"
 #include "ToolRun.h"
 #include "raster/codec/RstDecodeRLE.h"
 #include "raster/codec/RstEncodeRLE.h"
@@ -19,28 +20,6 @@
 #include "raster/geometry/RstClip.h"
 
 namespace {
-
-RstTestPnm random_image(RstTestPnm::Format format, uint32_t width, uint32_t height, uint32_t seed) {
-  std::mt19937 rng(seed);
-  RstTestPnm p;
-  if (format == RstTestPnm::Format::kPbm) {
-    p = RstTestPnm::pbm(width, {});
-  } else if (format == RstTestPnm::Format::kPgm) {
-    p = RstTestPnm::pgm(width, {});
-  } else {
-    p = RstTestPnm::ppm(width, {});
-  }
-  p.height = height;
-  for (uint32_t y = 0; y < height; ++y) {
-    RstTestPnm::Row row(p.row_bytes());
-    for (uint8_t& b : row) b = static_cast<uint8_t>(rng());
-    if (format == RstTestPnm::Format::kPbm && width % 8 != 0) {
-      row.back() &= static_cast<uint8_t>(0xFF00 >> (width % 8));
-    }
-    p.rows.push_back(row);
-  }
-  return p;
-}
 
 // pamcut's rectangle of the image; it refuses one past the edges, so it gets
 // the rectangle cut back to the image.
@@ -69,12 +48,7 @@ std::optional<RstTestPnm> clip(const RstTestPnm& image, uint32_t x, uint32_t y, 
   if (run_length) node = RstEncodeRLE::create(node);
   node = RstClip::create(node, x, y, w, h);
   if (node && run_length) node = RstDecodeRLE::create(node);
-  if (!node) return std::nullopt;
-  std::string error;
-  auto out = RstTestPnm::from_node(node, &error);
-  EXPECT_TRUE(out) << error;
-  node->end();
-  return out;
+  return node_image(node);
 }
 
 void expect_same(const RstTestPnm& ours, const RstTestPnm& theirs) {

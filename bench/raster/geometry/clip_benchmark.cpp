@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/raster/codec/CcittBenchPages.h"
+#include "bench/raster/codec/BenchPageNodes.h"
 #include "raster/codec/RstEncodeRLE.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/testing/RstTestPnm.h"
@@ -32,19 +32,7 @@ constexpr uint32_t kMargin = 64;  // kept rectangle: x .. width - 64, 64 .. heig
 
 // The page as raw lines, or as run-length lines made once beforehand.
 RstRead* page_source(const Page& p, bool run_length) {
-  RstTestSource::Config config;
-  config.header =
-      RstHeader(p.width, p.height, 1, 1, RstEncodeType::kRaw, RstColorType::gray_reverse());
-  config.lines = p.rows;
-  RstRead* raw = RstTestSource::create(std::move(config));
-  if (!run_length) return raw;
-  RstRead* encoder = RstEncodeRLE::create(raw);
-  RstTestSource::Config runs;
-  runs.header = RstHeader(*encoder);
-  runs.line_bytes = encoder->line_bytes();
-  runs.lines = rst_test_read_all(encoder);
-  encoder->end();
-  return RstTestSource::create(std::move(runs));
+  return ccitt_bench::rows_source(p.width, p.rows, run_length);
 }
 
 void BM_Ours(benchmark::State& state, bool run_length) {

@@ -16,13 +16,19 @@ std::vector<std::string>& Malformed() {
   return malformed;
 }
 
-bool IsNameLine(const std::string& text) {
-  return text.rfind("@PJL JOB NAME = ", 0) == 0 || text.rfind("@PJL EOJ NAME = ", 0) == 0;
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The conversion buffer of a line, by its keyword.
+std::size_t BufferOf(const std::string& text) {
+  if (StartsWith(text, "@PJL JOB NAME = ") || StartsWith(text, "@PJL EOJ NAME = ")) return 128;
+  if (StartsWith(text, "@PJL DEFAULT LABELSTRING = ")) return 512;
+  if (StartsWith(text, "@PJL COMMENT OID_ATT_JOB_NAME ")) return 256;
+  return 64;
 }
 
 void Record(const RmPdev* pdev, bool second, const char* text) {
   const std::string s = text != nullptr ? text : "";
-  const std::size_t buffer = IsNameLine(s) ? 128 : 64;
+  const std::size_t buffer = BufferOf(s);
   const bool oneLineFeed =
       s.size() >= 1 && s.back() == '\n' && (s.size() == 1 || s[s.size() - 2] != '\n');
   if (!oneLineFeed || s.find('\r') != std::string::npos || s.size() + 1 > buffer)

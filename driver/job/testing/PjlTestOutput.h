@@ -6,7 +6,8 @@
 // Every text handed to the two outputs must be a well-formed PJL line: it
 // ends in one line feed, holds no carriage return and fits its conversion
 // buffer with the terminator (128 bytes for the job-name and end-of-job
-// lines, 64 for every other). The fixture below fails a test that wrote
+// lines, 512 for the label string, 256 for the job-name comment, 64 for every
+// other). The fixture below fails a test that wrote
 // another.
 #pragma once
 

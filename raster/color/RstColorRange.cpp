@@ -1,10 +1,24 @@
-#include "raster/tiff/RstColorRange.h"
+#include "raster/color/RstColorRange.h"
 
 void RstColorRange::assign(uint32_t range_l, int32_t offset_l, uint32_t range_a, int32_t offset_a,
                            uint32_t range_b, int32_t offset_b, int32_t bits) {
   channel[0] = {bits, range_l, offset_l};
   channel[1] = {bits, range_a, offset_a};
   channel[2] = {bits, range_b, offset_b};
+}
+
+RstDoubleMatrix RstColorRange::matrix() const {
+  RstDoubleMatrix m;
+  m.init_zero(4, 4, true);
+  for (int i = 0; i < 3; ++i) {
+    const RstColorRangeChannel& c = channel[i];
+    if (c.range == 0 || c.bits < 1 || c.bits > 32) continue;
+    const auto max_code = static_cast<uint32_t>((uint64_t{1} << c.bits) - 1);
+    m.at(i, i) = 100.0 / c.range;
+    m.at(i, 3) = c.offset / static_cast<double>(max_code);
+  }
+  m.at(3, 3) = 1.0;
+  return m;
 }
 
 double RstColorRange::value_of(int index, uint32_t code) const {

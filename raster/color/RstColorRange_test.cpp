@@ -1,4 +1,4 @@
-#include "raster/tiff/RstColorRange.h"
+#include "raster/color/RstColorRange.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "raster/color/RstDoubleMatrix.h"
+
 struct RstColorRangeChannel {
   int32_t bits = 8;
   uint32_t range = 0;
@@ -20,6 +22,12 @@ struct RstColorRange {
   // Sets the three channels in argument order; `bits` goes to all three.
   void assign(uint32_t range_l, int32_t offset_l, uint32_t range_a, int32_t offset_a,
               uint32_t range_b, int32_t offset_b, int32_t bits);
+
+  // The affine 4 x 4 matrix that maps (L*/100, a*/100, b*/100, 1) onto the
+  // normalised codes c / (2^n - 1) of this range: entry (i, i) 100 / range,
+  // entry (i, 3) offset / (2^n - 1). A channel of range 0 or of bits outside
+  // 1 to 32 has no codes: its row is zero, so the matrix has no inverse.
+  RstDoubleMatrix matrix() const;
 
   // The value a code of channel `index` stands for.
   double value_of(int index, uint32_t code) const;
