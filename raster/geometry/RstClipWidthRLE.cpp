@@ -104,8 +104,9 @@ namespace {
 #endif
 
 template <bool Move>
-CLIP_RLE_CLONES uint32_t check_runs(const uint32_t* u, std::size_t from, std::size_t to,
-                                    uint32_t width, uint32_t bias, uint32_t* moved) {
+inline __attribute__((always_inline)) uint32_t check_runs_body(const uint32_t* u, std::size_t from,
+                                                               std::size_t to, uint32_t width,
+                                                               uint32_t bias, uint32_t* moved) {
   uint32_t bad = 0;
   // Value j (j > 0) against value j - 1: firsts (j even) step 2 or more.
   const auto check = [&](std::size_t j) {
@@ -141,6 +142,18 @@ CLIP_RLE_CLONES uint32_t check_runs(const uint32_t* u, std::size_t from, std::si
   uint32_t any = 0;
   for (int lane = 0; lane < 8; ++lane) any |= flags[lane];
   return bad | (any >> 31);
+}
+
+// The two forms as plain functions, so that each gets its processor clones
+// (clones cannot be made of a template).
+CLIP_RLE_CLONES uint32_t check_runs(const uint32_t* u, std::size_t from, std::size_t to,
+                                    uint32_t width) {
+  return check_runs_body<false>(u, from, to, width, 0, nullptr);
+}
+
+CLIP_RLE_CLONES uint32_t check_and_move_runs(const uint32_t* u, std::size_t from, std::size_t to,
+                                             uint32_t width, uint32_t bias, uint32_t* moved) {
+  return check_runs_body<true>(u, from, to, width, bias, moved);
 }
 
 }  // namespace
@@ -185,9 +198,9 @@ unsigned RstClipWidthRLE::read(void* line) {
       // The whole list is checked, the window's runs moved on the way.
       const auto* u = reinterpret_cast<const uint32_t*>(in);
       auto* moved = reinterpret_cast<uint32_t*>(out);
-      const uint32_t bad = check_runs<false>(u, 0, 2 * lo, in_width_, 0, nullptr) |
-                           check_runs<true>(u, 2 * lo, 2 * end, in_width_, x0_, moved) |
-                           check_runs<false>(u, 2 * end, 2 * count, in_width_, 0, nullptr);
+      const uint32_t bad = check_runs(u, 0, 2 * lo, in_width_) |
+                           check_and_move_runs(u, 2 * lo, 2 * end, in_width_, x0_, moved) |
+                           check_runs(u, 2 * end, 2 * count, in_width_);
       if (bad == 0) {
         if (kept != 0) {
           if (in[2 * lo] < x0) out[0] = 0;

@@ -2,7 +2,11 @@
 
 #include <mutex>
 
+#include "raster/readers/RstReadCALSRaster.h"
+#include "raster/readers/RstReadEdmics.h"
+#include "raster/readers/RstReadPNG.h"
 #include "raster/readers/RstReadRaster.h"
+#include "raster/readers/RstReadSunras.h"
 #include "raster/readers/RstReadTIFF.h"
 
 namespace {
@@ -10,8 +14,14 @@ namespace {
 // Each format that lives above its chooser registers here, in the order of
 // the chooser's table.
 void register_all() {
-  // The reader factory's table: 1 TIFF and TIFF-FX.
+  // The reader factory's table: 1 TIFF and TIFF-FX, 6 PNG, 7 Sun raster.
   RstReadRaster::register_format(RstReadTIFF::raster_format());
+  RstReadRaster::register_format(RstReadPNG::raster_format());
+  RstReadRaster::register_format(RstReadSunras::raster_format());
+  // 8 CALS type 1, 9 EDMICS MMR, 10 EDMICS RLC.
+  RstReadRaster::register_format(RstReadCALSRaster::raster_format());
+  RstReadRaster::register_format(RstReadEdmicsMMR::raster_format());
+  RstReadRaster::register_format(RstReadEdmicsRLC::raster_format());
 }
 
 }  // namespace

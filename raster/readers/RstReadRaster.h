@@ -28,6 +28,8 @@ class RstReadRaster {
  public:
   static constexpr unsigned kFormats = 11;
   static constexpr unsigned kTIFF = 1;
+  static constexpr unsigned kPNG = 6;
+  static constexpr unsigned kSunras = 7;
 
   // The reader of page `page` (from 1; formats of one image ignore it) of the
   // image at the storage's position. Null or failed storage, or page 0: -2

@@ -1,0 +1,182 @@
+// The frame of the PDF core: the document state, the error exit, the private
+// memory pool with its allocation scopes and segmented stacks, and the four
+// entry points the page reader calls. One document is open at a time; the
+// caller holds the PDF lock around every entry call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct PdfList;
+struct PdfObject;
+struct PdfStreamReader;
+
+// Error codes raised through pdfRaise and returned by the entry points.
+enum : int32_t {
+  kPdfOk = 0,
+  kPdfNotOpened = -1,
+  kPdfMalformed = 1,
+  kPdfWrongKind = 2,
+  kPdfEmptyPage = 3,
+  kPdfStackOverflow = 4,
+  kPdfStackEmpty = 5,
+  kPdfLineTooLong = 6,
+  kPdfMissing = 7,
+  kPdfFileAccess = 11,
+  kPdfNoMemory = 13,
+  kPdfBadData = 14,
+  kPdfBadRotation = 16,
+  kPdfUnsupported = 20,
+};
+
+// The exception pdfRaise throws; only the entry points (and the content
+// interpreter inside a text object) catch it.
+struct PdfRaised {
+  int32_t code;
+};
+
+[[noreturn]] void pdfRaise(int32_t code);
+
+// ---- Pool -------------------------------------------------------------------
+
+inline constexpr int32_t kPdfPoolBlocks = 511;
+inline constexpr int32_t kPdfBlockSize = 65536;
+inline constexpr size_t kPdfPoolSize = 33554432;  // the header table, then the blocks
+
+struct PdfBlockHeader {
+  unsigned char* data;
+  int32_t size;
+  int16_t run_length;  // blocks of the run in its first block, 1 when free, 0 inside a run
+  int16_t next;        // first block of the next run of the chain, -1 for none
+  int16_t previous;    // first block of the previous run of the chain, -1 for none
+  int16_t in_use;
+};
+
+struct PdfScope {
+  int32_t first_block;  // -1 while the scope owns no block
+  int32_t last_block;
+  unsigned char* base;
+  unsigned char* end;
+  unsigned char* next_free;
+};
+
+struct PdfStackSegment;
+
+struct PdfStack {
+  void** items;
+  int32_t capacity;
+  int32_t top;
+  PdfStackSegment* first_segment;
+  PdfStackSegment* current_segment;
+};
+
+// Returns 0, or 13 when the region cannot be obtained.
+int32_t pdfPoolCreate();
+void pdfPoolDestroy();
+// First fit over runs of consecutive free blocks; the index of the run's first
+// block, or -1 when no run is large enough.
+int32_t pdfPoolAlloc(int32_t previous, uint64_t size, unsigned char** data, uint64_t* granted);
+void pdfPoolFree(int32_t index, bool whole_chain);
+int32_t pdfPoolFreeCount();
+const PdfBlockHeader* pdfPoolBlock(int32_t index);
+
+void* pdfScopeAlloc(PdfScope* scope, uint64_t n);
+PdfScope* pdfScopeCreate();
+void pdfScopeRelease(PdfScope* scope);
+PdfScope* pdfScopeEnter();
+void pdfScopeLeave();
+PdfScope* pdfCurrentScope();
+void pdfSetCurrentScope(PdfScope* scope);
+void pdfScopesInit();
+void pdfScopesRelease();
+// pdfScopeAlloc on the current scope; raises 13 when the pool cannot hold n.
+void* pdfAlloc(uint64_t n);
+
+PdfStack* pdfStackCreate();
+void pdfStackRelease(PdfStack* stack);
+void pdfStackPush(PdfStack* stack, void* p);
+void* pdfStackPop(PdfStack* stack);
+void* pdfStackTop(PdfStack* stack);
+int32_t pdfStackCount(const PdfStack* stack);
+
+// The operand stack of the parsers and the content interpreter.
+void pdfPush(PdfObject* object);
+PdfObject* pdfPop();  // raises 5 when the stack is empty
+int32_t pdfOperandCount();
+
+// ---- Document state ---------------------------------------------------------
+
+inline constexpr int32_t kPdfResourceDepth = 16;
+inline constexpr int32_t kPdfMaxNesting = 64;  // arrays and dictionaries in one object
+inline constexpr int64_t kPdfMaxDecodedBytes = int64_t{256} << 20;  // one stream's output
+
+struct PdfDocInfo {
+  int32_t page_count;
+  int32_t version;
+  const char* title;
+  const char* author;
+  const char* subject;
+  const char* keywords;
+  const char* creator;
+  const char* producer;
+  const char* creation_date;
+  const char* mod_date;
+};
+
+// Everything one open document holds: made by pdfOpen, released whole by
+// pdfClose. Every pointer into the pool is cleared when the pool is reset.
+struct PdfDocument {
+  // file
+  int fd = -1;
+  int64_t file_size = 0;
+  // pool
+  unsigned char* pool = nullptr;
+  PdfBlockHeader* blocks = nullptr;
+  int32_t free_blocks = 0;
+  // scopes and stacks
+  PdfScope root_scope{};
+  PdfStack* scope_stack = nullptr;
+  PdfScope* current_scope = nullptr;
+  PdfStack* operand_stack = nullptr;
+  void* resource_stack[kPdfResourceDepth] = {};
+  int32_t resource_count = 0;
+  // document structure
+  PdfStreamReader* document_reader = nullptr;
+  int32_t version = 0;
+  PdfList* xref = nullptr;
+  PdfList* pages = nullptr;
+  PdfObject* root = nullptr;
+  PdfObject* info = nullptr;
+  PdfObject* encrypt = nullptr;
+  PdfObject* id = nullptr;
+  int32_t object_number = 0;
+  int32_t generation = 0;
+  // object-stream skip: while active, every byte a reader delivers is counted
+  bool skip_active = false;
+  int64_t skip_count = 0;
+  // parsing
+  int32_t nesting = 0;         // open arrays and dictionaries of the file parser
+  bool compatibility = false;  // between BX and EX
+  bool text_object = false;    // between BT and ET
+  int64_t decoded_limit = kPdfMaxDecodedBytes;
+  // image coding of the last stream set up (0 none, 1 JPEG, 2 G3 1-D, 4 G4)
+  int32_t image_coding = 0;
+  int32_t black_is_one = -1;
+  // errors
+  int32_t error = 0;
+  bool failed = false;  // an entry point failed: only pdfClose may follow
+};
+
+// The open document, or null.
+PdfDocument* pdfDoc();
+
+// Entry points: 0 for success or an error code.
+int32_t pdfOpen(const char* path);
+int32_t pdfGetInfo(PdfDocInfo* info);
+int32_t pdfGetPage(int32_t n, void** table);
+int32_t pdfClose();
+
+// Runs body under the error exit as an entry point does: an error releases
+// all scopes and the operand stack, marks the document failed and returns the
+// code. Used by the entry points and by tests.
+int32_t pdfGuarded(void (*body)(void*), void* context);
