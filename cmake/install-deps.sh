@@ -11,7 +11,7 @@ set -eu
 pkgs="cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev
       zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libjbig-dev
       libtiff-tools netpbm jbigkit-bin libjpeg-turbo-progs ghostscript imagemagick
-      poppler-utils qpdf pkg-config libpoppler-private-dev libfreetype-dev fonts-urw-base35
+      poppler-utils qpdf pkg-config libpoppler-private-dev libfreetype-dev libfontconfig-dev fonts-urw-base35
       liblcms2-dev liblcms2-utils"
 missing=""
 for p in $pkgs; do

@@ -2,10 +2,12 @@
 
 #include <GlobalParams.h>
 #include <PDFDoc.h>
+#include <fontconfig/fontconfig.h>
 #include <goo/GooString.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "platform/gdi/band_output_dev.h"
 #include "platform/gdi/ddi_device.h"
 #include "platform/gdi/eng_surface.h"
+#include "platform/gdi/pdf_fonts.h"
 #include "platform/spooler/spooler_api.h"
 #include "platform/text/wide_string.h"
 
@@ -27,6 +30,10 @@ void init_poppler() {
   static std::once_flag once;
   std::call_once(once, [] {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
+    // poppler finds the fonts a document does not embed through fontconfig,
+    // whose configuration is loaded once; it is released when the process
+    // ends.
+    std::atexit([] { FcFini(); });
   });
 }
 
@@ -69,7 +76,16 @@ std::string driver_path_of(HANDLE printer) {
 // One job's calls; `failed` names the call that failed first.
 class Job {
  public:
-  Job(SURFOBJ* surface, const DdiDevice& device) : so_(surface), device_(device) {}
+  Job(SURFOBJ* surface, const DdiDevice& device, PdfFonts* fonts)
+      : so_(surface), device_(device), fonts_(fonts) {}
+
+  // What the job left out, each told once.
+  std::vector<std::string> problems() const {
+    std::vector<std::string> all = problems_;
+    if (fonts_ != nullptr)
+      all.insert(all.end(), fonts_->problems().begin(), fonts_->problems().end());
+    return all;
+  }
 
   template <typename F>
   F fn(ULONG index) const {
@@ -91,7 +107,7 @@ class Job {
       return false;
     }
     const GDIINFO& gi = device_.gdi_info();
-    BandOutputDev out(so_, device_.dev_info().hpalDefault);
+    BandOutputDev out(so_, device_.dev_info().hpalDefault, fonts_, &problems_);
     POINTL band{0, 0};
     if (!start_banding(so_, &band)) {
       *error = "DrvStartBanding failed on page " + std::to_string(page);
@@ -126,6 +142,8 @@ class Job {
  private:
   SURFOBJ* so_;
   const DdiDevice& device_;
+  PdfFonts* fonts_;
+  std::vector<std::string> problems_;
 };
 
 struct SurfaceLock {
@@ -193,7 +211,11 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
              std::to_string(GetLastError()) + ")";
     return false;
   }
-  Job job(lock.so, *device);
+  // Fonts are read once for the whole job; without FreeType the text is
+  // left out.
+  std::unique_ptr<PdfFonts> fonts = PdfFonts::create();
+  if (!fonts && options.warn) options.warn("FreeType does not start; the text is left out");
+  Job job(lock.so, *device, fonts.get());
   auto start_doc = job.fn<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
   auto end_doc = job.fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
   bool ok = start_doc == nullptr || start_doc(lock.so, name16.data(), job_id);
@@ -205,6 +227,9 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
     *error = "DrvEndDoc failed";
     ok = false;
     doc_started = false;
+  }
+  if (options.warn) {
+    for (const std::string& p : job.problems()) options.warn(p);
   }
   if (!ok) {
     if (doc_started && end_doc != nullptr) end_doc(lock.so, ED_ABORTDOC);

@@ -12,6 +12,7 @@
 // written, so no output that looks complete is left.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/win/win.h"
@@ -30,6 +31,9 @@ struct PrintOptions {
   std::u16string device_name;
   // The driver library; empty: the one GetPrinterDriverW names.
   std::string driver_path;
+  // Told once of each thing the job leaves out (a font that cannot be
+  // read, an image too large); the job goes on.
+  std::function<void(const std::string&)> warn;
 };
 
 // Prints the PDF at `pdf_path` (UTF-8) on the open printer into the file

@@ -114,6 +114,40 @@ int differences_beyond_one_pixel(const Page& want, const Page& got) {
   return bad;
 }
 
+// Pixels of `got` whose colour no pixel of `want` within one pixel has, by
+// separable passes over bytes (fast on 600 dpi pages).
+long long differences_beyond_one_pixel_fast(const Page& want, const Page& got) {
+  const int w = got.width, h = got.height;
+  std::vector<unsigned char> any(std::size_t(w) * h), all(std::size_t(w) * h);
+  std::vector<unsigned char> row_any(std::size_t(w) * h), row_all(std::size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      bool a = false, b = true;
+      for (int dx = -1; dx <= 1; ++dx) {
+        bool v = want.at(x + dx, y);
+        a = a || v;
+        b = b && v;
+      }
+      row_any[std::size_t(y) * w + x] = a;
+      row_all[std::size_t(y) * w + x] = b;
+    }
+  long long bad = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      bool a = false, b = true;
+      for (int dy = -1; dy <= 1; ++dy) {
+        int yy = y + dy;
+        bool va = yy >= 0 && yy < h && row_any[std::size_t(yy) * w + x];
+        bool vb = yy >= 0 && yy < h && row_all[std::size_t(yy) * w + x];
+        a = a || va;
+        b = b && vb;
+      }
+      bool g = got.at(x, y);
+      if ((g && !a) || (!g && b)) ++bad;
+    }
+  return bad;
+}
+
 int ink_count(const Page& p) {
   int n = 0;
   for (bool b : p.ink) n += b ? 1 : 0;
@@ -142,19 +176,19 @@ class PrintHost : public testing::Test {
     return pdf;
   }
 
-  // Ghostscript's pages of a PDF at kDpi.
-  std::vector<Page> gs_pages(const std::string& pdf) {
+  // Ghostscript's pages of a PDF (or PostScript) at `dpi`.
+  std::vector<Page> gs_pages(const std::string& pdf, int dpi = kDpi) {
     std::string out = pdf + ".gs.pbm";
-    EXPECT_EQ(run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pbmraw -r" + std::to_string(kDpi) +
+    EXPECT_EQ(run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pbmraw -r" + std::to_string(dpi) +
                   " -o '" + out + "' '" + pdf + "'"),
               0);
     return read_pbm_pages(file_bytes(out));
   }
 
   bool print(const std::string& pdf, const std::string& out, const std::u16string& device,
-             std::string* error, HANDLE printer = nullptr) {
+             std::string* error, HANDLE printer = nullptr, LONG dpi = kDpi) {
     PrintOptions o;
-    o.dpi = kDpi;
+    o.dpi = dpi;
     o.device_name = device;
     return platform::gdi::print_document(printer != nullptr ? printer : printer_.printer(), pdf,
                                          out, o, error);
@@ -305,6 +339,96 @@ TEST_F(PrintHost, DocumentsPrintedAtOnceOnTwoThreadsGiveTheirOwnPages) {
     EXPECT_TRUE(file_bytes(root_.path() + "/together" + std::to_string(i) + ".pbm") == alone[i]);
     ClosePrinter(handles[i]);
   }
+}
+
+// Lines of text in the urw fonts from 6 to 24 points, and turned; `skip`
+// leaves out the word "quartz" of the 12-point line.
+std::string text_page(bool skip) {
+  std::string ps;
+  const char* fonts[] = {"Times-Roman", "Helvetica", "Courier", "Times-Bold"};
+  int y = 780, i = 0;
+  for (int size : {6, 8, 10, 12, 14, 18, 24}) {
+    ps += "/" + std::string(fonts[i++ % 4]) + " findfont " + std::to_string(size) +
+          " scalefont setfont 40 " + std::to_string(y) + " moveto (Sphinx of black " +
+          (skip && size == 12 ? "" : "quartz, ") + "judge my vow 0123) show\n";
+    y -= size * 2 + 10;
+  }
+  // A font Ghostscript embeds (not one of the standard 14).
+  ps +=
+      "/URWBookman-Light findfont 11 scalefont setfont 40 300 moveto (Embedded Bookman, "
+      "eleven points) show\n";
+  ps +=
+      "gsave 150 250 translate 30 rotate /Helvetica findfont 16 scalefont setfont 0 0 moveto "
+      "(Turned text in Helvetica) show grestore\n";
+  ps +=
+      "gsave 400 150 translate -75 rotate /Times-Italic findfont 11 scalefont setfont 0 0 "
+      "moveto (Down the page it runs) show grestore\n";
+  return ps + "showpage\n";
+}
+
+TEST_F(PrintHost, TextMatchesGhostscriptAt600Dpi) {
+  std::string pdf = make_pdf("text", text_page(false));
+  std::string fewer = make_pdf("text-fewer", text_page(true));
+  std::string out = root_.path() + "/text.pbm", error;
+  ASSERT_TRUE(print(pdf, out, u"surface=bitmap;band=1500", &error, nullptr, 600)) << error;
+  std::vector<Page> want = gs_pages(pdf, 600), got = read_pbm_pages(file_bytes(out));
+  std::vector<Page> other = gs_pages(fewer, 600);
+  ASSERT_EQ(want.size(), 1u);
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(other.size(), 1u);
+  // The driver rounds the paper's millimetres, Ghostscript its points.
+  EXPECT_LE(std::abs(got[0].width - want[0].width), 3);
+  EXPECT_LE(std::abs(got[0].height - want[0].height), 3);
+  const long long pixels = (long long)(want[0].width) * want[0].height;
+  EXPECT_GT(ink_count(got[0]), ink_count(want[0]) * 9 / 10);
+  long long same = differences_beyond_one_pixel_fast(want[0], got[0]);
+  EXPECT_LE(same, pixels * 2 / 10000) << same << " of " << pixels;
+  // The same measure sees a page that lacks one word.
+  long long missing = differences_beyond_one_pixel_fast(other[0], got[0]);
+  EXPECT_GT(missing, pixels * 2 / 10000) << missing << " of " << pixels;
+}
+
+TEST_F(PrintHost, TextReachesDrvTextOutInBothFormsBandRelative) {
+  // 100 dpi: the short word lies in the second band of 400 rows.
+  std::string pdf = make_pdf("runs",
+                             "/Helvetica findfont 20 scalefont setfont 100 400 moveto (Hi) show\n"
+                             "100 100 moveto (A line of more than sixteen glyphs) show showpage\n");
+  std::string out = root_.path() + "/runs.pbm", bitmap = root_.path() + "/runs-bitmap.pbm";
+  std::string error;
+  printer_.take_log();
+  ASSERT_TRUE(print(pdf, out, u"surface=device;band=400;hooks=0x409", &error)) << error;
+  std::string log = printer_.take_log();
+  int arrays = 0, enums = 0;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("DrvTextOut ", 0) != 0) continue;
+    unsigned glyphs = 0;
+    char form[8] = {};
+    long l, t, r, b;
+    ASSERT_EQ(std::sscanf(line.c_str(), "DrvTextOut %u %7s %ld,%ld,%ld,%ld", &glyphs, form, &l, &t,
+                          &r, &b),
+              6)
+        << line;
+    // Within the band's rows, in band coordinates.
+    EXPECT_GE(b, 0) << line;
+    EXPECT_LE(t, 400) << line;
+    if (std::string(form) == "array") {
+      ++arrays;
+      EXPECT_EQ(glyphs, 2u) << line;
+      // "Hi" at 400 points up is row 1169 - 556 = 613 of the page: band 2.
+      EXPECT_GT(t, 150) << line;
+      EXPECT_LT(b, 260) << line;
+    } else {
+      ++enums;
+      EXPECT_GT(glyphs, 16u) << line;
+    }
+  }
+  EXPECT_EQ(arrays, 1) << log;
+  EXPECT_EQ(enums, 1) << log;
+  // The driver's text gives the pixels the engine gives on a bitmap surface.
+  ASSERT_TRUE(print(pdf, bitmap, u"surface=bitmap;band=2000", &error)) << error;
+  EXPECT_TRUE(file_bytes(out) == file_bytes(bitmap));
+  EXPECT_GT(ink_count(read_pbm_pages(file_bytes(out))[0]), 500);
 }
 
 TEST_F(PrintHost, BadDocumentsGiveAnErrorAndNoOutput) {

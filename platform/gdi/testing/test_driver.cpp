@@ -8,7 +8,10 @@
 //                   1-bit copies (DrvCopyBits, DrvBitBlt SRCCOPY) itself
 //   band=N          band height in rows (default 64)
 //   hooks=0x...     the device surface's hooks (default HOOK_BITBLT |
-//                   HOOK_COPYBITS)
+//                   HOOK_COPYBITS); with HOOK_TEXTOUT each DrvTextOut is
+//                   logged with its glyph count, its form ("array" when the
+//                   STROBJ carries its GLYPHPOS array, "enum" when it is read
+//                   by STROBJ_bEnum) and its bounds, and drawn by EngTextOut
 //   htpattern=N     GDIINFO's ulHTPatternSize (default 0)
 // A blit the device surface cannot draw itself goes back to EngBitBlt.
 // GDIINFO and DEVINFO come from the public devmode: dmPrintQuality (dots per
@@ -32,6 +35,7 @@
 #include "platform/gdi/eng_clip.h"
 #include "platform/gdi/eng_palette.h"
 #include "platform/gdi/eng_surface.h"
+#include "platform/gdi/eng_text.h"
 #include "platform/spooler/spooler_api.h"
 #include "platform/text/wide_string.h"
 
@@ -459,6 +463,18 @@ BOOL CopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* pco, XLATEOBJ* xlo, REC
                 0xCCCC);
 }
 
+BOOL TextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* pco, RECTL* extra, RECTL* opaque,
+             BRUSHOBJ* fore, BRUSHOBJ* opaque_brush, POINTL* origin, MIX mix) {
+  if (pdev_of(so) == nullptr || str == nullptr) return FALSE;
+  try {
+    log("DrvTextOut " + std::to_string(str->cGlyphs) +
+        (str->pgp != nullptr ? " array " : " enum ") + rect_text(str->rclBkGround));
+  } catch (...) {
+    return FALSE;
+  }
+  return EngTextOut(so, str, font, pco, extra, opaque, fore, opaque_brush, origin, mix);
+}
+
 // A realised brush of this driver: the hatch index, the table's entries,
 // and the pattern's size.
 struct TestRealizedBrush {
@@ -499,6 +515,7 @@ DRVFN g_hooks[] = {
     {INDEX_DrvNextBand, reinterpret_cast<PFN>(&NextBand)},
     {INDEX_DrvBitBlt, reinterpret_cast<PFN>(&BitBlt)},
     {INDEX_DrvCopyBits, reinterpret_cast<PFN>(&CopyBits)},
+    {INDEX_DrvTextOut, reinterpret_cast<PFN>(&TextOut)},
     {INDEX_DrvRealizeBrush, reinterpret_cast<PFN>(&RealizeBrush)},
     {INDEX_DrvDisableDriver, reinterpret_cast<PFN>(&DisableDriver)},
 };
