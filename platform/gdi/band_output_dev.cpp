@@ -15,6 +15,7 @@
 #include "platform/gdi/eng_brush.h"
 #include "platform/gdi/eng_clip.h"
 #include "platform/gdi/eng_fallback.h"
+#include "platform/gdi/eng_halftone.h"
 #include "platform/gdi/eng_paint.h"
 #include "platform/gdi/eng_palette.h"
 #include "platform/gdi/eng_path.h"
@@ -187,6 +188,15 @@ void BandOutputDev::note(const std::string& problem) {
     problems_->push_back(problem);
 }
 
+std::unique_ptr<EngBrush> BandOutputDev::brush_of(ULONG rgb) const {
+  BYTE dark = Halftone::darkness(BYTE(rgb), BYTE(rgb >> 8), BYTE(rgb >> 16));
+  if (halftone_brushes_ && dark != 0 && dark != 255) {
+    return EngBrush::create_halftone(dark, pattern_code_, device_colour(palette_, 0x000000),
+                                     device_colour(palette_, 0xFFFFFF));
+  }
+  return EngBrush::create_solid(device_colour(palette_, rgb));
+}
+
 void BandOutputDev::startPage(int, GfxState*, XRef* xref) {
   xref_ = xref;
   clip_.reset();
@@ -233,7 +243,7 @@ void BandOutputDev::draw(GfxState* state, ULONG rgb, Draw&& call) {
   auto clip = EngClip::create(region);
   EngPath path;
   if (!clip || !make_path(state, &path)) return;
-  auto brush = EngBrush::create_solid(device_colour(palette_, rgb));
+  auto brush = brush_of(rgb);
   if (!brush) {
     ok_ = false;
     return;
@@ -246,7 +256,7 @@ void BandOutputDev::fill_path(GfxState* state, FLONG mode) {
   GfxRGB rgb;
   state->getFillRGB(&rgb);
   draw(state, rgb_of(rgb), [&](PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush) {
-    POINTL origin{0, 0};
+    POINTL origin = page_origin_;
     if (auto f = hooked<PFN_DrvFillPath>(surface_, HOOK_FILLPATH, INDEX_DrvFillPath)) {
       HookCall call(INDEX_DrvFillPath);
       // A driver may answer that the engine should draw the path.
@@ -263,7 +273,7 @@ void BandOutputDev::stroke(GfxState* state) {
   LINEATTRS la = line_attributes(state, &style);
   const FLOAT_LONG style_start = la.elStyleState;
   draw(state, rgb_of(rgb), [&](PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush) {
-    POINTL origin{0, 0};
+    POINTL origin = page_origin_;
     if (auto f = hooked<PFN_DrvStrokePath>(surface_, HOOK_STROKEPATH, INDEX_DrvStrokePath)) {
       HookCall call(INDEX_DrvStrokePath);
       if (f(surface_, path, clip, nullptr, brush, &origin, &la, kCopyPen)) return true;
@@ -328,13 +338,13 @@ void BandOutputDev::flush_text() {
   const Bands& region = clip_bands();
   if (region.empty()) return;
   auto clip = EngClip::create(region);
-  auto brush = EngBrush::create_solid(device_colour(palette_, run_colour_));
+  auto brush = brush_of(run_colour_);
   if (!string || !clip || !brush) {
     ok_ = false;
     return;
   }
   ++calls_;
-  POINTL origin{0, 0};
+  POINTL origin = page_origin_;
   BOOL done;
   if (auto f = hooked<PFN_DrvTextOut>(surface_, HOOK_TEXTOUT, INDEX_DrvTextOut)) {
     HookCall call(INDEX_DrvTextOut);
@@ -544,7 +554,7 @@ void BandOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, int
   GfxRGB rgb;
   state->getFillRGB(&rgb);
   auto clip = EngClip::create(region);
-  auto brush = EngBrush::create_solid(device_colour(palette_, rgb_of(rgb)));
+  auto brush = brush_of(rgb_of(rgb));
   auto table = EngXlate::create_table(
       {device_colour(palette_, 0x000000), device_colour(palette_, 0xFFFFFF)});
   if (!clip || !brush || !table) {
@@ -553,7 +563,7 @@ void BandOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, int
   }
   ++calls_;
   RECTL dst = box;
-  POINTL zero{0, 0}, origin{0, 0};
+  POINTL zero{0, 0}, origin = page_origin_;
   BOOL done;
   if (auto f = hooked<PFN_DrvBitBlt>(surface_, HOOK_BITBLT, INDEX_DrvBitBlt)) {
     HookCall call(INDEX_DrvBitBlt);

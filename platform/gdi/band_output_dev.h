@@ -5,7 +5,9 @@
 //
 // - Fills and strokes become 28.4 PATHOBJs with a solid brush in the device
 //   palette, handed to DrvFillPath / DrvStrokePath when the surface hooks
-//   them, to EngFillPath / EngStrokePath otherwise. A pen wider than a pixel
+//   them, to EngFillPath / EngStrokePath otherwise. On a 1-bit device a
+//   colour between black and white is a brush of its halftone, phased on
+//   the page's corner as pictures are. A pen wider than a pixel
 //   is geometric, a thinner one a cosmetic hairline; a dashed pen is a
 //   geometric pen with its dashes as the style.
 // - The clip is a region kept per graphics state (each clip path's fill cut
@@ -38,6 +40,7 @@
 
 namespace platform::gdi {
 
+class EngBrush;
 class EngClip;
 class ImagePlacement;
 
@@ -60,6 +63,13 @@ class BandOutputDev : public OutputDev {
   // that the dither of an image runs on across bands.
   void set_page_origin(POINTL origin) { page_origin_ = origin; }
   unsigned long calls() const { return calls_; }
+  // The device's halftone (GDIINFO's ulHTOutputFormat and ulHTPatternSize):
+  // on a 1-bit device, colours between black and white are halftoned
+  // brushes.
+  void set_halftone(ULONG format, ULONG pattern_code) {
+    halftone_brushes_ = format == HT_FORMAT_1BPP;
+    pattern_code_ = pattern_code;
+  }
 
   bool upsideDown() override { return true; }
   bool useDrawChar() override { return true; }
@@ -110,6 +120,8 @@ class BandOutputDev : public OutputDev {
   // copied at 1:1 when no halftoning is needed.
   bool put_bitmap(SURFOBJ* bitmap, const RECTL& target, CLIPOBJ* clip, bool bilevel);
   void note(const std::string& problem);
+  // The brush of an 0x00BBGGRR colour on this device.
+  std::unique_ptr<EngBrush> brush_of(ULONG rgb) const;
 
   SURFOBJ* surface_;
   HPALETTE palette_;
@@ -117,6 +129,8 @@ class BandOutputDev : public OutputDev {
   std::vector<std::string>* problems_;
   XRef* xref_ = nullptr;
   POINTL page_origin_{0, 0};
+  bool halftone_brushes_ = false;
+  ULONG pattern_code_ = 0;
   bool ok_ = true;
   unsigned long calls_ = 0;
 

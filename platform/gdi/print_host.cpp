@@ -108,6 +108,7 @@ class Job {
     }
     const GDIINFO& gi = device_.gdi_info();
     BandOutputDev out(so_, device_.dev_info().hpalDefault, fonts_, &problems_);
+    out.set_halftone(gi.ulHTOutputFormat, gi.ulHTPatternSize);
     POINTL band{0, 0};
     if (!start_banding(so_, &band)) {
       *error = "DrvStartBanding failed on page " + std::to_string(page);

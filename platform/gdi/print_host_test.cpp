@@ -431,6 +431,191 @@ TEST_F(PrintHost, TextReachesDrvTextOutInBothFormsBandRelative) {
   EXPECT_GT(ink_count(read_pbm_pages(file_bytes(out))[0]), 500);
 }
 
+// Mean ink per 32 x 32 block: the largest difference between two pages.
+double largest_block_difference(const Page& want, const Page& got) {
+  double worst = 0;
+  for (int by = 0; by + 32 <= std::min(want.height, got.height); by += 32)
+    for (int bx = 0; bx + 32 <= std::min(want.width, got.width); bx += 32) {
+      int a = 0, b = 0;
+      for (int y = by; y < by + 32; ++y)
+        for (int x = bx; x < bx + 32; ++x) {
+          a += want.at(x, y) ? 1 : 0;
+          b += got.at(x, y) ? 1 : 0;
+        }
+      worst = std::max(worst, std::abs(a - b) / 1024.0);
+    }
+  return worst;
+}
+
+// Ghostscript's page and ours, same sizes within a pixel.
+void expect_same_drawing(const Page& want, const Page& got) {
+  EXPECT_LE(std::abs(got.width - want.width), 1);
+  EXPECT_LE(std::abs(got.height - want.height), 1);
+  EXPECT_GT(ink_count(got), 1000);
+  EXPECT_EQ(interior_differences(want, got), 0);
+  EXPECT_LE(differences_beyond_one_pixel(want, got), want.width * want.height / 5000);
+}
+
+TEST_F(PrintHost, ClipsDashesAndStencilsMatchGhostscript) {
+  std::string pdf = make_pdf(
+      "clips",
+      // A circle clip, an even-odd clip (a frame), a clip within a clip.
+      "gsave newpath 150 650 80 0 360 arc clip 0 setgray 50 550 200 200 rectfill grestore\n"
+      "gsave newpath 300 560 moveto 450 560 lineto 450 710 lineto 300 710 lineto closepath\n"
+      " 340 600 moveto 410 600 lineto 410 670 lineto 340 670 lineto closepath eoclip\n"
+      " 0 setgray 280 540 200 200 rectfill grestore\n"
+      "gsave 470 560 100 150 rectclip newpath 520 640 60 0 360 arc clip 0 setgray 450 500 200 "
+      "300 rectfill grestore\n"
+      // Dashed pens, wide and thin, and a dash with a phase.
+      "gsave 0 setgray [30 15] 0 setdash 6 setlinewidth newpath 60 450 moveto 540 450 lineto "
+      "stroke\n"
+      " [12 6] 5 setdash 2 setlinewidth newpath 60 420 moveto 540 400 lineto stroke grestore\n"
+      // Stencil masks: upright and turned.
+      "gsave 0 setgray 60 120 translate 200 200 scale 8 8 true [8 0 0 -8 0 8] "
+      "{<F00FF00FF00FF00F>} imagemask grestore\n"
+      "gsave 0 setgray 400 140 translate 25 rotate 150 150 scale 4 4 true [4 0 0 -4 0 4] "
+      "{<50A050A0>} imagemask grestore\n"
+      "showpage\n");
+  std::string out = root_.path() + "/clips.pbm", error;
+  ASSERT_TRUE(print(pdf, out, u"surface=bitmap;band=300", &error)) << error;
+  std::vector<Page> want = gs_pages(pdf), got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(want.size(), 1u);
+  ASSERT_EQ(got.size(), 1u);
+  expect_same_drawing(want[0], got[0]);
+  // On a device surface the stencils go to DrvBitBlt 0xB8B8 with the brush.
+  std::string device = root_.path() + "/clips-device.pbm";
+  printer_.take_log();
+  ASSERT_TRUE(print(pdf, device, u"surface=device;band=300", &error)) << error;
+  EXPECT_NE(printer_.take_log().find("DrvBitBlt 47288 "), std::string::npos);
+  EXPECT_TRUE(file_bytes(device) == file_bytes(out));
+}
+
+// A PDF of one A4 page with the content stream and image objects given
+// (each "<< dictionary >>" and its data), objects 4 on.
+std::string hand_made_pdf(const std::string& content,
+                          const std::vector<std::pair<std::string, std::string>>& images) {
+  std::vector<std::string> objects;
+  std::string names;
+  for (std::size_t i = 0; i < images.size(); ++i)
+    names += "/Im" + std::to_string(i + 1) + " " + std::to_string(i + 5) + " 0 R ";
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  objects.push_back("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  objects.push_back(
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+      "/Resources << /XObject << " +
+      names + ">> >> >>");
+  objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                    "\nendstream");
+  for (const auto& [dict, data] : images)
+    objects.push_back(dict.substr(0, dict.size() - 2) + " /Length " + std::to_string(data.size()) +
+                      " >>\nstream\n" + data + "\nendstream");
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t o : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+TEST_F(PrintHost, MaskedPicturesShowWhereTheirMasksLetThem) {
+  // Black pictures, so that only the masks shape them: a soft mask (of 0 and
+  // 255), a colour key hiding the value 200, an explicit 1-bit mask; the
+  // soft-masked one is also drawn turned.
+  std::string black(64, '\0'), soft(16, '\0'), keyed(64, '\0');
+  for (int i = 0; i < 16; ++i) soft[i] = ((i / 4 + i % 4) % 2) != 0 ? char(255) : 0;
+  for (int i = 0; i < 64; ++i) keyed[i] = ((i / 8 + i % 8) % 3) == 0 ? char(200) : 0;
+  std::string mask = "\xF0\xF0\xF0\xF0\x0F\x0F\x0F\x0F";
+  const std::string grey8 =
+      "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+      "/BitsPerComponent 8 ";
+  std::string pdf = hand_made_pdf(
+      "q 200 0 0 200 50 580 cm /Im1 Do Q q 200 0 0 200 320 580 cm /Im3 Do Q "
+      "q 200 0 0 200 50 300 cm /Im4 Do Q q 0.9 0.5 -0.5 0.9 400 150 cm 150 0 0 150 0 0 cm /Im1 "
+      "Do Q",
+      {{grey8 + "/SMask 6 0 R >>", black},
+       {"<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray "
+        "/BitsPerComponent 8 >>",
+        soft},
+       {grey8 + "/Mask [150 255] >>", keyed},
+       {grey8 + "/Mask 9 0 R >>", black},
+       {"<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true "
+        "/BitsPerComponent 1 >>",
+        mask}});
+  std::string path = root_.path() + "/masks.pdf", out = root_.path() + "/masks.pbm", error;
+  std::ofstream(path, std::ios::binary) << pdf;
+  ASSERT_TRUE(print(path, out, u"surface=bitmap;band=250", &error)) << error;
+  std::vector<Page> want = gs_pages(path), got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(want.size(), 1u);
+  ASSERT_EQ(got.size(), 1u);
+  expect_same_drawing(want[0], got[0]);
+}
+
+TEST_F(PrintHost, PicturesUprightAndTurnedKeepTheirDarknessPerBlock) {
+  std::string ramp = std::string(kPicture).substr(0, std::string(kPicture).find("showpage"));
+  std::string turned = ramp;
+  turned.replace(turned.find("100 400 translate"), 17, "380 150 translate 30 rotate");
+  std::string pdf = make_pdf("pictures", ramp + turned + "showpage\n");
+  std::string out = root_.path() + "/pictures.pbm", error;
+  ASSERT_TRUE(print(pdf, out, u"surface=bitmap;band=200;htpattern=14", &error)) << error;
+  std::vector<Page> want = gs_pages(pdf), got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(want.size(), 1u);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_GT(ink_count(got[0]), 20000);
+  EXPECT_LE(largest_block_difference(want[0], got[0]), 0.08);
+}
+
+// Patches of greys 1/16 to 15/16, filled and as pictures, on the 16 x 16
+// halftone: the share of ink in each is Ghostscript's within 3%, and the
+// lightest grey still inks.
+TEST_F(PrintHost, GreysHalftoneToGhostscriptsCoverage) {
+  std::string ps;
+  for (int k = 1; k < 16; ++k) {
+    int x = 30 + (k % 8) * 68, y = 700 - (k / 8) * 110;
+    char grey[16];
+    std::snprintf(grey, sizeof grey, "%.4f", k / 16.0);
+    ps += std::string(grey) + " setgray " + std::to_string(x) + " " + std::to_string(y) +
+          " 60 100 rectfill\n";
+    std::snprintf(grey, sizeof grey, "%02x", std::min(255, k * 16));
+    ps += "gsave " + std::to_string(x) + " " + std::to_string(y - 300) +
+          " translate 60 100 scale 1 1 8 [1 0 0 -1 0 1] {<" + grey + ">} image grestore\n";
+  }
+  std::string pdf = make_pdf("greys", ps + "showpage\n");
+  std::string out = root_.path() + "/greys.pbm", error;
+  ASSERT_TRUE(print(pdf, out, u"surface=bitmap;htpattern=14", &error)) << error;
+  std::vector<Page> want = gs_pages(pdf), got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(want.size(), 1u);
+  ASSERT_EQ(got.size(), 1u);
+  auto share = [](const Page& p, int x, int y) {
+    // The patch's inside at kDpi, away from its edges.
+    int x0 = (x + 6) * kDpi / 72, x1 = (x + 54) * kDpi / 72;
+    int y0 = (842 - y - 94) * kDpi / 72, y1 = (842 - y - 6) * kDpi / 72;
+    int ink = 0, all = 0;
+    for (int yy = y0; yy < y1; ++yy)
+      for (int xx = x0; xx < x1; ++xx, ++all) ink += p.at(xx, yy) ? 1 : 0;
+    return double(ink) / all;
+  };
+  for (int k = 1; k < 16; ++k) {
+    for (int picture = 0; picture < 2; ++picture) {
+      SCOPED_TRACE(std::to_string(k) + (picture ? "/16 picture" : "/16 fill"));
+      int x = 30 + (k % 8) * 68, y = 700 - (k / 8) * 110 - picture * 300;
+      double ours = share(got[0], x, y), theirs = share(want[0], x, y);
+      EXPECT_NEAR(ours, theirs, 0.03);
+      EXPECT_GT(ours, 0.0);
+      EXPECT_LT(ours, 1.0);
+    }
+  }
+}
+
 TEST_F(PrintHost, BadDocumentsGiveAnErrorAndNoOutput) {
   std::string good = file_bytes(make_pdf("good", kShapes));
   ASSERT_GT(good.size(), 200u);
