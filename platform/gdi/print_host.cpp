@@ -73,11 +73,105 @@ std::string driver_path_of(HANDLE printer) {
   return info->pDriverPath != nullptr ? platform::utf16_to_utf8(info->pDriverPath) : "";
 }
 
-// One job's calls; `failed` names the call that failed first.
+// The printer's devmode (public part and the driver's own), or a public
+// one when the printer has none, with the job's options in its public fields.
+std::vector<BYTE> job_devmode(HANDLE printer, const PrintOptions& options, bool landscape) {
+  std::vector<BYTE> dm(sizeof(DEVMODEW));
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  if (needed >= sizeof(PRINTER_INFO_2W) && needed <= (1u << 20)) {
+    std::vector<BYTE> info(needed);
+    if (GetPrinterW(printer, 2, info.data(), needed, &needed)) {
+      const DEVMODEW* own = reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pDevMode;
+      if (own != nullptr && own->dmSize == sizeof(DEVMODEW)) {
+        std::size_t size = std::size_t(own->dmSize) + own->dmDriverExtra;
+        const BYTE* start = reinterpret_cast<const BYTE*>(own);
+        if (start >= info.data() && start + size <= info.data() + info.size())
+          dm.assign(start, start + size);
+      }
+    }
+  }
+  auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
+  if (dm.size() == sizeof(DEVMODEW) && d->dmSize == 0) {
+    d->dmSize = sizeof(DEVMODEW);
+    d->dmSpecVersion = DM_SPECVERSION;
+  }
+  d->dmFields |= DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY | DM_YRESOLUTION;
+  d->dmFields &= ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
+  d->dmOrientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+  d->dmPaperSize = options.paper;
+  d->dmCopies = options.copies;
+  d->dmPrintQuality = static_cast<SHORT>(options.dpi);
+  d->dmYResolution = static_cast<SHORT>(options.dpi);
+  return dm;
+}
+
+// Whether a page is wider than tall as it is shown.
+bool page_is_landscape(PDFDoc* doc, int page) {
+  double w = doc->getPageCropWidth(page), h = doc->getPageCropHeight(page);
+  if (doc->getPageRotate(page) % 180 != 0) std::swap(w, h);
+  return w > h;
+}
+
+// SETCOPYCOUNT: the number of copies a job asks of the driver.
+constexpr ULONG kSetCopyCount = 17;
+
+// One job's device and calls. The device may be replaced between pages (a
+// page of the other orientation), as ResetDC does: a new PDEV takes over the
+// document from the old one with DrvResetPDEV.
 class Job {
  public:
-  Job(SURFOBJ* surface, const DdiDevice& device, PdfFonts* fonts)
-      : so_(surface), device_(device), fonts_(fonts) {}
+  Job(HANDLE printer, std::shared_ptr<DdiDriver> driver, const PrintOptions& options,
+      PdfFonts* fonts)
+      : printer_(printer), driver_(std::move(driver)), options_(options), fonts_(fonts) {}
+  ~Job() { close_device(); }
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+
+  template <typename F>
+  F fn(ULONG index) const {
+    return driver_->function_as<F>(index);
+  }
+  SURFOBJ* surface() const { return so_; }
+  bool landscape() const { return landscape_; }
+
+  // Enables the device in an orientation and its surface.
+  bool open_device(bool landscape, std::string* error) {
+    std::vector<BYTE> dm = job_devmode(printer_, options_, landscape);
+    auto device = DdiDevice::enable(driver_, reinterpret_cast<DEVMODEW*>(dm.data()),
+                                    options_.device_name, printer_);
+    if (!device) {
+      *error = "the driver refused the device (DrvEnablePDEV)";
+      return false;
+    }
+    return take_device(std::move(device), landscape, error);
+  }
+
+  // A device of the other orientation takes over the running document.
+  bool reset_device(bool landscape, std::string* error) {
+    std::vector<BYTE> dm = job_devmode(printer_, options_, landscape);
+    auto next = DdiDevice::enable(driver_, reinterpret_cast<DEVMODEW*>(dm.data()),
+                                  options_.device_name, printer_);
+    if (!next) {
+      *error = "the driver refused the device of the other orientation (DrvEnablePDEV)";
+      return false;
+    }
+    auto reset = fn<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
+    if (reset != nullptr && !reset(device_->dhpdev(), next->dhpdev())) {
+      *error = "DrvResetPDEV failed";
+      return false;
+    }
+    return take_device(std::move(next), landscape, error);
+  }
+
+  // Asks the driver for the job's copies, as an application's SETCOPYCOUNT
+  // escape does; a driver without the escape prints the devmode's copies.
+  void set_copy_count() {
+    auto escape = fn<PFN_DrvEscape>(INDEX_DrvEscape);
+    if (escape == nullptr || options_.copies <= 1) return;
+    DWORD copies = DWORD(options_.copies), actual = 0;
+    escape(so_, kSetCopyCount, sizeof copies, &copies, sizeof actual, &actual);
+  }
 
   // What the job left out, each told once.
   std::vector<std::string> problems() const {
@@ -87,13 +181,8 @@ class Job {
     return all;
   }
 
-  template <typename F>
-  F fn(ULONG index) const {
-    return device_.driver().function_as<F>(index);
-  }
-
   // Plays the page through every band.
-  bool play_page(PDFDoc* doc, int page, double dpi, std::string* error) {
+  bool play_page(PDFDoc* doc, int page, std::string* error) {
     auto start_page = fn<PFN_DrvStartPage>(INDEX_DrvStartPage);
     auto send_page = fn<PFN_DrvSendPage>(INDEX_DrvSendPage);
     auto start_banding = fn<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
@@ -106,8 +195,11 @@ class Job {
       *error = "DrvStartPage failed on page " + std::to_string(page);
       return false;
     }
-    const GDIINFO& gi = device_.gdi_info();
-    BandOutputDev out(so_, device_.dev_info().hpalDefault, fonts_, &problems_);
+    const GDIINFO& gi = device_->gdi_info();
+    const double dpi = double(options_.dpi);
+    // A page of the other orientation than the device's is turned onto it.
+    const int rotate = page_is_landscape(doc, page) != landscape_ ? 90 : 0;
+    BandOutputDev out(so_, device_->dev_info().hpalDefault, fonts_, &problems_);
     out.set_halftone(gi.ulHTOutputFormat, gi.ulHTPatternSize);
     POINTL band{0, 0};
     if (!start_banding(so_, &band)) {
@@ -121,8 +213,8 @@ class Job {
       }
       LONG rows = so_->sizlBitmap.cy, cols = so_->sizlBitmap.cx;
       out.set_page_origin(POINTL{-(gi.ptlPhysOffset.x + band.x), -(gi.ptlPhysOffset.y + band.y)});
-      doc->displayPageSlice(&out, page, dpi, dpi, 0, true, false, true, gi.ptlPhysOffset.x + band.x,
-                            gi.ptlPhysOffset.y + band.y, cols, rows);
+      doc->displayPageSlice(&out, page, dpi, dpi, rotate, true, false, true,
+                            gi.ptlPhysOffset.x + band.x, gi.ptlPhysOffset.y + band.y, cols, rows);
       if (!out.ok()) {
         *error = "a drawing call failed on page " + std::to_string(page);
         return false;
@@ -141,17 +233,34 @@ class Job {
   }
 
  private:
-  SURFOBJ* so_;
-  const DdiDevice& device_;
-  PdfFonts* fonts_;
-  std::vector<std::string> problems_;
-};
-
-struct SurfaceLock {
-  SURFOBJ* so;
-  ~SurfaceLock() {
-    if (so != nullptr) EngUnlockSurface(so);
+  bool take_device(std::shared_ptr<DdiDevice> device, bool landscape, std::string* error) {
+    HSURF hs = device->enable_surface();
+    SURFOBJ* so = hs != nullptr ? EngLockSurface(hs) : nullptr;
+    if (so == nullptr) {
+      *error = "the driver made no surface (DrvEnableSurface)";
+      return false;
+    }
+    close_device();
+    device_ = std::move(device);
+    so_ = so;
+    landscape_ = landscape;
+    return true;
   }
+  void close_device() {
+    if (so_ != nullptr) EngUnlockSurface(so_);
+    so_ = nullptr;
+    if (device_) device_->disable();
+    device_.reset();
+  }
+
+  HANDLE printer_;
+  std::shared_ptr<DdiDriver> driver_;
+  const PrintOptions& options_;
+  PdfFonts* fonts_;
+  std::shared_ptr<DdiDevice> device_;
+  SURFOBJ* so_ = nullptr;
+  bool landscape_ = false;
+  std::vector<std::string> problems_;
 };
 
 }  // namespace
@@ -182,24 +291,15 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
     *error = "the printer's driver does not load (" + driver_file + ")";
     return false;
   }
-  DEVMODEW dm{};
-  dm.dmSize = sizeof dm;
-  dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY;
-  dm.dmOrientation = options.landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-  dm.dmPaperSize = options.paper;
-  dm.dmCopies = options.copies;
-  dm.dmPrintQuality = static_cast<SHORT>(options.dpi);
-  auto device = DdiDevice::enable(driver, &dm, options.device_name, printer);
-  if (!device) {
-    *error = "the driver refused the device (DrvEnablePDEV)";
-    return false;
-  }
-  HSURF hs = device->enable_surface();
-  SurfaceLock lock{hs != nullptr ? EngLockSurface(hs) : nullptr};
-  if (lock.so == nullptr) {
-    *error = "the driver made no surface (DrvEnableSurface)";
-    return false;
-  }
+  // Fonts are read once for the whole job; without FreeType the text is
+  // left out.
+  std::unique_ptr<PdfFonts> fonts = PdfFonts::create();
+  if (!fonts && options.warn) options.warn("FreeType does not start; the text is left out");
+  Job job(printer, driver, options, fonts.get());
+  bool landscape =
+      options.follow_page_orientation ? page_is_landscape(doc.get(), first) : options.landscape;
+  if (!job.open_device(landscape, error)) return false;
+  job.set_copy_count();
 
   // The job writes a temporary file that becomes the output at its end.
   std::string partial = output_path + ".part";
@@ -212,19 +312,17 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
              std::to_string(GetLastError()) + ")";
     return false;
   }
-  // Fonts are read once for the whole job; without FreeType the text is
-  // left out.
-  std::unique_ptr<PdfFonts> fonts = PdfFonts::create();
-  if (!fonts && options.warn) options.warn("FreeType does not start; the text is left out");
-  Job job(lock.so, *device, fonts.get());
   auto start_doc = job.fn<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
   auto end_doc = job.fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
-  bool ok = start_doc == nullptr || start_doc(lock.so, name16.data(), job_id);
+  bool ok = start_doc == nullptr || start_doc(job.surface(), name16.data(), job_id);
   if (!ok) *error = "DrvStartDoc failed";
   bool doc_started = ok;
-  for (int page = first; ok && page <= last; ++page)
-    ok = job.play_page(doc.get(), page, double(options.dpi), error);
-  if (ok && end_doc != nullptr && !end_doc(lock.so, 0)) {
+  for (int page = first; ok && page <= last; ++page) {
+    if (options.follow_page_orientation && page_is_landscape(doc.get(), page) != job.landscape())
+      ok = job.reset_device(!job.landscape(), error);
+    if (ok) ok = job.play_page(doc.get(), page, error);
+  }
+  if (ok && end_doc != nullptr && !end_doc(job.surface(), 0)) {
     *error = "DrvEndDoc failed";
     ok = false;
     doc_started = false;
@@ -233,7 +331,7 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
     for (const std::string& p : job.problems()) options.warn(p);
   }
   if (!ok) {
-    if (doc_started && end_doc != nullptr) end_doc(lock.so, ED_ABORTDOC);
+    if (doc_started && end_doc != nullptr) end_doc(job.surface(), ED_ABORTDOC);
     AbortPrinter(printer);
     std::remove(partial.c_str());
     return false;

@@ -23,7 +23,12 @@ struct PrintOptions {
   LONG dpi = 600;
   SHORT paper = 9;  // DMPAPER_ code: 9 A4, 1 letter
   bool landscape = false;
-  SHORT copies = 1;
+  // Each page in its own orientation: the first page's sets the device's,
+  // and a page of the other orientation resets the device (a new PDEV takes
+  // over the document by DrvResetPDEV). Otherwise a page of the other
+  // orientation than the device's is turned onto it.
+  bool follow_page_orientation = false;
+  SHORT copies = 1;    // in the devmode, and asked by SETCOPYCOUNT
   int first_page = 1;  // pages first_page..last_page; 0 is the last page
   int last_page = 0;
   // Options of the driver passed as the device name (the test driver reads

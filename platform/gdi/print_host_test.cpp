@@ -166,12 +166,13 @@ class PrintHost : public testing::Test {
   }
 
   // A PDF made by Ghostscript from a PostScript program on A4.
-  std::string make_pdf(const std::string& name, const std::string& postscript) {
+  std::string make_pdf(const std::string& name, const std::string& postscript,
+                       bool fixed_media = true) {
     std::string ps = root_.path() + "/" + name + ".ps", pdf = root_.path() + "/" + name + ".pdf";
     std::ofstream(ps) << "%!PS\n" << postscript;
-    EXPECT_EQ(run("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -dFIXEDMEDIA -sDEVICE=pdfwrite "
-                  "-o '" +
-                  pdf + "' '" + ps + "'"),
+    EXPECT_EQ(run("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 " +
+                  std::string(fixed_media ? "-dFIXEDMEDIA " : "") + "-sDEVICE=pdfwrite -o '" + pdf +
+                  "' '" + ps + "'"),
               0);
     return pdf;
   }
@@ -186,8 +187,8 @@ class PrintHost : public testing::Test {
   }
 
   bool print(const std::string& pdf, const std::string& out, const std::u16string& device,
-             std::string* error, HANDLE printer = nullptr, LONG dpi = kDpi) {
-    PrintOptions o;
+             std::string* error, HANDLE printer = nullptr, LONG dpi = kDpi,
+             PrintOptions o = PrintOptions()) {
     o.dpi = dpi;
     o.device_name = device;
     return platform::gdi::print_document(printer != nullptr ? printer : printer_.printer(), pdf,
@@ -614,6 +615,50 @@ TEST_F(PrintHost, GreysHalftoneToGhostscriptsCoverage) {
       EXPECT_LT(ours, 1.0);
     }
   }
+}
+
+// A portrait, a landscape and a portrait page.
+constexpr const char* kMixedPages =
+    "0 setgray 72 600 200 100 rectfill showpage\n"
+    "<< /PageSize [842 595] >> setpagedevice 0 setgray 100 100 500 60 rectfill showpage\n"
+    "<< /PageSize [595 842] >> setpagedevice 0 setgray 300 300 60 300 rectfill showpage\n";
+
+TEST_F(PrintHost, PagesOfTheOtherOrientationResetTheDevice) {
+  std::string pdf = make_pdf("mixed", kMixedPages, false);
+  std::string out = root_.path() + "/mixed.pbm", error;
+  PrintOptions o;
+  o.follow_page_orientation = true;
+  o.copies = 2;
+  printer_.take_log();
+  ASSERT_TRUE(print(pdf, out, u"surface=bitmap;band=300", &error, nullptr, kDpi, o)) << error;
+  std::string log = printer_.take_log();
+  // Copies asked once; two resets, each before the page that needs it.
+  EXPECT_NE(log.find("DrvEscape SETCOPYCOUNT 2\n"), std::string::npos) << log;
+  std::size_t first_reset = log.find("DrvResetPDEV 1169x827\n");
+  std::size_t second_reset = log.find("DrvResetPDEV 827x1169\n");
+  ASSERT_NE(first_reset, std::string::npos) << log;
+  ASSERT_NE(second_reset, std::string::npos) << log;
+  EXPECT_LT(log.find("DrvSendPage"), first_reset);
+  EXPECT_LT(first_reset, second_reset);
+  // The document goes on over the resets: one DrvStartDoc, one DrvEndDoc.
+  EXPECT_EQ(log.find("DrvStartDoc"), log.rfind("DrvStartDoc"));
+  EXPECT_EQ(log.find("DrvEndDoc"), log.rfind("DrvEndDoc"));
+  std::vector<Page> want = gs_pages(pdf), got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(want.size(), 3u);
+  ASSERT_EQ(got.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].width > got[i].height, i == 1);
+    expect_same_drawing(want[i], got[i]);
+  }
+  // Without the request the device keeps its orientation and the landscape
+  // page is turned onto it.
+  ASSERT_TRUE(print(pdf, out, u"surface=bitmap;band=300", &error)) << error;
+  EXPECT_EQ(printer_.take_log().find("DrvResetPDEV"), std::string::npos);
+  got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_LT(got[1].width, got[1].height);
+  EXPECT_NEAR(ink_count(got[1]), ink_count(want[1]), ink_count(want[1]) / 30);
 }
 
 TEST_F(PrintHost, BadDocumentsGiveAnErrorAndNoOutput) {

@@ -16,17 +16,20 @@
 // A blit the device surface cannot draw itself goes back to EngBitBlt.
 // GDIINFO and DEVINFO come from the public devmode: dmPrintQuality (dots per
 // inch, default 300), the paper (dmPaperSize 1 letter, 9 A4, or
-// dmPaperWidth/dmPaperLength in tenths of a millimetre), and dmColor (2: 24-bit
-// halftone format, else 1 bit). Drawing coordinates are those of the band
-// surface. At the last band of a page the page goes out as a PBM (P4) image
-// through WritePrinter on the printer handle given to DrvEnablePDEV. Every
-// call is recorded, one line each, read with TestDriverTakeLog.
+// dmPaperWidth/dmPaperLength in tenths of a millimetre; landscape swaps
+// them), and dmColor (2: 24-bit halftone format, else 1 bit). DrvResetPDEV
+// is logged with the new page size and accepted; DrvEscape answers
+// SETCOPYCOUNT (logged with the copies asked) and nothing else. Drawing coordinates are those of
+// the band surface. At the last band of a page the page goes out as a PBM (P4) image through
+// WritePrinter on the printer handle given to DrvEnablePDEV. Every call is recorded, one line each,
+// read with TestDriverTakeLog.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/ddi_types.h"
@@ -131,6 +134,8 @@ void paper_of(const DEVMODEW* dm, LONG* w, LONG* h) {
   if ((dm->dmFields & DM_PAPERSIZE) != 0 && dm->dmPaperSize == 9) *w = 2100, *h = 2970;
   if ((dm->dmFields & DM_PAPERWIDTH) != 0 && dm->dmPaperWidth > 0) *w = dm->dmPaperWidth;
   if ((dm->dmFields & DM_PAPERLENGTH) != 0 && dm->dmPaperLength > 0) *h = dm->dmPaperLength;
+  if ((dm->dmFields & DM_ORIENTATION) != 0 && dm->dmOrientation == DMORIENT_LANDSCAPE)
+    std::swap(*w, *h);
 }
 
 bool is_black(const TestPdev* p, ULONG colour) {
@@ -283,6 +288,25 @@ void CompletePDEV(DHPDEV dhpdev, HDEV hdev) {
     p->hdev = hdev;
     log("DrvCompletePDEV");
   }
+}
+
+BOOL ResetPDEV(DHPDEV old_pdev, DHPDEV new_pdev) {
+  TestPdev* from = pdev_of(old_pdev);
+  TestPdev* to = pdev_of(new_pdev);
+  if (from == nullptr || to == nullptr) return FALSE;
+  log("DrvResetPDEV " + std::to_string(to->width) + "x" + std::to_string(to->height));
+  return TRUE;
+}
+
+ULONG Escape(SURFOBJ* so, ULONG escape, ULONG cj_in, PVOID in, ULONG cj_out, PVOID out) {
+  constexpr ULONG kSetCopyCount = 17;
+  if (pdev_of(so) == nullptr || escape != kSetCopyCount || in == nullptr || cj_in < sizeof(DWORD))
+    return 0;
+  DWORD copies;
+  std::memcpy(&copies, in, sizeof copies);
+  log("DrvEscape SETCOPYCOUNT", copies);
+  if (out != nullptr && cj_out >= sizeof(DWORD)) std::memcpy(out, &copies, sizeof copies);
+  return 1;
 }
 
 void DisablePDEV(DHPDEV dhpdev) {
@@ -504,6 +528,8 @@ void DisableDriver() { log("DrvDisableDriver"); }
 DRVFN g_hooks[] = {
     {INDEX_DrvEnablePDEV, reinterpret_cast<PFN>(&EnablePDEV)},
     {INDEX_DrvCompletePDEV, reinterpret_cast<PFN>(&CompletePDEV)},
+    {INDEX_DrvResetPDEV, reinterpret_cast<PFN>(&ResetPDEV)},
+    {INDEX_DrvEscape, reinterpret_cast<PFN>(&Escape)},
     {INDEX_DrvDisablePDEV, reinterpret_cast<PFN>(&DisablePDEV)},
     {INDEX_DrvEnableSurface, reinterpret_cast<PFN>(&EnableSurface)},
     {INDEX_DrvDisableSurface, reinterpret_cast<PFN>(&DisableSurface)},
