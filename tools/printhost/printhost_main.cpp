@@ -1,9 +1,11 @@
 // printhost: prints a PDF document through a DDI printer driver as an
-// application would. It installs the printer when it is absent (the driver
-// library's folder is the printer's driver folder, the port "FILE:"), plays
-// the document through the driver band by band and says where the output
-// went. A document that cannot be read, or a job that fails, gives a message
-// and exit code 1, and no output file.
+// application would. It installs the printer when it is absent (from a
+// model's driver folder, the test driver's unless another is named, with the
+// port "FILE:"), plays the document through the driver band by band and says
+// where the output went. The test driver writes PBM pages; an output named
+// .tif or .tiff gets them packed into one multi-page MMR TIFF. A document
+// that cannot be read, or a job that fails, gives a message and exit code 1,
+// and no output file.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,60 +13,35 @@
 #include <string>
 
 #include "platform/files/files.h"
+#include "platform/gdi/driver_folder.h"
 #include "platform/gdi/print_host.h"
 #include "platform/spooler/spooler.h"
 #include "platform/system/system.h"
 #include "platform/text/text.h"
+#include "tools/printhost/pbm_pages_tiff.h"
 
 namespace {
 
 void usage() {
   std::fprintf(stderr,
                "usage: printhost [options] document.pdf\n"
-               "  -o FILE          output file (default: the document's name with .pbm)\n"
+               "  -o FILE          output file (default: the document's name with .tif); .tif\n"
+               "                   or .tiff packs the pages into a multi-page MMR TIFF\n"
                "  --printer NAME   printer to use or install (default \"Print Host Printer\")\n"
-               "  --driver FILE    driver library of a printer to install (default: the test "
-               "driver)\n"
+               "  --driver-folder DIR  a model's driver folder to install the printer from\n"
+               "                   (default: the test driver's)\n"
                "  --device OPTS    options handed to the driver as its device name\n"
                "  --root DIR       system root (default: $KRT_ROOT or the user's state folder)\n"
                "  --dpi N          resolution (default 600)\n"
                "  --paper a4|letter\n"
                "  --landscape      landscape orientation\n"
+               "  --page-orientation  each page in its own orientation (resets the device)\n"
                "  --copies N       copies (default 1)\n"
                "  --pages A-B      pages to print (default all)\n");
 }
 
-std::string parent_of(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Opens the printer, installing it from the driver library when absent.
-HANDLE open_or_install(const std::u16string& name, const std::string& driver, std::string* error) {
-  PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ACCESS_USE};
-  HANDLE printer = nullptr;
-  if (OpenPrinterW(name.c_str(), &printer, &d)) return printer;
-  platform::PrinterSetup s;
-  s.name = name;
-  s.driver_name = u"Print Host Driver";
-  s.driver_folder = platform::utf8_to_utf16(parent_of(driver));
-  s.driver_path = platform::utf8_to_utf16(name_of(driver));
-  s.port = u"FILE:";
-  DWORD rc = platform::install_printer(s);
-  if (rc != ERROR_SUCCESS) {
-    *error = "cannot install the printer (error " + std::to_string(rc) + ")";
-    return nullptr;
-  }
-  if (!OpenPrinterW(name.c_str(), &printer, &d)) {
-    *error = "cannot open the printer it installed";
-    return nullptr;
-  }
-  return printer;
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 bool parse_int(const char* text, long low, long high, long* out) {
@@ -79,7 +56,7 @@ bool parse_int(const char* text, long low, long high, long* out) {
 
 int main(int argc, char** argv) {
   platform::gdi::PrintOptions options;
-  std::string pdf, output, printer_name = "Print Host Printer", driver = KRT_TEST_DRIVER_PATH;
+  std::string pdf, output, printer_name = "Print Host Printer", folder = KRT_TEST_DRIVER_FOLDER;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool has_value = i + 1 < argc;
@@ -88,8 +65,8 @@ int main(int argc, char** argv) {
       output = argv[++i];
     } else if (a == "--printer" && has_value) {
       printer_name = argv[++i];
-    } else if (a == "--driver" && has_value) {
-      driver = argv[++i];
+    } else if (a == "--driver-folder" && has_value) {
+      folder = argv[++i];
     } else if (a == "--device" && has_value) {
       options.device_name = platform::utf8_to_utf16(argv[++i]);
     } else if (a == "--root" && has_value) {
@@ -109,6 +86,8 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--landscape") {
       options.landscape = true;
+    } else if (a == "--page-orientation") {
+      options.follow_page_orientation = true;
     } else if (a == "--copies" && has_value && parse_int(argv[i + 1], 1, 999, &v)) {
       options.copies = SHORT(v);
       ++i;
@@ -134,32 +113,51 @@ int main(int argc, char** argv) {
   if (output.empty()) {
     std::size_t dot = pdf.rfind('.');
     output =
-        (dot == std::string::npos || dot < pdf.rfind('/') + 1 ? pdf : pdf.substr(0, dot)) + ".pbm";
+        (dot == std::string::npos || dot < pdf.rfind('/') + 1 ? pdf : pdf.substr(0, dot)) + ".tif";
   }
   // The output goes where the user named it, also outside the system root.
   std::error_code ec;
-  std::filesystem::path folder = std::filesystem::absolute(output, ec).parent_path();
-  if (ec || !std::filesystem::is_directory(folder, ec)) {
+  std::filesystem::path output_folder = std::filesystem::absolute(output, ec).parent_path();
+  if (ec || !std::filesystem::is_directory(output_folder, ec)) {
     std::fprintf(stderr, "printhost: no folder for the output %s\n", output.c_str());
     return 1;
   }
-  platform::allow_folder(std::filesystem::canonical(folder, ec).string());
+  platform::allow_folder(std::filesystem::canonical(output_folder, ec).string());
   // The host stands in for the print service: it installs printers and
   // keeps the job records, which an ordinary process may not write.
   platform::set_administrator(true);
   std::string error;
-  HANDLE printer = open_or_install(platform::utf8_to_utf16(printer_name), driver, &error);
+  std::error_code fec;
+  std::string driver_folder = std::filesystem::absolute(folder, fec).lexically_normal().string();
+  HANDLE printer = platform::gdi::open_or_install_printer(platform::utf8_to_utf16(printer_name),
+                                                          driver_folder, u"FILE:", &error);
   if (printer == nullptr) {
     std::fprintf(stderr, "printhost: %s\n", error.c_str());
     return 1;
   }
-  bool ok = platform::gdi::print_document(printer, pdf, output, options, &error);
+  options.warn = [](const std::string& w) {
+    std::fprintf(stderr, "printhost: warning: %s\n", w.c_str());
+  };
+  // The driver's pages go first to a file beside the TIFF that is made of them.
+  bool tiff = ends_with(output, ".tif") || ends_with(output, ".tiff");
+  std::string printed = tiff ? output + ".pages.pbm" : output;
+  bool ok = platform::gdi::print_document(printer, pdf, printed, options, &error);
   ClosePrinter(printer);
+  int pages = 0;
+  if (ok && tiff) {
+    ok = pack_pbm_pages_as_tiff(printed, output, unsigned(options.dpi), &pages, &error);
+    std::remove(printed.c_str());
+  }
   if (!ok) {
     std::fprintf(stderr, "printhost: %s\n", error.c_str());
     return 1;
   }
-  std::printf("printhost: %s printed on \"%s\"; output in %s\n", pdf.c_str(), printer_name.c_str(),
-              output.c_str());
+  if (tiff) {
+    std::printf("printhost: %s printed on \"%s\"; output in %s (%d pages, MMR TIFF)\n", pdf.c_str(),
+                printer_name.c_str(), output.c_str(), pages);
+  } else {
+    std::printf("printhost: %s printed on \"%s\"; output in %s\n", pdf.c_str(),
+                printer_name.c_str(), output.c_str());
+  }
   return 0;
 }
