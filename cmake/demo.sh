@@ -11,5 +11,6 @@ out="$demo/demo.tif"
 rm -f "$out"
 "$build/tools/printhost/printhost" --root "$demo/root" --dpi 600 --device "htpattern=14" \
   -o "$out" "$demo/demo.pdf"
-pages=$(tiffinfo -D "$out" 2>/dev/null | grep -c "TIFF Directory")
+info=$(tiffinfo -D "$out" 2>&1) || { echo "make demo: tiffinfo -D cannot read $out"; exit 1; }
+pages=$(printf '%s\n' "$info" | grep -c "TIFF Directory")
 echo "make demo: $pages pages of 1-bit MMR TIFF in $out"

@@ -114,16 +114,16 @@ int differences_beyond_one_pixel(const Page& want, const Page& got) {
   return bad;
 }
 
-// Pixels of `got` whose colour no pixel of `want` within one pixel has, by
-// separable passes over bytes (fast on 600 dpi pages).
-long long differences_beyond_one_pixel_fast(const Page& want, const Page& got) {
+// Pixels of `got` that differ from `want` where `want` is one colour over
+// the (2r + 1) x (2r + 1) square around them: with r = 1 the pixels no pixel
+// of `want` within one pixel explains, with r = 2 the wrong insides of shapes.
+long long differences_in_uniform_squares(const Page& want, const Page& got, int r) {
   const int w = got.width, h = got.height;
-  std::vector<unsigned char> any(std::size_t(w) * h), all(std::size_t(w) * h);
   std::vector<unsigned char> row_any(std::size_t(w) * h), row_all(std::size_t(w) * h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       bool a = false, b = true;
-      for (int dx = -1; dx <= 1; ++dx) {
+      for (int dx = -r; dx <= r; ++dx) {
         bool v = want.at(x + dx, y);
         a = a || v;
         b = b && v;
@@ -135,12 +135,11 @@ long long differences_beyond_one_pixel_fast(const Page& want, const Page& got) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       bool a = false, b = true;
-      for (int dy = -1; dy <= 1; ++dy) {
+      for (int dy = -r; dy <= r; ++dy) {
         int yy = y + dy;
-        bool va = yy >= 0 && yy < h && row_any[std::size_t(yy) * w + x];
-        bool vb = yy >= 0 && yy < h && row_all[std::size_t(yy) * w + x];
-        a = a || va;
-        b = b && vb;
+        bool inside = yy >= 0 && yy < h;
+        a = a || (inside && row_any[std::size_t(yy) * w + x]);
+        b = b && inside && row_all[std::size_t(yy) * w + x];
       }
       bool g = got.at(x, y);
       if ((g && !a) || (!g && b)) ++bad;
@@ -382,12 +381,68 @@ TEST_F(PrintHost, TextMatchesGhostscriptAt600Dpi) {
   EXPECT_LE(std::abs(got[0].height - want[0].height), 3);
   const long long pixels = (long long)(want[0].width) * want[0].height;
   EXPECT_GT(ink_count(got[0]), ink_count(want[0]) * 9 / 10);
-  long long same = differences_beyond_one_pixel_fast(want[0], got[0]);
+  long long same = differences_in_uniform_squares(want[0], got[0], 1);
   EXPECT_LE(same, pixels * 2 / 10000) << same << " of " << pixels;
   // The same measure sees a page that lacks one word.
-  long long missing = differences_beyond_one_pixel_fast(other[0], got[0]);
+  long long missing = differences_in_uniform_squares(other[0], got[0], 1);
   EXPECT_GT(missing, pixels * 2 / 10000) << missing << " of " << pixels;
 }
+
+// Shapes, strokes, a clip and text on A4, Letter and A4 landscape at 600 dpi:
+// the shapes' insides exact, at most 0.02% of pixels beyond one pixel of
+// Ghostscript's.
+struct PaperCase {
+  const char* name;
+  SHORT paper;
+  bool landscape;
+  const char* gs_paper;
+};
+
+class PrintHostPapers : public PrintHost, public testing::WithParamInterface<PaperCase> {};
+
+TEST_P(PrintHostPapers, DrawingMatchesGhostscriptAt600Dpi) {
+  const PaperCase& c = GetParam();
+  std::string ps = std::string(c.landscape ? "<< /PageSize [842 595] >> setpagedevice\n" : "") +
+                   "0 setgray 60 60 200 120 rectfill 1 setgray 90 90 60 40 rectfill\n"
+                   "0 setgray 3 setlinewidth newpath 300 80 moveto 500 200 lineto stroke\n"
+                   "gsave newpath 400 400 70 0 360 arc clip 300 300 200 200 rectfill grestore\n"
+                   "/Helvetica findfont 10 scalefont setfont 60 300 moveto (Paper " +
+                   c.name +
+                   ": every word counts) show\n"
+                   "/Times-Roman findfont 18 scalefont setfont 60 330 moveto (Eighteen "
+                   "points of Times) show\n"
+                   "gsave 250 520 translate 20 rotate /Courier findfont 9 scalefont setfont 0 0 "
+                   "moveto (turned Courier) show grestore showpage\n";
+  std::string src = root_.path() + "/" + c.name + ".ps", pdf = root_.path() + "/" + c.name + ".pdf";
+  std::ofstream(src) << "%!PS\n" << ps;
+  ASSERT_EQ(run(std::string("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=") + c.gs_paper +
+                (c.landscape ? " " : " -dFIXEDMEDIA ") + "-sDEVICE=pdfwrite -o '" + pdf + "' '" +
+                src + "'"),
+            0);
+  PrintOptions o;
+  o.paper = c.paper;
+  o.landscape = c.landscape;
+  std::string out = root_.path() + "/" + c.name + ".pbm", error;
+  ASSERT_TRUE(print(pdf, out, u"surface=bitmap;band=2000", &error, nullptr, 600, o)) << error;
+  std::vector<Page> want = gs_pages(pdf, 600), got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(want.size(), 1u);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_LE(std::abs(got[0].width - want[0].width), 3);
+  EXPECT_LE(std::abs(got[0].height - want[0].height), 3);
+  EXPECT_EQ(got[0].width > got[0].height, c.landscape);
+  EXPECT_GT(ink_count(got[0]), 100000);
+  const long long pixels = (long long)(want[0].width) * want[0].height;
+  EXPECT_EQ(differences_in_uniform_squares(want[0], got[0], 2), 0);
+  EXPECT_LE(differences_in_uniform_squares(want[0], got[0], 1), pixels * 2 / 10000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Papers, PrintHostPapers,
+                         testing::Values(PaperCase{"A4", 9, false, "a4"},
+                                         PaperCase{"Letter", 1, false, "letter"},
+                                         PaperCase{"Landscape", 9, true, "a4"}),
+                         [](const testing::TestParamInfo<PaperCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 TEST_F(PrintHost, TextReachesDrvTextOutInBothFormsBandRelative) {
   // 100 dpi: the short word lies in the second band of 400 rows.
@@ -491,25 +546,9 @@ TEST_F(PrintHost, ClipsDashesAndStencilsMatchGhostscript) {
   EXPECT_TRUE(file_bytes(device) == file_bytes(out));
 }
 
-// A PDF of one A4 page with the content stream and image objects given
-// (each "<< dictionary >>" and its data), objects 4 on.
-std::string hand_made_pdf(const std::string& content,
-                          const std::vector<std::pair<std::string, std::string>>& images) {
-  std::vector<std::string> objects;
-  std::string names;
-  for (std::size_t i = 0; i < images.size(); ++i)
-    names += "/Im" + std::to_string(i + 1) + " " + std::to_string(i + 5) + " 0 R ";
-  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-  objects.push_back("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  objects.push_back(
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
-      "/Resources << /XObject << " +
-      names + ">> >> >>");
-  objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                    "\nendstream");
-  for (const auto& [dict, data] : images)
-    objects.push_back(dict.substr(0, dict.size() - 2) + " /Length " + std::to_string(data.size()) +
-                      " >>\nstream\n" + data + "\nendstream");
+// A PDF of the objects given (numbered from 1, the first the catalog), with
+// its cross-reference table.
+std::string pdf_of_objects(const std::vector<std::string>& objects) {
   std::string pdf = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;
   for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -526,6 +565,30 @@ std::string hand_made_pdf(const std::string& content,
   pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
          " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return pdf;
+}
+
+std::string stream_object(const std::string& dict, const std::string& data) {
+  return dict.substr(0, dict.size() - 2) + " /Length " + std::to_string(data.size()) +
+         " >>\nstream\n" + data + "\nendstream";
+}
+
+// A PDF of one A4 page with the content stream and image objects given
+// (each "<< dictionary >>" and its data), objects 5 on.
+std::string hand_made_pdf(const std::string& content,
+                          const std::vector<std::pair<std::string, std::string>>& images) {
+  std::vector<std::string> objects;
+  std::string names;
+  for (std::size_t i = 0; i < images.size(); ++i)
+    names += "/Im" + std::to_string(i + 1) + " " + std::to_string(i + 5) + " 0 R ";
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  objects.push_back("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  objects.push_back(
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+      "/Resources << /XObject << " +
+      names + ">> >> >>");
+  objects.push_back(stream_object("<< >>", content));
+  for (const auto& [dict, data] : images) objects.push_back(stream_object(dict, data));
+  return pdf_of_objects(objects);
 }
 
 TEST_F(PrintHost, MaskedPicturesShowWhereTheirMasksLetThem) {
@@ -659,6 +722,66 @@ TEST_F(PrintHost, PagesOfTheOtherOrientationResetTheDevice) {
   ASSERT_EQ(got.size(), 3u);
   EXPECT_LT(got[1].width, got[1].height);
   EXPECT_NEAR(ink_count(got[1]), ink_count(want[1]), ink_count(want[1]) / 30);
+}
+
+TEST_F(PrintHost, AFontThatCannotBeReadIsToldOnceAndItsTextLeftOut) {
+  // Two lines in an embedded font whose file is not a font, and one line in
+  // a standard font.
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+      "/Resources << /Font << /F1 5 0 R /F2 7 0 R >> >> >>",
+      stream_object("<< >>",
+                    "BT /F1 24 Tf 72 700 Td (Broken) Tj 0 -40 Td (Broken again) Tj ET "
+                    "BT /F2 24 Tf 72 500 Td (Helvetica) Tj ET"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Broken /FirstChar 32 /LastChar 126 "
+      "/Widths [" +
+          [] {
+            std::string w;
+            for (int i = 32; i <= 126; ++i) w += "600 ";
+            return w;
+          }() +
+          "] /FontDescriptor 6 0 R >>",
+      "<< /Type /FontDescriptor /FontName /Broken /Flags 32 /FontBBox [0 0 600 700] "
+      "/ItalicAngle 0 /Ascent 700 /Descent 0 /CapHeight 700 /StemV 80 /FontFile 8 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      stream_object("<< /Length1 20 /Length2 0 /Length3 0 >>", "this is not a font file"),
+  };
+  std::string path = root_.path() + "/broken-font.pdf", out = root_.path() + "/broken-font.pbm";
+  std::ofstream(path, std::ios::binary) << pdf_of_objects(objects);
+  std::vector<std::string> warnings;
+  PrintOptions o;
+  o.warn = [&](const std::string& w) { warnings.push_back(w); };
+  std::string error;
+  ASSERT_TRUE(print(path, out, u"surface=bitmap;band=300", &error, nullptr, kDpi, o)) << error;
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("Broken"), std::string::npos) << warnings[0];
+  std::vector<Page> got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(got.size(), 1u);
+  // The standard font's line prints (rows 450 to 480 at 100 dpi); the
+  // broken lines leave their rows white.
+  int helvetica = 0, broken = 0;
+  for (int y = 0; y < got[0].height; ++y)
+    for (int x = 0; x < got[0].width; ++x) {
+      if (!got[0].at(x, y)) continue;
+      (y > 420 && y < 500 ? helvetica : broken) += 1;
+    }
+  EXPECT_GT(helvetica, 200);
+  EXPECT_EQ(broken, 0);
+}
+
+TEST_F(PrintHost, AFailedDriverCallAbortsTheJobAndLeavesNoOutput) {
+  std::string pdf = make_pdf("two", std::string(kShapes) + kShapes);
+  std::string out = root_.path() + "/two.pbm", error;
+  printer_.take_log();
+  // Bands of 400 rows: 3 a page; the 5th DrvNextBand is on page 2.
+  EXPECT_FALSE(print(pdf, out, u"surface=bitmap;band=400;failband=5", &error));
+  EXPECT_NE(error.find("DrvNextBand"), std::string::npos) << error;
+  std::string log = printer_.take_log();
+  EXPECT_NE(log.find("DrvNextBand failed\nDrvEndDoc 1\n"), std::string::npos) << log;
+  EXPECT_FALSE(exists(out));
+  EXPECT_FALSE(exists(out + ".part"));
 }
 
 TEST_F(PrintHost, BadDocumentsGiveAnErrorAndNoOutput) {

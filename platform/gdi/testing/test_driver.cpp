@@ -13,6 +13,8 @@
 //                   STROBJ carries its GLYPHPOS array, "enum" when it is read
 //                   by STROBJ_bEnum) and its bounds, and drawn by EngTextOut
 //   htpattern=N     GDIINFO's ulHTPatternSize (default 0)
+//   failband=N      the Nth DrvNextBand of the PDEV fails (logged
+//                   "DrvNextBand failed"), as a device that breaks mid-job
 // A blit the device surface cannot draw itself goes back to EngBitBlt.
 // GDIINFO and DEVINFO come from the public devmode: dmPrintQuality (dots per
 // inch, default 300), the paper (dmPaperSize 1 letter, 9 A4, or
@@ -54,6 +56,8 @@ struct TestPdev {
   FLONG hooks = HOOK_BITBLT | HOOK_COPYBITS;
   LONG dpi = 300;
   ULONG ht_pattern = 0;
+  long fail_band = 0;  // the DrvNextBand call (from 1) that fails; 0: none
+  long next_bands = 0;
   LONG width = 0, height = 0;
   bool colour = false;
   HSURF surface = nullptr;
@@ -123,6 +127,7 @@ void parse_options(TestPdev* p, const std::u16string& name) {
       if (key == "band") p->band_rows = std::clamp(std::atol(value.c_str()), 1L, 100000L);
       if (key == "hooks") p->hooks = std::strtoul(value.c_str(), nullptr, 0) & HOOK_FLAGS;
       if (key == "htpattern") p->ht_pattern = std::strtoul(value.c_str(), nullptr, 0) % 19;
+      if (key == "failband") p->fail_band = std::atol(value.c_str());
     }
     pos = end + 1;
   }
@@ -399,6 +404,10 @@ BOOL NextBand(SURFOBJ* so, POINTL* pt) {
   TestPdev* p = pdev_of(so);
   if (p == nullptr || pt == nullptr) return FALSE;
   try {
+    if (++p->next_bands == p->fail_band) {
+      log("DrvNextBand failed");
+      return FALSE;
+    }
     take_band(p, so);
     p->band_top += p->band_rows;
     if (p->band_top >= p->height) {
