@@ -1,6 +1,7 @@
 // The print host's own work: a 10-page text document (Ghostscript's PDF of a
 // PostScript generator: lines of text in four fonts at 8 to 14 points) played
-// at 600 dpi through a driver that draws nothing, side by side with
+// at 600 dpi through a driver that draws nothing (the test driver's null
+// surface, one band a page), side by side with
 // Ghostscript interpreting the same PDF onto its null device
 // (gs -sDEVICE=nullpage -r600, its start-up included). Reports the time a page
 // (per_page); the goal for the host is at most 8 ms.
@@ -13,10 +14,10 @@
 #include <string>
 
 #include "platform/files/files.h"
+#include "platform/gdi/driver_folder.h"
 #include "platform/gdi/print_host.h"
 #include "platform/spooler/spooler.h"
 #include "platform/system/system.h"
-#include "platform/text/wide_string.h"
 
 namespace {
 
@@ -52,16 +53,10 @@ struct Fixture {
     platform::set_system_root(dir + "/root");
     platform::set_administrator(true);
     platform::allow_folder(dir);
-    std::string driver = KRT_NULL_DRIVER_PATH;
-    platform::PrinterSetup s;
-    s.name = u"Null Printer";
-    s.driver_name = u"Null Driver";
-    s.driver_folder = platform::utf8_to_utf16(driver.substr(0, driver.rfind('/')));
-    s.driver_path = platform::utf8_to_utf16(driver.substr(driver.rfind('/') + 1));
-    s.port = u"FILE:";
-    if (platform::install_printer(s) != ERROR_SUCCESS) return;
-    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ACCESS_USE};
-    ok = OpenPrinterW(s.name.c_str(), &printer, &d) != FALSE;
+    std::string error;
+    printer = platform::gdi::open_or_install_printer(u"Null Printer", KRT_TEST_DRIVER_FOLDER,
+                                                     u"FILE:", &error);
+    ok = printer != nullptr;
   }
   ~Fixture() {
     if (printer != nullptr) ClosePrinter(printer);
@@ -82,6 +77,7 @@ void BM_PrintHostTextPages600Dpi(benchmark::State& state) {
   }
   platform::gdi::PrintOptions options;
   options.dpi = 600;
+  options.device_name = u"surface=null";
   std::string error;
   for (auto _ : state) {
     if (!platform::gdi::print_document(f.printer, f.pdf, f.dir + "/out.bin", options, &error)) {

@@ -3,6 +3,10 @@
 // Its options come in the device name, "key=value" pairs separated by ';':
 //   surface=bitmap  an engine-managed banding bitmap (1 bit, or 24 bits for a
 //                   colour devmode); the engine draws everything (no hooks)
+//   surface=null    a device surface whose every drawing call (bit blits,
+//                   stretches, text, paths) succeeds at once and draws
+//                   nothing, one band a page, no page written: for measuring
+//                   what a host does around the driver
 //   surface=device  a device surface: the driver draws rectangle fills
 //                   (DrvBitBlt with a solid brush, BLACKNESS or WHITENESS) and
 //                   1-bit copies (DrvCopyBits, DrvBitBlt SRCCOPY) itself
@@ -52,6 +56,7 @@ struct TestPdev {
   HDEV hdev = nullptr;
   HANDLE printer = nullptr;
   bool device_surface = false;
+  bool null_surface = false;
   LONG band_rows = 64;
   FLONG hooks = HOOK_BITBLT | HOOK_COPYBITS;
   LONG dpi = 300;
@@ -123,7 +128,10 @@ void parse_options(TestPdev* p, const std::u16string& name) {
     std::size_t eq = item.find('=');
     if (eq != std::string::npos) {
       std::string key = item.substr(0, eq), value = item.substr(eq + 1);
-      if (key == "surface") p->device_surface = value == "device";
+      if (key == "surface") {
+        p->device_surface = value == "device" || value == "null";
+        p->null_surface = value == "null";
+      }
       if (key == "band") p->band_rows = std::clamp(std::atol(value.c_str()), 1L, 100000L);
       if (key == "hooks") p->hooks = std::strtoul(value.c_str(), nullptr, 0) & HOOK_FLAGS;
       if (key == "htpattern") p->ht_pattern = std::strtoul(value.c_str(), nullptr, 0) % 19;
@@ -276,8 +284,14 @@ DHPDEV EnablePDEV(DEVMODEW* dm, LPWSTR, ULONG patterns, HSURF* pattern_surfaces,
     std::memcpy(dev_info, &di, std::min<std::size_t>(cj_dev_info, sizeof di));
     for (ULONG i = 0; pattern_surfaces != nullptr && i < patterns; ++i)
       pattern_surfaces[i] = nullptr;
-    p->page.assign(std::size_t(p->row_bytes()) * p->height, 0);
-    if (p->device_surface) p->band.assign(std::size_t(p->row_bytes()) * p->band_rows, 0);
+    if (p->null_surface) {
+      p->band_rows = p->height;
+      p->hooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH | HOOK_FILLPATH |
+                 HOOK_COPYBITS;
+    } else {
+      p->page.assign(std::size_t(p->row_bytes()) * p->height, 0);
+      if (p->device_surface) p->band.assign(std::size_t(p->row_bytes()) * p->band_rows, 0);
+    }
     log("DrvEnablePDEV " + std::to_string(p->width) + "x" + std::to_string(p->height) + " " +
         (p->colour ? "24" : "1") + (p->device_surface ? " device" : " bitmap"));
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -394,7 +408,7 @@ BOOL StartBanding(SURFOBJ* so, POINTL* pt) {
   TestPdev* p = pdev_of(so);
   if (p == nullptr || pt == nullptr) return FALSE;
   p->band_top = 0;
-  clear_band(p, so);
+  if (!p->null_surface) clear_band(p, so);
   *pt = POINTL{0, 0};
   log("DrvStartBanding 0");
   return TRUE;
@@ -407,6 +421,10 @@ BOOL NextBand(SURFOBJ* so, POINTL* pt) {
     if (++p->next_bands == p->fail_band) {
       log("DrvNextBand failed");
       return FALSE;
+    }
+    if (p->null_surface) {
+      *pt = POINTL{-1, -1};
+      return TRUE;
     }
     take_band(p, so);
     p->band_top += p->band_rows;
@@ -430,6 +448,7 @@ BOOL BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* pco, XLATE
   try {
     TestPdev* p = pdev_of(target);
     if (p == nullptr || !p->device_surface || rect == nullptr) return FALSE;
+    if (p->null_surface) return TRUE;
     std::vector<RECTL> parts = clipped(pco, *rect);
     log("DrvBitBlt " + std::to_string(rop4 & 0xFFFF) + " " + rect_text(*rect) + " parts " +
         std::to_string(parts.size()));
@@ -490,7 +509,9 @@ BOOL BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* pco, XLATE
 
 BOOL CopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* pco, XLATEOBJ* xlo, RECTL* rect,
               POINTL* src_point) {
-  if (pdev_of(target) == nullptr) return FALSE;
+  TestPdev* p = pdev_of(target);
+  if (p == nullptr) return FALSE;
+  if (p->null_surface) return TRUE;
   log("DrvCopyBits");
   return BitBlt(target, source, nullptr, pco, xlo, rect, src_point, nullptr, nullptr, nullptr,
                 0xCCCC);
@@ -498,7 +519,9 @@ BOOL CopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* pco, XLATEOBJ* xlo, REC
 
 BOOL TextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* pco, RECTL* extra, RECTL* opaque,
              BRUSHOBJ* fore, BRUSHOBJ* opaque_brush, POINTL* origin, MIX mix) {
-  if (pdev_of(so) == nullptr || str == nullptr) return FALSE;
+  TestPdev* p = pdev_of(so);
+  if (p == nullptr || str == nullptr) return FALSE;
+  if (p->null_surface) return TRUE;
   try {
     log("DrvTextOut " + std::to_string(str->cGlyphs) +
         (str->pgp != nullptr ? " array " : " enum ") + rect_text(str->rclBkGround));
@@ -506,6 +529,24 @@ BOOL TextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* pco, RECTL* extra
     return FALSE;
   }
   return EngTextOut(so, str, font, pco, extra, opaque, fore, opaque_brush, origin, mix);
+}
+
+// Stretches and paths are drawn only by the null surface (which draws
+// nothing); elsewhere the engine draws them.
+BOOL StretchBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
+                RECTL*, RECTL*, POINTL*, ULONG) {
+  TestPdev* p = pdev_of(target);
+  return p != nullptr && p->null_surface ? TRUE : FALSE;
+}
+
+BOOL StrokePath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
+  TestPdev* p = pdev_of(so);
+  return p != nullptr && p->null_surface ? TRUE : FALSE;
+}
+
+BOOL FillPath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
+  TestPdev* p = pdev_of(so);
+  return p != nullptr && p->null_surface ? TRUE : FALSE;
 }
 
 // A realised brush of this driver: the hatch index, the table's entries,
@@ -551,6 +592,9 @@ DRVFN g_hooks[] = {
     {INDEX_DrvBitBlt, reinterpret_cast<PFN>(&BitBlt)},
     {INDEX_DrvCopyBits, reinterpret_cast<PFN>(&CopyBits)},
     {INDEX_DrvTextOut, reinterpret_cast<PFN>(&TextOut)},
+    {INDEX_DrvStretchBlt, reinterpret_cast<PFN>(&StretchBlt)},
+    {INDEX_DrvStrokePath, reinterpret_cast<PFN>(&StrokePath)},
+    {INDEX_DrvFillPath, reinterpret_cast<PFN>(&FillPath)},
     {INDEX_DrvRealizeBrush, reinterpret_cast<PFN>(&RealizeBrush)},
     {INDEX_DrvDisableDriver, reinterpret_cast<PFN>(&DisableDriver)},
 };
