@@ -404,26 +404,31 @@ void BandOutputDev::drawMaskedImage(GfxState* state, Object*, Stream* str, int w
                                     GfxImageColorMap* colour_map, bool interpolate,
                                     Stream* mask_str, int mask_width, int mask_height,
                                     bool mask_invert, bool) {
-  std::vector<BYTE> visible;
-  ImagePlacement placement;
-  if (!placement.init(state->getCTM(), mask_width, mask_height) ||
-      !read_stencil(mask_str, mask_width, mask_height, mask_invert, &visible)) {
-    note("an image mask is too large or misplaced; its image is left out");
-    return;
-  }
-  draw_picture(state, str, width, height, colour_map, nullptr, &visible, &placement, false,
-               interpolate);
+  draw_with_mask(state, str, width, height, colour_map, interpolate, mask_width, mask_height,
+                 [&](std::vector<BYTE>* visible) {
+                   return read_stencil(mask_str, mask_width, mask_height, mask_invert, visible);
+                 });
 }
 
 void BandOutputDev::drawSoftMaskedImage(GfxState* state, Object*, Stream* str, int width,
                                         int height, GfxImageColorMap* colour_map, bool interpolate,
                                         Stream* mask_str, int mask_width, int mask_height,
                                         GfxImageColorMap* mask_colour_map, bool) {
+  draw_with_mask(state, str, width, height, colour_map, interpolate, mask_width, mask_height,
+                 [&](std::vector<BYTE>* visible) {
+                   return read_soft_mask(mask_str, mask_width, mask_height, mask_colour_map,
+                                         visible);
+                 });
+}
+
+void BandOutputDev::draw_with_mask(GfxState* state, Stream* str, int width, int height,
+                                   GfxImageColorMap* colour_map, bool interpolate, int mask_width,
+                                   int mask_height,
+                                   const std::function<bool(std::vector<BYTE>*)>& read_mask) {
   std::vector<BYTE> visible;
   ImagePlacement placement;
-  if (!placement.init(state->getCTM(), mask_width, mask_height) ||
-      !read_soft_mask(mask_str, mask_width, mask_height, mask_colour_map, &visible)) {
-    note("a soft mask is too large or misplaced; its image is left out");
+  if (!placement.init(state->getCTM(), mask_width, mask_height) || !read_mask(&visible)) {
+    note("an image's mask is too large or misplaced; the image is left out");
     return;
   }
   draw_picture(state, str, width, height, colour_map, nullptr, &visible, &placement, false,

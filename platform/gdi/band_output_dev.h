@@ -31,6 +31,7 @@
 
 #include <OutputDev.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +117,11 @@ class BandOutputDev : public OutputDev {
                     GfxImageColorMap* colour_map, const int* mask_colours,
                     const std::vector<BYTE>* mask, const ImagePlacement* mask_placement,
                     bool inline_image, bool interpolate);
+  // A picture shown where its mask (read by `read_mask`, one byte a mask
+  // pixel) lets it.
+  void draw_with_mask(GfxState* state, Stream* str, int width, int height,
+                      GfxImageColorMap* colour_map, bool interpolate, int mask_width,
+                      int mask_height, const std::function<bool(std::vector<BYTE>*)>& read_mask);
   // Draws a bitmap onto `target` under `clip`: stretched with HALFTONE, or
   // copied at 1:1 when no halftoning is needed.
   bool put_bitmap(SURFOBJ* bitmap, const RECTL& target, CLIPOBJ* clip, bool bilevel);

@@ -38,6 +38,14 @@ std::vector<int> take_map(int* map, long long length) {
   return out;
 }
 
+// The font's own CID-to-glyph map, when it has one.
+bool copy_cid_map(const GfxCIDFont& cid, std::vector<int>* out) {
+  if (cid.getCIDToGID() == nullptr || cid.getCIDToGIDLen() == 0) return false;
+  const int* m = cid.getCIDToGID();
+  out->assign(m, m + std::min<std::size_t>(cid.getCIDToGIDLen(), kMaxMapEntries));
+  return true;
+}
+
 }  // namespace
 
 struct PdfFonts::Face {
@@ -171,11 +179,7 @@ PdfFonts::Face* PdfFonts::face(GfxState* state, XRef* xref) {
     case fontCIDType2:
     case fontCIDType2OT: {
       auto* cid = static_cast<GfxCIDFont*>(font.get());
-      if (cid->getCIDToGID() != nullptr && cid->getCIDToGIDLen() > 0) {
-        const int* m = cid->getCIDToGID();
-        std::size_t n = std::min<std::size_t>(cid->getCIDToGIDLen(), kMaxMapEntries);
-        result->code_to_gid.assign(m, m + n);
-      } else if (loc->locType == gfxFontLocExternal) {
+      if (!copy_cid_map(*cid, &result->code_to_gid) && loc->locType == gfxFontLocExternal) {
         std::unique_ptr<FoFiTrueType> ff = true_type();
         if (!ff) return fail("its TrueType tables do not parse");
         int n = 0;
@@ -187,12 +191,7 @@ PdfFonts::Face* PdfFonts::face(GfxState* state, XRef* xref) {
     case fontCIDType0:
     case fontCIDType0C:
     case fontCIDType0COT: {
-      auto* cid = static_cast<GfxCIDFont*>(font.get());
-      if (cid->getCIDToGID() != nullptr && cid->getCIDToGIDLen() > 0) {
-        const int* m = cid->getCIDToGID();
-        std::size_t n = std::min<std::size_t>(cid->getCIDToGIDLen(), kMaxMapEntries);
-        result->code_to_gid.assign(m, m + n);
-      }
+      copy_cid_map(*static_cast<GfxCIDFont*>(font.get()), &result->code_to_gid);
       break;
     }
     default:

@@ -137,9 +137,7 @@ class Job {
 
   // Enables the device in an orientation and its surface.
   bool open_device(bool landscape, std::string* error) {
-    std::vector<BYTE> dm = job_devmode(printer_, options_, landscape);
-    auto device = DdiDevice::enable(driver_, reinterpret_cast<DEVMODEW*>(dm.data()),
-                                    options_.device_name, printer_);
+    auto device = enable(landscape);
     if (!device) {
       *error = "the driver refused the device (DrvEnablePDEV)";
       return false;
@@ -149,9 +147,7 @@ class Job {
 
   // A device of the other orientation takes over the running document.
   bool reset_device(bool landscape, std::string* error) {
-    std::vector<BYTE> dm = job_devmode(printer_, options_, landscape);
-    auto next = DdiDevice::enable(driver_, reinterpret_cast<DEVMODEW*>(dm.data()),
-                                  options_.device_name, printer_);
+    auto next = enable(landscape);
     if (!next) {
       *error = "the driver refused the device of the other orientation (DrvEnablePDEV)";
       return false;
@@ -233,6 +229,12 @@ class Job {
   }
 
  private:
+  // A PDEV of the job's devmode in an orientation.
+  std::shared_ptr<DdiDevice> enable(bool landscape) {
+    std::vector<BYTE> dm = job_devmode(printer_, options_, landscape);
+    return DdiDevice::enable(driver_, reinterpret_cast<DEVMODEW*>(dm.data()), options_.device_name,
+                             printer_);
+  }
   bool take_device(std::shared_ptr<DdiDevice> device, bool landscape, std::string* error) {
     HSURF hs = device->enable_surface();
     SURFOBJ* so = hs != nullptr ? EngLockSurface(hs) : nullptr;

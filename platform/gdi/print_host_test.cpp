@@ -357,6 +357,9 @@ std::string text_page(bool skip) {
   ps +=
       "/URWBookman-Light findfont 11 scalefont setfont 40 300 moveto (Embedded Bookman, "
       "eleven points) show\n";
+  // A TrueType font, which Ghostscript embeds as such.
+  ps += "/DejaVuSans findfont 13 scalefont setfont 40 200 moveto (TrueType: DejaVu Sans, "
+        "thirteen points) show\n";
   ps +=
       "gsave 150 250 translate 30 rotate /Helvetica findfont 16 scalefont setfont 0 0 moveto "
       "(Turned text in Helvetica) show grestore\n";
