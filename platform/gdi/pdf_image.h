@@ -2,8 +2,8 @@
 // square of its transform, row 0 at the top (y = 1); ImagePlacement finds the
 // image pixel under a device pixel's centre, so that an image or a mask can
 // be resampled onto device pixels whatever its turn. The readers check the
-// image's size before they allocate and leave the rest of a cut-short image
-// white (colours) or hidden (masks).
+// image's size before they allocate; the rows a cut-short image lacks are
+// samples of 0, and hidden in masks.
 #pragma once
 
 #include <cstdint>

@@ -311,8 +311,15 @@ TEST_F(PrintHost, BandHeightDoesNotChangeThePixels) {
 }
 
 TEST_F(PrintHost, DocumentsPrintedAtOnceOnTwoThreadsGiveTheirOwnPages) {
-  std::string pdfs[2] = {make_pdf("first", kShapes),
-                         make_pdf("second", "0 setgray 50 50 400 30 rectfill showpage\n")};
+  std::string pdfs[2] = {make_pdf("first",
+                                  "/Times-Roman findfont 18 scalefont setfont 60 760 moveto "
+                                  "(The first document) show\n" +
+                                      std::string(kShapes)),
+                         make_pdf("second",
+                                  "0 setgray 50 50 400 30 rectfill /Helvetica findfont 20 "
+                                  "scalefont setfont 60 700 moveto (Fonts on two threads) show "
+                                  "/URWBookman-Light findfont 14 scalefont setfont 60 650 moveto "
+                                  "(an embedded one too) show showpage\n")};
   std::string alone[2], error;
   for (int i = 0; i < 2; ++i) {
     std::string out = root_.path() + "/alone" + std::to_string(i) + ".pbm";
@@ -358,8 +365,9 @@ std::string text_page(bool skip) {
       "/URWBookman-Light findfont 11 scalefont setfont 40 300 moveto (Embedded Bookman, "
       "eleven points) show\n";
   // A TrueType font, which Ghostscript embeds as such.
-  ps += "/DejaVuSans findfont 13 scalefont setfont 40 200 moveto (TrueType: DejaVu Sans, "
-        "thirteen points) show\n";
+  ps +=
+      "/DejaVuSans findfont 13 scalefont setfont 40 200 moveto (TrueType: DejaVu Sans, "
+      "thirteen points) show\n";
   ps +=
       "gsave 150 250 translate 30 rotate /Helvetica findfont 16 scalefont setfont 0 0 moveto "
       "(Turned text in Helvetica) show grestore\n";
