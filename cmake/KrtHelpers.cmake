@@ -101,6 +101,34 @@ function(krt_finish_benchmarks)
   add_custom_target(run_benchmarks ${cmds} DEPENDS ${benches} VERBATIM)
 endfunction()
 
+# add_driver_folder(<model> NAME <driver name> DRIVER <target> [FILES <targets>...])
+# The driver folder of a printer model, assembled in the build tree at
+# drivers/<model>: the driver library target's file, the files of the other
+# targets (the libraries it loads), and driver.txt, which names the driver
+# and its library for the routine that installs a printer from the folder.
+# The folder's path is in KRT_DRIVER_FOLDER_<model> (in the parent scope);
+# the target driver_folder_<model> builds it.
+function(add_driver_folder model)
+  cmake_parse_arguments(A "" "NAME;DRIVER" "FILES" ${ARGN})
+  set(folder ${CMAKE_BINARY_DIR}/drivers/${model})
+  set(copies)
+  foreach(t IN ITEMS ${A_DRIVER} ${A_FILES})
+    list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${t}> ${folder}/)
+  endforeach()
+  set(files_line "")
+  foreach(t IN LISTS A_FILES)
+    string(APPEND files_line "file=$<TARGET_FILE_NAME:${t}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${folder}/driver.txt
+       CONTENT "name=${A_NAME}\ndriver=$<TARGET_FILE_NAME:${A_DRIVER}>\n${files_line}")
+  add_custom_target(driver_folder_${model} ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    ${copies}
+    DEPENDS ${A_DRIVER} ${A_FILES}
+    COMMENT "Driver folder ${model}")
+  set(KRT_DRIVER_FOLDER_${model} ${folder} PARENT_SCOPE)
+endfunction()
+
 # add_export_library(<name> SOURCES ... EXPORTS ... [DEPS ...])
 # One of the page libraries the graphics library loads by name:
 # lib<name>.so with its own copy of the static libraries in DEPS, built with

@@ -2,6 +2,9 @@
 # Installs the Debian packages a fresh machine lacks: the toolchain, the
 # libraries the system links, and the independent tools the tests compare with.
 set -eu
+# libpoppler-private-dev gives the print host poppler's page interpreter
+# (OutputDev); fonts-urw-base35 are the standard fonts of documents that do
+# not embed them.
 # liblcms2-dev is linked only by benchmarks (the speed peer of the colour
 # table filter and of the matrix stage) and by the tests that compare colour
 # conversions with it; liblcms2-utils gives transicc for colour checks.
@@ -9,6 +12,7 @@ pkgs="cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-
       zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libjbig-dev
       libtiff-tools netpbm jbigkit-bin libjpeg-turbo-progs ghostscript imagemagick
       poppler-utils qpdf img2pdf libimage-exiftool-perl
+      pkg-config libpoppler-private-dev libfreetype-dev libfontconfig-dev fonts-urw-base35
       liblcms2-dev liblcms2-utils"
 missing=""
 for p in $pkgs; do

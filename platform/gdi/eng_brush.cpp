@@ -1,5 +1,6 @@
 #include "platform/gdi/eng_brush.h"
 
+#include "platform/gdi/eng_halftone.h"
 #include "platform/gdi/eng_surface.h"
 #include "platform/gdi/live_objects.h"
 
@@ -78,6 +79,32 @@ std::unique_ptr<EngBrush> EngBrush::create_mono_pattern(HSURF pattern, ULONG for
     std::unique_ptr<EngBrush> b(new EngBrush);
     b->pattern_ = pattern;
     b->xlate_ = EngXlate::create_table({foreground, background});
+    if (!b->xlate_ || !live_brushes().add(b.get())) return nullptr;
+    return b;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<EngBrush> EngBrush::create_halftone(BYTE darkness, ULONG pattern_code, ULONG ink,
+                                                    ULONG paper) {
+  try {
+    std::unique_ptr<Halftone> ht = Halftone::create(HT_FORMAT_1BPP, pattern_code, nullptr, {0, 0});
+    if (!ht) return nullptr;
+    const LONG side = LONG(ht->side());
+    std::unique_ptr<EngBrush> b(new EngBrush);
+    HBITMAP bm = EngCreateBitmap(SIZEL{side, side}, 4, BMF_1BPP, BMF_TOPDOWN, nullptr);
+    if (bm == nullptr) return nullptr;
+    b->pattern_ = reinterpret_cast<HSURF>(bm);
+    b->own_pattern_ = true;
+    std::shared_ptr<EngSurface> s = find_surface(b->pattern_);
+    const std::vector<BYTE> row(std::size_t(side), darkness);
+    for (LONG y = 0; y < side; ++y) {
+      ht->dither_row(row.data(), side, 0, y,
+                     static_cast<BYTE*>(s->so.pvScan0) + std::ptrdiff_t(y) * s->so.lDelta);
+    }
+    // The halftone writes 0 for ink: the table's first entry.
+    b->xlate_ = EngXlate::create_table({ink, paper});
     if (!b->xlate_ || !live_brushes().add(b.get())) return nullptr;
     return b;
   } catch (...) {

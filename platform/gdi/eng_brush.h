@@ -37,6 +37,13 @@ class EngBrush : public BRUSHOBJ {
   // A 1-bit pattern surface: bits 0 show `foreground`, bits 1 `background`.
   static std::unique_ptr<EngBrush> create_mono_pattern(HSURF pattern, ULONG foreground,
                                                        ULONG background);
+  // A colour a 1-bit device cannot show as it is: its darkness (0 white to
+  // 255 black) halftoned into one tile of the device's threshold matrix
+  // (halftone pattern code as GDIINFO's ulHTPatternSize), `ink` where the
+  // halftone inks and `paper` elsewhere. Drawn with the halftone origin as
+  // the brush origin, fills meet pictures halftoned on that origin.
+  static std::unique_ptr<EngBrush> create_halftone(BYTE darkness, ULONG pattern_code, ULONG ink,
+                                                   ULONG paper);
   // A colour pattern surface with its palette, translated into the device's.
   static std::unique_ptr<EngBrush> create_colour_pattern(HSURF pattern, HPALETTE pattern_palette,
                                                          HPALETTE device_palette);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "platform/gdi/eng_halftone.h"
 #include "platform/gdi/eng_surface.h"
 
 namespace {
@@ -129,6 +131,38 @@ TEST_F(Brushes, SolidBrushesAndFailedRealisationsAreNotRealisedAgain) {
   BRUSHOBJ foreign{0xFFFFFFFF, nullptr, 0};
   EXPECT_EQ(BRUSHOBJ_pvAllocRbrush(&foreign, 16), nullptr);
   EXPECT_EQ(BRUSHOBJ_pvGetRbrush(&foreign), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A halftone brush is one tile of the device's matrix holding the grey's
+// share of ink to within one cell, ink (0) in the table's first entry.
+TEST(HalftoneBrush, ATileHoldsTheGreysShareOfInk) {
+  for (ULONG code : {0u, 2u, 6u, 14u, 16u}) {
+    for (int dark : {1, 16, 100, 128, 200, 254}) {
+      SCOPED_TRACE(std::to_string(code) + " " + std::to_string(dark));
+      auto brush = platform::gdi::EngBrush::create_halftone(BYTE(dark), code, 0x11, 0x22);
+      ASSERT_TRUE(brush);
+      EXPECT_EQ(brush->iSolidColor, 0xFFFFFFFFu);
+      std::shared_ptr<platform::gdi::EngSurface> s = platform::gdi::find_surface(brush->pattern());
+      ASSERT_TRUE(s);
+      const LONG side = s->so.sizlBitmap.cx;
+      EXPECT_EQ(side, LONG(platform::gdi::halftone_pattern_side(code)));
+      int ink = 0;
+      for (LONG y = 0; y < side; ++y)
+        for (LONG x = 0; x < side; ++x) {
+          BYTE byte = static_cast<const BYTE*>(s->so.pvScan0)[y * s->so.lDelta + x / 8];
+          ink += ((byte >> (7 - x % 8)) & 1) == 0 ? 1 : 0;
+        }
+      EXPECT_NEAR(ink, dark * side * side / 255.0, 1.0);
+      const platform::gdi::EngXlate* xlate = brush->pattern_xlate();
+      ASSERT_NE(xlate, nullptr);
+      EXPECT_EQ(xlate->pulXlate[0], 0x11u);
+      EXPECT_EQ(xlate->pulXlate[1], 0x22u);
+    }
+  }
 }
 
 }  // namespace

@@ -107,6 +107,21 @@ EngString* EngString::from(STROBJ* string) {
 std::unique_ptr<EngString> EngString::create(EngFont* font, const std::vector<HGLYPH>& glyphs,
                                              const std::u16string& text, POINTL origin,
                                              ULONG batch) {
+  return make(font, glyphs, text, nullptr, origin, batch);
+}
+
+std::unique_ptr<EngString> EngString::create_placed(EngFont* font,
+                                                    const std::vector<HGLYPH>& glyphs,
+                                                    const std::u16string& text,
+                                                    const std::vector<POINTL>& positions,
+                                                    ULONG batch) {
+  if (positions.size() != glyphs.size() || positions.empty()) return nullptr;
+  return make(font, glyphs, text, positions.data(), positions[0], batch);
+}
+
+std::unique_ptr<EngString> EngString::make(EngFont* font, const std::vector<HGLYPH>& glyphs,
+                                           const std::u16string& text, const POINTL* placed,
+                                           POINTL origin, ULONG batch) {
   try {
     if (font == nullptr || glyphs.size() != text.size() || glyphs.size() > 0xFFFF) return nullptr;
     std::unique_ptr<EngString> s(new EngString);
@@ -121,7 +136,10 @@ std::unique_ptr<EngString> EngString::create(EngFont* font, const std::vector<HG
       GLYPHPOS& p = s->positions_[i];
       p.hg = glyphs[i];
       p.pgdf = &g->def;
-      p.ptl = POINTL{static_cast<LONG>(x), origin.y};
+      p.ptl = placed != nullptr ? placed[i] : POINTL{static_cast<LONG>(x), origin.y};
+      if (p.ptl.x < -0x40000000 || p.ptl.x > 0x40000000 || p.ptl.y < -0x40000000 ||
+          p.ptl.y > 0x40000000)
+        return nullptr;
       const GLYPHBITS* gb = g->def.pgb;
       RECTL ink{p.ptl.x + gb->ptlOrigin.x, p.ptl.y + gb->ptlOrigin.y,
                 p.ptl.x + gb->ptlOrigin.x + gb->sizlBitmap.cx,
@@ -133,10 +151,12 @@ std::unique_ptr<EngString> EngString::create(EngFont* font, const std::vector<HG
       x += g->advance;
     }
     s->cGlyphs = static_cast<ULONG>(glyphs.size());
-    s->flAccel = SO_FLAG_DEFAULT_PLACEMENT | SO_HORIZONTAL;
+    s->flAccel = placed != nullptr ? 0 : SO_FLAG_DEFAULT_PLACEMENT | SO_HORIZONTAL;
     s->ulCharInc = 0;
     s->rclBkGround = box;
-    s->pgp = s->positions_.empty() ? nullptr : s->positions_.data();
+    // A run given out in batches is read through STROBJ_bEnum only.
+    bool whole = placed == nullptr || batch == 0 || glyphs.size() <= batch;
+    s->pgp = s->positions_.empty() || !whole ? nullptr : s->positions_.data();
     s->pwszOrg = s->text_.data();
     if (!live_strings().add(s.get())) return nullptr;
     return s;

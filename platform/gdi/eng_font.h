@@ -86,6 +86,13 @@ class EngString : public STROBJ {
   // most `batch` glyphs (0: all at once). Null when a glyph is missing.
   static std::unique_ptr<EngString> create(EngFont* font, const std::vector<HGLYPH>& glyphs,
                                            const std::u16string& text, POINTL origin, ULONG batch);
+  // The same with each glyph at its own position (same count). A run longer
+  // than a non-zero `batch` has no GLYPHPOS array (pgp null): the driver
+  // enumerates it with STROBJ_bEnum.
+  static std::unique_ptr<EngString> create_placed(EngFont* font, const std::vector<HGLYPH>& glyphs,
+                                                  const std::u16string& text,
+                                                  const std::vector<POINTL>& positions,
+                                                  ULONG batch);
   void enum_start() { next_ = 0; }
   bool enumerate(ULONG* count, GLYPHPOS** glyphs);
 
@@ -93,6 +100,9 @@ class EngString : public STROBJ {
 
  private:
   EngString();
+  static std::unique_ptr<EngString> make(EngFont* font, const std::vector<HGLYPH>& glyphs,
+                                         const std::u16string& text, const POINTL* positions,
+                                         POINTL origin, ULONG batch);
   std::vector<GLYPHPOS> positions_;
   std::u16string text_;
   ULONG batch_ = 0;

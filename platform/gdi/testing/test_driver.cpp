@@ -3,27 +3,39 @@
 // Its options come in the device name, "key=value" pairs separated by ';':
 //   surface=bitmap  an engine-managed banding bitmap (1 bit, or 24 bits for a
 //                   colour devmode); the engine draws everything (no hooks)
+//   surface=null    a device surface whose every drawing call (bit blits,
+//                   stretches, text, paths) succeeds at once and draws
+//                   nothing, one band a page, no page written: for measuring
+//                   what a host does around the driver
 //   surface=device  a device surface: the driver draws rectangle fills
 //                   (DrvBitBlt with a solid brush, BLACKNESS or WHITENESS) and
 //                   1-bit copies (DrvCopyBits, DrvBitBlt SRCCOPY) itself
 //   band=N          band height in rows (default 64)
 //   hooks=0x...     the device surface's hooks (default HOOK_BITBLT |
-//                   HOOK_COPYBITS)
+//                   HOOK_COPYBITS); with HOOK_TEXTOUT each DrvTextOut is
+//                   logged with its glyph count, its form ("array" when the
+//                   STROBJ carries its GLYPHPOS array, "enum" when it is read
+//                   by STROBJ_bEnum) and its bounds, and drawn by EngTextOut
 //   htpattern=N     GDIINFO's ulHTPatternSize (default 0)
+//   failband=N      the Nth DrvNextBand of the PDEV fails (logged
+//                   "DrvNextBand failed"), as a device that breaks mid-job
 // A blit the device surface cannot draw itself goes back to EngBitBlt.
 // GDIINFO and DEVINFO come from the public devmode: dmPrintQuality (dots per
 // inch, default 300), the paper (dmPaperSize 1 letter, 9 A4, or
-// dmPaperWidth/dmPaperLength in tenths of a millimetre), and dmColor (2: 24-bit
-// halftone format, else 1 bit). Drawing coordinates are those of the band
-// surface. At the last band of a page the page goes out as a PBM (P4) image
-// through WritePrinter on the printer handle given to DrvEnablePDEV. Every
-// call is recorded, one line each, read with TestDriverTakeLog.
+// dmPaperWidth/dmPaperLength in tenths of a millimetre; landscape swaps
+// them), and dmColor (2: 24-bit halftone format, else 1 bit). DrvResetPDEV
+// is logged with the new page size and accepted; DrvEscape answers
+// SETCOPYCOUNT (logged with the copies asked) and nothing else. Drawing coordinates are those of
+// the band surface. At the last band of a page the page goes out as a PBM (P4) image through
+// WritePrinter on the printer handle given to DrvEnablePDEV. Every call is recorded, one line each,
+// read with TestDriverTakeLog.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/ddi_types.h"
@@ -32,6 +44,7 @@
 #include "platform/gdi/eng_clip.h"
 #include "platform/gdi/eng_palette.h"
 #include "platform/gdi/eng_surface.h"
+#include "platform/gdi/eng_text.h"
 #include "platform/spooler/spooler_api.h"
 #include "platform/text/wide_string.h"
 
@@ -43,10 +56,13 @@ struct TestPdev {
   HDEV hdev = nullptr;
   HANDLE printer = nullptr;
   bool device_surface = false;
+  bool null_surface = false;
   LONG band_rows = 64;
   FLONG hooks = HOOK_BITBLT | HOOK_COPYBITS;
   LONG dpi = 300;
   ULONG ht_pattern = 0;
+  long fail_band = 0;  // the DrvNextBand call (from 1) that fails; 0: none
+  long next_bands = 0;
   LONG width = 0, height = 0;
   bool colour = false;
   HSURF surface = nullptr;
@@ -112,10 +128,14 @@ void parse_options(TestPdev* p, const std::u16string& name) {
     std::size_t eq = item.find('=');
     if (eq != std::string::npos) {
       std::string key = item.substr(0, eq), value = item.substr(eq + 1);
-      if (key == "surface") p->device_surface = value == "device";
+      if (key == "surface") {
+        p->device_surface = value == "device" || value == "null";
+        p->null_surface = value == "null";
+      }
       if (key == "band") p->band_rows = std::clamp(std::atol(value.c_str()), 1L, 100000L);
       if (key == "hooks") p->hooks = std::strtoul(value.c_str(), nullptr, 0) & HOOK_FLAGS;
       if (key == "htpattern") p->ht_pattern = std::strtoul(value.c_str(), nullptr, 0) % 19;
+      if (key == "failband") p->fail_band = std::atol(value.c_str());
     }
     pos = end + 1;
   }
@@ -127,6 +147,8 @@ void paper_of(const DEVMODEW* dm, LONG* w, LONG* h) {
   if ((dm->dmFields & DM_PAPERSIZE) != 0 && dm->dmPaperSize == 9) *w = 2100, *h = 2970;
   if ((dm->dmFields & DM_PAPERWIDTH) != 0 && dm->dmPaperWidth > 0) *w = dm->dmPaperWidth;
   if ((dm->dmFields & DM_PAPERLENGTH) != 0 && dm->dmPaperLength > 0) *h = dm->dmPaperLength;
+  if ((dm->dmFields & DM_ORIENTATION) != 0 && dm->dmOrientation == DMORIENT_LANDSCAPE)
+    std::swap(*w, *h);
 }
 
 bool is_black(const TestPdev* p, ULONG colour) {
@@ -262,8 +284,14 @@ DHPDEV EnablePDEV(DEVMODEW* dm, LPWSTR, ULONG patterns, HSURF* pattern_surfaces,
     std::memcpy(dev_info, &di, std::min<std::size_t>(cj_dev_info, sizeof di));
     for (ULONG i = 0; pattern_surfaces != nullptr && i < patterns; ++i)
       pattern_surfaces[i] = nullptr;
-    p->page.assign(std::size_t(p->row_bytes()) * p->height, 0);
-    if (p->device_surface) p->band.assign(std::size_t(p->row_bytes()) * p->band_rows, 0);
+    if (p->null_surface) {
+      p->band_rows = p->height;
+      p->hooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH | HOOK_FILLPATH |
+                 HOOK_COPYBITS;
+    } else {
+      p->page.assign(std::size_t(p->row_bytes()) * p->height, 0);
+      if (p->device_surface) p->band.assign(std::size_t(p->row_bytes()) * p->band_rows, 0);
+    }
     log("DrvEnablePDEV " + std::to_string(p->width) + "x" + std::to_string(p->height) + " " +
         (p->colour ? "24" : "1") + (p->device_surface ? " device" : " bitmap"));
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -279,6 +307,25 @@ void CompletePDEV(DHPDEV dhpdev, HDEV hdev) {
     p->hdev = hdev;
     log("DrvCompletePDEV");
   }
+}
+
+BOOL ResetPDEV(DHPDEV old_pdev, DHPDEV new_pdev) {
+  TestPdev* from = pdev_of(old_pdev);
+  TestPdev* to = pdev_of(new_pdev);
+  if (from == nullptr || to == nullptr) return FALSE;
+  log("DrvResetPDEV " + std::to_string(to->width) + "x" + std::to_string(to->height));
+  return TRUE;
+}
+
+ULONG Escape(SURFOBJ* so, ULONG escape, ULONG cj_in, PVOID in, ULONG cj_out, PVOID out) {
+  constexpr ULONG kSetCopyCount = 17;
+  if (pdev_of(so) == nullptr || escape != kSetCopyCount || in == nullptr || cj_in < sizeof(DWORD))
+    return 0;
+  DWORD copies;
+  std::memcpy(&copies, in, sizeof copies);
+  log("DrvEscape SETCOPYCOUNT", copies);
+  if (out != nullptr && cj_out >= sizeof(DWORD)) std::memcpy(out, &copies, sizeof copies);
+  return 1;
 }
 
 void DisablePDEV(DHPDEV dhpdev) {
@@ -361,7 +408,7 @@ BOOL StartBanding(SURFOBJ* so, POINTL* pt) {
   TestPdev* p = pdev_of(so);
   if (p == nullptr || pt == nullptr) return FALSE;
   p->band_top = 0;
-  clear_band(p, so);
+  if (!p->null_surface) clear_band(p, so);
   *pt = POINTL{0, 0};
   log("DrvStartBanding 0");
   return TRUE;
@@ -371,6 +418,14 @@ BOOL NextBand(SURFOBJ* so, POINTL* pt) {
   TestPdev* p = pdev_of(so);
   if (p == nullptr || pt == nullptr) return FALSE;
   try {
+    if (++p->next_bands == p->fail_band) {
+      log("DrvNextBand failed");
+      return FALSE;
+    }
+    if (p->null_surface) {
+      *pt = POINTL{-1, -1};
+      return TRUE;
+    }
     take_band(p, so);
     p->band_top += p->band_rows;
     if (p->band_top >= p->height) {
@@ -393,6 +448,7 @@ BOOL BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* pco, XLATE
   try {
     TestPdev* p = pdev_of(target);
     if (p == nullptr || !p->device_surface || rect == nullptr) return FALSE;
+    if (p->null_surface) return TRUE;
     std::vector<RECTL> parts = clipped(pco, *rect);
     log("DrvBitBlt " + std::to_string(rop4 & 0xFFFF) + " " + rect_text(*rect) + " parts " +
         std::to_string(parts.size()));
@@ -453,10 +509,44 @@ BOOL BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* pco, XLATE
 
 BOOL CopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* pco, XLATEOBJ* xlo, RECTL* rect,
               POINTL* src_point) {
-  if (pdev_of(target) == nullptr) return FALSE;
+  TestPdev* p = pdev_of(target);
+  if (p == nullptr) return FALSE;
+  if (p->null_surface) return TRUE;
   log("DrvCopyBits");
   return BitBlt(target, source, nullptr, pco, xlo, rect, src_point, nullptr, nullptr, nullptr,
                 0xCCCC);
+}
+
+BOOL TextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* pco, RECTL* extra, RECTL* opaque,
+             BRUSHOBJ* fore, BRUSHOBJ* opaque_brush, POINTL* origin, MIX mix) {
+  TestPdev* p = pdev_of(so);
+  if (p == nullptr || str == nullptr) return FALSE;
+  if (p->null_surface) return TRUE;
+  try {
+    log("DrvTextOut " + std::to_string(str->cGlyphs) +
+        (str->pgp != nullptr ? " array " : " enum ") + rect_text(str->rclBkGround));
+  } catch (...) {
+    return FALSE;
+  }
+  return EngTextOut(so, str, font, pco, extra, opaque, fore, opaque_brush, origin, mix);
+}
+
+// Stretches and paths are drawn only by the null surface (which draws
+// nothing); elsewhere the engine draws them.
+BOOL StretchBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
+                RECTL*, RECTL*, POINTL*, ULONG) {
+  TestPdev* p = pdev_of(target);
+  return p != nullptr && p->null_surface ? TRUE : FALSE;
+}
+
+BOOL StrokePath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
+  TestPdev* p = pdev_of(so);
+  return p != nullptr && p->null_surface ? TRUE : FALSE;
+}
+
+BOOL FillPath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
+  TestPdev* p = pdev_of(so);
+  return p != nullptr && p->null_surface ? TRUE : FALSE;
 }
 
 // A realised brush of this driver: the hatch index, the table's entries,
@@ -488,6 +578,8 @@ void DisableDriver() { log("DrvDisableDriver"); }
 DRVFN g_hooks[] = {
     {INDEX_DrvEnablePDEV, reinterpret_cast<PFN>(&EnablePDEV)},
     {INDEX_DrvCompletePDEV, reinterpret_cast<PFN>(&CompletePDEV)},
+    {INDEX_DrvResetPDEV, reinterpret_cast<PFN>(&ResetPDEV)},
+    {INDEX_DrvEscape, reinterpret_cast<PFN>(&Escape)},
     {INDEX_DrvDisablePDEV, reinterpret_cast<PFN>(&DisablePDEV)},
     {INDEX_DrvEnableSurface, reinterpret_cast<PFN>(&EnableSurface)},
     {INDEX_DrvDisableSurface, reinterpret_cast<PFN>(&DisableSurface)},
@@ -499,6 +591,10 @@ DRVFN g_hooks[] = {
     {INDEX_DrvNextBand, reinterpret_cast<PFN>(&NextBand)},
     {INDEX_DrvBitBlt, reinterpret_cast<PFN>(&BitBlt)},
     {INDEX_DrvCopyBits, reinterpret_cast<PFN>(&CopyBits)},
+    {INDEX_DrvTextOut, reinterpret_cast<PFN>(&TextOut)},
+    {INDEX_DrvStretchBlt, reinterpret_cast<PFN>(&StretchBlt)},
+    {INDEX_DrvStrokePath, reinterpret_cast<PFN>(&StrokePath)},
+    {INDEX_DrvFillPath, reinterpret_cast<PFN>(&FillPath)},
     {INDEX_DrvRealizeBrush, reinterpret_cast<PFN>(&RealizeBrush)},
     {INDEX_DrvDisableDriver, reinterpret_cast<PFN>(&DisableDriver)},
 };

@@ -96,7 +96,7 @@ TEST_F(TestDriver, LoadedByPathItAnswersATwoPageDocumentInEitherSurfaceKind) {
     ASSERT_TRUE(driver);
     EXPECT_EQ(driver->version(), DDI_DRIVER_VERSION_NT4);
     EXPECT_NE(driver->function(INDEX_DrvNextBand), nullptr);
-    EXPECT_EQ(driver->function(INDEX_DrvTextOut), nullptr);
+    EXPECT_NE(driver->function(INDEX_DrvTextOut), nullptr);
     DEVMODEW dm = devmode(100, 254, 229, c.colour);
     auto device = DdiDevice::enable(driver, &dm, c.options, printer_);
     ASSERT_TRUE(device);

@@ -1,0 +1,155 @@
+// Plays a PDF page onto one band of a DDI driver's surface, as GDI plays a
+// page to a printer: poppler interprets the page as a slice of device pixels
+// (the band on the printable area, at the device's resolution) whose
+// top-left corner is the origin.
+//
+// - Fills and strokes become 28.4 PATHOBJs with a solid brush in the device
+//   palette, handed to DrvFillPath / DrvStrokePath when the surface hooks
+//   them, to EngFillPath / EngStrokePath otherwise. On a 1-bit device a
+//   colour between black and white is a brush of its halftone, phased on
+//   the page's corner as pictures are. A pen wider than a pixel
+//   is geometric, a thinner one a cosmetic hairline; a dashed pen is a
+//   geometric pen with its dashes as the style.
+// - The clip is a region kept per graphics state (each clip path's fill cut
+//   from the one before), cut to the band and handed as a CLIPOBJ of one
+//   rectangle or of many.
+// - Text runs become STROBJs of a FONTOBJ (pdf_fonts.h), the glyphs placed
+//   where the document puts them, handed to DrvTextOut when hooked, else
+//   EngTextOut. A run of up to kShortRun glyphs carries its GLYPHPOS array;
+//   a longer one is read by STROBJ_bEnum in batches.
+// - Pictures become 24-bit engine bitmaps with an XLATEOBJ, stretched with
+//   HALFTONE (DrvStretchBlt, else EngStretchBlt); one already at the device's
+//   size that needs no halftoning goes to DrvBitBlt SRCCOPY. Stencil masks
+//   become 1-bit bitmaps of the band's pixels drawn with the fill brush
+//   (DrvBitBlt 0xB8B8); other masks (soft ones thresholded at one half, and
+//   colour keys) become a clip of the pixels that show; turned pictures are
+//   resampled onto device pixels under a clip of their outline.
+//
+// A failed drawing call marks the band failed; the page goes on so that
+// poppler's state stays whole.
+#pragma once
+
+#include <OutputDev.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/ddi_types.h"
+#include "platform/gdi/pdf_fonts.h"
+
+namespace platform::gdi {
+
+class EngBrush;
+class EngClip;
+class ImagePlacement;
+
+class BandOutputDev : public OutputDev {
+ public:
+  // Glyph runs longer than this are enumerated in batches of this size.
+  static constexpr ULONG kShortRun = 16;
+
+  // `surface` is the locked band surface, `palette` the device's default
+  // palette (null: colours pass as 0x00BBGGRR); `fonts` (may be null: text
+  // left out) keeps the job's fonts; what is left out of the page is noted
+  // in `problems`.
+  BandOutputDev(SURFOBJ* surface, HPALETTE palette, PdfFonts* fonts,
+                std::vector<std::string>* problems);
+  ~BandOutputDev() override;
+
+  // False once a drawing call failed.
+  bool ok() const { return ok_; }
+  // The page's top-left corner in band coordinates: the halftone origin, so
+  // that the dither of an image runs on across bands.
+  void set_page_origin(POINTL origin) { page_origin_ = origin; }
+  unsigned long calls() const { return calls_; }
+  // The device's halftone (GDIINFO's ulHTOutputFormat and ulHTPatternSize):
+  // on a 1-bit device, colours between black and white are halftoned
+  // brushes.
+  void set_halftone(ULONG format, ULONG pattern_code) {
+    halftone_brushes_ = format == HT_FORMAT_1BPP;
+    pattern_code_ = pattern_code;
+  }
+
+  bool upsideDown() override { return true; }
+  bool useDrawChar() override { return true; }
+  bool interpretType3Chars() override { return true; }
+  bool needNonText() override { return true; }
+  void startPage(int page, GfxState* state, XRef* xref) override;
+  void saveState(GfxState* state) override;
+  void restoreState(GfxState* state) override;
+  void clip(GfxState* state) override;
+  void eoClip(GfxState* state) override;
+  void fill(GfxState* state) override;
+  void eoFill(GfxState* state) override;
+  void stroke(GfxState* state) override;
+  void beginString(GfxState* state, const GooString* text) override;
+  void endString(GfxState* state) override;
+  void drawChar(GfxState* state, double x, double y, double dx, double dy, double origin_x,
+                double origin_y, CharCode code, int bytes, const Unicode* u, int u_len) override;
+  void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                 GfxImageColorMap* colour_map, bool interpolate, const int* mask_colours,
+                 bool inline_image) override;
+  void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
+                     bool interpolate, bool inline_image) override;
+  void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                       GfxImageColorMap* colour_map, bool interpolate, Stream* mask_str,
+                       int mask_width, int mask_height, bool mask_invert,
+                       bool mask_interpolate) override;
+  void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                           GfxImageColorMap* colour_map, bool interpolate, Stream* mask_str,
+                           int mask_width, int mask_height, GfxImageColorMap* mask_colour_map,
+                           bool mask_interpolate) override;
+
+ private:
+  using Bands = std::vector<RECTL>;
+  void fill_path(GfxState* state, FLONG mode);
+  void clip_path(GfxState* state, FLONG mode);
+  // The clip region within the band.
+  const Bands& clip_bands() const;
+  // Makes the path, clip and brush of the state and hands them to `call`.
+  template <typename Draw>
+  void draw(GfxState* state, ULONG rgb, Draw&& call);
+  void flush_text();
+  // A picture with its mask (null: none) in the placement of the mask.
+  void draw_picture(GfxState* state, Stream* str, int width, int height,
+                    GfxImageColorMap* colour_map, const int* mask_colours,
+                    const std::vector<BYTE>* mask, const ImagePlacement* mask_placement,
+                    bool inline_image, bool interpolate);
+  // A picture shown where its mask (read by `read_mask`, one byte a mask
+  // pixel) lets it.
+  void draw_with_mask(GfxState* state, Stream* str, int width, int height,
+                      GfxImageColorMap* colour_map, bool interpolate, int mask_width,
+                      int mask_height, const std::function<bool(std::vector<BYTE>*)>& read_mask);
+  // Draws a bitmap onto `target` under `clip`: stretched with HALFTONE, or
+  // copied at 1:1 when no halftoning is needed.
+  bool put_bitmap(SURFOBJ* bitmap, const RECTL& target, CLIPOBJ* clip, bool bilevel);
+  void note(const std::string& problem);
+  // The brush of an 0x00BBGGRR colour on this device.
+  std::unique_ptr<EngBrush> brush_of(ULONG rgb) const;
+
+  SURFOBJ* surface_;
+  HPALETTE palette_;
+  PdfFonts* fonts_;
+  std::vector<std::string>* problems_;
+  XRef* xref_ = nullptr;
+  POINTL page_origin_{0, 0};
+  bool halftone_brushes_ = false;
+  ULONG pattern_code_ = 0;
+  bool ok_ = true;
+  unsigned long calls_ = 0;
+
+  Bands band_;                         // the band's rectangle
+  std::shared_ptr<const Bands> clip_;  // null: the whole band
+  std::vector<std::shared_ptr<const Bands>> saved_clips_;
+
+  // The text run being gathered.
+  PdfFonts::Instance* run_font_ = nullptr;
+  ULONG run_colour_ = 0;
+  std::vector<HGLYPH> run_glyphs_;
+  std::u16string run_text_;
+  std::vector<POINTL> run_positions_;
+};
+
+}  // namespace platform::gdi

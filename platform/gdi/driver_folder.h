@@ -1,0 +1,26 @@
+// Printers installed from a printer model's driver folder, the one routine
+// every tool installs a printer with. The build assembles a folder per model
+// (cmake add_driver_folder): the driver library, the files it loads, and
+// driver.txt, lines of "key=value": name (the driver's name), driver (the
+// library's file name), file (each further file, any number).
+#pragma once
+
+#include <string>
+
+#include "platform/win/win.h"
+
+namespace platform::gdi {
+
+// Installs the printer `name` from the driver folder `folder` (an absolute
+// path) with `port` (a file path, "FILE:", or a name for the spool folder),
+// replacing the settings of one already there. False with a message when
+// the folder holds no usable driver.txt or the spooler refuses.
+bool install_printer_from_folder(const std::u16string& name, const std::string& folder,
+                                 const std::u16string& port, std::string* error);
+
+// The printer `name` opened for printing; installed from `folder` first when
+// it is absent. Null with a message on failure.
+HANDLE open_or_install_printer(const std::u16string& name, const std::string& folder,
+                               const std::u16string& port, std::string* error);
+
+}  // namespace platform::gdi

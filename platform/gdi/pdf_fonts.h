@@ -1,0 +1,65 @@
+// The fonts of a PDF document as engine fonts. Each font of the document is
+// opened once with FreeType: an embedded TrueType, Type 1, CFF or CID font
+// from its stream, a standard font that is not embedded from the font file
+// poppler locates for it (the urw base 35 fonts). A character code becomes a
+// glyph index through poppler's maps: glyph names of the font's encoding for
+// Type 1 and CFF, the code-to-glyph map of TrueType, the CID-to-glyph map of
+// CID fonts (a CID-keyed CFF takes the CID itself).
+//
+// For each font, size and transform in device pixels there is one EngFont
+// whose glyphs are drawn by FreeType in monochrome and kept for the job, so a
+// page played once per band draws each glyph once. A font that cannot be
+// read is reported once and its text left out. Type 3 fonts are not handled
+// here: their glyphs are drawn as the graphics of their procedures.
+#pragma once
+
+#include <CharTypes.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/gdi/eng_font.h"
+
+class GfxState;
+class XRef;
+struct FT_LibraryRec_;
+
+namespace platform::gdi {
+
+class PdfFonts {
+ public:
+  ~PdfFonts();
+  PdfFonts(const PdfFonts&) = delete;
+  PdfFonts& operator=(const PdfFonts&) = delete;
+
+  // Null when FreeType does not start.
+  static std::unique_ptr<PdfFonts> create();
+
+  // A font at one size and transform.
+  class Instance;
+
+  // The instance of the state's font at its text transform, or null when the
+  // font is Type 3, cannot be read, or its glyphs would be too large.
+  Instance* select(GfxState* state, XRef* xref);
+  // The glyph handle of a character code (0: none, the code is left out).
+  static HGLYPH glyph_of(const Instance* instance, CharCode code);
+  static EngFont* font_of(Instance* instance);
+
+  // Messages about fonts that could not be read, one a font.
+  const std::vector<std::string>& problems() const { return problems_; }
+
+ private:
+  PdfFonts() = default;
+  struct Face;
+  Face* face(GfxState* state, XRef* xref);
+
+  FT_LibraryRec_* library_ = nullptr;
+  std::map<std::tuple<int, int, const void*>, std::unique_ptr<Face>> faces_;
+  std::map<std::tuple<const Face*, long, long, long, long>, std::unique_ptr<Instance>> instances_;
+  std::vector<std::string> problems_;
+};
+
+}  // namespace platform::gdi

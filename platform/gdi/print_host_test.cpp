@@ -1,0 +1,829 @@
+// The print host plays PDF documents made by Ghostscript through the
+// recording test driver: the pages match Ghostscript's own rendering, the
+// driver sees the document, page and band calls in order, the band height
+// does not change the pixels, and a bad document leaves no output.
+#include "platform/gdi/print_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/files/files.h"
+#include "platform/gdi/testing/test_driver_printer.h"
+#include "platform/spooler/spooler.h"
+#include "platform/system/system.h"
+
+namespace {
+
+using platform::gdi::PrintOptions;
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool exists(const std::string& path) { return std::ifstream(path).good(); }
+
+// PBM (P4) pages, one flag a pixel.
+struct Page {
+  int width = 0, height = 0;
+  std::vector<bool> ink;
+  bool at(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width && y < height && ink[std::size_t(y) * width + x];
+  }
+};
+
+// The next number of a PNM header at `pos`, past white space and comments.
+bool pnm_number(const std::string& b, std::size_t* pos, int* out) {
+  while (*pos < b.size()) {
+    char c = b[*pos];
+    if (c == '#') {
+      while (*pos < b.size() && b[*pos] != '\n') ++*pos;
+    } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+      ++*pos;
+    } else {
+      break;
+    }
+  }
+  std::size_t start = *pos;
+  long v = 0;
+  while (*pos < b.size() && b[*pos] >= '0' && b[*pos] <= '9' && v < 1000000)
+    v = v * 10 + (b[(*pos)++] - '0');
+  *out = int(v);
+  return *pos > start;
+}
+
+std::vector<Page> read_pbm_pages(const std::string& bytes) {
+  std::vector<Page> pages;
+  std::size_t pos = 0;
+  while (pos + 2 < bytes.size() && bytes.compare(pos, 2, "P4") == 0) {
+    Page p;
+    pos += 2;
+    if (!pnm_number(bytes, &pos, &p.width) || !pnm_number(bytes, &pos, &p.height)) break;
+    ++pos;  // one white space byte after the height
+    std::size_t rb = std::size_t(p.width + 7) / 8;
+    if (pos + rb * p.height > bytes.size()) break;
+    p.ink.resize(std::size_t(p.width) * p.height);
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x)
+        p.ink[std::size_t(y) * p.width + x] =
+            ((static_cast<unsigned char>(bytes[pos + y * rb + x / 8]) >> (7 - x % 8)) & 1) != 0;
+    pos += rb * p.height;
+    pages.push_back(std::move(p));
+  }
+  return pages;
+}
+
+int run(const std::string& command) { return std::system(command.c_str()); }
+
+// Pixels whose 5x5 neighbourhood is all one colour in `want` but which
+// differ in `got`: the inside of a shape, away from its edges, that came out
+// wrong.
+int interior_differences(const Page& want, const Page& got) {
+  int bad = 0;
+  for (int y = 2; y + 2 < want.height; ++y) {
+    for (int x = 2; x + 2 < want.width; ++x) {
+      bool v = want.at(x, y), uniform = true;
+      for (int dy = -2; dy <= 2 && uniform; ++dy)
+        for (int dx = -2; dx <= 2 && uniform; ++dx) uniform = want.at(x + dx, y + dy) == v;
+      if (uniform && got.at(x, y) != v && bad++ < 5) ADD_FAILURE() << "pixel " << x << "," << y;
+    }
+  }
+  return bad;
+}
+
+// Pixels of `got` whose colour no pixel of `want` within one pixel has.
+int differences_beyond_one_pixel(const Page& want, const Page& got) {
+  int bad = 0;
+  for (int y = 0; y < got.height; ++y) {
+    for (int x = 0; x < got.width; ++x) {
+      bool v = got.at(x, y), found = false;
+      for (int dy = -1; dy <= 1 && !found; ++dy)
+        for (int dx = -1; dx <= 1 && !found; ++dx) found = want.at(x + dx, y + dy) == v;
+      bad += found ? 0 : 1;
+    }
+  }
+  return bad;
+}
+
+// Pixels of `got` that differ from `want` where `want` is one colour over
+// the (2r + 1) x (2r + 1) square around them: with r = 1 the pixels no pixel
+// of `want` within one pixel explains, with r = 2 the wrong insides of shapes.
+long long differences_in_uniform_squares(const Page& want, const Page& got, int r) {
+  const int w = got.width, h = got.height;
+  std::vector<unsigned char> row_any(std::size_t(w) * h), row_all(std::size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      bool a = false, b = true;
+      for (int dx = -r; dx <= r; ++dx) {
+        bool v = want.at(x + dx, y);
+        a = a || v;
+        b = b && v;
+      }
+      row_any[std::size_t(y) * w + x] = a;
+      row_all[std::size_t(y) * w + x] = b;
+    }
+  long long bad = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      bool a = false, b = true;
+      for (int dy = -r; dy <= r; ++dy) {
+        int yy = y + dy;
+        bool inside = yy >= 0 && yy < h;
+        a = a || (inside && row_any[std::size_t(yy) * w + x]);
+        b = b && inside && row_all[std::size_t(yy) * w + x];
+      }
+      bool g = got.at(x, y);
+      if ((g && !a) || (!g && b)) ++bad;
+    }
+  return bad;
+}
+
+int ink_count(const Page& p) {
+  int n = 0;
+  for (bool b : p.ink) n += b ? 1 : 0;
+  return n;
+}
+
+constexpr int kDpi = 100;
+
+class PrintHost : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(printer_.install(root_.path(), u"Print Host Printer", KRT_TEST_DRIVER_PATH));
+    // The host finds the driver through the printer, in its driver folder.
+    std::string link = root_.path() + "/drivers/libkrttestdriver.so";
+    ASSERT_EQ(run("ln -sf '" KRT_TEST_DRIVER_PATH "' '" + link + "'"), 0);
+  }
+
+  // A PDF made by Ghostscript from a PostScript program on A4.
+  std::string make_pdf(const std::string& name, const std::string& postscript,
+                       bool fixed_media = true) {
+    std::string ps = root_.path() + "/" + name + ".ps", pdf = root_.path() + "/" + name + ".pdf";
+    std::ofstream(ps) << "%!PS\n" << postscript;
+    EXPECT_EQ(run("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 " +
+                  std::string(fixed_media ? "-dFIXEDMEDIA " : "") + "-sDEVICE=pdfwrite -o '" + pdf +
+                  "' '" + ps + "'"),
+              0);
+    return pdf;
+  }
+
+  // Ghostscript's pages of a PDF (or PostScript) at `dpi`.
+  std::vector<Page> gs_pages(const std::string& pdf, int dpi = kDpi) {
+    std::string out = pdf + ".gs.pbm";
+    EXPECT_EQ(run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pbmraw -r" + std::to_string(dpi) +
+                  " -o '" + out + "' '" + pdf + "'"),
+              0);
+    return read_pbm_pages(file_bytes(out));
+  }
+
+  bool print(const std::string& pdf, const std::string& out, const std::u16string& device,
+             std::string* error, HANDLE printer = nullptr, LONG dpi = kDpi,
+             PrintOptions o = PrintOptions()) {
+    o.dpi = dpi;
+    o.device_name = device;
+    return platform::gdi::print_document(printer != nullptr ? printer : printer_.printer(), pdf,
+                                         out, o, error);
+  }
+
+  platform::ScopedTestRoot root_;
+  platform::gdi::testing::TestDriverPrinter printer_;
+};
+
+constexpr const char* kShapes =
+    "0 setgray 72 500 144 72 rectfill\n"
+    "0 setgray 300 300 100 200 rectfill 1 setgray 320 320 20 20 rectfill\n"
+    "0 setgray 4 setlinewidth newpath 72 100 moveto 500 160 lineto stroke\n"
+    "newpath 400 650 60 0 360 arc closepath fill\n"
+    "showpage\n";
+
+TEST_F(PrintHost, PagesMatchGhostscriptInTheirInteriors) {
+  std::string pdf =
+      make_pdf("shapes", std::string(kShapes) + "0 setgray 100 100 50 50 rectfill showpage\n");
+  std::string out = root_.path() + "/shapes.pbm", error;
+  ASSERT_TRUE(print(pdf, out, u"surface=bitmap;band=64", &error)) << error;
+  std::vector<Page> want = gs_pages(pdf), got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(want.size(), 2u);
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    // The driver rounds the paper's millimetres, Ghostscript its points.
+    EXPECT_LE(std::abs(got[i].width - want[i].width), 1);
+    EXPECT_LE(std::abs(got[i].height - want[i].height), 1);
+    EXPECT_GT(ink_count(got[i]), 1000);
+    EXPECT_EQ(interior_differences(want[i], got[i]), 0);
+    EXPECT_LE(differences_beyond_one_pixel(want[i], got[i]), want[i].width * want[i].height / 5000);
+  }
+  EXPECT_FALSE(exists(out + ".part"));
+}
+
+// An 8 x 8 grey ramp enlarged to 200 points square.
+constexpr const char* kPicture =
+    "gsave 100 400 translate 200 200 scale 8 8 8 [8 0 0 -8 0 8] "
+    "{<"
+    "0020406080a0c0e00424446484a4c4e40828486888a8c8e80c2c4c6c8cacccec1030507090b0d0f01434547494b4d4"
+    "f41838587898b8d8f81c3c5c7c9cbcdcfc>} image grestore\n"
+    "showpage\n";
+
+TEST_F(PrintHost, PicturesArePlacedAndHalftonedAcrossBands) {
+  std::string pdf = make_pdf("picture", kPicture);
+  std::string one = root_.path() + "/picture1.pbm", many = root_.path() + "/picture3.pbm", error;
+  ASSERT_TRUE(print(pdf, one, u"surface=bitmap;band=2000", &error)) << error;
+  // A4 at 100 dpi is 1169 rows: 3 bands of 400, the picture across two.
+  ASSERT_TRUE(print(pdf, many, u"surface=bitmap;band=400", &error)) << error;
+  std::vector<Page> want = gs_pages(pdf), got = read_pbm_pages(file_bytes(one));
+  ASSERT_EQ(want.size(), 1u);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_GT(ink_count(got[0]), 10000);
+  // The picture's ink lies where Ghostscript puts it.
+  int outside = 0;
+  for (int y = 0; y < got[0].height; ++y)
+    for (int x = 0; x < got[0].width; ++x)
+      if (got[0].at(x, y) && !want[0].at(x, y)) {
+        bool near = false;
+        for (int dy = -3; dy <= 3 && !near; ++dy)
+          for (int dx = -3; dx <= 3 && !near; ++dx) near = want[0].at(x + dx, y + dy);
+        outside += near ? 0 : 1;
+      }
+  EXPECT_LT(outside, 200);
+  EXPECT_TRUE(file_bytes(one) == file_bytes(many));
+}
+
+TEST_F(PrintHost, DriverSeesDocumentPagesAndBandsInOrder) {
+  std::string pdf = make_pdf("one", "0 setgray 72 72 72 72 rectfill showpage\n");
+  std::string out = root_.path() + "/one.pbm", error;
+  printer_.take_log();
+  // A4 at 100 dpi is 1169 rows: 3 bands of 400.
+  ASSERT_TRUE(print(pdf, out, u"surface=device;band=400", &error)) << error;
+  std::string log = printer_.take_log();
+  std::vector<std::string> calls;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("DrvBitBlt", 0) == 0 || line.rfind("DrvCopyBits", 0) == 0) continue;
+    calls.push_back(line);
+  }
+  std::vector<std::string> want = {"DrvEnableDriver",
+                                   "DrvEnablePDEV 827x1169 1 device",
+                                   "DrvCompletePDEV",
+                                   "DrvEnableSurface",
+                                   "",
+                                   "DrvStartPage",
+                                   "DrvStartBanding 0",
+                                   "DrvNextBand 400",
+                                   "DrvNextBand 800",
+                                   "DrvNextBand end",
+                                   "DrvSendPage",
+                                   "DrvEndDoc 0"};
+  ASSERT_GE(calls.size(), want.size()) << log;
+  for (std::size_t i = 0, j = 0; i < want.size(); ++i, ++j) {
+    if (want[i].empty()) {
+      EXPECT_EQ(calls[j].rfind("DrvStartDoc ", 0), 0u) << log;
+      continue;
+    }
+    EXPECT_EQ(calls[j], want[i]) << log;
+  }
+}
+
+TEST_F(PrintHost, BandHeightDoesNotChangeThePixels) {
+  std::string pdf = make_pdf("bands", kShapes);
+  std::string one = root_.path() + "/one-band.pbm", many = root_.path() + "/many-bands.pbm";
+  std::string error;
+  ASSERT_TRUE(print(pdf, one, u"surface=bitmap;band=2000", &error)) << error;
+  ASSERT_TRUE(print(pdf, many, u"surface=bitmap;band=37", &error)) << error;
+  std::string a = file_bytes(one), b = file_bytes(many);
+  std::vector<Page> pa = read_pbm_pages(a), pb = read_pbm_pages(b);
+  ASSERT_EQ(pa.size(), 1u);
+  ASSERT_EQ(pb.size(), 1u);
+  EXPECT_GT(ink_count(pa[0]), 1000);
+  int differ = 0;
+  for (int y = 0; y < pa[0].height; ++y)
+    for (int x = 0; x < pa[0].width; ++x)
+      if (pa[0].at(x, y) != pb[0].at(x, y) && differ++ < 5) ADD_FAILURE() << x << "," << y;
+  EXPECT_EQ(differ, 0) << ink_count(pa[0]) << " " << ink_count(pb[0]);
+}
+
+TEST_F(PrintHost, DocumentsPrintedAtOnceOnTwoThreadsGiveTheirOwnPages) {
+  std::string pdfs[2] = {make_pdf("first",
+                                  "/Times-Roman findfont 18 scalefont setfont 60 760 moveto "
+                                  "(The first document) show\n" +
+                                      std::string(kShapes)),
+                         make_pdf("second",
+                                  "0 setgray 50 50 400 30 rectfill /Helvetica findfont 20 "
+                                  "scalefont setfont 60 700 moveto (Fonts on two threads) show "
+                                  "/URWBookman-Light findfont 14 scalefont setfont 60 650 moveto "
+                                  "(an embedded one too) show showpage\n")};
+  std::string alone[2], error;
+  for (int i = 0; i < 2; ++i) {
+    std::string out = root_.path() + "/alone" + std::to_string(i) + ".pbm";
+    ASSERT_TRUE(print(pdfs[i], out, u"surface=bitmap;band=50", &error)) << error;
+    alone[i] = file_bytes(out);
+  }
+  // Each thread has its own handle of the printer, as two applications do.
+  HANDLE handles[2] = {};
+  PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ACCESS_USE};
+  for (HANDLE& h : handles) ASSERT_TRUE(OpenPrinterW(u"Print Host Printer", &h, &d));
+  bool ok[2] = {false, false};
+  std::string errors[2];
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i) {
+    threads.emplace_back([&, i] {
+      std::string out = root_.path() + "/together" + std::to_string(i) + ".pbm";
+      ok[i] = print(pdfs[i], out, u"surface=device;band=50", &errors[i], handles[i]);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(ok[i]) << errors[i];
+    EXPECT_TRUE(file_bytes(root_.path() + "/together" + std::to_string(i) + ".pbm") == alone[i]);
+    ClosePrinter(handles[i]);
+  }
+}
+
+// Lines of text in the urw fonts from 6 to 24 points, and turned; `skip`
+// leaves out the word "quartz" of the 12-point line.
+std::string text_page(bool skip) {
+  std::string ps;
+  const char* fonts[] = {"Times-Roman", "Helvetica", "Courier", "Times-Bold"};
+  int y = 780, i = 0;
+  for (int size : {6, 8, 10, 12, 14, 18, 24}) {
+    ps += "/" + std::string(fonts[i++ % 4]) + " findfont " + std::to_string(size) +
+          " scalefont setfont 40 " + std::to_string(y) + " moveto (Sphinx of black " +
+          (skip && size == 12 ? "" : "quartz, ") + "judge my vow 0123) show\n";
+    y -= size * 2 + 10;
+  }
+  // A font Ghostscript embeds (not one of the standard 14).
+  ps +=
+      "/URWBookman-Light findfont 11 scalefont setfont 40 300 moveto (Embedded Bookman, "
+      "eleven points) show\n";
+  // A TrueType font, which Ghostscript embeds as such.
+  ps +=
+      "/DejaVuSans findfont 13 scalefont setfont 40 200 moveto (TrueType: DejaVu Sans, "
+      "thirteen points) show\n";
+  ps +=
+      "gsave 150 250 translate 30 rotate /Helvetica findfont 16 scalefont setfont 0 0 moveto "
+      "(Turned text in Helvetica) show grestore\n";
+  ps +=
+      "gsave 400 150 translate -75 rotate /Times-Italic findfont 11 scalefont setfont 0 0 "
+      "moveto (Down the page it runs) show grestore\n";
+  return ps + "showpage\n";
+}
+
+TEST_F(PrintHost, TextMatchesGhostscriptAt600Dpi) {
+  std::string pdf = make_pdf("text", text_page(false));
+  std::string fewer = make_pdf("text-fewer", text_page(true));
+  std::string out = root_.path() + "/text.pbm", error;
+  ASSERT_TRUE(print(pdf, out, u"surface=bitmap;band=1500", &error, nullptr, 600)) << error;
+  std::vector<Page> want = gs_pages(pdf, 600), got = read_pbm_pages(file_bytes(out));
+  std::vector<Page> other = gs_pages(fewer, 600);
+  ASSERT_EQ(want.size(), 1u);
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(other.size(), 1u);
+  // The driver rounds the paper's millimetres, Ghostscript its points.
+  EXPECT_LE(std::abs(got[0].width - want[0].width), 3);
+  EXPECT_LE(std::abs(got[0].height - want[0].height), 3);
+  const long long pixels = (long long)(want[0].width) * want[0].height;
+  EXPECT_GT(ink_count(got[0]), ink_count(want[0]) * 9 / 10);
+  long long same = differences_in_uniform_squares(want[0], got[0], 1);
+  EXPECT_LE(same, pixels * 2 / 10000) << same << " of " << pixels;
+  // The same measure sees a page that lacks one word.
+  long long missing = differences_in_uniform_squares(other[0], got[0], 1);
+  EXPECT_GT(missing, pixels * 2 / 10000) << missing << " of " << pixels;
+}
+
+// Shapes, strokes, a clip and text on A4, Letter and A4 landscape at 600 dpi:
+// the shapes' insides exact, at most 0.02% of pixels beyond one pixel of
+// Ghostscript's.
+struct PaperCase {
+  const char* name;
+  SHORT paper;
+  bool landscape;
+  const char* gs_paper;
+};
+
+class PrintHostPapers : public PrintHost, public testing::WithParamInterface<PaperCase> {};
+
+TEST_P(PrintHostPapers, DrawingMatchesGhostscriptAt600Dpi) {
+  const PaperCase& c = GetParam();
+  std::string ps = std::string(c.landscape ? "<< /PageSize [842 595] >> setpagedevice\n" : "") +
+                   "0 setgray 60 60 200 120 rectfill 1 setgray 90 90 60 40 rectfill\n"
+                   "0 setgray 3 setlinewidth newpath 300 80 moveto 500 200 lineto stroke\n"
+                   "gsave newpath 400 400 70 0 360 arc clip 300 300 200 200 rectfill grestore\n"
+                   "/Helvetica findfont 10 scalefont setfont 60 300 moveto (Paper " +
+                   c.name +
+                   ": every word counts) show\n"
+                   "/Times-Roman findfont 18 scalefont setfont 60 330 moveto (Eighteen "
+                   "points of Times) show\n"
+                   "gsave 250 520 translate 20 rotate /Courier findfont 9 scalefont setfont 0 0 "
+                   "moveto (turned Courier) show grestore showpage\n";
+  std::string src = root_.path() + "/" + c.name + ".ps", pdf = root_.path() + "/" + c.name + ".pdf";
+  std::ofstream(src) << "%!PS\n" << ps;
+  ASSERT_EQ(run(std::string("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=") + c.gs_paper +
+                (c.landscape ? " " : " -dFIXEDMEDIA ") + "-sDEVICE=pdfwrite -o '" + pdf + "' '" +
+                src + "'"),
+            0);
+  PrintOptions o;
+  o.paper = c.paper;
+  o.landscape = c.landscape;
+  std::string out = root_.path() + "/" + c.name + ".pbm", error;
+  ASSERT_TRUE(print(pdf, out, u"surface=bitmap;band=2000", &error, nullptr, 600, o)) << error;
+  std::vector<Page> want = gs_pages(pdf, 600), got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(want.size(), 1u);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_LE(std::abs(got[0].width - want[0].width), 3);
+  EXPECT_LE(std::abs(got[0].height - want[0].height), 3);
+  EXPECT_EQ(got[0].width > got[0].height, c.landscape);
+  EXPECT_GT(ink_count(got[0]), 100000);
+  const long long pixels = (long long)(want[0].width) * want[0].height;
+  EXPECT_EQ(differences_in_uniform_squares(want[0], got[0], 2), 0);
+  EXPECT_LE(differences_in_uniform_squares(want[0], got[0], 1), pixels * 2 / 10000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Papers, PrintHostPapers,
+                         testing::Values(PaperCase{"A4", 9, false, "a4"},
+                                         PaperCase{"Letter", 1, false, "letter"},
+                                         PaperCase{"Landscape", 9, true, "a4"}),
+                         [](const testing::TestParamInfo<PaperCase>& i) {
+                           return std::string(i.param.name);
+                         });
+
+TEST_F(PrintHost, TextReachesDrvTextOutInBothFormsBandRelative) {
+  // 100 dpi: the short word lies in the second band of 400 rows.
+  std::string pdf = make_pdf("runs",
+                             "/Helvetica findfont 20 scalefont setfont 100 400 moveto (Hi) show\n"
+                             "100 100 moveto (A line of more than sixteen glyphs) show showpage\n");
+  std::string out = root_.path() + "/runs.pbm", bitmap = root_.path() + "/runs-bitmap.pbm";
+  std::string error;
+  printer_.take_log();
+  ASSERT_TRUE(print(pdf, out, u"surface=device;band=400;hooks=0x409", &error)) << error;
+  std::string log = printer_.take_log();
+  int arrays = 0, enums = 0;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("DrvTextOut ", 0) != 0) continue;
+    unsigned glyphs = 0;
+    char form[8] = {};
+    long l, t, r, b;
+    ASSERT_EQ(std::sscanf(line.c_str(), "DrvTextOut %u %7s %ld,%ld,%ld,%ld", &glyphs, form, &l, &t,
+                          &r, &b),
+              6)
+        << line;
+    // Within the band's rows, in band coordinates.
+    EXPECT_GE(b, 0) << line;
+    EXPECT_LE(t, 400) << line;
+    if (std::string(form) == "array") {
+      ++arrays;
+      EXPECT_EQ(glyphs, 2u) << line;
+      // "Hi" at 400 points up is row 1169 - 556 = 613 of the page: band 2.
+      EXPECT_GT(t, 150) << line;
+      EXPECT_LT(b, 260) << line;
+    } else {
+      ++enums;
+      EXPECT_GT(glyphs, 16u) << line;
+    }
+  }
+  EXPECT_EQ(arrays, 1) << log;
+  EXPECT_EQ(enums, 1) << log;
+  // The driver's text gives the pixels the engine gives on a bitmap surface.
+  ASSERT_TRUE(print(pdf, bitmap, u"surface=bitmap;band=2000", &error)) << error;
+  EXPECT_TRUE(file_bytes(out) == file_bytes(bitmap));
+  EXPECT_GT(ink_count(read_pbm_pages(file_bytes(out))[0]), 500);
+}
+
+// Mean ink per 32 x 32 block: the largest difference between two pages.
+double largest_block_difference(const Page& want, const Page& got) {
+  double worst = 0;
+  for (int by = 0; by + 32 <= std::min(want.height, got.height); by += 32)
+    for (int bx = 0; bx + 32 <= std::min(want.width, got.width); bx += 32) {
+      int a = 0, b = 0;
+      for (int y = by; y < by + 32; ++y)
+        for (int x = bx; x < bx + 32; ++x) {
+          a += want.at(x, y) ? 1 : 0;
+          b += got.at(x, y) ? 1 : 0;
+        }
+      worst = std::max(worst, std::abs(a - b) / 1024.0);
+    }
+  return worst;
+}
+
+// Ghostscript's page and ours, same sizes within a pixel.
+void expect_same_drawing(const Page& want, const Page& got) {
+  EXPECT_LE(std::abs(got.width - want.width), 1);
+  EXPECT_LE(std::abs(got.height - want.height), 1);
+  EXPECT_GT(ink_count(got), 1000);
+  EXPECT_EQ(interior_differences(want, got), 0);
+  EXPECT_LE(differences_beyond_one_pixel(want, got), want.width * want.height / 5000);
+}
+
+TEST_F(PrintHost, ClipsDashesAndStencilsMatchGhostscript) {
+  std::string pdf = make_pdf(
+      "clips",
+      // A circle clip, an even-odd clip (a frame), a clip within a clip.
+      "gsave newpath 150 650 80 0 360 arc clip 0 setgray 50 550 200 200 rectfill grestore\n"
+      "gsave newpath 300 560 moveto 450 560 lineto 450 710 lineto 300 710 lineto closepath\n"
+      " 340 600 moveto 410 600 lineto 410 670 lineto 340 670 lineto closepath eoclip\n"
+      " 0 setgray 280 540 200 200 rectfill grestore\n"
+      "gsave 470 560 100 150 rectclip newpath 520 640 60 0 360 arc clip 0 setgray 450 500 200 "
+      "300 rectfill grestore\n"
+      // Dashed pens, wide and thin, and a dash with a phase.
+      "gsave 0 setgray [30 15] 0 setdash 6 setlinewidth newpath 60 450 moveto 540 450 lineto "
+      "stroke\n"
+      " [12 6] 5 setdash 2 setlinewidth newpath 60 420 moveto 540 400 lineto stroke grestore\n"
+      // Stencil masks: upright and turned.
+      "gsave 0 setgray 60 120 translate 200 200 scale 8 8 true [8 0 0 -8 0 8] "
+      "{<F00FF00FF00FF00F>} imagemask grestore\n"
+      "gsave 0 setgray 400 140 translate 25 rotate 150 150 scale 4 4 true [4 0 0 -4 0 4] "
+      "{<50A050A0>} imagemask grestore\n"
+      "showpage\n");
+  std::string out = root_.path() + "/clips.pbm", error;
+  ASSERT_TRUE(print(pdf, out, u"surface=bitmap;band=300", &error)) << error;
+  std::vector<Page> want = gs_pages(pdf), got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(want.size(), 1u);
+  ASSERT_EQ(got.size(), 1u);
+  expect_same_drawing(want[0], got[0]);
+  // On a device surface the stencils go to DrvBitBlt 0xB8B8 with the brush.
+  std::string device = root_.path() + "/clips-device.pbm";
+  printer_.take_log();
+  ASSERT_TRUE(print(pdf, device, u"surface=device;band=300", &error)) << error;
+  EXPECT_NE(printer_.take_log().find("DrvBitBlt 47288 "), std::string::npos);
+  EXPECT_TRUE(file_bytes(device) == file_bytes(out));
+}
+
+// A PDF of the objects given (numbered from 1, the first the catalog), with
+// its cross-reference table.
+std::string pdf_of_objects(const std::vector<std::string>& objects) {
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t o : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+std::string stream_object(const std::string& dict, const std::string& data) {
+  return dict.substr(0, dict.size() - 2) + " /Length " + std::to_string(data.size()) +
+         " >>\nstream\n" + data + "\nendstream";
+}
+
+// A PDF of one A4 page with the content stream and image objects given
+// (each "<< dictionary >>" and its data), objects 5 on.
+std::string hand_made_pdf(const std::string& content,
+                          const std::vector<std::pair<std::string, std::string>>& images) {
+  std::vector<std::string> objects;
+  std::string names;
+  for (std::size_t i = 0; i < images.size(); ++i)
+    names += "/Im" + std::to_string(i + 1) + " " + std::to_string(i + 5) + " 0 R ";
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  objects.push_back("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  objects.push_back(
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+      "/Resources << /XObject << " +
+      names + ">> >> >>");
+  objects.push_back(stream_object("<< >>", content));
+  for (const auto& [dict, data] : images) objects.push_back(stream_object(dict, data));
+  return pdf_of_objects(objects);
+}
+
+TEST_F(PrintHost, MaskedPicturesShowWhereTheirMasksLetThem) {
+  // Black pictures, so that only the masks shape them: a soft mask (of 0 and
+  // 255), a colour key hiding the value 200, an explicit 1-bit mask; the
+  // soft-masked one is also drawn turned.
+  std::string black(64, '\0'), soft(16, '\0'), keyed(64, '\0');
+  for (int i = 0; i < 16; ++i) soft[i] = ((i / 4 + i % 4) % 2) != 0 ? char(255) : 0;
+  for (int i = 0; i < 64; ++i) keyed[i] = ((i / 8 + i % 8) % 3) == 0 ? char(200) : 0;
+  std::string mask = "\xF0\xF0\xF0\xF0\x0F\x0F\x0F\x0F";
+  const std::string grey8 =
+      "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+      "/BitsPerComponent 8 ";
+  std::string pdf = hand_made_pdf(
+      "q 200 0 0 200 50 580 cm /Im1 Do Q q 200 0 0 200 320 580 cm /Im3 Do Q "
+      "q 200 0 0 200 50 300 cm /Im4 Do Q q 0.9 0.5 -0.5 0.9 400 150 cm 150 0 0 150 0 0 cm /Im1 "
+      "Do Q",
+      {{grey8 + "/SMask 6 0 R >>", black},
+       {"<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray "
+        "/BitsPerComponent 8 >>",
+        soft},
+       {grey8 + "/Mask [150 255] >>", keyed},
+       {grey8 + "/Mask 9 0 R >>", black},
+       {"<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true "
+        "/BitsPerComponent 1 >>",
+        mask}});
+  std::string path = root_.path() + "/masks.pdf", out = root_.path() + "/masks.pbm", error;
+  std::ofstream(path, std::ios::binary) << pdf;
+  ASSERT_TRUE(print(path, out, u"surface=bitmap;band=250", &error)) << error;
+  std::vector<Page> want = gs_pages(path), got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(want.size(), 1u);
+  ASSERT_EQ(got.size(), 1u);
+  expect_same_drawing(want[0], got[0]);
+}
+
+TEST_F(PrintHost, PicturesUprightAndTurnedKeepTheirDarknessPerBlock) {
+  std::string ramp = std::string(kPicture).substr(0, std::string(kPicture).find("showpage"));
+  std::string turned = ramp;
+  turned.replace(turned.find("100 400 translate"), 17, "380 150 translate 30 rotate");
+  std::string pdf = make_pdf("pictures", ramp + turned + "showpage\n");
+  std::string out = root_.path() + "/pictures.pbm", error;
+  ASSERT_TRUE(print(pdf, out, u"surface=bitmap;band=200;htpattern=14", &error)) << error;
+  std::vector<Page> want = gs_pages(pdf), got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(want.size(), 1u);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_GT(ink_count(got[0]), 20000);
+  EXPECT_LE(largest_block_difference(want[0], got[0]), 0.08);
+}
+
+// Patches of greys 1/16 to 15/16, filled and as pictures, on the 16 x 16
+// halftone: the share of ink in each is Ghostscript's within 3%, and the
+// lightest grey still inks.
+TEST_F(PrintHost, GreysHalftoneToGhostscriptsCoverage) {
+  std::string ps;
+  for (int k = 1; k < 16; ++k) {
+    int x = 30 + (k % 8) * 68, y = 700 - (k / 8) * 110;
+    char grey[16];
+    std::snprintf(grey, sizeof grey, "%.4f", k / 16.0);
+    ps += std::string(grey) + " setgray " + std::to_string(x) + " " + std::to_string(y) +
+          " 60 100 rectfill\n";
+    std::snprintf(grey, sizeof grey, "%02x", std::min(255, k * 16));
+    ps += "gsave " + std::to_string(x) + " " + std::to_string(y - 300) +
+          " translate 60 100 scale 1 1 8 [1 0 0 -1 0 1] {<" + grey + ">} image grestore\n";
+  }
+  std::string pdf = make_pdf("greys", ps + "showpage\n");
+  std::string out = root_.path() + "/greys.pbm", error;
+  ASSERT_TRUE(print(pdf, out, u"surface=bitmap;htpattern=14", &error)) << error;
+  std::vector<Page> want = gs_pages(pdf), got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(want.size(), 1u);
+  ASSERT_EQ(got.size(), 1u);
+  auto share = [](const Page& p, int x, int y) {
+    // The patch's inside at kDpi, away from its edges.
+    int x0 = (x + 6) * kDpi / 72, x1 = (x + 54) * kDpi / 72;
+    int y0 = (842 - y - 94) * kDpi / 72, y1 = (842 - y - 6) * kDpi / 72;
+    int ink = 0, all = 0;
+    for (int yy = y0; yy < y1; ++yy)
+      for (int xx = x0; xx < x1; ++xx, ++all) ink += p.at(xx, yy) ? 1 : 0;
+    return double(ink) / all;
+  };
+  for (int k = 1; k < 16; ++k) {
+    for (int picture = 0; picture < 2; ++picture) {
+      SCOPED_TRACE(std::to_string(k) + (picture ? "/16 picture" : "/16 fill"));
+      int x = 30 + (k % 8) * 68, y = 700 - (k / 8) * 110 - picture * 300;
+      double ours = share(got[0], x, y), theirs = share(want[0], x, y);
+      EXPECT_NEAR(ours, theirs, 0.03);
+      EXPECT_GT(ours, 0.0);
+      EXPECT_LT(ours, 1.0);
+    }
+  }
+}
+
+// A portrait, a landscape and a portrait page.
+constexpr const char* kMixedPages =
+    "0 setgray 72 600 200 100 rectfill showpage\n"
+    "<< /PageSize [842 595] >> setpagedevice 0 setgray 100 100 500 60 rectfill showpage\n"
+    "<< /PageSize [595 842] >> setpagedevice 0 setgray 300 300 60 300 rectfill showpage\n";
+
+TEST_F(PrintHost, PagesOfTheOtherOrientationResetTheDevice) {
+  std::string pdf = make_pdf("mixed", kMixedPages, false);
+  std::string out = root_.path() + "/mixed.pbm", error;
+  PrintOptions o;
+  o.follow_page_orientation = true;
+  o.copies = 2;
+  printer_.take_log();
+  ASSERT_TRUE(print(pdf, out, u"surface=bitmap;band=300", &error, nullptr, kDpi, o)) << error;
+  std::string log = printer_.take_log();
+  // Copies asked once; two resets, each before the page that needs it.
+  EXPECT_NE(log.find("DrvEscape SETCOPYCOUNT 2\n"), std::string::npos) << log;
+  std::size_t first_reset = log.find("DrvResetPDEV 1169x827\n");
+  std::size_t second_reset = log.find("DrvResetPDEV 827x1169\n");
+  ASSERT_NE(first_reset, std::string::npos) << log;
+  ASSERT_NE(second_reset, std::string::npos) << log;
+  EXPECT_LT(log.find("DrvSendPage"), first_reset);
+  EXPECT_LT(first_reset, second_reset);
+  // The document goes on over the resets: one DrvStartDoc, one DrvEndDoc.
+  EXPECT_EQ(log.find("DrvStartDoc"), log.rfind("DrvStartDoc"));
+  EXPECT_EQ(log.find("DrvEndDoc"), log.rfind("DrvEndDoc"));
+  std::vector<Page> want = gs_pages(pdf), got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(want.size(), 3u);
+  ASSERT_EQ(got.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].width > got[i].height, i == 1);
+    expect_same_drawing(want[i], got[i]);
+  }
+  // Without the request the device keeps its orientation and the landscape
+  // page is turned onto it.
+  ASSERT_TRUE(print(pdf, out, u"surface=bitmap;band=300", &error)) << error;
+  EXPECT_EQ(printer_.take_log().find("DrvResetPDEV"), std::string::npos);
+  got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_LT(got[1].width, got[1].height);
+  EXPECT_NEAR(ink_count(got[1]), ink_count(want[1]), ink_count(want[1]) / 30);
+}
+
+TEST_F(PrintHost, AFontThatCannotBeReadIsToldOnceAndItsTextLeftOut) {
+  // Two lines in an embedded font whose file is not a font, and one line in
+  // a standard font.
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+      "/Resources << /Font << /F1 5 0 R /F2 7 0 R >> >> >>",
+      stream_object("<< >>",
+                    "BT /F1 24 Tf 72 700 Td (Broken) Tj 0 -40 Td (Broken again) Tj ET "
+                    "BT /F2 24 Tf 72 500 Td (Helvetica) Tj ET"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Broken /FirstChar 32 /LastChar 126 "
+      "/Widths [" +
+          [] {
+            std::string w;
+            for (int i = 32; i <= 126; ++i) w += "600 ";
+            return w;
+          }() +
+          "] /FontDescriptor 6 0 R >>",
+      "<< /Type /FontDescriptor /FontName /Broken /Flags 32 /FontBBox [0 0 600 700] "
+      "/ItalicAngle 0 /Ascent 700 /Descent 0 /CapHeight 700 /StemV 80 /FontFile 8 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      stream_object("<< /Length1 20 /Length2 0 /Length3 0 >>", "this is not a font file"),
+  };
+  std::string path = root_.path() + "/broken-font.pdf", out = root_.path() + "/broken-font.pbm";
+  std::ofstream(path, std::ios::binary) << pdf_of_objects(objects);
+  std::vector<std::string> warnings;
+  PrintOptions o;
+  o.warn = [&](const std::string& w) { warnings.push_back(w); };
+  std::string error;
+  ASSERT_TRUE(print(path, out, u"surface=bitmap;band=300", &error, nullptr, kDpi, o)) << error;
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("Broken"), std::string::npos) << warnings[0];
+  std::vector<Page> got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(got.size(), 1u);
+  // The standard font's line prints (rows 450 to 480 at 100 dpi); the
+  // broken lines leave their rows white.
+  int helvetica = 0, broken = 0;
+  for (int y = 0; y < got[0].height; ++y)
+    for (int x = 0; x < got[0].width; ++x) {
+      if (!got[0].at(x, y)) continue;
+      (y > 420 && y < 500 ? helvetica : broken) += 1;
+    }
+  EXPECT_GT(helvetica, 200);
+  EXPECT_EQ(broken, 0);
+}
+
+TEST_F(PrintHost, AFailedDriverCallAbortsTheJobAndLeavesNoOutput) {
+  std::string pdf = make_pdf("two", std::string(kShapes) + kShapes);
+  std::string out = root_.path() + "/two.pbm", error;
+  printer_.take_log();
+  // Bands of 400 rows: 3 a page; the 5th DrvNextBand is on page 2.
+  EXPECT_FALSE(print(pdf, out, u"surface=bitmap;band=400;failband=5", &error));
+  EXPECT_NE(error.find("DrvNextBand"), std::string::npos) << error;
+  std::string log = printer_.take_log();
+  EXPECT_NE(log.find("DrvNextBand failed\nDrvEndDoc 1\n"), std::string::npos) << log;
+  EXPECT_FALSE(exists(out));
+  EXPECT_FALSE(exists(out + ".part"));
+}
+
+TEST_F(PrintHost, BadDocumentsGiveAnErrorAndNoOutput) {
+  std::string good = file_bytes(make_pdf("good", kShapes));
+  ASSERT_GT(good.size(), 200u);
+  std::string broken_xref = good;
+  std::size_t xref = broken_xref.rfind("startxref");
+  ASSERT_NE(xref, std::string::npos);
+  // The offset of the cross-reference table points into the middle of nowhere.
+  broken_xref.replace(xref, std::string::npos, "startxref\n17\n%%EOF\n");
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"truncated", good.substr(0, good.size() * 2 / 3)},
+      {"damaged-xref", broken_xref},
+      {"not-a-pdf", "hello, printer\n"},
+      {"empty", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string pdf = root_.path() + "/" + c.name + ".pdf", out = pdf + ".pbm", error;
+    std::ofstream(pdf, std::ios::binary) << c.bytes;
+    EXPECT_FALSE(print(pdf, out, u"surface=bitmap", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(exists(out));
+    EXPECT_FALSE(exists(out + ".part"));
+  }
+  std::string error;
+  EXPECT_FALSE(print(root_.path() + "/absent.pdf", root_.path() + "/absent.pbm", u"", &error));
+  EXPECT_FALSE(exists(root_.path() + "/absent.pbm"));
+}
+
+}  // namespace
