@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/text/line_tokens.h"
 #include "platform/text/wide_string.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/message_box.h"
@@ -14,42 +15,11 @@ struct ScriptError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct Token {
-  std::string text;
-  bool quoted = false;
-};
+using Token = LineToken;
 
 std::vector<Token> split(const std::string& line) {
   std::vector<Token> out;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    const char c = line[i];
-    if (c == ' ' || c == '\t' || c == '\r') {
-      ++i;
-      continue;
-    }
-    if (c == '#' && (i + 1 >= line.size() || line[i + 1] < '0' || line[i + 1] > '9')) break;
-    Token t;
-    if (c == '"') {
-      t.quoted = true;
-      ++i;
-      while (i < line.size() && line[i] != '"') {
-        if (line[i] == '\\' && i + 1 < line.size()) {
-          ++i;
-          t.text += line[i] == 'n' ? '\n' : line[i];
-        } else {
-          t.text += line[i];
-        }
-        ++i;
-      }
-      if (i >= line.size()) throw ScriptError("unterminated text");
-      ++i;
-    } else {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-        t.text += line[i++];
-    }
-    out.push_back(std::move(t));
-  }
+  if (!split_line(line, "", &out)) throw ScriptError("unterminated text");
   return out;
 }
 

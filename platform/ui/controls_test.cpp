@@ -237,17 +237,15 @@ TEST_F(ControlsTest, UserActionsMakeTheirNotifications) {
       "COMMAND 2 1",                    // CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE,
       "COMMAND 2 9",    "COMMAND 2 8",  // CBN_SELENDOK, CBN_CLOSEUP
       "COMMAND 2 4",    "COMMAND 3 3",  // the focus moves to the edit part
-      "COMMAND 3 6",    "COMMAND 3 5",
-      "COMMAND 3 6",    "COMMAND 3 5",  // CBN_EDITUPDATE, CBN_EDITCHANGE
-      "COMMAND 3 7",    "COMMAND 3 1",
-      "COMMAND 3 9",    "COMMAND 3 8",
-      "NOTIFY 5 -722",  "COMMAND 4 1024",
+      "COMMAND 3 6",    "COMMAND 3 5",    "COMMAND 3 6",    "COMMAND 3 5",  // CBN_EDITUPDATE,
+                                                                            // CBN_EDITCHANGE
+      "COMMAND 3 7",    "COMMAND 3 1",    "COMMAND 3 9",    "COMMAND 3 8",    "NOTIFY 5 -722",
+      "COMMAND 4 1024",
       "COMMAND 4 768",                    // UDN_DELTAPOS, the buddy's new text,
       "VSCROLL 4 5 5",  "VSCROLL 8 5 5",  // SB_THUMBPOSITION 5, SB_ENDSCROLL
       "NOTIFY 5 -722",  "COMMAND 4 1024",
       "COMMAND 4 768",  // at the upper limit it stays
-      "VSCROLL 4 5 5",  "VSCROLL 8 5 5",
-      "HSCROLL 5 35 6", "HSCROLL 4 35 6",
+      "VSCROLL 4 5 5",  "VSCROLL 8 5 5",  "HSCROLL 5 35 6", "HSCROLL 4 35 6",
       "HSCROLL 8 35 6",                    // TB_THUMBTRACK, TB_THUMBPOSITION, TB_ENDTRACK
       "HSCROLL 3 45 6", "HSCROLL 8 45 6",  // TB_PAGEDOWN
       "HSCROLL 1 0 8",  "HSCROLL 8 0 8",   // SB_LINEDOWN, SB_ENDSCROLL

@@ -42,32 +42,29 @@ void ListLines::clear() {
   top_ = 0;
 }
 
-LRESULT ListLines::find(LRESULT start, const std::u16string& text, bool exact) const {
+template <typename Match>
+LRESULT ListLines::scan(LRESULT start, Match match) const {
   const std::size_t n = lines_.size();
   if (n == 0) return kErr;
-  std::size_t first =
+  const std::size_t first =
       start < 0 || static_cast<std::size_t>(start) >= n ? 0 : static_cast<std::size_t>(start) + 1;
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = (first + k) % n;
-    const std::u16string& t = lines_[i].text;
-    if (exact ? equal_no_case(t, text)
-              : t.size() >= text.size() &&
-                    equal_no_case(std::u16string_view(t).substr(0, text.size()), text))
-      return static_cast<LRESULT>(i);
+    if (match(lines_[i])) return static_cast<LRESULT>(i);
   }
   return kErr;
 }
 
+LRESULT ListLines::find(LRESULT start, const std::u16string& text, bool exact) const {
+  return scan(start, [&](const ListLine& line) {
+    const std::u16string_view t = line.text;
+    return exact ? equal_no_case(t, text)
+                 : t.size() >= text.size() && equal_no_case(t.substr(0, text.size()), text);
+  });
+}
+
 LRESULT ListLines::find_data(LRESULT start, ULONG_PTR data) const {
-  const std::size_t n = lines_.size();
-  if (n == 0) return kErr;
-  std::size_t first =
-      start < 0 || static_cast<std::size_t>(start) >= n ? 0 : static_cast<std::size_t>(start) + 1;
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t i = (first + k) % n;
-    if (lines_[i].data == data) return static_cast<LRESULT>(i);
-  }
-  return kErr;
+  return scan(start, [data](const ListLine& line) { return line.data == data; });
 }
 
 LRESULT ListLines::set_current(LRESULT index) {

@@ -53,6 +53,9 @@ class ListLines {
   void reveal(int visible);
 
  private:
+  template <typename Match>
+  LRESULT scan(LRESULT start, Match match) const;
+
   std::vector<ListLine> lines_;
   LRESULT current_ = -1;
   LRESULT top_ = 0;

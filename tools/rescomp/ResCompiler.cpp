@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/modules/resource_file.h"
+#include "platform/text/line_tokens.h"
 #include "platform/text/wide_string.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog_template.h"
@@ -26,45 +27,12 @@ std::uint32_t Get32(const std::vector<std::uint8_t>& b, std::size_t at) {
          static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
-struct Token {
-  std::string text;
-  bool quoted = false;
-};
+using Token = platform::LineToken;
 
-// Splits a line into words and quoted texts; "#" outside a text ends it.
+// Splits a line into words, quoted texts and "|"; "#" outside a text ends it.
 std::vector<Token> Split(const std::string& line) {
   std::vector<Token> out;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    const char c = line[i];
-    if (c == ' ' || c == '\t' || c == '\r') {
-      ++i;
-      continue;
-    }
-    if (c == '#') break;
-    Token t;
-    if (c == '"') {
-      t.quoted = true;
-      for (++i; i < line.size() && line[i] != '"'; ++i) {
-        if (line[i] == '\\' && i + 1 < line.size()) {
-          ++i;
-          t.text += line[i] == 'n' ? '\n' : line[i];
-        } else {
-          t.text += line[i];
-        }
-      }
-      if (i >= line.size()) throw CompileError("unterminated text");
-      ++i;
-    } else if (c == '|') {
-      t.text = "|";
-      ++i;
-    } else {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
-             line[i] != '|' && line[i] != '"' && line[i] != '#')
-        t.text += line[i++];
-    }
-    out.push_back(std::move(t));
-  }
+  if (!platform::split_line(line, "|", &out)) throw CompileError("unterminated text");
   return out;
 }
 
