@@ -230,30 +230,29 @@ TEST_F(ControlsTest, UserActionsMakeTheirNotifications) {
   log_.clear();
   UserAgent::instance().run_dialog(dlg_);
   const MessageLog want = {
-      "COMMAND 1 1",                    // LBN_SELCHANGE
-      "COMMAND 1 1",    "COMMAND 1 2",  // the next line, then LBN_DBLCLK
-      "COMMAND 1 5",                    // LBN_KILLFOCUS as the combo box takes the focus
-      "COMMAND 2 3",    "COMMAND 2 7",
-      "COMMAND 2 1",                    // CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE,
-      "COMMAND 2 9",    "COMMAND 2 8",  // CBN_SELENDOK, CBN_CLOSEUP
-      "COMMAND 2 4",    "COMMAND 3 3",  // the focus moves to the edit part
-      "COMMAND 3 6",    "COMMAND 3 5",    "COMMAND 3 6",    "COMMAND 3 5",  // CBN_EDITUPDATE,
-                                                                            // CBN_EDITCHANGE
-      "COMMAND 3 7",    "COMMAND 3 1",    "COMMAND 3 9",    "COMMAND 3 8",    "NOTIFY 5 -722",
-      "COMMAND 4 1024",
-      "COMMAND 4 768",                    // UDN_DELTAPOS, the buddy's new text,
-      "VSCROLL 4 5 5",  "VSCROLL 8 5 5",  // SB_THUMBPOSITION 5, SB_ENDSCROLL
-      "NOTIFY 5 -722",  "COMMAND 4 1024",
+      "COMMAND 1 1",                 // LBN_SELCHANGE
+      "COMMAND 1 1", "COMMAND 1 2",  // the next line, then LBN_DBLCLK
+      "COMMAND 1 5",                 // LBN_KILLFOCUS as the combo box takes the focus
+      "COMMAND 2 3", "COMMAND 2 7",
+      "COMMAND 2 1",                 // CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE,
+      "COMMAND 2 9", "COMMAND 2 8",  // CBN_SELENDOK, CBN_CLOSEUP
+      "COMMAND 2 4", "COMMAND 3 3",  // the focus moves to the edit part
+      "COMMAND 3 6", "COMMAND 3 5", "COMMAND 3 6", "COMMAND 3 5",  // CBN_EDITUPDATE,
+                                                                   // CBN_EDITCHANGE
+      "COMMAND 3 7", "COMMAND 3 1", "COMMAND 3 9", "COMMAND 3 8", "NOTIFY 5 -722", "COMMAND 4 1024",
+      "COMMAND 4 768",                   // UDN_DELTAPOS, the buddy's new text,
+      "VSCROLL 4 5 5", "VSCROLL 8 5 5",  // SB_THUMBPOSITION 5, SB_ENDSCROLL
+      "NOTIFY 5 -722", "COMMAND 4 1024",
       "COMMAND 4 768",  // at the upper limit it stays
-      "VSCROLL 4 5 5",  "VSCROLL 8 5 5",  "HSCROLL 5 35 6", "HSCROLL 4 35 6",
+      "VSCROLL 4 5 5", "VSCROLL 8 5 5", "HSCROLL 5 35 6", "HSCROLL 4 35 6",
       "HSCROLL 8 35 6",                    // TB_THUMBTRACK, TB_THUMBPOSITION, TB_ENDTRACK
       "HSCROLL 3 45 6", "HSCROLL 8 45 6",  // TB_PAGEDOWN
-      "HSCROLL 1 0 8",  "HSCROLL 8 0 8",   // SB_LINEDOWN, SB_ENDSCROLL
-      "HSCROLL 5 5 8",  "HSCROLL 4 5 8",
-      "HSCROLL 8 0 8",                    // the thumb to 5
-      "COMMAND 3 4",    "COMMAND 4 256",  // key on 4: the focus moves there
-      "COMMAND 4 512",                    // Tab: EN_KILLFOCUS, on to the trackbar
-      "COMMAND 1 0",                      // steps done: Enter, the default button
+      "HSCROLL 1 0 8", "HSCROLL 8 0 8",    // SB_LINEDOWN, SB_ENDSCROLL
+      "HSCROLL 5 5 8", "HSCROLL 4 5 8",
+      "HSCROLL 8 0 8",                 // the thumb to 5
+      "COMMAND 3 4", "COMMAND 4 256",  // key on 4: the focus moves there
+      "COMMAND 4 512",                 // Tab: EN_KILLFOCUS, on to the trackbar
+      "COMMAND 1 0",                   // steps done: Enter, the default button
   };
   EXPECT_EQ(log_, want);
   const auto shown = UserAgent::instance().shown_dialogs();
@@ -293,6 +292,32 @@ TEST_F(ControlsTest, EditLimitReadOnlyAndPassword) {
   EXPECT_EQ(std::count(log_.begin(), log_.end(), "COMMAND 2 768"), 0);           // no EN_CHANGE
   SetDlgItemTextW(dlg_, 2, u"set");
   EXPECT_EQ(std::count(log_.begin(), log_.end(), "COMMAND 2 768"), 1);  // one for a set text
+}
+
+TEST_F(ControlsTest, StaticIconsAndTheDefaultButton) {
+  ASSERT_NE(Make({item(5, u"Static", u"", SS_ICON | SS_NOTIFY),
+                  item(IDOK, u"Button", u"OK", BS_DEFPUSHBUTTON),
+                  item(9, u"Button", u"Other", BS_PUSHBUTTON)}),
+            nullptr);
+  HWND icon = GetDlgItem(dlg_, 5);
+  const HICON a = reinterpret_cast<HICON>(0x1234), b = reinterpret_cast<HICON>(0x5678);
+  EXPECT_EQ(SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(a), 0), 0);
+  EXPECT_EQ(SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(b), 0),
+            reinterpret_cast<LRESULT>(a));
+  EXPECT_EQ(SendMessageW(icon, STM_GETICON, 0, 0), reinterpret_cast<LRESULT>(b));
+  EXPECT_TRUE(platform::window_invalid(icon, nullptr, nullptr));  // a new icon repaints
+  log_.clear();
+  EXPECT_TRUE(platform::detail::user_click(icon));
+  EXPECT_EQ(log_, MessageLog{"COMMAND 5 0"});  // STN_CLICKED with SS_NOTIFY
+  // A new default button takes the default style from the old one.
+  SendMessageW(dlg_, DM_SETDEFID, 9, 0);
+  EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(dlg_, IDOK), GWL_STYLE) & BS_TYPEMASK,
+            static_cast<LONG_PTR>(BS_PUSHBUTTON));
+  EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(dlg_, 9), GWL_STYLE) & BS_TYPEMASK,
+            static_cast<LONG_PTR>(BS_DEFPUSHBUTTON));
+  log_.clear();
+  platform::dialog_key(dlg_, VK_RETURN);
+  EXPECT_EQ(log_, MessageLog{"COMMAND 9 0"});
 }
 
 TEST_F(ControlsTest, StepsThatCannotBeDoneAreReported) {
