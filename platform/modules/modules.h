@@ -5,4 +5,5 @@
 #pragma once
 
 #include "platform/modules/module_loader.h"
+#include "platform/modules/resource_file.h"
 #include "platform/modules/spawn.h"

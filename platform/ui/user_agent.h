@@ -1,12 +1,19 @@
 // The user agent: who answers the user interface when there is no screen.
-// Tests script its answers and read back what was shown; without a script it
-// takes each box's default button and writes the box to standard error. The
-// window tree and dialogs of the user interface will answer through it too.
+// Message boxes take scripted answers; a dialog runs the steps scripted for
+// it (by template id or caption) when it opens: set or type text, move the
+// focus, click, choose a list or combo line, double-click, press a key, step
+// a spin, move a trackbar or scroll bar, Enter, Escape, or run test code.
+// Each step makes the messages and notifications a user's action makes.
+// Without a script (or when the steps run out) a dialog ends with its
+// default button. What is shown is recorded; without a script it is also
+// written to standard error.
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win/win.h"
@@ -21,16 +28,99 @@ struct ShownMessageBox {
   int answer;
 };
 
+enum class StepKind {
+  kSetText,      // WM_SETTEXT on the control (one EN_CHANGE for an edit)
+  kType,         // focus, then one WM_CHAR per character
+  kFocus,        // move the focus to the control
+  kClick,        // a mouse click on a button or static
+  kChoose,       // choose a list or combo line (by index, or by text)
+  kDoubleClick,  // double-click a list line
+  kKey,          // a key pressed in the dialog (on the control, when one is named)
+  kSpin,         // up-down arrows, `number` steps (negative: down)
+  kTrack,        // trackbar: thumb to `number`, or a line or page `code`
+  kScroll,       // scroll-bar control: `code` (and the thumb position `number`)
+  kEnter,
+  kEscape,
+  kTab,
+  kBackTab,
+  kCall,  // test code run with the dialog
+};
+
+struct AgentStep {
+  StepKind kind = StepKind::kEnter;
+  int control = 0;
+  std::u16string text;
+  int number = -1;
+  WORD code = 0;
+  std::function<void(HWND dialog)> call;
+
+  static AgentStep set_text(int control, std::u16string text);
+  static AgentStep type(int control, std::u16string text);
+  static AgentStep focus(int control);
+  static AgentStep click(int control);
+  static AgentStep choose(int control, int line);
+  static AgentStep choose(int control, std::u16string text);
+  static AgentStep double_click(int control, int line);
+  static AgentStep key(int control, UINT vk);
+  static AgentStep spin(int control, int steps);
+  static AgentStep track(int control, WORD code, int position);
+  static AgentStep scroll(int control, WORD code, int position = 0);
+  static AgentStep enter();
+  static AgentStep escape();
+  static AgentStep tab(bool back = false);
+  static AgentStep run(std::function<void(HWND dialog)> call);
+};
+
+struct DialogScript {
+  int template_id = 0;     // the dialog this script is for, or
+  std::u16string caption;  // its caption, when the id is 0
+  std::vector<AgentStep> steps;
+};
+
+struct ShownControl {
+  int id = 0;
+  std::u16string class_name;
+  std::u16string text;  // a password field shows its password characters
+  DWORD style = 0;
+  bool enabled = false;
+  bool visible = false;
+  int check = 0;
+  std::vector<std::u16string> lines;
+  int current = -1;
+  int position = 0;
+};
+
+struct ShownDialog {
+  HWND window = nullptr;
+  int template_id = 0;
+  std::u16string caption;
+  bool scripted = false;
+  std::vector<ShownControl> at_open;   // after WM_INITDIALOG
+  std::vector<ShownControl> at_close;  // when it ended
+  INT_PTR result = 0;
+  std::vector<std::string> errors;  // steps that could not be done
+
+  const ShownControl* control(int id, bool at_end = true) const;
+};
+
 class UserAgent {
  public:
   static UserAgent& instance();
 
   // Answers for the next message boxes, in order (IDOK, IDCANCEL, IDYES, ...).
   void script_answers(const std::vector<int>& answers);
-  // Forgets the script, the record of shown boxes and the active window.
+  // Steps for the next dialog that matches; scripts are used once, in order.
+  void script_dialog(DialogScript script);
+  // The text form (see agent_script.h); false with "line N: ..." on error,
+  // and nothing taken.
+  bool load_script(std::string_view text, std::string* error);
+  bool load_script_file(const std::string& path, std::string* error);
+  // Forgets the scripts, the records and the active window.
   void reset();
   std::vector<ShownMessageBox> shown() const;
-  // Whether boxes answered without a script are written to standard error.
+  std::vector<ShownDialog> shown_dialogs() const;
+  // Whether boxes and dialogs answered without a script are written to
+  // standard error.
   void set_echo(bool echo);
 
   void set_active_window(HWND window);
@@ -38,14 +128,24 @@ class UserAgent {
 
   // Records a box and answers it: the next scripted answer, else the default.
   int answer_message_box(HWND owner, std::u16string text, std::u16string caption, UINT type);
+  // Runs a modal dialog's script until the dialog ends (the dialog manager
+  // calls it).
+  void run_dialog(HWND dialog);
 
  private:
   UserAgent() = default;
   mutable std::mutex mutex_;
   std::deque<int> script_;
+  std::deque<DialogScript> dialogs_;
   std::vector<ShownMessageBox> shown_;
+  std::vector<ShownDialog> shown_dialogs_;
   HWND active_ = nullptr;
   bool echo_ = true;
 };
+
+// Takes "--script FILE" (or "--script=FILE") out of a program's arguments and
+// loads it into the user agent; false with a message when the file cannot be
+// read or parsed. Programs call it before they parse their own arguments.
+bool take_script_option(int* argc, char** argv, std::string* error);
 
 }  // namespace platform

@@ -1,11 +1,23 @@
 // The resource compiler: builds the driver's resource file (layout in
-// driver/settings/base/Res.h) from text sources. A source line is
-//   ID "text"
-// with the text in UTF-8 ("\"", "\\" and "\n" escaped); "#" starts a comment.
-// Every id appears once over all sources.
+// platform/modules/resource_file.h) from text sources. "#" starts a comment.
+// A source line is one of
+//   ID "text"                      a string (UTF-8; "\"", "\\" and "\n" escaped)
+//   BITMAP ID "file.bmp"           a bitmap from a BMP file
+//   ICON ID "file.ico"             an icon from an ICO file
+//   DIALOG ID X Y WIDTH HEIGHT     a dialog template (dialog units), then
+//     CAPTION "text"
+//     STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | 0x80
+//     EXSTYLE WS_EX_CONTROLPARENT
+//     FONT 9 "MS Shell Dlg"
+//     CONTROL ID "class" "text" STYLE X Y WIDTH HEIGHT
+//   END
+// Control styles get WS_CHILD and WS_VISIBLE; "NOT WS_VISIBLE" takes a style
+// away. Files are named relative to the source that names them. Every id
+// appears once per kind over all sources.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,4 +32,10 @@ struct ResSource {
   std::string text;
 };
 
-ResCompileResult ResCompile(const std::vector<ResSource>& sources);
+// Reads a file a source names; false when it cannot be read.
+using ResFileReader =
+    std::function<bool(const std::string& path, std::vector<std::uint8_t>* bytes)>;
+bool ResReadFile(const std::string& path, std::vector<std::uint8_t>* bytes);
+
+ResCompileResult ResCompile(const std::vector<ResSource>& sources,
+                            const ResFileReader& read = ResReadFile);

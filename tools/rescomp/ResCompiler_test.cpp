@@ -1,8 +1,16 @@
 #include "tools/rescomp/ResCompiler.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
 
 #include "driver/settings/base/Res.h"
+#include "platform/modules/module_loader.h"
+#include "platform/text/wide_string.h"
+#include "platform/ui/control_messages.h"
+#include "platform/ui/dialog.h"
 
 namespace {
 
@@ -76,6 +84,181 @@ TEST(ResModule, MalformedFilesAreRefused) {
   WCHAR buffer[4];
   EXPECT_EQ(ResLoadString(nullptr, 1, buffer, 4), 0);
   EXPECT_EQ(buffer[0], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A BMP file of a 2 x 1 24-bit picture, and an ICO file of one 16 x 16 image.
+std::vector<std::uint8_t> SmallBmp() {
+  std::vector<std::uint8_t> f = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+                                 40,  0,   0,  0, 2, 0, 0, 0, 1, 0, 0,  0, 1, 0, 24, 0};
+  f.resize(62, 0);
+  f[54] = 0xFF;
+  return f;
+}
+
+std::vector<std::uint8_t> SmallIco() {
+  std::vector<std::uint8_t> f = {0, 0,  1, 0, 1, 0, 16, 16, 0, 0, 1,
+                                 0, 32, 0, 4, 0, 0, 0,  22, 0, 0, 0};
+  f.insert(f.end(), {1, 2, 3, 4});
+  return f;
+}
+
+ResFileReader Files(std::map<std::string, std::vector<std::uint8_t>> files) {
+  return [files](const std::string& path, std::vector<std::uint8_t>* bytes) {
+    auto it = files.find(path);
+    if (it == files.end()) return false;
+    *bytes = it->second;
+    return true;
+  };
+}
+
+const char* kZoomDialog = R"src(# the zoom dialog
+DIALOG 130 0 0 186 95
+  CAPTION "Zoom setting"
+  STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT
+  FONT 9 "MS Shell Dlg"
+  CONTROL 1075 "Button" "Zoom" BS_GROUPBOX 7 7 100 80
+  CONTROL 1069 "Button" "25%(&1)" BS_AUTORADIOBUTTON|WS_GROUP|WS_TABSTOP 14 20 60 10
+  CONTROL 1000 "Edit" "" ES_LEFT | WS_TABSTOP | 0x80 | NOT WS_VISIBLE 110 20 40 12
+  CONTROL 1 "Button" "OK" BS_DEFPUSHBUTTON | WS_TABSTOP 129 74 50 14
+END
+)src";
+
+TEST(ResCompiler, DialogTemplatesLoadWithTheirControls) {
+  const ResCompileResult r =
+      ResCompile({{"d.txt", kZoomDialog}, {"s.txt", "130 \"a string of the same id\"\n"}});
+  ASSERT_TRUE(r.ok) << r.error;
+  char folder[] = "/tmp/krt_rescomp_XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/Ivrel.krs";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(r.bytes.data()),
+             static_cast<std::streamsize>(r.bytes.size()));
+  HMODULE module = LoadLibraryExW(platform::utf8_to_utf16(path).c_str(), nullptr,
+                                  LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(module, nullptr);
+  WCHAR text[40];
+  EXPECT_EQ(LoadStringW(module, 130, text, 40), 23);
+  EXPECT_EQ(std::u16string(text), u"a string of the same id");
+  HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(130), nullptr, nullptr, 0);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(platform::window_text(dialog), u"Zoom setting");
+  struct Want {
+    int id;
+    std::u16string class_name;
+    std::u16string text;
+    DWORD style;
+    RECT pixels;  // in the dialog's client area
+  };
+  const Want want[] = {
+      {1075, u"Button", u"Zoom", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, {11, 11, 161, 141}},
+      {1069,
+       u"Button",
+       u"25%(&1)",
+       WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP,
+       {21, 33, 111, 49}},
+      {1000, u"Edit", u"", WS_CHILD | ES_LEFT | WS_TABSTOP | 0x80, {165, 33, 225, 53}},
+      {1,
+       u"Button",
+       u"OK",
+       WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP,
+       {194, 120, 269, 143}},
+  };
+  HWND control = GetWindow(dialog, GW_CHILD);
+  for (const Want& w : want) {
+    SCOPED_TRACE(w.id);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(GetDlgCtrlID(control), w.id);
+    WCHAR name[32];
+    ASSERT_GT(GetClassNameW(control, name, 32), 0);
+    EXPECT_EQ(std::u16string(name), w.class_name);
+    EXPECT_EQ(platform::window_text(control), w.text);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrW(control, GWL_STYLE)), w.style);
+    RECT rc;
+    GetWindowRect(control, &rc);
+    POINT corners[2] = {{rc.left, rc.top}, {rc.right, rc.bottom}};
+    MapWindowPoints(nullptr, dialog, corners, 2);
+    EXPECT_EQ(corners[0].x, w.pixels.left);
+    EXPECT_EQ(corners[0].y, w.pixels.top);
+    EXPECT_EQ(corners[1].x, w.pixels.right);
+    EXPECT_EQ(corners[1].y, w.pixels.bottom);
+    control = GetWindow(control, GW_HWNDNEXT);
+  }
+  EXPECT_EQ(control, nullptr);
+  DestroyWindow(dialog);
+  FreeLibrary(module);
+  ::unlink(path.c_str());
+  ::rmdir(folder);
+}
+
+TEST(ResCompiler, BitmapsAndIconsComeFromTheirFiles) {
+  const ResCompileResult r =
+      ResCompile({{"res/pics.txt", "BITMAP 134 \"tool.bmp\"\nICON 252 \"/abs/off.ico\"\n"}},
+                 Files({{"res/tool.bmp", SmallBmp()}, {"/abs/off.ico", SmallIco()}}));
+  ASSERT_TRUE(r.ok) << r.error;
+  std::uint32_t count = 0;
+  ASSERT_TRUE(platform::check_resource_file(r.bytes.data(), r.bytes.size(), &count));
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  ASSERT_TRUE(platform::find_resource(r.bytes.data(), count, kResTypeBitmap, 134, &data, &size));
+  const std::vector<std::uint8_t> bmp = SmallBmp();
+  EXPECT_EQ(std::vector<std::uint8_t>(data, data + size),
+            std::vector<std::uint8_t>(bmp.begin() + 14, bmp.end()));
+  ASSERT_TRUE(platform::find_resource(r.bytes.data(), count, kResTypeIcon, 252, &data, &size));
+  EXPECT_EQ(std::vector<std::uint8_t>(data, data + size), SmallIco());
+}
+
+TEST(ResCompiler, MalformedLinesAreReportedWithTheirLine) {
+  std::vector<std::uint8_t> bad_bmp = SmallBmp();
+  bad_bmp[10] = 200;  // bits beyond the file
+  std::vector<std::uint8_t> bad_ico = SmallIco();
+  bad_ico[14] = 0x40;  // image larger than the file
+  const ResFileReader files =
+      Files({{"ok.bmp", SmallBmp()}, {"bad.bmp", bad_bmp}, {"bad.ico", bad_ico}});
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"DIALOG 5 0 0 10\nEND\n", "s:1: DIALOG needs more"},
+      {"DIALOG 0 0 0 10 10\nEND\n", "s:1: dialog id 1-65535 expected"},
+      {"DIALOG 5 0 0 10 10\n  CONTROL 1 \"Edit\" \"\" 0 0 10 10\nEND\n",
+       "s:2: CONTROL needs an id, class, text, style and rectangle"},
+      {"DIALOG 5 0 0 10 10\n\n  CONTROL 1 \"Edit\" \"\" WS_NOSUCH 0 0 10 10\nEND\n",
+       "s:3: unknown style \"WS_NOSUCH\""},
+      {"DIALOG 5 0 0 10 10\n  CONTROL 1 \"Edit\" \"\" WS_GROUP WS_TABSTOP 0 0 10\nEND\n",
+       "s:2: control x expected"},
+      {"DIALOG 5 0 0 10 10\n  CONTROL 1 \"Edit\" \"\" WS_GROUP WS_TABSTOP 0 0 10 10\nEND\n",
+       "s:2: \"|\" expected between styles"},
+      {"DIALOG 5 0 0 10 10\n  CONTROL 1 \"\" \"\" WS_GROUP 0 0 10 10\nEND\n",
+       "s:2: control class expected"},
+      {"DIALOG 5 0 0 10 10\n  CONTROL 1 \"Edit\" \"\" WS_GROUP | 0 0 10 10\nEND\n",
+       "s:2: style expected after \"|\""},
+      {"DIALOG 5 0 0 10 10\n  CONTROL 1 \"Edit\" \"\" WS_GROUP 0 0 -1 10\nEND\n",
+       "s:2: control width expected"},
+      {"DIALOG 5 0 0 10 10\n  FONT 0 \"x\"\nEND\n", "s:2: font size 1-72 expected"},
+      {"DIALOG 5 0 0 10 10\n  CAPTION bare\nEND\n", "s:2: text in quotes expected"},
+      {"DIALOG 5 0 0 10 10\n  MENU 3\nEND\n",
+       "s:2: CAPTION, STYLE, EXSTYLE, FONT, CONTROL or END expected"},
+      {"DIALOG 5 0 0 10 10\n  CAPTION \"x\"\n", "s:1: dialog without END"},
+      {"DIALOG 5 0 0 10 10\nEND\nDIALOG 5 0 0 10 10\nEND\n", "s:4: dialog 5 is defined twice"},
+      {"BITMAP 7 \"missing.bmp\"\n", "s:1: cannot read missing.bmp"},
+      {"BITMAP 7 \"bad.bmp\"\n", "s:1: malformed BMP file"},
+      {"BITMAP 7 \"bad.ico\"\n", "s:1: not a BMP file"},
+      {"ICON 7 \"bad.ico\"\n", "s:1: malformed ICO file"},
+      {"ICON 7 \"ok.bmp\"\n", "s:1: not an ICO file"},
+      {"BITMAP 7 ok.bmp\n", "s:1: file name in quotes expected"},
+      {"BITMAP 7 \"ok.bmp\"\nBITMAP 7 \"ok.bmp\"\n", "s:2: bitmap 7 is defined twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ResCompileResult r = ResCompile({{"s", c.text}}, files);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, c.error);
+  }
 }
 
 }  // namespace

@@ -1,27 +1,27 @@
-// The driver's resource file ("Ivrel.krs"): a container of resources only,
-// loaded as data and never run. It holds strings by id (UTF-16) and, for the
-// user interface, bitmaps and dialog templates. The layout:
-//   "KRES", u16 format 1, u16 0, u32 count,
-//   count x {u16 type; u16 0; u32 id; u32 offset; u32 size}, sorted by type and id,
-//   then the resource bytes. Numbers are little-endian.
-// The resource compiler (tools/rescomp) writes it from text sources.
+// The driver's resource file ("Ivrel.krs"), read by the settings core. The
+// container and its checks belong to the platform layer
+// (platform/modules/resource_file.h), which also serves it to LoadStringW and
+// FindResourceW when the file is loaded as a data module; these calls forward
+// to it. The resource compiler (tools/rescomp) writes it from text sources.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/modules/resource_file.h"
 #include "platform/win/win_types.h"
 
 struct ResModule;
 
-inline constexpr std::uint16_t kResString = 6;  // a UTF-16 text without terminator
-inline constexpr std::uint16_t kResBitmap = 2;
-inline constexpr std::uint16_t kResDialog = 5;
+inline constexpr std::uint16_t kResString = kResTypeString;  // UTF-16 without terminator
+inline constexpr std::uint16_t kResBitmap = kResTypeBitmap;
+inline constexpr std::uint16_t kResIcon = kResTypeIcon;
+inline constexpr std::uint16_t kResDialog = kResTypeDialog;
 
-inline constexpr char kResMagic[4] = {'K', 'R', 'E', 'S'};
-inline constexpr std::size_t kResHeaderSize = 12;
-inline constexpr std::size_t kResEntrySize = 16;
-inline constexpr std::size_t kResMaxFileSize = 64u << 20;
+using platform::kResEntrySize;
+using platform::kResHeaderSize;
+using platform::kResMagic;
+using platform::kResMaxFileSize;
 
 // Loads a resource file; null when it is missing or malformed.
 ResModule* ResLoadModule(const WCHAR* path);

@@ -1,0 +1,212 @@
+#include "platform/ui/agent_script.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/text/line_tokens.h"
+#include "platform/text/wide_string.h"
+#include "platform/ui/control_messages.h"
+#include "platform/ui/message_box.h"
+
+namespace platform {
+namespace {
+
+struct ScriptError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+using Token = LineToken;
+
+std::vector<Token> split(const std::string& line) {
+  std::vector<Token> out;
+  if (!split_line(line, "", &out)) throw ScriptError("unterminated text");
+  return out;
+}
+
+bool to_int(const std::string& s, int* v) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  const long n = std::strtol(s.c_str(), &end, 0);
+  if (*end != 0 || n < -2147483647L || n > 2147483647L) return false;
+  *v = static_cast<int>(n);
+  return true;
+}
+
+int number(const Token& t, const char* what) {
+  int v;
+  if (t.quoted || !to_int(t.text, &v)) throw ScriptError(std::string(what) + " expected");
+  return v;
+}
+
+std::u16string wide(const Token& t) {
+  bool malformed = false;
+  std::u16string w = utf8_to_utf16(t.text, &malformed);
+  if (malformed) throw ScriptError("text is not UTF-8");
+  return w;
+}
+
+struct Name {
+  const char* name;
+  int value;
+};
+
+int named(const Token& t, const Name* table, std::size_t n, const char* what) {
+  int v;
+  if (!t.quoted && to_int(t.text, &v)) return v;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!t.quoted && t.text == table[i].name) return table[i].value;
+  throw ScriptError(std::string("unknown ") + what + " \"" + t.text + "\"");
+}
+
+constexpr Name kAnswers[] = {
+    {"IDOK", IDOK},       {"IDCANCEL", IDCANCEL},     {"IDABORT", IDABORT},
+    {"IDRETRY", IDRETRY}, {"IDIGNORE", IDIGNORE},     {"IDYES", IDYES},
+    {"IDNO", IDNO},       {"IDTRYAGAIN", IDTRYAGAIN}, {"IDCONTINUE", IDCONTINUE}};
+constexpr Name kKeys[] = {{"TAB", VK_TAB},       {"RETURN", VK_RETURN}, {"ENTER", VK_RETURN},
+                          {"ESCAPE", VK_ESCAPE}, {"SPACE", VK_SPACE},   {"PRIOR", VK_PRIOR},
+                          {"PAGEUP", VK_PRIOR},  {"NEXT", VK_NEXT},     {"PAGEDOWN", VK_NEXT},
+                          {"END", VK_END},       {"HOME", VK_HOME},     {"LEFT", VK_LEFT},
+                          {"UP", VK_UP},         {"RIGHT", VK_RIGHT},   {"DOWN", VK_DOWN},
+                          {"DELETE", VK_DELETE}, {"BACK", VK_BACK},     {"F1", VK_F1}};
+constexpr Name kScrollCodes[] = {{"LINEUP", SB_LINEUP},    {"LINEDOWN", SB_LINEDOWN},
+                                 {"PAGEUP", SB_PAGEUP},    {"PAGEDOWN", SB_PAGEDOWN},
+                                 {"THUMB", SB_THUMBTRACK}, {"TOP", SB_TOP},
+                                 {"BOTTOM", SB_BOTTOM}};
+
+void need(const std::vector<Token>& t, std::size_t low, std::size_t high) {
+  if (t.size() < low) throw ScriptError("\"" + t[0].text + "\" needs more arguments");
+  if (t.size() > high) throw ScriptError("too many arguments to \"" + t[0].text + "\"");
+}
+
+// A line given as #N (an index) or as a text.
+void line_arg(const Token& t, AgentStep* step) {
+  int v;
+  if (!t.quoted && t.text.size() > 1 && t.text[0] == '#' && to_int(t.text.substr(1), &v) &&
+      v >= 0) {
+    step->number = v;
+  } else if (t.quoted) {
+    step->text = wide(t);
+  } else {
+    throw ScriptError("a line as #N or as a text expected");
+  }
+}
+
+AgentStep parse_step(const std::vector<Token>& t) {
+  const std::string& verb = t[0].text;
+  AgentStep s;
+  if (verb == "enter" || verb == "escape" || verb == "tab" || verb == "backtab") {
+    need(t, 1, 1);
+    if (verb == "enter") return AgentStep::enter();
+    if (verb == "escape") return AgentStep::escape();
+    return AgentStep::tab(verb == "backtab");
+  }
+  if (verb == "set" || verb == "type") {
+    need(t, 3, 3);
+    if (!t[2].quoted) throw ScriptError("text in quotes expected");
+    return verb == "set" ? AgentStep::set_text(number(t[1], "control id"), wide(t[2]))
+                         : AgentStep::type(number(t[1], "control id"), wide(t[2]));
+  }
+  if (verb == "focus" || verb == "click") {
+    need(t, 2, 2);
+    return verb == "focus" ? AgentStep::focus(number(t[1], "control id"))
+                           : AgentStep::click(number(t[1], "control id"));
+  }
+  if (verb == "choose" || verb == "dblclick") {
+    need(t, 3, 3);
+    s.kind = verb == "choose" ? StepKind::kChoose : StepKind::kDoubleClick;
+    s.control = number(t[1], "control id");
+    line_arg(t[2], &s);
+    return s;
+  }
+  if (verb == "key") {
+    need(t, 2, 3);
+    if (t.size() == 3)
+      return AgentStep::key(number(t[1], "control id"),
+                            static_cast<UINT>(named(t[2], kKeys, std::size(kKeys), "key")));
+    return AgentStep::key(0, static_cast<UINT>(named(t[1], kKeys, std::size(kKeys), "key")));
+  }
+  if (verb == "spin") {
+    need(t, 3, 3);
+    return AgentStep::spin(number(t[1], "control id"), number(t[2], "step count"));
+  }
+  if (verb == "track") {
+    need(t, 3, 3);
+    int v;
+    if (!t[2].quoted && to_int(t[2].text, &v))
+      return AgentStep::track(number(t[1], "control id"), TB_THUMBTRACK, v);
+    const int code = named(t[2], kScrollCodes, std::size(kScrollCodes), "trackbar move");
+    return AgentStep::track(number(t[1], "control id"), static_cast<WORD>(code), 0);
+  }
+  if (verb == "scroll") {
+    need(t, 3, 4);
+    const int code = named(t[2], kScrollCodes, std::size(kScrollCodes), "scroll code");
+    if ((code == SB_THUMBTRACK) != (t.size() == 4))
+      throw ScriptError(code == SB_THUMBTRACK ? "THUMB needs a position"
+                                              : "only THUMB takes a position");
+    return AgentStep::scroll(number(t[1], "control id"), static_cast<WORD>(code),
+                             t.size() == 4 ? number(t[3], "position") : 0);
+  }
+  throw ScriptError("unknown step \"" + verb + "\"");
+}
+
+}  // namespace
+
+bool parse_agent_script(std::string_view text, std::vector<DialogScript>* dialogs,
+                        std::vector<int>* answers, std::string* error) {
+  std::vector<DialogScript> out_dialogs;
+  std::vector<int> out_answers;
+  int number_of_line = 0;
+  try {
+    DialogScript* open = nullptr;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+      std::size_t eol = text.find('\n', at);
+      if (eol == std::string_view::npos) eol = text.size();
+      const std::string line(text.substr(at, eol - at));
+      at = eol + 1;
+      ++number_of_line;
+      const std::vector<Token> t = split(line);
+      if (t.empty()) continue;
+      if (t[0].quoted) throw ScriptError("a command expected");
+      const std::string& verb = t[0].text;
+      if (open == nullptr) {
+        if (verb == "answer") {
+          need(t, 2, 2);
+          out_answers.push_back(named(t[1], kAnswers, std::size(kAnswers), "answer"));
+        } else if (verb == "dialog") {
+          need(t, 2, 2);
+          DialogScript d;
+          if (t[1].quoted) {
+            d.caption = wide(t[1]);
+          } else {
+            d.template_id = number(t[1], "dialog id or caption");
+            if (d.template_id <= 0) throw ScriptError("dialog id above 0 expected");
+          }
+          out_dialogs.push_back(std::move(d));
+          open = &out_dialogs.back();
+        } else {
+          throw ScriptError("\"answer\" or \"dialog\" expected");
+        }
+      } else if (verb == "end") {
+        need(t, 1, 1);
+        open = nullptr;
+      } else {
+        open->steps.push_back(parse_step(t));
+      }
+    }
+    if (open != nullptr) {
+      number_of_line = 0;
+      throw ScriptError("\"end\" missing at the end of the script");
+    }
+  } catch (const ScriptError& e) {
+    if (error != nullptr)
+      *error = number_of_line > 0 ? "line " + std::to_string(number_of_line) + ": " + e.what()
+                                  : e.what();
+    return false;
+  }
+  if (dialogs != nullptr) *dialogs = std::move(out_dialogs);
+  if (answers != nullptr) *answers = std::move(out_answers);
+  return true;
+}
+
+}  // namespace platform

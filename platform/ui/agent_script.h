@@ -1,0 +1,32 @@
+// The text form of user-agent scripts, one command a line, "#" to the end of
+// a line is a comment, texts in double quotes (UTF-8; \" \\ and \n escaped):
+//   answer IDYES                  next message box answer (a name or a number)
+//   dialog 130                    steps for the next dialog with template 130,
+//   dialog "Zoom setting"         or with that caption, up to "end":
+//     set 1000 "150"              set a control's text
+//     type 1000 "150"             type it, one character at a time
+//     focus 1000 | click 1074
+//     choose 1032 "Letter"        a list or combo line by text, or
+//     choose 1032 #2              by index
+//     dblclick 1032 #2
+//     key 1032 DOWN | key TAB     a key (on a control, or on the focus)
+//     spin 1010 -2                up-down steps
+//     track 1020 35 | track 1020 PAGEDOWN
+//     scroll 1030 LINEDOWN | scroll 1030 THUMB 5
+//     enter | escape | tab | backtab
+//   end
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/user_agent.h"
+
+namespace platform {
+
+// False with "line N: message" in `error` for a malformed script.
+bool parse_agent_script(std::string_view text, std::vector<DialogScript>* dialogs,
+                        std::vector<int>* answers, std::string* error);
+
+}  // namespace platform
