@@ -1,0 +1,153 @@
+#include "raster/geometry/RstScaleHeight0D.h"
+
+#include <cstring>
+#include <new>
+
+#include "raster/core/RstCreateEnd.h"
+#include "raster/core/RstHeader.h"
+#include "raster/geometry/RstScaleConventions.h"
+
+namespace {
+
+bool line_form_ok(const RstHeader& h) {
+  return h.encode_type == RstEncodeType::kRaw || h.encode_type == RstEncodeType::kRunLength ||
+         h.encode_type == RstEncodeType::kRunLengthN;
+}
+
+// The create of one direction: `enlarge` takes heights above the source's,
+// else below.
+template <class Make>
+RstRead* create_direction(RstRead* node, uint32_t height, bool enlarge, const char* text,
+                          Make make) {
+  RstCreateGuard guard(node);
+  if (!node || height == 0) {
+    rst_report(RST_STATUS_BAD_ARGUMENT, text);
+    return nullptr;
+  }
+  const RstHeader h(*node);
+  if (enlarge ? h.height >= height : h.height <= height) {
+    rst_report(RST_STATUS_BAD_ARGUMENT, text);
+    return nullptr;
+  }
+  if (!line_form_ok(h)) {
+    rst_report(RST_STATUS_BAD_LINK, text);
+    return nullptr;
+  }
+  if (!rst_scale_size_ok(h.height) || !rst_scale_size_ok(height)) {
+    rst_report(RST_STATUS_BAD_ARGUMENT, text);
+    return nullptr;
+  }
+  if (node->line_bytes() == 0) {
+    rst_report(RST_STATUS_BAD_LINK, text);
+    return nullptr;
+  }
+  return rst_create_end(static_cast<RstRead*>(make()), guard);
+}
+
+}  // namespace
+
+RstRead* RstScaleHeight0D::create(RstRead* input, uint32_t height, int anchor_top) {
+  static const char* const kText = "RstScaleHeight0D::create()";
+  RstCreateGuard guard(input);
+  if (!input || height == 0) {
+    rst_report(RST_STATUS_BAD_ARGUMENT, kText);
+    return nullptr;
+  }
+  const RstHeader h(*input);
+  if (!line_form_ok(h)) {
+    rst_report(RST_STATUS_BAD_LINK, kText);
+    return nullptr;
+  }
+  if (h.height == height) {
+    guard.commit();
+    return input;
+  }
+  if (!rst_scale_size_ok(h.height) || !rst_scale_size_ok(height)) {
+    rst_report(RST_STATUS_BAD_ARGUMENT, kText);
+    return nullptr;
+  }
+  RstRead* made = h.height < height ? RstScaleHeight0DE::create(input, height, anchor_top)
+                                    : RstScaleHeight0DR::create(input, height, anchor_top);
+  return rst_create_end_inner(made, guard);
+}
+
+RstRead* RstScaleHeight0DE::create(RstRead* input, uint32_t height, int anchor_top) {
+  return create_direction(input, height, true, "RstScaleHeight0DE::create()", [&] {
+    return new (std::nothrow) RstScaleHeight0DE(input, height, anchor_top);
+  });
+}
+
+RstRead* RstScaleHeight0DR::create(RstRead* input, uint32_t height, int anchor_top) {
+  return create_direction(input, height, false, "RstScaleHeight0DR::create()", [&] {
+    return new (std::nothrow) RstScaleHeight0DR(input, height, anchor_top);
+  });
+}
+
+RstRead* rst_scale_height_nn(RstRead* input, uint32_t height) {
+  return RstScaleHeight0D::create(input, height, 0);
+}
+
+RstScaleHeight0D::RstScaleHeight0D(RstRead* input, uint32_t height, int anchor_top)
+    : RstScaleHeight(input, height), anchor_top_(anchor_top) {
+  prime_window();
+}
+
+void RstScaleHeight0D::prime_window() {
+  step_ = source_height_ * 4096u / target_height_;
+  position_ = anchor_top_ != 0 ? 0 : static_cast<int32_t>(step_ / 2);
+}
+
+unsigned RstScaleHeight0D::skip(unsigned n) {
+  for (unsigned k = 0; k < n; ++k) {
+    if (!deliver()) return k;
+    position_ += static_cast<int32_t>(step_);
+  }
+  return n;
+}
+
+bool RstScaleHeight0D::skip_to_position() {
+  const auto want = static_cast<uint32_t>(position_ >> 12);
+  if (want <= lines_read_) return true;
+  const uint32_t passed = link()->skip(want - lines_read_);
+  lines_read_ += passed;
+  return lines_read_ == want;
+}
+
+bool RstScaleHeight0DE::initiate() {
+  held_.reset(new (std::nothrow) uint8_t[line_bytes_]);
+  if (!held_) {
+    rst_report(RST_STATUS_NO_MEMORY, "RstScaleHeight0DE::initiate()");
+    return false;
+  }
+  return true;
+}
+
+unsigned RstScaleHeight0DE::read(void* line) {
+  if (!deliver()) return 0;
+  if (static_cast<uint32_t>(position_ >> 12) < lines_read_) {
+    // The line was read before, and kept since this target line repeats it.
+    std::memcpy(line, held_.get(), held_length_);
+  } else {
+    if (!skip_to_position()) return 0;
+    const unsigned n = link()->read(line);
+    if (n == 0) return 0;
+    held_length_ = n < line_bytes_ ? n : line_bytes_;
+    ++lines_read_;
+    const int64_t next = int64_t{position_} + step_;
+    if (static_cast<uint32_t>(next >> 12) < lines_read_) {
+      std::memcpy(held_.get(), line, held_length_);
+    }
+  }
+  position_ += static_cast<int32_t>(step_);
+  return held_length_;
+}
+
+unsigned RstScaleHeight0DR::read(void* line) {
+  if (!deliver()) return 0;
+  if (!skip_to_position()) return 0;
+  const unsigned n = link()->read(line);
+  if (n == 0) return 0;
+  ++lines_read_;
+  position_ += static_cast<int32_t>(step_);
+  return n;
+}
