@@ -24,6 +24,80 @@ inline constexpr bool rst_scale_size_ok(int64_t size) {
 // 32).
 inline constexpr int64_t rst_scale_abs(int64_t width) { return width < 0 ? -width : width; }
 
+// The raw pixel forms the per-depth scalers take: 1 bit x 1 sample, and
+// 8 bits x 1, 3 or 4 samples.
+enum class RstScaleDepth { kOther, kBit, kGrey, kRgb, kRgba };
+
+inline RstScaleDepth rst_scale_depth(const RstHeader& h) {
+  if (h.encode_type != RstEncodeType::kRaw) return RstScaleDepth::kOther;
+  if (h.bits_per_sample == 1) {
+    return h.samples_per_pixel == 1 ? RstScaleDepth::kBit : RstScaleDepth::kOther;
+  }
+  if (h.bits_per_sample != 8) return RstScaleDepth::kOther;
+  switch (h.samples_per_pixel) {
+    case 1:
+      return RstScaleDepth::kGrey;
+    case 3:
+      return RstScaleDepth::kRgb;
+    case 4:
+      return RstScaleDepth::kRgba;
+    default:
+      return RstScaleDepth::kOther;
+  }
+}
+
+// True for 1 bit x 1 sample run-length lines.
+inline bool rst_scale_bit_runs(const RstHeader& h) {
+  return h.encode_type == RstEncodeType::kRunLength && h.bits_per_sample == 1 &&
+         h.samples_per_pixel == 1;
+}
+
+// True for raw lines and run-length lines (encode types 0, 15 and 16): the
+// line forms a scaler can pass on as opaque blocks of bytes.
+inline bool rst_scale_line_blocks(const RstHeader& h) {
+  return h.encode_type == RstEncodeType::kRaw || h.encode_type == RstEncodeType::kRunLength ||
+         h.encode_type == RstEncodeType::kRunLengthN;
+}
+
+// True when the node's lines hold whole raw rows of its header: a scaler
+// that indexes a row or combines rows cannot take shorter ones.
+inline bool rst_scale_rows_fit(RstRead* node, const RstHeader& h) {
+  const unsigned bytes = node->line_bytes();
+  return bytes != 0 && bytes >= h.raw_line_bytes();
+}
+
+// Reports `code` with `text`; null, for a create to return.
+inline RstRead* rst_scale_refuse(int code, const char* text) {
+  rst_report(code, text);
+  return nullptr;
+}
+
+// A node just allocated for a create: null after reporting -1
+// "rst_create_end()" when the allocation failed.
+inline RstRead* rst_scale_made(RstRead* node) {
+  if (!node) rst_report(RST_STATUS_NO_MEMORY, "rst_create_end()");
+  return node;
+}
+
+// The steps every scaler create shares. It holds a create guard over the
+// input; a null input or an `argument` (size or factor) of 0 is -2 `text`;
+// when `unchanged(header)` the input itself comes back; otherwise
+// `make(header)` gives the node (through rst_scale_made), another create's
+// node or null after a report, and the node is initiated and the create
+// committed.
+template <class Unchanged, class Make>
+RstRead* rst_scale_create(RstRead* input, int64_t argument, const char* text, Unchanged unchanged,
+                          Make make) {
+  RstCreateGuard guard(input);
+  if (!input || argument == 0) return rst_scale_refuse(RST_STATUS_BAD_ARGUMENT, text);
+  const RstHeader h(*input);
+  if (unchanged(h)) {
+    guard.commit();
+    return input;
+  }
+  return rst_create_end_inner(make(h), guard);
+}
+
 // Chains one width scaler and one height scaler over `input` (not null): a
 // target height below the source height (compared unsigned) builds the
 // height scaler on the input and the width scaler on top, so the width

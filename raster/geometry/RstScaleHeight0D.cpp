@@ -9,66 +9,41 @@
 
 namespace {
 
-bool line_form_ok(const RstHeader& h) {
-  return h.encode_type == RstEncodeType::kRaw || h.encode_type == RstEncodeType::kRunLength ||
-         h.encode_type == RstEncodeType::kRunLengthN;
-}
-
 // The create of one direction: `enlarge` takes heights above the source's,
 // else below.
 template <class Make>
 RstRead* create_direction(RstRead* node, uint32_t height, bool enlarge, const char* text,
                           Make make) {
-  RstCreateGuard guard(node);
-  if (!node || height == 0) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, text);
-    return nullptr;
-  }
-  const RstHeader h(*node);
-  if (enlarge ? h.height >= height : h.height <= height) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, text);
-    return nullptr;
-  }
-  if (!line_form_ok(h)) {
-    rst_report(RST_STATUS_BAD_LINK, text);
-    return nullptr;
-  }
-  if (!rst_scale_size_ok(h.height) || !rst_scale_size_ok(height)) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, text);
-    return nullptr;
-  }
-  if (node->line_bytes() == 0) {
-    rst_report(RST_STATUS_BAD_LINK, text);
-    return nullptr;
-  }
-  return rst_create_end(static_cast<RstRead*>(make()), guard);
+  return rst_scale_create(
+      node, height, text, [](const RstHeader&) { return false; },
+      [&](const RstHeader& h) {
+        if (enlarge ? h.height >= height : h.height <= height) {
+          return rst_scale_refuse(RST_STATUS_BAD_ARGUMENT, text);
+        }
+        if (!rst_scale_line_blocks(h)) return rst_scale_refuse(RST_STATUS_BAD_LINK, text);
+        if (!rst_scale_size_ok(h.height) || !rst_scale_size_ok(height)) {
+          return rst_scale_refuse(RST_STATUS_BAD_ARGUMENT, text);
+        }
+        if (node->line_bytes() == 0) return rst_scale_refuse(RST_STATUS_BAD_LINK, text);
+        return rst_scale_made(make());
+      });
 }
 
 }  // namespace
 
 RstRead* RstScaleHeight0D::create(RstRead* input, uint32_t height, int anchor_top) {
   static const char* const kText = "RstScaleHeight0D::create()";
-  RstCreateGuard guard(input);
-  if (!input || height == 0) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kText);
-    return nullptr;
-  }
-  const RstHeader h(*input);
-  if (!line_form_ok(h)) {
-    rst_report(RST_STATUS_BAD_LINK, kText);
-    return nullptr;
-  }
-  if (h.height == height) {
-    guard.commit();
-    return input;
-  }
-  if (!rst_scale_size_ok(h.height) || !rst_scale_size_ok(height)) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kText);
-    return nullptr;
-  }
-  RstRead* made = h.height < height ? RstScaleHeight0DE::create(input, height, anchor_top)
-                                    : RstScaleHeight0DR::create(input, height, anchor_top);
-  return rst_create_end_inner(made, guard);
+  return rst_scale_create(
+      input, height, kText,
+      [&](const RstHeader& h) { return rst_scale_line_blocks(h) && h.height == height; },
+      [&](const RstHeader& h) {
+        if (!rst_scale_line_blocks(h)) return rst_scale_refuse(RST_STATUS_BAD_LINK, kText);
+        if (!rst_scale_size_ok(h.height) || !rst_scale_size_ok(height)) {
+          return rst_scale_refuse(RST_STATUS_BAD_ARGUMENT, kText);
+        }
+        return h.height < height ? RstScaleHeight0DE::create(input, height, anchor_top)
+                                 : RstScaleHeight0DR::create(input, height, anchor_top);
+      });
 }
 
 RstRead* RstScaleHeight0DE::create(RstRead* input, uint32_t height, int anchor_top) {

@@ -4,29 +4,22 @@
 
 #include "raster/core/RstCreateEnd.h"
 #include "raster/core/RstHeader.h"
+#include "raster/geometry/RstScaleConventions.h"
 
 RstRead* RstScaleHeightIAR::create(RstRead* input, uint32_t factor) {
   static const char* const kText = "RstScaleHeightIAR::create()";
-  RstCreateGuard guard(input);
-  if (!input || factor == 0) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kText);
-    return nullptr;
-  }
-  if (factor == 1) {
-    guard.commit();
-    return input;
-  }
-  const RstHeader h(*input);
-  if (factor > h.height || factor > kMaxFactor) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kText);
-    return nullptr;
-  }
-  if (h.colormap || h.bits_per_sample != 8 || h.encode_type != RstEncodeType::kRaw ||
-      input->line_bytes() == 0 || input->line_bytes() < h.raw_line_bytes()) {
-    rst_report(RST_STATUS_BAD_LINK, kText);
-    return nullptr;
-  }
-  return rst_create_end(new (std::nothrow) RstScaleHeightIAR(input, factor), guard);
+  return rst_scale_create(
+      input, factor, kText, [&](const RstHeader&) { return factor == 1; },
+      [&](const RstHeader& h) {
+        if (factor > h.height || factor > kMaxFactor) {
+          return rst_scale_refuse(RST_STATUS_BAD_ARGUMENT, kText);
+        }
+        if (h.colormap || h.bits_per_sample != 8 || h.encode_type != RstEncodeType::kRaw ||
+            !rst_scale_rows_fit(input, h)) {
+          return rst_scale_refuse(RST_STATUS_BAD_LINK, kText);
+        }
+        return rst_scale_made(new (std::nothrow) RstScaleHeightIAR(input, factor));
+      });
 }
 
 RstScaleHeightIAR::RstScaleHeightIAR(RstRead* input, uint32_t factor)

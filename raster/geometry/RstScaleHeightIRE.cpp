@@ -5,33 +5,21 @@
 
 #include "raster/core/RstCreateEnd.h"
 #include "raster/core/RstHeader.h"
+#include "raster/geometry/RstScaleConventions.h"
 
 RstRead* RstScaleHeightIRE::create(RstRead* input, uint32_t factor) {
   static const char* const kText = "RstScaleHeightIRE::create()";
-  RstCreateGuard guard(input);
-  if (!input || factor == 0) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kText);
-    return nullptr;
-  }
-  const RstHeader h(*input);
-  if (h.encode_type != RstEncodeType::kRaw && h.encode_type != RstEncodeType::kRunLength &&
-      h.encode_type != RstEncodeType::kRunLengthN) {
-    rst_report(RST_STATUS_BAD_LINK, kText);
-    return nullptr;
-  }
-  if (factor == 1) {
-    guard.commit();
-    return input;
-  }
-  if (h.height == 0 || uint64_t{h.height} * factor > UINT32_MAX) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kText);
-    return nullptr;
-  }
-  if (input->line_bytes() == 0) {
-    rst_report(RST_STATUS_BAD_LINK, kText);
-    return nullptr;
-  }
-  return rst_create_end(new (std::nothrow) RstScaleHeightIRE(input, factor), guard);
+  return rst_scale_create(
+      input, factor, kText,
+      [&](const RstHeader& h) { return rst_scale_line_blocks(h) && factor == 1; },
+      [&](const RstHeader& h) {
+        if (!rst_scale_line_blocks(h)) return rst_scale_refuse(RST_STATUS_BAD_LINK, kText);
+        if (h.height == 0 || uint64_t{h.height} * factor > UINT32_MAX) {
+          return rst_scale_refuse(RST_STATUS_BAD_ARGUMENT, kText);
+        }
+        if (input->line_bytes() == 0) return rst_scale_refuse(RST_STATUS_BAD_LINK, kText);
+        return rst_scale_made(new (std::nothrow) RstScaleHeightIRE(input, factor));
+      });
 }
 
 RstScaleHeightIRE::RstScaleHeightIRE(RstRead* input, uint32_t factor)

@@ -11,32 +11,20 @@ namespace {
 
 template <class Make>
 RstRead* create_group(RstRead* node, uint32_t height, const char* text, Make make) {
-  RstCreateGuard guard(node);
-  if (!node || height == 0) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, text);
-    return nullptr;
-  }
-  const RstHeader h(*node);
-  if (height == h.height) {
-    guard.commit();
-    return node;
-  }
-  if (h.encode_type != RstEncodeType::kRaw || h.bits_per_sample != 1 || h.samples_per_pixel != 1) {
-    rst_report(RST_STATUS_BAD_LINK, text);
-    return nullptr;
-  }
-  if (!rst_scale_size_ok(h.height) || !rst_scale_size_ok(height)) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, text);
-    return nullptr;
-  }
-  if (h.height < height) return rst_create_end_inner(rst_scale_height_nn(node, height), guard);
-  // Lines are combined whole: an input whose lines are shorter than a row
-  // cannot be.
-  if (node->line_bytes() == 0 || node->line_bytes() < h.raw_line_bytes()) {
-    rst_report(RST_STATUS_BAD_LINK, text);
-    return nullptr;
-  }
-  return rst_create_end(static_cast<RstRead*>(make()), guard);
+  return rst_scale_create(
+      node, height, text, [&](const RstHeader& h) { return height == h.height; },
+      [&](const RstHeader& h) {
+        if (rst_scale_depth(h) != RstScaleDepth::kBit) {
+          return rst_scale_refuse(RST_STATUS_BAD_LINK, text);
+        }
+        if (!rst_scale_size_ok(h.height) || !rst_scale_size_ok(height)) {
+          return rst_scale_refuse(RST_STATUS_BAD_ARGUMENT, text);
+        }
+        if (h.height < height) return rst_scale_height_nn(node, height);
+        // Lines are combined whole.
+        if (!rst_scale_rows_fit(node, h)) return rst_scale_refuse(RST_STATUS_BAD_LINK, text);
+        return rst_scale_made(make());
+      });
 }
 
 }  // namespace

@@ -12,51 +12,40 @@
 
 namespace {
 
-// The create of one variant; `make` builds the combining node, null for
-// nearest neighbour.
+// The create of one variant; `make` builds the node that combines a
+// reduction's groups, and nearest neighbour has none (`combines` false).
 template <class Make>
-RstRead* create_kind(RstRead* input, int height, const char* text, Make make) {
-  RstCreateGuard guard(input);
-  if (!input || height == 0) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, text);
-    return nullptr;
-  }
-  const RstHeader h(*input);
-  if (int64_t{height} == int64_t{h.height}) {
-    guard.commit();
-    return input;
-  }
-  if (h.encode_type != RstEncodeType::kRunLength || h.bits_per_sample != 1 ||
-      h.samples_per_pixel != 1) {
-    rst_report(RST_STATUS_BAD_LINK, text);
-    return nullptr;
-  }
-  if (!rst_scale_size_ok(height) || !rst_scale_size_ok(h.height) || !rst_scale_size_ok(h.width)) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, text);
-    return nullptr;
-  }
-  const auto target = static_cast<uint32_t>(height);
-  RstRead* made = target > h.height ? nullptr : make(target);
-  if (!made) return rst_create_end_inner(RstScaleHeight0D::create(input, target, 0), guard);
-  return rst_create_end(made, guard);
+RstRead* create_kind(RstRead* input, int height, const char* text, bool combines, Make make) {
+  return rst_scale_create(
+      input, height, text, [&](const RstHeader& h) { return int64_t{height} == int64_t{h.height}; },
+      [&](const RstHeader& h) -> RstRead* {
+        if (!rst_scale_bit_runs(h)) return rst_scale_refuse(RST_STATUS_BAD_LINK, text);
+        if (!rst_scale_size_ok(height) || !rst_scale_size_ok(h.height) ||
+            !rst_scale_size_ok(h.width)) {
+          return rst_scale_refuse(RST_STATUS_BAD_ARGUMENT, text);
+        }
+        const auto target = static_cast<uint32_t>(height);
+        if (combines && target < h.height) return rst_scale_made(make(target));
+        return RstScaleHeight0D::create(input, target, 0);
+      });
 }
 
 }  // namespace
 
 RstRead* RstScaleHeightRLEOR::create(RstRead* input, int height) {
-  return create_kind(input, height, "RstScaleHeightRLEOR::create()", [&](uint32_t h) {
+  return create_kind(input, height, "RstScaleHeightRLEOR::create()", true, [&](uint32_t h) {
     return new (std::nothrow) RstScaleHeightRLEOR(input, h, true);
   });
 }
 
 RstRead* RstScaleHeightRLEAND::create(RstRead* input, int height) {
-  return create_kind(input, height, "RstScaleHeightRLEAND::create()", [&](uint32_t h) {
+  return create_kind(input, height, "RstScaleHeightRLEAND::create()", true, [&](uint32_t h) {
     return new (std::nothrow) RstScaleHeightRLEAND(input, h, false);
   });
 }
 
 RstRead* RstScaleHeightRLENN::create(RstRead* input, int height) {
-  return create_kind(input, height, "RstScaleHeightRLENN::create()",
+  return create_kind(input, height, "RstScaleHeightRLENN::create()", false,
                      [](uint32_t) -> RstRead* { return nullptr; });
 }
 

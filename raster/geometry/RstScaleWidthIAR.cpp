@@ -4,80 +4,60 @@
 
 #include "raster/core/RstCreateEnd.h"
 #include "raster/core/RstHeader.h"
+#include "raster/geometry/RstScaleConventions.h"
 
 namespace {
 
 template <class Make>
-RstRead* create_depth(RstRead* node, uint32_t factor, uint32_t samples, bool check_colormap,
+RstRead* create_depth(RstRead* node, uint32_t factor, RstScaleDepth depth, bool check_colormap,
                       const char* text, Make make) {
-  RstCreateGuard guard(node);
-  if (!node || factor == 0) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, text);
-    return nullptr;
-  }
-  if (factor == 1) {
-    guard.commit();
-    return node;
-  }
-  const RstHeader h(*node);
-  if (factor > h.width || factor > RstScaleWidthIAR::kMaxFactor) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, text);
-    return nullptr;
-  }
-  if (h.bits_per_sample != 8 || h.samples_per_pixel != samples || (check_colormap && h.colormap) ||
-      h.encode_type != RstEncodeType::kRaw || !h.line_fits() ||
-      node->line_bytes() < h.raw_line_bytes()) {
-    rst_report(RST_STATUS_BAD_LINK, text);
-    return nullptr;
-  }
-  return rst_create_end(static_cast<RstRead*>(make()), guard);
+  return rst_scale_create(
+      node, factor, text, [&](const RstHeader&) { return factor == 1; },
+      [&](const RstHeader& h) {
+        if (factor > h.width || factor > RstScaleWidthIAR::kMaxFactor) {
+          return rst_scale_refuse(RST_STATUS_BAD_ARGUMENT, text);
+        }
+        if (rst_scale_depth(h) != depth || (check_colormap && h.colormap) || !h.line_fits() ||
+            !rst_scale_rows_fit(node, h)) {
+          return rst_scale_refuse(RST_STATUS_BAD_LINK, text);
+        }
+        return rst_scale_made(make());
+      });
 }
 
 }  // namespace
 
 RstRead* RstScaleWidthIAR::create(RstRead* input, uint32_t factor) {
   static const char* const kText = "RstScaleWidthIAR::create()";
-  RstCreateGuard guard(input);
-  if (!input || factor == 0) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kText);
-    return nullptr;
-  }
-  if (factor == 1) {
-    guard.commit();
-    return input;
-  }
-  const RstHeader h(*input);
-  if (factor > h.width) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kText);
-    return nullptr;
-  }
-  RstRead* made = nullptr;
-  const bool plain = !h.colormap && h.encode_type == RstEncodeType::kRaw && h.bits_per_sample == 8;
-  if (plain && h.samples_per_pixel == 1) {
-    made = RstScaleWidthIAR8::create(input, factor);
-  } else if (plain && h.samples_per_pixel == 3) {
-    made = RstScaleWidthIAR24::create(input, factor);
-  } else if (plain && h.samples_per_pixel == 4) {
-    made = RstScaleWidthIAR32::create(input, factor);
-  } else {
-    rst_report(RST_STATUS_BAD_LINK, kText);
-    return nullptr;
-  }
-  return rst_create_end_inner(made, guard);
+  return rst_scale_create(
+      input, factor, kText, [&](const RstHeader&) { return factor == 1; },
+      [&](const RstHeader& h) {
+        if (factor > h.width) return rst_scale_refuse(RST_STATUS_BAD_ARGUMENT, kText);
+        switch (h.colormap ? RstScaleDepth::kOther : rst_scale_depth(h)) {
+          case RstScaleDepth::kGrey:
+            return RstScaleWidthIAR8::create(input, factor);
+          case RstScaleDepth::kRgb:
+            return RstScaleWidthIAR24::create(input, factor);
+          case RstScaleDepth::kRgba:
+            return RstScaleWidthIAR32::create(input, factor);
+          default:
+            return rst_scale_refuse(RST_STATUS_BAD_LINK, kText);
+        }
+      });
 }
 
 RstRead* RstScaleWidthIAR8::create(RstRead* input, uint32_t factor) {
-  return create_depth(input, factor, 1, true, "RstScaleWidthIAR8::create()",
+  return create_depth(input, factor, RstScaleDepth::kGrey, true, "RstScaleWidthIAR8::create()",
                       [&] { return new (std::nothrow) RstScaleWidthIAR8(input, factor); });
 }
 
 RstRead* RstScaleWidthIAR24::create(RstRead* input, uint32_t factor) {
-  return create_depth(input, factor, 3, false, "RstScaleWidthIAR24::create()",
+  return create_depth(input, factor, RstScaleDepth::kRgb, false, "RstScaleWidthIAR24::create()",
                       [&] { return new (std::nothrow) RstScaleWidthIAR24(input, factor); });
 }
 
 RstRead* RstScaleWidthIAR32::create(RstRead* input, uint32_t factor) {
-  return create_depth(input, factor, 4, false, "RstScaleWidthIAR32::create()",
+  return create_depth(input, factor, RstScaleDepth::kRgba, false, "RstScaleWidthIAR32::create()",
                       [&] { return new (std::nothrow) RstScaleWidthIAR32(input, factor); });
 }
 

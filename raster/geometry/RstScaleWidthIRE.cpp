@@ -5,40 +5,26 @@
 
 #include "raster/core/RstCreateEnd.h"
 #include "raster/core/RstHeader.h"
+#include "raster/geometry/RstScaleConventions.h"
 
 namespace {
 
-// `samples` 8-bit samples, or 1 bit x 1 sample for 0.
 template <class Make>
-RstRead* create_depth(RstRead* node, uint32_t factor, uint32_t samples, const char* text,
+RstRead* create_depth(RstRead* node, uint32_t factor, RstScaleDepth depth, const char* text,
                       Make make) {
-  RstCreateGuard guard(node);
-  if (!node || factor == 0) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, text);
-    return nullptr;
-  }
-  if (factor == 1) {
-    guard.commit();
-    return node;
-  }
-  const RstHeader h(*node);
-  if (h.encode_type != RstEncodeType::kRaw || h.bits_per_sample != (samples == 0 ? 1u : 8u) ||
-      h.samples_per_pixel != (samples == 0 ? 1u : samples)) {
-    rst_report(RST_STATUS_BAD_LINK, text);
-    return nullptr;
-  }
-  RstHeader out = h;
-  const uint64_t width = uint64_t{h.width} * factor;
-  out.width = static_cast<uint32_t>(width);
-  if (h.width == 0 || width > UINT32_MAX || !out.line_fits()) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, text);
-    return nullptr;
-  }
-  if (node->line_bytes() < h.raw_line_bytes()) {
-    rst_report(RST_STATUS_BAD_LINK, text);
-    return nullptr;
-  }
-  return rst_create_end(static_cast<RstRead*>(make()), guard);
+  return rst_scale_create(
+      node, factor, text, [&](const RstHeader&) { return factor == 1; },
+      [&](const RstHeader& h) {
+        if (rst_scale_depth(h) != depth) return rst_scale_refuse(RST_STATUS_BAD_LINK, text);
+        RstHeader out = h;
+        const uint64_t width = uint64_t{h.width} * factor;
+        out.width = static_cast<uint32_t>(width);
+        if (h.width == 0 || width > UINT32_MAX || !out.line_fits()) {
+          return rst_scale_refuse(RST_STATUS_BAD_ARGUMENT, text);
+        }
+        if (!rst_scale_rows_fit(node, h)) return rst_scale_refuse(RST_STATUS_BAD_LINK, text);
+        return rst_scale_made(make());
+      });
 }
 
 // Sets bits [a, b) of `out` (b > a).
@@ -60,50 +46,41 @@ void set_bits(uint8_t* out, uint64_t a, uint64_t b) {
 
 RstRead* RstScaleWidthIRE::create(RstRead* input, uint32_t factor) {
   static const char* const kText = "RstScaleWidthIRE::create()";
-  RstCreateGuard guard(input);
-  if (!input || factor == 0) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kText);
-    return nullptr;
-  }
-  if (factor == 1) {
-    guard.commit();
-    return input;
-  }
-  const RstHeader h(*input);
-  const bool raw = h.encode_type == RstEncodeType::kRaw;
-  RstRead* made = nullptr;
-  if (raw && h.bits_per_sample == 1 && h.samples_per_pixel == 1) {
-    made = RstScaleWidthIRE1::create(input, factor);
-  } else if (raw && h.bits_per_sample == 8 && h.samples_per_pixel == 1) {
-    made = RstScaleWidthIRE8::create(input, factor);
-  } else if (raw && h.bits_per_sample == 8 && h.samples_per_pixel == 3) {
-    made = RstScaleWidthIRE24::create(input, factor);
-  } else if (raw && h.bits_per_sample == 8 && h.samples_per_pixel == 4) {
-    made = RstScaleWidthIRE32::create(input, factor);
-  } else {
-    rst_report(RST_STATUS_BAD_LINK, kText);
-    return nullptr;
-  }
-  return rst_create_end_inner(made, guard);
+  return rst_scale_create(
+      input, factor, kText, [&](const RstHeader&) { return factor == 1; },
+      [&](const RstHeader& h) {
+        switch (rst_scale_depth(h)) {
+          case RstScaleDepth::kBit:
+            return RstScaleWidthIRE1::create(input, factor);
+          case RstScaleDepth::kGrey:
+            return RstScaleWidthIRE8::create(input, factor);
+          case RstScaleDepth::kRgb:
+            return RstScaleWidthIRE24::create(input, factor);
+          case RstScaleDepth::kRgba:
+            return RstScaleWidthIRE32::create(input, factor);
+          default:
+            return rst_scale_refuse(RST_STATUS_BAD_LINK, kText);
+        }
+      });
 }
 
 RstRead* RstScaleWidthIRE1::create(RstRead* input, uint32_t factor) {
-  return create_depth(input, factor, 0, "RstScaleWidthIRE1::create()",
+  return create_depth(input, factor, RstScaleDepth::kBit, "RstScaleWidthIRE1::create()",
                       [&] { return new (std::nothrow) RstScaleWidthIRE1(input, factor); });
 }
 
 RstRead* RstScaleWidthIRE8::create(RstRead* input, uint32_t factor) {
-  return create_depth(input, factor, 1, "RstScaleWidthIRE8::create()",
+  return create_depth(input, factor, RstScaleDepth::kGrey, "RstScaleWidthIRE8::create()",
                       [&] { return new (std::nothrow) RstScaleWidthIRE8(input, factor); });
 }
 
 RstRead* RstScaleWidthIRE24::create(RstRead* input, uint32_t factor) {
-  return create_depth(input, factor, 3, "RstScaleWidthIRE24::create()",
+  return create_depth(input, factor, RstScaleDepth::kRgb, "RstScaleWidthIRE24::create()",
                       [&] { return new (std::nothrow) RstScaleWidthIRE24(input, factor); });
 }
 
 RstRead* RstScaleWidthIRE32::create(RstRead* input, uint32_t factor) {
-  return create_depth(input, factor, 4, "RstScaleWidthIRE32::create()",
+  return create_depth(input, factor, RstScaleDepth::kRgba, "RstScaleWidthIRE32::create()",
                       [&] { return new (std::nothrow) RstScaleWidthIRE32(input, factor); });
 }
 

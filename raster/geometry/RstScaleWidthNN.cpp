@@ -9,89 +9,61 @@
 
 namespace {
 
-// The create of one depth: `samples` 8-bit samples, or 1 bit x 1 sample for
-// 0.
+// The create of one depth.
 template <class Make>
-RstRead* create_depth(RstRead* node, int width, uint32_t samples, const char* text, Make make) {
-  RstCreateGuard guard(node);
-  if (!node || width == 0) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, text);
-    return nullptr;
-  }
-  const RstHeader h(*node);
-  if (int64_t{width} == int64_t{h.width}) {
-    guard.commit();
-    return node;
-  }
-  const uint32_t bits = samples == 0 ? 1 : 8;
-  if (h.encode_type != RstEncodeType::kRaw || h.bits_per_sample != bits ||
-      h.samples_per_pixel != (samples == 0 ? 1 : samples)) {
-    rst_report(RST_STATUS_BAD_LINK, text);
-    return nullptr;
-  }
-  if (!rst_scale_size_ok(h.width) || !rst_scale_size_ok(rst_scale_abs(width))) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, text);
-    return nullptr;
-  }
-  // The table indexes whole rows: an input whose lines are shorter cannot
-  // be scaled.
-  if (node->line_bytes() < h.raw_line_bytes()) {
-    rst_report(RST_STATUS_BAD_LINK, text);
-    return nullptr;
-  }
-  return rst_create_end(static_cast<RstRead*>(make()), guard);
+RstRead* create_depth(RstRead* node, int width, RstScaleDepth depth, const char* text, Make make) {
+  return rst_scale_create(
+      node, width, text, [&](const RstHeader& h) { return int64_t{width} == int64_t{h.width}; },
+      [&](const RstHeader& h) {
+        if (rst_scale_depth(h) != depth) return rst_scale_refuse(RST_STATUS_BAD_LINK, text);
+        if (!rst_scale_size_ok(h.width) || !rst_scale_size_ok(rst_scale_abs(width))) {
+          return rst_scale_refuse(RST_STATUS_BAD_ARGUMENT, text);
+        }
+        // The table indexes whole rows.
+        if (!rst_scale_rows_fit(node, h)) return rst_scale_refuse(RST_STATUS_BAD_LINK, text);
+        return rst_scale_made(make());
+      });
 }
 
 }  // namespace
 
 RstRead* RstScaleWidthNN::create(RstRead* input, int width) {
   static const char* const kText = "RstScaleWidthNN::create()";
-  RstCreateGuard guard(input);
-  if (!input || width == 0) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kText);
-    return nullptr;
-  }
-  const RstHeader h(*input);
-  RstRead* made = nullptr;
-  if (h.encode_type == RstEncodeType::kRaw && h.bits_per_sample == 1 && h.samples_per_pixel == 1) {
-    made = RstScaleWidthNN1::create(input, width);
-  } else if (h.encode_type == RstEncodeType::kRaw && h.bits_per_sample == 8 &&
-             h.samples_per_pixel == 1) {
-    made = RstScaleWidthNN8::create(input, width);
-  } else if (h.encode_type == RstEncodeType::kRaw && h.bits_per_sample == 8 &&
-             h.samples_per_pixel == 3) {
-    made = RstScaleWidthNN24::create(input, width);
-  } else if (h.encode_type == RstEncodeType::kRaw && h.bits_per_sample == 8 &&
-             h.samples_per_pixel == 4) {
-    made = RstScaleWidthNN32::create(input, width);
-  } else {
-    rst_report(RST_STATUS_BAD_LINK, kText);
-    return nullptr;
-  }
-  if (made == input) {
-    guard.commit();
-    return input;
-  }
-  return rst_create_end_inner(made, guard);
+  return rst_scale_create(
+      input, width, kText, [](const RstHeader&) { return false; },
+      [&](const RstHeader& h) {
+        switch (rst_scale_depth(h)) {
+          case RstScaleDepth::kBit:
+            return RstScaleWidthNN1::create(input, width);
+          case RstScaleDepth::kGrey:
+            return RstScaleWidthNN8::create(input, width);
+          case RstScaleDepth::kRgb:
+            return RstScaleWidthNN24::create(input, width);
+          case RstScaleDepth::kRgba:
+            return RstScaleWidthNN32::create(input, width);
+          default:
+            return rst_scale_refuse(RST_STATUS_BAD_LINK, kText);
+        }
+      });
 }
 
 RstRead* RstScaleWidthNN1::create(RstRead* input, int width) {
-  return create_depth(input, width, 0, "RstScaleWidthNN1::create()",
+  return create_depth(input, width, RstScaleDepth::kBit, "RstScaleWidthNN1::create()",
                       [&] { return new (std::nothrow) RstScaleWidthNN1(input, width); });
 }
 
 RstRead* RstScaleWidthNN8::create(RstRead* input, int width) {
-  return create_depth(input, width, 1, "RstScaleWidthNN8::create()",
+  return create_depth(input, width, RstScaleDepth::kGrey, "RstScaleWidthNN8::create()",
                       [&] { return new (std::nothrow) RstScaleWidthNN8(input, width); });
 }
 
 RstRead* RstScaleWidthNN24::create(RstRead* input, int width) {
-  return create_depth(input, width, 3, "RstScaleWidthNN24::create()",
+  return create_depth(input, width, RstScaleDepth::kRgb, "RstScaleWidthNN24::create()",
                       [&] { return new (std::nothrow) RstScaleWidthNN24(input, width); });
 }
 
 RstRead* RstScaleWidthNN32::create(RstRead* input, int width) {
-  return create_depth(input, width, 4, "RstScaleWidthNN32::create()",
+  return create_depth(input, width, RstScaleDepth::kRgba, "RstScaleWidthNN32::create()",
                       [&] { return new (std::nothrow) RstScaleWidthNN32(input, width); });
 }
 

@@ -12,33 +12,19 @@ namespace {
 
 template <class Make>
 RstRead* create_span(RstRead* node, int width, const char* text, Make make) {
-  RstCreateGuard guard(node);
-  if (!node || width == 0) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, text);
-    return nullptr;
-  }
-  const RstHeader h(*node);
-  if (int64_t{width} == int64_t{h.width}) {
-    guard.commit();
-    return node;
-  }
-  if (h.encode_type != RstEncodeType::kRaw || h.bits_per_sample != 1 || h.samples_per_pixel != 1) {
-    rst_report(RST_STATUS_BAD_LINK, text);
-    return nullptr;
-  }
-  if (!rst_scale_size_ok(h.width) || !rst_scale_size_ok(rst_scale_abs(width))) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, text);
-    return nullptr;
-  }
-  if (rst_scale_abs(width) > int64_t{h.width}) {
-    RstRead* nn = RstScaleWidthNN::create(node, width);
-    return rst_create_end_inner(nn, guard);
-  }
-  if (node->line_bytes() < h.raw_line_bytes()) {
-    rst_report(RST_STATUS_BAD_LINK, text);
-    return nullptr;
-  }
-  return rst_create_end(static_cast<RstRead*>(make()), guard);
+  return rst_scale_create(
+      node, width, text, [&](const RstHeader& h) { return int64_t{width} == int64_t{h.width}; },
+      [&](const RstHeader& h) {
+        if (rst_scale_depth(h) != RstScaleDepth::kBit) {
+          return rst_scale_refuse(RST_STATUS_BAD_LINK, text);
+        }
+        if (!rst_scale_size_ok(h.width) || !rst_scale_size_ok(rst_scale_abs(width))) {
+          return rst_scale_refuse(RST_STATUS_BAD_ARGUMENT, text);
+        }
+        if (rst_scale_abs(width) > int64_t{h.width}) return RstScaleWidthNN::create(node, width);
+        if (!rst_scale_rows_fit(node, h)) return rst_scale_refuse(RST_STATUS_BAD_LINK, text);
+        return rst_scale_made(make());
+      });
 }
 
 // True when a bit of s in [a, b) (b > a) equals `look_for`.

@@ -15,41 +15,29 @@ namespace {
 // The create of one variant; `make` (source, target width) builds the node.
 template <class Make>
 RstRead* create_kind(RstRead* input, int width, const char* text, Make make) {
-  RstCreateGuard guard(input);
-  if (!input || width == 0) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, text);
-    return nullptr;
-  }
-  const RstHeader h(*input);
-  if (int64_t{width} == int64_t{h.width}) {
-    guard.commit();
-    return input;
-  }
-  if (h.encode_type != RstEncodeType::kRunLength || h.bits_per_sample != 1 ||
-      h.samples_per_pixel != 1) {
-    rst_report(RST_STATUS_BAD_LINK, text);
-    return nullptr;
-  }
-  const int64_t target = rst_scale_abs(width);
-  if (!rst_scale_size_ok(h.width) || !rst_scale_size_ok(target)) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, text);
-    return nullptr;
-  }
-  RstRead* source = input;
-  if (width < 0) {
-    source = RstMirrorXRLE::create(input);
-    if (!source) return nullptr;
-    // The mirror alone is the whole answer for the source width; a scaler
-    // at the ratio 1 would only round the runs' ends.
-    if (target == int64_t{h.width}) return rst_create_end(source, guard);
-  }
-  // A mirror made here is ended again when the scaler fails, so that the
-  // input goes back to the caller alone.
-  RstNodeHolder<RstRead> mirror(source != input ? source : nullptr);
-  RstRead* done =
-      rst_create_end(static_cast<RstRead*>(make(source, static_cast<int32_t>(target))), guard);
-  if (done) mirror.release();
-  return done;
+  return rst_scale_create(
+      input, width, text, [&](const RstHeader& h) { return int64_t{width} == int64_t{h.width}; },
+      [&](const RstHeader& h) -> RstRead* {
+        if (!rst_scale_bit_runs(h)) return rst_scale_refuse(RST_STATUS_BAD_LINK, text);
+        const int64_t target = rst_scale_abs(width);
+        if (!rst_scale_size_ok(h.width) || !rst_scale_size_ok(target)) {
+          return rst_scale_refuse(RST_STATUS_BAD_ARGUMENT, text);
+        }
+        if (width > 0) return rst_scale_made(make(input, static_cast<int32_t>(target)));
+        RstRead* mirror = RstMirrorXRLE::create(input);
+        // The mirror alone is the whole answer for the source width; a
+        // scaler at the ratio 1 would only round the runs' ends.
+        if (!mirror || target == int64_t{h.width}) return mirror;
+        // Initiated here, so that a failed scaler ends the mirror again and
+        // the input goes back to the caller alone.
+        RstNodeHolder<RstRead> held(mirror);
+        RstRead* made = rst_scale_made(make(mirror, static_cast<int32_t>(target)));
+        if (!made) return nullptr;
+        held.release();
+        RstNodeHolder<RstRead> chain(made);  // the scaler's end takes the mirror along
+        if (!made->initiate_once()) return nullptr;
+        return chain.release();
+      });
 }
 
 }  // namespace
