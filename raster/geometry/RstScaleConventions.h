@@ -1,0 +1,125 @@
+// What every scaler of this folder shares: the range of sizes its 12-bit
+// fixed point holds, and the order in which a two-direction scaling chains
+// its width and height scalers.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/core/RstCreateEnd.h"
+#include "raster/core/RstHeader.h"
+#include "raster/core/RstNodeHolder.h"
+
+// Positions are source units x 4096 in a signed 32-bit integer, so a source
+// or target size times 4096 must stay below 2^31: at most 524,287 pixels or
+// lines.
+inline constexpr uint32_t kRstScaleMaxSize = 524287;
+
+// True for a source or target size the fixed-point scalers take: 1 to
+// kRstScaleMaxSize.
+inline constexpr bool rst_scale_size_ok(int64_t size) {
+  return size >= 1 && size <= int64_t{kRstScaleMaxSize};
+}
+
+// The absolute value of a requested width, in 64 bits (INT32_MIN has none in
+// 32).
+inline constexpr int64_t rst_scale_abs(int64_t width) { return width < 0 ? -width : width; }
+
+// The raw pixel forms the per-depth scalers take: 1 bit x 1 sample, and
+// 8 bits x 1, 3 or 4 samples.
+enum class RstScaleDepth { kOther, kBit, kGrey, kRgb, kRgba };
+
+inline RstScaleDepth rst_scale_depth(const RstHeader& h) {
+  if (h.encode_type != RstEncodeType::kRaw) return RstScaleDepth::kOther;
+  if (h.bits_per_sample == 1) {
+    return h.samples_per_pixel == 1 ? RstScaleDepth::kBit : RstScaleDepth::kOther;
+  }
+  if (h.bits_per_sample != 8) return RstScaleDepth::kOther;
+  switch (h.samples_per_pixel) {
+    case 1:
+      return RstScaleDepth::kGrey;
+    case 3:
+      return RstScaleDepth::kRgb;
+    case 4:
+      return RstScaleDepth::kRgba;
+    default:
+      return RstScaleDepth::kOther;
+  }
+}
+
+// True for 1 bit x 1 sample run-length lines.
+inline bool rst_scale_bit_runs(const RstHeader& h) {
+  return h.encode_type == RstEncodeType::kRunLength && h.bits_per_sample == 1 &&
+         h.samples_per_pixel == 1;
+}
+
+// True for raw lines and run-length lines (encode types 0, 15 and 16): the
+// line forms a scaler can pass on as opaque blocks of bytes.
+inline bool rst_scale_line_blocks(const RstHeader& h) {
+  return h.encode_type == RstEncodeType::kRaw || h.encode_type == RstEncodeType::kRunLength ||
+         h.encode_type == RstEncodeType::kRunLengthN;
+}
+
+// True when the node's lines hold whole raw rows of its header: a scaler
+// that indexes a row or combines rows cannot take shorter ones.
+inline bool rst_scale_rows_fit(RstRead* node, const RstHeader& h) {
+  const unsigned bytes = node->line_bytes();
+  return bytes != 0 && bytes >= h.raw_line_bytes();
+}
+
+// Reports `code` with `text`; null, for a create to return.
+inline RstRead* rst_scale_refuse(int code, const char* text) {
+  rst_report(code, text);
+  return nullptr;
+}
+
+// A node just allocated for a create: null after reporting -1
+// "rst_create_end()" when the allocation failed.
+inline RstRead* rst_scale_made(RstRead* node) {
+  if (!node) rst_report(RST_STATUS_NO_MEMORY, "rst_create_end()");
+  return node;
+}
+
+// The steps every scaler create shares. It holds a create guard over the
+// input; a null input or an `argument` (size or factor) of 0 is -2 `text`;
+// when `unchanged(header)` the input itself comes back; otherwise
+// `make(header)` gives the node (through rst_scale_made), another create's
+// node or null after a report, and the node is initiated and the create
+// committed.
+template <class Unchanged, class Make>
+RstRead* rst_scale_create(RstRead* input, int64_t argument, const char* text, Unchanged unchanged,
+                          Make make) {
+  RstCreateGuard guard(input);
+  if (!input || argument == 0) return rst_scale_refuse(RST_STATUS_BAD_ARGUMENT, text);
+  const RstHeader h(*input);
+  if (unchanged(h)) {
+    guard.commit();
+    return input;
+  }
+  return rst_create_end_inner(make(h), guard);
+}
+
+// Chains one width scaler and one height scaler over `input` (not null): a
+// target height below the source height (compared unsigned) builds the
+// height scaler on the input and the width scaler on top, so the width
+// scaler sees the fewer lines; otherwise the width scaler comes first. Each
+// maker is a create that takes a node and returns its scaler, the node
+// itself for an unchanged size, or null after its report. A failed second
+// create ends the first scaler again, so the input goes back to the caller
+// alone.
+template <class MakeWidth, class MakeHeight>
+RstRead* rst_scale_in_order(RstRead* input, uint32_t height, MakeWidth make_width,
+                            MakeHeight make_height) {
+  RstCreateGuard guard(input);
+  const bool height_first = height < RstHeader(*input).height;
+  RstRead* first = height_first ? make_height(input) : make_width(input);
+  if (!first) return nullptr;
+  RstNodeHolder<RstRead> holder(first != input ? first : nullptr);
+  RstRead* second = height_first ? make_width(first) : make_height(first);
+  if (!second) return nullptr;
+  holder.release();
+  if (second == input) {
+    guard.commit();
+    return input;
+  }
+  return rst_create_end(second, guard);
+}

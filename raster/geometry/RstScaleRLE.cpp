@@ -1,0 +1,41 @@
+#include "raster/geometry/RstScaleRLE.h"
+
+#include "raster/core/RstStatus.h"
+#include "raster/core/RstStatusCenter.h"
+#include "raster/geometry/RstScaleConventions.h"
+#include "raster/geometry/RstScaleHeightRLE.h"
+#include "raster/geometry/RstScaleWidthRLE.h"
+
+namespace {
+
+template <class Width, class Height>
+RstRead* scale_both(RstRead* input, int width, uint32_t height, const char* text) {
+  if (!input || width == 0 || height == 0) {
+    RstCreateGuard guard(input);
+    rst_report(RST_STATUS_BAD_ARGUMENT, text);
+    return nullptr;
+  }
+  // A height beyond INT32_MAX reaches the height scaler as a negative value,
+  // which it refuses.
+  const auto h = static_cast<int>(height);
+  return rst_scale_in_order(
+      input, height, [width](RstRead* n) { return Width::create(n, width); },
+      [h](RstRead* n) { return Height::create(n, h); });
+}
+
+}  // namespace
+
+RstRead* RstScaleRLEOR::create(RstRead* input, int width, uint32_t height) {
+  return scale_both<RstScaleWidthRLEOR, RstScaleHeightRLEOR>(input, width, height,
+                                                             "RstScaleRLEOR::create()");
+}
+
+RstRead* RstScaleRLEAND::create(RstRead* input, int width, uint32_t height) {
+  return scale_both<RstScaleWidthRLEAND, RstScaleHeightRLEAND>(input, width, height,
+                                                               "RstScaleRLEAND::create()");
+}
+
+RstRead* RstScaleRLENN::create(RstRead* input, int width, uint32_t height) {
+  return scale_both<RstScaleWidthRLENN, RstScaleHeightRLENN>(input, width, height,
+                                                             "RstScaleRLENN::create()");
+}
