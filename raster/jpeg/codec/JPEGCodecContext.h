@@ -58,10 +58,10 @@ inline constexpr uint64_t kJPEGMaxCoefficientBytes = uint64_t{256} << 20;
 // code of that length or shorter starts with these bits), bits 0 to 7 the
 // symbol.
 struct JPEGHuffmanTable {
-  int32_t* code_table;  // {length, code} per symbol value; length 0 = undefined
-  uint8_t* bits;        // BITS: 16 counts, code length 1 first
-  uint8_t* huffval;     // HUFFVAL: the values in code order
-  int32_t value_count;  // number of values in HUFFVAL
+  int32_t* code_table;     // {length, code} per symbol value; length 0 = undefined
+  uint8_t* bits;           // BITS: 16 counts, code length 1 first
+  uint8_t* huffval;        // HUFFVAL: the values in code order
+  int32_t value_count;     // number of values in HUFFVAL
   int32_t cumulative[17];  // codes shorter than length 1, 2, ... 17
   int32_t mincode[16];     // first code of each length
   int32_t maxcode[16];     // last code of each length, -1 when none
@@ -106,8 +106,8 @@ using JPEGBlockDecoder = int32_t (*)(JPEGCodecContext* c, JPEGBlock* block, int 
 using JPEGScanReset = int32_t (*)(JPEGCodecContext* c);
 // Upsampler: expands the plane the descriptor describes in place to the
 // given full width and height; `out` receives the result's geometry.
-using JPEGResampler = void (*)(const JPEGPlaneDescriptor& in, JPEGPlaneDescriptor* out,
-                               int h_ratio, int v_ratio, uint32_t width, uint32_t height);
+using JPEGResampler = void (*)(const JPEGPlaneDescriptor& in, JPEGPlaneDescriptor* out, int h_ratio,
+                               int v_ratio, uint32_t width, uint32_t height);
 // Inverse transform of one block into samples: coefficients, the
 // component's dequantisation multipliers, the coefficients up to the end of
 // block (64 when unknown), the output and its stride.
@@ -211,7 +211,7 @@ struct JPEGCodecContext {
   uint16_t frame_height;       // before reduced-size set-up)
   int32_t last_block_count;    // coefficients up to the end of the last baseline block
   int32_t entropy_failed;      // a row met bad data; blocks stay zero until a restart
-  int32_t* dequant;  // 64 multipliers per quantisation table, natural order
+  int32_t* dequant;            // 64 multipliers per quantisation table, natural order
   int32_t dequant_count;
   JPEGInverseTransform inverse_transform[kJPEGMaxComponents];
   uint32_t scale;

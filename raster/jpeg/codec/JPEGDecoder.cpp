@@ -144,8 +144,7 @@ int32_t progressive_rows(JPEGCodecContext* c, bool luminance_only) {
     if (c->block_cursor + c->blocks_per_mcu > c->block_count) break;
     const JPEGBlock* mcu = c->block_buffer + c->block_cursor;
     for (int k = 0; k < n; ++k) {
-      store_component(c, k, mcu + c->component_first_block[k], counts, d[k].position,
-                      d[k].stride);
+      store_component(c, k, mcu + c->component_first_block[k], counts, d[k].position, d[k].stride);
       d[k].position += c->h[k] * 8;
     }
     c->block_cursor += c->blocks_per_mcu;
@@ -186,8 +185,8 @@ int32_t rgb_row(JPEGCodecContext* c) {
     } else {
       const int16_t* ys[4];
       for (int i = 0; i < c->component_blocks[0]; ++i) ys[i] = y[i].coef;
-      jpeg_rgb_mcu_subsampled(ys, cb->coef, cr->coef, m0, m1, m2, c->h[0], c->v[0],
-                              planes[0] + x0, planes[1] + x0, planes[2] + x0, stride);
+      jpeg_rgb_mcu_subsampled(ys, cb->coef, cr->coef, m0, m1, m2, c->h[0], c->v[0], planes[0] + x0,
+                              planes[1] + x0, planes[2] + x0, stride);
     }
     result = combine(result, count_mcu(c));
   }
@@ -355,8 +354,8 @@ int32_t create(JPEGDecoderObject* object, JPEGCodecContext* c, JPEGCodecContext*
     c->row_decoder = &progressive_row;
   } else if (code == 0x28 && rgb_flag == 1 &&
              ((sampling == JPEGSampling::k111 && c->h[0] == c->h[1] && c->v[0] == c->v[1]) ||
-              ((sampling == JPEGSampling::k420 || sampling == JPEGSampling::k422) &&
-               c->h[1] == 1 && c->v[1] == 1 && c->h[2] == 1 && c->v[2] == 1))) {
+              ((sampling == JPEGSampling::k420 || sampling == JPEGSampling::k422) && c->h[1] == 1 &&
+               c->v[1] == 1 && c->h[2] == 1 && c->v[2] == 1))) {
     c->row_decoder = &rgb_row;
     object->rgb_output = 1;
     // The RGB planes are full size: nothing is upsampled.
@@ -392,7 +391,8 @@ TamselObject* rstCreateJPEGDecoder(LiranoStream* stream, int, int first_line, in
   if (status < 0) {
     rstFreeJPEGCodecContext(c);
     delete object;
-    if (start >= 0 && start <= INT32_MAX) stream->seek(stream->storage, static_cast<int32_t>(start), 0);
+    if (start >= 0 && start <= INT32_MAX)
+      stream->seek(stream->storage, static_cast<int32_t>(start), 0);
     return rstNewErrorObject(status);
   }
   object->head.header = &decoder_header;

@@ -104,7 +104,8 @@ double psnr(const Bytes& a, uint32_t aw, const Bytes& b, uint32_t bw, uint32_t w
   double se = 0;
   for (uint32_t y = 0; y < h; ++y) {
     for (uint32_t i = 0; i < w * channels; ++i) {
-      const double e = static_cast<double>(a[size_t{y} * aw * channels + i]) - b[size_t{y} * bw * channels + i];
+      const double e =
+          static_cast<double>(a[size_t{y} * aw * channels + i]) - b[size_t{y} * bw * channels + i];
       se += e * e;
     }
   }
@@ -138,9 +139,8 @@ TEST_P(JPEGDecoderScale, MatchesDjpegScale) {
   ASSERT_GT(ours.create_status, 0);
   EXPECT_EQ(ours.header.width, c.out_width);
   EXPECT_EQ(ours.header.height, c.out_height);
-  const auto oracle =
-      jpeg_test_djpeg(jpeg_test_as_stored_components(stream),
-                      "-nosmooth -scale 1/" + std::to_string(c.scale), dir);
+  const auto oracle = jpeg_test_djpeg(jpeg_test_as_stored_components(stream),
+                                      "-nosmooth -scale 1/" + std::to_string(c.scale), dir);
   ASSERT_TRUE(oracle.has_value());
   const uint32_t w = std::min(oracle->width, ours.header.width);
   const uint32_t h = std::min(oracle->height, ours.header.height);
@@ -170,8 +170,8 @@ TEST(JPEGDecoderRGB, DirectRGBNearDjpeg) {
   for (const char* sampling : {"1x1", "2x1", "2x2"}) {
     SCOPED_TRACE(sampling);
     TempDir dir;
-    const Bytes stream = jpeg_test_cjpeg(jpeg_test_photo(101, 51, 3, 5),
-                                         std::string("-sample ") + sampling, dir);
+    const Bytes stream =
+        jpeg_test_cjpeg(jpeg_test_photo(101, 51, 3, 5), std::string("-sample ") + sampling, dir);
     JPEGDecodeOptions o;
     o.rgb = 1;
     const JPEGDecodeResult ours = jpeg_test_decode(stream, o);

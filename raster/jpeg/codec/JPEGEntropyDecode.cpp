@@ -19,7 +19,9 @@ struct Bits {
   int filler;
 };
 
-inline Bits load(const JPEGCodecContext* c) { return {c->bit_buffer, c->bit_count, c->filler_bits}; }
+inline Bits load(const JPEGCodecContext* c) {
+  return {c->bit_buffer, c->bit_count, c->filler_bits};
+}
 inline void save(JPEGCodecContext* c, const Bits& b) {
   c->bit_buffer = b.buf;
   c->bit_count = b.count;
@@ -427,8 +429,8 @@ int32_t decode_scan(JPEGCodecContext* c) {
     for (uint64_t by = 0; by < rows; ++by) {
       for (uint64_t bx = 0; bx < cols; ++bx) {
         const uint64_t mcu = (by / vk) * c->mcus_per_row + bx / hk;
-        const uint64_t slot = mcu * c->blocks_per_mcu + c->component_first_block[k] +
-                              (by % vk) * hk + bx % hk;
+        const uint64_t slot =
+            mcu * c->blocks_per_mcu + c->component_first_block[k] + (by % vk) * hk + bx % hk;
         if (slot >= store) return kJPEGBadData;
         const int32_t r = c->block_decoder(c, &c->block_buffer[slot], k);
         if (r < 0) return r;
@@ -441,8 +443,7 @@ int32_t decode_scan(JPEGCodecContext* c) {
   units_left = uint64_t(c->mcu_rows) * c->mcus_per_row;
   for (int32_t my = 0; my < c->mcu_rows; ++my) {
     for (int32_t mx = 0; mx < c->mcus_per_row; ++mx) {
-      JPEGBlock* mcu =
-          &c->block_buffer[(uint64_t(my) * c->mcus_per_row + mx) * c->blocks_per_mcu];
+      JPEGBlock* mcu = &c->block_buffer[(uint64_t(my) * c->mcus_per_row + mx) * c->blocks_per_mcu];
       for (int i = 0; i < c->scan_component_count; ++i) {
         const int k = c->scan_components[i];
         JPEGBlock* first = mcu + c->component_first_block[k];

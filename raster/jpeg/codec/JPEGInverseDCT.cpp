@@ -94,9 +94,7 @@ inline void fill(uint8_t value, int n, uint8_t* out, uint32_t stride) {
 // q(x): x / 512 rounded half away from zero.
 inline int64_t q512(int64_t x) { return x > 0 ? (x + 256) >> 9 : x < 0 ? -((256 - x) >> 9) : 0; }
 
-inline uint8_t clamp255(int64_t v) {
-  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-}
+inline uint8_t clamp255(int64_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 }  // namespace
 
@@ -293,9 +291,8 @@ void jpeg_rgb_block_111(const int16_t* y, const int16_t* cb, const int16_t* cr,
 }
 
 void jpeg_rgb_mcu_subsampled(const int16_t* const* y, const int16_t* cb, const int16_t* cr,
-                             const int32_t* mult_y, const int32_t* mult_cb,
-                             const int32_t* mult_cr, int h, int v, uint8_t* r, uint8_t* g,
-                             uint8_t* b, uint32_t stride) {
+                             const int32_t* mult_y, const int32_t* mult_cb, const int32_t* mult_cr,
+                             int h, int v, uint8_t* r, uint8_t* g, uint8_t* b, uint32_t stride) {
   int64_t pr[64], pg[64], pb[64];
   for (int k = 0; k < 64; ++k) {
     const int64_t pcb = int64_t{cb[k]} * mult_cb[k];

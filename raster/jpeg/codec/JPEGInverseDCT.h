@@ -50,6 +50,5 @@ void jpeg_rgb_block_111(const int16_t* y, const int16_t* cb, const int16_t* cr,
 // Direct RGB, 4:2:0 (h 2, v 2) or 4:2:2 (h 2, v 1): the MCU's luminance
 // blocks (h x v, raster order) and its Cb and Cr blocks to 8h x 8v samples.
 void jpeg_rgb_mcu_subsampled(const int16_t* const* y, const int16_t* cb, const int16_t* cr,
-                             const int32_t* mult_y, const int32_t* mult_cb,
-                             const int32_t* mult_cr, int h, int v, uint8_t* r, uint8_t* g,
-                             uint8_t* b, uint32_t stride);
+                             const int32_t* mult_y, const int32_t* mult_cb, const int32_t* mult_cr,
+                             int h, int v, uint8_t* r, uint8_t* g, uint8_t* b, uint32_t stride);

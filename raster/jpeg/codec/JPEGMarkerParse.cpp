@@ -94,7 +94,7 @@ bool grow(T** tables, int32_t* count, int index) {
   T* grown = new (std::nothrow) T[index + 1]();
   if (!grown) return false;
   for (int i = 0; i < *count; ++i) grown[i] = (*tables)[i];
-  delete[] *tables;
+  delete[] * tables;
   *tables = grown;
   *count = index + 1;
   return true;
@@ -431,12 +431,12 @@ int32_t jpeg_read_scan_header(JPEGCodecContext* c) {
       if (c->quant_selector[k] >= c->quant_table_count) return kJPEGBadData;
       const bool needs_dc = !c->progressive || (c->ss == 0 && c->ah == 0);
       const bool needs_ac = !c->progressive || c->ss != 0;
-      if (needs_dc && (c->dc_selector[k] >= c->dc_table_count ||
-                       !c->dc_tables[c->dc_selector[k]].huffval)) {
+      if (needs_dc &&
+          (c->dc_selector[k] >= c->dc_table_count || !c->dc_tables[c->dc_selector[k]].huffval)) {
         return kJPEGBadData;
       }
-      if (needs_ac && (c->ac_selector[k] >= c->ac_table_count ||
-                       !c->ac_tables[c->ac_selector[k]].huffval)) {
+      if (needs_ac &&
+          (c->ac_selector[k] >= c->ac_table_count || !c->ac_tables[c->ac_selector[k]].huffval)) {
         return kJPEGBadData;
       }
     }
@@ -702,10 +702,9 @@ JPEGImageInfo* probe(LiranoStream* stream, int64_t limit, bool thumbnails) {
         t->height = c->thumbnail_height;
         t->format = c->thumbnail_format;
         t->x_resolution =
-            c->width == 0
-                ? 0
-                : static_cast<uint32_t>(static_cast<float>(c->thumbnail_width) *
-                                        static_cast<float>(c->x_resolution) / c->width);
+            c->width == 0 ? 0
+                          : static_cast<uint32_t>(static_cast<float>(c->thumbnail_width) *
+                                                  static_cast<float>(c->x_resolution) / c->width);
         t->y_resolution =
             c->height == 0
                 ? 0

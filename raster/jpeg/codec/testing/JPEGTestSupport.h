@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -58,7 +58,8 @@ inline Bytes jpeg_test_cjpeg(const RstTestPnm& image, const std::string& args, c
   const auto in = dir.path() / "in.pnm";
   const auto out = dir.path() / "out.jpg";
   if (!image.save(in.string())) return {};
-  const ToolRun r = run("cjpeg " + args + " -outfile " + out.string() + " " + in.string(), dir.path());
+  const ToolRun r =
+      run("cjpeg " + args + " -outfile " + out.string() + " " + in.string(), dir.path());
   if (r.exit_code != 0) return {};
   std::ifstream f(out, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(f), {});
@@ -71,8 +72,7 @@ inline bool jpeg_test_write_file(const std::filesystem::path& path, const Bytes&
 }
 
 // Runs jpegtran with `args` on a stream; empty when it fails.
-inline Bytes jpeg_test_jpegtran(const Bytes& stream, const std::string& args,
-                                const TempDir& dir) {
+inline Bytes jpeg_test_jpegtran(const Bytes& stream, const std::string& args, const TempDir& dir) {
   const auto in = dir.path() / "tran_in.jpg";
   const auto out = dir.path() / "tran_out.jpg";
   if (!jpeg_test_write_file(in, stream)) return {};
@@ -87,8 +87,8 @@ inline Bytes jpeg_test_jpegtran(const Bytes& stream, const std::string& args,
 // coded (no colour conversion).
 inline Bytes jpeg_test_as_stored_components(const Bytes& s) {
   Bytes out(s.begin(), s.begin() + 2);
-  const uint8_t adobe[] = {0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0x00,
-                           0x64, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const uint8_t adobe[] = {0xFF, 0xEE, 0x00, 0x0E, 'A',  'd',  'o',  'b',
+                           'e',  0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00};
   out.insert(out.end(), std::begin(adobe), std::end(adobe));
   size_t i = 2;
   while (i + 4 <= s.size() && s[i] == 0xFF && s[i + 1] == 0xE0) {
