@@ -312,8 +312,9 @@ TEST_F(JPEGCodecTest, SegmentExamples) {
 }
 
 TEST(JPEGCodecTables, DCOnlyBlockAndRangeLimit) {
-  int16_t coef[64] = {1};
-  int32_t mult[64] = {8192 * 16};
+  // Quantised DC 16 with Q 8: the multiplier (8 x 16384 + 2048) >> 12 = 32.
+  int16_t coef[64] = {16};
+  int32_t mult[64] = {32};
   uint8_t out[64];
   jpeg_idct_8x8(coef, mult, 1, out, 8);
   for (uint8_t v : out) EXPECT_EQ(v, 144);

@@ -19,8 +19,9 @@ inline int64_t mul(int64_t x, int64_t c) { return (x * c) >> 8; }
 
 // The full transform: `in(k)` gives the prepared coefficient at natural
 // position k; `out` receives the 64 outputs before the level shift. Pass 1
-// works on columns, pass 2 on rows and scales by 1/8192 (arithmetic shift,
-// no rounding, which keeps the outputs those of the common fast transform).
+// works on columns, pass 2 on rows and scales by 1/32 (arithmetic shift, no
+// rounding). The multipliers carry 2 fraction bits, the precision of the
+// common fast integer transform, whose outputs this one reproduces.
 template <class In>
 inline void aan(In in, int32_t* out) {
   int64_t ws[64];
@@ -55,7 +56,7 @@ inline void aan(In in, int32_t* out) {
     int32_t* o = out + 8 * row;
     const int64_t d0 = w[0];
     if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
-      const int32_t v = static_cast<int32_t>(d0 >> 13);
+      const int32_t v = static_cast<int32_t>(d0 >> 5);
       for (int i = 0; i < 8; ++i) o[i] = v;
       continue;
     }
@@ -70,14 +71,14 @@ inline void aan(In in, int32_t* out) {
     const int64_t o6 = mul(z10, -kFix2_613125930) + z5 - o7;
     const int64_t o5 = mul(z11 - z13, kFix1_414213562) - o6;
     const int64_t o4 = mul(z12, kFix1_082392200) - z5 + o5;
-    o[0] = static_cast<int32_t>((e0 + o7) >> 13);
-    o[7] = static_cast<int32_t>((e0 - o7) >> 13);
-    o[1] = static_cast<int32_t>((e1 + o6) >> 13);
-    o[6] = static_cast<int32_t>((e1 - o6) >> 13);
-    o[2] = static_cast<int32_t>((e2 + o5) >> 13);
-    o[5] = static_cast<int32_t>((e2 - o5) >> 13);
-    o[4] = static_cast<int32_t>((e3 + o4) >> 13);
-    o[3] = static_cast<int32_t>((e3 - o4) >> 13);
+    o[0] = static_cast<int32_t>((e0 + o7) >> 5);
+    o[7] = static_cast<int32_t>((e0 - o7) >> 5);
+    o[1] = static_cast<int32_t>((e1 + o6) >> 5);
+    o[6] = static_cast<int32_t>((e1 - o6) >> 5);
+    o[2] = static_cast<int32_t>((e2 + o5) >> 5);
+    o[5] = static_cast<int32_t>((e2 - o5) >> 5);
+    o[4] = static_cast<int32_t>((e3 + o4) >> 5);
+    o[3] = static_cast<int32_t>((e3 - o4) >> 5);
   }
 }
 
@@ -176,7 +177,7 @@ int32_t jpeg_prepare_dequant(JPEGCodecContext* c) {
     for (int i = 0; i < 64; ++i) {
       const int32_t qv = std::clamp<int32_t>(q[i], 0, 65535);
       m[i] = c->output_divider[k] == 1
-                 ? static_cast<int32_t>((int64_t{qv} * kJPEGAanScale[i] + 8) >> 4)
+                 ? static_cast<int32_t>((int64_t{qv} * kJPEGAanScale[i] + 2048) >> 12)
                  : qv;
     }
   }
@@ -186,7 +187,7 @@ int32_t jpeg_prepare_dequant(JPEGCodecContext* c) {
 void jpeg_idct_8x8(const int16_t* coef, const int32_t* mult, int count, uint8_t* out,
                    uint32_t stride) {
   if (count <= 1) {
-    fill(jpeg_range_limit((int64_t{coef[0]} * mult[0]) >> 13), 8, out, stride);
+    fill(jpeg_range_limit((int64_t{coef[0]} * mult[0]) >> 5), 8, out, stride);
     return;
   }
   int32_t v[64];

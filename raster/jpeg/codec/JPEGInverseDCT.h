@@ -23,7 +23,9 @@ JPEGSampling jpeg_sampling(const JPEGCodecContext* c);
 // scale other than 1 with a sampling that has no reduced ratios.
 int32_t jpeg_choose_transforms(JPEGCodecContext* c);
 // Builds the multipliers of every component from its quantisation table:
-// (Q x S + 8) >> 4 for the full transform, Q for the reduced ones. -3 for a
+// (Q x S + 2048) >> 12 for the full transform, Q for the reduced ones. Each
+// component gets its own set, so two components sharing a table may use
+// different transforms. -3 for a
 // selector naming no table; -1 when the tables cannot be allocated.
 int32_t jpeg_prepare_dequant(JPEGCodecContext* c);
 

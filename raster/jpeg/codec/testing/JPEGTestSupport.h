@@ -29,15 +29,17 @@ inline RstTestPnm jpeg_test_photo(uint32_t width, uint32_t height, uint32_t chan
                                   uint32_t seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> phase(0, 6.283);
-  std::normal_distribution<double> noise(0, 4);
+  std::normal_distribution<double> noise(0, 5);
   double p[6];
   for (double& v : p) v = phase(rng);
   std::vector<RstTestPnm::Row> rows(height, RstTestPnm::Row(size_t{width} * channels));
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
-      const bool edge = ((x / 37) + (y / 29)) % 5 == 0;
+      const bool edge = ((x / 37) + (y / 29)) % 5 == 3;
       for (uint32_t ch = 0; ch < channels; ++ch) {
-        double v = 128 + 60 * std::sin(x * 0.031 + p[ch]) * std::cos(y * 0.023 + p[ch + 3]) +
+        double v = 128 + 50 * std::sin(x * 0.031 + p[ch]) * std::cos(y * 0.023 + p[ch + 3]) +
+                   25 * std::sin(x * 0.29 + y * 0.17 + p[ch + 1]) +
+                   12 * std::sin(x * 0.7 - y * 0.45 + p[ch + 2]) +
                    40.0 * (x + 2.0 * y) / (width + 2.0 * height) - 20 + noise(rng);
         if (edge) v = ch == 0 ? 230 : 40 + 60 * ch;
         rows[y][size_t{x} * channels + ch] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
