@@ -57,14 +57,25 @@ inline int next_data_byte(JPEGCodecContext* c) {
 // Fills the bit buffer to at least 57 bits; past the data, zero bits are
 // added and counted as filler.
 inline void fill(JPEGCodecContext* c, Bits& b) {
-  while (b.count <= 56) {
-    // Fast path: plain bytes straight from the buffer.
-    if (c->data_state == 1 && c->buffer_position < c->buffer_bytes &&
-        c->input_buffer[c->buffer_position] != 0xFF) {
-      b.buf |= uint64_t{c->input_buffer[c->buffer_position++]} << (56 - b.count);
-      b.count += 8;
-      continue;
+  // Fast path: the bytes needed, none of them 0xFF, straight from the buffer.
+  if (c->data_state == 1 && c->buffer_position + 8 <= c->buffer_bytes) {
+    const int need = (64 - b.count) >> 3;
+    uint64_t w;
+    std::memcpy(&w, c->input_buffer + c->buffer_position, 8);
+    w = __builtin_bswap64(w);  // the first byte in the top bits
+    const uint64_t top = w >> (64 - 8 * need);
+    // A byte of `top` that is 0xFF is a zero byte of its complement.
+    const uint64_t x = ~top & (~uint64_t{0} >> (64 - 8 * need));
+    const uint64_t lows = 0x0101010101010101ull >> (64 - 8 * need);
+    const uint64_t highs = 0x8080808080808080ull >> (64 - 8 * need);
+    if (((x - lows) & ~x & highs) == 0) {
+      b.buf |= top << (64 - b.count - 8 * need);
+      b.count += 8 * need;
+      c->buffer_position += static_cast<uint64_t>(need);
+      return;
     }
+  }
+  while (b.count <= 56) {
     const int byte = next_data_byte(c);
     if (byte < 0) {
       b.filler += 8;

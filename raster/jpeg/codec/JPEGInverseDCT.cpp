@@ -15,23 +15,34 @@ constexpr int64_t kFix1_847759065 = 473;
 constexpr int64_t kFix2_613125930 = 669;
 constexpr int64_t kFix1_082392200 = 277;
 
+// All arithmetic runs in 64 bits: a quantised coefficient (16 bits) times a
+// multiplier (at most 2^19 for 16-bit preset tables) and the transform's
+// sums stay far inside that range, whatever a stream holds.
 inline int64_t mul(int64_t x, int64_t c) { return (x * c) >> 8; }
 
 // The full transform: `in(k)` gives the prepared coefficient at natural
-// position k; `out` receives the 64 outputs before the level shift. Pass 1
-// works on columns, pass 2 on rows and scales by 1/32 (arithmetic shift, no
+// position k, `zero(col)` whether rows 1 to 7 of a column are all zero;
+// `out` receives the 64 outputs before the level shift. Pass 1 works on
+// columns, pass 2 on rows and scales by 1/32 (arithmetic shift, no
 // rounding). The multipliers carry 2 fraction bits, the precision of the
-// common fast integer transform, whose outputs this one reproduces.
-template <class In>
-inline void aan(In in, int32_t* out) {
+// common fast integer transform, whose outputs this one reproduces. With
+// `sparse`, only the top-left 4 x 4 coefficients may be non-zero.
+template <bool sparse = false, class In, class Zero>
+inline void aan(In in, Zero zero, int32_t* out) {
   int64_t ws[64];
   for (int col = 0; col < 8; ++col) {
-    const int64_t d0 = in(col), d1 = in(8 + col), d2 = in(16 + col), d3 = in(24 + col);
-    const int64_t d4 = in(32 + col), d5 = in(40 + col), d6 = in(48 + col), d7 = in(56 + col);
-    if ((d1 | d2 | d3 | d4 | d5 | d6 | d7) == 0) {
+    if (sparse && col >= 4) {
+      for (int r = 0; r < 8; ++r) ws[8 * r + col] = 0;
+      continue;
+    }
+    if (zero(col)) {
+      const int64_t d0 = in(col);
       for (int r = 0; r < 8; ++r) ws[8 * r + col] = d0;
       continue;
     }
+    const int64_t d0 = in(col), d1 = in(8 + col), d2 = in(16 + col), d3 = in(24 + col);
+    const int64_t d4 = sparse ? 0 : in(32 + col), d5 = sparse ? 0 : in(40 + col);
+    const int64_t d6 = sparse ? 0 : in(48 + col), d7 = sparse ? 0 : in(56 + col);
     const int64_t t10 = d0 + d4, t11 = d0 - d4;
     const int64_t t13 = d2 + d6;
     const int64_t t12 = mul(d2 - d6, kFix1_414213562) - t13;
@@ -55,12 +66,14 @@ inline void aan(In in, int32_t* out) {
     const int64_t* w = ws + 8 * row;
     int32_t* o = out + 8 * row;
     const int64_t d0 = w[0];
-    if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
-      const int32_t v = static_cast<int32_t>(d0 >> 5);
+    if ((w[1] | w[2] | w[3] | (sparse ? 0 : w[4] | w[5] | w[6] | w[7])) == 0) {
+      const auto v = static_cast<int32_t>(d0 >> 5);
       for (int i = 0; i < 8; ++i) o[i] = v;
       continue;
     }
-    const int64_t d1 = w[1], d2 = w[2], d3 = w[3], d4 = w[4], d5 = w[5], d6 = w[6], d7 = w[7];
+    const int64_t d1 = w[1], d2 = w[2], d3 = w[3];
+    const int64_t d4 = sparse ? 0 : w[4], d5 = sparse ? 0 : w[5];
+    const int64_t d6 = sparse ? 0 : w[6], d7 = sparse ? 0 : w[7];
     const int64_t t10 = d0 + d4, t11 = d0 - d4;
     const int64_t t13 = d2 + d6;
     const int64_t t12 = mul(d2 - d6, kFix1_414213562) - t13;
@@ -80,6 +93,17 @@ inline void aan(In in, int32_t* out) {
     o[4] = static_cast<int32_t>((e3 + o4) >> 5);
     o[3] = static_cast<int32_t>((e3 - o4) >> 5);
   }
+}
+
+// The transform of quantised coefficients with their multipliers.
+template <bool sparse = false>
+inline void aan_coef(const int16_t* coef, const int32_t* mult, int32_t* out) {
+  aan<sparse>([&](int k) { return int64_t{coef[k]} * mult[k]; },
+              [&](int col) {
+                return (coef[8 + col] | coef[16 + col] | coef[24 + col] | coef[32 + col] |
+                        coef[40 + col] | coef[48 + col] | coef[56 + col]) == 0;
+              },
+              out);
 }
 
 inline void store(const int32_t* v, int n, uint8_t* out, uint32_t stride) {
@@ -191,12 +215,24 @@ void jpeg_idct_8x8(const int16_t* coef, const int32_t* mult, int count, uint8_t*
     return;
   }
   int32_t v[64];
-  aan([&](int k) { return int64_t{coef[k]} * mult[k]; }, v);
+  // Zigzag positions below 10 all lie in the top-left 4 x 4 corner.
+  if (count <= 10) {
+    aan_coef<true>(coef, mult, v);
+  } else {
+    aan_coef(coef, mult, v);
+  }
   store(v, 8, out, stride);
 }
 
 void jpeg_idct_8x8_prepared(const int64_t* prepared, int32_t* out) {
-  aan([&](int k) { return prepared[k]; }, out);
+  aan([&](int k) { return prepared[k]; },
+      [&](int col) {
+        for (int r = 1; r < 8; ++r) {
+          if (prepared[8 * r + col] != 0) return false;
+        }
+        return true;
+      },
+      out);
 }
 
 void jpeg_idct_4x4(const int16_t* coef, const int32_t* mult, int, uint8_t* out, uint32_t stride) {
@@ -310,7 +346,7 @@ void jpeg_rgb_mcu_subsampled(const int16_t* const* y, const int16_t* cb, const i
     for (int bx = 0; bx < h; ++bx) {
       const int16_t* yb = y[by * h + bx];
       int32_t ys[64];
-      aan([&](int k) { return int64_t{yb[k]} * mult_y[k]; }, ys);
+      aan_coef(yb, mult_y, ys);
       for (int row = 0; row < 8; ++row) {
         const size_t at = (by * 8 + row) * size_t{stride} + bx * 8;
         const int crow = v == 2 ? (by * 8 + row) >> 1 : row;
