@@ -15,6 +15,23 @@ JPEGCodecContext* rstNewJPEGCodecContext() {
   return c;
 }
 
+bool jpeg_one_channel_code(uint32_t code) {
+  switch (code) {
+    case 0x48:
+    case 0x49:
+    case 0x42:
+    case 0x43:
+    case 0x44:
+    case 0x46:
+    case 0x47:
+    case 0xA0:
+    case 0xA1:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void rstFreeJPEGHuffmanTable(JPEGHuffmanTable* table) {
   delete[] table->code_table;
   delete[] table->bits;

@@ -227,6 +227,10 @@ struct JPEGCodecContext {
   uint32_t lines_delivered;
 };
 
+// True for the colour codes of one-channel output (grey, reversed grey, L*
+// and the other single-channel codes).
+bool jpeg_one_channel_code(uint32_t code);
+
 // A zero-filled context whose destroy entry is rstFreeJPEGCodecContext; null
 // when it cannot be allocated.
 JPEGCodecContext* rstNewJPEGCodecContext();

@@ -119,6 +119,7 @@ TEST_F(JPEGCodecTest, SegmentExamples) {
   };
   const Bytes plain_grey = without_app0(grey_);
   const Bytes plain_colour = without_app0(colour_);
+  int64_t scan_data_at = 0;
   const std::vector<Example> examples = {
       {"DQT of 132 bytes defines two tables",
        [&] {
@@ -200,12 +201,14 @@ TEST_F(JPEGCodecTest, SegmentExamples) {
          }
          const Bytes dnl = segment(0xDC, {0x01, 0xE0});
          s.rest.insert(s.rest.end() - 2, dnl.begin(), dnl.end());
-         return join(s);
+         const Bytes b = join(s);
+         scan_data_at = static_cast<int64_t>(b.size() - s.rest.size());
+         return b;
        },
-       [](const Parsed& p) {
+       [&](const Parsed& p) {
          EXPECT_EQ(p.c->height, 480);
          // The position stays right after the scan header.
-         EXPECT_EQ(p.stream->getc(p.stream->storage) >= 0, true);
+         EXPECT_EQ(p.stream->tell(p.stream->storage), scan_data_at);
        }},
       {"DNL missing before EOI",
        [&] {
@@ -494,6 +497,34 @@ TEST_F(JPEGCodecTest, ModesAndArguments) {
   EXPECT_EQ(jpeg_test_decode(without_app0(grey_), reverse).header.format, 0x00080049u);
 }
 
+// Segments between progressive scans are read or passed over: a comment, a
+// stray restart marker and a repeated DQT leave the image as it was.
+TEST_F(JPEGCodecTest, SegmentsBetweenProgressiveScans) {
+  Bytes extra = segment(0xFE, {'x', 'y'});
+  extra.insert(extra.end(), {0xFF, 0xD3});
+  Segments head = split(progressive_);
+  for (const auto& [m, p] : head.list) {
+    if (m == 0xDB) {
+      const Bytes d = segment(m, p);
+      extra.insert(extra.end(), d.begin(), d.end());
+    }
+  }
+  // Before every scan header after the first.
+  Bytes changed(progressive_.begin(),
+                progressive_.end() - static_cast<ptrdiff_t>(head.rest.size()));
+  for (size_t i = 0; i < head.rest.size(); ++i) {
+    if (i + 1 < head.rest.size() && head.rest[i] == 0xFF && head.rest[i + 1] == 0xDA) {
+      changed.insert(changed.end(), extra.begin(), extra.end());
+    }
+    changed.push_back(head.rest[i]);
+  }
+  const JPEGDecodeResult a = jpeg_test_decode(progressive_);
+  const JPEGDecodeResult b = jpeg_test_decode(changed);
+  ASSERT_GT(b.create_status, 0);
+  EXPECT_EQ(a.pixels, b.pixels);
+  for (int32_t st : b.line_status) EXPECT_EQ(st, 1);
+}
+
 // A stream cut inside an MCU row still delivers every line, with the
 // warning 3 for the rows whose data ended.
 TEST_F(JPEGCodecTest, CutStreamDeliversEveryLine) {
@@ -538,6 +569,36 @@ TEST_F(JPEGCodecTest, ImageInfoProbe) {
   EXPECT_EQ(s->tell(s->storage), 0);
   rstFreeJPEGImageInfo(info);
   s->close(s);
+}
+
+// A JFXX JPEG thumbnail is probed within its segment, one level deep; its
+// size is taken only when the probe succeeds.
+TEST_F(JPEGCodecTest, JfxxThumbnailProbe) {
+  for (bool broken : {false, true}) {
+    SCOPED_TRACE(broken ? "broken thumbnail" : "thumbnail");
+    Bytes payload = {'J', 'F', 'X', 'X', 0, 0x10};
+    Bytes embedded = grey_;
+    if (broken) embedded.resize(40);
+    payload.insert(payload.end(), embedded.begin(), embedded.end());
+    const Bytes stream =
+        with_front(with_front(without_app0(colour_), segment(0xE0, payload)),
+                   segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 2, 1, 0, 100, 0, 100, 0, 0}));
+    ByteArrayInputStorage storage(stream.data(), static_cast<int64_t>(stream.size()));
+    LiranoStream* s = rstCreateStreamByLiranoInputStorage(&storage);
+    JPEGImageInfo* info = rstReadJPEGImageInfo(s);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->status, 1);
+    if (broken) {
+      EXPECT_EQ(info->next, nullptr);
+    } else {
+      ASSERT_NE(info->next, nullptr);
+      EXPECT_EQ(info->next->width, 48u);
+      EXPECT_EQ(info->next->height, 40u);
+      EXPECT_EQ(info->next->coding, 0x20u);
+    }
+    rstFreeJPEGImageInfo(info);
+    s->close(s);
+  }
 }
 
 }  // namespace

@@ -9,23 +9,6 @@
 
 namespace {
 
-bool one_channel(uint32_t code) {
-  switch (code) {
-    case 0x48:
-    case 0x49:
-    case 0x42:
-    case 0x43:
-    case 0x44:
-    case 0x46:
-    case 0x47:
-    case 0xA0:
-    case 0xA1:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void plane_copy(JPEGCodecContext* c, uint8_t* line) {
   JPEGComponentPlane& p = c->planes[0];
   std::memcpy(line, p.cursor, c->width);
@@ -190,7 +173,7 @@ int32_t jpeg_setup_planes(JPEGCodecContext* c) {
   c->block_count = static_cast<int32_t>(blocks);
   c->setup_format = c->format;
   const uint32_t code = c->format & 0xFFFF;
-  if (one_channel(code) || n == 1) {
+  if (jpeg_one_channel_code(code) || n == 1) {
     c->line_output = &plane_copy;
   } else if (c->luminance_only) {
     c->line_output = &luminance_copy;

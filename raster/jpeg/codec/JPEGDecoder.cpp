@@ -23,23 +23,6 @@ JPEGCodecContext* context_of(TamselObject* object) {
   return static_cast<JPEGCodecContext*>(object->upstream);
 }
 
-bool one_channel(uint32_t code) {
-  switch (code) {
-    case 0x48:
-    case 0x49:
-    case 0x42:
-    case 0x43:
-    case 0x44:
-    case 0x46:
-    case 0x47:
-    case 0xA0:
-    case 0xA1:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // --- Row decoders -----------------------------------------------------------
 
 // Decodes the blocks of one component of an MCU into `blocks`. Once a row has
@@ -296,7 +279,7 @@ int32_t create(JPEGDecoderObject* object, JPEGCodecContext* c, JPEGCodecContext*
   uint32_t working = color_code;
   if (working == 0xFFFF) working = bits == 24 ? 0x28 : 0x48;
   if ((c->format & 0xFFFF) == 0xFFFF) {
-    if (bits < 24 && !one_channel(working)) working = 0x48;
+    if (bits < 24 && !jpeg_one_channel_code(working)) working = 0x48;
     c->format = (bits << 16) | working;
   }
   const uint32_t code = c->format & 0xFFFF;
@@ -312,7 +295,7 @@ int32_t create(JPEGDecoderObject* object, JPEGCodecContext* c, JPEGCodecContext*
       return kJPEGUnsupported;
   }
   // A colour code must fit the component count.
-  if (one_channel(code) != (c->component_count == 1)) return kJPEGUnsupported;
+  if (jpeg_one_channel_code(code) != (c->component_count == 1)) return kJPEGUnsupported;
   if (c->application_kind == 0) c->application_kind = kJPEGKindJFIF;
   if ((c->application_kind & accepted_kinds) == 0) return kJPEGNotAccepted;
   if (first_line < 0) return kJPEGBadArgument;

@@ -483,24 +483,15 @@ int32_t jpeg_decode_progressive_scans(JPEGCodecContext* c) {
       const int32_t m = jpeg_search_marker(c);
       if (m == kJPEGEndOfStream) return kJPEGRowEndedEarly;
       if (m < 0) return m;
-      int32_t r = 1;
-      switch (m) {
-        case 0xC4:
-          r = jpeg_read_huffman_tables(c);
-          break;
-        case 0xDD:
-          r = jpeg_read_restart_interval(c);
-          break;
-        case 0xDA:
-          r = jpeg_read_scan_header(c);
-          next_scan = true;
-          break;
-        case 0xD9:
-          return 1;
-        default:
-          // Tables and segments the decoder does not take between scans.
-          if (m == 0xDB || m == 0xFE || (m >= 0xE0 && m <= 0xEF)) r = jpeg_skip_segment(c);
-          break;
+      // Tables may change between scans; other markers are passed over.
+      int32_t r = jpeg_read_segment(c, m);
+      if (m == 0xDA) {
+        r = jpeg_read_scan_header(c);
+        next_scan = true;
+      } else if (m == 0xD9) {
+        return 1;
+      } else if (r == 0) {
+        continue;
       }
       if (r == kJPEGEndOfStream) return kJPEGRowEndedEarly;
       if (r < 1) return r;

@@ -20,6 +20,29 @@ constexpr int64_t kFix1_082392200 = 277;
 // sums stay far inside that range, whatever a stream holds.
 inline int64_t mul(int64_t x, int64_t c) { return (x * c) >> 8; }
 
+// One 8-point pass of the scaled transform.
+inline void aan_1d(int64_t d0, int64_t d1, int64_t d2, int64_t d3, int64_t d4, int64_t d5,
+                   int64_t d6, int64_t d7, int64_t* r) {
+  const int64_t t10 = d0 + d4, t11 = d0 - d4;
+  const int64_t t13 = d2 + d6;
+  const int64_t t12 = mul(d2 - d6, kFix1_414213562) - t13;
+  const int64_t e0 = t10 + t13, e3 = t10 - t13, e1 = t11 + t12, e2 = t11 - t12;
+  const int64_t z13 = d5 + d3, z10 = d5 - d3, z11 = d1 + d7, z12 = d1 - d7;
+  const int64_t o7 = z11 + z13;
+  const int64_t z5 = mul(z10 + z12, kFix1_847759065);
+  const int64_t o6 = mul(z10, -kFix2_613125930) + z5 - o7;
+  const int64_t o5 = mul(z11 - z13, kFix1_414213562) - o6;
+  const int64_t o4 = mul(z12, kFix1_082392200) - z5 + o5;
+  r[0] = e0 + o7;
+  r[7] = e0 - o7;
+  r[1] = e1 + o6;
+  r[6] = e1 - o6;
+  r[2] = e2 + o5;
+  r[5] = e2 - o5;
+  r[4] = e3 + o4;
+  r[3] = e3 - o4;
+}
+
 // The full transform: `in(k)` gives the prepared coefficient at natural
 // position k, `zero(col)` whether rows 1 to 7 of a column are all zero;
 // `out` receives the 64 outputs before the level shift. Pass 1 works on
@@ -43,24 +66,9 @@ inline void aan(In in, Zero zero, int32_t* out) {
     const int64_t d0 = in(col), d1 = in(8 + col), d2 = in(16 + col), d3 = in(24 + col);
     const int64_t d4 = sparse ? 0 : in(32 + col), d5 = sparse ? 0 : in(40 + col);
     const int64_t d6 = sparse ? 0 : in(48 + col), d7 = sparse ? 0 : in(56 + col);
-    const int64_t t10 = d0 + d4, t11 = d0 - d4;
-    const int64_t t13 = d2 + d6;
-    const int64_t t12 = mul(d2 - d6, kFix1_414213562) - t13;
-    const int64_t e0 = t10 + t13, e3 = t10 - t13, e1 = t11 + t12, e2 = t11 - t12;
-    const int64_t z13 = d5 + d3, z10 = d5 - d3, z11 = d1 + d7, z12 = d1 - d7;
-    const int64_t o7 = z11 + z13;
-    const int64_t z5 = mul(z10 + z12, kFix1_847759065);
-    const int64_t o6 = mul(z10, -kFix2_613125930) + z5 - o7;
-    const int64_t o5 = mul(z11 - z13, kFix1_414213562) - o6;
-    const int64_t o4 = mul(z12, kFix1_082392200) - z5 + o5;
-    ws[col] = e0 + o7;
-    ws[56 + col] = e0 - o7;
-    ws[8 + col] = e1 + o6;
-    ws[48 + col] = e1 - o6;
-    ws[16 + col] = e2 + o5;
-    ws[40 + col] = e2 - o5;
-    ws[32 + col] = e3 + o4;
-    ws[24 + col] = e3 - o4;
+    int64_t r[8];
+    aan_1d(d0, d1, d2, d3, d4, d5, d6, d7, r);
+    for (int i = 0; i < 8; ++i) ws[8 * i + col] = r[i];
   }
   for (int row = 0; row < 8; ++row) {
     const int64_t* w = ws + 8 * row;
@@ -74,24 +82,9 @@ inline void aan(In in, Zero zero, int32_t* out) {
     const int64_t d1 = w[1], d2 = w[2], d3 = w[3];
     const int64_t d4 = sparse ? 0 : w[4], d5 = sparse ? 0 : w[5];
     const int64_t d6 = sparse ? 0 : w[6], d7 = sparse ? 0 : w[7];
-    const int64_t t10 = d0 + d4, t11 = d0 - d4;
-    const int64_t t13 = d2 + d6;
-    const int64_t t12 = mul(d2 - d6, kFix1_414213562) - t13;
-    const int64_t e0 = t10 + t13, e3 = t10 - t13, e1 = t11 + t12, e2 = t11 - t12;
-    const int64_t z13 = d5 + d3, z10 = d5 - d3, z11 = d1 + d7, z12 = d1 - d7;
-    const int64_t o7 = z11 + z13;
-    const int64_t z5 = mul(z10 + z12, kFix1_847759065);
-    const int64_t o6 = mul(z10, -kFix2_613125930) + z5 - o7;
-    const int64_t o5 = mul(z11 - z13, kFix1_414213562) - o6;
-    const int64_t o4 = mul(z12, kFix1_082392200) - z5 + o5;
-    o[0] = static_cast<int32_t>((e0 + o7) >> 5);
-    o[7] = static_cast<int32_t>((e0 - o7) >> 5);
-    o[1] = static_cast<int32_t>((e1 + o6) >> 5);
-    o[6] = static_cast<int32_t>((e1 - o6) >> 5);
-    o[2] = static_cast<int32_t>((e2 + o5) >> 5);
-    o[5] = static_cast<int32_t>((e2 - o5) >> 5);
-    o[4] = static_cast<int32_t>((e3 + o4) >> 5);
-    o[3] = static_cast<int32_t>((e3 - o4) >> 5);
+    int64_t r[8];
+    aan_1d(d0, d1, d2, d3, d4, d5, d6, d7, r);
+    for (int i = 0; i < 8; ++i) o[i] = static_cast<int32_t>(r[i] >> 5);
   }
 }
 

@@ -589,6 +589,25 @@ int32_t jpeg_skip_segment(JPEGCodecContext* c) {
   return jpeg_skip_bytes(c, length - 2) ? 1 : kJPEGEndOfStream;
 }
 
+int32_t jpeg_read_segment(JPEGCodecContext* c, int32_t marker) {
+  switch (marker) {
+    case 0xC4:
+      return jpeg_read_huffman_tables(c);
+    case 0xDB:
+      return jpeg_read_quant_tables(c);
+    case 0xDD:
+      return jpeg_read_restart_interval(c);
+    case 0xE0:
+      return jpeg_read_app0(c);
+    case 0xE1:
+      return jpeg_read_app1(c);
+    case 0xFE:
+      return jpeg_read_comment(c);
+    default:
+      return marker >= 0xE2 && marker <= 0xEF ? jpeg_skip_segment(c) : 0;
+  }
+}
+
 int32_t jpeg_parse_header(JPEGCodecContext* c) {
   BigEndianScope order(c->stream);
   c->restart_interval = 0;
@@ -603,44 +622,24 @@ int32_t jpeg_parse_header(JPEGCodecContext* c) {
     m = jpeg_read_marker(c);
     if (m < 0) m = jpeg_search_marker(c);
     if (m < 0) return m;
-    int32_t r = 1;
-    switch (m) {
-      case 0xC0:
-      case 0xC2:
-        c->frame_marker = m;
-        c->progressive = m == 0xC2;
-        r = jpeg_read_frame_header(c);
-        break;
-      case 0xC4:
-        r = jpeg_read_huffman_tables(c);
-        break;
-      case 0xDB:
-        r = jpeg_read_quant_tables(c);
-        break;
-      case 0xDD:
-        r = jpeg_read_restart_interval(c);
-        break;
-      case 0xDA:
-        r = jpeg_read_scan_header(c);
-        scan = true;
-        break;
-      case 0xD9:
-        return 1;  // no image: the format word stays 0
-      case 0xE0:
-        r = jpeg_read_app0(c);
-        break;
-      case 0xE1:
-        r = jpeg_read_app1(c);
-        break;
-      case 0xFE:
-        r = jpeg_read_comment(c);
-        break;
-      default:
-        if (m >= 0xE2 && m <= 0xEF) {
-          r = jpeg_skip_segment(c);
-        } else {
+    int32_t r = jpeg_read_segment(c, m);
+    if (r == 0) {
+      switch (m) {
+        case 0xC0:
+        case 0xC2:
+          c->frame_marker = m;
+          c->progressive = m == 0xC2;
+          r = jpeg_read_frame_header(c);
+          break;
+        case 0xDA:
+          r = jpeg_read_scan_header(c);
+          scan = true;
+          break;
+        case 0xD9:
+          return 1;  // no image: the format word stays 0
+        default:
           return kJPEGUnsupported;
-        }
+      }
     }
     if (r < 1) return r;
     if (r != 1) status = r;

@@ -60,6 +60,9 @@ int32_t jpeg_read_dnl(JPEGCodecContext* c);
 int32_t jpeg_read_app0(JPEGCodecContext* c);
 int32_t jpeg_read_app1(JPEGCodecContext* c);
 int32_t jpeg_read_comment(JPEGCodecContext* c);
+// Reads a table or information segment (DHT, DQT, DRI, APP0, APP1, COM,
+// other APPn skipped): its reader's result, or 0 for any other marker.
+int32_t jpeg_read_segment(JPEGCodecContext* c, int32_t marker);
 // Skips a segment with a length field (other APPn, and tables the decoder
 // does not use between scans).
 int32_t jpeg_skip_segment(JPEGCodecContext* c);

@@ -18,6 +18,7 @@
 #include "raster/codec/TamselObject.h"
 #include "raster/core/ByteArrayInputStorage.h"
 #include "raster/core/testing/RstTestPnm.h"
+#include "raster/core/testing/RstTestTempDir.h"
 #include "raster/jpeg/codec/JPEGDecoder.h"
 #include "tests/interop/ToolRun.h"
 
@@ -50,11 +51,6 @@ inline RstTestPnm jpeg_test_photo(uint32_t width, uint32_t height, uint32_t chan
                        : RstTestPnm::ppm(width, std::move(rows));
 }
 
-inline Bytes jpeg_test_read_file(const std::filesystem::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
 // Runs cjpeg with `args` on the picture; empty when it fails.
 inline Bytes jpeg_test_cjpeg(const RstTestPnm& image, const std::string& args, const TempDir& dir) {
   const auto in = dir.path() / "in.pnm";
@@ -63,8 +59,7 @@ inline Bytes jpeg_test_cjpeg(const RstTestPnm& image, const std::string& args, c
   const ToolRun r =
       run("cjpeg " + args + " -outfile " + out.string() + " " + in.string(), dir.path());
   if (r.exit_code != 0) return {};
-  std::ifstream f(out, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), {});
+  return RstTestTempDir::read_file(out.string());
 }
 
 inline bool jpeg_test_write_file(const std::filesystem::path& path, const Bytes& bytes) {
@@ -81,7 +76,7 @@ inline Bytes jpeg_test_jpegtran(const Bytes& stream, const std::string& args, co
   const ToolRun r =
       run("jpegtran " + args + " -outfile " + out.string() + " " + in.string(), dir.path());
   if (r.exit_code != 0) return {};
-  return jpeg_test_read_file(out);
+  return RstTestTempDir::read_file(out.string());
 }
 
 // The stream with its APP0 segments replaced by an Adobe APP14 segment with
