@@ -525,6 +525,32 @@ TEST_F(JPEGCodecTest, SegmentsBetweenProgressiveScans) {
   for (int32_t st : b.line_status) EXPECT_EQ(st, 1);
 }
 
+// The blocks of an MCU come in the order of the scan header, which need not
+// be the frame's.
+TEST_F(JPEGCodecTest, ScanComponentOrder) {
+  TempDir dir;
+  const Bytes ordered = jpeg_test_cjpeg(jpeg_test_photo(40, 24, 3, 4), "-sample 1x1", dir);
+  // The same blocks with the frame's components listed in another order.
+  Segments s = split(ordered);
+  for (auto& [m, p] : s.list) {
+    if (m == 0xC0) {
+      Bytes spec(p.begin() + 6, p.end());
+      std::copy(spec.begin() + 6, spec.begin() + 9, p.begin() + 6);
+      std::copy(spec.begin() + 0, spec.begin() + 6, p.begin() + 9);
+    }
+  }
+  const JPEGDecodeResult a = jpeg_test_decode(ordered);
+  const JPEGDecodeResult b = jpeg_test_decode(join(s));
+  ASSERT_GT(b.create_status, 0);
+  ASSERT_EQ(a.pixels.size(), b.pixels.size());
+  for (size_t i = 0; i < a.pixels.size(); i += 3) {
+    // Frame component 0 is now the scan's third (Cr), 1 is Y, 2 is Cb.
+    ASSERT_EQ(b.pixels[i], a.pixels[i + 2]);
+    ASSERT_EQ(b.pixels[i + 1], a.pixels[i]);
+    ASSERT_EQ(b.pixels[i + 2], a.pixels[i + 1]);
+  }
+}
+
 // A stream cut inside an MCU row still delivers every line, with the
 // warning 3 for the rows whose data ended.
 TEST_F(JPEGCodecTest, CutStreamDeliversEveryLine) {

@@ -56,6 +56,18 @@ int32_t combine(int32_t a, int32_t b) {
   return std::max(a, b);
 }
 
+// Decodes the blocks of one MCU, component by component in the order of the
+// scan header (T.81 A.2.3), into their slots of the block buffer.
+int32_t decode_mcu(JPEGCodecContext* c) {
+  int32_t result = 1;
+  for (int i = 0; i < c->scan_component_count; ++i) {
+    const int k = c->scan_components[i];
+    result = combine(result, decode_component(c, k, c->block_buffer + c->component_first_block[k],
+                                              c->block_counts + c->component_first_block[k]));
+  }
+  return result;
+}
+
 // Counts the MCU; at a completed restart interval resets the entropy decoder
 // and reads the marker. A failing read leaves the following blocks zero.
 int32_t count_mcu(JPEGCodecContext* c) {
@@ -91,12 +103,11 @@ int32_t sequential_rows(JPEGCodecContext* c, bool luminance_only) {
   for (int k = 0; k < n; ++k) d[k] = jpeg_plane_descriptor(c, k);
   int32_t result = 1;
   for (int32_t mx = 0; mx < c->mcus_per_row; ++mx) {
+    result = combine(result, decode_mcu(c));
     for (int k = 0; k < n; ++k) {
-      JPEGBlock* blocks = c->block_buffer + c->component_first_block[k];
-      int32_t* counts = c->block_counts + c->component_first_block[k];
-      result = combine(result, decode_component(c, k, blocks, counts));
       if (!luminance_only || k == 0) {
-        store_component(c, k, blocks, counts, d[k].position, d[k].stride);
+        store_component(c, k, c->block_buffer + c->component_first_block[k],
+                        c->block_counts + c->component_first_block[k], d[k].position, d[k].stride);
       }
       d[k].position += c->h[k] * (8 / c->output_divider[k]);
     }
@@ -148,10 +159,7 @@ int32_t rgb_row(JPEGCodecContext* c) {
   const int32_t* m2 = c->dequant + 128;
   int32_t result = 1;
   for (int32_t mx = 0; mx < c->mcus_per_row; ++mx) {
-    for (int k = 0; k < 3; ++k) {
-      result = combine(result, decode_component(c, k, c->block_buffer + c->component_first_block[k],
-                                                c->block_counts + c->component_first_block[k]));
-    }
+    result = combine(result, decode_mcu(c));
     const JPEGBlock* y = c->block_buffer;
     const JPEGBlock* cb = c->block_buffer + c->component_first_block[1];
     const JPEGBlock* cr = c->block_buffer + c->component_first_block[2];
