@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/raster/BenchPhotoPage.h"
 #include "bench/raster/codec/CcittBenchPages.h"
 #include "raster/codec/RstEncodeRLE.h"
 #include "raster/codec/RstRLELine.h"
@@ -43,24 +43,6 @@ struct BenchPage {
   const Rows* rows;
 };
 
-// A photograph-like picture at 300 dpi of `samples` 8-bit channels: smooth
-// shapes and noise, seeded.
-Rows picture_rows(uint32_t w, uint32_t h, uint32_t samples) {
-  Rows rows(h, std::vector<uint8_t>(uint64_t{w} * samples));
-  std::mt19937 rng(11);
-  for (uint32_t y = 0; y < h; ++y) {
-    for (uint32_t x = 0; x < w; ++x) {
-      for (uint32_t s = 0; s < samples; ++s) {
-        const int v = static_cast<int>(128 + 60 * ((x * (s + 1) / 97 + y / 53) % 3) -
-                                       (x * x / 4096 + y) % 61) +
-                      static_cast<int>(rng() % 17);
-        rows[y][uint64_t{x} * samples + s] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-      }
-    }
-  }
-  return rows;
-}
-
 const BenchPage& bench_page(int kind) {
   static std::unique_ptr<BenchPage> pages[4];
   static std::unique_ptr<Rows> pictures[2];
@@ -74,7 +56,7 @@ const BenchPage& bench_page(int kind) {
       const uint32_t w = static_cast<uint32_t>(210.0 / 25.4 * 300);
       const uint32_t h = static_cast<uint32_t>(297.0 / 25.4 * 300);
       const uint32_t samples = kind == kGrey ? 1 : 3;
-      pictures[kind - kGrey] = std::make_unique<Rows>(picture_rows(w, h, samples));
+      pictures[kind - kGrey] = std::make_unique<Rows>(bench_photo::rows(w, h, samples));
       pages[kind] = std::make_unique<BenchPage>(
           BenchPage{RstHeader(w, h, 8, samples, RstEncodeType::kRaw,
                               samples == 1 ? RstColorType::gray() : RstColorType::rgb()),

@@ -1,0 +1,130 @@
+// JPEG decoding of the seeded photograph-like A4 page at 300 dpi, coded once
+// by libjpeg at quality 83 in 4:2:0, in 4:4:4 and progressive (4:2:0): our
+// decoder object against libjpeg on the same streams in the same run, both
+// handing out the component samples as coded (YCbCr, plain upsampling, the
+// fast integer transform), and both at 1/8 size. Reports megapixels per
+// second and, for ours, the bytes of samples and coefficients the decoder
+// holds against one MCU row per component.
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "bench/raster/BenchPhotoPage.h"
+#include "raster/codec/LiranoStream.h"
+#include "raster/codec/TamselObject.h"
+#include "raster/core/ByteArrayInputStorage.h"
+#include "raster/jpeg/codec/JPEGCodecContext.h"
+#include "raster/jpeg/codec/JPEGDecoder.h"
+
+namespace {
+
+enum Kind { k420 = 0, k444 = 1, kProgressive = 2 };
+
+// The page coded by libjpeg, once per kind.
+const std::vector<uint8_t>& stream(int kind) {
+  static std::vector<uint8_t> streams[3];
+  std::vector<uint8_t>& out = streams[kind];
+  if (!out.empty()) return out;
+  static const bench_photo::Rows rows =
+      bench_photo::rows(bench_photo::kA4Width300, bench_photo::kA4Height300, 3);
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = bench_photo::kA4Width300;
+  c.image_height = bench_photo::kA4Height300;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 83, TRUE);
+  const int h = kind == k444 ? 1 : 2;
+  c.comp_info[0].h_samp_factor = h;
+  c.comp_info[0].v_samp_factor = h;
+  if (kind == kProgressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  for (const auto& row : rows) {
+    JSAMPROW r = const_cast<JSAMPROW>(row.data());
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  out.assign(buffer, buffer + size);
+  free(buffer);
+  return out;
+}
+
+void BM_Ours(benchmark::State& state) {
+  const std::vector<uint8_t>& s = stream(static_cast<int>(state.range(0)));
+  const int scale = static_cast<int>(state.range(1));
+  uint64_t pixels = 0;
+  uint64_t held = 0;
+  for (auto _ : state) {
+    ByteArrayInputStorage storage(s.data(), static_cast<int64_t>(s.size()));
+    LiranoStream* ls = rstCreateStreamByLiranoInputStorage(&storage);
+    TamselObject* d = rstCreateJPEGDecoder(ls, 0, 0, 0x7FFFFFFF, nullptr, 0xFFFF, 0xFFFF, 0, 0, 8,
+                                           s.size(), 0, scale, 0);
+    if (d->status <= 0) {
+      state.SkipWithError("decoder not created");
+      break;
+    }
+    TamselImageHeader header{};
+    d->header(d, &header);
+    std::vector<uint8_t> line(size_t{header.width} * 3);
+    for (uint32_t y = 0; y < header.height; ++y) d->line(d, line.data());
+    const JPEGCodecContext* c = rst_jpeg_decoder_context(d);
+    held = uint64_t(c->planes[0].padded_width) * c->planes[0].rows * c->component_count +
+           uint64_t(c->block_count) * sizeof(JPEGBlock);
+    pixels += uint64_t{header.width} * header.height;
+    rst_tamsel_destroy(d);
+    ls->close(ls);
+  }
+  state.counters["MP/s"] =
+      benchmark::Counter(static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsRate);
+  state.counters["held_bytes"] = static_cast<double>(held);
+  state.counters["stream_bytes"] = static_cast<double>(s.size());
+}
+
+void BM_Libjpeg(benchmark::State& state) {
+  const std::vector<uint8_t>& s = stream(static_cast<int>(state.range(0)));
+  const int scale = static_cast<int>(state.range(1));
+  uint64_t pixels = 0;
+  for (auto _ : state) {
+    jpeg_decompress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, s.data(), s.size());
+    jpeg_read_header(&c, TRUE);
+    c.out_color_space = JCS_YCbCr;
+    c.dct_method = JDCT_IFAST;
+    c.do_fancy_upsampling = FALSE;
+    c.scale_num = 1;
+    c.scale_denom = static_cast<unsigned>(scale);
+    jpeg_start_decompress(&c);
+    std::vector<uint8_t> line(size_t{c.output_width} * c.output_components);
+    JSAMPROW r = line.data();
+    while (c.output_scanline < c.output_height) jpeg_read_scanlines(&c, &r, 1);
+    pixels += uint64_t{c.output_width} * c.output_height;
+    jpeg_finish_decompress(&c);
+    jpeg_destroy_decompress(&c);
+  }
+  state.counters["MP/s"] =
+      benchmark::Counter(static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsRate);
+}
+
+void Cases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"kind", "scale"});
+  b->Args({k420, 1})->Args({k444, 1})->Args({kProgressive, 1})->Args({k420, 8});
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Ours)->Apply(Cases);
+BENCHMARK(BM_Libjpeg)->Apply(Cases);
+
+}  // namespace

@@ -1,0 +1,630 @@
+// Marker parsing, tables, transforms and decoder modes on small streams:
+// cjpeg streams with segments added, changed or cut in code.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "raster/jpeg/codec/JPEGCodecContext.h"
+#include "raster/jpeg/codec/JPEGCodecTables.h"
+#include "raster/jpeg/codec/JPEGEntropyDecode.h"
+#include "raster/jpeg/codec/JPEGInverseDCT.h"
+#include "raster/jpeg/codec/JPEGMarkerParse.h"
+#include "raster/jpeg/codec/testing/JPEGTestSupport.h"
+
+namespace {
+
+// A stream as its SOI, segments (marker and payload, the length not
+// included) up to and including SOS, and the rest (scan data to the end).
+struct Segments {
+  std::vector<std::pair<uint8_t, Bytes>> list;
+  Bytes rest;
+};
+
+Segments split(const Bytes& s) {
+  Segments out;
+  size_t i = 2;
+  while (i + 4 <= s.size() && s[i] == 0xFF) {
+    const uint8_t m = s[i + 1];
+    const size_t len = (s[i + 2] << 8) | s[i + 3];
+    out.list.emplace_back(m, Bytes(s.begin() + i + 4, s.begin() + i + 2 + len));
+    i += 2 + len;
+    if (m == 0xDA) break;
+  }
+  out.rest.assign(s.begin() + i, s.end());
+  return out;
+}
+
+Bytes segment(uint8_t marker, const Bytes& payload) {
+  Bytes b = {0xFF, marker, static_cast<uint8_t>((payload.size() + 2) >> 8),
+             static_cast<uint8_t>(payload.size() + 2)};
+  b.insert(b.end(), payload.begin(), payload.end());
+  return b;
+}
+
+Bytes join(const Segments& s) {
+  Bytes b = {0xFF, 0xD8};
+  for (const auto& [m, p] : s.list) {
+    const Bytes seg = segment(m, p);
+    b.insert(b.end(), seg.begin(), seg.end());
+  }
+  b.insert(b.end(), s.rest.begin(), s.rest.end());
+  return b;
+}
+
+// Inserts segments after SOI.
+Bytes with_front(const Bytes& stream, const Bytes& front) {
+  Bytes b(stream.begin(), stream.begin() + 2);
+  b.insert(b.end(), front.begin(), front.end());
+  b.insert(b.end(), stream.begin() + 2, stream.end());
+  return b;
+}
+
+Bytes without_app0(const Bytes& stream) {
+  Segments s = split(stream);
+  std::erase_if(s.list, [](const auto& e) { return e.first == 0xE0; });
+  return join(s);
+}
+
+// The header parse of a stream, on a context the test owns.
+struct Parsed {
+  std::unique_ptr<ByteArrayInputStorage> storage;
+  LiranoStream* stream = nullptr;
+  JPEGCodecContext* c = nullptr;
+  int32_t status = 0;
+  explicit Parsed(const Bytes& bytes) {
+    storage = std::make_unique<ByteArrayInputStorage>(bytes.data(), bytes.size());
+    stream = rstCreateStreamByLiranoInputStorage(storage.get());
+    c = rstNewJPEGCodecContext();
+    c->stream = stream;
+    c->check_tables = 1;
+    status = jpeg_parse_header(c);
+  }
+  ~Parsed() {
+    rstFreeJPEGCodecContext(c);
+    stream->close(stream);
+  }
+};
+
+class JPEGCodecTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    TempDir dir;
+    grey_ = jpeg_test_cjpeg(jpeg_test_photo(48, 40, 1, 1), "-grayscale", dir);
+    colour_ = jpeg_test_cjpeg(jpeg_test_photo(101, 51, 3, 2), "-sample 2x2", dir);
+    restart_ = jpeg_test_cjpeg(jpeg_test_photo(101, 51, 3, 2), "-sample 2x2 -restart 1", dir);
+    progressive_ = jpeg_test_cjpeg(jpeg_test_photo(101, 51, 3, 2), "-progressive", dir);
+  }
+  static Bytes grey_, colour_, restart_, progressive_;
+};
+Bytes JPEGCodecTest::grey_, JPEGCodecTest::colour_, JPEGCodecTest::restart_,
+    JPEGCodecTest::progressive_;
+
+Bytes dqt(int count, int precision_index_base, int extra) {
+  Bytes p;
+  for (int t = 0; t < count; ++t) {
+    p.push_back(static_cast<uint8_t>(precision_index_base + t));
+    for (int k = 0; k < 64; ++k) p.push_back(static_cast<uint8_t>(t * 64 + k + 1));
+  }
+  for (int i = 0; i < extra; ++i) p.push_back(0x11);
+  return segment(0xDB, p);
+}
+
+// The segment examples: what each reader stores or refuses.
+TEST_F(JPEGCodecTest, SegmentExamples) {
+  struct Example {
+    std::string name;
+    std::function<Bytes()> make;
+    std::function<void(const Parsed&)> check;
+  };
+  const Bytes plain_grey = without_app0(grey_);
+  const Bytes plain_colour = without_app0(colour_);
+  int64_t scan_data_at = 0;
+  const std::vector<Example> examples = {
+      {"DQT of 132 bytes defines two tables",
+       [&] {
+         Segments s = split(plain_grey);
+         std::erase_if(s.list, [](const auto& e) { return e.first == 0xDB; });
+         const Bytes d = dqt(2, 0, 0);
+         return with_front(join(s), d);
+       },
+       [](const Parsed& p) {
+         EXPECT_EQ(p.status, kJPEGNoResolution);
+         ASSERT_EQ(p.c->quant_table_count, 2);
+         EXPECT_EQ(p.c->quant_tables[0].values[kZigzag[5]], 6);
+         EXPECT_EQ(p.c->quant_tables[1].values[kZigzag[63]], 128);
+       }},
+      {"DQT of 70 bytes defines one table and passes over 3",
+       [&] { return with_front(plain_grey, dqt(1, 2, 3)); },
+       [](const Parsed& p) {
+         EXPECT_EQ(p.status, kJPEGNoResolution);
+         ASSERT_GE(p.c->quant_table_count, 3);
+         EXPECT_EQ(p.c->quant_tables[2].values[0], 1);
+       }},
+      {"16-bit DQT", [&] { return with_front(plain_grey, dqt(1, 0x10, 0)); },
+       [](const Parsed& p) { EXPECT_EQ(p.status, kJPEGBadData); }},
+      {"COM joined with CR LF",
+       [&] {
+         Bytes f = segment(0xFE, {'a'});
+         const Bytes b = segment(0xFE, {'b'});
+         f.insert(f.end(), b.begin(), b.end());
+         return with_front(plain_grey, f);
+       },
+       [](const Parsed& p) {
+         ASSERT_NE(p.c->comment, nullptr);
+         EXPECT_EQ(std::string(p.c->comment), "a\r\nb");
+       }},
+      {"G3FAX 1994",
+       [&] {
+         return with_front(plain_colour,
+                           segment(0xE1, {'G', '3', 'F', 'A', 'X', 0, 0x07, 0xCA, 0x00, 0xC8}));
+       },
+       [](const Parsed& p) {
+         EXPECT_EQ(p.status, 1);
+         EXPECT_EQ(p.c->format, 0x00180027u);
+         EXPECT_EQ(p.c->x_resolution, 200u);
+         EXPECT_EQ(p.c->y_resolution, 200u);
+       }},
+      {"G3FAX 1993",
+       [&] {
+         return with_front(plain_colour,
+                           segment(0xE1, {'G', '3', 'F', 'A', 'X', 0, 0x07, 0xC9, 0x00, 0xC8}));
+       },
+       [](const Parsed& p) {
+         EXPECT_EQ(p.c->application_kind, 0);
+         EXPECT_EQ(p.c->format, 0x0018FFFFu);
+       }},
+      {"JFIF units 2 density 118",
+       [&] {
+         return with_front(plain_grey,
+                           segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 2, 2, 0, 118, 0, 118, 0, 0}));
+       },
+       [](const Parsed& p) {
+         EXPECT_EQ(p.status, 1);
+         EXPECT_EQ(p.c->x_resolution, 300u);
+         EXPECT_EQ(p.c->format, 0x00080048u);
+       }},
+      {"JFIF units 0",
+       [&] {
+         return with_front(plain_grey,
+                           segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 2, 0, 0, 1, 0, 1, 0, 0}));
+       },
+       [](const Parsed& p) {
+         EXPECT_EQ(p.status, kJPEGNoResolution);
+         EXPECT_EQ(p.c->x_resolution, 0u);
+       }},
+      {"DNL of 480 lines",
+       [&] {
+         Segments s = split(plain_grey);
+         for (auto& [m, pl] : s.list) {
+           if (m == 0xC0) pl[1] = pl[2] = 0;
+         }
+         const Bytes dnl = segment(0xDC, {0x01, 0xE0});
+         s.rest.insert(s.rest.end() - 2, dnl.begin(), dnl.end());
+         const Bytes b = join(s);
+         scan_data_at = static_cast<int64_t>(b.size() - s.rest.size());
+         return b;
+       },
+       [&](const Parsed& p) {
+         EXPECT_EQ(p.c->height, 480);
+         // The position stays right after the scan header.
+         EXPECT_EQ(p.stream->tell(p.stream->storage), scan_data_at);
+       }},
+      {"DNL missing before EOI",
+       [&] {
+         Segments s = split(plain_grey);
+         for (auto& [m, pl] : s.list) {
+           if (m == 0xC0) pl[1] = pl[2] = 0;
+         }
+         return join(s);
+       },
+       [](const Parsed& p) { EXPECT_EQ(p.status, kJPEGBadData); }},
+      {"DRI of length 5",
+       [&] {
+         return with_front(plain_grey, segment(0xDD, {0, 1, 0}));
+       },
+       [](const Parsed& p) { EXPECT_EQ(p.status, kJPEGBadData); }},
+      {"APP1 shorter than its identifier",
+       [&] {
+         return with_front(plain_grey, segment(0xE1, {'G', '3'}));
+       },
+       [](const Parsed& p) { EXPECT_EQ(p.status, kJPEGBadData); }},
+      {"DHT counts overflowing their length",
+       [&] {
+         Bytes p = {0x00, 3};
+         p.resize(17);
+         p.insert(p.end(), {0, 1, 2});
+         return with_front(plain_grey, segment(0xC4, p));
+       },
+       [](const Parsed& p) { EXPECT_EQ(p.status, kJPEGBadData); }},
+      {"DHT DC value 16",
+       [&] {
+         Bytes p = {0x00, 1};
+         p.resize(17);
+         p.push_back(16);
+         return with_front(plain_grey, segment(0xC4, p));
+       },
+       [](const Parsed& p) { EXPECT_EQ(p.status, kJPEGBadData); }},
+      {"DHT values beyond the segment",
+       [&] {
+         Bytes p = {0x10, 0, 4};
+         p.resize(17);
+         p.insert(p.end(), {1, 2});
+         return with_front(plain_grey, segment(0xC4, p));
+       },
+       [](const Parsed& p) { EXPECT_EQ(p.status, kJPEGBadData); }},
+      {"DHT class 2",
+       [&] {
+         Bytes p = {0x20, 1};
+         p.resize(17);
+         p.push_back(0);
+         return with_front(plain_grey, segment(0xC4, p));
+       },
+       [](const Parsed& p) { EXPECT_EQ(p.status, kJPEGBadData); }},
+      {"SOF shorter than its components",
+       [&] {
+         Segments s = split(plain_colour);
+         for (auto& [m, pl] : s.list) {
+           if (m == 0xC0) pl.resize(pl.size() - 3);
+         }
+         return join(s);
+       },
+       [](const Parsed& p) { EXPECT_EQ(p.status, kJPEGBadData); }},
+      {"four components",
+       [&] {
+         Segments s = split(plain_colour);
+         for (auto& [m, pl] : s.list) {
+           if (m == 0xC0) {
+             pl[5] = 4;
+             pl.insert(pl.end(), {4, 0x11, 0});
+           }
+         }
+         return join(s);
+       },
+       [](const Parsed& p) { EXPECT_EQ(p.status, kJPEGUnsupported); }},
+      {"scan naming an undefined AC table",
+       [&] {
+         Segments s = split(plain_grey);
+         for (auto& [m, pl] : s.list) {
+           if (m == 0xDA) pl[2] = 0x03;
+         }
+         return join(s);
+       },
+       [](const Parsed& p) { EXPECT_EQ(p.status, kJPEGBadData); }},
+      {"arithmetic coding",
+       [&] {
+         return with_front(plain_grey, segment(0xC9, {8, 0, 8, 0, 8, 1, 1, 0x11, 0}));
+       },
+       [](const Parsed& p) { EXPECT_EQ(p.status, kJPEGUnsupported); }},
+      {"garbage between segments",
+       [&] {
+         Bytes b = segment(0xFE, {'x'});
+         b.insert(b.end(), {0x12, 0x34});
+         return with_front(plain_grey, b);
+       },
+       [](const Parsed& p) { EXPECT_EQ(p.status, kJPEGNoResolution); }},
+      {"no SOI", [&] { return Bytes(plain_grey.begin() + 2, plain_grey.end()); },
+       [](const Parsed& p) { EXPECT_EQ(p.status, kJPEGNotAccepted); }},
+  };
+  for (const Example& e : examples) {
+    SCOPED_TRACE(e.name);
+    const Bytes bytes = e.make();
+    Parsed p(bytes);
+    e.check(p);
+  }
+}
+
+TEST(JPEGCodecTables, DCOnlyBlockAndRangeLimit) {
+  // Quantised DC 16 with Q 8: the multiplier (8 x 16384 + 2048) >> 12 = 32.
+  int16_t coef[64] = {16};
+  int32_t mult[64] = {32};
+  uint8_t out[64];
+  jpeg_idct_8x8(coef, mult, 1, out, 8);
+  for (uint8_t v : out) EXPECT_EQ(v, 144);
+  jpeg_idct_8x8(coef, mult, 64, out, 8);
+  for (uint8_t v : out) EXPECT_EQ(v, 144);
+  EXPECT_EQ(jpeg_range_limit(700), 0);
+  EXPECT_EQ(jpeg_range_limit(600), 255);
+  EXPECT_EQ(jpeg_range_limit(-200), 0);
+  EXPECT_EQ(jpeg_range_limit(127), 255);
+  EXPECT_EQ(jpeg_range_limit(-128), 0);
+  EXPECT_EQ(jpeg_range_limit(int64_t{1} << 40), 0);
+  EXPECT_EQ(kJPEGAanScale[0], 16384);
+  EXPECT_EQ(kJPEGAanScale[1], 22725);
+  EXPECT_EQ(kJPEGAanScale[63], 1247);
+}
+
+TEST(JPEGCodecTables, HuffmanBuilder) {
+  JPEGHuffmanTable t{};
+  uint8_t bits[16] = {0, 1, 5, 1, 1, 1, 1, 1, 1};
+  uint8_t values[17] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  EXPECT_EQ(rstBuildJPEGHuffmanTable(&t, bits, values, 16), 1);
+  EXPECT_EQ(t.code_table[2 * 0], 2);  // value 0: length 2, code 00
+  EXPECT_EQ(t.code_table[2 * 1 + 0], 3);
+  EXPECT_EQ(t.code_table[2 * 1 + 1], 2);  // 010
+  // Building again frees the old arrays first (the leak check sees it).
+  EXPECT_EQ(rstBuildJPEGHuffmanTable(&t, bits, values, 16), 1);
+  uint8_t seventeen[16] = {0, 0, 0, 0, 17};
+  EXPECT_EQ(rstBuildJPEGHuffmanTable(&t, seventeen, values, 16), -2);
+  // Two codes of length 1 use the whole code space: a third code is refused.
+  uint8_t overflow[16] = {2, 1};
+  uint8_t all[256];
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+  EXPECT_EQ(rstBuildJPEGHuffmanTable(&t, overflow, all, 256), -3);
+  // 256 AC values over lengths 8 to 16.
+  uint8_t fits[16] = {0, 0, 0, 0, 0, 0, 0, 240, 8, 4, 2, 1, 0, 0, 0, 1};
+  EXPECT_EQ(rstBuildJPEGHuffmanTable(&t, fits, all, 256), 1);
+  EXPECT_EQ(rstBuildJPEGLookahead(&t, 8), 1);
+  rstFreeJPEGHuffmanTable(&t);
+}
+
+// An end-of-band run of 2^14 - 1 (R 13 with all 13 bits set) passes over the
+// 16382 blocks after the current one without reading a bit.
+TEST(JPEGCodecEntropy, EndOfBandRun) {
+  Bytes data = {0x7F, 0xFC};  // code 0 (R 13), then 13 ones, then zeros
+  data.resize(64, 0);
+  ByteArrayInputStorage storage(data.data(), static_cast<int64_t>(data.size()));
+  LiranoStream* s = rstCreateStreamByLiranoInputStorage(&storage);
+  JPEGCodecContext* c = rstNewJPEGCodecContext();
+  c->stream = s;
+  c->progressive = 1;
+  c->ss = 1;
+  c->se = 63;
+  c->bytes_left = data.size();
+  c->ac_tables = new JPEGHuffmanTable[1]();
+  c->ac_table_count = 1;
+  uint8_t bits[16] = {1};
+  uint8_t values[1] = {0xD0};
+  ASSERT_EQ(rstBuildJPEGHuffmanTable(&c->ac_tables[0], bits, values, 256), 1);
+  c->huffman_changed = 1;
+  ASSERT_EQ(jpeg_entropy_setup(c, 8), 1);
+  JPEGBlock block{};
+  EXPECT_EQ(jpeg_decode_block_ac_first(c, &block, 0), 1);
+  EXPECT_EQ(c->eob_run, (1 << 14) - 2);
+  const int32_t bits_before = c->bit_count;
+  for (int i = 0; i < (1 << 14) - 2; ++i) ASSERT_EQ(jpeg_decode_block_ac_first(c, &block, 0), 1);
+  EXPECT_EQ(c->bit_count, bits_before);
+  EXPECT_EQ(c->eob_run, 0);
+  rstFreeJPEGCodecContext(c);
+  s->close(s);
+}
+
+TEST_F(JPEGCodecTest, FillBytesBeforeRestartMarkers) {
+  Bytes filled;
+  for (size_t i = 0; i < restart_.size(); ++i) {
+    if (i + 1 < restart_.size() && restart_[i] == 0xFF && restart_[i + 1] >= 0xD0 &&
+        restart_[i + 1] <= 0xD7) {
+      filled.insert(filled.end(), {0xFF, 0xFF});
+    }
+    filled.push_back(restart_[i]);
+  }
+  const JPEGDecodeResult a = jpeg_test_decode(restart_);
+  const JPEGDecodeResult b = jpeg_test_decode(filled);
+  ASSERT_GT(b.create_status, 0);
+  EXPECT_EQ(a.pixels, b.pixels);
+}
+
+// Old-style strip-wise data: the restart markers and DRI taken out leave
+// strips of 16 lines that each restart on a byte boundary.
+TEST_F(JPEGCodecTest, StripResetsEvery16Lines) {
+  Segments s = split(restart_);
+  std::erase_if(s.list, [](const auto& e) { return e.first == 0xDD; });
+  Bytes data;
+  for (size_t i = 0; i < s.rest.size(); ++i) {
+    if (i + 1 < s.rest.size() && s.rest[i] == 0xFF && s.rest[i + 1] >= 0xD0 &&
+        s.rest[i + 1] <= 0xD7) {
+      ++i;
+      continue;
+    }
+    data.push_back(s.rest[i]);
+  }
+  s.rest = data;
+  const Bytes strips = join(s);
+  JPEGDecodeOptions o;
+  o.strip_lines = 16;
+  const JPEGDecodeResult ours = jpeg_test_decode(strips, o);
+  const JPEGDecodeResult reference = jpeg_test_decode(restart_);
+  ASSERT_GT(ours.create_status, 0);
+  EXPECT_EQ(ours.pixels, reference.pixels);
+  for (int32_t st : ours.line_status) EXPECT_EQ(st, 1);
+  // Without the resets the second strip decodes wrongly.
+  const JPEGDecodeResult plain = jpeg_test_decode(strips);
+  EXPECT_NE(plain.pixels, reference.pixels);
+}
+
+TEST_F(JPEGCodecTest, ModesAndArguments) {
+  const JPEGDecodeResult full = jpeg_test_decode(colour_);
+  ASSERT_GT(full.create_status, 0);
+  const uint32_t w = full.header.width;
+  {
+    SCOPED_TRACE("luminance only equals the Y plane");
+    JPEGDecodeOptions o;
+    o.luminance_only = 1;
+    const JPEGDecodeResult y = jpeg_test_decode(colour_, o);
+    EXPECT_EQ(y.header.format, 0x00080048u);
+    ASSERT_EQ(y.pixels.size(), full.pixels.size() / 3);
+    for (size_t i = 0; i < y.pixels.size(); ++i) ASSERT_EQ(y.pixels[i], full.pixels[3 * i]);
+    const JPEGDecodeResult py = jpeg_test_decode(progressive_, o);
+    const JPEGDecodeResult pfull = jpeg_test_decode(progressive_);
+    ASSERT_EQ(py.pixels.size(), pfull.pixels.size() / 3);
+    for (size_t i = 0; i < py.pixels.size(); ++i) ASSERT_EQ(py.pixels[i], pfull.pixels[3 * i]);
+  }
+  for (int k : {1, 5, 16, 17, 50}) {
+    SCOPED_TRACE("first line " + std::to_string(k));
+    for (const Bytes* stream : {&colour_, &progressive_}) {
+      JPEGDecodeOptions o;
+      o.first_line = k;
+      const JPEGDecodeResult part = jpeg_test_decode(*stream, o);
+      const JPEGDecodeResult whole = jpeg_test_decode(*stream);
+      EXPECT_EQ(part.header.height, 51u - k);
+      EXPECT_EQ(Bytes(whole.pixels.begin() + size_t{w} * 3 * k, whole.pixels.end()), part.pixels);
+    }
+  }
+  struct Refusal {
+    std::string name;
+    const Bytes* stream;
+    JPEGDecodeOptions options;
+    int32_t status;
+  };
+  JPEGDecodeOptions first_eq_height, rgb, scale2, scale3, no_data, fax_only, grey_code, lookahead;
+  first_eq_height.first_line = 51;
+  rgb.rgb = 1;
+  scale2.scale = 2;
+  scale3.scale = 3;
+  no_data.data_size = 0;
+  fax_only.accepted_kinds = 4;
+  grey_code.color_code = 0x48;
+  lookahead.lookahead_bits = 17;
+  const std::vector<Refusal> refusals = {
+      {"first line = height", &colour_, first_eq_height, kJPEGBadArgument},
+      {"progressive with RGB", &progressive_, rgb, kJPEGBadArgument},
+      {"progressive with scale 2", &progressive_, scale2, kJPEGBadArgument},
+      {"scale 3", &colour_, scale3, kJPEGBadArgument},
+      {"data size 0", &colour_, no_data, kJPEGBadArgument},
+      {"JFIF not accepted", &colour_, fax_only, kJPEGNotAccepted},
+      {"lookahead of 17 bits", &colour_, lookahead, kJPEGBadArgument},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(jpeg_test_decode(*r.stream, r.options).create_status, r.status);
+  }
+  // A plain three-component stream with a one-channel colour code does not
+  // fit: refused.
+  EXPECT_EQ(jpeg_test_decode(without_app0(colour_), grey_code).create_status, kJPEGUnsupported);
+  EXPECT_EQ(jpeg_test_decode(without_app0(grey_), grey_code).header.format, 0x00080048u);
+  JPEGDecodeOptions reverse;
+  reverse.color_code = 0x49;
+  EXPECT_EQ(jpeg_test_decode(without_app0(grey_), reverse).header.format, 0x00080049u);
+}
+
+// Segments between progressive scans are read or passed over: a comment, a
+// stray restart marker and a repeated DQT leave the image as it was.
+TEST_F(JPEGCodecTest, SegmentsBetweenProgressiveScans) {
+  Bytes extra = segment(0xFE, {'x', 'y'});
+  extra.insert(extra.end(), {0xFF, 0xD3});
+  Segments head = split(progressive_);
+  for (const auto& [m, p] : head.list) {
+    if (m == 0xDB) {
+      const Bytes d = segment(m, p);
+      extra.insert(extra.end(), d.begin(), d.end());
+    }
+  }
+  // Before every scan header after the first.
+  Bytes changed(progressive_.begin(),
+                progressive_.end() - static_cast<ptrdiff_t>(head.rest.size()));
+  for (size_t i = 0; i < head.rest.size(); ++i) {
+    if (i + 1 < head.rest.size() && head.rest[i] == 0xFF && head.rest[i + 1] == 0xDA) {
+      changed.insert(changed.end(), extra.begin(), extra.end());
+    }
+    changed.push_back(head.rest[i]);
+  }
+  const JPEGDecodeResult a = jpeg_test_decode(progressive_);
+  const JPEGDecodeResult b = jpeg_test_decode(changed);
+  ASSERT_GT(b.create_status, 0);
+  EXPECT_EQ(a.pixels, b.pixels);
+  for (int32_t st : b.line_status) EXPECT_EQ(st, 1);
+}
+
+// The blocks of an MCU come in the order of the scan header, which need not
+// be the frame's.
+TEST_F(JPEGCodecTest, ScanComponentOrder) {
+  TempDir dir;
+  const Bytes ordered = jpeg_test_cjpeg(jpeg_test_photo(40, 24, 3, 4), "-sample 1x1", dir);
+  // The same blocks with the frame's components listed in another order.
+  Segments s = split(ordered);
+  for (auto& [m, p] : s.list) {
+    if (m == 0xC0) {
+      Bytes spec(p.begin() + 6, p.end());
+      std::copy(spec.begin() + 6, spec.begin() + 9, p.begin() + 6);
+      std::copy(spec.begin() + 0, spec.begin() + 6, p.begin() + 9);
+    }
+  }
+  const JPEGDecodeResult a = jpeg_test_decode(ordered);
+  const JPEGDecodeResult b = jpeg_test_decode(join(s));
+  ASSERT_GT(b.create_status, 0);
+  ASSERT_EQ(a.pixels.size(), b.pixels.size());
+  for (size_t i = 0; i < a.pixels.size(); i += 3) {
+    // Frame component 0 is now the scan's third (Cr), 1 is Y, 2 is Cb.
+    ASSERT_EQ(b.pixels[i], a.pixels[i + 2]);
+    ASSERT_EQ(b.pixels[i + 1], a.pixels[i]);
+    ASSERT_EQ(b.pixels[i + 2], a.pixels[i + 1]);
+  }
+}
+
+// A stream cut inside an MCU row still delivers every line, with the
+// warning 3 for the rows whose data ended.
+TEST_F(JPEGCodecTest, CutStreamDeliversEveryLine) {
+  for (const Bytes* stream : {&colour_, &restart_, &grey_, &progressive_}) {
+    const size_t header = stream->size() - split(*stream).rest.size();
+    const size_t data = stream->size() - header;
+    for (size_t keep : {header + data * 3 / 5, stream->size() - 2, header + data / 3}) {
+      SCOPED_TRACE(keep);
+      const Bytes cut(stream->begin(), stream->begin() + static_cast<ptrdiff_t>(keep));
+      const JPEGDecodeResult r = jpeg_test_decode(cut);
+      ASSERT_GT(r.create_status, 0);
+      ASSERT_EQ(r.line_status.size(), r.header.height);
+      bool warned = false;
+      for (int32_t st : r.line_status) {
+        EXPECT_GT(st, 0);
+        warned |= st == kJPEGRowEndedEarly;
+      }
+      if (keep != stream->size() - 2) {
+        EXPECT_TRUE(warned);
+      }
+    }
+  }
+}
+
+// The stream probe: image record, thumbnail record, position kept.
+TEST_F(JPEGCodecTest, ImageInfoProbe) {
+  const Bytes thumb = with_front(
+      without_app0(colour_),
+      segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 2, 1, 0, 100, 0, 100, 2, 1, 1, 2, 3, 4, 5, 6}));
+  ByteArrayInputStorage storage(thumb.data(), static_cast<int64_t>(thumb.size()));
+  LiranoStream* s = rstCreateStreamByLiranoInputStorage(&storage);
+  JPEGImageInfo* info = rstReadJPEGImageInfo(s);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->status, 1);
+  EXPECT_EQ(info->width, 101u);
+  EXPECT_EQ(info->height, 51u);
+  EXPECT_EQ(info->format, 0x00180028u);
+  ASSERT_NE(info->next, nullptr);
+  EXPECT_EQ(info->next->kind, 2);
+  EXPECT_EQ(info->next->width, 2u);
+  EXPECT_EQ(info->next->x_resolution, 1u);  // 2 x 100 / 101
+  EXPECT_EQ(s->tell(s->storage), 0);
+  rstFreeJPEGImageInfo(info);
+  s->close(s);
+}
+
+// A JFXX JPEG thumbnail is probed within its segment, one level deep; its
+// size is taken only when the probe succeeds.
+TEST_F(JPEGCodecTest, JfxxThumbnailProbe) {
+  for (bool broken : {false, true}) {
+    SCOPED_TRACE(broken ? "broken thumbnail" : "thumbnail");
+    Bytes payload = {'J', 'F', 'X', 'X', 0, 0x10};
+    Bytes embedded = grey_;
+    if (broken) embedded.resize(40);
+    payload.insert(payload.end(), embedded.begin(), embedded.end());
+    const Bytes stream =
+        with_front(with_front(without_app0(colour_), segment(0xE0, payload)),
+                   segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 2, 1, 0, 100, 0, 100, 0, 0}));
+    ByteArrayInputStorage storage(stream.data(), static_cast<int64_t>(stream.size()));
+    LiranoStream* s = rstCreateStreamByLiranoInputStorage(&storage);
+    JPEGImageInfo* info = rstReadJPEGImageInfo(s);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->status, 1);
+    if (broken) {
+      EXPECT_EQ(info->next, nullptr);
+    } else {
+      ASSERT_NE(info->next, nullptr);
+      EXPECT_EQ(info->next->width, 48u);
+      EXPECT_EQ(info->next->height, 40u);
+      EXPECT_EQ(info->next->coding, 0x20u);
+    }
+    rstFreeJPEGImageInfo(info);
+    s->close(s);
+  }
+}
+
+}  // namespace

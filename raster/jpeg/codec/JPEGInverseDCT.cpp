@@ -1,0 +1,356 @@
+#include "raster/jpeg/codec/JPEGInverseDCT.h"
+
+#include <algorithm>
+#include <new>
+
+#include "raster/jpeg/codec/JPEGCodecContext.h"
+#include "raster/jpeg/codec/JPEGCodecTables.h"
+
+namespace {
+
+// Constants of the scaled transform in units of 1/256: sqrt(2),
+// 2 cos(pi/8), sqrt(2) (1 + cos(3pi/8)) ... as in the AAN factorisation.
+constexpr int64_t kFix1_414213562 = 362;
+constexpr int64_t kFix1_847759065 = 473;
+constexpr int64_t kFix2_613125930 = 669;
+constexpr int64_t kFix1_082392200 = 277;
+
+// All arithmetic runs in 64 bits: a quantised coefficient (16 bits) times a
+// multiplier (at most 2^19 for 16-bit preset tables) and the transform's
+// sums stay far inside that range, whatever a stream holds.
+inline int64_t mul(int64_t x, int64_t c) { return (x * c) >> 8; }
+
+// One 8-point pass of the scaled transform.
+inline void aan_1d(int64_t d0, int64_t d1, int64_t d2, int64_t d3, int64_t d4, int64_t d5,
+                   int64_t d6, int64_t d7, int64_t* r) {
+  const int64_t t10 = d0 + d4, t11 = d0 - d4;
+  const int64_t t13 = d2 + d6;
+  const int64_t t12 = mul(d2 - d6, kFix1_414213562) - t13;
+  const int64_t e0 = t10 + t13, e3 = t10 - t13, e1 = t11 + t12, e2 = t11 - t12;
+  const int64_t z13 = d5 + d3, z10 = d5 - d3, z11 = d1 + d7, z12 = d1 - d7;
+  const int64_t o7 = z11 + z13;
+  const int64_t z5 = mul(z10 + z12, kFix1_847759065);
+  const int64_t o6 = mul(z10, -kFix2_613125930) + z5 - o7;
+  const int64_t o5 = mul(z11 - z13, kFix1_414213562) - o6;
+  const int64_t o4 = mul(z12, kFix1_082392200) - z5 + o5;
+  r[0] = e0 + o7;
+  r[7] = e0 - o7;
+  r[1] = e1 + o6;
+  r[6] = e1 - o6;
+  r[2] = e2 + o5;
+  r[5] = e2 - o5;
+  r[4] = e3 + o4;
+  r[3] = e3 - o4;
+}
+
+// The full transform: `in(k)` gives the prepared coefficient at natural
+// position k, `zero(col)` whether rows 1 to 7 of a column are all zero;
+// `out` receives the 64 outputs before the level shift. Pass 1 works on
+// columns, pass 2 on rows and scales by 1/32 (arithmetic shift, no
+// rounding). The multipliers carry 2 fraction bits, the precision of the
+// common fast integer transform, whose outputs this one reproduces. With
+// `sparse`, only the top-left 4 x 4 coefficients may be non-zero.
+template <bool sparse = false, class In, class Zero>
+inline void aan(In in, Zero zero, int32_t* out) {
+  int64_t ws[64];
+  for (int col = 0; col < 8; ++col) {
+    if (sparse && col >= 4) {
+      for (int r = 0; r < 8; ++r) ws[8 * r + col] = 0;
+      continue;
+    }
+    if (zero(col)) {
+      const int64_t d0 = in(col);
+      for (int r = 0; r < 8; ++r) ws[8 * r + col] = d0;
+      continue;
+    }
+    const int64_t d0 = in(col), d1 = in(8 + col), d2 = in(16 + col), d3 = in(24 + col);
+    const int64_t d4 = sparse ? 0 : in(32 + col), d5 = sparse ? 0 : in(40 + col);
+    const int64_t d6 = sparse ? 0 : in(48 + col), d7 = sparse ? 0 : in(56 + col);
+    int64_t r[8];
+    aan_1d(d0, d1, d2, d3, d4, d5, d6, d7, r);
+    for (int i = 0; i < 8; ++i) ws[8 * i + col] = r[i];
+  }
+  for (int row = 0; row < 8; ++row) {
+    const int64_t* w = ws + 8 * row;
+    int32_t* o = out + 8 * row;
+    const int64_t d0 = w[0];
+    if ((w[1] | w[2] | w[3] | (sparse ? 0 : w[4] | w[5] | w[6] | w[7])) == 0) {
+      const auto v = static_cast<int32_t>(d0 >> 5);
+      for (int i = 0; i < 8; ++i) o[i] = v;
+      continue;
+    }
+    const int64_t d1 = w[1], d2 = w[2], d3 = w[3];
+    const int64_t d4 = sparse ? 0 : w[4], d5 = sparse ? 0 : w[5];
+    const int64_t d6 = sparse ? 0 : w[6], d7 = sparse ? 0 : w[7];
+    int64_t r[8];
+    aan_1d(d0, d1, d2, d3, d4, d5, d6, d7, r);
+    for (int i = 0; i < 8; ++i) o[i] = static_cast<int32_t>(r[i] >> 5);
+  }
+}
+
+// The transform of quantised coefficients with their multipliers.
+template <bool sparse = false>
+inline void aan_coef(const int16_t* coef, const int32_t* mult, int32_t* out) {
+  aan<sparse>([&](int k) { return int64_t{coef[k]} * mult[k]; },
+              [&](int col) {
+                return (coef[8 + col] | coef[16 + col] | coef[24 + col] | coef[32 + col] |
+                        coef[40 + col] | coef[48 + col] | coef[56 + col]) == 0;
+              },
+              out);
+}
+
+inline void store(const int32_t* v, int n, uint8_t* out, uint32_t stride) {
+  for (int r = 0; r < n; ++r, out += stride) {
+    for (int i = 0; i < n; ++i) out[i] = jpeg_range_limit(v[8 * r + i]);
+  }
+}
+
+inline void fill(uint8_t value, int n, uint8_t* out, uint32_t stride) {
+  for (int r = 0; r < n; ++r, out += stride) std::fill(out, out + n, value);
+}
+
+// q(x): x / 512 rounded half away from zero.
+inline int64_t q512(int64_t x) { return x > 0 ? (x + 256) >> 9 : x < 0 ? -((256 - x) >> 9) : 0; }
+
+inline uint8_t clamp255(int64_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+}  // namespace
+
+JPEGSampling jpeg_sampling(const JPEGCodecContext* c) {
+  if (c->component_count == 1) return JPEGSampling::kGrey;
+  const uint8_t* h = c->h_ratio;
+  const uint8_t* v = c->v_ratio;
+  if (c->component_count != 3 || h[0] != 1 || v[0] != 1) return JPEGSampling::kOther;
+  if (h[1] != h[2] || v[1] != v[2]) return JPEGSampling::kOther;
+  if (h[1] == 1 && v[1] == 1) return JPEGSampling::k111;
+  if (h[1] == 2 && v[1] == 2) return JPEGSampling::k420;
+  if (h[1] == 2 && v[1] == 1) return JPEGSampling::k422;
+  if (h[1] == 4 && v[1] == 1) return JPEGSampling::k411;
+  return JPEGSampling::kOther;
+}
+
+int32_t jpeg_choose_transforms(JPEGCodecContext* c) {
+  const uint32_t s = c->scale;
+  if (s != 1 && s != 2 && s != 4 && s != 8) return kJPEGBadArgument;
+  const JPEGSampling sampling = jpeg_sampling(c);
+  if (s != 1 && sampling == JPEGSampling::kOther) return kJPEGBadArgument;
+  auto transform_for = [](int divider) -> JPEGInverseTransform {
+    switch (divider) {
+      case 1:
+        return &jpeg_idct_8x8;
+      case 2:
+        return &jpeg_idct_4x4;
+      case 4:
+        return &jpeg_idct_2x2;
+      default:
+        return &jpeg_idct_1x1;
+    }
+  };
+  for (int k = 0; k < c->component_count; ++k) {
+    int divider = static_cast<int>(s);
+    if (k > 0) {
+      if (sampling == JPEGSampling::k420 || sampling == JPEGSampling::k422) {
+        divider = std::max(1, divider / 2);
+      } else if (sampling == JPEGSampling::k411) {
+        divider = std::max(1, divider / 4);
+      }
+    }
+    c->output_divider[k] = divider;
+    c->inverse_transform[k] = transform_for(divider);
+  }
+  for (int k = 0; k < 3; ++k) {
+    c->reduced_h_ratio[k] = 1;
+    c->reduced_v_ratio[k] = 1;
+  }
+  if (s != 1) {
+    for (int k = 1; k < 3; ++k) {
+      if (sampling == JPEGSampling::k422) {
+        c->reduced_v_ratio[k] = 2;
+      } else if (sampling == JPEGSampling::k411) {
+        c->reduced_h_ratio[k] = s == 2 ? 2 : 1;
+        c->reduced_v_ratio[k] = s == 2 ? 2 : 4;
+      }
+    }
+  }
+  return 1;
+}
+
+int32_t jpeg_prepare_dequant(JPEGCodecContext* c) {
+  for (int i = 0; i < c->quant_table_count; ++i) {
+    if (!c->quant_borrowed) c->quant_tables[i].division = nullptr;
+  }
+  const int n = c->component_count;
+  for (int k = 0; k < n; ++k) {
+    if (c->quant_selector[k] >= c->quant_table_count) return kJPEGBadData;
+  }
+  delete[] c->dequant;
+  c->dequant = new (std::nothrow) int32_t[64 * n];
+  if (!c->dequant) return kJPEGNoMemory;
+  c->dequant_count = n;
+  for (int k = 0; k < n; ++k) {
+    const int32_t* q = c->quant_tables[c->quant_selector[k]].values;
+    int32_t* m = c->dequant + 64 * k;
+    // Values come from 8-bit DQT entries; preset tables are clamped alike.
+    for (int i = 0; i < 64; ++i) {
+      const int32_t qv = std::clamp<int32_t>(q[i], 0, 65535);
+      m[i] = c->output_divider[k] == 1
+                 ? static_cast<int32_t>((int64_t{qv} * kJPEGAanScale[i] + 2048) >> 12)
+                 : qv;
+    }
+  }
+  return 1;
+}
+
+void jpeg_idct_8x8(const int16_t* coef, const int32_t* mult, int count, uint8_t* out,
+                   uint32_t stride) {
+  if (count <= 1) {
+    fill(jpeg_range_limit((int64_t{coef[0]} * mult[0]) >> 5), 8, out, stride);
+    return;
+  }
+  int32_t v[64];
+  // Zigzag positions below 10 all lie in the top-left 4 x 4 corner.
+  if (count <= 10) {
+    aan_coef<true>(coef, mult, v);
+  } else {
+    aan_coef(coef, mult, v);
+  }
+  store(v, 8, out, stride);
+}
+
+void jpeg_idct_8x8_prepared(const int64_t* prepared, int32_t* out) {
+  aan([&](int k) { return prepared[k]; },
+      [&](int col) {
+        for (int r = 1; r < 8; ++r) {
+          if (prepared[8 * r + col] != 0) return false;
+        }
+        return true;
+      },
+      out);
+}
+
+void jpeg_idct_4x4(const int16_t* coef, const int32_t* mult, int, uint8_t* out, uint32_t stride) {
+  int64_t ws[4][8];
+  auto d = [&](int k) { return int64_t{coef[k]} * mult[k]; };
+  for (int col = 0; col < 8; ++col) {
+    if (col == 4) continue;
+    const int64_t d0 = d(col), d1 = d(8 + col), d2 = d(16 + col), d3 = d(24 + col);
+    const int64_t d5 = d(40 + col), d6 = d(48 + col), d7 = d(56 + col);
+    if ((d1 | d2 | d3 | d5 | d6 | d7) == 0) {
+      for (int r = 0; r < 4; ++r) ws[r][col] = d0 * 4;
+      continue;
+    }
+    const int64_t t0 = d0 * 16384;
+    const int64_t t2 = d2 * 15137 - d6 * 6270;
+    const int64_t a10 = t0 + t2, a12 = t0 - t2;
+    const int64_t b0 = -1730 * d7 + 11893 * d5 - 17799 * d3 + 8697 * d1;
+    const int64_t b2 = -4176 * d7 - 4926 * d5 + 7373 * d3 + 20995 * d1;
+    ws[0][col] = (a10 + b2 + 2048) >> 12;
+    ws[3][col] = (a10 - b2 + 2048) >> 12;
+    ws[1][col] = (a12 + b0 + 2048) >> 12;
+    ws[2][col] = (a12 - b0 + 2048) >> 12;
+  }
+  for (int r = 0; r < 4; ++r, out += stride) {
+    const int64_t* w = ws[r];
+    if ((w[1] | w[2] | w[3] | w[5] | w[6] | w[7]) == 0) {
+      std::fill(out, out + 4, jpeg_range_limit((w[0] + 16) >> 5));
+      continue;
+    }
+    const int64_t t0 = w[0] * 16384;
+    const int64_t t2 = w[2] * 15137 - w[6] * 6270;
+    const int64_t a10 = t0 + t2, a12 = t0 - t2;
+    const int64_t b0 = -1730 * w[7] + 11893 * w[5] - 17799 * w[3] + 8697 * w[1];
+    const int64_t b2 = -4176 * w[7] - 4926 * w[5] + 7373 * w[3] + 20995 * w[1];
+    out[0] = jpeg_range_limit((a10 + b2 + 262144) >> 19);
+    out[3] = jpeg_range_limit((a10 - b2 + 262144) >> 19);
+    out[1] = jpeg_range_limit((a12 + b0 + 262144) >> 19);
+    out[2] = jpeg_range_limit((a12 - b0 + 262144) >> 19);
+  }
+}
+
+void jpeg_idct_2x2(const int16_t* coef, const int32_t* mult, int, uint8_t* out, uint32_t stride) {
+  int64_t ws[2][8] = {};
+  auto d = [&](int k) { return int64_t{coef[k]} * mult[k]; };
+  for (int col : {0, 1, 3, 5, 7}) {
+    const int64_t d0 = d(col), d1 = d(8 + col), d3 = d(24 + col);
+    const int64_t d5 = d(40 + col), d7 = d(56 + col);
+    if ((d1 | d3 | d5 | d7) == 0) {
+      ws[0][col] = ws[1][col] = d0 * 4;
+      continue;
+    }
+    const int64_t t10 = d0 * 32768;
+    const int64_t t0 = -5906 * d7 + 6967 * d5 - 10426 * d3 + 29692 * d1;
+    ws[0][col] = (t10 + t0 + 4096) >> 13;
+    ws[1][col] = (t10 - t0 + 4096) >> 13;
+  }
+  for (int r = 0; r < 2; ++r, out += stride) {
+    const int64_t* w = ws[r];
+    if ((w[1] | w[3] | w[5] | w[7]) == 0) {
+      out[0] = out[1] = jpeg_range_limit((w[0] + 16) >> 5);
+      continue;
+    }
+    const int64_t t10 = w[0] * 32768;
+    const int64_t t0 = -5906 * w[7] + 6967 * w[5] - 10426 * w[3] + 29692 * w[1];
+    out[0] = jpeg_range_limit((t10 + t0 + 524288) >> 20);
+    out[1] = jpeg_range_limit((t10 - t0 + 524288) >> 20);
+  }
+}
+
+void jpeg_idct_1x1(const int16_t* coef, const int32_t* mult, int, uint8_t* out, uint32_t) {
+  out[0] = jpeg_range_limit((int64_t{coef[0]} * mult[0] + 4) >> 3);
+}
+
+void jpeg_rgb_block_111(const int16_t* y, const int16_t* cb, const int16_t* cr,
+                        const int32_t* mult_y, const int32_t* mult_cb, const int32_t* mult_cr,
+                        uint8_t* r, uint8_t* g, uint8_t* b, uint32_t stride) {
+  int64_t pr[64], pg[64], pb[64];
+  for (int k = 0; k < 64; ++k) {
+    const int64_t py = 512 * (int64_t{y[k]} * mult_y[k]);
+    const int64_t pcb = int64_t{cb[k]} * mult_cb[k];
+    const int64_t pcr = int64_t{cr[k]} * mult_cr[k];
+    pr[k] = q512(py + 718 * pcr);
+    pg[k] = q512(py - 176 * pcb - 365 * pcr);
+    pb[k] = q512(py + 906 * pcb);
+  }
+  int32_t v[64];
+  jpeg_idct_8x8_prepared(pr, v);
+  store(v, 8, r, stride);
+  jpeg_idct_8x8_prepared(pg, v);
+  store(v, 8, g, stride);
+  jpeg_idct_8x8_prepared(pb, v);
+  store(v, 8, b, stride);
+}
+
+void jpeg_rgb_mcu_subsampled(const int16_t* const* y, const int16_t* cb, const int16_t* cr,
+                             const int32_t* mult_y, const int32_t* mult_cb, const int32_t* mult_cr,
+                             int h, int v, uint8_t* r, uint8_t* g, uint8_t* b, uint32_t stride) {
+  int64_t pr[64], pg[64], pb[64];
+  for (int k = 0; k < 64; ++k) {
+    const int64_t pcb = int64_t{cb[k]} * mult_cb[k];
+    const int64_t pcr = int64_t{cr[k]} * mult_cr[k];
+    pr[k] = q512(718 * pcr);
+    pg[k] = q512(-176 * pcb - 365 * pcr);
+    pb[k] = q512(906 * pcb);
+  }
+  int32_t dr[64], dg[64], db[64];
+  jpeg_idct_8x8_prepared(pr, dr);
+  jpeg_idct_8x8_prepared(pg, dg);
+  jpeg_idct_8x8_prepared(pb, db);
+  for (int by = 0; by < v; ++by) {
+    for (int bx = 0; bx < h; ++bx) {
+      const int16_t* yb = y[by * h + bx];
+      int32_t ys[64];
+      aan_coef(yb, mult_y, ys);
+      for (int row = 0; row < 8; ++row) {
+        const size_t at = (by * 8 + row) * size_t{stride} + bx * 8;
+        const int crow = v == 2 ? (by * 8 + row) >> 1 : row;
+        for (int col = 0; col < 8; ++col) {
+          const int ci = crow * 8 + ((bx * 8 + col) >> 1);
+          const int64_t lum = int64_t{ys[row * 8 + col]} + 128;
+          r[at + col] = clamp255(lum + dr[ci]);
+          g[at + col] = clamp255(lum + dg[ci]);
+          b[at + col] = clamp255(lum + db[ci]);
+        }
+      }
+    }
+  }
+}

@@ -1,0 +1,176 @@
+// Test kit of the JPEG decoder: seeded photo-like images, JPEG streams made
+// from them by cjpeg and jpegtran, our decoder run over a stream in memory,
+// and djpeg's decoding of the same stream for comparison.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "raster/codec/LiranoStream.h"
+#include "raster/codec/TamselObject.h"
+#include "raster/core/ByteArrayInputStorage.h"
+#include "raster/core/testing/RstTestPnm.h"
+#include "raster/core/testing/RstTestTempDir.h"
+#include "raster/jpeg/codec/JPEGDecoder.h"
+#include "tests/interop/ToolRun.h"
+
+using Bytes = std::vector<uint8_t>;
+
+// A photo-like picture: smooth gradients, soft waves, a few hard edges and
+// some noise, all from one seed.
+inline RstTestPnm jpeg_test_photo(uint32_t width, uint32_t height, uint32_t channels,
+                                  uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> phase(0, 6.283);
+  std::normal_distribution<double> noise(0, 5);
+  double p[6];
+  for (double& v : p) v = phase(rng);
+  std::vector<RstTestPnm::Row> rows(height, RstTestPnm::Row(size_t{width} * channels));
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const bool edge = ((x / 37) + (y / 29)) % 5 == 3;
+      for (uint32_t ch = 0; ch < channels; ++ch) {
+        double v = 128 + 50 * std::sin(x * 0.031 + p[ch]) * std::cos(y * 0.023 + p[ch + 3]) +
+                   25 * std::sin(x * 0.29 + y * 0.17 + p[ch + 1]) +
+                   12 * std::sin(x * 0.7 - y * 0.45 + p[ch + 2]) +
+                   40.0 * (x + 2.0 * y) / (width + 2.0 * height) - 20 + noise(rng);
+        if (edge) v = ch == 0 ? 230 : 40 + 60 * ch;
+        rows[y][size_t{x} * channels + ch] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+      }
+    }
+  }
+  return channels == 1 ? RstTestPnm::pgm(width, std::move(rows))
+                       : RstTestPnm::ppm(width, std::move(rows));
+}
+
+// Runs cjpeg with `args` on the picture; empty when it fails.
+inline Bytes jpeg_test_cjpeg(const RstTestPnm& image, const std::string& args, const TempDir& dir) {
+  const auto in = dir.path() / "in.pnm";
+  const auto out = dir.path() / "out.jpg";
+  if (!image.save(in.string())) return {};
+  const ToolRun r =
+      run("cjpeg " + args + " -outfile " + out.string() + " " + in.string(), dir.path());
+  if (r.exit_code != 0) return {};
+  return RstTestTempDir::read_file(out.string());
+}
+
+inline bool jpeg_test_write_file(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(f);
+}
+
+// Runs jpegtran with `args` on a stream; empty when it fails.
+inline Bytes jpeg_test_jpegtran(const Bytes& stream, const std::string& args, const TempDir& dir) {
+  const auto in = dir.path() / "tran_in.jpg";
+  const auto out = dir.path() / "tran_out.jpg";
+  if (!jpeg_test_write_file(in, stream)) return {};
+  const ToolRun r =
+      run("jpegtran " + args + " -outfile " + out.string() + " " + in.string(), dir.path());
+  if (r.exit_code != 0) return {};
+  return RstTestTempDir::read_file(out.string());
+}
+
+// The stream with its APP0 segments replaced by an Adobe APP14 segment with
+// transform 0, so that djpeg hands out the three components as they are
+// coded (no colour conversion).
+inline Bytes jpeg_test_as_stored_components(const Bytes& s) {
+  Bytes out(s.begin(), s.begin() + 2);
+  const uint8_t adobe[] = {0xFF, 0xEE, 0x00, 0x0E, 'A',  'd',  'o',  'b',
+                           'e',  0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00};
+  out.insert(out.end(), std::begin(adobe), std::end(adobe));
+  size_t i = 2;
+  while (i + 4 <= s.size() && s[i] == 0xFF && s[i + 1] == 0xE0) {
+    i += 2 + ((s[i + 2] << 8) | s[i + 3]);
+  }
+  out.insert(out.end(), s.begin() + static_cast<ptrdiff_t>(std::min(i, s.size())), s.end());
+  return out;
+}
+
+// djpeg's decoding of a stream as PNM; nothing when it fails.
+inline std::optional<RstTestPnm> jpeg_test_djpeg(const Bytes& stream, const std::string& args,
+                                                 const TempDir& dir) {
+  const auto in = dir.path() / "d_in.jpg";
+  const auto out = dir.path() / "d_out.pnm";
+  if (!jpeg_test_write_file(in, stream)) return std::nullopt;
+  const ToolRun r =
+      run("djpeg -pnm " + args + " -outfile " + out.string() + " " + in.string(), dir.path());
+  if (r.exit_code != 0) return std::nullopt;
+  return RstTestPnm::load(out.string());
+}
+
+struct JPEGDecodeOptions {
+  int first_line = 0;
+  uint16_t color_code = 0xFFFF;
+  int accepted_kinds = 0xFFFF;
+  int luminance_only = 0;
+  int lookahead_bits = 8;
+  uint8_t rgb = 0;
+  int scale = 1;
+  int strip_lines = 0;
+  int64_t data_size = -1;  // the stream's size when negative
+};
+
+struct JPEGDecodeResult {
+  int32_t create_status = 0;  // the object's status
+  TamselImageHeader header{};
+  std::vector<int32_t> line_status;
+  Bytes pixels;  // every line, packed
+};
+
+// Decodes a stream in memory with our decoder, line by line.
+inline JPEGDecodeResult jpeg_test_decode(const Bytes& stream, const JPEGDecodeOptions& o = {}) {
+  JPEGDecodeResult result;
+  ByteArrayInputStorage storage(stream.data(), static_cast<int64_t>(stream.size()));
+  LiranoStream* s = rstCreateStreamByLiranoInputStorage(&storage);
+  const uint64_t size = o.data_size < 0 ? stream.size() : static_cast<uint64_t>(o.data_size);
+  TamselObject* d = rstCreateJPEGDecoder(s, 0, o.first_line, 0x7FFFFFFF, nullptr, o.color_code,
+                                         o.accepted_kinds, 0, o.luminance_only, o.lookahead_bits,
+                                         size, o.rgb, o.scale, o.strip_lines);
+  result.create_status = d ? d->status : -1;
+  if (d && d->status > 0) {
+    d->header(d, &result.header);
+    const size_t line_bytes = size_t{result.header.width} * (result.header.format >> 16) / 8;
+    Bytes line(line_bytes);
+    for (uint32_t y = 0; y < result.header.height; ++y) {
+      result.line_status.push_back(d->line(d, line.data()));
+      result.pixels.insert(result.pixels.end(), line.begin(), line.end());
+    }
+  }
+  rst_tamsel_destroy(d);
+  s->close(s);
+  return result;
+}
+
+// Per-sample differences of two equally sized sample arrays.
+struct JPEGDiff {
+  size_t samples = 0;
+  size_t within1 = 0;
+  int max = 0;
+};
+
+inline JPEGDiff jpeg_test_diff(const Bytes& a, const Bytes& b) {
+  JPEGDiff d;
+  d.samples = std::min(a.size(), b.size());
+  for (size_t i = 0; i < d.samples; ++i) {
+    const int e = std::abs(int{a[i]} - int{b[i]});
+    if (e <= 1) ++d.within1;
+    d.max = std::max(d.max, e);
+  }
+  return d;
+}
+
+// The PNM's samples packed row after row.
+inline Bytes jpeg_test_samples(const RstTestPnm& p) {
+  Bytes out;
+  for (const auto& row : p.rows) out.insert(out.end(), row.begin(), row.end());
+  return out;
+}
