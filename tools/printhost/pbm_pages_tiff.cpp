@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "raster/codec/RstReadRawFromByteArray.h"
 #include "raster/core/FileOutputStorage.h"
 #include "raster/core/RstColorType.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/RstRoot.h"
 #include "raster/core/RstWrite.h"
 #include "raster/mrc/RstRegisterFormats.h"
-#include "raster/readers/RstReadRawFromByteArray.h"
 #include "raster/tiff/RstWriteTIFF.h"
 #include "raster/tiff/RstWriteTIFFMultiPageManager.h"
 #include "raster/tiff/RstWriteTIFFOption.h"
