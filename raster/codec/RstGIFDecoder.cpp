@@ -30,14 +30,6 @@ struct GIFDecoder {
 GIFDecoder* self(TamselObject* object) { return reinterpret_cast<GIFDecoder*>(object); }
 TamselObject* lzw_of(GIFDecoder* d) { return static_cast<TamselObject*>(d->head.upstream); }
 
-uint32_t read_some(LiranoStream* s, uint8_t* buffer, uint32_t want) {
-  const int64_t before = s->tell(s->storage);
-  if (s->read(buffer, 1, want, s->storage) == want) return want;
-  const int64_t after = s->tell(s->storage);
-  if (before < 0 || after <= before) return 0;
-  return static_cast<uint32_t>(after - before < int64_t{want} ? after - before : want);
-}
-
 // Puts the stream back at `position`, in steps a 32-bit offset can take.
 void seek_back(LiranoStream* s, int64_t position) {
   for (int i = 0; i < 4; ++i) {
@@ -144,7 +136,7 @@ uint8_t* rstReadGIFColorTable(LiranoStream* stream, int32_t entries) {
   if (entries > int32_t(kMapEntries)) entries = kMapEntries;
   uint8_t rgb[3 * kMapEntries];
   const uint32_t want = 3 * uint32_t(entries > 0 ? entries : 0);
-  const uint32_t got = read_some(stream, rgb, want);
+  const uint32_t got = static_cast<uint32_t>(rst_lirano_read_some(stream, rgb, want));
   for (uint32_t i = 0; i * 3 + 2 < got; ++i) {
     table[i] = rgb[3 * i];
     table[kMapEntries + i] = rgb[3 * i + 1];
@@ -161,7 +153,7 @@ int32_t rstParseGIFHeader(LiranoStream* s, RstGIFHeaderFields* f, int32_t keep_c
   void* h = s->storage;
   const int32_t old_order = s->set_byte_order(s, 1);
   uint8_t signature[6];
-  if (read_some(s, signature, 6) != 6 ||
+  if (rst_lirano_read_some(s, signature, 6) != 6 ||
       (std::memcmp(signature, "GIF87a", 6) != 0 && std::memcmp(signature, "GIF89a", 6) != 0)) {
     s->set_byte_order(s, old_order);
     return kTamselNotAccepted;

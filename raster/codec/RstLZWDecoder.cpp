@@ -52,16 +52,6 @@ struct LZWDecoder {
 LZWDecoder* self(TamselObject* object) { return reinterpret_cast<LZWDecoder*>(object); }
 LiranoStream* stream_of(LZWDecoder* d) { return static_cast<LiranoStream*>(d->head.upstream); }
 
-// Reads up to `want` bytes; the count that came (a stream read answers 0 for
-// a short read, so the count comes from the position).
-uint32_t read_some(LiranoStream* s, uint8_t* buffer, uint32_t want) {
-  const int64_t before = s->tell(s->storage);
-  if (s->read(buffer, 1, want, s->storage) == want) return want;
-  const int64_t after = s->tell(s->storage);
-  if (before < 0 || after <= before) return 0;
-  return static_cast<uint32_t>(std::min<int64_t>(after - before, want));
-}
-
 bool refill(LZWDecoder* d) {
   d->block_pos = 0;
   d->block_count = 0;
@@ -76,7 +66,7 @@ bool refill(LZWDecoder* d) {
     }
     want = static_cast<uint32_t>(size);
   }
-  d->block_count = read_some(s, d->block, want);
+  d->block_count = static_cast<uint32_t>(rst_lirano_read_some(s, d->block, want));
   if (d->block_count < want) d->source_done = true;
   return d->block_count > 0;
 }

@@ -51,9 +51,9 @@ Decoded decode(const Bytes& coded, const LZWTestOptions& o, int32_t line_bytes, 
   ByteArrayInputStorage storage(coded.data(), int64_t(coded.size()));
   std::unique_ptr<LiranoStream, StreamClose> s(rstCreateStreamByLiranoInputStorage(&storage));
   const TamselImageHeader header{uint32_t(line_bytes), uint32_t(lines), 0x00080048, 0, nullptr};
-  std::unique_ptr<TamselObject, ObjectDestroy> d(rstCreateLZWDecoder(
-      s.get(), first, 0x7FFFFFFF, header, line_bytes, o.min_code_size,
-      o.tiff ? kLZWVariantTIFF : kLZWVariantGIF, o.lsb_first ? 1 : 0));
+  std::unique_ptr<TamselObject, ObjectDestroy> d(
+      rstCreateLZWDecoder(s.get(), first, 0x7FFFFFFF, header, line_bytes, o.min_code_size,
+                          o.tiff ? kLZWVariantTIFF : kLZWVariantGIF, o.lsb_first ? 1 : 0));
   Decoded out;
   out.create_status = d->status;
   if (d->status <= 0) return out;
@@ -77,8 +77,8 @@ struct EdgeCase {
   int alphabet;
   int32_t line_bytes;
   int32_t first_line;
-  bool decodes_whole;        // else the data ends early with -3
-  uint32_t widened_after;    // 0: not checked
+  bool decodes_whole;      // else the data ends early with -3
+  uint32_t widened_after;  // 0: not checked
 };
 
 TEST(RstLZWDecoder, EdgeCasesOfBothFlavours) {
