@@ -46,6 +46,7 @@ struct LZWDecoder {
   uint8_t stack[kStackBytes];
   uint8_t block[kBlockBytes];
   uint16_t prefix[kTableSize];
+  uint16_t length[kTableSize];  // bytes of each entry's string
   uint8_t suffix[kTableSize];
 };
 
@@ -76,10 +77,26 @@ inline int next_byte(LZWDecoder* d) {
   return -1;
 }
 
+// Takes whole bytes of the current block into the bit buffer while they fit.
+inline void fill_bits(LZWDecoder* d) {
+  if (d->lsb_first) {
+    while (d->bit_count <= 56 && d->block_pos < d->block_count) {
+      d->bits |= uint64_t(d->block[d->block_pos++]) << d->bit_count;
+      d->bit_count += 8;
+    }
+  } else {
+    while (d->bit_count <= 56 && d->block_pos < d->block_count) {
+      d->bits = (d->bits << 8) | d->block[d->block_pos++];
+      d->bit_count += 8;
+    }
+  }
+}
+
 // The next code of `width` bits, or -1 at the end of the data.
 inline int32_t read_code(LZWDecoder* d) {
   const uint32_t n = d->width;
   const uint32_t mask = (1u << n) - 1;
+  if (d->bit_count < n) fill_bits(d);
   if (d->lsb_first) {
     while (d->bit_count < n) {
       const int b = next_byte(d);
@@ -113,15 +130,17 @@ void reset_table(LZWDecoder* d) {
   d->growth_point = growth_for(d, d->width);
 }
 
-uint32_t finish(LZWDecoder* d) {
+int64_t finish(LZWDecoder* d) {
   d->finished = true;
-  return 0;
+  return -1;
 }
 
-// One code's string onto the stack (which is empty); the number of bytes
-// pending afterwards, 0 when the data has ended.
-uint32_t step(LZWDecoder* d) {
-  if (d->finished) return 0;
+// Decodes one code. Its string is written at `out` when it fits in `room`
+// bytes (the length is returned); otherwise, or when `out` is null, it goes
+// onto the stack, which is empty, and 0 is returned. -1 when the data has
+// ended.
+int64_t step(LZWDecoder* d, uint8_t* out, uint64_t room) {
+  if (d->finished) return -1;
   int32_t code = read_code(d);
   while (code == static_cast<int32_t>(d->clear_code)) {
     reset_table(d);
@@ -129,20 +148,24 @@ uint32_t step(LZWDecoder* d) {
   }
   if (code < 0 || code == static_cast<int32_t>(d->end_code)) return finish(d);
   const auto c = static_cast<uint32_t>(code);
-  uint8_t* top = d->stack + kStackBytes;
+  uint32_t walk = c;
+  uint32_t length;
   if (d->previous == kNoCode) {
     // The first code after a clear must be a literal: nothing else is in
     // the table yet.
     if (c >= d->clear_code) return finish(d);
-    *--top = d->suffix[c];
-    d->first_byte = d->suffix[c];
-    d->previous = c;
-    d->stack_top = kStackBytes - 1;
-    return 1;
+    length = 1;
+  } else if (c < d->next_free) {
+    length = d->length[c];
+  } else if (c == d->next_free) {
+    length = d->length[d->previous] + 1u;
+  } else {
+    return finish(d);
   }
-  if (c > d->next_free) return finish(d);
-  uint32_t walk = c;
-  if (c == d->next_free) {  // the string of the previous code plus its first byte
+  const bool direct = out && length <= room;
+  uint8_t* top = direct ? out + length : d->stack + kStackBytes;
+  if (c == d->next_free && d->previous != kNoCode) {
+    // The string of the previous code plus its first byte.
     *--top = static_cast<uint8_t>(d->first_byte);
     walk = d->previous;
   }
@@ -153,9 +176,12 @@ uint32_t step(LZWDecoder* d) {
   }
   *--top = d->suffix[walk];
   d->first_byte = d->suffix[walk];
-  if (d->next_free < kTableSize) {
+  if (d->previous == kNoCode) {
+    // Nothing to add after a clear.
+  } else if (d->next_free < kTableSize) {
     d->prefix[d->next_free] = static_cast<uint16_t>(d->previous);
     d->suffix[d->next_free] = static_cast<uint8_t>(d->first_byte);
+    d->length[d->next_free] = static_cast<uint16_t>(d->length[d->previous] + 1u);
     ++d->next_free;
     if (d->next_free == d->growth_point && d->next_free != kTableSize && d->width < kMaxWidth) {
       ++d->width;
@@ -167,20 +193,26 @@ uint32_t step(LZWDecoder* d) {
   }
   // GIF: a full table stays frozen until a clear code comes.
   d->previous = c;
-  d->stack_top = static_cast<uint32_t>(top - d->stack);
-  return kStackBytes - d->stack_top;
+  if (direct) return length;
+  d->stack_top = kStackBytes - length;
+  return 0;
 }
 
 // Moves up to n decoded bytes to `out` (dropped when null); the count moved.
 uint64_t take(LZWDecoder* d, uint8_t* out, uint64_t n) {
   uint64_t moved = 0;
   while (moved < n) {
-    uint32_t pending = kStackBytes - d->stack_top;
-    if (pending == 0 && (pending = step(d)) == 0) break;
-    const auto k = static_cast<uint32_t>(std::min<uint64_t>(pending, n - moved));
-    if (out) std::memcpy(out + moved, d->stack + d->stack_top, k);
-    d->stack_top += k;
-    moved += k;
+    const uint32_t pending = kStackBytes - d->stack_top;
+    if (pending != 0) {
+      const auto k = static_cast<uint32_t>(std::min<uint64_t>(pending, n - moved));
+      if (out) std::memcpy(out + moved, d->stack + d->stack_top, k);
+      d->stack_top += k;
+      moved += k;
+      continue;
+    }
+    const int64_t written = step(d, out ? out + moved : nullptr, n - moved);
+    if (written < 0) break;
+    moved += uint64_t(written);
   }
   return moved;
 }
@@ -240,6 +272,7 @@ TamselObject* rstCreateLZWDecoder(LiranoStream* stream, int32_t first_line, int3
   d->stack_top = kStackBytes;
   for (uint32_t code = 0; code < d->clear_code; ++code) {
     d->prefix[code] = 0;
+    d->length[code] = 1;
     d->suffix[code] = static_cast<uint8_t>(code);
   }
   d->head.status = kTamselReady;
