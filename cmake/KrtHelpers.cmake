@@ -51,6 +51,10 @@ function(add_unit_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE krt_flags ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
                                         Threads::Threads)
+  # The test program's own sources are compiled unoptimised in the sanitizer
+  # build: the code under test keeps its optimisation level, while the many
+  # assertion expansions of a test file no longer dominate a cold build.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "KRT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
@@ -67,6 +71,8 @@ function(add_benchmark name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE krt_flags ${A_DEPS} benchmark::benchmark
                                         benchmark::benchmark_main)
+  # In the sanitizer build a benchmark only runs once to prove it works.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   set_property(GLOBAL APPEND PROPERTY KRT_BENCHMARKS ${name})
 endfunction()
 
@@ -93,4 +99,35 @@ function(krt_finish_benchmarks)
     list(APPEND cmds COMMAND $<TARGET_FILE:${b}> --benchmark_min_time=0.001)
   endforeach()
   add_custom_target(run_benchmarks ${cmds} DEPENDS ${benches} VERBATIM)
+endfunction()
+
+# add_export_library(<name> SOURCES ... EXPORTS ... [DEPS ...])
+# One of the page libraries the graphics library loads by name:
+# lib<name>.so with its own copy of the static libraries in DEPS, built with
+# hidden visibility and a version script that leaves only the EXPORTS (the
+# library's extern "C" functions) global; every symbol of the static archives
+# stays local. A generated test, <name>.ExportedSymbols, checks that
+# `nm -D --defined-only` lists exactly the EXPORTS.
+function(add_export_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;EXPORTS;DEPS" ${ARGN})
+  if(NOT A_EXPORTS)
+    message(FATAL_ERROR "add_export_library(${name}): no EXPORTS")
+  endif()
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}.version")
+  list(JOIN A_EXPORTS ";\n    " globals)
+  file(CONFIGURE OUTPUT "${script}" CONTENT "{\n  global:\n    ${globals};\n  local: *;\n};\n")
+  add_library(${name} SHARED ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    OUTPUT_NAME ${name}
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS "${script}")
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE krt_flags ${A_DEPS})
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${script}"
+                      "LINKER:--exclude-libs,ALL" "LINKER:--no-undefined" "LINKER:-z,nodelete")
+  add_test(NAME ${name}.ExportedSymbols
+           COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${name}> "-DEXPORTS=${A_EXPORTS}"
+                   -P ${PROJECT_SOURCE_DIR}/cmake/check-exports.cmake)
 endfunction()

@@ -571,6 +571,11 @@ BOOL MoveFileA(LPCSTR from, LPCSTR to) {
   return MoveFileW(wf.get(), wt.get());
 }
 
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+  platform::WideArg wf(from), wt(to);
+  return MoveFileExW(wf.get(), wt.get(), flags);
+}
+
 BOOL CreateDirectoryW(LPCWSTR name, SECURITY_ATTRIBUTES*) {
   std::string path;
   if (!resolve(name, &path)) return FALSE;

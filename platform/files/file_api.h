@@ -85,6 +85,7 @@ BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL fail_if_exists);
 BOOL MoveFileW(LPCWSTR from, LPCWSTR to);
 BOOL MoveFileA(LPCSTR from, LPCSTR to);
 BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 // ERROR_ALREADY_EXISTS for an existing folder (or file), ERROR_PATH_NOT_FOUND
 // when the parent is missing.
 BOOL CreateDirectoryW(LPCWSTR name, SECURITY_ATTRIBUTES* security);

@@ -199,6 +199,11 @@ TEST_F(FileApi, DeleteCopyMoveAndFolders) {
   EXPECT_TRUE(MoveFileA(platform::utf16_to_utf8(at("c")).c_str(),
                         platform::utf16_to_utf8(at("e")).c_str()));
   EXPECT_EQ(read("e"), "delta");
+  write("f", "foxtrot");
+  EXPECT_TRUE(MoveFileExA(platform::utf16_to_utf8(at("f")).c_str(),
+                          platform::utf16_to_utf8(at("e")).c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(read("e"), "foxtrot");
+  EXPECT_EQ(read("f"), "<missing>");
   EXPECT_TRUE(DeleteFileA(platform::utf16_to_utf8(at("e")).c_str()));
 
   EXPECT_TRUE(CreateDirectoryW(at("dir").c_str(), nullptr));

@@ -1,0 +1,60 @@
+#include "tiffops/common/PagePipeline.h"
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "raster/core/FileOutputStorage.h"
+#include "raster/core/RstEncodeType.h"
+#include "raster/core/RstWrite.h"
+#include "raster/readers/RstReadRaster.h"
+#include "raster/readers/RstReadTIFF.h"
+#include "raster/tiff/RstWriteTIFF.h"
+#include "raster/tiff/RstWriteTIFFOption.h"
+
+namespace {
+
+// Deletes a begun output file unless the page was completed.
+class BegunFile {
+ public:
+  explicit BegunFile(std::string path) : path_(std::move(path)) {}
+  ~BegunFile() {
+    if (!done_) ::unlink(path_.c_str());
+  }
+  BegunFile(const BegunFile&) = delete;
+  BegunFile& operator=(const BegunFile&) = delete;
+  void done() { done_ = true; }
+
+ private:
+  std::string path_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+RstRead* PageImageFile::open(const char* path, Reader reader) {
+  if (path == nullptr || !storage_.open(path)) return nullptr;
+  return reader == Reader::kTIFF ? RstReadTIFF::create(&storage_, 1)
+                                 : RstReadRaster::create(&storage_, 1);
+}
+
+bool write_page_tiff(RstRead* head, unsigned xres, unsigned yres, const char* path) {
+  std::unique_ptr<RstRead, RstEnd> chain(head);
+  if (!chain || path == nullptr) return false;
+  // A refused resolution is reported before the output is touched.
+  const RstWriteTIFFOption option(xres, yres, RstEncodeType::kMMR);
+  FileOutputStorage storage;
+  if (!storage.open(path)) return false;
+  BegunFile begun(path);
+  std::unique_ptr<RstWrite, RstEnd> writer(RstWriteTIFF::create(chain.get(), &storage, &option));
+  if (!writer) return false;
+  chain.release();  // the writer owns the chain now
+  while (writer->write() != 0) {
+  }
+  const bool complete = writer->status() == 1;
+  writer.release()->end();
+  storage.close();
+  if (complete) begun.done();
+  return complete;
+}
