@@ -1,5 +1,6 @@
 #include "raster/codec/LiranoStream.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -240,4 +241,13 @@ LiranoStream* rstCreateStreamByLiranoOutputStorage(OutputStorage* storage) {
   s->tell = &tell_of<OutputStorage>;
   set_order(s, 0);
   return s;
+}
+
+size_t rst_lirano_read_some(LiranoStream* s, void* buffer, size_t want) {
+  if (!s || want == 0) return 0;
+  const int64_t before = s->tell(s->storage);
+  if (s->read(buffer, 1, want, s->storage) == want) return want;
+  const int64_t after = s->tell(s->storage);
+  if (before < 0 || after <= before) return 0;
+  return static_cast<size_t>(std::min<int64_t>(after - before, static_cast<int64_t>(want)));
 }

@@ -60,3 +60,8 @@ static_assert(sizeof(LiranoStream) == 18 * sizeof(void*), "a stream record has 1
 LiranoStream* rstCreateStreamByLiranoInputStorage(InputStorage* storage);
 // The same for output, -1 "rstCreateStreamByLiranoOutputStorage()".
 LiranoStream* rstCreateStreamByLiranoOutputStorage(OutputStorage* storage);
+
+// Reads up to `want` bytes of an input stream into `buffer`; the number that
+// came. (The read entry answers 0 for a short read; the count comes from the
+// storage's position.)
+size_t rst_lirano_read_some(LiranoStream* stream, void* buffer, size_t want);

@@ -6,6 +6,7 @@
 #include "raster/codec/RstCCITTBWOption.h"
 #include "raster/codec/RstDecodeCCITTBWToRLE.h"
 #include "raster/codec/RstRLELine.h"
+#include "raster/codec/RstReadLZW23.h"
 #include "raster/codec/RstUnPackBits.h"
 #include "raster/core/RstCreateEnd.h"
 #include "raster/core/RstNodeHolder.h"
@@ -55,11 +56,11 @@ bool RstReadAndDecodeCodeTiles::check(InputStorage* storage, const RstHeader& he
     case RstEncodeType::kMR:
     case RstEncodeType::kMMR:
     case RstEncodeType::kPackBits:
+    case RstEncodeType::kTIFFLZW:
       break;
     case RstEncodeType::kJPEG:
     case RstEncodeType::kJBIGT85:
     case RstEncodeType::kJBIGT43:
-    case RstEncodeType::kTIFFLZW:
       rst_report(RST_STATUS_NOT_SUPPORTED, kCreateText);
       return false;
     default:
@@ -113,6 +114,12 @@ RstRead* RstReadAndDecodeCodeTiles::decoder(const RstHeader& tile, uint32_t byte
   if (type == RstEncodeType::kRaw) {
     return RstReadRaw::create(storage_, tile, static_cast<unsigned>(tile.raw_line_bytes()), false,
                               false);
+  }
+  if (type == RstEncodeType::kTIFFLZW) {
+    // TIFF LZW: minimum code size 8, codes most significant bit first, early
+    // change. The decoder stops at the strip's end code.
+    return RstReadLZW23::create_for_storage(storage_, tile,
+                                            static_cast<int32_t>(tile.raw_line_bytes()), 8, 0, 1);
   }
   // The coded bytes of the record; a count of 0 reads to the end of the data.
   RstNodeHolder<RstRead> code(byte_count != 0

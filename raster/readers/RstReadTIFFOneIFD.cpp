@@ -50,7 +50,6 @@ bool RstReadTIFFOneIFD::supported(RstReadTIFFHeader& h) {
     return refuse("the sample depth is not supported");
   }
   switch (h.compression().value()) {
-    case kCompressionLZW:
     case kCompressionOJPEG:
     case kCompressionJPEG:
     case kCompressionJBIGT85:

@@ -143,7 +143,6 @@ TEST(RstReadTIFF, LayoutsWithoutAReaderAreRefusedWithACode) {
       {"unequal bits per sample",
        {{277, 3, {3}}, {258, 3, {8, 8, 4}}, {262, 3, {2}}},
        RST_STATUS_NOT_SUPPORTED},
-      {"LZW", {{259, 3, {5}}}, RST_STATUS_NOT_SUPPORTED},
       {"JPEG", {{259, 3, {7}}, {258, 3, {8}}, {262, 3, {1}}}, RST_STATUS_NOT_SUPPORTED},
       {"JBIG T.85", {{259, 3, {9}}}, RST_STATUS_NOT_SUPPORTED},
       {"predictor on 16 bits",
