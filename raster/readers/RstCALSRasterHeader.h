@@ -14,7 +14,7 @@
 
 #include "raster/core/InputStorage.h"
 #include "raster/core/RstHeader.h"
-#include "raster/tiff/RstPrivateHeader.h"
+#include "raster/core/RstPrivateHeader.h"
 
 struct RstCALSRasterTypes {
   static constexpr int kRecordBytes = 128;

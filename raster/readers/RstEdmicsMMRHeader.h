@@ -9,7 +9,7 @@
 
 #include "raster/core/InputStorage.h"
 #include "raster/core/RstHeader.h"
-#include "raster/tiff/RstPrivateHeader.h"
+#include "raster/core/RstPrivateHeader.h"
 
 struct RstEDMICSMMRTypes {
   static constexpr int64_t kFileDescBytes = 132;

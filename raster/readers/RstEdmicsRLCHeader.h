@@ -11,7 +11,7 @@
 
 #include "raster/core/InputStorage.h"
 #include "raster/core/RstHeader.h"
-#include "raster/tiff/RstPrivateHeader.h"
+#include "raster/core/RstPrivateHeader.h"
 
 struct RstEDMICSRLCTypes {
   static constexpr uint32_t kTagSane = 0x53616E65;  // "Sane"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "raster/core/InputStorage.h"
+#include "raster/core/RstPrivateHeader.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
-#include "raster/tiff/RstPrivateHeader.h"
 
 // Owning holder of a probed header: deleted through its virtual destructor on
 // every way out, exceptions included.

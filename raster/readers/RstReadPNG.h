@@ -18,8 +18,8 @@
 #include "raster/core/InputStorage.h"
 #include "raster/core/NestedInputStorage.h"
 #include "raster/core/RstHeader.h"
+#include "raster/core/RstPrivateHeader.h"
 #include "raster/core/RstRead.h"
-#include "raster/tiff/RstPrivateHeader.h"
 
 struct RstReadRasterFormat;
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "raster/core/InputStorage.h"
+#include "raster/core/RstPrivateHeader.h"
 #include "raster/core/RstRead.h"
-#include "raster/tiff/RstPrivateHeader.h"
 
 // One row of the format table.
 struct RstReadRasterFormat {

@@ -12,8 +12,8 @@
 #include "raster/core/InputStorage.h"
 #include "raster/core/NestedInputStorage.h"
 #include "raster/core/RstColormap.h"
+#include "raster/core/RstPrivateHeader.h"
 #include "raster/core/RstRead.h"
-#include "raster/tiff/RstPrivateHeader.h"
 
 struct RstReadRasterFormat;
 

@@ -14,8 +14,8 @@
 #include "raster/core/RstColorType.h"
 #include "raster/core/RstColormap.h"
 #include "raster/core/RstHeader.h"
+#include "raster/core/RstPrivateHeader.h"
 #include "raster/core/RstStripTable.h"
-#include "raster/tiff/RstPrivateHeader.h"
 #include "raster/tiff/RstRational.h"
 #include "raster/tiff/RstTIFFTypes.h"
 
