@@ -1,6 +1,6 @@
 // Neighbourhood filters on A4 300 dpi pages, side by side with netpbm on the
 // same pages as files, their reading and writing included:
-// - 3 x 3 convolution, 3 x 3 average and Sobel of the 8-bit photo-like page,
+// - 3 x 3 convolution, 3 x 3 average and Sobel of the photo page made gray,
 //   against `pnmconvol` with a 3 x 3 matrix;
 // - dilation by 2 of the 1-bit text page, raw and run-length, against
 //   `pgmmorphconv -erode` (ink is dark in the PGM) with a 5 x 5 template.
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/raster/BenchPhotoPage.h"
+#include "bench/raster/PhotoPage.h"
 #include "bench/raster/codec/BenchPageNodes.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/testing/RstTestPnm.h"
@@ -28,19 +28,30 @@
 
 namespace {
 
-using Rows = bench_photo::Rows;
+using Rows = std::vector<std::vector<uint8_t>>;
 
-constexpr uint32_t kWidth = bench_photo::kA4Width300;
-constexpr uint32_t kHeight = bench_photo::kA4Height300;
+const bench_pages::RgbPage& photo() { return bench_pages::photo_page(300); }
 
+// The photo page's luminance, 8 bits.
 const Rows& gray_page() {
-  static const Rows rows = bench_photo::rows(kWidth, kHeight, 1);
+  static const Rows rows = [] {
+    const bench_pages::RgbPage& p = photo();
+    Rows out(p.height, std::vector<uint8_t>(p.width));
+    for (uint32_t y = 0; y < p.height; ++y) {
+      const uint8_t* in = p.row(y);
+      for (uint32_t x = 0; x < p.width; ++x) {
+        out[y][x] =
+            static_cast<uint8_t>((77 * in[3 * x] + 150 * in[3 * x + 1] + 29 * in[3 * x + 2]) >> 8);
+      }
+    }
+    return out;
+  }();
   return rows;
 }
 
 RstRead* gray_source() {
   RstTestSource::Config config;
-  config.header = RstHeader(kWidth, kHeight, 8, 1, 0, RstColorType::gray());
+  config.header = RstHeader(photo().width, photo().height, 8, 1, 0, RstColorType::gray());
   config.lines = gray_page();
   return RstTestSource::create(std::move(config));
 }
@@ -53,7 +64,7 @@ void drain_filter(benchmark::State& state, RstRead* node, uint64_t held) {
   }
   std::vector<uint8_t> line(node->line_bytes());
   for (auto _ : state) benchmark::DoNotOptimize(ccitt_bench::drain(node, line));
-  state.SetItemsProcessed(state.iterations() * uint64_t{kWidth} * kHeight);
+  state.SetItemsProcessed(state.iterations() * uint64_t{photo().width} * photo().height);
   state.counters["held_bytes"] = static_cast<double>(held);
 }
 
@@ -63,17 +74,17 @@ void BM_Convolution3x3(benchmark::State& state) {
   k.set(3, 3, 1, 1, weights);
   // Three rows of the window, plus a row of sums.
   drain_filter(state, RstConvolutionFilter::create(gray_source(), k, false),
-               3 * (kWidth + 2) + 4 * kWidth);
+               3 * (photo().width + 2) + 4 * photo().width);
 }
 
 void BM_Average3x3(benchmark::State& state) {
   // Three rows of the window and a row of column sums.
   drain_filter(state, RstAverageFilter::create(gray_source(), {3, 3, 1, 1}, nullptr),
-               3 * (kWidth + 2) + 4 * (kWidth + 2));
+               3 * (photo().width + 2) + 4 * (photo().width + 2));
 }
 
 void BM_Sobel(benchmark::State& state) {
-  drain_filter(state, RstSobelFilter3x3::create(gray_source(), 1), 3 * (kWidth + 2));
+  drain_filter(state, RstSobelFilter3x3::create(gray_source(), 1), 3 * (photo().width + 2));
 }
 
 void BM_Dilate2(benchmark::State& state) {
@@ -113,11 +124,11 @@ std::string temp_dir() {
 
 void BM_Pnmconvol3x3(benchmark::State& state) {
   const std::string in = temp_dir() + "/page.pgm";
-  RstTestPnm::pgm(kWidth, gray_page()).save(in);
+  RstTestPnm::pgm(photo().width, gray_page()).save(in);
   run_tool(state,
            "pnmconvol '-matrix=0.0625,0.125,0.0625;0.125,0.25,0.125;0.0625,0.125,0.0625' " + in +
                " > " + temp_dir() + "/out.pgm 2>/dev/null",
-           uint64_t{kWidth} * kHeight);
+           uint64_t{photo().width} * photo().height);
   std::remove(in.c_str());
 }
 

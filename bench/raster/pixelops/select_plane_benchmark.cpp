@@ -1,4 +1,5 @@
-// Plane selection of an RGB A4 300 dpi page under a 1-bit mask (the seeded
+// Plane selection of the RGB A4 300 dpi photo page (and its negative) under a
+// 1-bit mask (the seeded
 // text page of the CCITT benchmarks at 300 dpi), side by side with
 // `pamcomp -alpha` on the same pages as PPM files and the mask as a 0/255
 // PGM, their reading and writing included. Reports megapixels per second
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/raster/BenchPhotoPage.h"
+#include "bench/raster/PhotoPage.h"
 #include "bench/raster/codec/BenchPageNodes.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/testing/RstTestPnm.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-using Rows = bench_photo::Rows;
+using Rows = std::vector<std::vector<uint8_t>>;
 
 struct Pages {
   uint32_t width, height;
@@ -36,7 +37,10 @@ const Pages& pages() {
     q.mask = &ccitt_bench::page(300, 0);
     q.width = q.mask->width;
     q.height = q.mask->height;
-    q.base = bench_photo::rows(q.width, q.height, 3);
+    const bench_pages::RgbPage& photo = bench_pages::photo_page(300);
+    for (uint32_t y = 0; y < q.height; ++y) {
+      q.base.emplace_back(photo.row(y), photo.row(y) + uint64_t{q.width} * 3);
+    }
     q.other = q.base;
     for (auto& row : q.other) {
       for (uint8_t& b : row) b = static_cast<uint8_t>(255 - b);
