@@ -149,7 +149,7 @@ void RstHistogram::count_line() {
 }
 
 uint8_t RstReduceTone256To2ThresholdByHist::find_threshold(const RstHistogramData& b,
-                                                           uint32_t pixels) {
+                                                           uint64_t pixels) {
   constexpr int kLimit = 40;
   // Smoothed over each level and its neighbours that exist.
   uint32_t s[256];
@@ -160,7 +160,7 @@ uint8_t RstReduceTone256To2ThresholdByHist::find_threshold(const RstHistogramDat
     for (int j = lo; j <= hi; ++j) sum += b.bin(static_cast<unsigned>(j));
     s[i] = static_cast<uint32_t>(std::floor(static_cast<double>(sum) / (hi - lo + 1) + 0.5));
   }
-  const auto a = static_cast<uint32_t>(std::floor(pixels * 0.01));
+  const auto a = static_cast<uint64_t>(std::floor(static_cast<double>(pixels) * 0.01));
   int p = 0;
   for (int i = 1; i <= kLimit; ++i) {
     if (s[i] > s[p]) p = i;
@@ -195,7 +195,7 @@ RstRead* RstReduceTone256To2ThresholdByHist::create(RstRead* input) {
   RstRead* counted = RstHistogram::create(input, &histograms);
   if (!counted) return nullptr;
   RstNodeHolder<RstRead> held(counted);
-  const uint8_t t = find_threshold(histograms[0], h.width * h.height);
+  const uint8_t t = find_threshold(histograms[0], uint64_t{h.width} * h.height);
   RstRead* result = RstReduceTone256To2Threshold::create(counted, t, 0, 255);
   if (!result) return nullptr;
   held.release();

@@ -116,7 +116,7 @@ class RstReduceTone256To2ThresholdByHist {
   // local minimum of the smoothed counts from the peak of levels 0 .. 40 on
   // that lies below 1% of the pixels and a fifth of the peak; else the first
   // level that lies below both; else 40. Never above 40.
-  static uint8_t find_threshold(const RstHistogramData& histogram, uint32_t pixels);
+  static uint8_t find_threshold(const RstHistogramData& histogram, uint64_t pixels);
 
   RstReduceTone256To2ThresholdByHist() = delete;
 };
