@@ -164,9 +164,11 @@ KRT_AVX2 void transpose(__m256i* m) {
   m[7] = _mm256_permute2x128_si256(b3, b7, 0x31);
 }
 
-// False when a multiplier is beyond what the lanes take.
-__attribute__((target("avx2"))) bool aan_coef_avx2(const int16_t* coef, const int32_t* mult,
-                                                   int32_t* out) {
+// The transform of a block and its samples at `out` (rows `stride` apart),
+// range-limited as jpeg_range_limit() does. False, with nothing written,
+// when a multiplier is beyond what the lanes take.
+__attribute__((target("avx2"))) bool idct_8x8_avx2(const int16_t* coef, const int32_t* mult,
+                                                   uint8_t* out, uint32_t stride) {
   const __m256i mult_limit = _mm256_set1_epi32(kLaneMultiplierLimit);
   __m256i m[8];
   __m256i big = _mm256_setzero_si256();
@@ -192,20 +194,32 @@ __attribute__((target("avx2"))) bool aan_coef_avx2(const int16_t* coef, const in
   transpose(r);     // r[i] is column i, lane j row j
   aan_lanes(r, d);  // d[i] is output column i, lane j row j
   transpose(d);     // d[i] is output row i
-  for (int i = 0; i < 8; ++i) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * i), _mm256_srai_epi32(d[i], 5));
+  // Level shift and clamp; outputs of 640 and beyond (wrapped negative
+  // values) are black, as in the range-limit table.
+  const __m256i shift = _mm256_set1_epi32(128);
+  const __m256i wrapped = _mm256_set1_epi32(639);
+  const __m256i gather = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  for (int i = 0; i < 8; ++i, out += stride) {
+    const __m256i v = _mm256_srai_epi32(d[i], 5);
+    const __m256i level =
+        _mm256_andnot_si256(_mm256_cmpgt_epi32(v, wrapped), _mm256_add_epi32(v, shift));
+    // Saturating packs clamp to 0..255; the bytes land in dwords 0 and 4.
+    const __m256i words = _mm256_packus_epi32(level, level);
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    const __m256i row = _mm256_permutevar8x32_epi32(bytes, gather);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(row));
   }
   return true;
 }
 
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 
-bool aan_coef_lanes(const int16_t* coef, const int32_t* mult, int32_t* out) {
-  return kHaveAvx2 && aan_coef_avx2(coef, mult, out);
+bool idct_8x8_lanes(const int16_t* coef, const int32_t* mult, uint8_t* out, uint32_t stride) {
+  return kHaveAvx2 && idct_8x8_avx2(coef, mult, out, stride);
 }
 #undef KRT_AVX2
 #else
-bool aan_coef_lanes(const int16_t*, const int32_t*, int32_t*) { return false; }
+bool idct_8x8_lanes(const int16_t*, const int32_t*, uint8_t*, uint32_t) { return false; }
 #endif
 
 inline void store(const int32_t* v, int n, uint8_t* out, uint32_t stride) {
@@ -316,11 +330,12 @@ void jpeg_idct_8x8(const int16_t* coef, const int32_t* mult, int count, uint8_t*
     fill(jpeg_range_limit((int64_t{coef[0]} * mult[0]) >> 5), 8, out, stride);
     return;
   }
+  if (idct_8x8_lanes(coef, mult, out, stride)) return;
   int32_t v[64];
   // Zigzag positions below 10 all lie in the top-left 4 x 4 corner.
   if (count <= 10) {
     aan_coef<true>(coef, mult, v);
-  } else if (!aan_coef_lanes(coef, mult, v)) {
+  } else {
     aan_coef(coef, mult, v);
   }
   store(v, 8, out, stride);
