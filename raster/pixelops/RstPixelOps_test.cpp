@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "raster/core/RstColorType.h"
 #include "raster/core/RstColormap.h"
@@ -10,8 +12,10 @@
 #include "raster/core/testing/RstTestSink.h"
 #include "raster/core/testing/RstTestSource.h"
 #include "raster/pixelops/RstConvertBits4To8NoRangeConversion.h"
+#include "raster/pixelops/RstMerge8bitPlanes.h"
 #include "raster/pixelops/RstPixelNotRLE.h"
 #include "raster/pixelops/RstReinterpret.h"
+#include "raster/pixelops/RstUnpackPixel16To24.h"
 #include "raster/pixelops/testing/RunLengthTestLine.h"
 
 namespace {
@@ -63,35 +67,134 @@ TEST(RstPixelNotRLE, RefusesOtherLines) {
   EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_ARGUMENT, "RstPixelNotRLE::create()"));
 }
 
-TEST(RstReinterpret, SameHeightAndLineLengthOnly) {
-  const RstHeader in(100, 2, 1, 1, RstEncodeType::kRaw, RstColorType::gray());
-  struct Case {
-    const char* name;
-    RstHeader header;
-    bool accepted;
+// The cases every re-interpretation, depth and plane stage must meet, as one
+// table: each case makes its sources, runs one create over them and expects
+// either lines, its first source back, or one refusal.
+struct LayoutCase {
+  const char* name;
+  std::vector<std::pair<RstHeader, Lines>> sources;
+  std::function<RstRead*(const std::vector<RstRead*>&)> create;
+  Lines want;              // the lines when accepted
+  int code = 0;            // the refusal, 0 when accepted
+  const char* text = "";   // its text
+  bool same_node = false;  // the create hands back its first source
+};
+
+RstRead* reinterpret_as(const std::vector<RstRead*>& in, const RstHeader& h) {
+  return RstReinterpret::create(in[0], h);
+}
+
+RstRead* unpack_555(const std::vector<RstRead*>& in) {
+  return RstUnpackPixel16To24::create(in[0], 0x7C00, 0x03E0, 0x001F);
+}
+
+RstRead* unpack_with(const std::vector<RstRead*>& in, std::uint16_t r, std::uint16_t g,
+                     std::uint16_t b) {
+  return RstUnpackPixel16To24::create(in[0], r, g, b);
+}
+
+RstRead* merge_rgb(const std::vector<RstRead*>& in) {
+  return RstMerge8bitPlanes::create(in, RstColorType::rgb());
+}
+
+std::vector<LayoutCase> layout_cases() {
+  using std::placeholders::_1;
+  const RstHeader bits100(100, 2, 1, 1, RstEncodeType::kRaw, RstColorType::gray());
+  const Lines bits100_lines = {std::vector<std::uint8_t>(13, 7), std::vector<std::uint8_t>(13, 9)};
+  // Two pixels of 16 bits: a word per pixel, low byte first.
+  const RstHeader words(2, 1, 5, 3, RstEncodeType::kRaw, RstColorType::rgb());
+  const Lines word_line = {{0xFF, 0x7F, 0x21, 0x04}};
+  const RstHeader nibbles(1, 1, 4, 3, RstEncodeType::kRaw, RstColorType::rgb());
+  const RstHeader plane(2, 1, 8, 1, RstEncodeType::kRaw, RstColorType::gray());
+  const RstHeader taller(2, 2, 8, 1, RstEncodeType::kRaw, RstColorType::gray());
+  const char* unpack = "RstUnpackPixel16To24::create";
+  const char* merge = "RstMerge8bitPlanes::create()";
+  return {
+      {"100 1-bit pixels as 13 of 8 bits",
+       {{bits100, bits100_lines}},
+       std::bind(reinterpret_as, _1,
+                 RstHeader(13, 2, 8, 1, RstEncodeType::kRaw, RstColorType::gray())),
+       bits100_lines},
+      {"100 1-bit pixels as 4 of 3 x 8 bits",
+       {{bits100, bits100_lines}},
+       std::bind(reinterpret_as, _1,
+                 RstHeader(4, 2, 8, 3, RstEncodeType::kRaw, RstColorType::rgb())),
+       {},
+       RST_STATUS_BAD_ARGUMENT,
+       "RstReinterpret::create()"},
+      {"100 1-bit pixels at another height",
+       {{bits100, bits100_lines}},
+       std::bind(reinterpret_as, _1,
+                 RstHeader(13, 3, 8, 1, RstEncodeType::kRaw, RstColorType::gray())),
+       {},
+       RST_STATUS_BAD_ARGUMENT,
+       "RstReinterpret::create()"},
+      {"words 0x7FFF and 0x0421 by 5-5-5 masks",
+       {{words, word_line}},
+       unpack_555,
+       {{248, 248, 248, 8, 8, 8}}},
+      {"masks 0xFF00 0x00FF 0x00FF",
+       {{words, word_line}},
+       std::bind(unpack_with, _1, 0xFF00, 0x00FF, 0x00FF),
+       {{0x7F, 0xFF, 0xFF, 0x04, 0x21, 0x21}}},
+      {"masks 1 1 1",
+       {{words, word_line}},
+       std::bind(unpack_with, _1, 1, 1, 1),
+       {},
+       RST_STATUS_BAD_ARGUMENT,
+       unpack},
+      {"masks 0 0 0",
+       {{words, word_line}},
+       std::bind(unpack_with, _1, 0, 0, 0),
+       {},
+       RST_STATUS_BAD_ARGUMENT,
+       unpack},
+      {"4-bit bytes 0x12 0x30",
+       {{nibbles, {{0x12, 0x30}}}},
+       [](const std::vector<RstRead*>& in) {
+         return RstConvertBits4To8NoRangeConversion::create(in[0]);
+       },
+       {{1, 2, 3}}},
+      {"three planes",
+       {{plane, {{1, 2}}}, {plane, {{3, 4}}}, {plane, {{5, 6}}}},
+       merge_rgb,
+       {{1, 3, 5, 2, 4, 6}}},
+      {"one plane", {{plane, {{1, 2}}}}, merge_rgb, {}, 0, "", true},
+      {"planes of different heights",
+       {{plane, {{1, 2}}}, {taller, {{3, 4}, {5, 6}}}},
+       merge_rgb,
+       {},
+       RST_STATUS_BAD_LINK,
+       merge},
   };
-  const Case cases[] = {
-      {"13 pixels of 8 bits", RstHeader(13, 2, 8, 1, RstEncodeType::kRaw, RstColorType::gray()),
-       true},
-      {"4 pixels of 3 x 8 bits", RstHeader(4, 2, 8, 3, RstEncodeType::kRaw, RstColorType::rgb()),
-       false},
-      {"another height", RstHeader(100, 3, 1, 1, RstEncodeType::kRaw, RstColorType::gray()), false},
-  };
-  for (const Case& c : cases) {
+}
+
+TEST(RstLineLayoutStages, EveryCaseOfTheTable) {
+  for (const LayoutCase& c : layout_cases()) {
     SCOPED_TRACE(c.name);
     RstTestReportScope reports;
-    RstRead* src = source(in, {std::vector<std::uint8_t>(13, 7), std::vector<std::uint8_t>(13, 9)});
-    RstRead* node = RstReinterpret::create(src, c.header);
-    if (c.accepted) {
-      ASSERT_NE(nullptr, node);
-      EXPECT_EQ(13u, RstHeader(*node).width);
-      EXPECT_EQ((Lines{std::vector<std::uint8_t>(13, 7), std::vector<std::uint8_t>(13, 9)}),
-                drain(node));
-    } else {
+    std::vector<RstRead*> inputs;
+    for (const auto& [h, lines] : c.sources) inputs.push_back(source(h, lines));
+    RstRead* node = c.create(inputs);
+    if (c.code != 0) {
       EXPECT_EQ(nullptr, node);
-      EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_ARGUMENT, "RstReinterpret::create()"));
-      src->end();
+      EXPECT_TRUE(reports.has_error(c.code, c.text));
+      EXPECT_EQ(1u, reports.errors().size());
+      for (RstRead* in : inputs) {
+        EXPECT_TRUE(in->outputs().empty()) << "the inputs stay with the caller";
+        in->end();
+      }
+      continue;
     }
+    ASSERT_NE(nullptr, node);
+    EXPECT_TRUE(reports.errors().empty());
+    if (c.same_node) {
+      EXPECT_EQ(inputs[0], node);
+      node->end();
+      continue;
+    }
+    EXPECT_EQ(c.want.front().size(), node->line_bytes());
+    EXPECT_EQ(c.want, drain(node));
   }
 }
 
