@@ -14,34 +14,12 @@
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestLog.h"
 #include "raster/core/testing/RstTestReportScope.h"
-#include "raster/core/testing/RstTestSink.h"
-#include "raster/core/testing/RstTestSource.h"
+#include "raster/pixelops/testing/PixelTestLines.h"
 
 namespace {
 
-using Lines = std::vector<std::vector<std::uint8_t>>;
-
 RstHeader plane(std::uint32_t width, std::uint32_t height) {
   return RstHeader(width, height, 8, 1, RstEncodeType::kRaw, RstColorType::gray());
-}
-
-RstTestSource* source(const RstHeader& h, Lines lines, RstTestLog* log = nullptr,
-                      const std::string& name = "source", unsigned line_bytes = 0) {
-  RstTestSource::Config config;
-  config.header = h;
-  config.lines = std::move(lines);
-  config.log = log;
-  config.name = name;
-  config.line_bytes = line_bytes;
-  return RstTestSource::create(std::move(config));
-}
-
-Lines drain(RstRead* node) {
-  RstTestSink* sink = RstTestSink::create(node);
-  sink->write_all();
-  Lines lines = sink->lines();
-  sink->end();
-  return lines;
 }
 
 TEST(RstMerge8bitPlanes, AnyNumberOfPlanesInterleaveInListOrder) {
@@ -57,7 +35,7 @@ TEST(RstMerge8bitPlanes, AnyNumberOfPlanesInterleaveInListOrder) {
           line.push_back(static_cast<std::uint8_t>(100 * y + 10 * x + i));
         lines.push_back(line);
       }
-      planes.push_back(source(plane(width, height), lines));
+      planes.push_back(pixel_test_source(plane(width, height), lines));
     }
     RstRead* node = RstMerge8bitPlanes::create(planes, RstColorType::cmyk());
     ASSERT_NE(nullptr, node);
@@ -77,7 +55,7 @@ TEST(RstMerge8bitPlanes, AnyNumberOfPlanesInterleaveInListOrder) {
       }
       want.push_back(line);
     }
-    EXPECT_EQ(want, drain(node));
+    EXPECT_EQ(want, pixel_test_drain(node));
   }
 }
 
@@ -106,8 +84,8 @@ TEST(RstMerge8bitPlanes, RefusesPlanesItCannotMerge) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RstTestReportScope reports;
-    RstRead* a = source(c.first, {});
-    RstRead* b = source(c.second, {});
+    RstRead* a = pixel_test_source(c.first, {});
+    RstRead* b = pixel_test_source(c.second, {});
     EXPECT_EQ(nullptr, RstMerge8bitPlanes::create({a, b}, c.type));
     EXPECT_TRUE(reports.has_error(c.code, "RstMerge8bitPlanes::create()"));
     EXPECT_EQ(1u, reports.errors().size());
@@ -124,7 +102,7 @@ TEST(RstMerge8bitPlanes, RefusesPlanesItCannotMerge) {
                             NullCase{"a null later plane", false, RST_STATUS_NO_MEMORY}}) {
     SCOPED_TRACE(c.name);
     RstTestReportScope reports;
-    RstRead* a = source(plane(2, 1), {});
+    RstRead* a = pixel_test_source(plane(2, 1), {});
     const std::vector<RstRead*> list =
         c.first_null ? std::vector<RstRead*>{nullptr, a} : std::vector<RstRead*>{a, nullptr};
     EXPECT_EQ(nullptr, RstMerge8bitPlanes::create(list, RstColorType::rgb()));
@@ -140,9 +118,9 @@ TEST(RstMerge8bitPlanes, AShortPlaneEndsTheReadAndSkipAndResetReachEveryPlane) {
   RstTestLog log;
   const RstHeader h = plane(2, 3);
   std::vector<RstRead*> planes = {
-      source(h, {{1, 2}, {3, 4}, {5, 6}}, &log, "y"),
-      source(h, {{11, 12}, {13, 14}, {15, 16}}, &log, "cb"),
-      source(h, {{21, 22}, {23, 24}, {25}}, &log, "cr"),  // its last line is short
+      pixel_test_source(h, {{1, 2}, {3, 4}, {5, 6}}, 0, &log, "y"),
+      pixel_test_source(h, {{11, 12}, {13, 14}, {15, 16}}, 0, &log, "cb"),
+      pixel_test_source(h, {{21, 22}, {23, 24}, {25}}, 0, &log, "cr"),  // its last line is short
   };
   RstRead* node = RstMerge8bitPlanes::create(planes, RstColorType::ycbcr());
   ASSERT_NE(nullptr, node);
@@ -167,11 +145,11 @@ TEST(RstMerge8bitPlanes, APlaneWithALongerLineSizeDoesNotSpillIntoTheNext) {
   // reaches the second plane's bytes.
   const RstHeader h = plane(2, 2);
   RstRead* node = RstMerge8bitPlanes::create(
-      {source(h, {{1, 2}, std::vector<std::uint8_t>(8, 9)}, nullptr, "a", 8),
-       source(h, {{3, 4}, {5, 6}})},
+      {pixel_test_source(h, {{1, 2}, std::vector<std::uint8_t>(8, 9)}, 8),
+       pixel_test_source(h, {{3, 4}, {5, 6}})},
       RstColorType::rgb());
   ASSERT_NE(nullptr, node);
-  EXPECT_EQ((Lines{{1, 3, 2, 4}}), drain(node));
+  EXPECT_EQ((Lines{{1, 3, 2, 4}}), pixel_test_drain(node));
 }
 
 }  // namespace

@@ -16,32 +16,16 @@
 #include "raster/pixelops/RstPixelNotRLE.h"
 #include "raster/pixelops/RstReinterpret.h"
 #include "raster/pixelops/RstUnpackPixel16To24.h"
+#include "raster/pixelops/testing/PixelTestLines.h"
 #include "raster/pixelops/testing/RunLengthTestLine.h"
 
 namespace {
 
-using Lines = std::vector<std::vector<std::uint8_t>>;
-
-RstRead* source(const RstHeader& h, Lines lines) {
-  RstTestSource::Config config;
-  config.header = h;
-  config.lines = std::move(lines);
-  return RstTestSource::create(std::move(config));
-}
-
-Lines drain(RstRead* node) {
-  RstTestSink* sink = RstTestSink::create(node);
-  sink->write_all();
-  Lines lines = sink->lines();
-  sink->end();
-  return lines;
-}
-
 TEST(RstPixelNotRLE, ComplementsEachLineAndKeepsTheHeader) {
   const RstHeader h(10, 4, 1, 1, RstEncodeType::kRunLength, RstColorType::gray_reverse());
   RstRead* node = RstPixelNotRLE::create(
-      source(h, {run_length_test_line({}), run_length_test_line({0, 9}),
-                 run_length_test_line({0, 2, 5, 6}), run_length_test_line({9, 9})}));
+      pixel_test_source(h, {run_length_test_line({}), run_length_test_line({0, 9}),
+                            run_length_test_line({0, 2, 5, 6}), run_length_test_line({9, 9})}));
   ASSERT_NE(nullptr, node);
   const RstHeader out(*node);
   EXPECT_EQ(RstEncodeType::kRunLength, out.encode_type);
@@ -49,7 +33,7 @@ TEST(RstPixelNotRLE, ComplementsEachLineAndKeepsTheHeader) {
   EXPECT_GE(node->line_bytes(), 8u * (5 + 1)) << "room for the most runs of the width";
   EXPECT_EQ((Lines{run_length_test_line({0, 9}), run_length_test_line({}),
                    run_length_test_line({3, 4, 7, 9}), run_length_test_line({0, 8})}),
-            drain(node));
+            pixel_test_drain(node));
 }
 
 TEST(RstPixelNotRLE, RefusesOtherLines) {
@@ -57,7 +41,7 @@ TEST(RstPixelNotRLE, RefusesOtherLines) {
   const RstHeader eight(10, 1, 8, 1, RstEncodeType::kRunLength, RstColorType::gray());
   for (const RstHeader& h : {raw, eight}) {
     RstTestReportScope reports;
-    RstRead* src = source(h, {});
+    RstRead* src = pixel_test_source(h, {});
     EXPECT_EQ(nullptr, RstPixelNotRLE::create(src));
     EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_LINK, "RstPixelNotRLE::create()"));
     src->end();
@@ -174,7 +158,7 @@ TEST(RstLineLayoutStages, EveryCaseOfTheTable) {
     SCOPED_TRACE(c.name);
     RstTestReportScope reports;
     std::vector<RstRead*> inputs;
-    for (const auto& [h, lines] : c.sources) inputs.push_back(source(h, lines));
+    for (const auto& [h, lines] : c.sources) inputs.push_back(pixel_test_source(h, lines));
     RstRead* node = c.create(inputs);
     if (c.code != 0) {
       EXPECT_EQ(nullptr, node);
@@ -194,7 +178,7 @@ TEST(RstLineLayoutStages, EveryCaseOfTheTable) {
       continue;
     }
     EXPECT_EQ(c.want.front().size(), node->line_bytes());
-    EXPECT_EQ(c.want, drain(node));
+    EXPECT_EQ(c.want, pixel_test_drain(node));
   }
 }
 
@@ -215,19 +199,20 @@ TEST(RstConvertBits4To8NoRangeConversion, WidensNibblesHighFirst) {
     SCOPED_TRACE(c.width * 10 + c.samples);
     h.width = c.width;
     h.samples_per_pixel = c.samples;
-    RstRead* node = RstConvertBits4To8NoRangeConversion::create(source(h, {c.in}));
+    RstRead* node = RstConvertBits4To8NoRangeConversion::create(pixel_test_source(h, {c.in}));
     ASSERT_NE(nullptr, node);
     const RstHeader out(*node);
     EXPECT_EQ(8u, out.bits_per_sample);
     EXPECT_EQ(h.colormap.get(), out.colormap.get());
     EXPECT_EQ(c.want.size(), node->line_bytes());
-    EXPECT_EQ((Lines{c.want}), drain(node));
+    EXPECT_EQ((Lines{c.want}), pixel_test_drain(node));
   }
 }
 
 TEST(RstConvertBits4To8NoRangeConversion, RefusesOtherDepths) {
   RstTestReportScope reports;
-  RstRead* src = source(RstHeader(3, 1, 8, 1, RstEncodeType::kRaw, RstColorType::gray()), {});
+  RstRead* src =
+      pixel_test_source(RstHeader(3, 1, 8, 1, RstEncodeType::kRaw, RstColorType::gray()), {});
   EXPECT_EQ(nullptr, RstConvertBits4To8NoRangeConversion::create(src));
   EXPECT_TRUE(
       reports.has_error(RST_STATUS_BAD_LINK, "RstConvertBits4To8NoRangeConversion::create()"));

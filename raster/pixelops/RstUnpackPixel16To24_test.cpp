@@ -12,33 +12,12 @@
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestLog.h"
 #include "raster/core/testing/RstTestReportScope.h"
-#include "raster/core/testing/RstTestSink.h"
-#include "raster/core/testing/RstTestSource.h"
+#include "raster/pixelops/testing/PixelTestLines.h"
 
 namespace {
 
-using Lines = std::vector<std::vector<std::uint8_t>>;
-
 RstHeader words(std::uint32_t width, std::uint32_t height = 1) {
   return RstHeader(width, height, 5, 3, RstEncodeType::kRaw, RstColorType::rgb());
-}
-
-RstTestSource* source(const RstHeader& h, Lines lines, unsigned line_bytes = 0,
-                      RstTestLog* log = nullptr) {
-  RstTestSource::Config config;
-  config.header = h;
-  config.lines = std::move(lines);
-  config.line_bytes = line_bytes;
-  config.log = log;
-  return RstTestSource::create(std::move(config));
-}
-
-Lines drain(RstRead* node) {
-  RstTestSink* sink = RstTestSink::create(node);
-  sink->write_all();
-  Lines lines = sink->lines();
-  sink->end();
-  return lines;
 }
 
 // Low byte first, as the packed lines hold them.
@@ -83,15 +62,15 @@ TEST(RstUnpackPixel16To24, ChannelsLandInTheHighBitsOfTheirByte) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto width = static_cast<std::uint32_t>(c.pixels.size());
-    RstRead* node =
-        RstUnpackPixel16To24::create(source(words(width), {packed(c.pixels)}), c.r, c.g, c.b);
+    RstRead* node = RstUnpackPixel16To24::create(
+        pixel_test_source(words(width), {packed(c.pixels)}), c.r, c.g, c.b);
     ASSERT_NE(nullptr, node);
     const RstHeader out(*node);
     EXPECT_EQ(8u, out.bits_per_sample);
     EXPECT_EQ(3u, out.samples_per_pixel);
     EXPECT_EQ(RstColorType::rgb(), out.color_type);
     EXPECT_EQ(3 * width, node->line_bytes());
-    EXPECT_EQ((Lines{c.want}), drain(node));
+    EXPECT_EQ((Lines{c.want}), pixel_test_drain(node));
   }
 }
 
@@ -121,7 +100,7 @@ TEST(RstUnpackPixel16To24, RefusesMasksAndInputsItCannotUnpack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RstTestReportScope reports;
-    RstRead* src = source(c.header, {}, c.line_bytes);
+    RstRead* src = pixel_test_source(c.header, {}, c.line_bytes);
     EXPECT_EQ(nullptr, RstUnpackPixel16To24::create(src, c.r, c.g, c.b));
     EXPECT_TRUE(reports.has_error(c.code, "RstUnpackPixel16To24::create"));
     EXPECT_EQ(1u, reports.errors().size());
@@ -139,11 +118,11 @@ TEST(RstUnpackPixel16To24, PaddedInputLinesAreReadWholeAndThePadIgnored) {
   std::vector<std::uint8_t> row = packed({0x7FFF, 0x0000, 0x0421});
   row.push_back(0xEE);
   row.push_back(0xEE);
-  RstRead* node =
-      RstUnpackPixel16To24::create(source(words(3, 2), {row, row}, 8), 0x7C00, 0x03E0, 0x001F);
+  RstRead* node = RstUnpackPixel16To24::create(pixel_test_source(words(3, 2), {row, row}, 8),
+                                               0x7C00, 0x03E0, 0x001F);
   ASSERT_NE(nullptr, node);
   const std::vector<std::uint8_t> want = {248, 248, 248, 0, 0, 0, 8, 8, 8};
-  EXPECT_EQ((Lines{want, want}), drain(node));
+  EXPECT_EQ((Lines{want, want}), pixel_test_drain(node));
 }
 
 TEST(RstUnpackPixel16To24, ShortReadEndsTheImageAndSkipAndResetReachTheInput) {
@@ -151,8 +130,8 @@ TEST(RstUnpackPixel16To24, ShortReadEndsTheImageAndSkipAndResetReachTheInput) {
   const std::vector<std::uint8_t> a = packed({0x7FFF, 0x0421});
   const std::vector<std::uint8_t> b = packed({0x0421, 0x7FFF});
   RstRead* node = RstUnpackPixel16To24::create(
-      source(words(2, 4), {a, b, a, std::vector<std::uint8_t>(3, 0)}, 0, &log), 0x7C00, 0x03E0,
-      0x001F);
+      pixel_test_source(words(2, 4), {a, b, a, std::vector<std::uint8_t>(3, 0)}, 0, &log), 0x7C00,
+      0x03E0, 0x001F);
   ASSERT_NE(nullptr, node);
   std::vector<std::uint8_t> line(node->line_bytes());
   EXPECT_EQ(1u, node->skip(1));

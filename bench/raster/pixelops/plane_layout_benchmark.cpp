@@ -23,15 +23,10 @@ struct Page {
   std::uint32_t height;
 };
 
+// A4, 210 x 297 mm, at `dpi`.
 Page a4(int dpi) {
-  switch (dpi) {
-    case 200:
-      return {1654, 2339};
-    case 300:
-      return {2480, 3508};
-    default:
-      return {4961, 7016};
-  }
+  return {static_cast<std::uint32_t>(210.0 / 25.4 * dpi),
+          static_cast<std::uint32_t>(297.0 / 25.4 * dpi)};
 }
 
 // Sixteen seeded random lines of `bytes`, repeated down the page.
