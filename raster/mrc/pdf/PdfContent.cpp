@@ -278,7 +278,10 @@ void pdfRunOperator(const PdfOperator* op) {
   } catch (const PdfRaised& e) {
     // These end the page wherever they happen: the pool, the file or a
     // stream's data cannot be trusted any more.
-    if (e.code == kPdfNoMemory || e.code == kPdfFileAccess || e.code == kPdfBadData) throw;
+    if (e.ends_page || e.code == kPdfNoMemory || e.code == kPdfFileAccess ||
+        e.code == kPdfBadData) {
+      throw;
+    }
     // The handler's own work ends here: the scopes a resolution had entered
     // are left, and an object-stream skip in progress ends.
     while (pdfStackCount(d.scope_stack) > scopes) pdfScopeLeave();

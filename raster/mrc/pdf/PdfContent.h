@@ -4,7 +4,10 @@
 // the matrix, image XObjects, fill colours and colour spaces, marked content,
 // text-object and compatibility brackets. Every other operator refuses the
 // page with 20, except inside a text object, where a fault drops the rest of
-// the operator and the interpretation goes on.
+// the operator and the interpretation goes on. Text that would be seen
+// refuses the page even there: only invisible text (rendering mode 3, the
+// searchable layer of a scanned page) passes, so that no page loses what it
+// shows.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +37,9 @@ bool pdfFitsInt32(float x);
 void pdfRunContents(PdfObject* contents);
 void pdfRunContentStream(PdfStreamReader* stream);
 // Runs one operator's handler. Inside a text object a fault other than
-// running out of memory (13), a file access (11) or bad compressed data (14)
-// drops the rest of the operator; the scopes it entered are left.
+// running out of memory (13), a file access (11), bad compressed data (14)
+// or visible text drops the rest of the operator; the scopes it entered are
+// left.
 void pdfRunOperator(const PdfOperator* op);
 void pdfDoXObject(const PdfObject* name);
 

@@ -131,8 +131,9 @@ TEST(PdfContent, OperatorsPassRefuseOrFailOnTheirOperands) {
       {"/Sh sh", kPdfUnsupported, 0},
       {"1 w", kPdfUnsupported, 0},
       {"0 0 0 1 k", kPdfUnsupported, 0},
-      {"BT /F1 12 Tf (x) Tj ET", 0, 0},
-      {"BT /F1 12 Tf 72 700 Td (x) Tj [(a) 10 (b)] TJ T* (y) ' 1 2 (z) \" ET /Im1 Do", 0, 1},
+      {"BT /F1 12 Tf 3 Tr (x) Tj ET", 0, 0},
+      {"BT 3 Tr /F1 12 Tf 72 700 Td (x) Tj [(a) 10 (b)] TJ T* (y) ' 1 2 (z) \" ET /Im1 Do", 0,
+       1},
       {"1 0 0 1 0 0 Tm /Im1 Do", 0, 1},
       {"/P <</MCID 0>> BDC /Im1 Do EMC /Q BMC EMC /M MP /M <<>> DP", 0, 1},
       {"BX unknownop 1 2 EX /Im1 Do", 0, 1},
@@ -198,6 +199,32 @@ TEST(PdfContent, FaultsInsideATextObjectDropTheOperatorOnly) {
   EXPECT_NEAR(run.records[0].a, 2 * 600.0f / 72.0f, 0.01);
 }
 
+TEST(PdfContent, OnlyInvisibleTextPassesATextObject) {
+  const std::vector<CodeCase> cases = {
+      {"BT /F1 12 Tf (x) Tj ET", kPdfUnsupported, 0},
+      {"BT [(a)] TJ ET", kPdfUnsupported, 0},
+      {"BT (a) ' ET", kPdfUnsupported, 0},
+      {"BT 1 2 (a) \" ET", kPdfUnsupported, 0},
+      {"BT 3 Tr (x) Tj ET /Im1 Do", 0, 1},
+      {"BT 3 Tr 0 Tr (x) Tj ET", kPdfUnsupported, 0},
+      {"BT 7 Tr (x) Tj ET", kPdfUnsupported, 0},
+      // The mode is graphics state: it outlives ET and goes with Q.
+      {"BT 3 Tr ET q BT (x) Tj ET Q", 0, 0},
+      {"q BT 3 Tr ET Q BT (x) Tj ET", kPdfUnsupported, 0},
+      // A bad mode is a fault the text object drops.
+      {"BT 3 Tr 9 Tr (x) Tj ET", 0, 0},
+      // A text-showing operator without its operands is dropped as well.
+      {"BT Tj ET /Im1 Do", 0, 1},
+      {"3 Tr", kPdfUnsupported, 0},
+  };
+  for (const CodeCase& c : cases) {
+    SCOPED_TRACE(c.content);
+    const PdfPageRun run = run_content(c.content);
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_EQ(run.records.size(), c.records);
+  }
+}
+
 TEST(PdfContent, BadCompressedDataEndsThePageEvenInsideATextObject) {
   // The XObject dictionary sits in an object stream whose data inflate
   // refuses: resolving it inside the text object ends the page with 14.
@@ -224,7 +251,7 @@ TEST(PdfContent, TheTextObjectFlagIsClearedAtEveryPageStart) {
   const std::string file =
       pdf_pages_file({"/MediaBox [0 0 612 792] /Resources << >> /Contents 5 0 R",
                       "/MediaBox [0 0 612 792] /Resources << >> /Contents 6 0 R"},
-                     {pdf_stream_object("", "BT"), pdf_stream_object("", "0 0 m")});
+                     {pdf_stream_object("", "BT 3 Tr"), pdf_stream_object("", "0 0 m")});
   const std::string path = pdf_write_temp(file);
   const std::vector<PdfPageRun> runs = pdf_run_pages_of_path(path);
   std::remove(path.c_str());
@@ -232,6 +259,19 @@ TEST(PdfContent, TheTextObjectFlagIsClearedAtEveryPageStart) {
   EXPECT_EQ(runs[0].code, 0);
   EXPECT_EQ(runs[1].code, kPdfUnsupported);
   EXPECT_EQ(runs[1].close_code, 0);
+}
+
+TEST(PdfContent, EveryPageStartsWithVisibleText) {
+  const std::string file =
+      pdf_pages_file({"/MediaBox [0 0 612 792] /Resources << >> /Contents 5 0 R",
+                      "/MediaBox [0 0 612 792] /Resources << >> /Contents 6 0 R"},
+                     {pdf_stream_object("", "BT 3 Tr ET"), pdf_stream_object("", "BT (x) Tj ET")});
+  const std::string path = pdf_write_temp(file);
+  const std::vector<PdfPageRun> runs = pdf_run_pages_of_path(path);
+  std::remove(path.c_str());
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].code, 0);
+  EXPECT_EQ(runs[1].code, kPdfUnsupported);
 }
 
 TEST(PdfContent, GraphicsStateStackHoldsTwentyLevels) {

@@ -35,6 +35,7 @@ enum : int32_t {
 // interpreter inside a text object) catch it.
 struct PdfRaised {
   int32_t code;
+  bool ends_page = false;  // not dropped inside a text object either
 };
 
 [[noreturn]] void pdfRaise(int32_t code);
@@ -147,6 +148,7 @@ struct PdfGState {
   unsigned char fill[3];  // red, green, blue
   float a, b, c, d, e, f;
   int32_t rotation;  // always 0: the page rotation travels in the table header
+  int32_t text_render;  // the text rendering mode of Tr; 3 draws nothing
   PdfColourState colour;
 };
 

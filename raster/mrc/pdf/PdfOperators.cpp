@@ -59,6 +59,17 @@ Operands take(const char (&signature)[N]) {
 
 [[noreturn]] void refuse() { pdfRaise(kPdfUnsupported); }
 
+// The text rendering mode that draws no glyph.
+constexpr int32_t kInvisibleText = 3;
+
+// A text-showing operator: visible text is a refusal that a text object does
+// not drop; invisible text passes (inside a text object) as the other text
+// operators do.
+[[noreturn]] void show_text() {
+  if (pdfCurrentGState()->text_render != kInvisibleText) throw PdfRaised{kPdfUnsupported, true};
+  refuse();
+}
+
 }  // namespace
 
 namespace pdf_ops {
@@ -191,11 +202,11 @@ void Tf() {
 }
 void Tj() {
   take("s");
-  refuse();
+  show_text();
 }
 void TJ() {
   take("a");
-  refuse();
+  show_text();
 }
 void TL() {
   take("n");
@@ -203,7 +214,9 @@ void TL() {
 }
 void Tm() { take("nnnnnn"); }
 void Tr() {
-  take("i");
+  const int32_t mode = take("i").o[0]->data.integer;
+  if (mode < 0 || mode > 7) pdfRaise(kPdfMalformed);
+  pdfCurrentGState()->text_render = mode;
   refuse();
 }
 void Ts() {
@@ -235,11 +248,11 @@ void y() {
 }
 void quote() {
   take("s");
-  refuse();
+  show_text();
 }
 void double_quote() {
   take("nns");
-  refuse();
+  show_text();
 }
 
 }  // namespace pdf_ops
