@@ -8,11 +8,21 @@
 #include "raster/mrc/pdf/PdfObject.h"
 
 const PdfColourSpaceName pdfColourSpaceNames[15] = {
-    {"CMYK", kPdfDeviceCMYK},    {"G", kPdfDeviceGray},         {"RGB", kPdfDeviceRGB},
-    {"DeviceCMYK", kPdfDeviceCMYK}, {"DeviceGray", kPdfDeviceGray}, {"DeviceRGB", kPdfDeviceRGB},
-    {"CalGray", kPdfCalGray},    {"CalRGB", kPdfCalRGB},        {"Lab", kPdfLab},
-    {"ICCBased", kPdfICCBased},  {"Separation", kPdfSeparation}, {"DeviceN", kPdfDeviceN},
-    {"I", kPdfIndexed},          {"Indexed", kPdfIndexed},      {"Pattern", kPdfPattern},
+    {"CMYK", kPdfDeviceCMYK},
+    {"G", kPdfDeviceGray},
+    {"RGB", kPdfDeviceRGB},
+    {"DeviceCMYK", kPdfDeviceCMYK},
+    {"DeviceGray", kPdfDeviceGray},
+    {"DeviceRGB", kPdfDeviceRGB},
+    {"CalGray", kPdfCalGray},
+    {"CalRGB", kPdfCalRGB},
+    {"Lab", kPdfLab},
+    {"ICCBased", kPdfICCBased},
+    {"Separation", kPdfSeparation},
+    {"DeviceN", kPdfDeviceN},
+    {"I", kPdfIndexed},
+    {"Indexed", kPdfIndexed},
+    {"Pattern", kPdfPattern},
 };
 
 namespace {
@@ -48,8 +58,7 @@ PdfObject* parameters_of(PdfObject* array, bool stream_allowed) {
 
 // An entry that must be an array of exactly n numbers (raise 1); false when
 // it is absent and not required (raise 7 when it is).
-bool read_numbers(const PdfObject* dict, const char* key, int32_t n, float* values,
-                  bool required) {
+bool read_numbers(const PdfObject* dict, const char* key, int32_t n, float* values, bool required) {
   const PdfObject* array = pdfDictGet(dict, key);
   if (array == nullptr) {
     if (required) pdfRaise(kPdfMissing);

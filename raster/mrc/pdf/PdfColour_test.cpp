@@ -16,20 +16,20 @@ const char kD65[] = "/WhitePoint [0.9505 1.0 1.089]";
 
 struct ColourCase {
   const char* name;
-  std::string content;    // run before an image mask is drawn
-  std::string cs0;        // the ColorSpace resource CS0, empty for none
-  std::string extra;      // object 7 (ICC profiles)
+  std::string content;  // run before an image mask is drawn
+  std::string cs0;      // the ColorSpace resource CS0, empty for none
+  std::string extra;    // object 7 (ICC profiles)
   int32_t code;
-  int32_t colour_code;    // of the mask's record
-  int red, green, blue;   // its fill colour
+  int32_t colour_code;   // of the mask's record
+  int red, green, blue;  // its fill colour
 };
 
 PdfPageRun run_case(const ColourCase& c) {
   std::string resources = "/XObject << /M 5 0 R >>";
   if (!c.cs0.empty()) resources += " /ColorSpace << /CS0 6 0 R >>";
-  return pdf_run_page(pdf_content_page(c.content + " /M Do", resources,
-                                       {pdf_mask_image(), c.cs0.empty() ? "null" : c.cs0,
-                                        c.extra.empty() ? "null" : c.extra}));
+  return pdf_run_page(pdf_content_page(
+      c.content + " /M Do", resources,
+      {pdf_mask_image(), c.cs0.empty() ? "null" : c.cs0, c.extra.empty() ? "null" : c.extra}));
 }
 
 void check(const std::vector<ColourCase>& cases) {
@@ -92,8 +92,8 @@ TEST(PdfColour, OperandCountsAndKinds) {
       {"a name to sc", "/P0 sc", "", "", kPdfWrongKind, 0, 0, 0, 0},
       {"g without operand", "g", "", "", kPdfStackEmpty, 0, 0, 0, 0},
       {"cs with a number", "1 cs", "", "", kPdfWrongKind, 0, 0, 0, 0},
-      {"too many operands inside a text object", "0.5 g BT 1 2 3 4 5 6 sc ET", "", "", 0, 16,
-       128, 128, 128},
+      {"too many operands inside a text object", "0.5 g BT 1 2 3 4 5 6 sc ET", "", "", 0, 16, 128,
+       128, 128},
   });
 }
 
@@ -101,10 +101,10 @@ TEST(PdfColour, NamedAndCalibratedSpaces) {
   const std::string calrgb = std::string("[/CalRGB << ") + kD65 +
                              " /Gamma [2.22 2.22 2.22] /Matrix " + kSrgbMatrix + " >>]";
   check({
-      {"ICCBased N 3", "/CS0 cs", "[/ICCBased 7 0 R]",
-       pdf_stream_object("/N 3", "profile"), 0, 32, 0, 0, 0},
-      {"ICCBased N 1", "/CS0 cs", "[/ICCBased 7 0 R]",
-       pdf_stream_object("/N 1", "profile"), 0, 16, 0, 0, 0},
+      {"ICCBased N 3", "/CS0 cs", "[/ICCBased 7 0 R]", pdf_stream_object("/N 3", "profile"), 0, 32,
+       0, 0, 0},
+      {"ICCBased N 1", "/CS0 cs", "[/ICCBased 7 0 R]", pdf_stream_object("/N 1", "profile"), 0, 16,
+       0, 0, 0},
       {"ICCBased Alternate DeviceGray", "/CS0 cs", "[/ICCBased 7 0 R]",
        pdf_stream_object("/N 3 /Alternate /DeviceGray", "profile"), 0, 16, 0, 0, 0},
       {"ICCBased Alternate CalRGB", "/CS0 cs", "[/ICCBased 7 0 R]",
@@ -119,10 +119,10 @@ TEST(PdfColour, NamedAndCalibratedSpaces) {
        kPdfMalformed, 0, 0, 0, 0},
       {"ICCBased with three elements", "/CS0 cs", "[/ICCBased 7 0 R 1]",
        pdf_stream_object("/N 3", ""), kPdfMalformed, 0, 0, 0, 0},
-      {"Indexed leaves the space", "0.5 g /CS0 cs", "[/Indexed /DeviceRGB 1 <000000FFFFFF>]", "",
-       0, 16, 128, 128, 128},
-      {"Separation leaves the space", "/CS0 cs", "[/Separation /Spot /DeviceGray 5 0 R]", "", 0,
-       32, 0, 0, 0},
+      {"Indexed leaves the space", "0.5 g /CS0 cs", "[/Indexed /DeviceRGB 1 <000000FFFFFF>]", "", 0,
+       16, 128, 128, 128},
+      {"Separation leaves the space", "/CS0 cs", "[/Separation /Spot /DeviceGray 5 0 R]", "", 0, 32,
+       0, 0, 0},
       {"Pattern leaves the space", "0.5 g /CS0 cs", "[/Pattern]", "", 0, 16, 128, 128, 128},
       {"DeviceCMYK in an array", "/CS0 cs", "[/DeviceCMYK]", "", kPdfUnsupported, 0, 0, 0, 0},
       {"an unknown family", "/CS0 cs", "[/Foo]", "", kPdfUnsupported, 0, 0, 0, 0},
@@ -133,21 +133,23 @@ TEST(PdfColour, NamedAndCalibratedSpaces) {
       {"a name not in the resources", "/CS1 cs", "/DeviceGray", "", kPdfMissing, 0, 0, 0, 0},
       {"no ColorSpace resources", "/DeviceCMYK cs", "", "", kPdfMissing, 0, 0, 0, 0},
       {"CalRGB like sRGB", "/CS0 cs 1 0 0 sc", calrgb, "", 0, 33, 255, 0, 0},
-      {"CalRGB gamma 1.8", "/CS0 cs", std::string("[/CalRGB << ") + kD65 +
-       " /Gamma [1.8 1.8 1.8] /Matrix " + kSrgbMatrix + " >>]", "", kPdfUnsupported, 0, 0, 0, 0},
+      {"CalRGB gamma 1.8", "/CS0 cs",
+       std::string("[/CalRGB << ") + kD65 + " /Gamma [1.8 1.8 1.8] /Matrix " + kSrgbMatrix + " >>]",
+       "", kPdfUnsupported, 0, 0, 0, 0},
       {"CalRGB without Matrix", "/CS0 cs",
-       std::string("[/CalRGB << ") + kD65 + " /Gamma [2.22 2.22 2.22] >>]", "", kPdfUnsupported,
-       0, 0, 0, 0},
+       std::string("[/CalRGB << ") + kD65 + " /Gamma [2.22 2.22 2.22] >>]", "", kPdfUnsupported, 0,
+       0, 0, 0},
       {"CalRGB without Gamma", "/CS0 cs",
-       std::string("[/CalRGB << ") + kD65 + " /Matrix " + kSrgbMatrix + " >>]", "",
-       kPdfUnsupported, 0, 0, 0, 0},
+       std::string("[/CalRGB << ") + kD65 + " /Matrix " + kSrgbMatrix + " >>]", "", kPdfUnsupported,
+       0, 0, 0, 0},
       {"CalRGB with a matrix off by 0.001", "/CS0 cs",
        std::string("[/CalRGB << ") + kD65 +
            " /Gamma [2.22 2.22 2.22] /Matrix [0.4134 0.2126 0.0193 0.3576 0.71519 0.1192 0.1805 "
            "0.0722 0.9505] >>]",
        "", kPdfUnsupported, 0, 0, 0, 0},
       {"CalRGB matrix of eight", "/CS0 cs",
-       std::string("[/CalRGB << ") + kD65 + " /Gamma [2.22 2.22 2.22] /Matrix [1 2 3 4 5 6 7 8] >>]",
+       std::string("[/CalRGB << ") + kD65 +
+           " /Gamma [2.22 2.22 2.22] /Matrix [1 2 3 4 5 6 7 8] >>]",
        "", kPdfMalformed, 0, 0, 0, 0},
       {"CalGray gamma 2.22", "/CS0 cs 0.5 sc",
        std::string("[/CalGray << ") + kD65 + " /Gamma 2.22 >>]", "", 0, 18, 128, 128, 128},
@@ -158,30 +160,30 @@ TEST(PdfColour, NamedAndCalibratedSpaces) {
       {"CalGray with a black point", "/CS0 cs",
        std::string("[/CalGray << ") + kD65 + " /BlackPoint [0.1 0 0] /Gamma 2.22 >>]", "",
        kPdfUnsupported, 0, 0, 0, 0},
-      {"CalGray without WhitePoint", "/CS0 cs", "[/CalGray << /Gamma 2.22 >>]", "", kPdfMissing,
-       0, 0, 0, 0},
+      {"CalGray without WhitePoint", "/CS0 cs", "[/CalGray << /Gamma 2.22 >>]", "", kPdfMissing, 0,
+       0, 0, 0},
       {"CalGray WhitePoint of two", "/CS0 cs", "[/CalGray << /WhitePoint [1 1] >>]", "",
        kPdfMalformed, 0, 0, 0, 0},
       {"CalGray without dictionary", "/CS0 cs", "[/CalGray 5]", "", kPdfMalformed, 0, 0, 0, 0},
       {"Lab 50 0 0", "/CS0 cs 50 0 0 sc", "[/Lab << /WhitePoint [0.9642 1 0.8249] >>]", "", 0, 36,
        127, 128, 128},
-      {"Lab clamps", "/CS0 cs 150 300 -300 sc", "[/Lab << /WhitePoint [0.9642 1 0.8249] >>]", "",
-       0, 36, 255, 255, 0},
+      {"Lab clamps", "/CS0 cs 150 300 -300 sc", "[/Lab << /WhitePoint [0.9642 1 0.8249] >>]", "", 0,
+       36, 255, 255, 0},
       {"Lab one value turns grey", "/CS0 cs 0.5 sc", "[/Lab << /WhitePoint [0.9642 1 0.8249] >>]",
        "", 0, 16, 128, 128, 128},
       {"Lab Range of three", "/CS0 cs", "[/Lab << /WhitePoint [1 1 1] /Range [1 2 3] >>]", "",
        kPdfMalformed, 0, 0, 0, 0},
-      {"an inline array", "[/Lab << /WhitePoint [0.9642 1 0.8249] >>] cs 100 0 0 sc", "", "", 0,
-       36, 255, 128, 128},
+      {"an inline array", "[/Lab << /WhitePoint [0.9642 1 0.8249] >>] cs 100 0 0 sc", "", "", 0, 36,
+       255, 128, 128},
   });
 }
 
 TEST(PdfColour, FamilyNamesInTableOrder) {
   const std::vector<std::pair<const char*, int32_t>> names = {
-      {"CMYK", 4},      {"G", 1},          {"RGB", 2},      {"DeviceCMYK", 4}, {"DeviceGray", 1},
-      {"DeviceRGB", 2}, {"CalGray", 8},    {"CalRGB", 16},  {"Lab", 64},       {"ICCBased", 128},
-      {"Separation", 256}, {"DeviceN", 512}, {"I", 1024}, {"Indexed", 1024}, {"Pattern", 2048},
-      {"Gray", -1},     {"devicergb", -1}, {"", -1},
+      {"CMYK", 4},         {"G", 1},          {"RGB", 2},     {"DeviceCMYK", 4}, {"DeviceGray", 1},
+      {"DeviceRGB", 2},    {"CalGray", 8},    {"CalRGB", 16}, {"Lab", 64},       {"ICCBased", 128},
+      {"Separation", 256}, {"DeviceN", 512},  {"I", 1024},    {"Indexed", 1024}, {"Pattern", 2048},
+      {"Gray", -1},        {"devicergb", -1}, {"", -1},
   };
   for (const auto& [name, kind] : names) {
     SCOPED_TRACE(name);

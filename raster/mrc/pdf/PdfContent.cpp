@@ -87,12 +87,10 @@ void pdfPageTranslate(float scale, float tx, float ty) {
 
 void pdfConcatCtm(float a, float b, float c, float d, float e, float f) {
   PdfGState& g = *pdfCurrentGState();
-  const double m[6] = {double{a} * g.a + double{b} * g.c,
-                       double{a} * g.b + double{b} * g.d,
-                       double{c} * g.a + double{d} * g.c,
-                       double{c} * g.b + double{d} * g.d,
-                       double{e} * g.a + double{f} * g.c + g.e,
-                       double{e} * g.b + double{f} * g.d + g.f};
+  const double m[6] = {
+      double{a} * g.a + double{b} * g.c,       double{a} * g.b + double{b} * g.d,
+      double{c} * g.a + double{d} * g.c,       double{c} * g.b + double{d} * g.d,
+      double{e} * g.a + double{f} * g.c + g.e, double{e} * g.b + double{f} * g.d + g.f};
   float result[6];
   for (int i = 0; i < 6; ++i) {
     // A value beyond the float range is no place on any page.
@@ -219,8 +217,7 @@ void pdfRunContents(PdfObject* contents) {
   } else {
     // Operands that end one stream stay, in the scope kept open for them,
     // for an operator at the start of the next.
-    for (const PdfListNode* node = resolved->data.list->head; node != nullptr;
-         node = node->next) {
+    for (const PdfListNode* node = resolved->data.list->head; node != nullptr; node = node->next) {
       PdfObject* element = resolve_in(page_scope, static_cast<PdfObject*>(node->element));
       if (element == nullptr || element->kind != kPdfStream || element->stream == nullptr) {
         continue;

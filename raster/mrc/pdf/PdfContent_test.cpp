@@ -15,9 +15,10 @@ const char kImageResources[] = "/XObject << /Im1 5 0 R >>";
 
 // A 16 x 8 DCT-coded RGB image (the data is never decoded by the core).
 std::string dct_image() {
-  return pdf_image("/Width 16 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-                   "/Filter /DCTDecode",
-                   "JPEG-DATA");
+  return pdf_image(
+      "/Width 16 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+      "/Filter /DCTDecode",
+      "JPEG-DATA");
 }
 
 PdfPageRun run_content(const std::string& content, const std::string& page_extra = "") {
@@ -45,13 +46,13 @@ TEST(PdfContent, PageBoxesAndRotation) {
       {"no media box", "", kPdfMissing, 0, 0, 0},
       {"no width", "/MediaBox [0 0 0 792]", kPdfEmptyPage, 0, 0, 0},
       {"corners reversed", "/MediaBox [612 0 0 792]", kPdfEmptyPage, 0, 0, 0},
-      {"crop box outside", "/MediaBox [0 0 612 792] /CropBox [700 0 800 792]", kPdfEmptyPage, 0,
-       0, 0},
+      {"crop box outside", "/MediaBox [0 0 612 792] /CropBox [700 0 800 792]", kPdfEmptyPage, 0, 0,
+       0},
       {"width beyond 32 bits", "/MediaBox [0 0 300000000.0 792]", kPdfEmptyPage, 0, 0, 0},
-      {"translation beyond 32 bits", "/MediaBox [-300000000.0 0 -299999000.0 792]",
+      {"translation beyond 32 bits", "/MediaBox [-300000000.0 0 -299999000.0 792]", kPdfEmptyPage,
+       0, 0, 0},
+      {"height beyond 32 bits", "/MediaBox [0 0 612 99999999999999999999999999999999999999999.0]",
        kPdfEmptyPage, 0, 0, 0},
-      {"height beyond 32 bits",
-       "/MediaBox [0 0 612 99999999999999999999999999999999999999999.0]", kPdfEmptyPage, 0, 0, 0},
   };
   for (const BoxCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,8 +94,8 @@ TEST(PdfContent, MatricesMapImageSpaceToPagePixels) {
       {"the top left of a crop box is pixel 0 0", "1 0 0 1 36 756 cm /Im1 Do",
        "/CropBox [36 36 576 756]", k, 0, 0, -k, 0, 0},
       {"the bottom right of the page", "1 0 0 1 612 0 cm /Im1 Do", "", k, 0, 0, -k, 5100, 6600},
-      {"cm concatenates", "2 0 0 3 0 0 cm 1 0 0 1 10 10 cm /Im1 Do", "", 2 * k, 0, 0, -3 * k,
-       166, 6350},
+      {"cm concatenates", "2 0 0 3 0 0 cm 1 0 0 1 10 10 cm /Im1 Do", "", 2 * k, 0, 0, -3 * k, 166,
+       6350},
       {"rotated by cm", "0 1 -1 0 0 0 cm /Im1 Do", "", 0, -k, -k, 0, 0, 6600},
       {"Q restores the matrix", "q 2 0 0 2 0 0 cm Q /Im1 Do", "", k, 0, 0, -k, 0, 6600},
       {"Q at level 0 does nothing", "Q Q /Im1 Do", "", k, 0, 0, -k, 0, 6600},
@@ -132,8 +133,7 @@ TEST(PdfContent, OperatorsPassRefuseOrFailOnTheirOperands) {
       {"1 w", kPdfUnsupported, 0},
       {"0 0 0 1 k", kPdfUnsupported, 0},
       {"BT /F1 12 Tf 3 Tr (x) Tj ET", 0, 0},
-      {"BT 3 Tr /F1 12 Tf 72 700 Td (x) Tj [(a) 10 (b)] TJ T* (y) ' 1 2 (z) \" ET /Im1 Do", 0,
-       1},
+      {"BT 3 Tr /F1 12 Tf 72 700 Td (x) Tj [(a) 10 (b)] TJ T* (y) ' 1 2 (z) \" ET /Im1 Do", 0, 1},
       {"1 0 0 1 0 0 Tm /Im1 Do", 0, 1},
       {"/P <</MCID 0>> BDC /Im1 Do EMC /Q BMC EMC /M MP /M <<>> DP", 0, 1},
       {"BX unknownop 1 2 EX /Im1 Do", 0, 1},
@@ -236,9 +236,8 @@ TEST(PdfContent, BadCompressedDataEndsThePageEvenInsideATextObject) {
                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
                           "/Resources << /XObject 7 0 R >> /Contents 4 0 R >>"));
   rows.push_back(b.object(4, pdf_stream_object("", "BT /Im1 Do ET")));
-  rows.push_back(b.object(
-      5, pdf_stream_object("/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode",
-                           std::string(64, '\xFF'))));
+  rows.push_back(b.object(5, pdf_stream_object("/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode",
+                                               std::string(64, '\xFF'))));
   rows.push_back(PdfXrefRow{7, 2, 5, 0});
   const size_t xref = b.stream_section(8, rows, {1, 4, 2}, "/Size 9 /Root 1 0 R");
   const PdfPageRun run = pdf_run_page(b.finish(xref));
@@ -304,9 +303,15 @@ TEST(PdfContent, ContentsArraysCarryOnlyTheOperandsThatEndAStream) {
   const float k = 600.0f / 72.0f;
   const std::vector<ArrayCase> cases = {
       {"cm across two streams", "[6 0 R 7 0 R]", {"100 0 0 100 0 0", "cm /Im1 Do"}, 0, 100 * k},
-      {"operands before an operator do not carry", "[6 0 R 7 0 R]",
-       {"100 0 0 100 0 0 q", "cm /Im1 Do"}, kPdfStackEmpty, 0},
-      {"non-stream elements are skipped", "[6 0 R 5 7 0 R]", {"2 0 0 2 0 0", "cm /Im1 Do"}, 0,
+      {"operands before an operator do not carry",
+       "[6 0 R 7 0 R]",
+       {"100 0 0 100 0 0 q", "cm /Im1 Do"},
+       kPdfStackEmpty,
+       0},
+      {"non-stream elements are skipped",
+       "[6 0 R 5 7 0 R]",
+       {"2 0 0 2 0 0", "cm /Im1 Do"},
+       0,
        2 * k},
       {"a stream named twice runs twice", "[6 0 R 6 0 R 7 0 R]", {"q", "/Im1 Do"}, 0, k},
       {"null contents", "null", {}, 0, 0},
@@ -357,20 +362,23 @@ TEST(PdfContent, XObjects) {
   };
   const std::vector<XCase> cases = {
       {"image", kImageResources, {image}, 0, 1},
-      {"form", kImageResources,
+      {"form",
+       kImageResources,
        {pdf_stream_object("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "")},
-       kPdfUnsupported, 0},
-      {"PostScript", kImageResources, {pdf_stream_object("/Type /XObject /Subtype /PS", "")}, 0,
+       kPdfUnsupported,
        0},
+      {"PostScript", kImageResources, {pdf_stream_object("/Type /XObject /Subtype /PS", "")}, 0, 0},
       {"no XObject resources", "", {image}, kPdfMissing, 0},
       {"XObject resources no dictionary", "/XObject 5", {image}, kPdfWrongKind, 0},
       {"name not in the resources", "/XObject << /Im2 5 0 R >>", {image}, kPdfMissing, 0},
       {"not a stream", kImageResources, {"<< /Subtype /Image >>"}, kPdfWrongKind, 0},
-      {"wrong Type", kImageResources, {pdf_stream_object("/Type /Page /Subtype /Image", "")},
-       kPdfWrongKind, 0},
-      {"no Subtype", kImageResources, {pdf_stream_object("/Type /XObject", "")}, kPdfMissing, 0},
-      {"Subtype no name", kImageResources, {pdf_stream_object("/Subtype 1", "")}, kPdfWrongKind,
+      {"wrong Type",
+       kImageResources,
+       {pdf_stream_object("/Type /Page /Subtype /Image", "")},
+       kPdfWrongKind,
        0},
+      {"no Subtype", kImageResources, {pdf_stream_object("/Type /XObject", "")}, kPdfMissing, 0},
+      {"Subtype no name", kImageResources, {pdf_stream_object("/Subtype 1", "")}, kPdfWrongKind, 0},
   };
   for (const XCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -147,7 +147,7 @@ struct PdfColourState {
 struct PdfGState {
   unsigned char fill[3];  // red, green, blue
   float a, b, c, d, e, f;
-  int32_t rotation;  // always 0: the page rotation travels in the table header
+  int32_t rotation;     // always 0: the page rotation travels in the table header
   int32_t text_render;  // the text rendering mode of Tr; 3 draws nothing
   PdfColourState colour;
 };
@@ -205,7 +205,7 @@ struct PdfDocument {
   // content interpreter
   PdfGState gstate[kPdfGStateDepth] = {};
   int32_t gstate_level = 0;
-  float page_width = 0;   // the page box in points
+  float page_width = 0;  // the page box in points
   float page_height = 0;
   int32_t content_nesting = 0;  // open arrays and dictionaries among the operands
   int64_t page_tokens = 0;

@@ -231,8 +231,8 @@ void pdfImageXObject(PdfObject* stream) {
   if (bits != 1 && bits != 8) pdfRaise(kPdfUnsupported);
   if (width <= 0 || height <= 0) pdfRaise(kPdfMalformed);
   const PdfObject* image_mask = pdfDictGet(stream, "ImageMask");
-  const bool is_mask = image_mask != nullptr && image_mask->kind == kPdfBoolean &&
-                       image_mask->data.integer != 0;
+  const bool is_mask =
+      image_mask != nullptr && image_mask->kind == kPdfBoolean && image_mask->data.integer != 0;
   PdfObject* space = pdfDictGet(stream, "ColorSpace");
   const PdfObject* mask = pdfDictGet(stream, "Mask");
   const PdfObject* soft_mask = pdfDictGet(stream, "SMask");

@@ -17,11 +17,11 @@ inline constexpr int32_t kPdfTableResolution = 600;
 
 // Record kinds.
 enum : int32_t {
-  kPdfRecordImage = 1,        // an image in its colour space
-  kPdfRecordStencil = 3,      // an image mask painted in the fill colour
-  kPdfRecordThumbnail8 = 6,   // the page's thumbnail, 8 bits per component
-  kPdfRecordOneBit = 7,       // a one-bit DeviceGray image, samples as stored
-  kPdfRecordThumbnail1 = 8,   // the page's thumbnail, 1 bit per component
+  kPdfRecordImage = 1,           // an image in its colour space
+  kPdfRecordStencil = 3,         // an image mask painted in the fill colour
+  kPdfRecordThumbnail8 = 6,      // the page's thumbnail, 8 bits per component
+  kPdfRecordOneBit = 7,          // a one-bit DeviceGray image, samples as stored
+  kPdfRecordThumbnail1 = 8,      // the page's thumbnail, 1 bit per component
   kPdfRecordOneBitInverted = 9,  // as 7 with the samples' meaning inverted
 };
 
@@ -37,7 +37,7 @@ enum : int32_t {
 struct PdfTableHeader {
   char magic[4];  // ".imt"
   uint32_t version;
-  int32_t width;   // pixels at 600 dpi
+  int32_t width;  // pixels at 600 dpi
   int32_t height;
   int32_t x_resolution;
   int32_t y_resolution;

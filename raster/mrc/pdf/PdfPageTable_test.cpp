@@ -39,20 +39,20 @@ TEST(PdfPageTable, RecordsOfImageXObjects) {
       {"CCITT K -1", "/Im1 Do", gray_ccitt("/K -1"), 0, 7, 17, 16},
       {"CCITT K 0", "/Im1 Do", gray_ccitt("/K 0"), 0, 7, 16, 16},
       {"CCITT without DecodeParms", "/Im1 Do",
-       "/Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode",
-       0, 7, 16, 16},
+       "/Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode", 0,
+       7, 16, 16},
       {"BlackIs1", "/Im1 Do", gray_ccitt("/K -1 /BlackIs1 true"), 0, 9, 17, 16},
       {"BlackIs1 false", "/Im1 Do", gray_ccitt("/K -1 /BlackIs1 false"), 0, 7, 17, 16},
-      {"BlackIs1 and Decode [1 0]", "/Im1 Do",
-       gray_ccitt("/K -1 /BlackIs1 true", "/Decode [1 0]"), 0, 7, 17, 16},
+      {"BlackIs1 and Decode [1 0]", "/Im1 Do", gray_ccitt("/K -1 /BlackIs1 true", "/Decode [1 0]"),
+       0, 7, 17, 16},
       {"Decode [1 0]", "/Im1 Do", gray_ccitt("/K -1", "/Decode [1 0]"), 0, 9, 17, 16},
       {"Decode [0 1]", "/Im1 Do", gray_ccitt("/K -1", "/Decode [0 1]"), 0, 7, 17, 16},
       {"raw one-bit grey", "/Im1 Do",
        "/Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1", 0, 7, 1, 16},
       {"image mask after 1 0 0 rg", "1 0 0 rg /Im1 Do", mask, 0, 3, 1, 32},
       {"image mask in grey", "0.5 g /Im1 Do", mask + "/Decode [1 0]", 0, 3, 1, 16},
-      {"CCITT image mask", "/Im1 Do", mask + "/Filter /CCITTFaxDecode /DecodeParms << /K -1 >>",
-       0, 3, 17, 32},
+      {"CCITT image mask", "/Im1 Do", mask + "/Filter /CCITTFaxDecode /DecodeParms << /K -1 >>", 0,
+       3, 17, 32},
       {"colour-key Mask: left out", "/Im1 Do", rgb + "/Mask [0 0 0 0 0 0]", 0, 0, 0, 0},
       {"stencil Mask: left out", "/Im1 Do", rgb + "/Mask 4 0 R", 0, 0, 0, 0},
       {"SMask", "/Im1 Do", rgb + "/SMask 4 0 R", kPdfUnsupported, 0, 0, 0},
@@ -77,10 +77,9 @@ TEST(PdfPageTable, RecordsOfImageXObjects) {
        kPdfMalformed, 0, 0, 0},
       {"no Width", "/Im1 Do", "/Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8", kPdfMissing,
        0, 0, 0},
-      {"real Width", "/Im1 Do",
-       "/Width 16.5 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8", kPdfWrongKind, 0, 0, 0},
-      {"no ColorSpace", "/Im1 Do", "/Width 16 /Height 8 /BitsPerComponent 8", kPdfMissing, 0, 0,
-       0},
+      {"real Width", "/Im1 Do", "/Width 16.5 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+       kPdfWrongKind, 0, 0, 0},
+      {"no ColorSpace", "/Im1 Do", "/Width 16 /Height 8 /BitsPerComponent 8", kPdfMissing, 0, 0, 0},
       {"zero Width", "/Im1 Do", "/Width 0 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8",
        kPdfMalformed, 0, 0, 0},
       {"negative Height", "/Im1 Do",
@@ -97,9 +96,9 @@ TEST(PdfPageTable, RecordsOfImageXObjects) {
   };
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string file = pdf_content_page(
-        c.content, "/XObject << /Im1 5 0 R >>",
-        {pdf_image(c.image, kData), pdf_image(mask, std::string(16, '\0'))});
+    const std::string file =
+        pdf_content_page(c.content, "/XObject << /Im1 5 0 R >>",
+                         {pdf_image(c.image, kData), pdf_image(mask, std::string(16, '\0'))});
     const PdfPageRun run = pdf_run_page(file);
     ASSERT_EQ(run.info_code, 0);
     EXPECT_EQ(run.code, c.code);
@@ -178,10 +177,10 @@ TEST(PdfPageTable, RecordsComeInDrawingOrderAndLeftOutImagesPassNothingOn) {
 
 struct ThumbCase {
   const char* name;
-  std::string thumb;  // the page's Thumb entry
-  std::string object; // object 6
+  std::string thumb;   // the page's Thumb entry
+  std::string object;  // object 6
   int32_t code;
-  int32_t type;        // of the first record, 0 when there is only the mask's
+  int32_t type;         // of the first record, 0 when there is only the mask's
   int32_t mask_colour;  // colour code of the image mask drawn after it
 };
 
@@ -192,12 +191,11 @@ TEST(PdfPageTable, Thumbnails) {
                          "12345678"),
        0, kPdfRecordThumbnail8, 16},
       {"8-bit RGB", "/Thumb 6 0 R",
-       pdf_stream_object("/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
-                         "123456"),
+       pdf_stream_object("/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8", "123456"),
        0, kPdfRecordThumbnail8, 32},
       {"1-bit grey", "/Thumb 6 0 R",
-       pdf_stream_object("/Width 8 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1", "12"),
-       0, kPdfRecordThumbnail1, 16},
+       pdf_stream_object("/Width 8 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1", "12"), 0,
+       kPdfRecordThumbnail1, 16},
       {"4 bits: skipped before its colour space", "/Thumb 6 0 R",
        pdf_stream_object("/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 4", "1234"),
        0, 0, 32},
@@ -207,8 +205,8 @@ TEST(PdfPageTable, Thumbnails) {
                          zlib_compress("12345678")),
        0, 0, 16},
       {"1-bit RGB: skipped", "/Thumb 6 0 R",
-       pdf_stream_object("/Width 8 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 1", "12"),
-       0, 0, 32},
+       pdf_stream_object("/Width 8 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 1", "12"), 0,
+       0, 32},
       {"Lab: skipped", "/Thumb 6 0 R",
        pdf_stream_object("/Width 2 /Height 1 /ColorSpace [/Lab << /WhitePoint [1 1 1] >>] "
                          "/BitsPerComponent 8",
@@ -222,16 +220,15 @@ TEST(PdfPageTable, Thumbnails) {
       {"not a reference", "/Thumb << >>", "null", kPdfWrongKind, 0, 0},
       {"not a stream", "/Thumb 6 0 R", "<< /Width 1 >>", kPdfWrongKind, 0, 0},
       {"no Height", "/Thumb 6 0 R",
-       pdf_stream_object("/Width 2 /ColorSpace /DeviceGray /BitsPerComponent 8", "12"),
-       kPdfMissing, 0, 0},
+       pdf_stream_object("/Width 2 /ColorSpace /DeviceGray /BitsPerComponent 8", "12"), kPdfMissing,
+       0, 0},
       {"no ColorSpace", "/Thumb 6 0 R",
        pdf_stream_object("/Width 2 /Height 1 /BitsPerComponent 8", "12"), kPdfMissing, 0, 0},
   };
   for (const ThumbCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const PdfPageRun run = pdf_run_page(
-        pdf_content_page("/M Do", "/XObject << /M 5 0 R >>", {pdf_mask_image(), c.object},
-                         c.thumb));
+    const PdfPageRun run = pdf_run_page(pdf_content_page("/M Do", "/XObject << /M 5 0 R >>",
+                                                         {pdf_mask_image(), c.object}, c.thumb));
     EXPECT_EQ(run.code, c.code);
     EXPECT_EQ(run.close_code, 0);
     if (c.code != 0) continue;

@@ -409,16 +409,15 @@ std::string pdf_pages_file(const std::vector<std::string>& pages,
   std::string kids;
   for (size_t i = 0; i < pages.size(); ++i) kids += std::to_string(i + 3) + " 0 R ";
   rows.push_back(b.object(1, "<< /Type /Catalog /Pages 2 0 R >>"));
-  rows.push_back(b.object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " +
-                                 std::to_string(pages.size()) + " >>"));
+  rows.push_back(b.object(
+      2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>"));
   int32_t number = 3;
   for (const std::string& page : pages) {
     rows.push_back(b.object(number++, "<< /Type /Page /Parent 2 0 R " + page + " >>"));
   }
   for (const std::string& object : objects) rows.push_back(b.object(number++, object));
   rows.push_back(PdfXrefRow{0, 0, 0, 65535});
-  const size_t xref =
-      b.classic_section(rows, "/Size " + std::to_string(number) + " /Root 1 0 R");
+  const size_t xref = b.classic_section(rows, "/Size " + std::to_string(number) + " /Root 1 0 R");
   return b.finish(xref);
 }
 
@@ -440,9 +439,9 @@ std::string pdf_content_page(const std::string& content, const std::string& reso
                              const std::string& page_extra) {
   std::vector<std::string> all = {pdf_stream_object("", content)};
   all.insert(all.end(), objects.begin(), objects.end());
-  return pdf_page_file("/MediaBox [0 0 612 792] /Resources << " + resources +
-                           " >> /Contents 4 0 R " + page_extra,
-                       all);
+  return pdf_page_file(
+      "/MediaBox [0 0 612 792] /Resources << " + resources + " >> /Contents 4 0 R " + page_extra,
+      all);
 }
 
 namespace {
