@@ -225,6 +225,52 @@ TEST(PdfContent, OnlyInvisibleTextPassesATextObject) {
   }
 }
 
+// Handlers that raise after entering scopes of their own, as a resolution
+// from an object stream does.
+int32_t g_raised = 0;
+void raise_in_nested_scopes() {
+  pdfScopeEnter();
+  pdfScopeEnter();
+  pdfAlloc(100);
+  pdfRaise(g_raised);
+}
+
+TEST(PdfContent, ATextObjectDropsAFaultAndItsScopesButNotMemoryFileOrDataFaults) {
+  const PdfOperator op{"x", raise_in_nested_scopes};
+  for (const int32_t code :
+       {kPdfMalformed, kPdfWrongKind, kPdfStackEmpty, kPdfMissing, kPdfUnsupported, kPdfNoMemory,
+        kPdfFileAccess, kPdfBadData}) {
+    SCOPED_TRACE(code);
+    const bool ends = code == kPdfNoMemory || code == kPdfFileAccess || code == kPdfBadData;
+    PdfTestFile f(pdf_file({}));
+    ASSERT_EQ(f.open_code(), 0);
+    g_raised = code;
+    int32_t free_after = 0, free_before = 0;
+    const int32_t result = pdf_run([&] {
+      PdfDocument& d = *pdfDoc();
+      pdfScopeEnter();
+      PdfScope* scope = pdfCurrentScope();
+      pdfAlloc(8);  // the scope's own block, which holds the records of nested scopes
+      const int32_t scopes = pdfStackCount(d.scope_stack);
+      free_before = pdfPoolFreeCount();
+      d.text_object = true;
+      pdfRunOperator(&op);
+      free_after = pdfPoolFreeCount();
+      if (pdfCurrentScope() != scope || pdfStackCount(d.scope_stack) != scopes) {
+        pdfRaise(kPdfStackOverflow);
+      }
+    });
+    EXPECT_EQ(result, ends ? code : 0);
+    if (!ends) {
+      EXPECT_EQ(free_after, free_before);
+    }
+  }
+  // Outside a text object every fault ends the page.
+  PdfTestFile f(pdf_file({}));
+  g_raised = kPdfWrongKind;
+  EXPECT_EQ(pdf_run([&] { pdfRunOperator(&op); }), kPdfWrongKind);
+}
+
 TEST(PdfContent, BadCompressedDataEndsThePageEvenInsideATextObject) {
   // The XObject dictionary sits in an object stream whose data inflate
   // refuses: resolving it inside the text object ends the page with 14.
