@@ -237,9 +237,8 @@ void raise_in_nested_scopes() {
 
 TEST(PdfContent, ATextObjectDropsAFaultAndItsScopesButNotMemoryFileOrDataFaults) {
   const PdfOperator op{"x", raise_in_nested_scopes};
-  for (const int32_t code :
-       {kPdfMalformed, kPdfWrongKind, kPdfStackEmpty, kPdfMissing, kPdfUnsupported, kPdfNoMemory,
-        kPdfFileAccess, kPdfBadData}) {
+  for (const int32_t code : {kPdfMalformed, kPdfWrongKind, kPdfStackEmpty, kPdfMissing,
+                             kPdfUnsupported, kPdfNoMemory, kPdfFileAccess, kPdfBadData}) {
     SCOPED_TRACE(code);
     const bool ends = code == kPdfNoMemory || code == kPdfFileAccess || code == kPdfBadData;
     PdfTestFile f(pdf_file({}));
@@ -292,31 +291,26 @@ TEST(PdfContent, BadCompressedDataEndsThePageEvenInsideATextObject) {
   EXPECT_EQ(run.close_code, 0);
 }
 
-TEST(PdfContent, TheTextObjectFlagIsClearedAtEveryPageStart) {
-  const std::string file =
-      pdf_pages_file({"/MediaBox [0 0 612 792] /Resources << >> /Contents 5 0 R",
-                      "/MediaBox [0 0 612 792] /Resources << >> /Contents 6 0 R"},
-                     {pdf_stream_object("", "BT 3 Tr"), pdf_stream_object("", "0 0 m")});
-  const std::string path = pdf_write_temp(file);
-  const std::vector<PdfPageRun> runs = pdf_run_pages_of_path(path);
-  std::remove(path.c_str());
-  ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs[0].code, 0);
-  EXPECT_EQ(runs[1].code, kPdfUnsupported);
-  EXPECT_EQ(runs[1].close_code, 0);
-}
-
-TEST(PdfContent, EveryPageStartsWithVisibleText) {
-  const std::string file =
-      pdf_pages_file({"/MediaBox [0 0 612 792] /Resources << >> /Contents 5 0 R",
-                      "/MediaBox [0 0 612 792] /Resources << >> /Contents 6 0 R"},
-                     {pdf_stream_object("", "BT 3 Tr ET"), pdf_stream_object("", "BT (x) Tj ET")});
-  const std::string path = pdf_write_temp(file);
-  const std::vector<PdfPageRun> runs = pdf_run_pages_of_path(path);
-  std::remove(path.c_str());
-  ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs[0].code, 0);
-  EXPECT_EQ(runs[1].code, kPdfUnsupported);
+TEST(PdfContent, NoTextStateOutlivesItsPage) {
+  struct TwoPages {
+    const char* first;
+    const char* second;
+    int32_t code;  // of the second page
+  };
+  // A text object left open, and invisible text, end with their page.
+  for (const TwoPages& c : {TwoPages{"BT 3 Tr", "0 0 m", kPdfUnsupported},
+                            TwoPages{"BT 3 Tr ET", "BT (x) Tj ET", kPdfUnsupported},
+                            TwoPages{"BT 3 Tr", "BT 3 Tr (x) Tj ET", 0}}) {
+    SCOPED_TRACE(testing::Message() << c.first << " | " << c.second);
+    const std::vector<PdfPageRun> runs = pdf_run_pages(
+        pdf_pages_file({"/MediaBox [0 0 612 792] /Resources << >> /Contents 5 0 R",
+                        "/MediaBox [0 0 612 792] /Resources << >> /Contents 6 0 R"},
+                       {pdf_stream_object("", c.first), pdf_stream_object("", c.second)}));
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].code, 0);
+    EXPECT_EQ(runs[1].code, c.code);
+    EXPECT_EQ(runs[1].close_code, 0);
+  }
 }
 
 TEST(PdfContent, GraphicsStateStackHoldsTwentyLevels) {

@@ -254,9 +254,7 @@ TEST(PdfPageTable, EachPageRunReplacesTheTableOfTheLastOne) {
        "/MediaBox [0 0 72 72] /Rotate 90 /Resources << /XObject << /M 5 0 R >> >> "
        "/Contents 7 0 R"},
       {mask, pdf_stream_object("", "/M Do /M Do"), pdf_stream_object("", "/M Do")});
-  const std::string path = pdf_write_temp(file);
-  const std::vector<PdfPageRun> runs = pdf_run_pages_of_path(path);
-  std::remove(path.c_str());
+  const std::vector<PdfPageRun> runs = pdf_run_pages(file);
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].records.size(), 2u);
   EXPECT_EQ(runs[0].end.count, 3);

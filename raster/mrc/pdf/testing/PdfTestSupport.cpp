@@ -506,3 +506,10 @@ PdfPageRun pdf_run_page(const std::string& bytes, int32_t n) {
   unlink(path.c_str());
   return run;
 }
+
+std::vector<PdfPageRun> pdf_run_pages(const std::string& bytes) {
+  const std::string path = pdf_write_temp(bytes);
+  std::vector<PdfPageRun> runs = pdf_run_pages_of_path(path);
+  unlink(path.c_str());
+  return runs;
+}

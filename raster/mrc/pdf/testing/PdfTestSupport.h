@@ -159,3 +159,4 @@ PdfPageRun pdf_run_page_of_path(const std::string& path, int32_t n);
 PdfPageRun pdf_run_page(const std::string& bytes, int32_t n = 1);
 // The runs of pages 1 to the page count of one open document.
 std::vector<PdfPageRun> pdf_run_pages_of_path(const std::string& path);
+std::vector<PdfPageRun> pdf_run_pages(const std::string& bytes);
