@@ -28,13 +28,14 @@ int32_t page_pixels(float points) {
   return static_cast<int32_t>(pixels);
 }
 
-// A scope of the operator: entered before each operator's operands are read
-// and left when the operator is done.
+// The operator scope holds one operator's operands and what its handler
+// makes; when the operator is done its blocks go back to the pool and the
+// same scope serves the next one (its record, in the page scope, is made
+// once per page).
 void next_operator_scope() {
   pdfClearOperands();
   doc().content_nesting = 0;
-  pdfScopeLeave();
-  pdfScopeEnter();
+  pdfScopeRelease(pdfCurrentScope());
 }
 
 // Resolves in scope (the page scope for the elements of a Contents array, so
@@ -208,7 +209,7 @@ void pdfRunContents(PdfObject* contents) {
   PdfObject* resolved = pdfResolve(contents);
   if (resolved->kind == kPdfNull) return;
   if (resolved->kind != kPdfStream && resolved->kind != kPdfArray) pdfRaise(kPdfWrongKind);
-  pdfScopeEnter();  // the first operator's scope
+  pdfScopeEnter();  // the operator scope
   if (resolved->kind == kPdfStream) {
     if (resolved->stream != nullptr) {
       pdfRunContentStream(resolved->stream);

@@ -472,6 +472,16 @@ TEST(PdfContent, ThePageTokenBoundCountsEveryStreamOfTheContents) {
   }
 }
 
+TEST(PdfContent, OperatorsTakeNoPoolMemoryBeyondTheirOwn) {
+  // More operators than the pool could hold a scope record for each.
+  std::string content;
+  for (int i = 0; i < 1200000; ++i) content += "EMC ";
+  const std::string file =
+      pdf_page_file("/MediaBox [0 0 612 792] /Resources << >> /Contents 4 0 R",
+                    {pdf_stream_object("/Filter /FlateDecode", zlib_compress(content))});
+  EXPECT_EQ(pdf_run_page(file).code, 0);
+}
+
 TEST(PdfContent, ResourceStackHoldsSixteenEntries) {
   PdfTestFile f(pdf_file({}));
   ASSERT_EQ(f.open_code(), 0);
