@@ -212,10 +212,10 @@ void pdfThumbnail(PdfObject* thumb) {
   if (kind != kPdfDeviceGray && kind != kPdfDeviceRGB) return;
   // The front end reads a thumbnail's samples as stored: one that a filter
   // of the core would have to decode, or one bit in colour, is not recorded.
-  if (!pdfReaderIsPlain(stream->stream)) return;
-  if (bits == 1 && kind != kPdfDeviceGray) return;
   int64_t offset = 0, size = 0;
   data_range(stream, &offset, &size);
+  if (!pdfReaderIsPlain(stream->stream)) return;
+  if (bits == 1 && kind != kPdfDeviceGray) return;
   pdfAddImageRecord(kind, width, height, bits == 8 ? 0 : -1, coding, offset, size, false, false);
   pdfReaderClose(stream->stream);
 }
