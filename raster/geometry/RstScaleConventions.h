@@ -171,3 +171,50 @@ inline constexpr bool rst_scale_projection_step_ok(int64_t source, int64_t targe
   const int64_t step = source * 4096 / target;
   return step >= 1 && step <= kRstScaleMaxStep;
 }
+
+// The stages a create builds over its input, one inner create at a time:
+// add() takes what a create made of top(). Unless they are handed out, the
+// stages are ended again when the object goes out of scope, so a create that
+// fails halfway leaves its input with the caller alone. Declare it after the
+// create's guard.
+class RstScaleStages {
+ public:
+  explicit RstScaleStages(RstRead* input) : input_(input), top_(input) {}
+
+  RstRead* top() const { return top_; }
+
+  // Makes `next`, which a create made of top(), the new top; false when it is
+  // null (the create has reported, and top() stays here to be ended).
+  bool add(RstRead* next) {
+    if (!next) return false;
+    if (next != top_) {
+      holder_.release();  // now an input of `next`
+      if (next != input_) holder_.reset(next);
+      top_ = next;
+    }
+    return true;
+  }
+
+  // Lets go of the stages without ending them (a node built on top() now
+  // owns them); top() is returned.
+  RstRead* release() {
+    holder_.release();
+    return top_;
+  }
+
+  // The end step of the create: the input itself when no stage was added
+  // (the guard commits), else rst_create_end of the top.
+  RstRead* end(RstCreateGuard& guard) {
+    RstRead* node = release();
+    if (node == input_) {
+      guard.commit();
+      return node;
+    }
+    return rst_create_end(node, guard);
+  }
+
+ private:
+  RstRead* input_;
+  RstRead* top_;
+  RstNodeHolder<RstRead> holder_;
+};

@@ -21,6 +21,7 @@
 
 #include "bench/raster/PhotoPage.h"
 #include "bench/raster/codec/BenchPageNodes.h"
+#include "bench/raster/geometry/BenchTool.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/testing/RstTestPnm.h"
 #include "raster/core/testing/RstTestSource.h"
@@ -104,28 +105,13 @@ void BM_Pamscale(benchmark::State& state, Job j) {
   const Rows& rows = page_rows(j.from_dpi, j.samples);
   const auto width = static_cast<uint32_t>(rows[0].size() / j.samples);
   const auto height = static_cast<uint32_t>(rows.size());
-  char dir[] = "/tmp/scale-area-bench-XXXXXX";
-  if (!mkdtemp(dir)) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  const std::string in = std::string(dir) + (j.samples == 3 ? "/page.ppm" : "/page.pgm");
-  const std::string out = std::string(dir) + "/scaled.pnm";
-  (j.samples == 3 ? RstTestPnm::ppm(width, rows) : RstTestPnm::pgm(width, rows)).save(in);
   const std::string command = std::string("pamscale -filter=") + (j.linear ? "triangle" : "box") +
                               " -width=" + std::to_string(scaled(width, j)) +
-                              " -height=" + std::to_string(scaled(height, j)) + " " + in + " > " +
-                              out + " 2>/dev/null";
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("pamscale failed");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * uint64_t{width} * height);
-  std::remove(in.c_str());
-  std::remove(out.c_str());
-  rmdir(dir);
+                              " -height=" + std::to_string(scaled(height, j)) +
+                              " IN > OUT 2>/dev/null";
+  bench_tool::time_command(
+      state, j.samples == 3 ? RstTestPnm::ppm(width, rows) : RstTestPnm::pgm(width, rows), command,
+      uint64_t{width} * height);
 }
 
 void Page(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); }
