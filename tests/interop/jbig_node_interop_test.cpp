@@ -3,7 +3,8 @@
 // NEWLEN in mid-image) read through our reader, the bi-level image entity of
 // a grey T.43 stream decodes in jbgtopbm to the grey source, and TIFF pages
 // in Compression 9 and 10 pass tiffinfo and tiffdump while their strips,
-// taken out and bit-reversed back for FillOrder 2, decode to the page (libtiff has no codec for either).
+// taken out and bit-reversed back for FillOrder 2, decode to the page (libtiff has no codec for
+// either).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -128,9 +129,9 @@ TEST(JbigNodeInterop, Pbmtojbg85StreamsReadThroughOurReader) {
     SCOPED_TRACE(c.command);
     TempDir dir;
     ASSERT_TRUE(RstTestPnm::pbm(c.width, c.rows).save((dir.path() / "in.pbm").string()));
-    const ToolRun r = run(c.command + " " + (dir.path() / "in.pbm").string() + " " +
-                              (dir.path() / "in.jbg").string(),
-                          dir.path());
+    const ToolRun r = run(
+        c.command + " " + (dir.path() / "in.pbm").string() + " " + (dir.path() / "in.jbg").string(),
+        dir.path());
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::vector<uint8_t> bie = read_file(dir.path() / "in.jbg");
     if (c.at_move) {
@@ -167,11 +168,11 @@ TEST(JbigNodeInterop, TheBieOfAGreyT43StreamDecodesInJbgtopbmToTheSource) {
   }
   ASSERT_EQ(s[s.size() - 2], 0xFF);
   ASSERT_EQ(s.back(), 0xA9);
-  write_file(dir.path() / "grey.jbg", std::vector<uint8_t>(s.begin() + static_cast<long>(at),
-                                                           s.end() - 2));
-  const ToolRun r = run("jbgtopbm " + (dir.path() / "grey.jbg").string() + " " +
-                            (dir.path() / "grey.pgm").string(),
-                        dir.path());
+  write_file(dir.path() / "grey.jbg",
+             std::vector<uint8_t>(s.begin() + static_cast<long>(at), s.end() - 2));
+  const ToolRun r = run(
+      "jbgtopbm " + (dir.path() / "grey.jbg").string() + " " + (dir.path() / "grey.pgm").string(),
+      dir.path());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto pgm = RstTestPnm::load((dir.path() / "grey.pgm").string());
   ASSERT_TRUE(pgm.has_value());
