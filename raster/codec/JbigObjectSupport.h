@@ -90,4 +90,28 @@ inline void seek(InputStorage* s, int64_t pos) {
   }
 }
 
+// The common making of an encoder object of type Encoder (TamselObject head,
+// `context`, `stripe_lines`, `max_at_shift`, `options`, `out`): an error
+// object with -1, the stream back where it was, when memory runs out.
+template <class Encoder>
+TamselObject* new_encoder(LiranoStream* stream, int32_t stripe_lines, int32_t max_at_shift,
+                          int32_t options, TamselHeaderCallback header, TamselLineCallback line,
+                          TamselDestroyCallback destroy) {
+  const int64_t position = stream ? stream->tell(stream->storage) : -1;
+  auto* e = new (std::nothrow) Encoder();
+  if (e) e->context = new_context();
+  if (!e || !e->context) {
+    delete e;
+    if (stream && position >= 0) stream->seek(stream->storage, static_cast<int32_t>(position), 0);
+    return rstNewErrorObject(kTamselNoMemory);
+  }
+  e->head = {kTamselReady, header, line, destroy, stream};
+  e->stripe_lines = stripe_lines;
+  e->max_at_shift = static_cast<uint8_t>(max_at_shift);
+  e->options = static_cast<uint8_t>(options);
+  e->out.stream = stream;
+  e->out.context = e->context.get();
+  return &e->head;
+}
+
 }  // namespace jbig_objects

@@ -135,25 +135,8 @@ int32_t decoder_destroy(TamselObject* object) {
 
 TamselObject* rstCreateJBIGT85Encoder(LiranoStream* stream, int32_t stripe_lines,
                                       int32_t max_at_shift, int32_t options) {
-  const int64_t position = stream ? stream->tell(stream->storage) : -1;
-  auto* e = new (std::nothrow) T85Encoder();
-  if (e) e->context = jbig_objects::new_context();
-  if (!e || !e->context) {
-    delete e;
-    if (stream && position >= 0) stream->seek(stream->storage, static_cast<int32_t>(position), 0);
-    return rstNewErrorObject(kTamselNoMemory);
-  }
-  e->head.status = kTamselReady;
-  e->head.header = &encoder_header;
-  e->head.line = &encoder_line;
-  e->head.destroy = &encoder_destroy;
-  e->head.upstream = stream;
-  e->stripe_lines = stripe_lines;
-  e->max_at_shift = static_cast<uint8_t>(max_at_shift);
-  e->options = static_cast<uint8_t>(options);
-  e->out.stream = stream;
-  e->out.context = e->context.get();
-  return &e->head;
+  return jbig_objects::new_encoder<T85Encoder>(stream, stripe_lines, max_at_shift, options,
+                                               &encoder_header, &encoder_line, &encoder_destroy);
 }
 
 TamselObject* rstCreateJBIGT85Decoder(InputStorage* storage, int first, int count) {

@@ -17,10 +17,22 @@ int64_t position_of(InputStorage* storage) {
   }
 }
 
-// The image a decoder describes: false when its header callback refuses.
-bool describe(TamselObject* decoder, JbigImageInfo& info) {
+// Notes where the stream starts, makes its decoder there and takes the image
+// it describes: false, with status -1, when there is no decoder or its
+// header callback refuses.
+template <class Header, class Make>
+bool open(Header& h, InputStorage* storage, Make make, JbigImageInfo& info) {
+  h.start = position_of(storage);
+  TamselObject* decoder = make(storage);
+  h.decoder = decoder;
   info = {};
-  return decoder->header(decoder, &info) == 1;
+  if (!decoder || decoder->header(decoder, &info) != 1) {
+    h.status = -1;
+    return false;
+  }
+  h.width = static_cast<int32_t>(info.width);
+  h.height = static_cast<int32_t>(info.height);
+  return true;
 }
 
 // Samples, bits and colour type of a T.43 format word; false for a word
@@ -66,15 +78,11 @@ bool t43_layout(uint32_t format, RstHeader& h) {
 }  // namespace
 
 RstReadJBIGT85Header::RstReadJBIGT85Header(InputStorage* storage) {
-  start = position_of(storage);
-  decoder = rstCreateJBIGT85Decoder(storage, 0, INT32_MAX);
   JbigImageInfo info;
-  if (!decoder || !describe(decoder, info)) {
-    status = -1;
+  if (!open(
+          *this, storage, [](InputStorage* s) { return rstCreateJBIGT85Decoder(s, 0, INT32_MAX); },
+          info))
     return;
-  }
-  width = static_cast<int32_t>(info.width);
-  height = static_cast<int32_t>(info.height);
   header =
       RstHeader(info.width, info.height, 1, 1, RstEncodeType::kRaw, RstColorType::gray_reverse());
 }
@@ -85,15 +93,10 @@ RstReadJBIGT85Header::~RstReadJBIGT85Header() {
 }
 
 RstReadJBIGT43Header::RstReadJBIGT43Header(InputStorage* storage) {
-  start = position_of(storage);
-  decoder = rstCreateJBIGT43Decoder(storage, 0, -1);
   JbigImageInfo info;
-  if (!decoder || !describe(decoder, info)) {
-    status = -1;
+  if (!open(
+          *this, storage, [](InputStorage* s) { return rstCreateJBIGT43Decoder(s, 0, -1); }, info))
     return;
-  }
-  width = static_cast<int32_t>(info.width);
-  height = static_cast<int32_t>(info.height);
   header = RstHeader();
   header.width = info.width;
   header.height = info.height;

@@ -14,7 +14,25 @@ namespace {
 
 constexpr int kWarnShort = 3;
 
-bool usable(OutputStorage* storage) { return storage != nullptr && !storage->fail(); }
+// The checks both creates make: a usable storage (-2) and a layout the
+// scheme codes (-3), reported with `text`.
+bool acceptable(OutputStorage* storage, bool layout_ok, const char* text) {
+  if (storage == nullptr || storage->fail()) {
+    rst_report(RST_STATUS_BAD_ARGUMENT, text);
+    return false;
+  }
+  if (!layout_ok) {
+    rst_report(RST_STATUS_BAD_LINK, text);
+    return false;
+  }
+  return true;
+}
+
+// The writer initiated, or null.
+RstPushWrite* initiate_new(RstPushWrite* writer) {
+  RstNodeHolder<RstPushWrite> holder(writer);
+  return rst_create_end(holder);
+}
 
 }  // namespace
 
@@ -55,20 +73,12 @@ void RstPushWriteJBIG::input_ended() {
 
 RstPushWrite* RstPushWriteT85::create(OutputStorage* storage, const RstHeader& header,
                                       const RstEncodeJBIGT85Option* option, bool reverse_bits) {
-  constexpr const char* kText = "RstPushWriteT85:create()";
-  if (!usable(storage)) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kText);
-    return nullptr;
-  }
-  if (uint64_t{header.bits_per_sample} * header.samples_per_pixel != 1 ||
-      header.encode_type != RstEncodeType::kRaw) {
-    rst_report(RST_STATUS_BAD_LINK, kText);
-    return nullptr;
-  }
+  const bool bilevel = uint64_t{header.bits_per_sample} * header.samples_per_pixel == 1 &&
+                       header.encode_type == RstEncodeType::kRaw;
+  if (!acceptable(storage, bilevel, "RstPushWriteT85:create()")) return nullptr;
   const RstEncodeJBIGT85Option defaults;
-  RstNodeHolder<RstPushWrite> holder(new (std::nothrow) RstPushWriteT85(
+  return initiate_new(new (std::nothrow) RstPushWriteT85(
       storage, header, option ? *option : defaults, reverse_bits));
-  return rst_create_end(holder);
 }
 
 RstPushWriteT85::RstPushWriteT85(OutputStorage* storage, const RstHeader& header,
@@ -108,19 +118,10 @@ bool t43_layout(const RstHeader& h) {
 
 RstPushWrite* RstPushWriteT43::create(OutputStorage* storage, const RstHeader& header,
                                       const RstEncodeJBIGT43Option* option, bool reverse_bits) {
-  constexpr const char* kText = "RstPushWriteT43::create()";
-  if (!usable(storage)) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kText);
-    return nullptr;
-  }
-  if (!t43_layout(header)) {
-    rst_report(RST_STATUS_BAD_LINK, kText);
-    return nullptr;
-  }
+  if (!acceptable(storage, t43_layout(header), "RstPushWriteT43::create()")) return nullptr;
   const RstEncodeJBIGT43Option defaults;
-  RstNodeHolder<RstPushWrite> holder(new (std::nothrow) RstPushWriteT43(
+  return initiate_new(new (std::nothrow) RstPushWriteT43(
       storage, header, option ? *option : defaults, reverse_bits));
-  return rst_create_end(holder);
 }
 
 RstPushWriteT43::RstPushWriteT43(OutputStorage* storage, const RstHeader& header,

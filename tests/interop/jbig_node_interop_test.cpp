@@ -26,6 +26,7 @@
 #include "raster/core/testing/RstTestReadAll.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/core/testing/RstTestSource.h"
+#include "raster/core/testing/RstTestTempDir.h"
 #include "raster/mrc/RstRegisterFormats.h"
 #include "raster/tiff/RstWriteTIFF.h"
 #include "raster/tiff/RstWriteTIFFMultiPageManager.h"
@@ -40,13 +41,13 @@ using Rows = std::vector<std::vector<uint8_t>>;
 using jbig_node_testing::clear_padding;
 
 std::vector<uint8_t> read_file(const std::filesystem::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  return RstTestTempDir::read_file(path.string());
 }
 
 void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 Rows tool_rows(const std::filesystem::path& path) {
@@ -97,19 +98,6 @@ TEST(JbigNodeInterop, OurT85StreamsDecodeInJbgtopbm85) {
   }
 }
 
-// Columns of a period with a little noise: pbmtojbg85 moves the AT pixel.
-Rows periodic_rows(uint32_t width, uint32_t height, uint32_t period) {
-  std::mt19937 rng(period);
-  Rows rows(height, std::vector<uint8_t>((width + 7) / 8));
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      const bool black = ((x + y / 3) % period) < period / 2 ? rng() % 97 != 0 : rng() % 97 == 0;
-      if (black) rows[y][x / 8] |= 0x80 >> (x % 8);
-    }
-  }
-  return rows;
-}
-
 TEST(JbigNodeInterop, Pbmtojbg85StreamsReadThroughOurReader) {
   struct Case {
     std::string command;
@@ -120,8 +108,9 @@ TEST(JbigNodeInterop, Pbmtojbg85StreamsReadThroughOurReader) {
   };
   const Rows text = jbig_testing::random_rows(1728, 400, 6, 5);
   const Case cases[] = {
-      {"pbmtojbg85 -m 127 -s 40 -p 8", periodic_rows(1000, 300, 40), 1000, 300, true},
-      {"pbmtojbg85 -m 127 -s 40 -p 72", periodic_rows(1000, 300, 11), 1000, 300, true},
+      {"pbmtojbg85 -m 127 -s 40 -p 8", jbig_testing::periodic_rows(1000, 300, 40), 1000, 300, true},
+      {"pbmtojbg85 -m 127 -s 40 -p 72", jbig_testing::periodic_rows(1000, 300, 11), 1000, 300,
+       true},
       {"pbmtojbg85 -Y 1000 250 -s 64", text, 1728, 1000, false},
       {"pbmtojbg85 -C 'a comment'", text, 1728, 400, false},
   };
