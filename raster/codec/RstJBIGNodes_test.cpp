@@ -553,6 +553,30 @@ TEST(RstReadJBIGT43, APlaneSequentialStreamOfUnknownHeightIsRefused) {
   EXPECT_EQ(status, -50);
 }
 
+TEST(RstReadJBIGT43, AHeightShortenedByNewLenEndsTheImageWithOneWarning) {
+  const auto cases = kind_cases();
+  const Lines lines = random_lines(37, 6, 18);
+  const RstEncodeJBIGT43Option option(3, 0, 200, 0x20);  // VLENGTH
+  std::vector<uint8_t> s = write_t43(cases[4].header, lines, &option);
+  const size_t bih = bih_offset(s);
+  s[bih + 11] = 10;  // YD 10 announced
+  // The real height follows the first plane's stripe that ends with the
+  // last line: the ninth stripe (stripe 1 of plane 0).
+  size_t at = bih + 20;
+  for (int found = 0; found < 9; ++at) {
+    if (s.at(at) == 0xFF && s.at(at + 1) == 0x02) ++found;
+  }
+  const std::vector<uint8_t> newlen = {0xFF, 0x05, 0x00, 0x00, 0x00, 0x06};
+  s.insert(s.begin() + static_cast<std::ptrdiff_t>(at + 1), newlen.begin(), newlen.end());
+  RstTestReportScope scope;
+  const auto r = read_t43(s);
+  ASSERT_TRUE(r.made);
+  EXPECT_EQ(r.header.height, 10u);
+  EXPECT_EQ(r.lines, lines);
+  EXPECT_EQ(count_code(scope, 3), 1);
+  EXPECT_EQ(scope.messages().size(), 1u);
+}
+
 TEST(RstReadJBIGT43, EveryTruncationEndsWithOneWarningAndNoStaleLine) {
   const auto cases = kind_cases();
   for (size_t k : {4u, 6u}) {
