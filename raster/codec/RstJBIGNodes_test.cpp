@@ -577,6 +577,25 @@ TEST(RstReadJBIGT43, AHeightShortenedByNewLenEndsTheImageWithOneWarning) {
   EXPECT_EQ(scope.messages().size(), 1u);
 }
 
+TEST(RstReadJBIGT43, PlaneBuffersBeyondTheCapAreRefusedBeforeAllocating) {
+  const auto cases = kind_cases();
+  std::vector<uint8_t> s = write_t43(cases[6].header, random_lines(111, 21, 19));
+  const size_t bih = bih_offset(s);
+  // 24 planes of 32768 pixels, stripes of 100000 lines in an image of as
+  // many: 9.8e9 bytes of plane rows.
+  auto set32 = [&](size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) s[bih + at + k] = static_cast<uint8_t>(v >> (24 - 8 * k));
+  };
+  set32(4, 32768);
+  set32(8, 100000);
+  set32(12, 100000);
+  ByteArrayInputStorage in(s.data(), static_cast<int64_t>(s.size()));
+  int32_t status = 1;
+  EXPECT_EQ(rstCreateJBIGT43Decoder(&in, 0, -1, &status), nullptr);
+  EXPECT_EQ(status, RST_STATUS_NOT_SUPPORTED);
+  EXPECT_EQ(in.tell(), 0);
+}
+
 TEST(RstReadJBIGT43, EveryTruncationEndsWithOneWarningAndNoStaleLine) {
   const auto cases = kind_cases();
   for (size_t k : {4u, 6u}) {
