@@ -122,9 +122,10 @@ RstRead* RstReadAndDecodeCodeTiles::decoder(const RstHeader& tile, uint32_t byte
   }
   if (type == RstEncodeType::kTIFFLZW) {
     // TIFF LZW: minimum code size 8, codes most significant bit first, early
-    // change. The decoder stops at the strip's end code.
-    return RstReadLZW23::create_for_storage(storage_, tile,
-                                            static_cast<int32_t>(tile.raw_line_bytes()), 8, 0, 1);
+    // change. The decoder stops at the strip's end code, or at the strip's
+    // last byte when the end code is missing.
+    return RstReadLZW23::create_for_storage(
+        storage_, tile, static_cast<int32_t>(tile.raw_line_bytes()), 8, 0, 1, byte_count);
   }
   if (type == RstEncodeType::kJBIGT85 || type == RstEncodeType::kJBIGT43) {
     // A JBIG strip is read inside its own bytes, through a window the
