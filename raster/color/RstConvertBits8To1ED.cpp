@@ -40,20 +40,31 @@ bool RstConvertBits8To1ED::next_line() {
   return link()->read(input_line_.get()) == input_line_bytes_;
 }
 
-RstRead* RstConvertBits8To1EDType1::create(RstRead* input) {
+namespace {
+
+// The checks both variants' create share; `make` builds the node.
+template <class Make>
+RstRead* create_diffuser(RstRead* input, const char* text, Make make) {
   RstCreateGuard guard(input);
   if (!input) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, "RstConvertBits8To1EDType1::create()");
+    rst_report(RST_STATUS_BAD_ARGUMENT, text);
     return nullptr;
   }
   const RstHeader h(*input);
   if (h.bits_per_sample == 1) return rst_create_end(input, guard);
   if (h.bits_per_sample != 8 || h.samples_per_pixel != 1 || h.encode_type != RstEncodeType::kRaw ||
       h.colormap) {
-    rst_report(RST_STATUS_BAD_LINK, "RstConvertBits8To1EDType1::create()");
+    rst_report(RST_STATUS_BAD_LINK, text);
     return nullptr;
   }
-  return rst_create_end(new (std::nothrow) RstConvertBits8To1EDType1(input), guard);
+  return rst_create_end(make(), guard);
+}
+
+}  // namespace
+
+RstRead* RstConvertBits8To1EDType1::create(RstRead* input) {
+  return create_diffuser(input, "RstConvertBits8To1EDType1::create()",
+                         [&] { return new (std::nothrow) RstConvertBits8To1EDType1(input); });
 }
 
 bool RstConvertBits8To1EDType1::initiate() {
@@ -77,19 +88,8 @@ void RstConvertBits8To1EDType1::reset() {
 }
 
 RstRead* RstConvertBits8To1EDType2::create(RstRead* input) {
-  RstCreateGuard guard(input);
-  if (!input) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, "RstConvertBits8To1EDType2::create()");
-    return nullptr;
-  }
-  const RstHeader h(*input);
-  if (h.bits_per_sample == 1) return rst_create_end(input, guard);
-  if (h.bits_per_sample != 8 || h.samples_per_pixel != 1 || h.encode_type != RstEncodeType::kRaw ||
-      h.colormap) {
-    rst_report(RST_STATUS_BAD_LINK, "RstConvertBits8To1EDType2::create()");
-    return nullptr;
-  }
-  return rst_create_end(new (std::nothrow) RstConvertBits8To1EDType2(input), guard);
+  return create_diffuser(input, "RstConvertBits8To1EDType2::create()",
+                         [&] { return new (std::nothrow) RstConvertBits8To1EDType2(input); });
 }
 
 bool RstConvertBits8To1EDType2::initiate() {
