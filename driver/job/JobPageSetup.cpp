@@ -329,7 +329,6 @@ int JobBuildPlacement(BookletPlacement* placement, const JobSettings* job,
   r.bindingSide = placement->bindingClass;
   r.frontMargin = sx(setup->item268);
   r.backMargin = sx(setup->item269);
-  r.keepSize = setup->bookletItem1292;
   r.alignment = 4;  // centred in its half
   placement->half = half;
   placement->resolutionX = rx;

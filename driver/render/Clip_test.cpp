@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -348,6 +349,49 @@ TEST(ClipLoadPolygon, GrowsForFiguresAndRefusesNothing) {
   EXPECT_EQ(ClipLoadPolygon(pdev, path, nullptr, 0), 0);
   EXPECT_EQ(ClipSelect(pdev, two.get(), path, nullptr), 0);
   pdev->jobData = p.job.get();
+  EngDeletePath(path);
+}
+
+POINTFIX Fix(double x, double y) {
+  return POINTFIX{static_cast<FIX>(std::lround(x * 16)), static_cast<FIX>(std::lround(y * 16))};
+}
+
+TEST(ClipLoadPolygon, AFigureLongerThanOneBatchStaysOneFigure) {
+  ClipPdev p;
+  RmPdev* pdev = p.pdev();
+  // A 120-sided disc around (30, 30) and a triangle to its right: the disc's
+  // points come in several enumeration batches.
+  PATHOBJ* path = EngCreatePath();
+  ASSERT_NE(path, nullptr);
+  constexpr int kSides = 120;
+  ASSERT_TRUE(PATHOBJ_bMoveTo(path, Fix(50, 30)));
+  std::vector<POINTFIX> disc;
+  for (int i = 1; i < kSides; ++i) {
+    const double a = 2 * M_PI * i / kSides;
+    disc.push_back(Fix(30 + 20 * std::cos(a), 30 + 20 * std::sin(a)));
+  }
+  ASSERT_TRUE(PATHOBJ_bPolyLineTo(path, disc.data(), static_cast<ULONG>(disc.size())));
+  ASSERT_TRUE(PATHOBJ_bCloseFigure(path));
+  ASSERT_TRUE(PATHOBJ_bMoveTo(path, Fix(80, 10)));
+  POINTFIX triangle[] = {Fix(120, 30), Fix(80, 50)};
+  ASSERT_TRUE(PATHOBJ_bPolyLineTo(path, triangle, 2));
+  ASSERT_TRUE(PATHOBJ_bCloseFigure(path));
+  const std::unique_ptr<EngClip> complex = EngClip::create({{0, 0, 10, 10}, {20, 0, 30, 10}});
+  ASSERT_NE(complex, nullptr);
+  ASSERT_EQ(ClipSelect(pdev, complex.get(), path, nullptr), 1);
+  EXPECT_GT(pdev->clipPathFigures, 2u);  // batches, not figures
+  ASSERT_EQ(p.job->bandFigureCount, 2);
+  EXPECT_EQ(p.job->bandFigureSizes[0], kSides);
+  EXPECT_EQ(p.job->bandFigureSizes[1], 3);
+  ASSERT_EQ(ClipFillSpan(pdev, 0, 30, kPageWidth), 1);
+  for (LONG x : {12, 30, 48, 82, 100, 118}) EXPECT_TRUE(p.ink(x, 30)) << x;
+  for (LONG x : {0, 8, 52, 65, 78, 122}) EXPECT_FALSE(p.ink(x, 30)) << x;
+  // A segment from the disc to the triangle stops at the disc's edge.
+  CmdSegment s{30, 30, 100, 30};
+  ASSERT_EQ(ClipSegment(pdev, &s), 1);
+  EXPECT_EQ(s.x0, 30);
+  EXPECT_GE(s.x1, 49);
+  EXPECT_LE(s.x1, 50);
   EngDeletePath(path);
 }
 
