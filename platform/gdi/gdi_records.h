@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "platform/gdi/ddi_types.h"  // DT_RASDISPLAY, DT_RASPRINTER
+#include "platform/gdi/eng_text.h"   // R2_COPYPEN
 #include "platform/win/win.h"
 
 using HGDIOBJ = void*;
