@@ -18,6 +18,7 @@
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/gdi_records.h"
 #include "platform/gdi/printer_dc.h"
+#include "platform/ui/control_messages.h"  // IMAGE_BITMAP, IMAGE_ICON
 
 // Device contexts.
 HDC CreateCompatibleDC(HDC dc);

@@ -36,6 +36,19 @@ HBITMAP bitmap_from_view(const DibView& view) {
   return static_cast<HBITMAP>(platform::gdi::add_object(std::move(b)));
 }
 
+// A device bitmap of a checked header's image whose rows lie within `size`
+// bytes at `bits`; null when they do not fit.
+HBITMAP bitmap_from_bits(DibView* view, const BYTE* bits, std::size_t size) {
+  try {
+    if (!platform::gdi::attach_dib_bits(view, bits, size, std::uint64_t(view->height)))
+      return nullptr;
+    return bitmap_from_view(*view);
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
@@ -149,19 +162,11 @@ int StretchDIBits(HDC dc_handle, int x, int y, int width, int height, int sx, in
 namespace platform {
 
 HBITMAP create_bitmap_from_packed_dib(const BYTE* bytes, std::size_t size) {
-  try {
-    DibView view;
-    if (bytes == nullptr ||
-        !gdi::read_dib_header(reinterpret_cast<const BITMAPINFO*>(bytes), size, DIB_RGB_COLORS,
-                              &view) ||
-        !gdi::attach_dib_bits(&view, bytes + view.header_bytes, size - view.header_bytes,
-                              std::uint64_t(view.height)))
-      return nullptr;
-    return bitmap_from_view(view);
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  DibView view;
+  if (bytes == nullptr || !gdi::read_dib_header(reinterpret_cast<const BITMAPINFO*>(bytes), size,
+                                                DIB_RGB_COLORS, &view))
     return nullptr;
-  }
+  return bitmap_from_bits(&view, bytes + view.header_bytes, size - view.header_bytes);
 }
 
 HBITMAP create_bitmap_from_bmp_file(const BYTE* bytes, std::size_t size) {
@@ -181,10 +186,7 @@ HBITMAP create_bitmap_from_bmp_file(const BYTE* bytes, std::size_t size) {
       SetLastError(ERROR_INVALID_DATA);
       return nullptr;
     }
-    if (!gdi::attach_dib_bits(&view, bytes + offset, std::size_t(size - offset),
-                              std::uint64_t(view.height)))
-      return nullptr;
-    return bitmap_from_view(view);
+    return bitmap_from_bits(&view, bytes + offset, std::size_t(size - offset));
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

@@ -261,25 +261,31 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   return Polygon(dc, corners, 4);
 }
 
-COLORREF GetPixel(HDC dc_handle, int x, int y) {
-  GdiLock lock(platform::gdi::gdi_mutex());
+namespace {
+
+// The pixel of a context's bitmap at a logical point; null outside it.
+std::uint32_t* pixel_at(HDC dc_handle, int x, int y) {
   std::shared_ptr<AppDc> dc = find_dc(dc_handle);
   AppBitmap* target = dc ? dc->target() : nullptr;
-  if (target == nullptr) return CLR_INVALID;
-  const std::int64_t dx = std::int64_t(x) + dc->state.origin.x,
-                     dy = std::int64_t(y) + dc->state.origin.y;
-  if (dx < 0 || dy < 0 || dx >= target->width || dy >= target->height) return CLR_INVALID;
-  return platform::gdi::colour_of(target->pixel(LONG(dx), LONG(dy)) & 0xFFFFFF);
+  if (target == nullptr) return nullptr;
+  const std::int64_t dx = std::int64_t(x) + dc->state.origin.x;
+  const std::int64_t dy = std::int64_t(y) + dc->state.origin.y;
+  if (dx < 0 || dy < 0 || dx >= target->width || dy >= target->height) return nullptr;
+  return target->row(LONG(dy)) + dx;
 }
 
-COLORREF SetPixel(HDC dc_handle, int x, int y, COLORREF colour) {
+}  // namespace
+
+COLORREF GetPixel(HDC dc, int x, int y) {
   GdiLock lock(platform::gdi::gdi_mutex());
-  std::shared_ptr<AppDc> dc = find_dc(dc_handle);
-  AppBitmap* target = dc ? dc->target() : nullptr;
-  if (target == nullptr) return CLR_INVALID;
-  const std::int64_t dx = std::int64_t(x) + dc->state.origin.x,
-                     dy = std::int64_t(y) + dc->state.origin.y;
-  if (dx < 0 || dy < 0 || dx >= target->width || dy >= target->height) return CLR_INVALID;
-  target->row(LONG(dy))[dx] = platform::gdi::pixel_of(colour & 0xFFFFFF);
+  const std::uint32_t* p = pixel_at(dc, x, y);
+  return p == nullptr ? CLR_INVALID : platform::gdi::colour_of(*p & 0xFFFFFF);
+}
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
+  GdiLock lock(platform::gdi::gdi_mutex());
+  std::uint32_t* p = pixel_at(dc, x, y);
+  if (p == nullptr) return CLR_INVALID;
+  *p = platform::gdi::pixel_of(colour & 0xFFFFFF);
   return colour & 0xFFFFFF;
 }
