@@ -287,6 +287,14 @@ TEST(GdiShapes, PolygonsAndEllipsesFillWithTheBrushAndOutlineWithThePen) {
   ASSERT_TRUE(Polygon(target.dc(), square, 4));
   SetViewportOrgEx(target.dc(), 0, 0, nullptr);
   EXPECT_EQ(target.get(15, 5), RGB(0, 0, 255));
+  // The binary raster operation applies to fills: R2_NOT inverts the target.
+  SetROP2(target.dc(), R2_NOT);
+  const POINT strip[4] = {{0, 0}, {20, 0}, {20, 2}, {0, 2}};
+  const COLORREF before = target.get(5, 1);
+  ASSERT_TRUE(Polygon(target.dc(), strip, 4));
+  EXPECT_EQ(target.get(5, 1), ~before & 0xFFFFFF);
+  EXPECT_EQ(SetROP2(target.dc(), R2_COPYPEN), R2_NOT);
+  EXPECT_EQ(SetROP2(target.dc(), 17), 0);
   SelectObject(target.dc(), ob);
   SelectObject(target.dc(), op);
   DeleteObject(brush);
