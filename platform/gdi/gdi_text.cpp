@@ -1,7 +1,8 @@
 // Fonts and text on the application side. A logical font is drawn with the
 // font file its face is configured to (the DejaVu fonts of
 // fonts-dejavu-core), bold from the bold file when the weight is 600 or
-// more, italic as the upright glyphs slanted. Glyphs are drawn by FreeType
+// more, italic as the upright glyphs slanted, and turned by the escapement
+// (counter-clockwise, tenths of a degree). Glyphs are drawn by FreeType
 // unhinted in monochrome and placed by their advances rounded to whole
 // pixels, so text measures and draws the same wherever the font files are
 // the same. The engine draws them (EngTextOut) on the context's bitmap.
@@ -78,15 +79,23 @@ class FontInstance : public platform::gdi::GlyphSource {
     if (size_ != nullptr) FT_Done_Size(size_);
   }
 
-  static std::unique_ptr<FontInstance> create(FT_Face face, LONG ppem_x, LONG ppem_y, bool italic) {
+  // `escapement` turns the text counter-clockwise, in tenths of a degree.
+  static std::unique_ptr<FontInstance> create(FT_Face face, LONG ppem_x, LONG ppem_y, bool italic,
+                                              LONG escapement) {
     std::unique_ptr<FontInstance> f(new FontInstance);
     f->face_ = face;
     if (FT_New_Size(face, &f->size_) != 0) return nullptr;
     if (FT_Activate_Size(f->size_) != 0 ||
         FT_Set_Pixel_Sizes(face, FT_UInt(ppem_x), FT_UInt(ppem_y)) != 0)
       return nullptr;
-    // A slant of about 12 degrees (tan = 0.2126) for italics.
-    f->matrix_ = FT_Matrix{0x10000, italic ? 0x366A : 0, 0, 0x10000};
+    // A slant of about 12 degrees (tan = 0.2126) for italics, then the turn.
+    const double angle = double(escapement % 3600) * 3.14159265358979323846 / 1800.0;
+    const double c = std::cos(angle), s = std::sin(angle), slant = italic ? 0.2126 : 0.0;
+    auto fixed = [](double v) { return FT_Fixed(std::lround(v * 65536.0)); };
+    f->matrix_ = FT_Matrix{fixed(c), fixed(c * slant - s), fixed(s), fixed(s * slant + c)};
+    f->cos_ = c;
+    f->sin_ = s;
+    f->turned_ = escapement % 3600 != 0;
     const FT_Size_Metrics& m = face->size->metrics;
     f->ascent_ = LONG(m.ascender >> 6);
     f->descent_ = LONG(-(m.descender >> 6));
@@ -149,6 +158,15 @@ class FontInstance : public platform::gdi::GlyphSource {
   LONG ppem() const { return ppem_; }
   LONG average() const { return average_; }
   LONG max_advance() const { return max_advance_; }
+  bool turned() const { return turned_; }
+  // The device offset of a distance along the baseline, and across it
+  // (towards the descender).
+  POINTL along(std::int64_t d) const {
+    return POINTL{LONG(std::lround(double(d) * cos_)), LONG(std::lround(-double(d) * sin_))};
+  }
+  POINTL across(std::int64_t d) const {
+    return POINTL{LONG(std::lround(double(d) * sin_)), LONG(std::lround(double(d) * cos_))};
+  }
   platform::gdi::EngFont* font() const { return font_.get(); }
 
  private:
@@ -157,6 +175,8 @@ class FontInstance : public platform::gdi::GlyphSource {
   FT_Size size_ = nullptr;
   FT_Matrix matrix_{};
   LONG ascent_ = 0, descent_ = 0, ppem_ = 0, average_ = 0, max_advance_ = 0;
+  double cos_ = 1, sin_ = 0;
+  bool turned_ = false;
   std::unordered_map<FT_UInt, LONG> advances_;
   std::unique_ptr<platform::gdi::EngFont> font_;
 };
@@ -164,7 +184,8 @@ class FontInstance : public platform::gdi::GlyphSource {
 struct Fonts {
   FT_Library library = nullptr;
   std::map<std::string, FT_Face> faces;
-  std::map<std::tuple<std::string, LONG, LONG, bool>, std::unique_ptr<FontInstance>> instances;
+  std::map<std::tuple<std::string, LONG, LONG, bool, LONG>, std::unique_ptr<FontInstance>>
+      instances;
 };
 
 Fonts& fonts() {
@@ -216,11 +237,13 @@ FontInstance* instance_of(const LOGFONTW& lf) {
     ppem_x = std::clamp<std::int64_t>(ppem_x, 1, kMaxPpem);
   }
   const bool italic = lf.lfItalic != 0;
-  auto key = std::make_tuple(file, LONG(ppem_x), LONG(ppem), italic);
+  const LONG escapement = LONG(((std::int64_t(lf.lfEscapement) % 3600) + 3600) % 3600);
+  auto key = std::make_tuple(file, LONG(ppem_x), LONG(ppem), italic, escapement);
   Fonts& f = fonts();
   auto it = f.instances.find(key);
   if (it != f.instances.end()) return it->second.get();
-  std::unique_ptr<FontInstance> made = FontInstance::create(face, LONG(ppem_x), LONG(ppem), italic);
+  std::unique_ptr<FontInstance> made =
+      FontInstance::create(face, LONG(ppem_x), LONG(ppem), italic, escapement);
   if (!made) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
@@ -266,7 +289,7 @@ bool draw_line(AppDc& dc, FontInstance& f, LONG x, LONG y, const std::u16string&
   if (target == nullptr) return false;
   if (text.empty()) return true;
   const LONG width = measure(f, text);
-  if (dc.state.bk_mode == OPAQUE) {
+  if (dc.state.bk_mode == OPAQUE && !f.turned()) {
     platform::gdi::AppBrush back;
     back.colour = dc.state.bk_colour;
     RECTL cell{x, y, x + width, y + f.height()};
@@ -281,8 +304,19 @@ bool draw_line(AppDc& dc, FontInstance& f, LONG x, LONG y, const std::u16string&
   for (char32_t c : chars) glyphs.push_back(f.glyph_of(c));
   // The string's characters are only carried along; one a glyph.
   std::u16string carried(glyphs.size(), u' ');
+  // Each glyph on the baseline, which runs from the cell's corner turned
+  // with the font.
+  const POINTL down = f.across(f.ascent());
+  std::vector<POINTL> places;
+  places.reserve(glyphs.size());
+  std::int64_t distance = 0;
+  for (HGLYPH g : glyphs) {
+    const POINTL a = f.along(distance);
+    places.push_back(POINTL{x + down.x + a.x, y + down.y + a.y});
+    distance += f.advance(FT_UInt(g));
+  }
   std::unique_ptr<platform::gdi::EngString> string =
-      platform::gdi::EngString::create(f.font(), glyphs, carried, POINTL{x, y + f.ascent()}, 0);
+      platform::gdi::EngString::create_placed(f.font(), glyphs, carried, places, 0);
   std::unique_ptr<platform::gdi::EngBrush> brush =
       platform::gdi::EngBrush::create_solid(platform::gdi::pixel_of(dc.state.text_colour));
   if (!string || !brush) return false;
@@ -466,14 +500,20 @@ BOOL TextOutW(HDC dc_handle, int x, int y, LPCWSTR text, int count) {
     std::int64_t top = std::int64_t(y) + dc->state.origin.y;
     const UINT align = dc->state.align;
     const LONG width = measure(*f, s);
+    // The reference point moved to the cell's corner, along and across the
+    // baseline (turned with the font).
+    std::int64_t back = 0, up = 0;
     if ((align & TA_CENTER) == TA_CENTER)
-      left -= width / 2;
+      back = width / 2;
     else if ((align & TA_RIGHT) != 0)
-      left -= width;
+      back = width;
     if ((align & TA_BASELINE) == TA_BASELINE)
-      top -= f->ascent();
+      up = f->ascent();
     else if ((align & TA_BOTTOM) != 0)
-      top -= f->height();
+      up = f->height();
+    const POINTL a = f->along(-back), c = f->across(-up);
+    left += a.x + c.x;
+    top += a.y + c.y;
     if (left < -0x20000000 || left > 0x20000000 || top < -0x20000000 || top > 0x20000000)
       return TRUE;
     return draw_line(*dc, *f, LONG(left), LONG(top), s, nullptr) ? TRUE : FALSE;

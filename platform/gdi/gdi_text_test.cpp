@@ -217,6 +217,64 @@ TEST(GdiText, ClippedTextStaysInItsBoxAndOpaqueTextFillsItsCell) {
     for (int x = 0; x < 120; ++x)
       if (surface.get(x, y) != RGB(255, 255, 255)) lowest = std::max(lowest, y);
   EXPECT_EQ(lowest, 29);
+  // Right and centre alignment place the text's extent before or around x.
+  const LONG wide = extent(surface.dc(), u"Wide");
+  for (const UINT align : {TA_RIGHT, TA_CENTER}) {
+    SCOPED_TRACE(align);
+    surface.fill(RGB(255, 255, 255));
+    SetTextAlign(surface.dc(), align | TA_TOP);
+    ASSERT_TRUE(TextOutW(surface.dc(), 80, 5, u"Wide", 4));
+    int left = 1000, right = -1;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 120; ++x)
+        if (surface.get(x, y) != RGB(255, 255, 255)) {
+          left = std::min(left, x);
+          right = std::max(right, x + 1);
+        }
+    const LONG start = align == TA_RIGHT ? 80 - wide : 80 - wide / 2;
+    EXPECT_GE(left, start);
+    EXPECT_LE(right, start + wide);
+    EXPECT_LE(left - start, 2);
+  }
+}
+
+// The ink bounds of a text drawn at (60, 60), top-left aligned, by a font
+// turned by `escapement`.
+RECT ink_bounds(LONG escapement) {
+  MemoryDc surface(120, 120);
+  surface.fill(RGB(255, 255, 255));
+  LOGFONTW lf{};
+  lf.lfHeight = -18;
+  lf.lfEscapement = escapement;
+  std::u16string face = u"Arial";
+  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  Selected font(surface.dc(), CreateFontIndirectW(&lf));
+  SetBkMode(surface.dc(), TRANSPARENT);
+  EXPECT_TRUE(TextOutW(surface.dc(), 60, 60, u"Stamp", 5));
+  RECT r{1000, 1000, -1, -1};
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 120; ++x)
+      if (surface.get(x, y) != RGB(255, 255, 255)) {
+        r.left = std::min<LONG>(r.left, x);
+        r.top = std::min<LONG>(r.top, y);
+        r.right = std::max<LONG>(r.right, x + 1);
+        r.bottom = std::max<LONG>(r.bottom, y + 1);
+      }
+  return r;
+}
+
+TEST(GdiText, TheEscapementTurnsTheTextCounterClockwise) {
+  const RECT flat = ink_bounds(0), up = ink_bounds(900), down = ink_bounds(2700);
+  ASSERT_GT(flat.right - flat.left, flat.bottom - flat.top);
+  // Turned a quarter: the text runs upwards from the reference point, its
+  // cell to the right of it; turned three quarters: downwards, cell to the left.
+  EXPECT_NEAR(up.bottom - up.top, flat.right - flat.left, 2);
+  EXPECT_NEAR(up.right - up.left, flat.bottom - flat.top, 2);
+  EXPECT_LE(up.bottom, 61);
+  EXPECT_GE(up.left, 60);
+  EXPECT_NEAR(down.bottom - down.top, flat.right - flat.left, 2);
+  EXPECT_GE(down.top, 59);
+  EXPECT_LE(down.right, 61);
 }
 
 TEST(GdiText, MetricsFollowTheFontFiles) {
