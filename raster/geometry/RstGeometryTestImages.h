@@ -188,4 +188,22 @@ inline void expect_refused(const RstHeader& header, const std::function<RstRead*
   in->end();
 }
 
+// A create that must fail on a source of `header`, with the code and text
+// of its first error report.
+struct Refusal {
+  std::string name;
+  RstHeader header;
+  std::function<RstRead*(RstRead*)> make;
+  int code;
+  std::string text;
+};
+
+// expect_refused for every case.
+inline void expect_refusals(const std::vector<Refusal>& cases) {
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_refused(c.header, c.make, c.code, c.text);
+  }
+}
+
 }  // namespace geometry_test

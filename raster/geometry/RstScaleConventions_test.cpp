@@ -18,14 +18,19 @@
 #include "raster/geometry/RstScaleHeight0D.h"
 #include "raster/geometry/RstScaleHeightIAR.h"
 #include "raster/geometry/RstScaleHeightIRE.h"
+#include "raster/geometry/RstScaleHeightLI.h"
 #include "raster/geometry/RstScaleHeightOR.h"
+#include "raster/geometry/RstScaleHeightPP.h"
 #include "raster/geometry/RstScaleHeightRLE.h"
 #include "raster/geometry/RstScaleRLE.h"
 #include "raster/geometry/RstScaleTestKit.h"
+#include "raster/geometry/RstScaleWidthCC.h"
 #include "raster/geometry/RstScaleWidthIAR.h"
 #include "raster/geometry/RstScaleWidthIRE.h"
+#include "raster/geometry/RstScaleWidthLI.h"
 #include "raster/geometry/RstScaleWidthNN.h"
 #include "raster/geometry/RstScaleWidthOR.h"
+#include "raster/geometry/RstScaleWidthPP.h"
 #include "raster/geometry/RstScaleWidthRLE.h"
 
 namespace {
@@ -95,6 +100,37 @@ std::string groups(uint32_t h_source, uint32_t h) {
     rows.push_back(row);
   }
   return bits_out(RstScaleHeightOR::create(bit_source(rows), h), h_source);
+}
+
+// A one-pixel-wide grey image of the given lines.
+RstTestSource* column(const Bytes& values) {
+  Lines lines;
+  for (uint8_t v : values) lines.push_back({v});
+  return grey_source(lines);
+}
+
+// Numbers of any signed kind: "3072 5120".
+template <class T>
+std::string list(const std::vector<T>& v) {
+  std::string s;
+  for (T x : v) s += (s.empty() ? "" : " ") + std::to_string(x);
+  return s;
+}
+
+std::string li_table(int source, int width, unsigned c) {
+  std::vector<uint32_t> table;
+  return RstScaleWidthLI::make_table(source, width, c, table) ? list(table) : "false";
+}
+
+std::string cc_weights(int32_t m) {
+  std::vector<int32_t> w(4);
+  RstScaleWidthCC::weights(m, w.data());
+  return list(w);
+}
+
+std::string cc_table(int source, int width, int c) {
+  std::vector<int32_t> table;
+  return RstScaleWidthCC::make_table(source, width, c, table) ? list(table) : "false";
 }
 
 struct Example {
@@ -195,6 +231,65 @@ TEST(RstScaleExamples, WorkedExamplesOfEveryScaler) {
       {"height doubling AND", rle_height(RstScaleHeightRLEAND::create, 3, 6),
        "0-0|0-0|1-1|1-1|2-2|2-2"},
       {"height 3 to 2 OR", rle_height(RstScaleHeightRLEOR::create, 3, 2), "0-1|2-2"},
+      {"projection 0 255 to 3 lines",
+       [] {
+         return grey_out(RstScaleHeightPP::create(column({0, 255}), 3));
+       },
+       "0 127 255"},
+      {"projection 0 255 100 to 2 lines",
+       [] {
+         return grey_out(RstScaleHeightPP::create(column({0, 255, 100}), 2));
+       },
+       "85 152"},
+      {"projection 10 .. 50 to 2 lines",
+       [] {
+         return grey_out(RstScaleHeightPP::create(column({10, 20, 30, 40, 50}), 2));
+       },
+       "18 42"},
+      {"projection 2 lines to 4 repeats",
+       [] {
+         return grey_out(RstScaleHeightPP::create(column({7, 200}), 4));
+       },
+       "7 7 200 200"},
+      {"linear 0 100 200 255 to 8",
+       [] {
+         return grey_out(RstScaleWidthLI::create(grey_source({{0, 100, 200, 255}}), 8));
+       },
+       "0 25 75 125 175 214 241 255"},
+      {"linear 0 100 200 255 to -8",
+       [] {
+         return grey_out(RstScaleWidthLI::create(grey_source({{0, 100, 200, 255}}), -8));
+       },
+       "255 241 214 175 125 75 25 0"},
+      {"linear 0 100 200 255 to 2",
+       [] {
+         return grey_out(RstScaleWidthLI::create(grey_source({{0, 100, 200, 255}}), 2));
+       },
+       "50 228"},
+      {"linear 0 255 to 3 lines",
+       [] {
+         return grey_out(RstScaleHeightLI::create(column({0, 255}), 3));
+       },
+       "0 127 255"},
+      {"linear 0 255 to 4 lines",
+       [] {
+         return grey_out(RstScaleHeightLI::create(column({0, 255}), 4));
+       },
+       "0 64 191 255"},
+      {"linear 0 100 200 to 2 lines",
+       [] {
+         return grey_out(RstScaleHeightLI::create(column({0, 100, 200}), 2));
+       },
+       "25 175"},
+      {"linear table 4 to 8", [] { return li_table(4, 8, 1); },
+       "3072 5120 7168 9216 11264 13312 15360 17408"},
+      {"linear table 4 to 2", [] { return li_table(4, 2, 1); }, "6144 14336"},
+      {"cubic weights m 0", [] { return cc_weights(0); }, "0 4096 0 0"},
+      {"cubic weights m 1024", [] { return cc_weights(1024); }, "-576 3648 1216 -192"},
+      {"cubic weights m 2048", [] { return cc_weights(2048); }, "-512 2560 2560 -512"},
+      {"cubic weights m 3072", [] { return cc_weights(3072); }, "-192 1216 3648 -576"},
+      {"cubic table 4 to 2, 3 bytes", [] { return cc_table(4, 2, 3); },
+       "12288 -512 2560 2560 -512 36864 -512 2560 2560 -512"},
   };
   for (const Example& e : examples) {
     SCOPED_TRACE(e.name);
@@ -249,7 +344,8 @@ TEST(RstScaleOrder, FailedSecondScalerLeavesTheInputAlone) {
 }
 
 // Sizes outside the 12-bit fixed point are refused with -2 by every create:
-// a source or target of 524,288 or more, and INT32_MIN as a width.
+// a source or target of 524,288 or more, INT32_MIN as a width, and for
+// projection steps of 0 (enlargements beyond 4096:1) or beyond 8,421,504.
 TEST(RstScaleRange, SizesBeyondTheFixedPointAreRefused) {
   struct Case {
     std::string name;
@@ -263,6 +359,9 @@ TEST(RstScaleRange, SizesBeyondTheFixedPointAreRefused) {
   const RstHeader grey(16, 4, 8, 1);
   const RstHeader runs_tall(16, 524288, 1, 1, RstEncodeType::kRunLength, kInk);
   const RstHeader runs(16, 4, 1, 1, RstEncodeType::kRunLength, kInk);
+  const RstHeader grey_tall(16, 524287, 8, 1);  // to 59: a step of about 36 million
+  const RstHeader wide_short(524287, 2, 8, 1);
+  const RstHeader one(4, 1, 8, 1);
   const std::vector<Case> cases = {
       {"NN wide source", wide, [](RstRead* n) { return RstScaleWidthNN::create(n, 5); },
        "RstScaleWidthNN8::create()"},
@@ -304,6 +403,26 @@ TEST(RstScaleRange, SizesBeyondTheFixedPointAreRefused) {
       {"IRE 8-bit line beyond the line limit", grey,
        [](RstRead* n) { return RstScaleWidthIRE::create(n, 0x08000000u); },
        "RstScaleWidthIRE8::create()"},
+      {"projection wide source", wide, [](RstRead* n) { return RstScaleWidthPP::create(n, 5); },
+       "RstScaleWidthPPR8::create()"},
+      {"projection wide target", grey,
+       [](RstRead* n) { return RstScaleWidthPP::create(n, -524288); },
+       "RstScaleWidthPPE8::create()"},
+      {"projection reduction beyond 2056:1", grey_tall,
+       [](RstRead* n) { return RstScaleHeightPP::create(n, 59); }, "RstScaleHeightPPR::create()"},
+      {"projection width reduction beyond 2056:1", wide_short,
+       [](RstRead* n) { return RstScaleWidthPP::create(n, 59); }, "RstScaleWidthPPR8::create()"},
+      {"projection enlargement beyond 4096:1", one,
+       [](RstRead* n) { return RstScaleHeightPP::create(n, 4097); }, "RstScaleHeightPPE::create()"},
+      {"projection tall target", grey,
+       [](RstRead* n) { return RstScaleHeightPP::create(n, 524288); },
+       "RstScaleHeightPPE::create()"},
+      {"linear wide source", wide, [](RstRead* n) { return RstScaleWidthLI::create(n, 5); },
+       "RstScaleWidthLI8::create()"},
+      {"linear INT_MIN", grey, [](RstRead* n) { return RstScaleWidthLI::create(n, INT_MIN); },
+       "RstScaleWidthLI8::create()"},
+      {"linear tall source", RstHeader(16, 524288, 8, 1),
+       [](RstRead* n) { return RstScaleHeightLI::create(n, 3); }, "RstScaleHeightLI::create()"},
       {"IRE height beyond 32 bits", grey,
        [](RstRead* n) { return RstScaleHeightIRE::create(n, 0x40000000u); },
        "RstScaleHeightIRE::create()"},

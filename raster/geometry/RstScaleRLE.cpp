@@ -10,16 +10,11 @@ namespace {
 
 template <class Width, class Height>
 RstRead* scale_both(RstRead* input, int width, uint32_t height, const char* text) {
-  if (!input || width == 0 || height == 0) {
-    RstCreateGuard guard(input);
-    rst_report(RST_STATUS_BAD_ARGUMENT, text);
-    return nullptr;
-  }
   // A height beyond INT32_MAX reaches the height scaler as a negative value,
   // which it refuses.
   const auto h = static_cast<int>(height);
-  return rst_scale_in_order(
-      input, height, [width](RstRead* n) { return Width::create(n, width); },
+  return rst_scale_two_way(
+      input, width, height, text, [width](RstRead* n) { return Width::create(n, width); },
       [h](RstRead* n) { return Height::create(n, h); });
 }
 

@@ -4,11 +4,14 @@
 // every height scaler keeps for skip, reset and identity requests.
 #pragma once
 
+#include <cxxabi.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "raster/core/RstHeader.h"
@@ -125,6 +128,30 @@ inline Lines replicated(const Lines& in, uint32_t width, uint32_t bpp, uint32_t 
     for (uint32_t k = 0; k < fy; ++k) out.push_back(o);
   }
   return out;
+}
+
+// The class of a polymorphic object (a node, a command) as the code names
+// it.
+template <class T>
+std::string class_name(const T& object) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(typeid(object).name(), nullptr, nullptr, &status);
+  std::string s = status == 0 && name ? name : typeid(object).name();
+  std::free(name);
+  return s;
+}
+
+// The nodes of a chain from `node` down to `input` (not included), top
+// first, each with its output size: "RstScaleWidthPPE8 411x10 < ...".
+inline std::string chain(RstRoot* node, const RstRoot* input) {
+  std::string s;
+  for (RstRoot* n = node; n && n != input; n = n->link()) {
+    RstHeader h;
+    n->header(h);
+    if (!s.empty()) s += " < ";
+    s += class_name(*n) + " " + std::to_string(h.width) + "x" + std::to_string(h.height);
+  }
+  return s;
 }
 
 // The contract of a height scaler made by `make` over `in`: skip(k) and one

@@ -33,16 +33,8 @@ RstRead* RstScaleWidthIAR::create(RstRead* input, uint32_t factor) {
       input, factor, kText, [&](const RstHeader&) { return factor == 1; },
       [&](const RstHeader& h) {
         if (factor > h.width) return rst_scale_refuse(RST_STATUS_BAD_ARGUMENT, kText);
-        switch (h.colormap ? RstScaleDepth::kOther : rst_scale_depth(h)) {
-          case RstScaleDepth::kGrey:
-            return RstScaleWidthIAR8::create(input, factor);
-          case RstScaleDepth::kRgb:
-            return RstScaleWidthIAR24::create(input, factor);
-          case RstScaleDepth::kRgba:
-            return RstScaleWidthIAR32::create(input, factor);
-          default:
-            return rst_scale_refuse(RST_STATUS_BAD_LINK, kText);
-        }
+        return rst_scale_by_bytes<RstScaleWidthIAR8, RstScaleWidthIAR24, RstScaleWidthIAR32>(
+            input, h, factor, kText);
       });
 }
 

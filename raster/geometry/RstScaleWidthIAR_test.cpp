@@ -72,17 +72,10 @@ TEST(RstScaleIAR, FactorOneReturnsTheInputWhateverItsForm) {
 }
 
 TEST(RstScaleIAR, RefusesFactorsAboveTheSizeAndOtherForms) {
-  struct Case {
-    std::string name;
-    RstHeader header;
-    std::function<RstRead*(RstRead*)> make;
-    int code;
-    std::string text;
-  };
   auto map = make_counted<RstColormap>(8u, 3u, 256u);
   const RstHeader mapped(9, 4, 8, 1, 0, RstColorType::rgb(), map);
   const RstHeader mapped24(9, 4, 8, 3, 0, RstColorType::rgb(), map);
-  const std::vector<Case> cases = {
+  expect_refusals({
       {"width factor above the width", RstHeader(9, 4, 8, 1),
        [](RstRead* n) { return RstScaleWidthIAR::create(n, 10); }, RST_STATUS_BAD_ARGUMENT,
        "RstScaleWidthIAR::create()"},
@@ -113,11 +106,7 @@ TEST(RstScaleIAR, RefusesFactorsAboveTheSizeAndOtherForms) {
       {"24 bits to IAR32", RstHeader(9, 4, 8, 3),
        [](RstRead* n) { return RstScaleWidthIAR32::create(n, 3); }, RST_STATUS_BAD_LINK,
        "RstScaleWidthIAR32::create()"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    expect_refused(c.header, c.make, c.code, c.text);
-  }
+  });
   // The 24-bit scaler itself does not look at the colour map.
   RstRead* node = RstScaleWidthIAR24::create(RstTestSource::create(mapped24), 3);
   ASSERT_NE(node, nullptr);

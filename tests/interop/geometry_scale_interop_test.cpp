@@ -25,6 +25,7 @@
 #include "raster/geometry/RstScaleHeight0D.h"
 #include "raster/geometry/RstScaleHeightIRE.h"
 #include "raster/geometry/RstScaleRLE.h"
+#include "raster/geometry/RstScaleRescon.h"
 #include "raster/geometry/RstScaleWidthIRE.h"
 #include "raster/geometry/RstScaleWidthNN.h"
 #include "raster/geometry/RstScaleWidthRLE.h"
@@ -128,6 +129,16 @@ TEST(ScaleInterop, IntegerEnlargementEqualsPamenlarge) {
       }
     }
   }
+}
+
+// Resolution conversion by a whole factor keeps a bitmap bilevel: 200 to 600
+// dpi is pamenlarge 3, bit for bit (the error diffusion at the end passes
+// 1-bit lines on).
+TEST(ScaleInterop, ResolutionConversionByAWholeFactorEqualsPamenlarge) {
+  TempDir dir;
+  const RstTestPnm image = random_image(Format::kPbm, 200, 200, 23);
+  expect_same(ours(image, [](RstRead* n) { return RstScaleRescon::create(n, 600, 600); }),
+              tool(image, "pamenlarge 3 IN > OUT", dir));
 }
 
 // A bitmap as a grey image, black 0 and white 255.

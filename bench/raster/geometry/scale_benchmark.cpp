@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/raster/codec/BenchPageNodes.h"
+#include "bench/raster/geometry/BenchTool.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/testing/RstTestPnm.h"
 #include "raster/geometry/RstScaleHeight0D.h"
@@ -84,30 +85,12 @@ void BM_Ours(benchmark::State& state, Conversion c, bool run_length) {
 // A netpbm tool in its own process on the page as a PBM file.
 void BM_Netpbm(benchmark::State& state, Conversion c, bool enlarge) {
   const Page& p = page(c.from_dpi, static_cast<int>(state.range(0)));
-  char dir[] = "/tmp/scale-bench-XXXXXX";
-  if (!mkdtemp(dir)) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  const std::string in = std::string(dir) + "/page.pbm";
-  const std::string out = std::string(dir) + "/scaled.pbm";
-  RstTestPnm::pbm(p.width, p.rows).save(in);
   const std::string command =
-      enlarge
-          ? "pamenlarge -scale=" + std::to_string(c.to_dpi / c.from_dpi) + " " + in + " > " + out
-          : "pamscale -filter=point -width=" + std::to_string(scaled(p.width, c)) +
-                " -height=" + std::to_string(scaled(p.height, c)) + " " + in + " > " + out +
-                " 2>/dev/null";
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("netpbm failed");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * uint64_t{p.width} * p.height);
-  std::remove(in.c_str());
-  std::remove(out.c_str());
-  rmdir(dir);
+      enlarge ? "pamenlarge -scale=" + std::to_string(c.to_dpi / c.from_dpi) + " IN > OUT"
+              : "pamscale -filter=point -width=" + std::to_string(scaled(p.width, c)) +
+                    " -height=" + std::to_string(scaled(p.height, c)) + " IN > OUT 2>/dev/null";
+  bench_tool::time_command(state, RstTestPnm::pbm(p.width, p.rows), command,
+                           uint64_t{p.width} * p.height);
 }
 
 void Pages(benchmark::internal::Benchmark* b) {
