@@ -72,8 +72,8 @@ struct JPEGHuffmanTable {
 };
 
 // One quantisation table: 64 values in natural (row-major) order; the
-// division table is the encoder's (null in a decoder): entry 512 k + j is
-// (j + Q[k] / 2) / Q[k], the quantised magnitude j at position k.
+// division table is the encoder's (null in a decoder): the multipliers and
+// rounding terms that quantise by multiplication (JPEGForwardPath.h).
 struct JPEGQuantTable {
   int32_t values[64];
   int32_t* division;

@@ -57,8 +57,7 @@ int32_t encode_row(JPEGCodecContext* c, bool last) {
       const uint8_t* mcu = d[k].position + size_t(mx) * c->mcu_width[k];
       for (int by = 0; by < c->v[k]; ++by) {
         for (int bx = 0; bx < c->h[k]; ++bx) {
-          jpeg_extract_block(mcu + size_t(by) * 8 * stride + bx * 8, stride, block);
-          jpeg_forward_dct(block);
+          jpeg_forward_block(mcu + size_t(by) * 8 * stride + bx * 8, stride, block);
           r = jpeg_encode_block(c, block, k);
           if (r < 0) return r;
         }

@@ -1,9 +1,11 @@
 #include "raster/jpeg/codec/JPEGEntropyEncode.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "raster/codec/LiranoStream.h"
+#include "raster/codec/RstJPEGQTable.h"
 #include "raster/jpeg/codec/JPEGCodecContext.h"
 #include "raster/jpeg/codec/JPEGEncoderTables.h"
 #include "raster/jpeg/codec/JPEGForwardPath.h"
@@ -55,14 +57,6 @@ inline uint32_t extra_bits(int32_t v, int s) {
   return static_cast<uint32_t>(e) & ((uint32_t{1} << s) - 1);
 }
 
-inline int32_t quantise_fast(const int32_t* division, const int32_t* values, int k, int32_t v) {
-  const int32_t a = v < 0 ? -v : v;
-  int32_t q = a < kJPEGDivisionRange ? division[k * kJPEGDivisionRange + a]
-                                     : (a + (values[k] >> 1)) / values[k];
-  q = std::min(q, kJPEGMaxAC);
-  return v < 0 ? -q : q;
-}
-
 }  // namespace
 
 int32_t jpeg_entropy_encode_setup(JPEGCodecContext* c) {
@@ -111,31 +105,45 @@ int32_t jpeg_entropy_encode_setup(JPEGCodecContext* c) {
 }
 
 int32_t jpeg_encode_block(JPEGCodecContext* c, const int32_t* block, int k) {
-  const JPEGQuantTable& table = *c->quant_record[c->quant_selector[k]];
-  const int32_t* division = table.division;
-  const int32_t* values = table.values;
+  const int32_t* division = c->quant_record[c->quant_selector[k]]->division;
   const int32_t* dc = c->dc_code[c->dc_selector[k]];
   const int32_t* ac = c->ac_code[c->ac_selector[k]];
   BitSink s = sink_of(c);
 
   // DC: the difference from the prediction, limited to what category 11
   // holds; the prediction follows what is coded, as a decoder's does.
-  const int32_t q0 = quantise_fast(division, values, 0, block[0]);
+  const int32_t q0 = jpeg_quantise(division, 0, block[0]);
   const int32_t diff = std::clamp(q0 - c->dc_prediction[k], -kJPEGMaxDCDiff, kJPEGMaxDCDiff);
   c->dc_prediction[k] += diff;
   const int s0 = jpeg_magnitude_category(diff);
   s.put_code(dc, s0, extra_bits(diff, s0), s0);
 
-  // AC in zigzag order: the non-zero positions as a bit mask, so that runs
-  // of zeros cost nothing.
-  int16_t zz[64];
+  // AC: quantised in natural order (a loop the compiler vectorises), then
+  // put in zigzag order, the non-zero positions as a bit mask so that runs of
+  // zeros cost nothing.
+  alignas(16) int16_t natural[64];
+  for (int i = 0; i < 64; ++i) {
+    const int32_t v = block[i];
+    const int32_t sign = v >> 31;
+    int32_t a = (v ^ sign) - sign;
+    a = a < kJPEGDivisionLimit - 256 ? a : kJPEGDivisionLimit - 256;
+    int32_t q = ((a + division[64 + i]) * division[i]) >> kJPEGDivisionShift;
+    q = q < kJPEGMaxAC ? q : kJPEGMaxAC;
+    natural[i] = static_cast<int16_t>((q ^ sign) - sign);
+  }
+  alignas(16) int16_t zz[64];
+  zz[0] = 0;
+#pragma GCC unroll 64
+  for (int i = 1; i < 64; ++i) zz[i] = natural[kZigzag[i]];
   uint64_t mask = 0;
-  const uint8_t* order = c->zigzag;
-  for (int i = 1; i < 64; ++i) {
-    const int pos = order[i];
-    const int32_t q = quantise_fast(division, values, pos, block[pos]);
-    zz[i] = static_cast<int16_t>(q);
-    mask |= static_cast<uint64_t>(q != 0) << i;
+  for (int w = 0; w < 16; ++w) {
+    // Four 16-bit lanes at a time: the top bit of each lane marks a non-zero
+    // lane; one multiplication gathers the four marks.
+    uint64_t x;
+    std::memcpy(&x, zz + 4 * w, sizeof x);
+    const uint64_t top =
+        (((x & 0x7FFF7FFF7FFF7FFFull) + 0x7FFF7FFF7FFF7FFFull) | x) & 0x8000800080008000ull;
+    mask |= (((top >> 15) * 0x0000200040008001ull) >> 45 & 0xF) << (4 * w);
   }
   int last = 0;
   while (mask != 0) {

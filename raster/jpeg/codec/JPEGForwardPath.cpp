@@ -44,29 +44,55 @@ void line_input_three(JPEGCodecContext* c, const uint8_t* line) {
 
 // --- Forward DCT ------------------------------------------------------------
 
-// One 8-point transform of the values x[0], x[step], ... x[7 step] in place.
-inline void fdct_1d(int32_t* x, int step) {
-  const int32_t x0 = x[0], x1 = x[step], x2 = x[2 * step], x3 = x[3 * step];
-  const int32_t x4 = x[4 * step], x5 = x[5 * step], x6 = x[6 * step], x7 = x[7 * step];
-  const int32_t s07 = x0 + x7, s34 = x3 + x4, s16 = x1 + x6, s25 = x2 + x5;
-  const int32_t d34 = x3 - x4, d25 = x2 - x5;
-  const int32_t e = s34 + s07, f = s25 + s16, g = (s07 - s34) * 554, h = s16 - s25;
-  const int32_t p = (x0 - x7) * 522, r = (x1 - x6) * 615;
-  const int32_t P = d34 * 2624 + p, R = d25 * 921 + r;
-  const int32_t u = (r - d25 * 921 + 512) >> 10;
-  const int32_t t = ((p - d34 * 2624 + 512) >> 10) * 554;
-  const int32_t w = ((g - h * 1337 + 512) >> 10) * 724;
-  const int32_t m = ((P - R + 512) >> 10) * 724;
-  const int32_t n = ((t - u * 1337 + 512) >> 10) * 724;
-  const int32_t cc = n + u * 1337 + t;
-  x[0] = ((f + e) * 724 + 1024) >> 11;
-  x[4 * step] = ((e - f) * 724 + 1024) >> 11;
-  x[step] = (cc + R + 1024 + P) >> 11;
-  x[3 * step] = (cc + 1024 + m) >> 11;
-  x[2 * step] = (w + h * 1337 + 1024 + g) >> 11;
-  x[5 * step] = (n + 1024 + m) >> 11;
-  x[6 * step] = (w + 1024) >> 11;
-  x[7 * step] = (n + 1024) >> 11;
+// One 8-point transform: x[0], x[step], ... x[7 step] in, out[0],
+// out[out_step], ... out[7 out_step] out. Every value that is multiplied
+// fits 16 bits (inputs of either pass stay within 362 in magnitude, their
+// sums and the rounded products below 3400), so the products are 16 x 16 to
+// 32 bits, which the compiler vectorises well; the results are those of the
+// same steps in 32 bits.
+template <typename In, typename Out>
+inline void fdct_1d(const In* x, int step, Out* out, int out_step) {
+  using S = int16_t;
+  using W = int32_t;
+  const W x0 = x[0], x1 = x[step], x2 = x[2 * step], x3 = x[3 * step];
+  const W x4 = x[4 * step], x5 = x[5 * step], x6 = x[6 * step], x7 = x[7 * step];
+  const S s07 = S(x0 + x7), s34 = S(x3 + x4), s16 = S(x1 + x6), s25 = S(x2 + x5);
+  const S d34 = S(x3 - x4), d25 = S(x2 - x5);
+  const S e = S(s34 + s07), f = S(s25 + s16), h = S(s16 - s25);
+  const W g = W(S(s07 - s34)) * 554;
+  const W p = W(S(x0 - x7)) * 522, r = W(S(x1 - x6)) * 615;
+  const W P = W(d34) * 2624 + p, R = W(d25) * 921 + r;
+  const S u = S((r - W(d25) * 921 + 512) >> 10);
+  const W t = W(S((p - W(d34) * 2624 + 512) >> 10)) * 554;
+  const W w = W(S((g - W(h) * 1337 + 512) >> 10)) * 724;
+  const W m = W(S((P - R + 512) >> 10)) * 724;
+  const W n = W(S((t - W(u) * 1337 + 512) >> 10)) * 724;
+  const W cc = n + W(u) * 1337 + t;
+  out[0] = Out((W(S(f + e)) * 724 + 1024) >> 11);
+  out[4 * out_step] = Out((W(S(e - f)) * 724 + 1024) >> 11);
+  out[out_step] = Out((cc + R + 1024 + P) >> 11);
+  out[3 * out_step] = Out((cc + 1024 + m) >> 11);
+  out[2 * out_step] = Out((w + W(h) * 1337 + 1024 + g) >> 11);
+  out[5 * out_step] = Out((n + 1024 + m) >> 11);
+  out[6 * out_step] = Out((w + 1024) >> 11);
+  out[7 * out_step] = Out((n + 1024) >> 11);
+}
+
+// The transform of a block held transposed (t[8 x + y] is the sample of row
+// y, column x) into `block` in natural order. Each pass runs its eight
+// transforms side by side (loops the compiler vectorises): the row
+// transforms across the rows of the transposed block, then, after turning
+// their result back, the column transforms across the columns.
+inline void fdct_transposed(const int16_t* __restrict t, int32_t* __restrict block) {
+  alignas(16) int16_t r[64];
+  alignas(16) int16_t n[64];
+  int16_t* __restrict rows = r;
+  int16_t* __restrict natural = n;
+  for (int y = 0; y < 8; ++y) fdct_1d(t + y, 8, rows + y, 8);
+  for (int y = 0; y < 8; ++y) {
+    for (int u = 0; u < 8; ++u) natural[8 * y + u] = rows[8 * u + y];
+  }
+  for (int u = 0; u < 8; ++u) fdct_1d(natural + u, 8, block + u, 8);
 }
 
 }  // namespace
@@ -96,25 +122,18 @@ int32_t jpeg_prepare_quant_tables(JPEGCodecContext* c, int32_t quality_word,
     JPEGQuantTable& t = c->quant_tables[i];
     const int32_t* base = i == 0 ? luminance : chrominance;
     for (int k = 0; k < 64; ++k) t.values[k] = jpeg_scale_quant_value(base[k], f);
-    t.division = new (std::nothrow) int32_t[64 * kJPEGDivisionRange];
+    t.division = new (std::nothrow) int32_t[kJPEGDivisionEntries];
     if (!t.division) return kJPEGNoMemory;  // the context frees what was made
     for (int k = 0; k < 64; ++k) {
       const int32_t q = t.values[k];
-      int32_t* row = t.division + k * kJPEGDivisionRange;
-      for (int32_t j = 0; j < kJPEGDivisionRange; ++j) row[j] = (j + (q >> 1)) / q;
+      t.division[k] = ((int32_t{1} << kJPEGDivisionShift) + q - 1) / q;
+      t.division[64 + k] = q >> 1;
     }
   }
   for (int k = 0; k < 3; ++k) c->quant_selector[k] = k == 0 ? 0 : 1;
   c->quant_record[0] = &c->quant_tables[0];
   c->quant_record[1] = &c->quant_tables[count - 1];
   return 1;
-}
-
-int32_t jpeg_quantise(const JPEGQuantTable& table, int k, int32_t v) {
-  const int32_t a = v < 0 ? -v : v;
-  const int32_t q = a < kJPEGDivisionRange ? table.division[k * kJPEGDivisionRange + a]
-                                           : (a + (table.values[k] >> 1)) / table.values[k];
-  return v < 0 ? -q : q;
 }
 
 void rstSetJPEGQuantTables(JPEGEncoderHeader* record, const int32_t* luminance,
@@ -264,6 +283,18 @@ void jpeg_extract_block(const uint8_t* at, uint32_t stride, int32_t* block) {
 }
 
 void jpeg_forward_dct(int32_t* block) {
-  for (int y = 0; y < 8; ++y) fdct_1d(block + 8 * y, 1);
-  for (int x = 0; x < 8; ++x) fdct_1d(block + x, 8);
+  alignas(16) int16_t t[64];
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) t[8 * x + y] = static_cast<int16_t>(block[8 * y + x]);
+  }
+  fdct_transposed(t, block);
+}
+
+void jpeg_forward_block(const uint8_t* at, uint32_t stride, int32_t* block) {
+  alignas(16) int16_t t[64];
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) t[8 * x + y] = static_cast<int16_t>(at[x] - 128);
+    at += stride;
+  }
+  fdct_transposed(t, block);
 }

@@ -102,13 +102,16 @@ TEST(JPEGEncoderSteps, NumericExamples) {
        "8 0 63"},
       {"-700 with Q 16 gives -44",
        [] {
-         JPEGQuantTable t{};
-         std::fill(t.values, t.values + 64, 16);
-         std::vector<int32_t> division(64 * kJPEGDivisionRange);
-         for (int j = 0; j < kJPEGDivisionRange; ++j) division[j] = (j + 8) / 16;
-         t.division = division.data();
-         return std::to_string(jpeg_quantise(t, 0, -700)) + " " +
-                std::to_string(jpeg_quantise(t, 0, -300));
+         JPEGCodecContext* c = rstNewJPEGCodecContext();
+         c->component_count = 1;
+         std::array<int32_t, 64> sixteen;
+         sixteen.fill(16);
+         jpeg_prepare_quant_tables(c, 8, sixteen.data(), sixteen.data());
+         const int32_t* division = c->quant_tables[0].division;
+         const std::string out = std::to_string(jpeg_quantise(division, 0, -700)) + " " +
+                                 std::to_string(jpeg_quantise(division, 5, -300));
+         rstFreeJPEGCodecContext(c);
+         return out;
        },
        "-44 -19"},
       {"an empty block is DC 0 and EOB", [] { return coded(coefficients({})); },
@@ -184,6 +187,26 @@ TEST(JPEGEncoderSteps, NumericExamples) {
   for (const Example& e : examples) {
     SCOPED_TRACE(e.name);
     EXPECT_EQ(e.actual(), e.expected);
+  }
+}
+
+// Quantising by multiplication equals the division it replaces for every
+// table value and every magnitude a transform can give.
+TEST(JPEGEncoderSteps, QuantisationEqualsDivision) {
+  std::array<int32_t, 64> base;
+  for (int32_t q = 1; q <= 255; ++q) {
+    SCOPED_TRACE(q);
+    JPEGCodecContext* c = rstNewJPEGCodecContext();
+    c->component_count = 1;
+    base.fill(q);
+    ASSERT_EQ(jpeg_prepare_quant_tables(c, 8, base.data(), base.data()), 1);
+    const int32_t* division = c->quant_tables[0].division;
+    for (int32_t v = -1700; v <= 1700; ++v) {
+      const int32_t a = v < 0 ? -v : v;
+      const int32_t want = (a + q / 2) / q;
+      ASSERT_EQ(jpeg_quantise(division, 7, v), v < 0 ? -want : want) << v;
+    }
+    rstFreeJPEGCodecContext(c);
   }
 }
 
