@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "bench/raster/PhotoPage.h"
 #include "raster/codec/TamselObject.h"
+#include "raster/jpeg/codec/testing/JPEGTestPages.h"
 #include "raster/jpeg/codec/testing/JPEGTestSupport.h"
 
 namespace {
@@ -68,42 +68,62 @@ Bytes check_with_oracles(const Bytes& stream, uint32_t width, uint32_t height, u
   return coded.samples;
 }
 
-// Every quality, sampling and colour on small images.
-TEST(JPEGEncoderOracle, SmallImagesDecodeSilently) {
-  TempDir dir;
+struct SmallCase {
+  Size size;
+  Colour colour;
+};
+
+std::vector<SmallCase> small_cases() {
+  std::vector<SmallCase> out;
   for (const Size& size : kSizes) {
-    for (const Colour& colour : kColours) {
-      const Bytes pixels = jpeg_test_samples(
-          jpeg_test_photo(size.width, size.height, colour.channels, size.width + colour.code));
-      for (const Sampling& sampling : kSamplings) {
-        for (int quality : {0, 50, 75, 100}) {
-          SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
-                       colour.name + " " + sampling.name + " q" + std::to_string(quality));
-          JPEGEncodeOptions o;
-          o.color_code = colour.code;
-          o.kind = colour.kind;
-          o.quality = quality;
-          jpeg_test_sampling(&o, sampling.h, sampling.v);
-          const JPEGEncodeResult r =
-              jpeg_test_encode(pixels, size.width, size.height, colour.channels, o);
-          ASSERT_GT(r.header_status, 0);
-          for (int32_t s : r.line_status) ASSERT_EQ(s, 1);
-          EXPECT_EQ(r.destroy_status, 1);
-          const Bytes decoded =
-              check_with_oracles(r.stream, size.width, size.height, colour.channels, dir);
-          // The picture survives even the coarsest tables.
-          if (size.width > 1) {
-            const double floor_db = quality == 0                              ? 18
-                                    : quality < 100                           ? 26
-                                    : sampling.h == 1 || colour.channels == 1 ? 40
-                                                                              : 28;
-            EXPECT_GT(jpeg_test_psnr(decoded, pixels), floor_db);
-          }
-        }
+    for (const Colour& colour : kColours) out.push_back({size, colour});
+  }
+  return out;
+}
+
+std::string small_name(const testing::TestParamInfo<SmallCase>& info) {
+  const SmallCase& c = info.param;
+  return std::string(c.colour.name) + "_" + std::to_string(c.size.width) + "x" +
+         std::to_string(c.size.height);
+}
+
+class JPEGEncoderOracle : public testing::TestWithParam<SmallCase> {};
+
+// Every quality and sampling on small images of each colour.
+TEST_P(JPEGEncoderOracle, DecodesSilently) {
+  TempDir dir;
+  const Size& size = GetParam().size;
+  const Colour& colour = GetParam().colour;
+  const Bytes pixels = jpeg_test_samples(
+      jpeg_test_photo(size.width, size.height, colour.channels, size.width + colour.code));
+  for (const Sampling& sampling : kSamplings) {
+    for (int quality : {0, 50, 75, 100}) {
+      SCOPED_TRACE(std::string(sampling.name) + " q" + std::to_string(quality));
+      JPEGEncodeOptions o;
+      o.color_code = colour.code;
+      o.kind = colour.kind;
+      o.quality = quality;
+      jpeg_test_sampling(&o, sampling.h, sampling.v);
+      const JPEGEncodeResult r =
+          jpeg_test_encode(pixels, size.width, size.height, colour.channels, o);
+      ASSERT_GT(r.header_status, 0);
+      for (int32_t s : r.line_status) ASSERT_EQ(s, 1);
+      EXPECT_EQ(r.destroy_status, 1);
+      const Bytes decoded =
+          check_with_oracles(r.stream, size.width, size.height, colour.channels, dir);
+      // The picture survives even the coarsest tables.
+      if (size.width > 1) {
+        const double floor_db = quality == 0                              ? 18
+                                : quality < 100                           ? 26
+                                : sampling.h == 1 || colour.channels == 1 ? 40
+                                                                          : 28;
+        EXPECT_GT(jpeg_test_psnr(decoded, pixels), floor_db);
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Small, JPEGEncoderOracle, testing::ValuesIn(small_cases()), small_name);
 
 // The seeded A4 page at 300 dpi: ours against cjpeg -dct int at the same
 // quality and sampling, both decoded by djpeg to RGB and compared with the
@@ -111,9 +131,9 @@ TEST(JPEGEncoderOracle, SmallImagesDecodeSilently) {
 // cjpeg's. One of the streams also goes through the oracles.
 TEST(JPEGEncoderQuality, PhotoPageNearCjpeg) {
   TempDir dir;
-  const bench_pages::RgbPage& page = bench_pages::photo_page(300);
+  const bench_pages::RgbPage& page = jpeg_test_a4_page();
   const Bytes& rgb = page.pixels;
-  const Bytes ycc = jpeg_test_rgb_to_ycbcr(rgb);
+  const Bytes& ycc = jpeg_test_a4_page_ycc();
   const std::string source = (dir.path() / "page.ppm").string();
   {
     const std::string head =
@@ -144,7 +164,7 @@ TEST(JPEGEncoderQuality, PhotoPageNearCjpeg) {
                                " -outfile " + theirs_file + " " + source,
                            dir.path());
     ASSERT_EQ(cj.exit_code, 0);
-    const Bytes theirs = RstTestTempDir::read_file(theirs_file);
+    const Bytes theirs = jpeg_test_read_file(theirs_file);
     const JPEGDjpegRun a = jpeg_test_djpeg_run(ours.stream, "-dct int", dir);
     const JPEGDjpegRun b = jpeg_test_djpeg_run(theirs, "-dct int", dir);
     EXPECT_EQ(a.err, "");
@@ -309,28 +329,22 @@ TEST(JPEGEncoderOpenHeight, PatchesFrameHeight) {
 // With an open height the 65535th line completes the stream, the frame keeps
 // 65535, a further line is refused and destroy writes nothing more.
 TEST(JPEGEncoderOpenHeight, LastPossibleLineCompletes) {
-  std::vector<uint8_t> buffer(1 << 20);
-  ByteArrayOutputStorage storage(buffer.data(), static_cast<int64_t>(buffer.size()));
-  LiranoStream* s = rstCreateStreamByLiranoOutputStorage(&storage);
-  TamselObject* e = rstCreateJPEGEncoder(s, nullptr, kJPEGKindNone, 0, 1, 0, 0);
+  JPEGBufferEncoder e(1 << 20, kJPEGKindNone);
   JPEGEncoderHeader h;
   h.width = 1;
   h.height = 0;
   h.format = 0x00080048;
-  ASSERT_EQ(e->header(e, &h), 1);
-  uint8_t line[1] = {77};
+  ASSERT_EQ(e.header(&h), 1);
+  const uint8_t line[1] = {77};
   int32_t worst = 1;
-  for (uint32_t y = 0; y < 65535; ++y) worst = std::min(worst, e->line(e, line));
+  for (uint32_t y = 0; y < 65535; ++y) worst = std::min(worst, e.line(line));
   EXPECT_EQ(worst, 1);
-  const int64_t size = storage.size();
-  EXPECT_EQ(buffer[size - 2], 0xFF);
-  EXPECT_EQ(buffer[size - 1], 0xD9);
-  EXPECT_EQ(e->line(e, line), -3);
-  EXPECT_EQ(rst_tamsel_destroy(e), 1);
-  EXPECT_EQ(storage.size(), size);
-  s->close(s);
+  const Bytes stream = e.bytes();
+  EXPECT_EQ(be16(stream, stream.size() - 2), 0xFFD9u);
+  EXPECT_EQ(e.line(line), -3);
+  EXPECT_EQ(e.destroy(), 1);
+  EXPECT_EQ(e.size(), stream.size());
   // djpeg stops at 65500 lines; our decoder takes the whole stream.
-  const Bytes stream(buffer.begin(), buffer.begin() + size);
   EXPECT_EQ(be16(stream, find_marker(stream, 0xC0) + 5), 65535u);
   const JPEGDecodeResult d = jpeg_test_decode(stream);
   EXPECT_EQ(d.header.height, 65535u);
@@ -340,27 +354,23 @@ TEST(JPEGEncoderOpenHeight, LastPossibleLineCompletes) {
 // A known height of 16 with MCU rows of 16: the 16th line writes EOI, a 17th
 // is refused, destroy writes nothing.
 TEST(JPEGEncoderLines, KnownHeightCompletesAtLastLine) {
-  std::vector<uint8_t> buffer(1 << 16);
-  ByteArrayOutputStorage storage(buffer.data(), static_cast<int64_t>(buffer.size()));
-  LiranoStream* s = rstCreateStreamByLiranoOutputStorage(&storage);
-  TamselObject* e = rstCreateJPEGEncoder(s, nullptr, kJPEGKindJFIF, 0, 1, 0, 0);
+  JPEGBufferEncoder e(1 << 16);
   JPEGEncoderHeader h;
   h.width = 16;
   h.height = 16;
   h.format = 0x00180028;
   h.h_ratio[1] = h.h_ratio[2] = h.v_ratio[1] = h.v_ratio[2] = 2;
-  ASSERT_EQ(e->header(e, &h), 1);
-  std::vector<uint8_t> line(48, 90);
-  for (int y = 0; y < 15; ++y) ASSERT_EQ(e->line(e, line.data()), 1);
-  const int64_t before = storage.size();
-  EXPECT_EQ(e->line(e, line.data()), 1);
-  const int64_t size = storage.size();
-  EXPECT_GT(size, before);
-  EXPECT_EQ(buffer[size - 1], 0xD9);
-  EXPECT_EQ(e->line(e, line.data()), -3);
-  EXPECT_EQ(rst_tamsel_destroy(e), 1);
-  EXPECT_EQ(storage.size(), size);
-  s->close(s);
+  ASSERT_EQ(e.header(&h), 1);
+  const std::vector<uint8_t> line(48, 90);
+  for (int y = 0; y < 15; ++y) ASSERT_EQ(e.line(line.data()), 1);
+  const size_t before = e.size();
+  EXPECT_EQ(e.line(line.data()), 1);
+  const Bytes stream = e.bytes();
+  EXPECT_GT(stream.size(), before);
+  EXPECT_EQ(be16(stream, stream.size() - 2), 0xFFD9u);
+  EXPECT_EQ(e.line(line.data()), -3);
+  EXPECT_EQ(e.destroy(), 1);
+  EXPECT_EQ(e.size(), stream.size());
 }
 
 // Header records the encoder refuses, each with -2 and nothing written; the
@@ -386,22 +396,18 @@ TEST(JPEGEncoderHeaderCheck, RefusesBadRecords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<uint8_t> buffer(4096);
-    ByteArrayOutputStorage storage(buffer.data(), static_cast<int64_t>(buffer.size()));
-    LiranoStream* s = rstCreateStreamByLiranoOutputStorage(&storage);
-    TamselObject* e = rstCreateJPEGEncoder(s, nullptr, kJPEGKindJFIF, 0, 1, 0, 0);
+    JPEGBufferEncoder e(4096);
     JPEGEncoderHeader h;
     h.width = 64;
     h.height = 16;
     h.format = 0x00180028;
     c.change(&h);
-    EXPECT_EQ(e->header(e, &h), -2);
-    EXPECT_EQ(rst_jpeg_encoder_context(e), nullptr);
-    uint8_t line[256] = {};
-    EXPECT_EQ(e->line(e, line), -2);
-    EXPECT_EQ(rst_tamsel_destroy(e), 1);
-    EXPECT_EQ(storage.size(), 0);
-    s->close(s);
+    EXPECT_EQ(e.header(&h), -2);
+    EXPECT_EQ(rst_jpeg_encoder_context(e.encoder), nullptr);
+    const uint8_t line[256] = {};
+    EXPECT_EQ(e.line(line), -2);
+    EXPECT_EQ(e.destroy(), 1);
+    EXPECT_EQ(e.size(), 0u);
   }
 }
 
@@ -498,9 +504,6 @@ TEST(JPEGEncoderMarkers, CallerApp1Segment) {
                {"too long", 65533, 1, -3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<uint8_t> buffer(1 << 18);
-    ByteArrayOutputStorage storage(buffer.data(), static_cast<int64_t>(buffer.size()));
-    LiranoStream* s = rstCreateStreamByLiranoOutputStorage(&storage);
     // The argument carries the payload size and the writer's result.
     const uint64_t argument = c.payload | (uint64_t(c.result) << 32);
     auto writer = [](uint64_t arg, LiranoStream* stream, int32_t) -> int32_t {
@@ -508,19 +511,18 @@ TEST(JPEGEncoderMarkers, CallerApp1Segment) {
       stream->write(payload.data(), 1, payload.size(), stream->storage);
       return static_cast<int32_t>(arg >> 32);
     };
-    TamselObject* e = rstCreateJPEGEncoder(s, writer, argument, 0, 1, 0, 0);
+    JPEGBufferEncoder e(1 << 18, argument, 1, writer);
     JPEGEncoderHeader h;
     h.width = 8;
     h.height = 8;
     h.format = 0x00080048;
-    EXPECT_EQ(e->header(e, &h), c.want);
+    EXPECT_EQ(e.header(&h), c.want);
     if (c.want == 1) {
       const uint8_t line[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-      for (int y = 0; y < 8; ++y) EXPECT_EQ(e->line(e, const_cast<uint8_t*>(line)), 1);
+      for (int y = 0; y < 8; ++y) EXPECT_EQ(e.line(line), 1);
     }
-    EXPECT_EQ(rst_tamsel_destroy(e), 1);
-    s->close(s);
-    const Bytes stream(buffer.begin(), buffer.begin() + storage.size());
+    EXPECT_EQ(e.destroy(), 1);
+    const Bytes stream = e.bytes();
     expect_bytes(stream, 0, {0xFF, 0xD8, 0xFF, 0xE1});
     if (c.want == 1) {
       EXPECT_EQ(be16(stream, 4), c.payload + 2);
@@ -587,10 +589,7 @@ TEST(JPEGEncoderTables, BaseTablesBelongToTheRecord) {
   const Bytes pixels = jpeg_test_samples(jpeg_test_photo(64, 32, 3, 8));
   auto encode = [&](int32_t value, std::vector<Bytes>* out) {
     for (int i = 0; i < 20; ++i) {
-      std::vector<uint8_t> buffer(1 << 16);
-      ByteArrayOutputStorage storage(buffer.data(), static_cast<int64_t>(buffer.size()));
-      LiranoStream* s = rstCreateStreamByLiranoOutputStorage(&storage);
-      TamselObject* e = rstCreateJPEGEncoder(s, nullptr, kJPEGKindJFIF, 0, 1, 0, 0);
+      JPEGBufferEncoder e(1 << 16);
       JPEGEncoderHeader record;
       record.width = 64;
       record.height = 32;
@@ -599,11 +598,10 @@ TEST(JPEGEncoderTables, BaseTablesBelongToTheRecord) {
       std::array<int32_t, 64> t;
       t.fill(value);
       rstSetJPEGQuantTables(&record, t.data(), t.data());
-      e->header(e, &record);
-      for (int y = 0; y < 32; ++y) e->line(e, const_cast<uint8_t*>(pixels.data() + y * 192));
-      rst_tamsel_destroy(e);
-      s->close(s);
-      out->emplace_back(buffer.begin(), buffer.begin() + storage.size());
+      e.header(&record);
+      for (int y = 0; y < 32; ++y) e.line(pixels.data() + y * 192);
+      e.destroy();
+      out->push_back(e.bytes());
     }
   };
   std::vector<Bytes> a, b;

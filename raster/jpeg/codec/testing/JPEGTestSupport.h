@@ -179,6 +179,16 @@ inline Bytes jpeg_test_samples(const RstTestPnm& p) {
   return out;
 }
 
+// A whole file in one read (pages of samples are large).
+inline Bytes jpeg_test_read_file(const std::filesystem::path& path) {
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  if (!f) return {};
+  Bytes out(static_cast<size_t>(f.tellg()));
+  f.seekg(0);
+  f.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  return f ? out : Bytes{};
+}
+
 // djpeg's decoding of a stream with its standard error: the samples of its
 // PNM output, packed (empty when djpeg fails).
 struct JPEGDjpegRun {
@@ -202,7 +212,7 @@ inline JPEGDjpegRun jpeg_test_djpeg_run(const Bytes& stream, const std::string& 
   if (r.exit_code != 0) return result;
   // djpeg writes "P5" or "P6", width, height and 255, each followed by one
   // white-space byte.
-  Bytes file = RstTestTempDir::read_file(out.string());
+  const Bytes file = jpeg_test_read_file(out);
   size_t at = 2;
   uint32_t fields[3] = {};
   for (uint32_t& f : fields) {
@@ -240,6 +250,38 @@ struct JPEGEncodeOptions {
   size_t capacity = 0;          // output bytes; 0: plenty
 };
 
+// An encoder writing into a buffer of fixed size, as a test drives it.
+struct JPEGBufferEncoder {
+  std::vector<uint8_t> buffer;
+  ByteArrayOutputStorage storage;
+  LiranoStream* stream;
+  TamselObject* encoder;
+
+  explicit JPEGBufferEncoder(size_t capacity, uint64_t kind = kJPEGKindJFIF, int32_t method = 1,
+                             JPEGApp1Writer writer = nullptr)
+      : buffer(capacity),
+        storage(buffer.data(), static_cast<int64_t>(buffer.size())),
+        stream(rstCreateStreamByLiranoOutputStorage(&storage)),
+        encoder(rstCreateJPEGEncoder(stream, writer, kind, 0, method, 0, 0)) {}
+  ~JPEGBufferEncoder() {
+    destroy();
+    stream->close(stream);
+  }
+  JPEGBufferEncoder(const JPEGBufferEncoder&) = delete;
+  JPEGBufferEncoder& operator=(const JPEGBufferEncoder&) = delete;
+
+  int32_t header(JPEGEncoderHeader* record) { return encoder->header(encoder, record); }
+  int32_t line(const uint8_t* line) { return encoder->line(encoder, const_cast<uint8_t*>(line)); }
+  // Destroys the encoder once; its result.
+  int32_t destroy() {
+    const int32_t r = encoder ? rst_tamsel_destroy(encoder) : 1;
+    encoder = nullptr;
+    return r;
+  }
+  size_t size() { return static_cast<size_t>(storage.size()); }
+  Bytes bytes() { return Bytes(buffer.begin(), buffer.begin() + storage.size()); }
+};
+
 struct JPEGEncodeResult {
   int32_t create_status = 0;
   int32_t header_status = 0;
@@ -262,12 +304,9 @@ inline void jpeg_test_sampling(JPEGEncodeOptions* o, int h, int v) {
 inline JPEGEncodeResult jpeg_test_encode(const Bytes& pixels, uint32_t width, uint32_t height,
                                          uint32_t channels, const JPEGEncodeOptions& o = {}) {
   JPEGEncodeResult result;
-  const size_t capacity = o.capacity ? o.capacity : size_t{width} * height * channels * 2 + 65536;
-  std::vector<uint8_t> buffer(capacity);
-  ByteArrayOutputStorage storage(buffer.data(), static_cast<int64_t>(buffer.size()));
-  LiranoStream* s = rstCreateStreamByLiranoOutputStorage(&storage);
-  TamselObject* e = rstCreateJPEGEncoder(s, nullptr, o.kind, 0, o.method, 0, 0);
-  result.create_status = e->status;
+  JPEGBufferEncoder e(o.capacity ? o.capacity : size_t{width} * height * channels * 2 + 65536,
+                      o.kind, o.method);
+  result.create_status = e.encoder->status;
   JPEGEncoderHeader& r = result.record;
   r.width = width;
   r.height = o.open_height ? 0 : height;
@@ -278,17 +317,15 @@ inline JPEGEncodeResult jpeg_test_encode(const Bytes& pixels, uint32_t width, ui
   std::copy(o.h, o.h + 3, r.h_ratio);
   std::copy(o.v, o.v + 3, r.v_ratio);
   r.restart_interval = o.restart_interval;
-  result.header_status = e->header(e, &r);
+  result.header_status = e.header(&r);
   if (result.header_status > 0) {
     const size_t line_bytes = size_t{width} * channels;
     for (uint32_t y = 0; y < height && y < o.lines; ++y) {
-      result.line_status.push_back(
-          e->line(e, const_cast<uint8_t*>(pixels.data() + size_t{y} * line_bytes)));
+      result.line_status.push_back(e.line(pixels.data() + size_t{y} * line_bytes));
     }
   }
-  result.destroy_status = rst_tamsel_destroy(e);
-  s->close(s);
-  result.stream.assign(buffer.begin(), buffer.begin() + storage.size());
+  result.destroy_status = e.destroy();
+  result.stream = e.bytes();
   return result;
 }
 
@@ -302,19 +339,4 @@ inline double jpeg_test_psnr(const Bytes& a, const Bytes& b) {
   }
   const double mse = n ? se / static_cast<double>(n) : 0;
   return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-// JFIF's RGB to YCbCr conversion (full range), rounded.
-inline Bytes jpeg_test_rgb_to_ycbcr(const Bytes& rgb) {
-  Bytes out(rgb.size());
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-    const double r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
-    const double y = 0.299 * r + 0.587 * g + 0.114 * b;
-    const double cb = -0.168735892 * r - 0.331264108 * g + 0.5 * b + 128;
-    const double cr = 0.5 * r - 0.418687589 * g - 0.081312411 * b + 128;
-    out[i] = static_cast<uint8_t>(std::clamp(y + 0.5, 0.0, 255.0));
-    out[i + 1] = static_cast<uint8_t>(std::clamp(cb + 0.5, 0.0, 255.0));
-    out[i + 2] = static_cast<uint8_t>(std::clamp(cr + 0.5, 0.0, 255.0));
-  }
-  return out;
 }
