@@ -1,5 +1,5 @@
-// A seeded photograph-like colour page for the codec benchmarks (LZW, JPEG):
-// A4 (210 x 297 mm) at a given resolution, 8-bit RGB, interleaved. Smooth
+// A seeded photograph-like colour page for the raster benchmarks (LZW, JPEG,
+// rotation): A4 (210 x 297 mm) at a given resolution, 8-bit RGB, interleaved. Smooth
 // lighting over a few soft-edged objects, fine texture and sensor noise, so
 // that neither flat runs nor pure noise dominate. Built once per resolution.
 #pragma once

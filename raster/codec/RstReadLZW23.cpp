@@ -15,7 +15,7 @@ constexpr int32_t kWholeImage = 0x7FFFFFFF;
 
 RstReadLZW23* RstReadLZW23::create(InputStorage* storage, const RstHeader& header,
                                    int32_t line_size, int32_t min_code_size, int32_t bit_order,
-                                   uint8_t early_change) {
+                                   uint8_t early_change, uint32_t byte_count) {
   if (!storage || storage->fail() || line_size <= 0 || min_code_size < 1 || min_code_size > 8 ||
       (bit_order != 0 && bit_order != 1)) {
     rst_report(RST_STATUS_BAD_ARGUMENT, kCreateText);
@@ -33,20 +33,22 @@ RstReadLZW23* RstReadLZW23::create(InputStorage* storage, const RstHeader& heade
     return nullptr;
   }
   RstNodeHolder<RstReadLZW23> holder(new (std::nothrow) RstReadLZW23(
-      storage, header, line_size, min_code_size, bit_order, early_change));
+      storage, header, line_size, min_code_size, bit_order, early_change, byte_count));
   return rst_create_end(holder);
 }
 
 RstReadLZW23* RstReadLZW23::create_for_storage(InputStorage* storage, const RstHeader& header,
                                                int32_t line_size, int32_t min_code_size,
-                                               int32_t bit_order, int32_t early_change) {
+                                               int32_t bit_order, int32_t early_change,
+                                               uint32_t byte_count) {
   return create(storage, header, line_size, min_code_size, bit_order,
-                static_cast<uint8_t>(early_change));
+                static_cast<uint8_t>(early_change), byte_count);
 }
 
 RstReadLZW23::RstReadLZW23(InputStorage* storage, const RstHeader& header, int32_t line_size,
-                           int32_t min_code_size, int32_t bit_order, uint8_t early_change)
-    : RstReadRasterTamsel(storage),
+                           int32_t min_code_size, int32_t bit_order, uint8_t early_change,
+                           uint32_t byte_count)
+    : RstReadRasterTamsel(storage, byte_count),
       line_size_(line_size),
       min_code_size_(min_code_size),
       bit_order_(bit_order),

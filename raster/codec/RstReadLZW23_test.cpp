@@ -137,4 +137,44 @@ TEST(RstReadLZW23, ShortDataGivesZeroLinesWithWarnings) {
   EXPECT_GE(warnings, 4u);
 }
 
+TEST(RstReadLZW23, ByteCountEndsStripWithoutEndCode) {
+  // A strip of four lines whose end code is missing, followed in the file by
+  // a whole second strip: the byte count keeps the decoder out of it.
+  Bytes pixels(10 * 8);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7 + 3);
+  LZWTestOptions o;
+  o.tiff = true;
+  o.lsb_first = false;
+  o.end_code = false;
+  Bytes file = lzw_test_encode(Bytes(pixels.begin(), pixels.begin() + 40), o).bytes;
+  const uint32_t first = static_cast<uint32_t>(file.size());
+  o.end_code = true;
+  const Bytes second = lzw_test_encode(Bytes(pixels.begin() + 40, pixels.end()), o).bytes;
+  file.insert(file.end(), second.begin(), second.end());
+  const RstHeader header(10, 8, 8, 1, RstEncodeType::kTIFFLZW, RstColorType::gray());
+  struct Case {
+    const char* name;
+    uint32_t byte_count;
+    bool tail_zero;
+  } cases[] = {
+      {"the strip's byte count", first, true},
+      {"a count past the storage's end is cut there", 1u << 30, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteArrayInputStorage storage(file.data(), int64_t(file.size()));
+    RstTestReportScope reports;
+    std::unique_ptr<RstRead, RstEnd> node(
+        RstReadLZW23::create_for_storage(&storage, header, 10, 8, 0, 1, c.byte_count));
+    ASSERT_NE(node, nullptr);
+    const auto lines = rst_test_read_all(node.get());
+    ASSERT_EQ(lines.size(), 8u);
+    for (uint32_t y = 0; y < 4; ++y)
+      EXPECT_EQ(lines[y], Bytes(pixels.begin() + 10 * y, pixels.begin() + 10 * y + 10));
+    bool zero = true;
+    for (uint32_t y = 4; y < 8; ++y) zero = zero && lines[y] == Bytes(10, 0);
+    EXPECT_EQ(zero, c.tail_zero);
+  }
+}
+
 }  // namespace

@@ -8,15 +8,16 @@
 
 namespace {
 
-int64_t bytes_to_end(InputStorage* storage) {
+int64_t window_length(InputStorage* storage, int64_t length) {
   if (!storage) return 0;
-  return std::max<int64_t>(storage->size() - storage->tell(), 0);
+  const int64_t to_end = std::max<int64_t>(storage->size() - storage->tell(), 0);
+  return length > 0 ? std::min(length, to_end) : to_end;
 }
 
 }  // namespace
 
-RstReadRasterTamsel::RstReadRasterTamsel(InputStorage* storage)
-    : window_(storage, bytes_to_end(storage)) {}
+RstReadRasterTamsel::RstReadRasterTamsel(InputStorage* storage, int64_t length)
+    : window_(storage, window_length(storage, length)) {}
 
 RstReadRasterTamsel::~RstReadRasterTamsel() {
   if (stream_) stream_->close(stream_);

@@ -1,9 +1,9 @@
 // Reader node over a decoder codec object fed from a storage. It owns a
 // window on the storage, from the storage's position at construction to its
-// end (the storage itself stays the caller's), and an input stream over the
-// window, made at the first init. A subclass makes the decoder over the
-// stream (GIF, LZW, JPEG). init runs at initiation and at every reset: the
-// stream goes back to the start of the window and a new decoder is made.
+// end or over a given number of bytes (the storage itself stays the caller's), and an input stream
+// over the window, made at the first init. A subclass makes the decoder over the stream (GIF, LZW,
+// JPEG). init runs at initiation and at every reset: the stream goes back to the start of the
+// window and a new decoder is made.
 //
 // The node keeps the height of the decoder's header: from the line on which
 // the decoder fails, every read reports the failure with its sign reversed
@@ -28,8 +28,10 @@ class RstReadRasterTamsel : public RstReadTamsel {
   void reset() override { init(); }
 
  protected:
-  // Takes the window at once; makes neither stream nor decoder.
-  explicit RstReadRasterTamsel(InputStorage* storage);
+  // Takes the window at once: `length` bytes when it is positive, cut at the
+  // storage's end, else all the bytes to the end. Makes neither stream nor
+  // decoder.
+  explicit RstReadRasterTamsel(InputStorage* storage, int64_t length = 0);
   // Closes the stream, then the window goes; RstReadTamsel destroys the
   // decoder last.
   ~RstReadRasterTamsel() override;

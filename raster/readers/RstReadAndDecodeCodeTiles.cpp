@@ -7,13 +7,13 @@
 #include "raster/codec/RstDecodeCCITTBWToRLE.h"
 #include "raster/codec/RstRLELine.h"
 #include "raster/codec/RstReadLZW23.h"
+#include "raster/codec/RstReadRaw.h"
 #include "raster/codec/RstUnPackBits.h"
 #include "raster/core/RstCreateEnd.h"
 #include "raster/core/RstNodeHolder.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
 #include "raster/readers/RstReadCode.h"
-#include "raster/codec/RstReadRaw.h"
 
 namespace {
 constexpr const char* kCreateText = "RstReadAndDecodeCodeTiles::create()";
@@ -117,9 +117,10 @@ RstRead* RstReadAndDecodeCodeTiles::decoder(const RstHeader& tile, uint32_t byte
   }
   if (type == RstEncodeType::kTIFFLZW) {
     // TIFF LZW: minimum code size 8, codes most significant bit first, early
-    // change. The decoder stops at the strip's end code.
-    return RstReadLZW23::create_for_storage(storage_, tile,
-                                            static_cast<int32_t>(tile.raw_line_bytes()), 8, 0, 1);
+    // change. The decoder stops at the strip's end code, or at the strip's
+    // last byte when the end code is missing.
+    return RstReadLZW23::create_for_storage(
+        storage_, tile, static_cast<int32_t>(tile.raw_line_bytes()), 8, 0, 1, byte_count);
   }
   // The coded bytes of the record; a count of 0 reads to the end of the data.
   RstNodeHolder<RstRead> code(byte_count != 0

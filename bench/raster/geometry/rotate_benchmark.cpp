@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/raster/BenchPhotoPage.h"
+#include "bench/raster/PhotoPage.h"
 #include "bench/raster/codec/CcittBenchPages.h"
 #include "raster/codec/RstEncodeRLE.h"
 #include "raster/codec/RstRLELine.h"
@@ -43,6 +43,22 @@ struct BenchPage {
   const Rows* rows;
 };
 
+// The photograph-like page as rows: RGB as it is, or grey as its luma.
+Rows photo_rows(const bench_pages::RgbPage& photo, uint32_t samples) {
+  Rows rows(photo.height, std::vector<uint8_t>(size_t{photo.width} * samples));
+  for (uint32_t y = 0; y < photo.height; ++y) {
+    const uint8_t* in = photo.row(y);
+    uint8_t* out = rows[y].data();
+    if (samples == 3) {
+      std::memcpy(out, in, size_t{photo.width} * 3);
+      continue;
+    }
+    for (uint32_t x = 0; x < photo.width; ++x, in += 3)
+      out[x] = static_cast<uint8_t>((77 * in[0] + 150 * in[1] + 29 * in[2] + 128) >> 8);
+  }
+  return rows;
+}
+
 const BenchPage& bench_page(int kind) {
   static std::unique_ptr<BenchPage> pages[4];
   static std::unique_ptr<Rows> pictures[2];
@@ -53,10 +69,11 @@ const BenchPage& bench_page(int kind) {
           RstHeader(p.width, p.height, 1, 1, RstEncodeType::kRaw, RstColorType::gray_reverse()),
           &p.rows});
     } else {
-      const uint32_t w = static_cast<uint32_t>(210.0 / 25.4 * 300);
-      const uint32_t h = static_cast<uint32_t>(297.0 / 25.4 * 300);
+      const bench_pages::RgbPage& photo = bench_pages::photo_page(300);
+      const uint32_t w = photo.width;
+      const uint32_t h = photo.height;
       const uint32_t samples = kind == kGrey ? 1 : 3;
-      pictures[kind - kGrey] = std::make_unique<Rows>(bench_photo::rows(w, h, samples));
+      pictures[kind - kGrey] = std::make_unique<Rows>(photo_rows(photo, samples));
       pages[kind] = std::make_unique<BenchPage>(
           BenchPage{RstHeader(w, h, 8, samples, RstEncodeType::kRaw,
                               samples == 1 ? RstColorType::gray() : RstColorType::rgb()),

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench/raster/BenchPhotoPage.h"
+#include "bench/raster/PhotoPage.h"
 #include "raster/codec/LiranoStream.h"
 #include "raster/codec/TamselObject.h"
 #include "raster/core/ByteArrayInputStorage.h"
@@ -28,8 +28,7 @@ const std::vector<uint8_t>& stream(int kind) {
   static std::vector<uint8_t> streams[3];
   std::vector<uint8_t>& out = streams[kind];
   if (!out.empty()) return out;
-  static const bench_photo::Rows rows =
-      bench_photo::rows(bench_photo::kA4Width300, bench_photo::kA4Height300, 3);
+  const bench_pages::RgbPage& page = bench_pages::photo_page(300);
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -37,8 +36,8 @@ const std::vector<uint8_t>& stream(int kind) {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = bench_photo::kA4Width300;
-  c.image_height = bench_photo::kA4Height300;
+  c.image_width = page.width;
+  c.image_height = page.height;
   c.input_components = 3;
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
@@ -48,8 +47,8 @@ const std::vector<uint8_t>& stream(int kind) {
   c.comp_info[0].v_samp_factor = h;
   if (kind == kProgressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
-  for (const auto& row : rows) {
-    JSAMPROW r = const_cast<JSAMPROW>(row.data());
+  for (uint32_t y = 0; y < page.height; ++y) {
+    JSAMPROW r = const_cast<JSAMPROW>(page.row(y));
     jpeg_write_scanlines(&c, &r, 1);
   }
   jpeg_finish_compress(&c);
