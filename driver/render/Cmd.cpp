@@ -262,8 +262,8 @@ class ShiftedSource {
   ShiftedSource(const BYTE* source, LONGLONG bytes, LONGLONG d)
       : source_(source),
         bytes_(bytes),
-        k0_(d >= 0 ? d / 8 : -((7 - d) / 8)),
-        shift_(static_cast<int>(d - 8 * k0_)) {}
+        k0_(d >> 3),  // floor(d / 8): the shift of a negative value is arithmetic
+        shift_(static_cast<int>(d & 7)) {}
   BYTE operator()(LONG i) const {
     const LONGLONG k = k0_ + i;
     const unsigned hi = at(k);

@@ -1,14 +1,19 @@
-// The PDF core's document structure over outside bytes: each input is written
-// to a file, opened, read for its information and page list, and closed.
-// Every page record is touched, and pdfClose must always return 0.
+// The PDF core over outside bytes: each input is written to a file, opened,
+// read for its information and page list, and each page (up to a bound) is
+// run through the content interpreter into its page object table, whose
+// nodes are read back. Every call that fails must leave pdfClose returning 0.
 #include <cstdlib>
 #include <string>
 
 #include "fuzz/FuzzFile.h"
 #include "raster/mrc/pdf/PdfCore.h"
 #include "raster/mrc/pdf/PdfDocument.h"
+#include "raster/mrc/pdf/PdfPageTable.h"
 
 namespace {
+
+// Pages run per input; later pages of a long page list add nothing new.
+constexpr int32_t kMaxPages = 8;
 
 // Reads what a caller reads of each page; a bad record shows under ASan.
 void touch_pages(void* context) {
@@ -29,15 +34,41 @@ void touch_pages(void* context) {
   }
 }
 
+// Walks a page table as the front end does: a header, records, and an end
+// node whose count matches.
+void touch_table(const PdfTableNode* head) {
+  if (head == nullptr || head->header.x_resolution != kPdfTableResolution) abort();
+  if (head->header.width <= 0 || head->header.height <= 0) abort();
+  int32_t records = 0;
+  volatile int64_t sink = 0;
+  for (const PdfTableNode* node = head->next; node != nullptr; node = node->next) {
+    if (node->next == nullptr) {
+      if (node->end.marker != kPdfTableEndMarker || node->end.count != records + 1) abort();
+      return;
+    }
+    const PdfImageRecord& r = node->record;
+    if (r.data_width <= 0 || r.data_height <= 0 || r.data_offset < 0 || r.data_size < 0) abort();
+    sink = sink + r.type + r.compression + r.colour + r.e + r.f;
+    ++records;
+  }
+  abort();  // no end node
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (pdfOpen(fuzz_write_file("pdf_document", data, size).c_str()) == 0) {
     pdfDoc()->decoded_limit = 4 << 20;
+    pdfDoc()->page_token_limit = 1 << 16;
     PdfDocInfo info{};
     if (pdfGetInfo(&info) == 0) {
       if (info.page_count < 0) abort();
       if (pdfGuarded(touch_pages, &info) != 0) abort();
+      for (int32_t n = 1; n <= info.page_count && n <= kMaxPages; ++n) {
+        void* table = nullptr;
+        if (pdfGetPage(n, &table) != 0) break;  // only pdfClose may follow
+        touch_table(static_cast<const PdfTableNode*>(table));
+      }
     }
   }
   if (pdfClose() != 0) abort();

@@ -1,6 +1,7 @@
 #include "raster/codec/RstLZWDecoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -11,44 +12,70 @@ namespace {
 constexpr uint32_t kTableSize = 4096;  // 12-bit codes
 constexpr uint32_t kMaxWidth = 12;
 constexpr uint32_t kNoCode = 0xFFFF;
+constexpr uint32_t kNoGrowth = 0xFFFFFFFF;
 // Bytes asked of a TIFF stream at a time; GIF sub-blocks hold at most 255.
 constexpr uint32_t kBlockBytes = 4096;
-// The longest string: every table entry chained, plus the first byte of the
-// string-plus-first-byte case.
-constexpr uint32_t kStackBytes = kTableSize + 1;
+// Decoded bytes kept behind the newest one: a table string whose last
+// occurrence lies within them is copied from there instead of walked back
+// through the table a byte at a time. At least the longest string, so the
+// previous code's string is always there.
+constexpr uint32_t kWindow = 32768;
+// Decoded bytes made ahead of the reader at most.
+constexpr uint32_t kAhead = 32768;
+// Room for one more string past the bytes made ahead, and slack for the
+// 16-byte copies of short strings.
+constexpr uint32_t kCopySlack = 16;
+constexpr uint32_t kHistoryBytes = kWindow + kAhead + kTableSize + 2 * kCopySlack;
+constexpr uint32_t kLiteralRoom = 256 + kCopySlack;
 
-struct LZWDecoder {
-  TamselObject head;  // upstream: the LiranoStream, not owned
-  TamselImageHeader header;
-  int32_t variant;
-  uint32_t bytes_per_line;
-  // Byte source.
-  uint32_t block_count;
-  uint32_t block_pos;
-  bool sub_blocks;   // GIF data sub-blocks
-  bool source_done;  // no further bytes will come
-  // Bit reader.
-  bool lsb_first;
-  uint32_t bit_count;
-  uint64_t bits;
-  // Code state.
-  uint32_t initial_width;
-  uint32_t width;
-  uint32_t clear_code;
-  uint32_t end_code;
-  uint32_t previous;
-  uint32_t first_byte;
-  uint32_t next_free;
-  uint32_t growth_point;
-  bool finished;  // the data has ended: every later step gives nothing
-  // Pending output: stack[stack_top, kStackBytes), in output order.
-  uint32_t stack_top;
-  uint8_t stack[kStackBytes];
-  uint8_t block[kBlockBytes];
-  uint16_t prefix[kTableSize];
-  uint16_t length[kTableSize];  // bytes of each entry's string
-  uint8_t suffix[kTableSize];
+// A table entry: its string is the prefix entry's string and the suffix
+// byte; `at` is the output position where the string last started.
+struct Entry {
+  uint64_t at;
+  uint16_t prefix;
+  uint16_t length;
+  uint8_t suffix;
 };
+
+// The decoder's state. Scalars start set here; the tables and buffers are
+// left unset (they are large and made per strip) and are only read where
+// they have been written.
+struct LZWDecoder {
+  TamselObject head{};  // upstream: the LiranoStream, not owned
+  TamselImageHeader header{};
+  int32_t variant = 0;
+  uint32_t bytes_per_line = 0;
+  // Byte source.
+  uint32_t block_count = 0;
+  uint32_t block_pos = 0;
+  bool sub_blocks = false;   // GIF data sub-blocks
+  bool source_done = false;  // no further bytes will come
+  // Bit reader.
+  bool lsb_first = false;
+  uint32_t bit_count = 0;
+  uint64_t bits = 0;
+  // Code state.
+  uint32_t initial_width = 0;
+  uint32_t width = 0;
+  uint32_t clear_code = 0;
+  uint32_t previous = kNoCode;
+  uint64_t previous_at = 0;  // where the previous code's string starts
+  uint32_t next_free = 0;
+  uint32_t growth_point = 0;  // kNoGrowth once the width is 12
+  bool finished = false;      // the data has ended: nothing more is decoded
+  // Decoded bytes: history[0, made) is the output from position `base` on;
+  // history[handed, made) is not yet handed out.
+  uint64_t base = 0;
+  uint32_t made = 0;
+  uint32_t handed = 0;
+  uint8_t block[kBlockBytes];
+  Entry table[kTableSize];
+  // The literal row (byte i at i, then slack for 16-byte reads), and the
+  // history from kLiteralRoom on.
+  uint8_t bytes[kLiteralRoom + kHistoryBytes];
+};
+
+uint8_t* history_of(LZWDecoder* d) { return d->bytes + kLiteralRoom; }
 
 LZWDecoder* self(TamselObject* object) { return reinterpret_cast<LZWDecoder*>(object); }
 LiranoStream* stream_of(LZWDecoder* d) { return static_cast<LiranoStream*>(d->head.upstream); }
@@ -72,54 +99,10 @@ bool refill(LZWDecoder* d) {
   return d->block_count > 0;
 }
 
-inline int next_byte(LZWDecoder* d) {
-  if (d->block_pos < d->block_count || refill(d)) return d->block[d->block_pos++];
-  return -1;
-}
-
-// Takes whole bytes of the current block into the bit buffer while they fit.
-inline void fill_bits(LZWDecoder* d) {
-  if (d->lsb_first) {
-    while (d->bit_count <= 56 && d->block_pos < d->block_count) {
-      d->bits |= uint64_t(d->block[d->block_pos++]) << d->bit_count;
-      d->bit_count += 8;
-    }
-  } else {
-    while (d->bit_count <= 56 && d->block_pos < d->block_count) {
-      d->bits = (d->bits << 8) | d->block[d->block_pos++];
-      d->bit_count += 8;
-    }
-  }
-}
-
-// The next code of `width` bits, or -1 at the end of the data.
-inline int32_t read_code(LZWDecoder* d) {
-  const uint32_t n = d->width;
-  const uint32_t mask = (1u << n) - 1;
-  if (d->bit_count < n) fill_bits(d);
-  if (d->lsb_first) {
-    while (d->bit_count < n) {
-      const int b = next_byte(d);
-      if (b < 0) return -1;
-      d->bits |= uint64_t(b) << d->bit_count;
-      d->bit_count += 8;
-    }
-    const auto code = static_cast<int32_t>(d->bits & mask);
-    d->bits >>= n;
-    d->bit_count -= n;
-    return code;
-  }
-  while (d->bit_count < n) {
-    const int b = next_byte(d);
-    if (b < 0) return -1;
-    d->bits = (d->bits << 8) | uint32_t(b);
-    d->bit_count += 8;
-  }
-  d->bit_count -= n;
-  return static_cast<int32_t>((d->bits >> d->bit_count) & mask);
-}
-
+// The next free code at which the code width grows past `width`; never
+// past 12 bits.
 uint32_t growth_for(const LZWDecoder* d, uint32_t width) {
+  if (width >= kMaxWidth) return kNoGrowth;
   return (1u << width) - (d->variant == kLZWVariantTIFF ? 1u : 0u);
 }
 
@@ -130,89 +113,212 @@ void reset_table(LZWDecoder* d) {
   d->growth_point = growth_for(d, d->width);
 }
 
-int64_t finish(LZWDecoder* d) {
-  d->finished = true;
-  return -1;
+// Moves the window and the bytes not yet handed out to the front of the
+// history when one more string might not fit behind them.
+void make_room(LZWDecoder* d) {
+  if (d->made + kTableSize + kCopySlack <= kHistoryBytes) return;
+  const uint32_t keep_from = std::min(d->handed, d->made - kWindow);
+  std::memmove(history_of(d), history_of(d) + keep_from, d->made - keep_from);
+  d->base += keep_from;
+  d->made -= keep_from;
+  d->handed -= keep_from;
 }
 
-// Decodes one code. Its string is written at `out` when it fits in `room`
-// bytes (the length is returned); otherwise, or when `out` is null, it goes
-// onto the stack, which is empty, and 0 is returned. -1 when the data has
-// ended.
-int64_t step(LZWDecoder* d, uint8_t* out, uint64_t room) {
-  if (d->finished) return -1;
-  int32_t code = read_code(d);
-  while (code == static_cast<int32_t>(d->clear_code)) {
-    reset_table(d);
-    code = read_code(d);
+// Copies `n` bytes from `from` to `to`, which starts at or after from + n
+// (an earlier occurrence of the string): short strings in 16-byte steps,
+// each read before it is written, which may run up to 15 bytes past both.
+inline void copy_string(uint8_t* to, const uint8_t* from, uint32_t n) {
+  if (n > 64) {
+    std::memcpy(to, from, n);
+    return;
   }
-  if (code < 0 || code == static_cast<int32_t>(d->end_code)) return finish(d);
-  const auto c = static_cast<uint32_t>(code);
-  uint32_t walk = c;
-  uint32_t length;
-  if (d->previous == kNoCode) {
-    // The first code after a clear must be a literal: nothing else is in
-    // the table yet.
-    if (c >= d->clear_code) return finish(d);
-    length = 1;
-  } else if (c < d->next_free) {
-    length = d->length[c];
-  } else if (c == d->next_free) {
-    length = d->length[d->previous] + 1u;
-  } else {
-    return finish(d);
+  for (uint32_t i = 0; i < n; i += 16) {
+    uint8_t step[16];
+    std::memcpy(step, from + i, 16);
+    std::memcpy(to + i, step, 16);
   }
-  const bool direct = out && length <= room;
-  uint8_t* top = direct ? out + length : d->stack + kStackBytes;
-  if (c == d->next_free && d->previous != kNoCode) {
-    // The string of the previous code plus its first byte.
-    *--top = static_cast<uint8_t>(d->first_byte);
-    walk = d->previous;
-  }
-  // Every entry's prefix is below the entry, so the walk ends within the table.
-  while (walk > d->clear_code) {
-    *--top = d->suffix[walk];
-    walk = d->prefix[walk];
-  }
-  *--top = d->suffix[walk];
-  d->first_byte = d->suffix[walk];
-  if (d->previous == kNoCode) {
-    // Nothing to add after a clear.
-  } else if (d->next_free < kTableSize) {
-    d->prefix[d->next_free] = static_cast<uint16_t>(d->previous);
-    d->suffix[d->next_free] = static_cast<uint8_t>(d->first_byte);
-    d->length[d->next_free] = static_cast<uint16_t>(d->length[d->previous] + 1u);
-    ++d->next_free;
-    if (d->next_free == d->growth_point && d->next_free != kTableSize && d->width < kMaxWidth) {
-      ++d->width;
-      d->growth_point = growth_for(d, d->width);
+}
+
+// Decodes codes into the history until `want` bytes wait to be handed out,
+// kAhead at most, or the data ends (finished is set then). The bit buffer
+// and the code state stay in locals; bytes come from the current block, and
+// the stream is asked for the next one only when it runs out.
+template <bool LsbFirst>
+void decode(LZWDecoder* d, uint32_t want) {
+  uint64_t bits = d->bits;
+  uint32_t count = d->bit_count;
+  uint32_t width = d->width;
+  uint32_t previous = d->previous;
+  uint64_t previous_at = d->previous_at;
+  uint32_t next_free = d->next_free;
+  uint32_t growth = d->growth_point;
+  uint32_t made = d->made;
+  uint64_t base = d->base;
+  uint32_t stop = d->handed + std::min(want, kAhead);
+  const uint32_t clear_code = d->clear_code;
+  Entry* const table = d->table;
+  uint8_t* const history = history_of(d);
+  while (made < stop) {
+    if (made + kTableSize + kCopySlack > kHistoryBytes) {
+      d->made = made;
+      const uint32_t handed = d->handed;
+      make_room(d);
+      made = d->made;
+      base = d->base;
+      // The stop moves with the bytes not yet handed out.
+      stop = d->handed + (stop - handed);
     }
-  } else if (d->variant == kLZWVariantTIFF) {
-    // A TIFF encoder clears before the table fills.
-    return finish(d);
+    // The next code: whole bytes of the block into the bit buffer, a new
+    // block when this one is used up.
+    if (count < width) {
+      // Six or seven bytes at once while the block has eight left.
+      if (d->block_count - d->block_pos >= 8 && std::endian::native == std::endian::little) {
+        uint64_t word;
+        std::memcpy(&word, d->block + d->block_pos, 8);
+        const uint32_t k = (63 - count) >> 3;
+        if constexpr (LsbFirst) {
+          bits |= (word & ((uint64_t{1} << (8 * k)) - 1)) << count;
+        } else {
+          bits = (bits << (8 * k)) | (__builtin_bswap64(word) >> (64 - 8 * k));
+        }
+        count += 8 * k;
+        d->block_pos += k;
+      }
+      while (count < width) {
+        if (d->block_pos == d->block_count && !refill(d)) break;
+        const uint8_t* in = d->block + d->block_pos;
+        const uint32_t k = std::min((63 - count) >> 3, d->block_count - d->block_pos);
+        for (uint32_t i = 0; i < k; ++i) {
+          if constexpr (LsbFirst) {
+            bits |= uint64_t(in[i]) << count;
+          } else {
+            bits = (bits << 8) | in[i];
+          }
+          count += 8;
+        }
+        d->block_pos += k;
+      }
+      if (count < width) {
+        d->finished = true;
+        break;
+      }
+    }
+    uint32_t code;
+    if constexpr (LsbFirst) {
+      code = static_cast<uint32_t>(bits) & ((1u << width) - 1);
+      bits >>= width;
+    } else {
+      code = static_cast<uint32_t>(bits >> (count - width)) & ((1u << width) - 1);
+    }
+    count -= width;
+    uint8_t* const out = history + made;
+    const uint64_t here = base + made;
+    uint32_t length;
+    uint8_t first;
+    if (code < next_free && code - clear_code >= 2 && previous != kNoCode) {
+      // A literal or a table string, one path for both so that their mix
+      // costs no mispredicted branch: a literal's byte is read from the
+      // literal row ahead of the history, a string from its last occurrence
+      // in the history. Literal entries have `at` at its largest, so they
+      // never count as older than the window.
+      const Entry& e = table[code];
+      length = e.length;
+      if (e.at >= base) {
+        const uint64_t in_history = kLiteralRoom + (e.at - base);
+        const uint64_t literal = uint64_t{code} < clear_code ? ~uint64_t{0} : 0;
+        const uint64_t offset = (literal & code) | (~literal & in_history);
+        copy_string(out, d->bytes + offset, length);
+        first = out[0];
+      } else {
+        // Older than the window: walk the table. Every entry's prefix is
+        // below the entry, so the walk ends within it.
+        uint8_t* top = out + length;
+        uint32_t walk = code;
+        while (walk > clear_code) {
+          *--top = table[walk].suffix;
+          walk = table[walk].prefix;
+        }
+        first = table[walk].suffix;
+        *--top = first;
+      }
+    } else if (code == clear_code) {
+      reset_table(d);
+      width = d->width;
+      previous = kNoCode;
+      next_free = d->next_free;
+      growth = d->growth_point;
+      continue;
+    } else if (previous == kNoCode) {
+      // The first code after a clear must be a literal: nothing else is in
+      // the table yet. It adds no entry.
+      if (code >= clear_code) {
+        d->finished = true;
+        break;
+      }
+      out[0] = static_cast<uint8_t>(code);
+      previous = code;
+      previous_at = here;
+      made += 1;
+      continue;
+    } else if (code == next_free) {
+      // The next free code: the previous string plus its own first byte.
+      // The previous string always lies within the window.
+      const uint32_t previous_length = table[previous].length;
+      length = previous_length + 1;
+      const uint8_t* from = history + (previous_at - base);
+      first = from[0];
+      copy_string(out, from, previous_length);
+      out[previous_length] = first;
+    } else {
+      // The end code, or a code past the table.
+      d->finished = true;
+      break;
+    }
+    if (next_free < kTableSize) {
+      Entry& e = table[next_free];
+      e.at = previous_at;
+      e.prefix = static_cast<uint16_t>(previous);
+      e.length = static_cast<uint16_t>(table[previous].length + 1);
+      e.suffix = first;
+      if (++next_free == growth) growth = growth_for(d, ++width);
+    } else if (d->variant == kLZWVariantTIFF) {
+      // A TIFF encoder clears before the table fills: the code's string is
+      // not taken. GIF: a full table stays frozen until a clear code comes.
+      d->finished = true;
+      break;
+    }
+    previous = code;
+    previous_at = here;
+    made += length;
   }
-  // GIF: a full table stays frozen until a clear code comes.
-  d->previous = c;
-  if (direct) return length;
-  d->stack_top = kStackBytes - length;
-  return 0;
+  d->bits = bits;
+  d->bit_count = count;
+  d->width = width;
+  d->previous = previous;
+  d->previous_at = previous_at;
+  d->next_free = next_free;
+  d->growth_point = growth;
+  d->made = made;
 }
 
 // Moves up to n decoded bytes to `out` (dropped when null); the count moved.
 uint64_t take(LZWDecoder* d, uint8_t* out, uint64_t n) {
   uint64_t moved = 0;
   while (moved < n) {
-    const uint32_t pending = kStackBytes - d->stack_top;
-    if (pending != 0) {
-      const auto k = static_cast<uint32_t>(std::min<uint64_t>(pending, n - moved));
-      if (out) std::memcpy(out + moved, d->stack + d->stack_top, k);
-      d->stack_top += k;
-      moved += k;
-      continue;
+    if (d->made == d->handed) {
+      if (d->finished) break;
+      const uint64_t left = n - moved;
+      if (d->lsb_first) {
+        decode<true>(d, static_cast<uint32_t>(std::min<uint64_t>(left, kAhead)));
+      } else {
+        decode<false>(d, static_cast<uint32_t>(std::min<uint64_t>(left, kAhead)));
+      }
+      if (d->made == d->handed) break;
     }
-    const int64_t written = step(d, out ? out + moved : nullptr, n - moved);
-    if (written < 0) break;
-    moved += uint64_t(written);
+    const auto k = static_cast<uint32_t>(std::min<uint64_t>(d->made - d->handed, n - moved));
+    if (out) std::memcpy(out + moved, history_of(d) + d->handed, k);
+    d->handed += k;
+    moved += k;
   }
   return moved;
 }
@@ -255,7 +361,7 @@ TamselObject* rstCreateLZWDecoder(LiranoStream* stream, int32_t first_line, int3
   const uint64_t skip = uint64_t(first) * uint64_t(bytes_per_line);
   if (skip > kLZWMaxSkipBytes) return error_object(kTamselNoMemory);
 
-  LZWDecoder* d = new (std::nothrow) LZWDecoder();
+  LZWDecoder* d = new (std::nothrow) LZWDecoder;
   if (!d) return error_object(kTamselNoMemory);
   d->head.upstream = stream;
   d->header = header;
@@ -266,15 +372,16 @@ TamselObject* rstCreateLZWDecoder(LiranoStream* stream, int32_t first_line, int3
   d->sub_blocks = variant == kLZWVariantGIF;
   d->lsb_first = lsb_first != 0 || variant == kLZWVariantGIF;
   d->clear_code = 1u << min_code_size;
-  d->end_code = d->clear_code + 1;
   d->initial_width = min_code_size == 1 ? 3 : uint32_t(min_code_size) + 1;
   reset_table(d);
-  d->stack_top = kStackBytes;
   for (uint32_t code = 0; code < d->clear_code; ++code) {
-    d->prefix[code] = 0;
-    d->length[code] = 1;
-    d->suffix[code] = static_cast<uint8_t>(code);
+    d->table[code].at = ~uint64_t{0};
+    d->table[code].prefix = 0;
+    d->table[code].length = 1;
+    d->table[code].suffix = static_cast<uint8_t>(code);
+    d->bytes[code] = static_cast<uint8_t>(code);
   }
+  std::memset(d->bytes + d->clear_code, 0, kLiteralRoom - d->clear_code);
   d->head.status = kTamselReady;
   d->head.header = &lzw_header;
   d->head.line = &lzw_line;

@@ -11,9 +11,11 @@
 //                     a full table without a clear code ends the data.
 //
 // Coded bytes are taken from the stream in blocks (TIFF) or whole sub-blocks
-// (GIF), never one call a byte. Strings are expanded into a fixed stack as
-// long as the longest string the 4096-entry table can hold, so a line may
-// end in the middle of a string and the next line continues it.
+// (GIF), never one call a byte. Codes are decoded ahead into a bounded
+// history of the output (about 70 KB), from which lines are handed out, so a
+// line may end in the middle of a string and the next line continues it. A
+// table string whose last occurrence is still in the history is copied from
+// there; an older one is walked back through the table.
 #pragma once
 
 #include <cstdint>

@@ -149,6 +149,52 @@ TEST(RstLZWDecoder, EdgeCasesOfBothFlavours) {
   }
 }
 
+// A block of noise, a long run, the same block again, and so on: the block's
+// strings come back after more decoded bytes than the decoder keeps behind
+// it, so they are rebuilt from the table rather than copied.
+Bytes far_repeats(size_t n) {
+  std::mt19937 rng(3);
+  Bytes block(300);
+  for (uint8_t& b : block) b = uint8_t(rng());
+  Bytes out;
+  while (out.size() < n) {
+    out.insert(out.end(), block.begin(), block.end());
+    out.insert(out.end(), 50000, uint8_t(rng()));
+  }
+  out.resize(n);
+  return out;
+}
+
+TEST(RstLZWDecoder, LongDataInAnyLineSize) {
+  LZWTestOptions gif;
+  LZWTestOptions tiff;
+  tiff.tiff = true;
+  tiff.lsb_first = false;
+  struct Case {
+    const char* name;
+    Bytes data;
+    int32_t line_bytes;
+  } cases[] = {
+      {"strings older than the kept bytes", far_repeats(160000), 1000},
+      {"lines longer than the bytes decoded ahead", sample_data(210000, 5, 4), 70000},
+      {"one-byte lines", sample_data(40000, 9, 3), 1},
+      {"lines of an odd size over long runs", sample_data(120000, 11, 2), 4099},
+  };
+  for (const Case& c : cases) {
+    for (const LZWTestOptions& o : {gif, tiff}) {
+      SCOPED_TRACE(std::string(c.name) + (o.tiff ? " (TIFF)" : " (GIF)"));
+      const LZWTestCode code = lzw_test_encode(c.data, o);
+      const Bytes coded = o.tiff ? code.bytes : lzw_test_sub_blocks(code.bytes, 255);
+      const int32_t lines = int32_t(c.data.size() / size_t(c.line_bytes));
+      const Decoded d = decode(coded, o, c.line_bytes, lines);
+      ASSERT_EQ(d.create_status, 1);
+      EXPECT_EQ(d.bytes, Bytes(c.data.begin(), c.data.begin() + d.bytes.size()));
+      EXPECT_EQ(d.bytes.size(), size_t(lines) * size_t(c.line_bytes));
+      for (int32_t r : d.results) ASSERT_EQ(r, 1);
+    }
+  }
+}
+
 TEST(RstLZWDecoder, CutDataGivesExactBytesThenZerosAndMinusThree) {
   const Bytes data = sample_data(2000, 3, 8);
   LZWTestOptions tiff;

@@ -31,6 +31,9 @@ class RstRingBuffer {
   // call slides it down one line. False when an input line could not be read
   // or the buffer has no lines (its construction failed).
   virtual bool advance() = 0;
+  // Forgets the lines read: the next advance() fills the window from the
+  // input's next line, which the caller has set back to the first (reset).
+  void restart() { lines_read_ = 0; }
 
   // False when construction failed; such a buffer has no lines.
   bool valid() const { return lines_ != nullptr; }

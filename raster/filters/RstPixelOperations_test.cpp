@@ -179,9 +179,8 @@ TEST(ByteOperations, AndAndOrAtAnOffset) {
   const RstHeader b(2, 1, 8, 1, 0, RstColorType::gray());
   for (Op op : {Op::kAnd, Op::kOr}) {
     RstRead* node = create(
-        op,
-        {lines_source(a, {{0xF0, 0xF0, 0xF0, 0xF0, 0xF0}}), lines_source(b, {{0x3C, 0x0F}})},
-        2, 0);
+        op, {lines_source(a, {{0xF0, 0xF0, 0xF0, 0xF0, 0xF0}}), lines_source(b, {{0x3C, 0x0F}})}, 2,
+        0);
     ASSERT_NE(node, nullptr);
     const Bytes expected =
         op == Op::kAnd ? Bytes{0xF0, 0xF0, 0x30, 0x00, 0xF0} : Bytes{0xF0, 0xF0, 0xFC, 0xFF, 0xF0};

@@ -84,8 +84,19 @@ RstRead* rst_create_operation_form(const std::vector<RstRead*>& inputs, int x, i
   return rst_create_end(make(), guard);
 }
 
+class RstPixelBinaryOperationCommand;
+
 class RstPixelBinaryOperation : public RstCompose {
  public:
+  // The entry point for two arbitrary images: the second placed at the
+  // signed offset (x, y) on the first. When the two rectangles overlap, the
+  // command unifies the inputs and builds its operation; when they do not,
+  // the second input is ended and the first comes back unchanged. A null
+  // input: -2 "RstPixelBinaryOperation::create()". Defined with the
+  // commands in raster_filters, which a caller links.
+  static RstRead* create(RstRead* first, RstRead* second, RstPixelBinaryOperationCommand& command,
+                         int x, int y);
+
   // The first input's header.
   void header(RstHeader& header) override;
   // The first input's, then the second's.

@@ -3,7 +3,8 @@
 // ImageMagick PDFs with JPEG and Group 4 compression, and a 3-page
 // Ghostscript PDF, each also rewritten by qpdf (object streams, QDF,
 // linearized, a page rotated) and given an incremental Info update by
-// exiftool.
+// exiftool. The page object tables of the same files against pdfimages: the
+// list of images and the bytes it extracts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "raster/mrc/pdf/PdfCore.h"
+#include "raster/mrc/pdf/PdfPageTable.h"
 #include "raster/mrc/pdf/testing/PdfTestSupport.h"
 #include "tests/interop/ToolRun.h"
 
@@ -112,8 +114,8 @@ class PdfDocumentInterop : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
-    for (const char* tool :
-         {"pdfinfo", "qpdf", "img2pdf", "exiftool", "cjpeg", "tiffcp", "gs", "convert-im6.q16"}) {
+    for (const char* tool : {"pdfinfo", "pdfimages", "qpdf", "img2pdf", "exiftool", "cjpeg",
+                             "tiffcp", "gs", "convert-im6.q16"}) {
       ASSERT_EQ(run(std::string("command -v ") + tool, dir_->path()).exit_code, 0)
           << tool << " is needed";
     }
@@ -278,6 +280,142 @@ TEST_F(PdfDocumentInterop, EveryTruncationOfARealFileGivesACodeAndCloses) {
       if (n < eof + 5 && file.find("%%EOF") == eof) {
         ASSERT_NE(s.code, 0) << n;
       }
+    }
+  }
+}
+
+// One line of pdfimages -list.
+struct TheirImage {
+  int page = 0;
+  std::string type;
+  int width = 0, height = 0;
+  std::string colour;
+  int components = 0, bits = 0;
+  std::string encoding;
+  double x_ppi = 0, y_ppi = 0;
+};
+
+std::vector<TheirImage> pdfimages_list(const fs::path& file, const fs::path& dir) {
+  std::vector<TheirImage> images;
+  const ToolRun r = run("pdfimages -list " + file.string(), dir);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    TheirImage t;
+    int num = 0;
+    char type[16] = {}, colour[16] = {}, encoding[16] = {};
+    if (std::sscanf(line.c_str(), "%d %d %15s %d %d %15s %d %d %15s %*s %*d %*d %lf %lf", &t.page,
+                    &num, type, &t.width, &t.height, colour, &t.components, &t.bits, encoding,
+                    &t.x_ppi, &t.y_ppi) == 11) {
+      t.type = type;
+      t.colour = colour;
+      t.encoding = encoding;
+      images.push_back(t);
+    }
+  }
+  return images;
+}
+
+// What pdfimages -list says of one of our records.
+std::string encoding_of(const PdfImageRecord& r) {
+  switch (r.compression) {
+    case kPdfCompressionJpeg:
+      return "jpeg";
+    case kPdfCompressionG3:
+    case kPdfCompressionG4:
+      return "ccitt";
+    default:
+      return "image";
+  }
+}
+
+int components_of(const PdfImageRecord& r) { return r.colour == 16 || r.colour == 18 ? 1 : 3; }
+
+bool is_thumbnail(const PdfImageRecord& r) {
+  return r.type == kPdfRecordThumbnail8 || r.type == kPdfRecordThumbnail1;
+}
+
+class PdfPageVariants : public PdfDocumentInterop,
+                        public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PdfPageVariants, RecordsAgreeWithPdfimagesAndHoldTheBytesItExtracts) {
+  for (const fs::path& file : variants_of(GetParam())) {
+    SCOPED_TRACE(file.filename().string());
+    const std::vector<TheirImage> theirs = pdfimages_list(file, dir_->path());
+    ASSERT_FALSE(theirs.empty());
+    const std::vector<PdfPageRun> runs = pdf_run_pages_of_path(file.string());
+    const std::string bytes = read_file(file);
+    size_t next = 0;  // their image
+    for (size_t p = 0; p < runs.size(); ++p) {
+      SCOPED_TRACE(p + 1);
+      const PdfPageRun& page = runs[p];
+      ASSERT_EQ(page.code, 0);
+      EXPECT_EQ(page.close_code, 0);
+      ASSERT_TRUE(page.has_end);
+      EXPECT_EQ(page.end.count, static_cast<int32_t>(page.records.size()) + 1);
+      // pdfimages extracts the page's images in drawing order, as -j and
+      // -ccitt files numbered from 0.
+      const fs::path prefix = dir_->path() / "extract";
+      for (const fs::directory_entry& e : fs::directory_iterator(dir_->path())) {
+        if (e.path().filename().string().rfind("extract-", 0) == 0) fs::remove(e.path());
+      }
+      const ToolRun x = run("pdfimages -j -ccitt -f " + std::to_string(p + 1) + " -l " +
+                                std::to_string(p + 1) + " " + file.string() + " " + prefix.string(),
+                            dir_->path());
+      ASSERT_EQ(x.exit_code, 0) << x.err;
+      int index = 0;
+      for (const PdfImageRecord& r : page.records) {
+        if (is_thumbnail(r)) continue;
+        ASSERT_LT(next, theirs.size());
+        const TheirImage& t = theirs[next++];
+        SCOPED_TRACE(index);
+        EXPECT_EQ(t.page, static_cast<int>(p + 1));
+        EXPECT_EQ(r.data_width, t.width);
+        EXPECT_EQ(r.data_height, t.height);
+        EXPECT_EQ(components_of(r), t.components);
+        EXPECT_EQ(r.type == kPdfRecordImage ? 8 : 1, t.bits);
+        EXPECT_EQ(encoding_of(r), t.encoding);
+        EXPECT_EQ(r.type == kPdfRecordStencil, t.type == "stencil");
+        const double x_ppi = r.data_width * 600.0 / std::hypot(r.a, r.b);
+        const double y_ppi = r.data_height * 600.0 / std::hypot(r.c, r.d);
+        EXPECT_NEAR(x_ppi, t.x_ppi, 1.0);
+        EXPECT_NEAR(y_ppi, t.y_ppi, 1.0);
+        char name[32];
+        std::snprintf(name, sizeof name, "extract-%03d.%s", index++,
+                      r.compression == kPdfCompressionJpeg ? "jpg" : "ccitt");
+        const fs::path extracted = dir_->path() / name;
+        ASSERT_TRUE(fs::exists(extracted)) << name;
+        ASSERT_LE(int64_t{r.data_offset} + r.data_size, static_cast<int64_t>(bytes.size()));
+        EXPECT_TRUE(bytes.compare(static_cast<size_t>(r.data_offset),
+                                  static_cast<size_t>(r.data_size), read_file(extracted)) == 0);
+      }
+    }
+    EXPECT_EQ(next, theirs.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, PdfPageVariants,
+                         ::testing::Values("img2pdf_jpeg", "img2pdf_g4", "magick_jpeg",
+                                           "magick_g4"));
+
+TEST_F(PdfDocumentInterop, PagesWithTextOrVectorDrawingAreRefusedWith20) {
+  const fs::path d = dir_->path();
+  write_file(d / "vector.ps",
+             "%!PS\nnewpath 72 72 moveto 300 400 lineto stroke showpage\n"
+             "72 72 200 100 rectfill showpage\n");
+  ASSERT_EQ(run("cd " + d.string() +
+                    " && gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite "
+                    "-sOutputFile=vector.pdf vector.ps",
+                d)
+                .exit_code,
+            0);
+  for (const fs::path& file : {base("gs_3pages"), d / "vector.pdf"}) {
+    SCOPED_TRACE(file.filename().string());
+    const std::vector<PdfPageRun> runs = pdf_run_pages_of_path(file.string());
+    ASSERT_EQ(static_cast<int>(runs.size()), pdfinfo(file, d).pages);
+    for (const PdfPageRun& r : runs) {
+      EXPECT_EQ(r.code, kPdfUnsupported);
+      EXPECT_EQ(r.close_code, 0);
     }
   }
 }

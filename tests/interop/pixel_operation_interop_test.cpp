@@ -1,15 +1,18 @@
 // Two-input pixel operations and joins against netpbm on the same images:
 // AND, OR and subtraction against pamarith over the rectangle the second
 // image covers (cut out with pamcut and pasted back with pnmpaste), paste
-// against pnmpaste, and the side-by-side and stacking joins against pamcat.
-// PBM tuples are 1 = white to pamarith, so ink AND is its -or, ink OR its
+// against pnmpaste, the pixel commands at signed offsets against the same
+// tools on the part of the second image that lies over the first, and the side-by-side and stacking
+// joins against pamcat. PBM tuples are 1 = white to pamarith, so ink AND is its -or, ink OR its
 // -and, and ink subtraction its -or with the second image inverted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RandomPnm.h"
@@ -20,6 +23,7 @@
 #include "raster/core/testing/RstTestPnm.h"
 #include "raster/core/testing/RstTestSource.h"
 #include "raster/filters/RstPixelAnd.h"
+#include "raster/filters/RstPixelBinaryOperationCommand.h"
 #include "raster/filters/RstPixelOr.h"
 #include "raster/filters/RstPixelSub.h"
 #include "raster/geometry/RstAlignX.h"
@@ -130,6 +134,64 @@ TEST(PixelOperationInterop, GreyAndColourAtOffsetsEqualNetpbm) {
         SCOPED_TRACE(std::string(op_name(op)) + " x " + std::to_string(x));
         const RstTestPnm b = random_image(format, 21, 9, 40 + x);
         expect_same(ours(op, a, b, x, 4), theirs(op, a, b, x, 4, dir));
+      }
+    }
+  }
+}
+
+// netpbm's result with the second image at a signed offset: the part of
+// the second that lies over the first (pamcut) combined at its place; the
+// first unchanged when nothing lies over it.
+std::optional<RstTestPnm> theirs_signed(Op op, const RstTestPnm& a, const RstTestPnm& b, int x,
+                                        int y, const TempDir& dir) {
+  const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
+  const int64_t right = std::min<int64_t>(int64_t{x} + b.width, a.width);
+  const int64_t bottom = std::min<int64_t>(int64_t{y} + b.height, a.height);
+  if (right <= left || bottom <= top) return a;
+  const std::string fb = (dir.path() / "whole.pnm").string();
+  if (!b.save(fb)) return std::nullopt;
+  const auto part = run_tool(
+      "pamcut -left " + std::to_string(left - x) + " -top " + std::to_string(top - y) + " -width " +
+          std::to_string(right - left) + " -height " + std::to_string(bottom - top) + " " + fb,
+      dir, (dir.path() / "part.pnm").string());
+  if (!part) return std::nullopt;
+  return theirs(op, a, *part, static_cast<uint32_t>(left), static_cast<uint32_t>(top), dir);
+}
+
+std::optional<RstTestPnm> ours_command(Op op, const RstTestPnm& a, const RstTestPnm& b, int x,
+                                       int y) {
+  RstPixelAndCommand and_command;
+  RstPixelOrCommand or_command;
+  RstPixelSubCommand sub_command;
+  RstPixelOpaqueCommand opaque;
+  RstPixelBinaryOperationCommand& command =
+      op == Op::kAnd   ? static_cast<RstPixelBinaryOperationCommand&>(and_command)
+      : op == Op::kOr  ? static_cast<RstPixelBinaryOperationCommand&>(or_command)
+      : op == Op::kSub ? static_cast<RstPixelBinaryOperationCommand&>(sub_command)
+                       : opaque;
+  return node_image(RstPixelBinaryOperation::create(a.source(), b.source(), command, x, y));
+}
+
+TEST(PixelCommandInterop, EveryCommandAtSignedOffsetsEqualsNetpbm) {
+  TempDir dir;
+  for (Format format : {Format::kPbm, Format::kPgm}) {
+    const uint32_t aw = 29, ah = 11, bw = 13, bh = 5;
+    const RstTestPnm a = random_image(format, aw, ah, 5);
+    const RstTestPnm b = random_image(format, bw, bh, 6);
+    const std::vector<int> xs{-3, 0, 5, int{aw} - 1, int{aw}, -int{bw}};
+    const std::vector<int> ys{-3, 0, 5, int{ah} - 1, int{ah}, -int{bh}};
+    // Every x with every y in turn, and every y at x = 5 (the unit tests
+    // take the whole cross product against a model).
+    std::vector<std::pair<int, int>> offsets;
+    for (size_t i = 0; i < xs.size(); ++i) {
+      offsets.emplace_back(xs[i], ys[i]);
+      offsets.emplace_back(xs[(i + 2) % xs.size()], ys[i]);
+    }
+    for (Op op : {Op::kAnd, Op::kOr, Op::kSub, Op::kPaste}) {
+      for (const auto& [x, y] : offsets) {
+        SCOPED_TRACE(std::string(op_name(op)) + (format == Format::kPbm ? " 1-bit" : " 8-bit") +
+                     " at " + std::to_string(x) + ", " + std::to_string(y));
+        expect_same(ours_command(op, a, b, x, y), theirs_signed(op, a, b, x, y, dir));
       }
     }
   }

@@ -6,7 +6,10 @@
 //   AND in PBM polarity) of the page and the second image laid on a blank
 //   page at the same place;
 // - run-length AND of two text pages (the second moved down by half a text
-//   line), against `pamarith -or` of the two pages.
+//   line), against `pamarith -or` of the two pages;
+// - the preview's join of a page's black plane (the text page) and red
+//   plane (the dithered page) through the AND command of the two-input entry
+//   point, against `pamarith -or` of the two planes.
 // Reports megapixels per second of the page and the bytes each node holds
 // (its line buffers, whatever the page height).
 #include <benchmark/benchmark.h>
@@ -23,6 +26,7 @@
 #include "raster/core/RstHeader.h"
 #include "raster/core/testing/RstTestPnm.h"
 #include "raster/filters/RstPixelAnd.h"
+#include "raster/filters/RstPixelBinaryOperationCommand.h"
 
 namespace {
 
@@ -81,6 +85,20 @@ void BM_RunLengthAnd(benchmark::State& state) {
   state.counters["held_bytes"] = held + node->line_bytes();
 }
 
+void BM_AndCommandPlanes(benchmark::State& state) {
+  const Page& black = page(kDpi, 0);
+  const Page& red = page(kDpi, 1);
+  RstRead* a = rows_source(black.width, black.rows, false);
+  RstRead* b = rows_source(red.width, red.rows, false);
+  const unsigned held = a->line_bytes() + b->line_bytes();
+  RstPixelAndCommand command;
+  std::unique_ptr<RstRead, RstEnd> node(RstPixelBinaryOperation::create(a, b, command, 0, 0));
+  std::vector<uint8_t> line(node->line_bytes());
+  for (auto _ : state) benchmark::DoNotOptimize(drain(node.get(), line));
+  state.SetItemsProcessed(state.iterations() * uint64_t{black.width} * black.height);
+  state.counters["held_bytes"] = held;
+}
+
 // pamarith -or of two PBM files in its own process.
 void run_pamarith(benchmark::State& state, uint32_t width, const Rows& a, const Rows& b) {
   char dir[] = "/tmp/and-bench-XXXXXX";
@@ -118,6 +136,11 @@ void BM_PamarithTextPages(benchmark::State& state) {
   run_pamarith(state, text.width, text.rows, moved_down(text, 60));
 }
 
+void BM_PamarithPlanes(benchmark::State& state) {
+  const Page& black = page(kDpi, 0);
+  run_pamarith(state, black.width, black.rows, page(kDpi, 1).rows);
+}
+
 void Offsets(benchmark::internal::Benchmark* b) {
   b->ArgName("x")->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -126,5 +149,7 @@ BENCHMARK(BM_And)->Apply(Offsets);
 BENCHMARK(BM_PamarithAnd)->Apply(Offsets);
 BENCHMARK(BM_RunLengthAnd)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PamarithTextPages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AndCommandPlanes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PamarithPlanes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

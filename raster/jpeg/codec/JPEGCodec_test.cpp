@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 
 #include "raster/jpeg/codec/JPEGCodecContext.h"
 #include "raster/jpeg/codec/JPEGCodecTables.h"
@@ -332,6 +333,51 @@ TEST(JPEGCodecTables, DCOnlyBlockAndRangeLimit) {
   EXPECT_EQ(kJPEGAanScale[0], 16384);
   EXPECT_EQ(kJPEGAanScale[1], 22725);
   EXPECT_EQ(kJPEGAanScale[63], 1247);
+}
+
+// The block transform against the 64-bit reference of prepared
+// coefficients: whichever path the processor takes, a conforming block's
+// samples are the same; damaged blocks with huge values still give samples.
+TEST(JPEGInverseDCT, FullBlocksMatchThe64BitTransform) {
+  std::mt19937 rng(17);
+  struct Case {
+    const char* name;
+    int max_coef;
+    int max_mult;
+    bool exact;
+  } cases[] = {
+      {"typical magnitudes", 60, 200, true},
+      {"largest of a conforming stream", 2047, 7, true},
+      {"16-bit table multipliers", 300, 60000, true},
+      {"damaged: huge coefficients", 32767, 4095, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int trial = 0; trial < 200; ++trial) {
+      int16_t coef[64];
+      int32_t mult[64];
+      int64_t prepared[64];
+      const int nonzero = 1 + int(rng() % 64);
+      for (int k = 0; k < 64; ++k) {
+        const int span = 2 * c.max_coef + 1;
+        coef[k] = k < nonzero || k == 0 ? int16_t(int(rng() % span) - c.max_coef) : 0;
+        mult[k] = 1 + int(rng() % c.max_mult);
+        prepared[k] = int64_t{coef[k]} * mult[k];
+      }
+      uint8_t got[8 * 11];
+      std::memset(got, 0xEE, sizeof got);
+      jpeg_idct_8x8(coef, mult, 64, got, 11);
+      for (int r = 0; r < 8; ++r) {
+        for (int i = 8; i < 11; ++i) ASSERT_EQ(got[11 * r + i], 0xEE) << "outside the block";
+      }
+      if (!c.exact) continue;
+      int32_t want[64];
+      jpeg_idct_8x8_prepared(prepared, want);
+      for (int k = 0; k < 64; ++k) {
+        ASSERT_EQ(got[11 * (k / 8) + k % 8], jpeg_range_limit(want[k])) << k;
+      }
+    }
+  }
 }
 
 TEST(JPEGCodecTables, HuffmanBuilder) {

@@ -1,6 +1,10 @@
 #include "raster/jpeg/codec/JPEGInverseDCT.h"
 
 #include <algorithm>
+#include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <new>
 
 #include "raster/jpeg/codec/JPEGCodecContext.h"
@@ -98,6 +102,125 @@ inline void aan_coef(const int16_t* coef, const int32_t* mult, int32_t* out) {
               },
               out);
 }
+
+// The full transform on eight columns, then eight rows, at once in 32-bit
+// lanes, where the processor has AVX2. Exact for every conforming stream:
+// its dequantised coefficients stay far inside +-32767, the bound that keeps
+// every product and sum of both passes inside 32 bits; a damaged stream's
+// larger values are clamped to it. Multipliers above 4095 (16-bit preset
+// tables) take the 64-bit path.
+constexpr int32_t kLaneInputLimit = 32767;
+constexpr int32_t kLaneMultiplierLimit = 4095;
+constexpr int32_t kLaneCoefficientLimit = 4096;
+
+#if defined(__x86_64__)
+#define KRT_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+KRT_AVX2 __m256i lane_mul(__m256i x, int32_t c) {
+  return _mm256_srai_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(c)), 8);
+}
+
+KRT_AVX2 void aan_lanes(const __m256i* d, __m256i* r) {
+  const __m256i t10 = _mm256_add_epi32(d[0], d[4]), t11 = _mm256_sub_epi32(d[0], d[4]);
+  const __m256i t13 = _mm256_add_epi32(d[2], d[6]);
+  const __m256i t12 =
+      _mm256_sub_epi32(lane_mul(_mm256_sub_epi32(d[2], d[6]), kFix1_414213562), t13);
+  const __m256i e0 = _mm256_add_epi32(t10, t13), e3 = _mm256_sub_epi32(t10, t13);
+  const __m256i e1 = _mm256_add_epi32(t11, t12), e2 = _mm256_sub_epi32(t11, t12);
+  const __m256i z13 = _mm256_add_epi32(d[5], d[3]), z10 = _mm256_sub_epi32(d[5], d[3]);
+  const __m256i z11 = _mm256_add_epi32(d[1], d[7]), z12 = _mm256_sub_epi32(d[1], d[7]);
+  const __m256i o7 = _mm256_add_epi32(z11, z13);
+  const __m256i z5 = lane_mul(_mm256_add_epi32(z10, z12), kFix1_847759065);
+  const __m256i o6 = _mm256_sub_epi32(_mm256_add_epi32(lane_mul(z10, -kFix2_613125930), z5), o7);
+  const __m256i o5 = _mm256_sub_epi32(lane_mul(_mm256_sub_epi32(z11, z13), kFix1_414213562), o6);
+  const __m256i o4 = _mm256_add_epi32(_mm256_sub_epi32(lane_mul(z12, kFix1_082392200), z5), o5);
+  r[0] = _mm256_add_epi32(e0, o7);
+  r[7] = _mm256_sub_epi32(e0, o7);
+  r[1] = _mm256_add_epi32(e1, o6);
+  r[6] = _mm256_sub_epi32(e1, o6);
+  r[2] = _mm256_add_epi32(e2, o5);
+  r[5] = _mm256_sub_epi32(e2, o5);
+  r[4] = _mm256_add_epi32(e3, o4);
+  r[3] = _mm256_sub_epi32(e3, o4);
+}
+
+// An 8 x 8 transpose of 32-bit lanes.
+KRT_AVX2 void transpose(__m256i* m) {
+  const __m256i a0 = _mm256_unpacklo_epi32(m[0], m[1]), a1 = _mm256_unpackhi_epi32(m[0], m[1]);
+  const __m256i a2 = _mm256_unpacklo_epi32(m[2], m[3]), a3 = _mm256_unpackhi_epi32(m[2], m[3]);
+  const __m256i a4 = _mm256_unpacklo_epi32(m[4], m[5]), a5 = _mm256_unpackhi_epi32(m[4], m[5]);
+  const __m256i a6 = _mm256_unpacklo_epi32(m[6], m[7]), a7 = _mm256_unpackhi_epi32(m[6], m[7]);
+  const __m256i b0 = _mm256_unpacklo_epi64(a0, a2), b1 = _mm256_unpackhi_epi64(a0, a2);
+  const __m256i b2 = _mm256_unpacklo_epi64(a1, a3), b3 = _mm256_unpackhi_epi64(a1, a3);
+  const __m256i b4 = _mm256_unpacklo_epi64(a4, a6), b5 = _mm256_unpackhi_epi64(a4, a6);
+  const __m256i b6 = _mm256_unpacklo_epi64(a5, a7), b7 = _mm256_unpackhi_epi64(a5, a7);
+  m[0] = _mm256_permute2x128_si256(b0, b4, 0x20);
+  m[1] = _mm256_permute2x128_si256(b1, b5, 0x20);
+  m[2] = _mm256_permute2x128_si256(b2, b6, 0x20);
+  m[3] = _mm256_permute2x128_si256(b3, b7, 0x20);
+  m[4] = _mm256_permute2x128_si256(b0, b4, 0x31);
+  m[5] = _mm256_permute2x128_si256(b1, b5, 0x31);
+  m[6] = _mm256_permute2x128_si256(b2, b6, 0x31);
+  m[7] = _mm256_permute2x128_si256(b3, b7, 0x31);
+}
+
+// The transform of a block and its samples at `out` (rows `stride` apart),
+// range-limited as jpeg_range_limit() does. False, with nothing written,
+// when a multiplier is beyond what the lanes take.
+__attribute__((target("avx2"))) bool idct_8x8_avx2(const int16_t* coef, const int32_t* mult,
+                                                   uint8_t* out, uint32_t stride) {
+  const __m256i mult_limit = _mm256_set1_epi32(kLaneMultiplierLimit);
+  __m256i m[8];
+  __m256i big = _mm256_setzero_si256();
+  for (int k = 0; k < 8; ++k) {
+    m[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mult + 8 * k));
+    big = _mm256_or_si256(big, _mm256_cmpgt_epi32(m[k], mult_limit));
+  }
+  if (!_mm256_testz_si256(big, big)) return false;
+  const __m256i coef_hi = _mm256_set1_epi32(kLaneCoefficientLimit);
+  const __m256i coef_lo = _mm256_set1_epi32(-kLaneCoefficientLimit);
+  const __m256i in_hi = _mm256_set1_epi32(kLaneInputLimit);
+  const __m256i in_lo = _mm256_set1_epi32(-kLaneInputLimit);
+  __m256i d[8];
+  for (int k = 0; k < 8; ++k) {
+    __m256i x =
+        _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * k)));
+    x = _mm256_min_epi32(_mm256_max_epi32(x, coef_lo), coef_hi);
+    x = _mm256_mullo_epi32(x, m[k]);
+    d[k] = _mm256_min_epi32(_mm256_max_epi32(x, in_lo), in_hi);
+  }
+  __m256i r[8];
+  aan_lanes(d, r);  // lane j is column j; r[i] is row i
+  transpose(r);     // r[i] is column i, lane j row j
+  aan_lanes(r, d);  // d[i] is output column i, lane j row j
+  transpose(d);     // d[i] is output row i
+  // Level shift and clamp; outputs of 640 and beyond (wrapped negative
+  // values) are black, as in the range-limit table.
+  const __m256i shift = _mm256_set1_epi32(128);
+  const __m256i wrapped = _mm256_set1_epi32(639);
+  const __m256i gather = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  for (int i = 0; i < 8; ++i, out += stride) {
+    const __m256i v = _mm256_srai_epi32(d[i], 5);
+    const __m256i level =
+        _mm256_andnot_si256(_mm256_cmpgt_epi32(v, wrapped), _mm256_add_epi32(v, shift));
+    // Saturating packs clamp to 0..255; the bytes land in dwords 0 and 4.
+    const __m256i words = _mm256_packus_epi32(level, level);
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    const __m256i row = _mm256_permutevar8x32_epi32(bytes, gather);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(row));
+  }
+  return true;
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+
+bool idct_8x8_lanes(const int16_t* coef, const int32_t* mult, uint8_t* out, uint32_t stride) {
+  return kHaveAvx2 && idct_8x8_avx2(coef, mult, out, stride);
+}
+#undef KRT_AVX2
+#else
+bool idct_8x8_lanes(const int16_t*, const int32_t*, uint8_t*, uint32_t) { return false; }
+#endif
 
 inline void store(const int32_t* v, int n, uint8_t* out, uint32_t stride) {
   for (int r = 0; r < n; ++r, out += stride) {
@@ -207,6 +330,7 @@ void jpeg_idct_8x8(const int16_t* coef, const int32_t* mult, int count, uint8_t*
     fill(jpeg_range_limit((int64_t{coef[0]} * mult[0]) >> 5), 8, out, stride);
     return;
   }
+  if (idct_8x8_lanes(coef, mult, out, stride)) return;
   int32_t v[64];
   // Zigzag positions below 10 all lie in the top-left 4 x 4 corner.
   if (count <= 10) {

@@ -6,8 +6,10 @@
 #include <iterator>
 #include <new>
 
+#include "raster/mrc/pdf/PdfContent.h"
 #include "raster/mrc/pdf/PdfDocument.h"
 #include "raster/mrc/pdf/PdfFile.h"
+#include "raster/mrc/pdf/PdfPageTable.h"
 
 namespace {
 
@@ -72,6 +74,8 @@ void release_all(PdfDocument& d) {
   d.nesting = 0;
   d.compatibility = false;
   d.text_object = false;
+  d.content_nesting = 0;
+  d.page_tokens = 0;
 }
 
 }  // namespace
@@ -380,6 +384,13 @@ int32_t pdfOperandCount() {
   return stack != nullptr ? pdfStackCount(stack) : 0;
 }
 
+void pdfClearOperands() {
+  PdfStack* stack = doc().operand_stack;
+  if (stack == nullptr) return;
+  while (pdfStackPop(stack) != nullptr) {
+  }
+}
+
 // ---- Entry points -----------------------------------------------------------
 
 int32_t pdfGuarded(void (*body)(void*), void* context) {
@@ -415,6 +426,8 @@ void init_document(void*) {
 void destroy_document() {
   if (g_document == nullptr) return;
   release_all(*g_document);
+  pdfFreePageTable(g_document->table_head);
+  g_document->table_head = g_document->table_tail = nullptr;
   pdfFileClose();
   pdfPoolDestroy();
   delete g_document;
@@ -441,7 +454,16 @@ namespace {
 
 void read_document(void* info) { pdfParseDocument(static_cast<PdfDocInfo*>(info)); }
 
-void run_page(void*) { pdfRaise(kPdfUnsupported); }
+struct PageRequest {
+  int32_t n;
+  void** table;
+};
+
+void run_page(void* context) {
+  auto* request = static_cast<PageRequest*>(context);
+  pdfRunPage(request->n);
+  *request->table = pdfDoc()->table_head;
+}
 
 }  // namespace
 
@@ -456,10 +478,7 @@ int32_t pdfGetInfo(PdfDocInfo* info) {
 int32_t pdfGetPage(int32_t n, void** table) {
   if (table == nullptr) return kPdfWrongKind;
   *table = nullptr;
-  struct Request {
-    int32_t n;
-    void** table;
-  } request{n, table};
+  PageRequest request{n, table};
   return pdfGuarded(run_page, &request);
 }
 

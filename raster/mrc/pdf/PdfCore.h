@@ -10,6 +10,7 @@
 struct PdfList;
 struct PdfObject;
 struct PdfStreamReader;
+struct PdfTableNode;
 struct PdfXrefTable;
 
 // Error codes raised through pdfRaise and returned by the entry points.
@@ -34,6 +35,7 @@ enum : int32_t {
 // interpreter inside a text object) catch it.
 struct PdfRaised {
   int32_t code;
+  bool ends_page = false;  // not dropped inside a text object either
 };
 
 [[noreturn]] void pdfRaise(int32_t code);
@@ -104,6 +106,8 @@ int32_t pdfStackCount(const PdfStack* stack);
 void pdfPush(PdfObject* object);
 PdfObject* pdfPop();  // raises 5 when the stack is empty
 int32_t pdfOperandCount();
+// Empties the operand stack (its extra segments go back to the pool).
+void pdfClearOperands();
 
 // ---- Document state ---------------------------------------------------------
 
@@ -115,6 +119,38 @@ inline constexpr int64_t kPdfMaxDecodedBytes = int64_t{256} << 20;  // one strea
 inline constexpr int32_t kPdfMaxResolveDepth = 8;
 // Levels of the page tree below its root.
 inline constexpr int32_t kPdfMaxPageTreeDepth = 64;
+// Levels of the graphics-state stack (q and Q).
+inline constexpr int32_t kPdfGStateDepth = 20;
+// Operands waiting on the content interpreter's stack; more is no content
+// an operator could take.
+inline constexpr int32_t kPdfMaxOperands = 65536;
+// Content tokens of one page, over all its content streams: a page that
+// draws images needs few, and a Contents array naming one stream many times
+// cannot make the interpreter run without end.
+inline constexpr int64_t kPdfMaxPageTokens = int64_t{1} << 24;
+// Image records of one page table (heap nodes).
+inline constexpr int32_t kPdfMaxPageRecords = 65536;
+
+// The colour part of a graphics-state level: the kind of the current colour
+// space and the parameters of a calibrated one.
+struct PdfColourState {
+  int32_t kind;
+  float white_point[3];
+  float black_point[3];
+  float gamma[3];
+  float matrix[9];
+  float range[4];
+};
+
+// One level of the graphics-state stack. The matrix maps user space to page
+// pixels at 600 dpi: x' = a x + c y + e, y' = b x + d y + f.
+struct PdfGState {
+  unsigned char fill[3];  // red, green, blue
+  float a, b, c, d, e, f;
+  int32_t rotation;     // always 0: the page rotation travels in the table header
+  int32_t text_render;  // the text rendering mode of Tr; 3 draws nothing
+  PdfColourState colour;
+};
 
 struct PdfDocInfo {
   int32_t page_count;
@@ -166,6 +202,19 @@ struct PdfDocument {
   bool compatibility = false;  // between BX and EX
   bool text_object = false;    // between BT and ET
   int64_t decoded_limit = kPdfMaxDecodedBytes;
+  // content interpreter
+  PdfGState gstate[kPdfGStateDepth] = {};
+  int32_t gstate_level = 0;
+  float page_width = 0;  // the page box in points
+  float page_height = 0;
+  int32_t content_nesting = 0;  // open arrays and dictionaries among the operands
+  int64_t page_tokens = 0;
+  int64_t page_token_limit = kPdfMaxPageTokens;
+  // the page object table of the last page run (heap nodes, kept until the
+  // next page or pdfClose)
+  PdfTableNode* table_head = nullptr;
+  PdfTableNode* table_tail = nullptr;
+  int32_t table_records = 0;
   // image coding of the last stream set up (0 none, 1 JPEG, 2 G3 1-D, 4 G4)
   int32_t image_coding = 0;
   int32_t black_is_one = -1;
@@ -180,6 +229,9 @@ PdfDocument* pdfDoc();
 // Entry points: 0 for success or an error code.
 int32_t pdfOpen(const char* path);
 int32_t pdfGetInfo(PdfDocInfo* info);
+// Runs page n (from 1) and stores the first node of its page object table
+// (PdfTableNode, raster/mrc/pdf/PdfPageTable.h). The table stays owned by
+// the core: it is valid until the next pdfGetPage or pdfClose.
 int32_t pdfGetPage(int32_t n, void** table);
 int32_t pdfClose();
 

@@ -156,14 +156,14 @@ TEST(PdfEntry, FilesOf2GiBOrMoreAreRefusedWith1) {
   unlink(path.c_str());
 }
 
-TEST(PdfEntry, PagesAreGuardedAndReturn20UntilTheirBodyExists) {
+TEST(PdfEntry, APageThatIsNotInThePageListGives7AndNoTable) {
   PdfTestFile f(pdf_file({}));
   ASSERT_EQ(f.open_code(), 0);
   PdfDocInfo info{};
   EXPECT_EQ(pdfGetInfo(&info), 0);
   EXPECT_EQ(info.page_count, 0);
   void* table = reinterpret_cast<void*>(1);
-  EXPECT_EQ(pdfGetPage(1, &table), kPdfUnsupported);
+  EXPECT_EQ(pdfGetPage(1, &table), kPdfMissing);
   EXPECT_EQ(table, nullptr);
 }
 

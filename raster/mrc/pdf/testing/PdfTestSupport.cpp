@@ -401,3 +401,115 @@ std::string tiff_predict(const std::string& data, size_t row_length, size_t colo
   }
   return out;
 }
+
+std::string pdf_pages_file(const std::vector<std::string>& pages,
+                           const std::vector<std::string>& objects) {
+  PdfBuilder b("%PDF-1.4\n");
+  std::vector<PdfXrefRow> rows;
+  std::string kids;
+  for (size_t i = 0; i < pages.size(); ++i) kids += std::to_string(i + 3) + " 0 R ";
+  rows.push_back(b.object(1, "<< /Type /Catalog /Pages 2 0 R >>"));
+  rows.push_back(b.object(
+      2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>"));
+  int32_t number = 3;
+  for (const std::string& page : pages) {
+    rows.push_back(b.object(number++, "<< /Type /Page /Parent 2 0 R " + page + " >>"));
+  }
+  for (const std::string& object : objects) rows.push_back(b.object(number++, object));
+  rows.push_back(PdfXrefRow{0, 0, 0, 65535});
+  const size_t xref = b.classic_section(rows, "/Size " + std::to_string(number) + " /Root 1 0 R");
+  return b.finish(xref);
+}
+
+std::string pdf_page_file(const std::string& page_entries,
+                          const std::vector<std::string>& objects) {
+  return pdf_pages_file({page_entries}, objects);
+}
+
+std::string pdf_image(const std::string& entries, const std::string& data) {
+  return pdf_stream_object("/Type /XObject /Subtype /Image " + entries, data);
+}
+
+std::string pdf_mask_image() {
+  return pdf_image("/Width 8 /Height 2 /ImageMask true /BitsPerComponent 1", "\x0F\xF0");
+}
+
+std::string pdf_content_page(const std::string& content, const std::string& resources,
+                             const std::vector<std::string>& objects,
+                             const std::string& page_extra) {
+  std::vector<std::string> all = {pdf_stream_object("", content)};
+  all.insert(all.end(), objects.begin(), objects.end());
+  return pdf_page_file(
+      "/MediaBox [0 0 612 792] /Resources << " + resources + " >> /Contents 4 0 R " + page_extra,
+      all);
+}
+
+namespace {
+
+// Copies the table at head into run.
+void copy_table(const PdfTableNode* head, PdfPageRun* run) {
+  if (head == nullptr) return;
+  run->has_header = true;
+  run->header = head->header;
+  for (const PdfTableNode* node = head->next; node != nullptr; node = node->next) {
+    if (node->next == nullptr && node->end.marker == kPdfTableEndMarker) {
+      run->has_end = true;
+      run->end = node->end;
+    } else {
+      run->records.push_back(node->record);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<PdfPageRun> pdf_run_pages_of_path(const std::string& path) {
+  std::vector<PdfPageRun> runs;
+  PdfPageRun first;
+  first.open_code = pdfOpen(path.c_str());
+  if (first.open_code == 0) {
+    PdfDocInfo info{};
+    first.info_code = pdfGetInfo(&info);
+    for (int32_t n = 1; first.info_code == 0 && n <= info.page_count; ++n) {
+      PdfPageRun run = first;
+      void* table = nullptr;
+      run.code = pdfGetPage(n, &table);
+      if (run.code == 0) copy_table(static_cast<const PdfTableNode*>(table), &run);
+      runs.push_back(run);
+    }
+  }
+  const int32_t close_code = pdfClose();
+  if (runs.empty()) runs.push_back(first);
+  for (PdfPageRun& run : runs) run.close_code = close_code;
+  return runs;
+}
+
+PdfPageRun pdf_run_page_of_path(const std::string& path, int32_t n) {
+  PdfPageRun run;
+  run.open_code = pdfOpen(path.c_str());
+  if (run.open_code == 0) {
+    PdfDocInfo info{};
+    run.info_code = pdfGetInfo(&info);
+    if (run.info_code == 0) {
+      void* table = nullptr;
+      run.code = pdfGetPage(n, &table);
+      if (run.code == 0) copy_table(static_cast<const PdfTableNode*>(table), &run);
+    }
+  }
+  run.close_code = pdfClose();
+  return run;
+}
+
+PdfPageRun pdf_run_page(const std::string& bytes, int32_t n) {
+  const std::string path = pdf_write_temp(bytes);
+  PdfPageRun run = pdf_run_page_of_path(path, n);
+  unlink(path.c_str());
+  return run;
+}
+
+std::vector<PdfPageRun> pdf_run_pages(const std::string& bytes) {
+  const std::string path = pdf_write_temp(bytes);
+  std::vector<PdfPageRun> runs = pdf_run_pages_of_path(path);
+  unlink(path.c_str());
+  return runs;
+}

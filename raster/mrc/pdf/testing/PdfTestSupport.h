@@ -12,6 +12,7 @@
 
 #include "raster/mrc/pdf/PdfCore.h"
 #include "raster/mrc/pdf/PdfObject.h"
+#include "raster/mrc/pdf/PdfPageTable.h"
 
 // Writes bytes to a fresh temporary file and opens it as the document; closes
 // the document and removes the file when it goes.
@@ -119,3 +120,43 @@ std::string run_length_encode(const std::string& data);
 std::string png_predict(const std::string& data, size_t row_length, size_t bpp,
                         const std::vector<int>& types);
 std::string tiff_predict(const std::string& data, size_t row_length, size_t colors);
+
+// A one-page file: the catalog (1), the page tree (2) and the page (3) with
+// the page entries given (MediaBox, Resources, Contents, ...), then the given
+// objects numbered from 4.
+std::string pdf_page_file(const std::string& page_entries, const std::vector<std::string>& objects);
+// As pdf_page_file with one page object per entry (3, 4, ...), the given
+// objects numbered after the pages.
+std::string pdf_pages_file(const std::vector<std::string>& pages,
+                           const std::vector<std::string>& objects);
+
+// An image XObject: "/Type /XObject /Subtype /Image" entries, then data.
+std::string pdf_image(const std::string& entries, const std::string& data);
+// An 8 x 2 image mask without filter.
+std::string pdf_mask_image();
+// A 612 x 792 page (more page entries in page_extra) whose content stream is
+// object 4 and whose Resources dictionary holds resources; the given objects
+// are numbered from 5.
+std::string pdf_content_page(const std::string& content, const std::string& resources,
+                             const std::vector<std::string>& objects,
+                             const std::string& page_extra = "");
+
+// What pdfGetPage gives for a page, copied out before the document closes.
+struct PdfPageRun {
+  int32_t open_code = 0;
+  int32_t info_code = 0;
+  int32_t code = 0;  // of pdfGetPage
+  int32_t close_code = 0;
+  bool has_header = false;
+  PdfTableHeader header{};
+  std::vector<PdfImageRecord> records;
+  bool has_end = false;
+  PdfTableEnd end{};
+};
+
+// Opens a file, reads its information, runs page n and closes it.
+PdfPageRun pdf_run_page_of_path(const std::string& path, int32_t n);
+PdfPageRun pdf_run_page(const std::string& bytes, int32_t n = 1);
+// The runs of pages 1 to the page count of one open document.
+std::vector<PdfPageRun> pdf_run_pages_of_path(const std::string& path);
+std::vector<PdfPageRun> pdf_run_pages(const std::string& bytes);

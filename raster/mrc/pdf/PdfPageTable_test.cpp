@@ -1,0 +1,284 @@
+#include "raster/mrc/pdf/PdfPageTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "raster/mrc/pdf/testing/PdfTestSupport.h"
+
+namespace {
+
+const char kData[] = "IMAGE-DATA-0123";  // stored bytes the core never decodes
+
+struct RecordCase {
+  const char* name;
+  std::string content;
+  std::string image;  // the entries of Im1 (object 5)
+  int32_t code;
+  int32_t type;  // 0: no record
+  int32_t compression;
+  int32_t colour;
+};
+
+std::string gray_ccitt(const std::string& parms, const std::string& more = "") {
+  return "/Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+         "/Filter /CCITTFaxDecode /DecodeParms << " +
+         parms + " >> " + more;
+}
+
+TEST(PdfPageTable, RecordsOfImageXObjects) {
+  const std::string rgb = "/Width 16 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 ";
+  const std::string mask = "/Width 16 /Height 8 /ImageMask true /BitsPerComponent 1 ";
+  const std::vector<RecordCase> cases = {
+      {"DCT RGB", "/Im1 Do", rgb + "/Filter /DCTDecode", 0, 1, 32, 32},
+      {"DCT grey", "/Im1 Do",
+       "/Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode", 0, 1,
+       32, 16},
+      {"raw 8-bit RGB", "/Im1 Do", rgb, 0, 1, 1, 32},
+      {"CCITT K -1", "/Im1 Do", gray_ccitt("/K -1"), 0, 7, 17, 16},
+      {"CCITT K 0", "/Im1 Do", gray_ccitt("/K 0"), 0, 7, 16, 16},
+      {"CCITT without DecodeParms", "/Im1 Do",
+       "/Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode", 0,
+       7, 16, 16},
+      {"BlackIs1", "/Im1 Do", gray_ccitt("/K -1 /BlackIs1 true"), 0, 9, 17, 16},
+      {"BlackIs1 false", "/Im1 Do", gray_ccitt("/K -1 /BlackIs1 false"), 0, 7, 17, 16},
+      {"BlackIs1 and Decode [1 0]", "/Im1 Do", gray_ccitt("/K -1 /BlackIs1 true", "/Decode [1 0]"),
+       0, 7, 17, 16},
+      {"Decode [1 0]", "/Im1 Do", gray_ccitt("/K -1", "/Decode [1 0]"), 0, 9, 17, 16},
+      {"Decode [0 1]", "/Im1 Do", gray_ccitt("/K -1", "/Decode [0 1]"), 0, 7, 17, 16},
+      {"raw one-bit grey", "/Im1 Do",
+       "/Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1", 0, 7, 1, 16},
+      {"image mask after 1 0 0 rg", "1 0 0 rg /Im1 Do", mask, 0, 3, 1, 32},
+      {"image mask in grey", "0.5 g /Im1 Do", mask + "/Decode [1 0]", 0, 3, 1, 16},
+      {"CCITT image mask", "/Im1 Do", mask + "/Filter /CCITTFaxDecode /DecodeParms << /K -1 >>", 0,
+       3, 17, 32},
+      {"colour-key Mask: left out", "/Im1 Do", rgb + "/Mask [0 0 0 0 0 0]", 0, 0, 0, 0},
+      {"stencil Mask: left out", "/Im1 Do", rgb + "/Mask 4 0 R", 0, 0, 0, 0},
+      {"SMask", "/Im1 Do", rgb + "/SMask 4 0 R", kPdfUnsupported, 0, 0, 0},
+      {"an image mask with SMask", "/Im1 Do", mask + "/SMask 4 0 R", 0, 3, 1, 32},
+      // Data the front end would read as stored samples although a filter
+      // of the core encodes them.
+      {"FlateDecode", "/Im1 Do", rgb + "/Filter /FlateDecode", kPdfUnsupported, 0, 0, 0},
+      {"LZWDecode", "/Im1 Do", rgb + "/Filter /LZWDecode", kPdfUnsupported, 0, 0, 0},
+      {"RunLengthDecode", "/Im1 Do", rgb + "/Filter /RunLengthDecode", kPdfUnsupported, 0, 0, 0},
+      {"ASCIIHexDecode", "/Im1 Do", rgb + "/Filter /ASCIIHexDecode", kPdfUnsupported, 0, 0, 0},
+      {"ASCII85Decode", "/Im1 Do", rgb + "/Filter [/ASCII85Decode]", kPdfUnsupported, 0, 0, 0},
+      {"a Flate image mask", "/Im1 Do", mask + "/Filter /FlateDecode", kPdfUnsupported, 0, 0, 0},
+      {"one bit in RGB", "/Im1 Do",
+       "/Width 16 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 1", kPdfUnsupported, 0, 0, 0},
+      {"one bit CCITT in RGB", "/Im1 Do",
+       "/Width 16 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 1 /Filter /CCITTFaxDecode",
+       kPdfUnsupported, 0, 0, 0},
+      {"4 bits", "/Im1 Do", "/Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 4",
+       kPdfUnsupported, 0, 0, 0},
+      {"Indexed", "/Im1 Do",
+       "/Width 16 /Height 8 /ColorSpace [/Indexed /DeviceRGB 0 <000000>] /BitsPerComponent 8",
+       kPdfMalformed, 0, 0, 0},
+      {"no Width", "/Im1 Do", "/Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8", kPdfMissing,
+       0, 0, 0},
+      {"real Width", "/Im1 Do", "/Width 16.5 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+       kPdfWrongKind, 0, 0, 0},
+      {"no ColorSpace", "/Im1 Do", "/Width 16 /Height 8 /BitsPerComponent 8", kPdfMissing, 0, 0, 0},
+      {"zero Width", "/Im1 Do", "/Width 0 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+       kPdfMalformed, 0, 0, 0},
+      {"negative Height", "/Im1 Do",
+       "/Width 16 /Height -8 /ColorSpace /DeviceRGB /BitsPerComponent 8", kPdfMalformed, 0, 0, 0},
+      {"a mask with a colour space", "/Im1 Do", mask + "/ColorSpace /DeviceGray", kPdfWrongKind, 0,
+       0, 0},
+      {"a mask of 8 bits", "/Im1 Do", "/Width 16 /Height 8 /ImageMask true /BitsPerComponent 8",
+       kPdfWrongKind, 0, 0, 0},
+      {"a mask with Mask", "/Im1 Do", mask + "/Mask [0 0]", kPdfWrongKind, 0, 0, 0},
+      {"Decode [0 0.5]", "/Im1 Do", mask + "/Decode [0 0.5]", kPdfWrongKind, 0, 0, 0},
+      {"Decode of three", "/Im1 Do", mask + "/Decode [0 1 0]", kPdfWrongKind, 0, 0, 0},
+      {"Decode of an 8-bit image is not read", "/Im1 Do", rgb + "/Decode [1 0 0.5]", 0, 1, 1, 32},
+      {"JBIG2", "/Im1 Do", mask + "/Filter /JBIG2Decode", kPdfUnsupported, 0, 0, 0},
+  };
+  for (const RecordCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file =
+        pdf_content_page(c.content, "/XObject << /Im1 5 0 R >>",
+                         {pdf_image(c.image, kData), pdf_image(mask, std::string(16, '\0'))});
+    const PdfPageRun run = pdf_run_page(file);
+    ASSERT_EQ(run.info_code, 0);
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_EQ(run.close_code, 0);
+    if (c.code != 0) continue;
+    ASSERT_TRUE(run.has_end);
+    EXPECT_EQ(run.end.marker, kPdfTableEndMarker);
+    ASSERT_EQ(run.records.size(), c.type == 0 ? 0u : 1u);
+    EXPECT_EQ(run.end.count, static_cast<int32_t>(run.records.size()) + 1);
+    if (c.type == 0) continue;
+    const PdfImageRecord& r = run.records[0];
+    EXPECT_EQ(r.type, c.type);
+    EXPECT_EQ(r.compression, c.compression);
+    EXPECT_EQ(r.colour, c.colour);
+    EXPECT_EQ(r.data_width, 16);
+    EXPECT_EQ(r.data_height, 8);
+    EXPECT_EQ(r.bytes_per_row, 2);
+    for (int32_t w : r.placement) EXPECT_EQ(w, 0);
+    for (int32_t w : r.reserved) EXPECT_EQ(w, 0);
+    const size_t at = file.find(kData);
+    EXPECT_EQ(r.data_offset, static_cast<int32_t>(at));
+    EXPECT_EQ(r.data_size, static_cast<int32_t>(sizeof kData - 1));
+  }
+}
+
+TEST(PdfPageTable, AFullPageDctImage) {
+  const std::string file = pdf_content_page(
+      "q 612 0 0 792 0 0 cm /Im1 Do Q", "/XObject << /Im1 5 0 R >>",
+      {pdf_image("/Width 1275 /Height 1650 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                 "/Filter /DCTDecode",
+                 kData)});
+  const PdfPageRun run = pdf_run_page(file);
+  ASSERT_EQ(run.code, 0);
+  EXPECT_EQ(run.header.width, 5100);
+  EXPECT_EQ(run.header.height, 6600);
+  ASSERT_EQ(run.records.size(), 1u);
+  const PdfImageRecord& r = run.records[0];
+  EXPECT_EQ(r.type, kPdfRecordImage);
+  EXPECT_EQ(r.compression, kPdfCompressionJpeg);
+  EXPECT_EQ(r.colour, 32);
+  EXPECT_EQ(r.bytes_per_row, (1275 + 7) / 8);
+  EXPECT_EQ(r.data_offset, static_cast<int32_t>(file.find(kData)));
+  EXPECT_EQ(r.data_size, static_cast<int32_t>(sizeof kData - 1));
+  EXPECT_NEAR(r.a, 5100, 0.01);
+  EXPECT_EQ(r.b, 0);
+  EXPECT_EQ(r.c, 0);
+  EXPECT_NEAR(r.d, -6600, 0.01);
+  EXPECT_EQ(r.e, 0);
+  EXPECT_EQ(r.f, 6600);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(r.components[i], 0);
+  EXPECT_EQ(run.end.marker, 0xDEADFEEDu);
+  EXPECT_EQ(run.end.count, 2);
+}
+
+TEST(PdfPageTable, RecordsComeInDrawingOrderAndLeftOutImagesPassNothingOn) {
+  const std::string file = pdf_content_page(
+      "/A Do /B Do 1 0 0 rg /C Do", "/XObject << /A 5 0 R /B 6 0 R /C 7 0 R >>",
+      {pdf_image(gray_ccitt("/K -1 /BlackIs1 true"), "a"),
+       pdf_image("/Width 4 /Height 4 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter "
+                 "/DCTDecode /Mask [0 0 0 0 0 0]",
+                 "bb"),
+       pdf_image("/Width 9 /Height 4 /ColorSpace /DeviceRGB /BitsPerComponent 8", "ccc")});
+  const PdfPageRun run = pdf_run_page(file);
+  ASSERT_EQ(run.code, 0);
+  ASSERT_EQ(run.records.size(), 2u);
+  EXPECT_EQ(run.records[0].type, kPdfRecordOneBitInverted);
+  EXPECT_EQ(run.records[0].compression, kPdfCompressionG4);
+  // The left-out DCT image's coding does not reach the raw image after it.
+  EXPECT_EQ(run.records[1].type, kPdfRecordImage);
+  EXPECT_EQ(run.records[1].compression, kPdfCompressionNone);
+  EXPECT_EQ(run.records[1].data_size, 3);
+  EXPECT_EQ(run.records[1].bytes_per_row, 2);
+  EXPECT_EQ(run.records[1].components[0], 255);
+  EXPECT_EQ(run.end.count, 3);
+}
+
+struct ThumbCase {
+  const char* name;
+  std::string thumb;   // the page's Thumb entry
+  std::string object;  // object 6
+  int32_t code;
+  int32_t type;         // of the first record, 0 when there is only the mask's
+  int32_t mask_colour;  // colour code of the image mask drawn after it
+};
+
+TEST(PdfPageTable, Thumbnails) {
+  const std::vector<ThumbCase> cases = {
+      {"8-bit grey", "/Thumb 6 0 R",
+       pdf_stream_object("/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                         "12345678"),
+       0, kPdfRecordThumbnail8, 16},
+      {"8-bit RGB", "/Thumb 6 0 R",
+       pdf_stream_object("/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8", "123456"),
+       0, kPdfRecordThumbnail8, 32},
+      {"1-bit grey", "/Thumb 6 0 R",
+       pdf_stream_object("/Width 8 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1", "12"), 0,
+       kPdfRecordThumbnail1, 16},
+      {"4 bits: skipped before its colour space", "/Thumb 6 0 R",
+       pdf_stream_object("/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 4", "1234"),
+       0, 0, 32},
+      {"Flate: skipped, its colour space stays", "/Thumb 6 0 R",
+       pdf_stream_object("/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                         "/Filter /FlateDecode",
+                         zlib_compress("12345678")),
+       0, 0, 16},
+      {"1-bit RGB: skipped", "/Thumb 6 0 R",
+       pdf_stream_object("/Width 8 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 1", "12"), 0,
+       0, 32},
+      {"Lab: skipped", "/Thumb 6 0 R",
+       pdf_stream_object("/Width 2 /Height 1 /ColorSpace [/Lab << /WhitePoint [1 1 1] >>] "
+                         "/BitsPerComponent 8",
+                         "123456"),
+       0, 0, 36},
+      {"Indexed", "/Thumb 6 0 R",
+       pdf_stream_object("/Width 2 /Height 1 /ColorSpace [/Indexed /DeviceRGB 0 <000000>] "
+                         "/BitsPerComponent 8",
+                         "12"),
+       kPdfMalformed, 0, 0},
+      {"not a reference", "/Thumb << >>", "null", kPdfWrongKind, 0, 0},
+      {"not a stream", "/Thumb 6 0 R", "<< /Width 1 >>", kPdfWrongKind, 0, 0},
+      {"no Height", "/Thumb 6 0 R",
+       pdf_stream_object("/Width 2 /ColorSpace /DeviceGray /BitsPerComponent 8", "12"), kPdfMissing,
+       0, 0},
+      {"no ColorSpace", "/Thumb 6 0 R",
+       pdf_stream_object("/Width 2 /Height 1 /BitsPerComponent 8", "12"), kPdfMissing, 0, 0},
+  };
+  for (const ThumbCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PdfPageRun run = pdf_run_page(pdf_content_page("/M Do", "/XObject << /M 5 0 R >>",
+                                                         {pdf_mask_image(), c.object}, c.thumb));
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_EQ(run.close_code, 0);
+    if (c.code != 0) continue;
+    ASSERT_EQ(run.records.size(), c.type == 0 ? 1u : 2u);
+    if (c.type != 0) {
+      const PdfImageRecord& t = run.records[0];
+      EXPECT_EQ(t.type, c.type);
+      EXPECT_EQ(t.compression, kPdfCompressionNone);
+      EXPECT_EQ(t.a, 0);
+      EXPECT_EQ(t.d, 0);
+      EXPECT_EQ(t.e, 0);
+      EXPECT_EQ(t.f, 0);
+    }
+    EXPECT_EQ(run.records.back().type, kPdfRecordStencil);
+    EXPECT_EQ(run.records.back().colour, c.mask_colour);
+  }
+}
+
+TEST(PdfPageTable, EachPageRunReplacesTheTableOfTheLastOne) {
+  const std::string mask = pdf_mask_image();
+  const std::string file = pdf_pages_file(
+      {"/MediaBox [0 0 612 792] /Resources << /XObject << /M 5 0 R >> >> /Contents 6 0 R",
+       "/MediaBox [0 0 72 72] /Rotate 90 /Resources << /XObject << /M 5 0 R >> >> "
+       "/Contents 7 0 R"},
+      {mask, pdf_stream_object("", "/M Do /M Do"), pdf_stream_object("", "/M Do")});
+  const std::vector<PdfPageRun> runs = pdf_run_pages(file);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].records.size(), 2u);
+  EXPECT_EQ(runs[0].end.count, 3);
+  EXPECT_EQ(runs[1].records.size(), 1u);
+  EXPECT_EQ(runs[1].header.width, 600);
+  EXPECT_EQ(runs[1].header.rotate, 90);
+  EXPECT_EQ(runs[1].end.count, 2);
+}
+
+TEST(PdfPageTable, AFailedPageKeepsItsPartialTableUntilClose) {
+  PdfTestFile f(pdf_content_page("/M Do 0 0 m", "/XObject << /M 5 0 R >>", {pdf_mask_image()}));
+  ASSERT_EQ(f.open_code(), 0);
+  PdfDocInfo info{};
+  ASSERT_EQ(pdfGetInfo(&info), 0);
+  void* table = nullptr;
+  EXPECT_EQ(pdfGetPage(1, &table), kPdfUnsupported);
+  EXPECT_EQ(table, nullptr);
+  const PdfTableNode* head = pdfDoc()->table_head;
+  ASSERT_NE(head, nullptr);
+  ASSERT_NE(head->next, nullptr);
+  EXPECT_EQ(head->next->record.type, kPdfRecordStencil);
+  EXPECT_EQ(head->next->next, nullptr);  // no end node
+  // Only pdfClose may follow, and it frees the table (ASan checks for leaks).
+  EXPECT_EQ(pdfGetPage(1, &table), kPdfUnsupported);
+}
+
+}  // namespace
