@@ -9,6 +9,7 @@
 // state and the PDEV's stored page range live in the PDEV's job state.
 #pragma once
 
+#include "driver/common/JobServices.h"
 #include "driver/job/RmJobData.h"
 #include "platform/win/win_types.h"
 
