@@ -166,15 +166,13 @@ int MonRegisterJob(HANDLE* handle, char* jobName, const MonJobSource* source) {
   char clientId[kMonIdBytes] = {};
   char jobId[kMonIdBytes] = {};
   int result = kMonDone;
+  std::string name;
   if (MonCallCreateClientId(client, clientId) == 0 || !IdFits(clientId) ||
       MonCallCreateJobId(client, jobId) == 0 || !IdFits(jobId)) {
     result = kMonClientFailed;
   } else {
-    const std::string name = std::string(clientId) + "." + jobId;
-    if (name.size() >= kMonJobNameBytes)
-      result = kMonTextTooLong;
-    else
-      std::memcpy(jobName, name.c_str(), name.size() + 1);
+    name = std::string(clientId) + "." + jobId;
+    if (name.size() >= kMonJobNameBytes) result = kMonTextTooLong;
   }
   if (result == kMonDone) {
     MonJobInfoEntry entry{};
@@ -206,6 +204,8 @@ int MonRegisterJob(HANDLE* handle, char* jobName, const MonJobSource* source) {
     MonClientUninitialize(client);
     return result;
   }
+  // The name is handed out with the handle only.
+  std::memcpy(jobName, name.c_str(), name.size() + 1);
   *handle = client;
   return kMonDone;
 }
