@@ -10,6 +10,7 @@
 #include "driver/common/RmPdev.h"
 #include "driver/job/ColorSet.h"
 #include "driver/job/DrvIo.h"
+#include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
 #include "platform/files/legacy_file.h"
 
@@ -85,8 +86,24 @@ int JobDataDestroy(RmJobData* record) {
   for (char* name : record->tempNames) DeleteTempName(name);
   int unused = 0;
   CloseOutputFile(record, &unused);
+  if (record->ownDocument) DrvIoCloseSpoolJob(record->outputPrinter);
   PSMEM_FREE(record);
   return 0;
+}
+
+int JobDataAttach(RmPdev* pdev) {
+  if (pdev == nullptr) return -1;
+  JobDataDetach(pdev);
+  pdev->jobData = JobDataCreate(LibGetResourceModule());
+  return pdev->jobData != nullptr ? 0 : -1;
+}
+
+int JobDataDetach(RmPdev* pdev) {
+  if (pdev == nullptr) return -1;
+  pdev->job.state.pageStore = 0;
+  RmJobData* record = pdev->jobData;
+  pdev->jobData = nullptr;
+  return record != nullptr ? JobDataDestroy(record) : 0;
 }
 
 // ---------------------------------------------------------------- channel
@@ -113,6 +130,21 @@ int JobOutputWrite(RmJobData* record, DWORD length, const void* bytes) {
   return WriteAll(record, bytes, length) ? static_cast<int>(length) : -1;
 }
 
+namespace {
+
+// Ends the channel: flushes, ends a document the channel started itself and
+// drops the handle. -1 when bytes were lost or the document did not end.
+int EndChannel(RmJobData* record) {
+  int result = JobOutputFlush(record);
+  if (record->ownDocument && DrvIoCloseSpoolJob(record->outputPrinter) != 1) result = -1;
+  record->outputPrinter = nullptr;
+  record->ownDocument = FALSE;
+  record->outputState = kJobOutputClosed;
+  return result;
+}
+
+}  // namespace
+
 int JobOutputOpen(RmPdev* pdev, HANDLE printer) {
   RmJobData* record = RecordOf(pdev);
   if (record == nullptr) return -1;
@@ -122,8 +154,10 @@ int JobOutputOpen(RmPdev* pdev, HANDLE printer) {
   // earlier jobs are cleaned up.
   TmpFileDelete(&record->storeFile);
   TmpFileInit(&record->storeFile, TRUE, record->owner);
+  if (record->ownDocument) EndChannel(record);
   record->bufferFill = 0;
   record->outputPrinter = printer;
+  record->ownDocument = FALSE;
   record->outputState = printer != nullptr ? kJobOutputPrinter : kJobOutputClosed;
   return printer != nullptr ? 0 : -1;
 }
@@ -136,6 +170,7 @@ int JobOutputOpenDocument(RmPdev* pdev) {
   HANDLE document = DrvIoOpenSpoolJob(pdev->job.printer, nullptr, pdev->job.names.documentName);
   record->bufferFill = 0;
   record->outputPrinter = document;
+  record->ownDocument = document != nullptr;
   record->outputState = document != nullptr ? kJobOutputPrinter : kJobOutputClosed;
   return document != nullptr ? 0 : -1;
 }
@@ -143,22 +178,16 @@ int JobOutputOpenDocument(RmPdev* pdev) {
 int JobOutputClose(RmPdev* pdev, BOOL) {
   RmJobData* record = RecordOf(pdev);
   if (record == nullptr || record->outputPrinter == nullptr) return 0;
-  const int result = JobOutputFlush(record);
-  record->outputPrinter = nullptr;
-  record->outputState = kJobOutputClosed;
-  return result;
+  // The job's own handle belongs to the spooler job of the PDEV and stays
+  // open; a document the channel started itself is ended, not left open.
+  return EndChannel(record);
 }
 
-int JobOutputCloseDocument(RmPdev* pdev, BOOL success) {
+int JobOutputCloseDocument(RmPdev* pdev, BOOL) {
   RmJobData* record = RecordOf(pdev);
   if (record == nullptr) return -1;
-  if (record->outputPrinter == nullptr || record->outputPrinter == pdev->job.printer)
-    return JobOutputClose(pdev, success);
-  int result = JobOutputFlush(record);
-  if (DrvIoCloseSpoolJob(record->outputPrinter) != 1) result = -1;
-  record->outputPrinter = nullptr;
-  record->outputState = kJobOutputClosed;
-  return result;
+  if (record->outputPrinter == nullptr) return 0;
+  return EndChannel(record);
 }
 
 int JobOutputFileOpen(RmJobData* record, const WCHAR* path) {

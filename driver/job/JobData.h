@@ -33,6 +33,12 @@ RmJobData* JobDataCreate(const ResModule* owner);
 // 0; -1 for null.
 int JobDataDestroy(RmJobData* record);
 
+// The PDEV's record: JobDataAttach replaces it with a new one whose owner is
+// the driver's resource file, JobDataDetach frees it; both set the
+// page-store state to 0. 0, or -1 for a null PDEV or a record not made.
+int JobDataAttach(RmPdev* pdev);
+int JobDataDetach(RmPdev* pdev);
+
 // ------------------------------------------------------------- the channel
 // Opens the channel on the spooler handle of the job: page-store state 0,
 // the PDEV's colour set emptied and off, the store file reset (stale work
@@ -43,13 +49,13 @@ int JobOutputOpen(RmPdev* pdev, HANDLE printer);
 // the job's document, and opens the channel on it. -1 (channel closed) when
 // that fails, and -1 without a change while a channel is open.
 int JobOutputOpenDocument(RmPdev* pdev);
-// Flushes the buffer and drops the handle (it belongs to the spooler job of
-// the PDEV and is not closed); output state 0. -1 when the final flush
-// failed (bytes were lost), else 0; 0 when no channel is open.
+// Flushes the buffer and drops the handle; output state 0. The job's own
+// handle belongs to the spooler job of the PDEV and stays open; a document
+// the channel started itself (JobOutputOpenDocument) has its page and
+// document ended and its printer closed. -1 when the final flush failed
+// (bytes were lost) or the document did not end; 0 when no channel is open.
+// The success flag has no effect.
 int JobOutputClose(RmPdev* pdev, BOOL success);
-// As JobOutputClose for the job's own handle; a document of its own is
-// flushed, then its page and document are ended and its printer closed. -1
-// when the flush or any of those steps failed.
 int JobOutputCloseDocument(RmPdev* pdev, BOOL success);
 // Output state 1 only (else -1): flushes what is buffered, then creates or
 // truncates the file (read and write, no sharing) and sets output state 4,

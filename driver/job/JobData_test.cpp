@@ -53,6 +53,25 @@ TEST(JobDataRecord, CreateAndDestroyLeaveNothingBehind) {
   EXPECT_EQ(JobDataDestroy(nullptr), -1);
 }
 
+TEST(JobDataRecord, ThePdevsRecordIsAttachedAndDetached) {
+  platform::ScopedTestRoot root;
+  const LONG live = PsMemLiveCount();
+  auto t = pdev_test::MakeEmptyPdev();
+  t->pdev.job.state.pageStore = kJobStoreOpen;
+  ASSERT_EQ(JobDataAttach(&t->pdev), 0);
+  EXPECT_NE(t->pdev.jobData, nullptr);
+  EXPECT_EQ(t->pdev.job.state.pageStore, 0);
+  ASSERT_EQ(JobDataAttach(&t->pdev), 0);  // a second record replaces the first
+  t->pdev.job.state.pageStore = kJobStoreOpen;
+  EXPECT_EQ(JobDataDetach(&t->pdev), 0);
+  EXPECT_EQ(t->pdev.jobData, nullptr);
+  EXPECT_EQ(t->pdev.job.state.pageStore, 0);
+  EXPECT_EQ(JobDataDetach(&t->pdev), 0);
+  EXPECT_EQ(PsMemLiveCount(), live);
+  EXPECT_EQ(JobDataAttach(nullptr), -1);
+  EXPECT_EQ(JobDataDetach(nullptr), -1);
+}
+
 TEST(JobDataRecord, CreateFailsCleanlyWhenMemoryIsShort) {
   const LONG live = PsMemLiveCount();
   PsMemFailAfterForTest(0);
@@ -254,12 +273,16 @@ TEST(JobOutputChannel, DocumentsOfTheirOwnAreStartedAndEnded) {
   EXPECT_EQ(JobWriteOutputString(channel.pdev(), "second"), 0);
   EXPECT_EQ(JobOutputCloseDocument(channel.pdev(), TRUE), 0);
   EXPECT_EQ(channel.record()->outputState, kJobOutputClosed);
+  // A job that fails closes its channel plainly: its own document still ends.
+  ASSERT_EQ(JobOutputOpenDocument(channel.pdev()), 0);
+  EXPECT_EQ(JobWriteOutputString(channel.pdev(), "third"), 0);
+  EXPECT_EQ(JobOutputClose(channel.pdev(), FALSE), 0);
   ASSERT_TRUE(channel.EndDoc());
   std::vector<std::string> spooled;
   for (const auto& entry : fs::directory_iterator(channel.root() + "/spool"))
     spooled.push_back(JobChannel::ReadFile(entry.path().string()));
   std::sort(spooled.begin(), spooled.end());
-  EXPECT_EQ(spooled, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(spooled, (std::vector<std::string>{"first", "second", "third"}));
 }
 
 TEST(JudgeQueries, FollowThePageAndItsColourState) {

@@ -12,7 +12,6 @@
 #include "driver/settings/base/Res.h"
 #include "driver/settings/items/Item.h"
 #include "platform/files/files.h"
-#include "platform/files/legacy_file.h"
 #include "platform/system/system_root.h"
 #include "platform/text/code_page.h"
 #include "platform/text/wide_string.h"
@@ -223,11 +222,8 @@ int JobChooseOutputFile(RmPdev* pdev) {
       }
     }
   }
-  if (!preview && overwrite != 2) {
-    const std::string ansi = platform::to_multibyte(name);
-    OFSTRUCT unused{};
-    OpenFile(ansi.c_str(), &unused, OF_DELETE);
-  }
+  // Deleted by its wide name: an ANSI form could name another file.
+  if (!preview && overwrite != 2) DeleteFileW(name);
   std::memcpy(tOut.fileName, name, (Length(name) + 1) * sizeof(WCHAR));
   return 1;
 }

@@ -156,7 +156,9 @@ int JobStoreEndPage(RmPdev* pdev, WORD pageIndex) {
   if (EndRecordPage(record) != 0) result = -1;
   pdev->job.state.pageStore = kJobStoreOpen;
   if (state < kJobStoreOpen || state > (kJobStoreOpen | 0x3F)) return -1;
-  ++pdev->job.state.counters.storedPageCount;
+  // The PDEV counts the pages the record holds: a page that was never begun
+  // in the record is not counted.
+  pdev->job.state.counters.storedPageCount = record->storedPageCount;
   return result;
 }
 

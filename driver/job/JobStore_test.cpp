@@ -238,6 +238,7 @@ TEST(JobStore, KeepsItsPageOrderRecordChainAndState) {
          EXPECT_EQ(t.Begin(5), -1);
          EXPECT_EQ(t.record()->storedPageCount, 1);
          EXPECT_EQ(JobStoreEndPage(t.pdev(), 5), -1);  // nothing begun in the record
+         EXPECT_EQ(t.pdev()->job.state.counters.storedPageCount, 1);
          EXPECT_EQ(t.Begin(4), 0);
          EXPECT_EQ(JobStoreEndPage(t.pdev(), 4), 0);
          EXPECT_EQ(t.record()->storedPageCount, 2);

@@ -137,6 +137,7 @@ struct RmJobData {
   // ------------------------------------------------- the job data store
   WORD outputState;      // JobOutputState
   HANDLE outputPrinter;  // the channel's spooler handle; null when closed
+  BOOL ownDocument;      // the handle is a raw document the channel started itself
   WORD firstStoredPage;  // physical page index of the store's first page
   WORD storedPageCount;
   VarArray pageRecords;  // JobStorePageRecord, one per stored page

@@ -34,8 +34,8 @@ std::vector<unsigned char> dataBytes;
 
 // Copies a header of `headerSize` bytes whose first-entry address lies at
 // `addressAt`, and its `count` entries of `entrySize` bytes.
-void Capture(const void* data, int call, std::size_t headerSize, std::size_t addressAt,
-             std::uint32_t count, std::size_t entrySize) {
+[[maybe_unused]] void Capture(const void* data, int call, std::size_t headerSize,
+                              std::size_t addressAt, std::uint32_t count, std::size_t entrySize) {
   dataCall = call;
   const auto* header = static_cast<const unsigned char*>(data);
   dataBytes.assign(header, header + headerSize);
