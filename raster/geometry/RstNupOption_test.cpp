@@ -1,0 +1,190 @@
+#include "raster/geometry/RstNupOption.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "raster/core/RstStatus.h"
+#include "raster/core/testing/RstTestReportScope.h"
+#include "raster/core/testing/RstTestSource.h"
+#include "raster/geometry/RstNupSource.h"
+
+namespace {
+
+const char* kOptionText = "RstNupOptionCore::RstNupOptionCore()";
+
+TEST(RstNupOption, KeepsTheDefaultsAndOwnsItsOwnCommands) {
+  RstTestReportScope reports;
+  RstNupSpacing spacing;
+  RstNupOption::init_spacing(&spacing, 1, 2, 3, 4, 5, 6);
+  RstScale::NearestNeighbor command;
+  RstNupOption option(2, 3, &spacing, &command);
+  ASSERT_TRUE(option.valid());
+  EXPECT_NE(option.scale_command(), &command);
+  EXPECT_NE(dynamic_cast<RstScale::NearestNeighbor*>(option.scale_command()), nullptr);
+  EXPECT_NE(dynamic_cast<RstBinarize::EDFloyd*>(option.binarize_command()), nullptr);
+  EXPECT_EQ(option.rows, 2);
+  EXPECT_EQ(option.columns, 3);
+  EXPECT_EQ(option.spacing.top, 1);
+  EXPECT_EQ(option.spacing.bottom, 2);
+  EXPECT_EQ(option.spacing.left, 3);
+  EXPECT_EQ(option.spacing.right, 4);
+  EXPECT_EQ(option.spacing.horizontal_gap, 5);
+  EXPECT_EQ(option.spacing.vertical_gap, 6);
+  EXPECT_TRUE(option.scale_percentages.empty());
+  EXPECT_FALSE(option.uniform);
+  EXPECT_FALSE(option.snap);
+  EXPECT_EQ(option.rotation_policy, 0);
+  EXPECT_EQ(option.rotation_code, 0);
+  EXPECT_EQ(option.layout_mode, 0);
+  EXPECT_EQ(option.conform_mode, 0);
+  EXPECT_EQ(option.order, 0);
+  EXPECT_EQ(option.column_step, 1);
+  EXPECT_EQ(option.row_step, 1);
+  EXPECT_EQ(option.mode(), 0);
+  EXPECT_TRUE(reports.messages().empty());
+}
+
+TEST(RstNupOption, InitSpacingClearsTheReservedWords) {
+  RstNupSpacing spacing;
+  for (int32_t& word : spacing.reserved) word = 77;
+  RstNupOption::init_spacing(&spacing, 0, 0, 0, 0, 0, 0);
+  for (int32_t word : spacing.reserved) EXPECT_EQ(word, 0);
+}
+
+TEST(RstNupOption, NullSpacingMeansNoMarginsOrGaps) {
+  RstScale::MinLightness command;
+  RstNupOption option(1, 2, nullptr, &command);
+  ASSERT_TRUE(option.valid());
+  EXPECT_EQ(option.spacing.left + option.spacing.right + option.spacing.top +
+                option.spacing.bottom + option.spacing.horizontal_gap + option.spacing.vertical_gap,
+            0);
+}
+
+TEST(RstNupOption, RefusesGridsWithoutCellsAndAMissingCommand) {
+  struct Case {
+    int rows;
+    int columns;
+    bool command;
+  };
+  RstScale::Rescon command;
+  for (const Case& c : {Case{0, 2, true}, Case{2, 0, true}, Case{-1, 2, true}, Case{2, -3, true},
+                        Case{2, 2, false}}) {
+    SCOPED_TRACE(testing::Message() << c.rows << " x " << c.columns);
+    RstTestReportScope reports;
+    RstNupOption option(c.rows, c.columns, nullptr, c.command ? &command : nullptr);
+    EXPECT_FALSE(option.valid());
+    EXPECT_EQ(option.scale_command(), nullptr);
+    EXPECT_EQ(option.binarize_command(), nullptr);
+    EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_ARGUMENT, kOptionText));
+  }
+}
+
+TEST(RstNupOption, SetModeSummarisesOrderAndSteps) {
+  struct Case {
+    int32_t order;
+    int32_t column_step;
+    int32_t row_step;
+    int32_t mode;
+  };
+  RstScale::NearestNeighbor command;
+  for (const Case& c : {Case{0, 1, 1, 0}, Case{0, -1, 1, 2}, Case{1, 1, 1, 1}, Case{1, -1, 1, 3},
+                        Case{0, 1, -1, 4}, Case{1, -1, -1, 4}, Case{5, 1, 1, 9}}) {
+    SCOPED_TRACE(testing::Message() << c.order << " " << c.column_step << " " << c.row_step);
+    RstNupOption option(1, 1, nullptr, &command);
+    if (c.mode == 9) {
+      // An order outside 0 and 1 keeps what was there.
+      option.row_step = -1;
+      option.set_mode();
+      option.row_step = c.row_step;
+      option.order = c.order;
+      option.set_mode();
+      EXPECT_EQ(option.mode(), 4);
+      continue;
+    }
+    option.order = c.order;
+    option.column_step = c.column_step;
+    option.row_step = c.row_step;
+    option.set_mode();
+    EXPECT_EQ(option.mode(), c.mode);
+  }
+}
+
+TEST(RstNupSource, TakesItsSizeFromTheNodeAndEmptyCellsFromNull) {
+  RstRead* node = RstTestSource::create(RstHeader(30, 40, 1, 1));
+  RstNupSource cell(2, node, 1);
+  EXPECT_TRUE(cell.present);
+  EXPECT_EQ(cell.source_width, 30u);
+  EXPECT_EQ(cell.source_height, 40u);
+  EXPECT_EQ(cell.source_index, 2);
+  EXPECT_EQ(cell.rotation_code, 1);
+  EXPECT_TRUE(cell.portrait());
+  EXPECT_FALSE(cell.landscape());
+  node->end();
+
+  RstNupSource empty(5, nullptr, 0);
+  EXPECT_FALSE(empty.present);
+  EXPECT_EQ(empty.source_width, 0u);
+  EXPECT_EQ(empty.source_index, 5);
+  EXPECT_FALSE(empty.portrait());
+  EXPECT_FALSE(empty.landscape());
+}
+
+TEST(RstNupSource, PlacedSizeAndAngleFollowTheRotationCode) {
+  struct Case {
+    int32_t code;
+    uint32_t placed_width;
+    uint32_t placed_height;
+    int32_t angle;
+  };
+  for (const Case& c : {Case{0, 30, 40, 0}, Case{1, 40, 30, 90}, Case{2, 30, 40, 180},
+                        Case{3, 40, 30, 270}, Case{4, 30, 40, 0}, Case{-1, 30, 40, 0}}) {
+    SCOPED_TRACE(c.code);
+    RstNupSource cell;
+    cell.source_width = 30;
+    cell.source_height = 40;
+    cell.rotation_code = c.code;
+    EXPECT_EQ(cell.placed_width(), c.placed_width);
+    EXPECT_EQ(cell.placed_height(), c.placed_height);
+    EXPECT_EQ(cell.angle(), c.angle);
+    cell.set_placed_size(7, 9);
+    const bool turned = c.code == 1 || c.code == 3;
+    EXPECT_EQ(cell.scaled_width, turned ? 9u : 7u);
+    EXPECT_EQ(cell.scaled_height, turned ? 7u : 9u);
+  }
+}
+
+TEST(RstNupSource, CopiesMoveTheSourceButNotTheCellRectangle) {
+  RstNupSource from;
+  from.source_width = 11;
+  from.source_height = 12;
+  from.rotation_code = 3;
+  from.source_index = 4;
+  from.scaled_width = 5;
+  from.scaled_height = 6;
+  from.present = true;
+  from.x0 = from.x1 = from.y0 = from.y1 = 99;
+  RstNupSource to;
+  to.x0 = 1;
+  to.x1 = 2;
+  to.y0 = 3;
+  to.y1 = 4;
+  to = from;
+  EXPECT_EQ(to.source_width, 11u);
+  EXPECT_EQ(to.source_height, 12u);
+  EXPECT_EQ(to.rotation_code, 3);
+  EXPECT_EQ(to.source_index, 4);
+  EXPECT_EQ(to.scaled_width, 5u);
+  EXPECT_EQ(to.scaled_height, 6u);
+  EXPECT_TRUE(to.present);
+  EXPECT_EQ(to.x0, 1);
+  EXPECT_EQ(to.x1, 2);
+  EXPECT_EQ(to.y0, 3);
+  EXPECT_EQ(to.y1, 4);
+  const RstNupSource copy(from);
+  EXPECT_EQ(copy.x0, 0);
+  EXPECT_EQ(copy.source_index, 4);
+}
+
+}  // namespace
