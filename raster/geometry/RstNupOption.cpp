@@ -35,6 +35,18 @@ void RstNupOptionCore::copy_spacing(const RstNupSpacing* source) {
   spacing = source ? *source : RstNupSpacing{};
 }
 
+bool RstNupOptionCore::grid_fits(uint32_t width, uint32_t height) const {
+  const RstNupSpacing& s = spacing;
+  if (rows < 1 || columns < 1 || s.top < 0 || s.bottom < 0 || s.left < 0 || s.right < 0 ||
+      s.horizontal_gap < 0 || s.vertical_gap < 0) {
+    return false;
+  }
+  const int64_t across =
+      int64_t{s.left} + s.right + int64_t{columns - 1} * s.horizontal_gap + columns;
+  const int64_t down = int64_t{s.top} + s.bottom + int64_t{rows - 1} * s.vertical_gap + rows;
+  return across <= int64_t{width} && down <= int64_t{height};
+}
+
 void RstNupOption::init_spacing(RstNupSpacing* spacing, int32_t top, int32_t bottom, int32_t left,
                                 int32_t right, int32_t horizontal_gap, int32_t vertical_gap) {
   if (!spacing) return;

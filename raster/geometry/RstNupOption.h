@@ -44,6 +44,11 @@ class RstNupOptionCore {
   // Copies `spacing` (zeros for null) into the option.
   void copy_spacing(const RstNupSpacing* spacing);
 
+  // True when the grid fits a sheet of width x height with at least one pixel
+  // per cell, its margins and gaps counted. Negative margins or gaps, which
+  // would put cells outside the sheet, never fit.
+  bool grid_fits(uint32_t width, uint32_t height) const;
+
   // True when both commands are held: the construction succeeded.
   bool valid() const { return scale_command_ && binarize_command_; }
   RstScale::ScaleCommand* scale_command() const { return scale_command_.get(); }

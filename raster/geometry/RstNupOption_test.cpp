@@ -111,6 +111,30 @@ TEST(RstNupOption, SetModeSummarisesOrderAndSteps) {
   }
 }
 
+TEST(RstNupOption, GridFitsWithAPixelPerCellAndNoNegativeSpacing) {
+  struct Case {
+    int rows, columns;
+    int32_t top, bottom, left, right, hgap, vgap;
+    uint32_t width, height;
+    bool fits;
+  };
+  RstScale::NearestNeighbor command;
+  for (const Case& c :
+       {Case{2, 2, 0, 0, 0, 0, 0, 0, 2, 2, true}, Case{2, 2, 0, 0, 0, 0, 0, 0, 1, 2, false},
+        Case{1, 3, 0, 0, 4, 5, 2, 0, 16, 1, true}, Case{1, 3, 0, 0, 4, 5, 2, 0, 15, 1, false},
+        Case{3, 1, 1, 1, 0, 0, 0, 3, 1, 11, true}, Case{3, 1, 1, 1, 0, 0, 0, 3, 1, 10, false},
+        Case{1, 1, 0, 0, -1, 0, 0, 0, 100, 100, false},
+        Case{1, 2, 0, 0, 0, 0, -1, 0, 100, 100, false},
+        Case{16, 16, 0, 0, 0, 0, 0x7FFFFFFF, 0, 0xFFFFFFFF, 100, false}}) {
+    SCOPED_TRACE(testing::Message()
+                 << c.rows << " x " << c.columns << " on " << c.width << " x " << c.height);
+    RstNupSpacing spacing;
+    RstNupOption::init_spacing(&spacing, c.top, c.bottom, c.left, c.right, c.hgap, c.vgap);
+    RstNupOption option(c.rows, c.columns, &spacing, &command);
+    EXPECT_EQ(option.grid_fits(c.width, c.height), c.fits);
+  }
+}
+
 TEST(RstNupSource, TakesItsSizeFromTheNodeAndEmptyCellsFromNull) {
   RstRead* node = RstTestSource::create(RstHeader(30, 40, 1, 1));
   RstNupSource cell(2, node, 1);
