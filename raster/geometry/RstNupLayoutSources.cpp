@@ -28,74 +28,56 @@ struct LayoutState {
     if (columns == 1) row_step = column_step;
   }
   void flip_order() { order = order == 1 ? 0 : 1; }
+  void set_angles(int32_t portrait, int32_t landscape) {
+    angle_portrait = portrait;
+    angle_landscape = landscape;
+  }
+  // The grid is read across the other way: order flipped and the steps
+  // turned a quarter, one way on a landscape sheet and the other on a
+  // portrait one.
+  void turn_grid() {
+    flip_order();
+    const int32_t cs = column_step;
+    column_step = sheet_landscape ? -row_step : row_step;
+    row_step = sheet_landscape ? cs : -cs;
+  }
 };
 
-// Cells wider than high: portrait pages turn a quarter back, landscape pages
-// a half turn, so text reads along the cells.
+// Portrait pages in cells wider than high turn a quarter back and landscape
+// pages a half turn, so that text runs along the cells.
 void mode_portrait_pages(LayoutState& s) {
   s.square = SquareRule::kPortrait;
-  if (s.cell_width > s.cell_height) {
-    if (s.rows == 1) {
-      s.angle_portrait = 270;
-      s.angle_landscape = 180;
-    } else if (s.columns == 1) {
-      s.angle_portrait = 270;
-      s.angle_landscape = 180;
-      s.column_step = -s.column_step;
-      s.row_step = s.column_step;
-    } else if (s.sheet_landscape) {
-      s.angle_portrait = 450;
-      s.angle_landscape = 360;
-      s.flip_order();
-      const int32_t cs = s.column_step;
-      s.column_step = -s.row_step;
-      s.row_step = cs;
-    } else {
-      s.angle_portrait = 270;
-      s.angle_landscape = 180;
-      s.flip_order();
-      const int32_t cs = s.column_step;
-      s.column_step = s.row_step;
-      s.row_step = -cs;
-    }
-  } else {
-    s.angle_portrait = 0;
-    s.angle_landscape = s.cell_width < s.cell_height ? 270 : 0;
+  if (!(s.cell_width > s.cell_height)) {
+    s.set_angles(0, s.cell_width < s.cell_height ? 270 : 0);
     s.single_column_follows();
+  } else if (s.rows == 1) {
+    s.set_angles(270, 180);
+  } else if (s.columns == 1) {
+    s.set_angles(270, 180);
+    s.column_step = -s.column_step;
+    s.row_step = s.column_step;
+  } else {
+    s.set_angles(s.sheet_landscape ? 450 : 270, s.sheet_landscape ? 360 : 180);
+    s.turn_grid();
   }
 }
 
+// Landscape pages in cells higher than wide turn a quarter on.
 void mode_landscape_pages(LayoutState& s) {
   s.square = SquareRule::kLandscape;
-  if (s.cell_height > s.cell_width) {
-    if (s.rows == 1) {
-      s.angle_portrait = 180;
-      s.angle_landscape = 90;
-      s.column_step = -s.column_step;
-      s.row_step = -s.row_step;
-    } else if (s.columns == 1) {
-      s.angle_portrait = 180;
-      s.angle_landscape = 90;
-      s.row_step = s.column_step;
-    } else if (s.sheet_landscape) {
-      s.angle_portrait = 180;
-      s.angle_landscape = 90;
-      s.flip_order();
-      const int32_t cs = s.column_step;
-      s.column_step = -s.row_step;
-      s.row_step = cs;
-    } else {
-      s.angle_portrait = 360;
-      s.angle_landscape = 270;
-      s.flip_order();
-      const int32_t cs = s.column_step;
-      s.column_step = s.row_step;
-      s.row_step = -cs;
-    }
-  } else {
-    s.angle_portrait = s.cell_height < s.cell_width ? 90 : 0;
-    s.angle_landscape = 0;
+  if (!(s.cell_height > s.cell_width)) {
+    s.set_angles(s.cell_height < s.cell_width ? 90 : 0, 0);
     s.single_column_follows();
+  } else if (s.rows == 1) {
+    s.set_angles(180, 90);
+    s.column_step = -s.column_step;
+    s.row_step = -s.row_step;
+  } else if (s.columns == 1) {
+    s.set_angles(180, 90);
+    s.row_step = s.column_step;
+  } else {
+    s.set_angles(s.sheet_landscape ? 180 : 360, s.sheet_landscape ? 90 : 270);
+    s.turn_grid();
   }
 }
 
