@@ -24,11 +24,19 @@ RstRead* raw_or_runs(RstRead* input, int width, uint32_t height, const char* tex
   RstCreateGuard guard(input);
   if (!input || width == 0 || height == 0) return rst_scale_refuse(RST_STATUS_BAD_ARGUMENT, text);
   const int32_t encode = RstHeader(*input).encode_type;
-  if (encode == RstEncodeType::kRunLength) return RunLength::create(input, width, height);
-  if (encode != RstEncodeType::kRaw) return rst_scale_refuse(RST_STATUS_BAD_LINK, text);
-  return rst_scale_in_order(
-      input, height, [width](RstRead* n) { return Width::create(n, width); },
-      [height](RstRead* n) { return Height::create(n, height); });
+  if (encode != RstEncodeType::kRaw && encode != RstEncodeType::kRunLength) {
+    return rst_scale_refuse(RST_STATUS_BAD_LINK, text);
+  }
+  RstRead* made = encode == RstEncodeType::kRunLength
+                      ? RunLength::create(input, width, height)
+                      : rst_scale_in_order(
+                            input, height, [width](RstRead* n) { return Width::create(n, width); },
+                            [height](RstRead* n) { return Height::create(n, height); });
+  // A scaling that succeeded commits, so an input that an outer create still
+  // holds is not left aborted (an aborted input is deleted, not handed back,
+  // when that outer create fails later).
+  if (made) guard.commit();
+  return made;
 }
 
 // rst_scale_height_nn as a create of the shape the chain takes.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "raster/core/RstColormap.h"
+#include "raster/core/RstCreateGuard.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/geometry/RstScaleHeight.h"
@@ -119,6 +120,29 @@ TEST(RstScaleFactories, RunLengthLinesGoToTheRunLengthScalers) {
     EXPECT_NE(dynamic_cast<RstScaleWidthRLE*>(node), nullptr);  // height reduced first
     EXPECT_EQ(RstHeader(*node).width, 17u);
     EXPECT_EQ(drain(node).size(), 5u);
+  }
+}
+
+TEST(RstScaleFactories, AnInputHeldByAnOuterCreateStaysHeldAfterScaling) {
+  // An outer create that fails later must get its input back: a scaling that
+  // succeeded may not leave it aborted, or ending the scaler deletes it.
+  for (const Method& m : methods()) {
+    for (bool runs : {false, true}) {
+      if (runs && (m.name == "LI" || m.name == "PP")) continue;
+      SCOPED_TRACE(m.name + (runs ? " runs" : " raw"));
+      const RstHeader h = runs ? RstHeader(40, 12, 1, 1, 0, kInk) : m.pixels;
+      RstRead* input = runs ? static_cast<RstRead*>(run_length_source(h, random_lines(h, 2)))
+                            : source(h, random_lines(h, 2));
+      {
+        RstCreateGuard outer(input);
+        RstRead* node = m.create(input, 17, 5);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(input->life_state(), RstRoot::kHeld);
+        node->end();  // the outer create gives up
+      }
+      input->reset();
+      EXPECT_EQ(drain(input).size(), h.height);
+    }
   }
 }
 
