@@ -62,6 +62,15 @@ struct RmPdev {
   HANDLE surface;
   HANDLE palette;
   DWORD ddiState;  // DdiStateFlags
+  // The clip of the drawing calls (ClipSelect): the state (ClipState), the
+  // last rectangle clip in device pixels, normalised, and the flattened copy
+  // of the last complex clip path in the private heap with its byte size and
+  // its number of enumeration batches.
+  INT clipState;
+  RECTL clipRect;
+  BYTE* clipPathCopy;
+  DWORD clipPathBytes;
+  DWORD clipPathFigures;
   PageGeometry documentGeometry;
   PageGeometry outputGeometry;
   DddFile* modelFile;

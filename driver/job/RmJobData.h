@@ -66,6 +66,11 @@ struct RmJobData {
   RmJobPoint* bandPoints;  // the band point buffer
   INT bandPointCapacity;
   INT bandPointCount;
+  // While the band point buffer holds a clip polygon: the point count of each
+  // of its figures, in order (malloc'd; released with the buffer).
+  LONG* bandFigureSizes;
+  INT bandFigureCapacity;
+  INT bandFigureCount;
   BYTE brushTile[kRmJobBrushTileBytes];
   INT brushTileWidth;
   INT brushTileHeight;

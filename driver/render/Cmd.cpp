@@ -738,12 +738,18 @@ int CmdAllocPointBuffer(RmPdev* pdev, LONG count) {
     job.bandPointCapacity = count;
   }
   job.bandPointCount = 0;
+  job.bandFigureCount = 0;
   return 1;
 }
 
 int CmdFreePointBuffer(RmPdev* pdev) {
-  if (pdev == nullptr || pdev->jobData == nullptr || pdev->jobData->bandPoints == nullptr) return 0;
+  if (pdev == nullptr || pdev->jobData == nullptr) return 0;
   RmJobData& job = *pdev->jobData;
+  std::free(job.bandFigureSizes);
+  job.bandFigureSizes = nullptr;
+  job.bandFigureCapacity = 0;
+  job.bandFigureCount = 0;
+  if (job.bandPoints == nullptr) return 0;
   std::free(job.bandPoints);
   job.bandPoints = nullptr;
   job.bandPointCapacity = 0;

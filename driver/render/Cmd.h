@@ -68,10 +68,11 @@ int CmdFreeSavedArea(RmJobData* job);
 
 // The point buffer of the job record for the path back end's vertices.
 // Allocates room for `count` points once per job record (a buffer of that
-// size or more stays, a smaller one grows) and empties it: 1, or 0 when the
-// count is not positive, too large or cannot be allocated.
+// size or more stays, a smaller one grows) and empties it, figures and all:
+// 1, or 0 when the count is not positive, too large or cannot be allocated.
 int CmdAllocPointBuffer(RmPdev* pdev, LONG count);
-// Releases it: 1, 0 when there is none.
+// Releases it with the figure sizes of a clip polygon held in it: 1, 0 when
+// there is no buffer.
 int CmdFreePointBuffer(RmPdev* pdev);
 // Appends a point: 1, 0 when the buffer is missing or full.
 int CmdAppendPoint(RmPdev* pdev, LONG x, LONG y);

@@ -277,6 +277,26 @@ bool InRange(const RmJobPoint& p) {
          p.y >= -kCmdMaxPolygonCoordinate && p.y <= kCmdMaxPolygonCoordinate;
 }
 
+// Figures that can be scanned: sizes not negative, at least one figure of 3
+// points, every point in range; their point count in `total`.
+bool FiguresUsable(const RmJobPoint* points, const LONG* sizes, LONG figures, LONGLONG* total) {
+  if (points == nullptr || sizes == nullptr || figures <= 0) return false;
+  LONGLONG n = 0;
+  bool anyArea = false;
+  for (LONG f = 0; f < figures; ++f) {
+    if (sizes[f] < 0) return false;
+    n += sizes[f];
+    if (n > kMaxPolygonPoints) return false;
+    anyArea = anyArea || sizes[f] >= 3;
+  }
+  if (!anyArea) return false;
+  for (LONGLONG i = 0; i < n; ++i) {
+    if (!InRange(points[i])) return false;
+  }
+  *total = n;
+  return true;
+}
+
 // The pixel spans of one scan line: its runs, a lone vertex only when the
 // line has no inside run, each at least one pixel wide.
 LONGLONG LineSpans(const Scanner& scanner, LONGLONG runs, Span* spans) {
@@ -302,19 +322,8 @@ int CmdFillPolygon(RmJobData* job, const RmJobPoint* points, LONG count, RECTL c
 
 int CmdFillFigures(RmJobData* job, const RmJobPoint* points, const LONG* figureSizes,
                    LONG figureCount, BOOL winding, RECTL clip, LONG cap) {
-  if (job == nullptr || points == nullptr || figureSizes == nullptr || figureCount <= 0) return 0;
   LONGLONG total = 0;
-  bool anyArea = false;
-  for (LONG f = 0; f < figureCount; ++f) {
-    if (figureSizes[f] < 0) return 0;
-    total += figureSizes[f];
-    if (total > kMaxPolygonPoints) return 0;
-    anyArea = anyArea || figureSizes[f] >= 3;
-  }
-  if (!anyArea) return 0;
-  for (LONGLONG i = 0; i < total; ++i) {
-    if (!InRange(points[i])) return 0;
-  }
+  if (job == nullptr || !FiguresUsable(points, figureSizes, figureCount, &total)) return 0;
   RECTL box{points[0].x, points[0].y, points[0].x, points[0].y};
   for (LONGLONG i = 1; i < total; ++i) {
     box.left = std::min(box.left, points[i].x);
@@ -385,14 +394,18 @@ int CmdFillFigures(RmJobData* job, const RmJobPoint* points, const LONG* figureS
 }
 
 int CmdClipSegmentToPolygon(CmdSegment* segment, const RmJobPoint* points, LONG count) {
-  if (segment == nullptr || points == nullptr || count < 3 || count > kMaxPolygonPoints) return 0;
-  for (LONG i = 0; i < count; ++i) {
-    if (!InRange(points[i])) return 0;
-  }
+  if (count < 3) return 0;
+  const LONG sizes[] = {count};
+  return CmdClipSegmentToFigures(segment, points, sizes, 1);
+}
+
+int CmdClipSegmentToFigures(CmdSegment* segment, const RmJobPoint* points, const LONG* figureSizes,
+                            LONG figureCount) {
+  LONGLONG count = 0;
+  if (segment == nullptr || !FiguresUsable(points, figureSizes, figureCount, &count)) return 0;
   RmJobPoint a{segment->x0, segment->y0}, b{segment->x1, segment->y1};
   if (!InRange(a) || !InRange(b)) return 0;
-  const LONG sizes[] = {count};
-  const Outline outline(points, sizes, 1, false);
+  const Outline outline(points, figureSizes, figureCount, false);
   if (Same(a, b)) {
     bool boundary = false;
     const LONGLONG w = outline.classify(2 * LONGLONG{a.x}, 2 * LONGLONG{a.y}, &boundary);
@@ -422,5 +435,30 @@ int CmdClipSegmentToPolygon(CmdSegment* segment, const RmJobPoint* points, LONG 
   RmJobPoint from = scanner.run(chosen).a, to = scanner.run(chosen).b;
   if (reversed) std::swap(from, to);
   *segment = CmdSegment{from.x, from.y, to.x, to.y};
+  return 1;
+}
+
+int CmdFillSpanInFigures(RmJobData* job, LONG x, LONG pageRow, LONG width, const RmJobPoint* points,
+                         const LONG* figureSizes, LONG figureCount) {
+  LONGLONG total = 0;
+  if (job == nullptr || !FiguresUsable(points, figureSizes, figureCount, &total)) return 0;
+  if (width <= 0) return 1;
+  const Outline outline(points, figureSizes, figureCount, false);
+  const RECTL& b = outline.box();
+  if (pageRow < b.top || pageRow > b.bottom) return 1;
+  Scanner scanner(outline);
+  std::unique_ptr<Span[]> spans(new (std::nothrow) Span[4 * static_cast<size_t>(total) + 4]);
+  if (!scanner.allocate() || !spans) return 0;
+  const RmJobPoint s0{b.left - kScanMargin, pageRow};
+  const RmJobPoint s1{b.right + kScanMargin, pageRow};
+  const LONGLONG count =
+      MergeSpans(spans.get(), LineSpans(scanner, scanner.scan(s0, s1), spans.get()));
+  const LONGLONG left = x, right = LONGLONG{x} + width;
+  const LONG bandRow = ToLong(LONGLONG{pageRow} - job->page.bandTop);
+  for (LONGLONG i = 0; i < count; ++i) {
+    const LONGLONG begin = std::max(spans[i].begin, left);
+    const LONGLONG end = std::min(spans[i].end, right);
+    if (end > begin) CmdFillSpan(job, ToLong(begin), bandRow, ToLong(end - begin));
+  }
   return 1;
 }

@@ -44,3 +44,18 @@ int CmdFillFigures(RmJobData* job, const RmJobPoint* points, const LONG* figureS
 // polygon; 0 with fewer than 3 points, coordinates out of range or no
 // memory.
 int CmdClipSegmentToPolygon(CmdSegment* segment, const RmJobPoint* points, LONG count);
+
+// The same against several figures, each closed on itself (figureSizes[i]
+// points each, in order), with the even-odd rule across all of them, so that
+// a clip of separate areas or with a hole keeps them apart. 0 as above, or
+// when no figure has 3 points.
+int CmdClipSegmentToFigures(CmdSegment* segment, const RmJobPoint* points, const LONG* figureSizes,
+                            LONG figureCount);
+
+// Fills the span of `width` pixels from x on page row `pageRow` (points in
+// page pixels; the band row is pageRow - bandTop) where a fill of the
+// figures (even-odd) would draw: the pixels a clip polygon lets through. 1,
+// or 0 without any figure of 3 points, with coordinates out of range or when
+// no memory.
+int CmdFillSpanInFigures(RmJobData* job, LONG x, LONG pageRow, LONG width, const RmJobPoint* points,
+                         const LONG* figureSizes, LONG figureCount);

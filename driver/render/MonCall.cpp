@@ -1,5 +1,6 @@
 #include "driver/render/MonCall.h"
 
+#include "driver/common/JobRecords.h"
 #include "driver/settings/printer/MonClient.h"
 
 namespace {
@@ -28,4 +29,13 @@ int MonCallCreateJobId(HANDLE client, char* buffer) {
 int MonCallExec(HANDLE client) {
   const ExecFunction f = Entry<ExecFunction>(kPwqExecPellwatch);
   return f != nullptr ? f(client) : 0;
+}
+
+// The printer handle is not needed: a record only names its mode and the
+// job registered with the client.
+int MonJobRecordReset(MonJobRecord* record, HANDLE, DWORD mode) {
+  if (record == nullptr) return -1;
+  record->mode = mode;
+  record->client = 0;
+  return 0;
 }

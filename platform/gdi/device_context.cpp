@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <mutex>
-#include <unordered_set>
 
 namespace {
 
@@ -23,39 +22,7 @@ void copy_name(WCHAR* out, std::size_t capacity, const std::u16string& name) {
   out[n] = 0;
 }
 
-struct DcTable {
-  std::mutex mutex;
-  std::unordered_set<UINT_PTR> live;
-  UINT_PTR next = 0x50000;
-};
-
-DcTable& table() {
-  static DcTable t;
-  return t;
-}
-
 }  // namespace
-
-HDC GetDC(HWND) {
-  try {
-    DcTable& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    do {
-      t.next = t.next >= 0x7FFFFFF0 ? 0x50000 : t.next + 4;
-    } while (t.live.count(t.next) != 0);
-    t.live.insert(t.next);
-    return reinterpret_cast<HDC>(t.next);
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-}
-
-int ReleaseDC(HWND, HDC dc) {
-  DcTable& t = table();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  return t.live.erase(reinterpret_cast<UINT_PTR>(dc)) != 0 ? 1 : 0;
-}
 
 int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM data) {
   if (proc == nullptr || !platform::is_screen_dc(dc)) {
@@ -108,12 +75,6 @@ void set_installed_fonts(std::vector<InstalledFont> fonts) {
   InstalledFonts& f = installed();
   std::lock_guard<std::mutex> lock(f.mutex);
   f.fonts = std::move(fonts);
-}
-
-bool is_screen_dc(HDC dc) {
-  DcTable& t = table();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  return t.live.count(reinterpret_cast<UINT_PTR>(dc)) != 0;
 }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
-// Device contexts of the application side as far as the driver uses them:
-// GetDC / ReleaseDC of the screen (the desktop window or none), and
-// EnumFontFamiliesW over the installed font families the platform is
-// configured with (none by default; tests and the host set them).
+// The screen's and windows' device contexts (GetDC / ReleaseDC; the rest of
+// the application-side GDI is in gdi_api.h), and EnumFontFamiliesW over the
+// installed font families the platform is configured with (none by default;
+// tests and the host set them, install_configured_fonts the configured
+// faces).
 #pragma once
 
 #include <string>
@@ -12,7 +13,8 @@
 // The font enumeration records and the callback type (ENUMLOGFONTW,
 // NEWTEXTMETRICW, FONTENUMPROCW) are those of platform/win.
 
-// The screen's device context; released with ReleaseDC.
+// The device context of a window's client area (null: the screen), drawing
+// on the window's surface; released with ReleaseDC.
 HDC GetDC(HWND window);
 // 1 when released; 0 for a device context that is not live.
 int ReleaseDC(HWND window, HDC dc);
@@ -38,7 +40,7 @@ struct InstalledFont {
 
 // Replaces the installed faces (families in the order of their first face).
 void set_installed_fonts(std::vector<InstalledFont> fonts);
-// True for a live device context of GetDC.
+// True for a live device context of GetDC or BeginPaint.
 bool is_screen_dc(HDC dc);
 
 }  // namespace platform

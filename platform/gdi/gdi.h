@@ -2,8 +2,10 @@
 // objects and services that drivers call back (surfaces, palettes and
 // translations, clip regions, paths, transforms, brushes, fonts and strings,
 // glyph sets, engine memory), the engine's drawing for drivers (blits,
-// stretching and halftoning, text), DDI drivers and their devices, and the screen
-// device context with the installed font families.
+// stretching and halftoning, text), DDI drivers and their devices, and the
+// application-side GDI: device contexts of windows, memory bitmaps, the
+// screen and a recording printer, with their objects, raster operations,
+// DIBs, icons, fonts and text, and the installed font families.
 // Library: platform_gdi.
 #pragma once
 
@@ -22,4 +24,6 @@
 #include "platform/gdi/eng_surface.h"
 #include "platform/gdi/eng_text.h"
 #include "platform/gdi/eng_xform.h"
+#include "platform/gdi/gdi_api.h"
 #include "platform/gdi/glyph_set.h"
+#include "platform/gdi/printer_dc.h"

@@ -1,5 +1,6 @@
 // Buttons (push, default push, check boxes, radio buttons, group boxes,
 // owner-drawn) and statics (text, icon, bitmap).
+#include <atomic>
 #include <memory>
 
 #include "platform/ui/controls.h"
@@ -17,6 +18,11 @@ struct StaticState : ControlState {
   HICON icon = nullptr;
   HANDLE image = nullptr;
 };
+
+std::atomic<platform::StaticIconPainter>& static_icon_painter() {
+  static std::atomic<platform::StaticIconPainter> painter{nullptr};
+  return painter;
+}
 
 DWORD kind_of(HWND button) { return style_of(button) & BS_TYPEMASK; }
 
@@ -182,6 +188,15 @@ LRESULT static_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return reinterpret_cast<LRESULT>(wparam == IMAGE_ICON ? static_cast<HANDLE>(s->icon)
                                                             : s->image);
     }
+    case WM_PAINT: {
+      StaticState* s = control_state<StaticState>(window);
+      platform::StaticIconPainter painter = static_icon_painter().load();
+      if (s == nullptr || s->icon == nullptr || painter == nullptr)
+        return DefWindowProcW(window, message, wparam, lparam);
+      painter(window, s->icon);
+      ValidateRect(window, nullptr);
+      return 0;
+    }
     case WM_LBUTTONUP:
       if ((style_of(window) & SS_NOTIFY) != 0) notify_parent(window, STN_CLICKED);
       return 0;
@@ -225,3 +240,11 @@ void register_button_and_static() {
 }
 
 }  // namespace platform::detail
+
+namespace platform {
+
+void set_static_icon_painter(StaticIconPainter painter) {
+  detail::static_icon_painter().store(painter);
+}
+
+}  // namespace platform

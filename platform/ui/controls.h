@@ -40,3 +40,13 @@ int list_current(HWND control);
 int control_position(HWND control);
 
 }  // namespace platform::detail
+
+namespace platform {
+
+// Paints a static control that holds an icon (set with STM_SETICON) at its
+// WM_PAINT. The device contexts are the GDI family's, which installs the
+// painter; until then a static's paint only validates it.
+using StaticIconPainter = void (*)(HWND control, HICON icon);
+void set_static_icon_painter(StaticIconPainter painter);
+
+}  // namespace platform

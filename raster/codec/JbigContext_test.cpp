@@ -498,6 +498,24 @@ TEST(JbigContext, NewLenShortensAnUnknownHeight) {
   EXPECT_TRUE(std::equal(d.planes[0].begin(), d.planes[0].begin() + 5, rows.begin()));
 }
 
+TEST(JbigContext, NewLenAfterTheLastStripeEndsTheStream) {
+  const Rows rows = random_rows(40, 6, 30, 12);
+  Params p;
+  p.options = kJbigVLength;
+  std::vector<uint8_t> bie = encode(rows, 40, p);
+  // YD unknown in the BIH; the real height after the only stripe, and the
+  // data stops there.
+  const std::vector<uint8_t> unknown = be32(0xffffffff);
+  std::copy(unknown.begin(), unknown.end(), bie.begin() + 8);
+  bie.push_back(0xff);
+  bie.push_back(0x05);
+  for (uint8_t b : be32(6)) bie.push_back(b);
+  const jbig_testing::Decoded d = decode(bie);
+  EXPECT_EQ(d.status, 0u);
+  ASSERT_EQ(d.planes.size(), 1u);
+  EXPECT_EQ(d.planes[0], rows);
+}
+
 TEST(JbigContext, FailingSourceStopsAtOnce) {
   const std::vector<uint8_t> bie = small_bie();
   auto c = new_context();

@@ -65,7 +65,13 @@ void add_at_move(JbigContext* c, const JbigAtMove& m) {
 void read_floating(JbigContext* c, uint32_t done) {
   while (c->status == 0) {
     const uint8_t b = get(c);
-    if (c->status != 0) return;
+    if (c->status != 0) {
+      // Data that ends between marker segments (after the NEWLEN that
+      // follows the last stripe) is no failure yet: a line that needs more
+      // bytes asks the source again and fails then.
+      if (c->status == kJbigIoFailed && c->pushback_count == 0) c->status = 0;
+      return;
+    }
     if (b != kMarker) {
       unget(c, b);
       return;

@@ -1,6 +1,7 @@
 // Error diffusion from 8-bit grey to 1 bit. RstConvertBits8To1ED holds what
 // every variant shares (the input line, the image size and the line counter);
-// RstConvertBits8To1EDType1 diffuses with Floyd-Steinberg weights. The output
+// RstConvertBits8To1EDType1 diffuses with Floyd-Steinberg weights,
+// RstConvertBits8To1EDType2 with Jarvis-Judice-Ninke weights. The output
 // keeps the input's colour type: a 1 bit means the value with its error was
 // 128 or more (white under Gray, black under GrayReverse).
 #pragma once
@@ -49,4 +50,26 @@ class RstConvertBits8To1EDType1 : public RstConvertBits8To1ED {
 
  private:
   FloydSteinbergDiffuser diffuser_;
+};
+
+class RstConvertBits8To1EDType2 : public RstConvertBits8To1ED {
+ public:
+  // Null input: -2; a 1-bit input is returned itself; otherwise not 8 bits, 1
+  // sample, raw lines without colour map: -3.
+  static RstRead* create(RstRead* input);
+
+  unsigned read(void* line) override;
+  void reset() override;
+
+ protected:
+  explicit RstConvertBits8To1EDType2(RstRead* input) : RstConvertBits8To1ED(input) {}
+  ~RstConvertBits8To1EDType2() override = default;
+  bool initiate() override;
+
+ private:
+  // Three error rows of width + 4 cells (two guard cells at each end), the
+  // current line's row first; rows_ holds them one after another and row_
+  // points at them in their present order.
+  std::unique_ptr<std::int32_t[]> rows_;
+  std::int32_t* row_[3] = {};
 };

@@ -123,4 +123,132 @@ TEST(RstConvertBits8To1EDType1, ShortInputLineEndsTheOutput) {
   EXPECT_EQ(1u, color_test_drain(RstConvertBits8To1EDType1::create(src)).size());
 }
 
+// `rows` lines equal to `line` through the Jarvis-Judice-Ninke converter.
+Lines ed2_run(const std::vector<std::uint8_t>& line, std::uint32_t rows) {
+  RstRead* src = color_test_source(color_test_header(static_cast<std::uint32_t>(line.size()), rows,
+                                                     8, 1, RstColorType::gray_reverse()),
+                                   Lines(rows, line));
+  RstRead* ed = RstConvertBits8To1EDType2::create(src);
+  EXPECT_NE(nullptr, ed);
+  return color_test_drain(ed);
+}
+
+TEST(RstConvertBits8To1EDType2, DiffusesWithJarvisJudiceNinkeWeights) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> line;
+    const char* want;  // first line
+  };
+  const Case cases[] = {
+      {"white", std::vector<std::uint8_t>(8, 0), "00000000"},
+      {"black", std::vector<std::uint8_t>(8, 255), "11111111"},
+      // 128 sets its bit and leaves -127; 7 x -127 / 48 rounds to -19.
+      {"grey 128 then 147: 147 - 19 = 128", {128, 147}, "11"},
+      {"grey 128 then 146: 146 - 19 = 127", {128, 146}, "10"},
+      // 127 leaves +127: the second pixel gets 19, the third 5 x 127 / 48 = 13.
+      {"grey 127 then 109", {127, 109, 0}, "010"},
+      {"grey 127 then 108", {127, 108, 0}, "000"},
+      // The third pixel gets 13 from the first and 3 (7 x 19 / 48) from the second.
+      {"grey 127, 0, then 112", {127, 0, 112}, "001"},
+      {"grey 127, 0, then 111", {127, 0, 111}, "000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Lines out = ed2_run(c.line, 1);
+    ASSERT_EQ(1u, out.size());
+    EXPECT_EQ(bits(c.want), out[0]);
+  }
+}
+
+TEST(RstConvertBits8To1EDType2, HandsErrorsToTheNextTwoLines) {
+  // One pixel a line: 127 hands 19 (7/48) to the pixel below and 13 (5/48)
+  // to the one after; a 0 holding 19 hands on 3 more.
+  struct Case {
+    Lines in;
+    std::vector<const char*> want;
+  };
+  const Case cases[] = {
+      {{{127}, {109}}, {"0", "1"}},
+      {{{127}, {108}}, {"0", "0"}},
+      {{{127}, {0}, {112}}, {"0", "0", "1"}},
+      {{{127}, {0}, {111}}, {"0", "0", "0"}},
+  };
+  for (const Case& c : cases) {
+    RstRead* src = color_test_source(
+        color_test_header(1, static_cast<std::uint32_t>(c.in.size()), 8, 1, RstColorType::gray()),
+        c.in);
+    Lines want;
+    for (const char* w : c.want) want.push_back(bits(w));
+    EXPECT_EQ(want, color_test_drain(RstConvertBits8To1EDType2::create(src)));
+  }
+}
+
+TEST(RstConvertBits8To1EDType2, KeepsTheMeanInkOfARamp) {
+  const std::uint32_t w = 512, h = 128;
+  Lines in(h, std::vector<std::uint8_t>(w));
+  double grey = 0;
+  for (std::uint32_t j = 0; j < h; ++j)
+    for (std::uint32_t i = 0; i < w; ++i) {
+      in[j][i] = static_cast<std::uint8_t>(i * 255 / (w - 1));
+      grey += in[j][i];
+    }
+  RstRead* src = color_test_source(color_test_header(w, h, 8, 1, RstColorType::gray_reverse()), in);
+  const Lines out = color_test_drain(RstConvertBits8To1EDType2::create(src));
+  ASSERT_EQ(h, out.size());
+  double ink = 0;
+  for (const auto& row : out)
+    for (std::uint8_t b : row) ink += __builtin_popcount(b);
+  EXPECT_NEAR(grey / 255 / (w * h), ink / (w * h), 0.01);
+}
+
+TEST(RstConvertBits8To1EDType2, Width10GivesTwoByteRowsWithClearPadBits) {
+  const Lines out = ed2_run(std::vector<std::uint8_t>(10, 255), 5);
+  ASSERT_EQ(5u, out.size());
+  for (const auto& row : out) EXPECT_EQ(bits("1111111111"), row);
+}
+
+TEST(RstConvertBits8To1EDType2, StopsAfterHeightLinesAndResetRepeats) {
+  Lines in = {{200, 0, 255, 100, 90}, {10, 20, 30, 40, 50}, {250, 250, 1, 1, 128}};
+  RstRead* src = color_test_source(color_test_header(5, 3, 8, 1, RstColorType::gray()), in);
+  std::unique_ptr<RstRead, RstEnd> ed(RstConvertBits8To1EDType2::create(src));
+  ASSERT_TRUE(ed);
+  Lines first;
+  for (int i = 0; i < 3; ++i) first.push_back(color_test_read(ed.get()));
+  EXPECT_TRUE(color_test_read(ed.get()).empty()) << "the (height + 1)-th read";
+  ed->reset();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(first[i], color_test_read(ed.get()));
+  const RstHeader h(*ed);
+  EXPECT_EQ(1u, h.bits_per_sample);
+  EXPECT_EQ(RstColorType::gray(), h.color_type);
+}
+
+TEST(RstConvertBits8To1EDType2, CreateRefusals) {
+  {
+    RstRead* one_bit = color_test_source(color_test_header(8, 1, 1, 1, RstColorType::gray()), {});
+    EXPECT_EQ(one_bit, RstConvertBits8To1EDType2::create(one_bit));
+    one_bit->end();
+  }
+  RstHeader coded = color_test_header(8, 1, 8, 1, RstColorType::gray());
+  coded.encode_type = RstEncodeType::kJPEG;
+  struct Case {
+    const char* name;
+    RstHeader header;
+  };
+  const Case cases[] = {
+      {"3 samples", color_test_header(8, 1, 8, 3, RstColorType::rgb())},
+      {"16 bits", color_test_header(8, 1, 16, 1, RstColorType::gray())},
+      {"colour map", color_test_header(8, 1, 8, 1, RstColorType::gray(), new RstColormap(8, 1, 2))},
+      {"coded", coded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    color_test_expect_refused(
+        c.header, [](RstRead* in) { return RstConvertBits8To1EDType2::create(in); },
+        RST_STATUS_BAD_LINK, "RstConvertBits8To1EDType2::create()");
+  }
+  RstTestReportScope reports;
+  EXPECT_EQ(nullptr, RstConvertBits8To1EDType2::create(nullptr));
+  EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_ARGUMENT, "RstConvertBits8To1EDType2::create()"));
+}
+
 }  // namespace

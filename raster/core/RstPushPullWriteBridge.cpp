@@ -57,7 +57,14 @@ int RstPushPullWriteBridge::write() {
   if (!pusher_ || !line_ || stopped_) return 0;
   const int64_t start = target_->tell();
   for (;;) {
-    if (link()->read(line_.get()) != line_bytes_) break;
+    if (link()->read(line_.get()) != line_bytes_) {
+      // The writer may still complete its output from here.
+      if (!input_ended_) {
+        input_ended_ = true;
+        pusher_->input_ended();
+      }
+      break;
+    }
     if (pusher_->write(line_.get()) == 0) {
       // A refused line is not fed again, and the lines after it would make
       // a broken image: the steps end here.

@@ -1,7 +1,8 @@
 // Sink node that pulls lines from its input and pushes them into a push
 // writer, which codes them into an OutputStorage. Each write step feeds lines
 // until the coded bytes reach the target (or the image or the writer ends)
-// and returns how many bytes reached it during the step.
+// and returns how many bytes reached it during the step. When the input ends
+// the writer is told so once (RstPushWrite::input_ended).
 #pragma once
 
 #include <cstdint>
@@ -44,4 +45,5 @@ class RstPushPullWriteBridge : public RstWrite {
   RstPushWrite* pusher_;
   OutputStorage* target_;
   bool stopped_ = false;
+  bool input_ended_ = false;
 };

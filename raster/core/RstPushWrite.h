@@ -43,6 +43,10 @@ class RstPushWrite {
   bool initiated() const { return initiated_; }
   // 1 until a line is refused for a failure; then the failure's code.
   int32_t status() const { return status_; }
+  // Told once by the feeding node when its input ended before the header's
+  // height. A writer whose output is only complete with every line (the JBIG
+  // streams) codes the missing lines here. Default: nothing.
+  virtual void input_ended() {}
 
  protected:
   // `bit_reverse` 1 reverses the bit order of every output byte; a buffer

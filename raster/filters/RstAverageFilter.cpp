@@ -18,33 +18,8 @@ bool window_ok(const RstFilterWindow& w) {
 
 RstRead* RstAverageFilter::create(RstRead* input, const RstFilterWindow& window,
                                   const uint8_t* fill) {
-  constexpr const char* kText = "RstAverageFilter::create()";
-  RstCreateGuard guard(input);
-  if (!input || !window_ok(window)) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kText);
-    return nullptr;
-  }
-  const RstHeader h(*input);
-  if (h.colormap || h.bits_per_sample != 8) {
-    rst_report(RST_STATUS_BAD_LINK, kText);
-    return nullptr;
-  }
-  RstRead* node = nullptr;
-  switch (h.samples_per_pixel) {
-    case 1:
-      node = RstAverageFilterN<1>::create(input, window, fill);
-      break;
-    case 3:
-      node = RstAverageFilterN<3>::create(input, window, fill);
-      break;
-    case 4:
-      node = RstAverageFilterN<4>::create(input, window, fill);
-      break;
-    default:
-      rst_report(RST_STATUS_NOT_SUPPORTED, kText);
-      return nullptr;
-  }
-  return rst_create_end_inner(node, guard);
+  return rst_create_filter_by_channels<RstAverageFilterN>(
+      input, window_ok(window), "RstAverageFilter::create()", window, fill);
 }
 
 template <uint32_t N>

@@ -7,33 +7,8 @@
 #include "raster/core/RstHeader.h"
 
 RstRead* RstConvolutionFilter::create(RstRead* input, const RstKernel& kernel, bool absolute) {
-  constexpr const char* kText = "RstConvolutionFilter::create()";
-  RstCreateGuard guard(input);
-  if (!input || !kernel.usable()) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kText);
-    return nullptr;
-  }
-  const RstHeader h(*input);
-  if (h.colormap || h.bits_per_sample != 8) {
-    rst_report(RST_STATUS_BAD_LINK, kText);
-    return nullptr;
-  }
-  RstRead* node = nullptr;
-  switch (h.samples_per_pixel) {
-    case 1:
-      node = RstConvolutionFilterN<1>::create(input, kernel, absolute);
-      break;
-    case 3:
-      node = RstConvolutionFilterN<3>::create(input, kernel, absolute);
-      break;
-    case 4:
-      node = RstConvolutionFilterN<4>::create(input, kernel, absolute);
-      break;
-    default:
-      rst_report(RST_STATUS_NOT_SUPPORTED, kText);
-      return nullptr;
-  }
-  return rst_create_end_inner(node, guard);
+  return rst_create_filter_by_channels<RstConvolutionFilterN>(
+      input, kernel.usable(), "RstConvolutionFilter::create()", kernel, absolute);
 }
 
 template <uint32_t N>

@@ -8,8 +8,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "raster/core/RstCreateEnd.h"
+#include "raster/core/RstHeader.h"
 #include "raster/core/RstProcess.h"
 #include "raster/core/RstRingBuffer.h"
+#include "raster/core/RstStatus.h"
+#include "raster/core/RstStatusCenter.h"
 #include "raster/pixelops/RstFilterWindow.h"
 
 template <uint32_t N>
@@ -50,3 +54,38 @@ class RstFilter : public RstProcess {
 extern template class RstFilter<1>;
 extern template class RstFilter<3>;
 extern template class RstFilter<4>;
+
+// The 1-, 3- or 4-channel form of an 8-bit filter, made after the checks the
+// forms share, each reported as `text`: -2 for a null input or when `usable`
+// is false, -3 for colour-mapped or non-8-bit input, -50 for another channel
+// count.
+template <template <uint32_t> class Form, class... Args>
+RstRead* rst_create_filter_by_channels(RstRead* input, bool usable, const char* text,
+                                       const Args&... args) {
+  RstCreateGuard guard(input);
+  if (!input || !usable) {
+    rst_report(RST_STATUS_BAD_ARGUMENT, text);
+    return nullptr;
+  }
+  const RstHeader h(*input);
+  if (h.colormap || h.bits_per_sample != 8) {
+    rst_report(RST_STATUS_BAD_LINK, text);
+    return nullptr;
+  }
+  RstRead* node = nullptr;
+  switch (h.samples_per_pixel) {
+    case 1:
+      node = Form<1>::create(input, args...);
+      break;
+    case 3:
+      node = Form<3>::create(input, args...);
+      break;
+    case 4:
+      node = Form<4>::create(input, args...);
+      break;
+    default:
+      rst_report(RST_STATUS_NOT_SUPPORTED, text);
+      return nullptr;
+  }
+  return rst_create_end_inner(node, guard);
+}

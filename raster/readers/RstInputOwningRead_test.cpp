@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "raster/codec/RstReadJBIG.h"
+#include "raster/codec/RstReadRaw.h"
+#include "raster/codec/testing/JbigNodeTesting.h"
 #include "raster/core/ByteArrayInputStorage.h"
 #include "raster/core/ByteArrayOutputStorage.h"
 #include "raster/core/RstColorType.h"
@@ -18,7 +21,6 @@
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/core/testing/RstTestSource.h"
 #include "raster/readers/RstReadCode.h"
-#include "raster/codec/RstReadRaw.h"
 
 namespace {
 
@@ -183,6 +185,44 @@ TEST(RstReadProcessBridge, NullNodeIsABadArgument) {
   RstTestReportScope reports;
   EXPECT_EQ(RstReadProcessBridge<RstReadCode>::create(nullptr, code_reader(RstHeader())), nullptr);
   EXPECT_TRUE(reports.has_error(-2, "RstReadProcessBridge<Reader>::create()"));
+}
+
+}  // namespace
+
+namespace {
+
+// The T.85 instances: a reader that owns the storage of its stream, and the
+// bytes of a node that delivers a T.85 stream turned into a reader.
+TEST(RstInputOwningRead, T85ReadersOwnTheirStorageAndReadCodedNodes) {
+  const Bytes row = {0x81, 0x40};
+  const std::vector<Bytes> lines = {row, {0, 0}, {0xFF, 0xC0}, row};
+  const RstHeader bilevel(10, 4, 1, 1, RstEncodeType::kRaw, RstColorType::gray_reverse());
+  const Bytes stream = jbig_node_testing::write_t85(bilevel, lines);
+  ASSERT_FALSE(stream.empty());
+
+  bool deleted = false;
+  auto* storage = new TrackedStorage(stream, &deleted);
+  RstRead* owner = RstInputOwningRead<RstReadJBIGT85>::create(storage, nullptr);
+  ASSERT_NE(owner, nullptr);
+  EXPECT_EQ(rst_test_read_all(owner), lines);
+  owner->end();
+  EXPECT_TRUE(deleted);
+
+  RstTestSource::Config config;
+  config.header = RstHeader(10, 4, 1, 1, RstEncodeType::kJBIGT85);
+  config.line_bytes = 7;
+  for (size_t at = 0; at < stream.size(); at += 7) {
+    config.lines.emplace_back(stream.begin() + static_cast<long>(at),
+                              stream.begin() + static_cast<long>(std::min(at + 7, stream.size())));
+  }
+  RstRead* reader = RstReadProcessBridge<RstReadJBIGT85>::create(RstTestSource::create(config));
+  ASSERT_NE(reader, nullptr);
+  RstHeader h;
+  reader->header(h);
+  EXPECT_EQ(h.width, 10u);
+  EXPECT_EQ(h.color_type, RstColorType::gray_reverse());
+  EXPECT_EQ(rst_test_read_all(reader), lines);
+  reader->end();
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 #include "raster/readers/RstReadAndDecodeCodeTiles.h"
 
+#include <climits>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "raster/codec/RstCCITTBWOption.h"
 #include "raster/codec/RstDecodeCCITTBWToRLE.h"
 #include "raster/codec/RstRLELine.h"
+#include "raster/codec/RstReadJBIG.h"
 #include "raster/codec/RstReadLZW23.h"
 #include "raster/codec/RstReadRaw.h"
 #include "raster/codec/RstUnPackBits.h"
+#include "raster/core/NestedInputStorage.h"
 #include "raster/core/RstCreateEnd.h"
+#include "raster/core/RstInputOwningRead.h"
 #include "raster/core/RstNodeHolder.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
@@ -57,10 +62,10 @@ bool RstReadAndDecodeCodeTiles::check(InputStorage* storage, const RstHeader& he
     case RstEncodeType::kMMR:
     case RstEncodeType::kPackBits:
     case RstEncodeType::kTIFFLZW:
-      break;
-    case RstEncodeType::kJPEG:
     case RstEncodeType::kJBIGT85:
     case RstEncodeType::kJBIGT43:
+      break;
+    case RstEncodeType::kJPEG:
       rst_report(RST_STATUS_NOT_SUPPORTED, kCreateText);
       return false;
     default:
@@ -121,6 +126,22 @@ RstRead* RstReadAndDecodeCodeTiles::decoder(const RstHeader& tile, uint32_t byte
     // last byte when the end code is missing.
     return RstReadLZW23::create_for_storage(
         storage_, tile, static_cast<int32_t>(tile.raw_line_bytes()), 8, 0, 1, byte_count);
+  }
+  if (type == RstEncodeType::kJBIGT85 || type == RstEncodeType::kJBIGT43) {
+    // A JBIG strip is read inside its own bytes, through a window the
+    // reader owns; a count of 0 reads to the end of the data.
+    std::unique_ptr<InputStorage> window(new (std::nothrow) NestedInputStorage(
+        storage_, byte_count != 0 ? int64_t{byte_count} : INT64_MAX));
+    if (!window) {
+      rst_report(this, RST_STATUS_NO_MEMORY, kLinkText);
+      return nullptr;
+    }
+    if (type == RstEncodeType::kJBIGT85) {
+      return RstInputOwningRead<RstReadJBIGT85>::create_taking(
+          window, [](InputStorage* s) { return RstReadJBIGT85::create(s, nullptr); }, kLinkText);
+    }
+    return RstInputOwningRead<RstReadJBIGT43>::create_taking(
+        window, [](InputStorage* s) { return RstReadJBIGT43::create(s, nullptr); }, kLinkText);
   }
   // The coded bytes of the record; a count of 0 reads to the end of the data.
   RstNodeHolder<RstRead> code(byte_count != 0

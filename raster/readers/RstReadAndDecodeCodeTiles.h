@@ -1,8 +1,8 @@
 // Reader of an image stored coded in strips or tiles: each record gets a
 // decoder chosen by the image's encode type over exactly the record's coded
 // bytes, and the records of a row are joined as RstReadTilesAndAlignX does.
-// CCITT strips (MH, MR, MMR) come out as run-length lines, PackBits, LZW and
-// uncompressed strips as raw lines.
+// CCITT strips (MH, MR, MMR) come out as run-length lines, PackBits, LZW,
+// JBIG (T.85 and T.43) and uncompressed strips as raw lines.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ class RstReadAndDecodeCodeTiles : public RstReadTilesAndAlignX {
   // `header` is the whole image with the encode type of its strips; `option`
   // the coding option of the strips (may be empty). A null storage or empty
   // record table: -2 "RstReadAndDecodeCodeTiles::create()". An encode type
-  // without a strip decoder here: JPEG and JBIG -50 under the same text,
+  // without a strip decoder here: JPEG -50 under the same text,
   // any other -305 "RstReadAndDecodeCodeTiles::header()".
   static RstRead* create(InputStorage* storage, const RstHeader& header,
                          CountedPointer<RstTileSpecArray> tiles,

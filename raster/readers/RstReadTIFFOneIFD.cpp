@@ -52,8 +52,6 @@ bool RstReadTIFFOneIFD::supported(RstReadTIFFHeader& h) {
   switch (h.compression().value()) {
     case kCompressionOJPEG:
     case kCompressionJPEG:
-    case kCompressionJBIGT85:
-    case kCompressionJBIGT43:
       return refuse("the compression is not supported");
     default:
       break;

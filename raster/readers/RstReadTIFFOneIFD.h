@@ -4,7 +4,7 @@
 //
 // Refused with -50 (not supported): tiled pages, PlanarConfiguration 2 with
 // several samples, SampleFormat 3, unequal BitsPerSample entries, sample
-// depths other than 1, 2, 4, 8 and 16 bits, JPEG and JBIG strips, CIE
+// depths other than 1, 2, 4, 8 and 16 bits, JPEG strips, CIE
 // Lab pages, uncompressed pages with sub-sampled chroma, and Predictor 2
 // pages whose layout the undo does not take (anything but 1-bit, or 8-bit
 // with 1, 3 or 4 samples, decoded to raw lines). A page without pixels: -12.

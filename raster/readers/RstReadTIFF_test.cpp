@@ -71,8 +71,9 @@ struct Coding {
 };
 
 TEST(RstReadTIFF, EveryLayoutTheWriterMakesReadsBackBitExactly) {
-  const Coding codings[] = {{"none", 0, 0},    {"CCITT RLE", 1, 2}, {"T.4 1-D", 1, 0},
-                            {"T.4 2-D", 2, 0}, {"T.6", 3, 0},       {"PackBits", 10, 0}};
+  const Coding codings[] = {{"none", 0, 0},     {"CCITT RLE", 1, 2}, {"T.4 1-D", 1, 0},
+                            {"T.4 2-D", 2, 0},  {"T.6", 3, 0},       {"PackBits", 10, 0},
+                            {"JBIG T.85", 6, 0}};
   int variant = 0;
   for (uint32_t width : {1u, 7u, 9u, 1727u, 2480u}) {
     const Rows rows = random_rows(width, 70, width);
@@ -144,7 +145,6 @@ TEST(RstReadTIFF, LayoutsWithoutAReaderAreRefusedWithACode) {
        {{277, 3, {3}}, {258, 3, {8, 8, 4}}, {262, 3, {2}}},
        RST_STATUS_NOT_SUPPORTED},
       {"JPEG", {{259, 3, {7}}, {258, 3, {8}}, {262, 3, {1}}}, RST_STATUS_NOT_SUPPORTED},
-      {"JBIG T.85", {{259, 3, {9}}}, RST_STATUS_NOT_SUPPORTED},
       {"predictor on 16 bits",
        {{258, 3, {16}}, {262, 3, {1}}, {317, 3, {2}}},
        RST_STATUS_NOT_SUPPORTED},
@@ -475,6 +475,48 @@ TEST(RstReadTIFF, DamagedFilesGiveACode) {
       EXPECT_EQ(rst_test_read_all(reader.get(), h.height + 1).size(), h.height);
     }
     EXPECT_FALSE(reports.messages().empty());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RstReadTIFF, JbigT43PagesReadBackThroughTheirStrips) {
+  const uint32_t width = 45, height = 100;
+  Bytes pixels(size_t{width} * 3);
+  Rows rows(height, pixels);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width * 3; ++x) rows[y][x] = static_cast<uint8_t>(x * 5 + y * 3);
+  }
+  for (uint32_t rows_per_strip : {0u, 1u, 64u}) {
+    for (uint32_t fill_order : {1u, 2u}) {
+      SCOPED_TRACE(testing::Message() << "rows " << rows_per_strip << " fill order " << fill_order);
+      RstTestSource::Config config;
+      config.header = RstHeader(width, height, 8, 3, RstEncodeType::kRaw, RstColorType::itu_lab());
+      config.lines = rows;
+      RstWriteTIFFOption option(300, 300, RstEncodeType::kJBIGT43, rows_per_strip);
+      option.fill_order = fill_order;
+      MemoryOutputStorage out;
+      {
+        std::unique_ptr<RstWrite, RstEnd> w(
+            RstWriteTIFF::create(RstTestSource::create(std::move(config)), &out, &option));
+        ASSERT_NE(w, nullptr);
+        while (w->write() != 0) {
+        }
+      }
+      Bytes file(static_cast<size_t>(out.size()));
+      out.to_input()->read(file.data(), static_cast<int64_t>(file.size()));
+      ByteArrayInputStorage storage(file.data(), static_cast<int64_t>(file.size()));
+      RstTestReportScope reports;
+      std::unique_ptr<RstRead, RstEnd> reader(RstReadTIFF::create(&storage, 1u));
+      ASSERT_NE(reader, nullptr);
+      const RstHeader h(*reader);
+      EXPECT_EQ(h.color_type, RstColorType::itu_lab());
+      EXPECT_EQ(h.samples_per_pixel, 3u);
+      EXPECT_EQ(rst_test_read_all(reader.get()), rows);
+      EXPECT_TRUE(reports.messages().empty());
+    }
   }
 }
 

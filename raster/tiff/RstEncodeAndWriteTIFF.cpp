@@ -1,12 +1,15 @@
 #include "raster/tiff/RstEncodeAndWriteTIFF.h"
 
 #include "raster/codec/RstCCITTBWOption.h"
+#include "raster/codec/RstEncodeJBIGOption.h"
 #include "raster/codec/RstEncodeMH.h"
 #include "raster/codec/RstEncodeMMR.h"
 #include "raster/codec/RstEncodeMR.h"
 #include "raster/codec/RstPackBits.h"
 #include "raster/codec/RstWriteCode.h"
+#include "raster/codec/RstWriteJBIG.h"
 #include "raster/color/RstReverseGray.h"
+#include "raster/color/RstTransformColorTo.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
 #include "raster/tiff/RstWriteTIFFBuild.h"
@@ -22,6 +25,8 @@ bool encodable(uint32_t c) {
     case RstTIFF6Types::kCompressionCCITTT4:
     case RstTIFF6Types::kCompressionCCITTT6:
     case RstTIFF6Types::kCompressionLZW:
+    case RstTIFF6Types::kCompressionJBIGT85:
+    case RstTIFF6Types::kCompressionJBIGT43:
     case RstTIFF6Types::kCompressionPackBits:
       return true;
     default:
@@ -62,13 +67,32 @@ RstEncodeAndWriteTIFF* RstEncodeAndWriteTIFF::create(RstRead* link,
     rst_report(RST_STATUS_BAD_LINK, kCreateText);
     return nullptr;
   }
-  // CCITT codes white as 0: a Gray link is inverted on the way.
+  // The gray orientation each coding wants. CCITT and T.85 code black as 1:
+  // a Gray link is inverted. T.43 codes grey with 0 as black: a GrayReverse
+  // link is inverted, and in a multi-page file grey is written as L*.
+  const uint32_t c = option->compression().value();
+  const bool black_is_one =
+      option->compression().is_ccitt() || c == RstTIFF6Types::kCompressionJBIGT85;
   RstNodeHolder<RstRead> converted;
   RstRead* source = link;
-  if (h.color_type != nullptr && h.color_type->is_gray() && option->compression().is_ccitt()) {
+  const RstColorType* t = h.color_type;
+  if (t != nullptr && ((t->is_gray() && black_is_one) ||
+                       (t->is_gray_reverse() && c == RstTIFF6Types::kCompressionJBIGT43))) {
     source = RstReverseGray::create(link, nullptr);
     if (source == nullptr) return nullptr;  // reported
     converted.reset(source);
+  }
+  if (target.manager != nullptr && c == RstTIFF6Types::kCompressionJBIGT43) {
+    const RstHeader now(*source);
+    if (now.color_type == RstColorType::gray() && now.samples_per_pixel == 1) {
+      RstRead* lstar = RstTransformColorTo::create(source, RstColorType::lstar());
+      if (lstar == nullptr) return nullptr;  // reported
+      if (lstar != source) {
+        converted.release();
+        converted.reset(lstar);
+        source = lstar;
+      }
+    }
   }
   RstWriteTIFFOption prepared(200, 200, 0);
   if (!RstWriteTIFF::prepare_page_option(option, RstHeader(*source), prepared)) return nullptr;
@@ -114,6 +138,16 @@ RstWrite* RstEncodeAndWriteTIFF::create_encoder(RstRead* strip, OutputStorage* s
     case RstTIFF6Types::kCompressionPackBits:
       encoder.reset(RstPackBits::create(strip));
       break;
+    case RstTIFF6Types::kCompressionJBIGT85: {
+      const auto* given = dynamic_cast<const RstEncodeJBIGT85Option*>(encoder_option_.get());
+      const RstEncodeJBIGT85Option option = given ? *given : RstEncodeJBIGT85Option();
+      return RstWriteJBIGT85::create(strip, storage, &option, header_.fill_order == 2);
+    }
+    case RstTIFF6Types::kCompressionJBIGT43: {
+      const auto* given = dynamic_cast<const RstEncodeJBIGT43Option*>(encoder_option_.get());
+      const RstEncodeJBIGT43Option option = given ? *given : RstEncodeJBIGT43Option();
+      return RstWriteJBIGT43::create(strip, storage, &option, header_.fill_order == 2);
+    }
     default:
       rst_report(RST_STATUS_NOT_SUPPORTED, "RstEncodeAndWriteTIFF::create_encoder()");
       return nullptr;

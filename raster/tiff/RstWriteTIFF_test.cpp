@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "raster/codec/RstCCITTBWOption.h"
+#include "raster/codec/RstEncodeJBIGOption.h"
 #include "raster/codec/RstEncodeMH.h"
 #include "raster/codec/RstEncodeMMR.h"
 #include "raster/codec/RstEncodeMR.h"
 #include "raster/codec/RstPackBits.h"
+#include "raster/codec/testing/JbigNodeTesting.h"
 #include "raster/core/BitReverseOutput.h"
 #include "raster/core/ByteArrayInputStorage.h"
 #include "raster/core/ByteArrayOutputStorage.h"
@@ -147,8 +149,8 @@ TEST(RstWriteTIFFTest, CreateChoosesTheWriterByLinkAndOption) {
       {"MMR data, no option", 3, false, -1, Kind::kNone, -2, "RstWriteTIFFCode::create()"},
       {"raw, JPEG", 0, false, 4, Kind::kNone, -50,
        "RstEncodeAndWriteTIFF::create() - not supported compression for encoding."},
-      {"raw, JBIG", 0, false, 6, Kind::kNone, -50,
-       "RstEncodeAndWriteTIFF::create() - not supported compression for encoding."},
+      {"raw, JBIG T.85", 0, false, 6, Kind::kEncode, 1, ""},
+      {"raw bilevel, JBIG T.43", 0, false, 7, Kind::kNone, -3, "RstEncodeAndWriteTIFF::create()"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -647,6 +649,84 @@ TEST(RstWriteTIFFTest, ASinglePageWriterReleasesItsOwnManager) {
     }
   });
   EXPECT_NO_THROW(w.reset());
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of a JBIG strip read back through our readers.
+Lines read_jbig_strip(const std::vector<uint8_t>& strip, bool t43, RstHeader* header = nullptr) {
+  const auto r = t43 ? jbig_node_testing::read_t43(strip) : jbig_node_testing::read_t85(strip);
+  EXPECT_TRUE(r.made);
+  if (header) *header = r.header;
+  return r.lines;
+}
+
+uint32_t be32_at(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
+TEST(RstWriteTIFFJbigTest, T85StripsTakeTheGivenOptionOrTheDefaults) {
+  const uint32_t width = 50, height = 90;
+  const Lines lines = bilevel_lines(width, height, 5);
+  const RstEncodeJBIGT85Option given(16, 0, 0x48);
+  for (const RstEncodeJBIGT85Option* coding :
+       {static_cast<const RstEncodeJBIGT85Option*>(nullptr), &given}) {
+    SCOPED_TRACE(coding ? "given" : "defaults");
+    RstWriteTIFFOption option(200, 200, 6, 64, coding);
+    MemoryOutputStorage out;
+    ASSERT_TRUE(run(RstWriteTIFF::create(source(bilevel(width, height), lines), &out, &option)));
+    const TiffReadBack f = parse(bytes_of(out));
+    ASSERT_EQ(f.pages.size(), 1u);
+    EXPECT_EQ(f.pages[0].value(kCompression), 9u);
+    const auto strips = f.strips(0);
+    ASSERT_EQ(strips.size(), 2u);
+    Lines back;
+    for (const auto& strip : strips) {
+      ASSERT_GE(strip.size(), 20u);
+      EXPECT_EQ(be32_at(strip, 12), coding ? 16u : 128u);
+      EXPECT_EQ(strip[19], coding ? 0x48 : 0x00);
+      const Lines part = read_jbig_strip(strip, false);
+      back.insert(back.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(back, lines);
+  }
+}
+
+TEST(RstWriteTIFFJbigTest, GrayOrientationFollowsTheCoding) {
+  const uint32_t width = 24, height = 10;
+  // A Gray bilevel page is inverted for T.85, whose 1 is black.
+  const Lines lines = bilevel_lines(width, height, 6);
+  RstWriteTIFFOption t85(200, 200, 6);
+  MemoryOutputStorage out;
+  ASSERT_TRUE(run(RstWriteTIFF::create(source(bilevel(width, height, RstColorType::gray()), lines),
+                                       &out, &t85)));
+  const TiffReadBack f = parse(bytes_of(out));
+  EXPECT_EQ(f.pages[0].value(kPhotometric), 0u);
+  Lines inverted = lines;
+  for (auto& l : inverted) {
+    for (auto& b : l) b = static_cast<uint8_t>(~b);
+  }
+  EXPECT_EQ(read_jbig_strip(f.strips(0)[0], false), inverted);
+
+  // An 8-bit GrayReverse page is inverted for T.43, which codes 0 as black.
+  Lines grey(height, std::vector<uint8_t>(width));
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) grey[y][x] = static_cast<uint8_t>(x * 10 + y);
+  }
+  RstWriteTIFFOption t43(200, 200, 7);
+  MemoryOutputStorage out43;
+  const RstHeader reverse(width, height, 8, 1, RstEncodeType::kRaw, RstColorType::gray_reverse());
+  ASSERT_TRUE(run(RstWriteTIFF::create(source(reverse, grey), &out43, &t43)));
+  const TiffReadBack g = parse(bytes_of(out43));
+  EXPECT_EQ(g.pages[0].value(kCompression), 10u);
+  EXPECT_EQ(g.pages[0].value(kPhotometric), 1u);
+  Lines flipped = grey;
+  for (auto& l : flipped) {
+    for (auto& b : l) b = static_cast<uint8_t>(~b);
+  }
+  EXPECT_EQ(read_jbig_strip(g.strips(0)[0], true), flipped);
 }
 
 }  // namespace

@@ -137,20 +137,6 @@ void check_jbigkit_in_ours(const std::string& command, uint32_t width, const Row
   EXPECT_TRUE(d.planes[0] == rows);
 }
 
-// Columns of period `period` with a little noise: jbigkit's encoders move
-// the AT pixel to the period.
-Rows periodic_rows(uint32_t width, uint32_t height, uint32_t period) {
-  std::mt19937 rng(period);
-  Rows rows(height, std::vector<uint8_t>((width + 7) / 8));
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      const bool black = ((x + y / 3) % period) < period / 2 ? rng() % 97 != 0 : rng() % 97 == 0;
-      if (black) rows[y][x / 8] |= 0x80 >> (x % 8);
-    }
-  }
-  return rows;
-}
-
 TEST(JbigInterop, JbigkitStreamsDecodeWithOurs) {
   const Rows text = jbig_testing::random_rows(1728, 400, 6, 5);
   check_jbigkit_in_ours("pbmtojbg85 -Y 1000 250 -s 64", 1728, text);
@@ -167,11 +153,12 @@ TEST(JbigInterop, JbigkitStreamsDecodeWithOurs) {
 // the two-line and the three-line template.
 TEST(JbigInterop, MovedAtPixelsDecodeWithOurs) {
   for (const uint32_t period : {11u, 40u, 127u}) {
-    const Rows rows = periodic_rows(1000, 300, period);
+    const Rows rows = jbig_testing::periodic_rows(1000, 300, period);
     check_jbigkit_in_ours("pbmtojbg85 -m 127 -s 40 -p 8", 1000, rows, true);
     check_jbigkit_in_ours("pbmtojbg85 -m 127 -s 40 -p 72", 1000, rows, true);
   }
-  check_jbigkit_in_ours("pbmtojbg -q -m 60 -s 64", 1000, periodic_rows(1000, 300, 40), true);
+  check_jbigkit_in_ours("pbmtojbg -q -m 60 -s 64", 1000, jbig_testing::periodic_rows(1000, 300, 40),
+                        true);
 }
 
 TEST(JbigInterop, JbigkitA4PagesDecodeWithOurs) {

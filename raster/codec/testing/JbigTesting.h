@@ -65,6 +65,20 @@ inline Rows random_rows(uint32_t width, uint32_t height, int percent, uint32_t s
   return rows;
 }
 
+// Columns of period `period` with a little noise: jbigkit's encoders move
+// the AT pixel to the period.
+inline Rows periodic_rows(uint32_t width, uint32_t height, uint32_t period) {
+  std::mt19937 rng(period);
+  Rows rows(height, std::vector<uint8_t>((width + 7) / 8));
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const bool black = ((x + y / 3) % period) < period / 2 ? rng() % 97 != 0 : rng() % 97 == 0;
+      if (black) rows[y][x / 8] |= 0x80 >> (x % 8);
+    }
+  }
+  return rows;
+}
+
 // Encodes `planes` (each YD rows of XD pixels) in the order the core asks
 // for; returns the status, the stream in `out`.
 inline uint32_t encode(const std::vector<Rows>& planes, uint32_t width, const Params& p,

@@ -12,6 +12,7 @@ JPEGCodecContext* rstNewJPEGCodecContext() {
   c->read_limit = -1;
   c->block_cursor = -1;
   c->zigzag = kZigzag.data();
+  c->sof_height_position = -1;
   return c;
 }
 
@@ -70,8 +71,12 @@ void rstFreeJPEGCodecContext(JPEGCodecContext* c) {
   delete[] c->comment;
   delete[] c->dequant;
   delete[] c->scratch_line;
+  delete[] c->output_buffer;
   rstFreeJPEGHuffmanTables(c);
-  if (!c->quant_borrowed) delete[] c->quant_tables;
+  if (!c->quant_borrowed && c->quant_tables) {
+    for (int i = 0; i < c->quant_table_count; ++i) delete[] c->quant_tables[i].division;
+    delete[] c->quant_tables;
+  }
   delete c;
 }
 

@@ -1,13 +1,15 @@
 // The working records of the procedural JPEG codec: the codec context that
-// the decoder works on (frame geometry, tables, component planes, the bit
-// reader and the callbacks chosen at set-up), the component plane, the
-// Huffman table with its builder and the quantisation table.
+// the decoder and the encoder work on (frame geometry, tables, component
+// planes, the bit reader or writer and the callbacks chosen at set-up), the
+// component plane, the Huffman table with its builder and the quantisation
+// table.
 //
 // A context is zero-filled at allocation and released with
 // rstFreeJPEGCodecContext, which frees everything the context owns: planes,
-// block buffer, input buffer, comment, dequantisation tables and, unless
-// borrowed from a caller's preset tables, the Huffman and quantisation table
-// arrays with every table's arrays. The stream is never owned.
+// block buffer, input buffer, comment, dequantisation tables, the encoder's
+// division tables and output buffer and, unless borrowed from a caller's
+// preset tables, the Huffman and quantisation table arrays with every table's
+// arrays. The stream is never owned.
 #pragma once
 
 #include <cstddef>
@@ -70,7 +72,8 @@ struct JPEGHuffmanTable {
 };
 
 // One quantisation table: 64 values in natural (row-major) order; the
-// division table pointer is the encoder's (null in a decoder).
+// division table is the encoder's (null in a decoder): the multipliers and
+// rounding terms that quantise by multiplication (JPEGForwardPath.h).
 struct JPEGQuantTable {
   int32_t values[64];
   int32_t* division;
@@ -113,6 +116,18 @@ using JPEGResampler = void (*)(const JPEGPlaneDescriptor& in, JPEGPlaneDescripto
 // block (64 when unknown), the output and its stride.
 using JPEGInverseTransform = void (*)(const int16_t* coef, const int32_t* mult, int count,
                                       uint8_t* out, uint32_t stride);
+// Encoder line input: copies one caller line into the planes.
+using JPEGLineInput = void (*)(JPEGCodecContext* c, const uint8_t* line);
+// Writes the payload of an APP1 segment to the stream (the encoder writes the
+// marker and the length around it): the writer argument, the stream and 1.
+// Returns 1 or more on success.
+using JPEGApp1Writer = int32_t (*)(uint64_t argument, LiranoStream* stream, int32_t flag);
+
+// Bytes the encoder gathers before it writes them to the stream, and the room
+// one MCU may need at most (ten blocks of 64 codes of 27 bits, every byte
+// stuffed, and a restart marker).
+inline constexpr size_t kJPEGOutputBufferBytes = 32768;
+inline constexpr size_t kJPEGOutputMCUBytes = 10 * 64 * 27 / 8 * 2 + 16;
 
 struct JPEGCodecContext {
   uint16_t first_line;
@@ -225,6 +240,32 @@ struct JPEGCodecContext {
   uint8_t* scratch_line;  // first-line skip
   int32_t row_status;     // result of the last row decode (1 or 3)
   uint32_t lines_delivered;
+
+  // --- Encoder only --------------------------------------------------------
+  uint32_t channel_order;
+  // The header record's fields that receive the stream positions of the
+  // tables: quantisation table of components 0, 1, 2, DC table of 0, 1, 2, AC
+  // table of 0, 1, 2.
+  uint32_t* table_position[9];
+  JPEGLineInput line_input;
+  int64_t sof_height_position;  // -1 until the frame header is written
+  int32_t downsampling_method;
+  JPEGApp1Writer app1_writer;
+  uint64_t app1_argument;
+  int32_t no_division_tables;
+  int32_t spare_flag;
+  int32_t restart_number;  // number of the next RSTn marker
+  // Per table selector: {length, code} per symbol, and the quantisation table.
+  const int32_t* dc_code[2];
+  const int32_t* ac_code[2];
+  const JPEGQuantTable* quant_record[2];
+  // Bit writer: the low `put_bits` bits of `put_buffer` wait to be emitted,
+  // most significant first, into the output buffer.
+  uint64_t put_buffer;
+  int32_t put_bits;
+  uint8_t* output_buffer;  // kJPEGOutputBufferBytes, owned
+  size_t output_fill;
+  int32_t write_failed;  // a write to the stream failed: every later step gives -11
 };
 
 // True for the colour codes of one-channel output (grey, reversed grey, L*

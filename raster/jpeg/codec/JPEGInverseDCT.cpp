@@ -212,7 +212,12 @@ __attribute__((target("avx2"))) bool idct_8x8_avx2(const int16_t* coef, const in
   return true;
 }
 
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+// Set during static initialisation, which may run before the processor
+// model is read for other constructors: read it here first.
+const bool kHaveAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 
 bool idct_8x8_lanes(const int16_t* coef, const int32_t* mult, uint8_t* out, uint32_t stride) {
   return kHaveAvx2 && idct_8x8_avx2(coef, mult, out, stride);

@@ -1,0 +1,300 @@
+#include "raster/jpeg/codec/JPEGForwardPath.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "raster/jpeg/codec/JPEGCodecContext.h"
+#include "raster/jpeg/codec/JPEGEncoder.h"
+
+namespace {
+
+// --- Line input -------------------------------------------------------------
+
+// Repeats the sample before `from` up to `to`.
+inline void replicate_edge(uint8_t* row, uint32_t from, uint32_t to) {
+  if (from == 0 || from >= to) return;
+  std::memset(row + from, row[from - 1], to - from);
+}
+
+void line_input_one(JPEGCodecContext* c, const uint8_t* line) {
+  JPEGComponentPlane& p = c->planes[0];
+  std::memcpy(p.cursor, line, c->width);
+  replicate_edge(p.cursor, c->width, p.padded_width);
+  p.cursor += p.stride;
+}
+
+void line_input_three(JPEGCodecContext* c, const uint8_t* line) {
+  JPEGComponentPlane* p = c->planes;
+  uint8_t* a = p[0].cursor;
+  uint8_t* b = p[1].cursor;
+  uint8_t* d = p[2].cursor;
+  const uint32_t w = c->width;
+  for (uint32_t x = 0; x < w; ++x) {
+    a[x] = line[0];
+    b[x] = line[1];
+    d[x] = line[2];
+    line += 3;
+  }
+  for (int k = 0; k < 3; ++k) {
+    replicate_edge(p[k].cursor, w, p[k].padded_width);
+    p[k].cursor += p[k].stride;
+  }
+}
+
+// --- Forward DCT ------------------------------------------------------------
+
+// One 8-point transform: x[0], x[step], ... x[7 step] in, out[0],
+// out[out_step], ... out[7 out_step] out. Every value that is multiplied
+// fits 16 bits (inputs of either pass stay within 362 in magnitude, their
+// sums and the rounded products below 3400), so the products are 16 x 16 to
+// 32 bits, which the compiler vectorises well; the results are those of the
+// same steps in 32 bits.
+template <typename In, typename Out>
+inline void fdct_1d(const In* x, int step, Out* out, int out_step) {
+  using S = int16_t;
+  using W = int32_t;
+  const W x0 = x[0], x1 = x[step], x2 = x[2 * step], x3 = x[3 * step];
+  const W x4 = x[4 * step], x5 = x[5 * step], x6 = x[6 * step], x7 = x[7 * step];
+  const S s07 = S(x0 + x7), s34 = S(x3 + x4), s16 = S(x1 + x6), s25 = S(x2 + x5);
+  const S d34 = S(x3 - x4), d25 = S(x2 - x5);
+  const S e = S(s34 + s07), f = S(s25 + s16), h = S(s16 - s25);
+  const W g = W(S(s07 - s34)) * 554;
+  const W p = W(S(x0 - x7)) * 522, r = W(S(x1 - x6)) * 615;
+  const W P = W(d34) * 2624 + p, R = W(d25) * 921 + r;
+  const S u = S((r - W(d25) * 921 + 512) >> 10);
+  const W t = W(S((p - W(d34) * 2624 + 512) >> 10)) * 554;
+  const W w = W(S((g - W(h) * 1337 + 512) >> 10)) * 724;
+  const W m = W(S((P - R + 512) >> 10)) * 724;
+  const W n = W(S((t - W(u) * 1337 + 512) >> 10)) * 724;
+  const W cc = n + W(u) * 1337 + t;
+  out[0] = Out((W(S(f + e)) * 724 + 1024) >> 11);
+  out[4 * out_step] = Out((W(S(e - f)) * 724 + 1024) >> 11);
+  out[out_step] = Out((cc + R + 1024 + P) >> 11);
+  out[3 * out_step] = Out((cc + 1024 + m) >> 11);
+  out[2 * out_step] = Out((w + W(h) * 1337 + 1024 + g) >> 11);
+  out[5 * out_step] = Out((n + 1024 + m) >> 11);
+  out[6 * out_step] = Out((w + 1024) >> 11);
+  out[7 * out_step] = Out((n + 1024) >> 11);
+}
+
+// The transform of a block held transposed (t[8 x + y] is the sample of row
+// y, column x) into `block` in natural order. Each pass runs its eight
+// transforms side by side (loops the compiler vectorises): the row
+// transforms across the rows of the transposed block, then, after turning
+// their result back, the column transforms across the columns.
+inline void fdct_transposed(const int16_t* __restrict t, int32_t* __restrict block) {
+  alignas(16) int16_t r[64];
+  alignas(16) int16_t n[64];
+  int16_t* __restrict rows = r;
+  int16_t* __restrict natural = n;
+  for (int y = 0; y < 8; ++y) fdct_1d(t + y, 8, rows + y, 8);
+  for (int y = 0; y < 8; ++y) {
+    for (int u = 0; u < 8; ++u) natural[8 * y + u] = rows[8 * u + y];
+  }
+  for (int u = 0; u < 8; ++u) fdct_1d(natural + u, 8, block + u, 8);
+}
+
+}  // namespace
+
+// --- Quantisation tables ----------------------------------------------------
+
+float jpeg_quality_factor(int32_t q) {
+  if (q > 0) return static_cast<float>(q) * 0.125f;
+  // In 64 bits: minus the most negative word is still a number.
+  return 2.0f - static_cast<float>(-2 * int64_t{q}) / 100.0f;
+}
+
+int32_t jpeg_scale_quant_value(int32_t base, float factor) {
+  // Limited before the conversion so that no value is out of range for it.
+  const float v = std::clamp(static_cast<float>(base) * factor + 0.5f, 1.0f, 255.0f);
+  return static_cast<int32_t>(v);
+}
+
+int32_t jpeg_prepare_quant_tables(JPEGCodecContext* c, int32_t quality_word,
+                                  const int32_t* luminance, const int32_t* chrominance) {
+  const int count = c->component_count == 1 ? 1 : 2;
+  c->quant_tables = new (std::nothrow) JPEGQuantTable[count]();
+  if (!c->quant_tables) return kJPEGNoMemory;
+  c->quant_table_count = count;
+  const float f = jpeg_quality_factor(quality_word);
+  for (int i = 0; i < count; ++i) {
+    JPEGQuantTable& t = c->quant_tables[i];
+    const int32_t* base = i == 0 ? luminance : chrominance;
+    for (int k = 0; k < 64; ++k) t.values[k] = jpeg_scale_quant_value(base[k], f);
+    t.division = new (std::nothrow) int32_t[kJPEGDivisionEntries];
+    if (!t.division) return kJPEGNoMemory;  // the context frees what was made
+    for (int k = 0; k < 64; ++k) {
+      const int32_t q = t.values[k];
+      t.division[k] = ((int32_t{1} << kJPEGDivisionShift) + q - 1) / q;
+      t.division[64 + k] = q >> 1;
+    }
+  }
+  for (int k = 0; k < 3; ++k) c->quant_selector[k] = k == 0 ? 0 : 1;
+  c->quant_record[0] = &c->quant_tables[0];
+  c->quant_record[1] = &c->quant_tables[count - 1];
+  return 1;
+}
+
+void rstSetJPEGQuantTables(JPEGEncoderHeader* record, const int32_t* luminance,
+                           const int32_t* chrominance) {
+  if (!record) return;
+  if (luminance) std::copy(luminance, luminance + 64, record->luminance.begin());
+  if (chrominance) std::copy(chrominance, chrominance + 64, record->chrominance.begin());
+}
+
+void rstResetJPEGQuantTables(JPEGEncoderHeader* record) {
+  if (!record) return;
+  record->luminance = kJPEGAnnexKLuminance;
+  record->chrominance = kJPEGAnnexKChrominance;
+}
+
+// --- Planes -----------------------------------------------------------------
+
+int32_t jpeg_choose_line_input(JPEGCodecContext* c) {
+  if (c->component_count == 1) {
+    c->line_input = &line_input_one;
+  } else if (c->component_count == 3) {
+    c->line_input = &line_input_three;
+  } else {
+    return kJPEGBadData;
+  }
+  return 1;
+}
+
+int32_t jpeg_complete_row(JPEGCodecContext* c) {
+  const int32_t rows = static_cast<int32_t>(c->planes[0].rows);
+  const int32_t gathered = c->rows_left;
+  if (gathered <= 0 || gathered >= rows) return 0;
+  for (int k = 0; k < c->loop_component_count; ++k) {
+    JPEGComponentPlane& p = c->planes[k];
+    const uint8_t* last = p.cursor - p.stride;
+    for (int32_t i = gathered; i < rows; ++i) {
+      std::memcpy(p.cursor, last, p.padded_width);
+      p.cursor += p.stride;
+    }
+  }
+  return rows - gathered;
+}
+
+// --- Down-sampling ----------------------------------------------------------
+
+void jpeg_decimate(const JPEGPlaneDescriptor& in, JPEGPlaneDescriptor* out, int h, int v,
+                   uint32_t width, uint32_t height) {
+  uint8_t* dst = in.position;
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* src = in.position + size_t{y} * v * in.stride;
+    for (uint32_t x = 0; x < width; ++x) dst[x] = src[size_t{x} * h];
+    dst += width;
+  }
+  *out = {width, height, width, in.position};
+}
+
+void jpeg_average_block(const JPEGPlaneDescriptor& in, JPEGPlaneDescriptor* out, int h, int v,
+                        uint32_t width, uint32_t height) {
+  // h x h blocks sum to a power of four (shift h: 2 for 2 x 2, 4 for 4 x 4);
+  // the unequal blocks (2 x 4, 4 x 2) hold eight samples.
+  const int shift = h == v ? h : 3;
+  uint8_t* dst = in.position;
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* src = in.position + size_t{y} * v * in.stride;
+    if (h == 2 && v == 2) {
+      const uint8_t* src2 = src + in.stride;
+      for (uint32_t x = 0; x < width; ++x) {
+        dst[x] = static_cast<uint8_t>(
+            (uint32_t{src[2 * x]} + src[2 * x + 1] + src2[2 * x] + src2[2 * x + 1]) >> 2);
+      }
+    } else {
+      for (uint32_t x = 0; x < width; ++x) {
+        uint32_t sum = 0;
+        for (int j = 0; j < v; ++j) {
+          const uint8_t* s = src + size_t(j) * in.stride + size_t{x} * h;
+          for (int i = 0; i < h; ++i) sum += s[i];
+        }
+        dst[x] = static_cast<uint8_t>(sum >> shift);
+      }
+    }
+    dst += width;
+  }
+  *out = {width, height, width, in.position};
+}
+
+void jpeg_average_h(const JPEGPlaneDescriptor& in, JPEGPlaneDescriptor* out, int h, int,
+                    uint32_t width, uint32_t height) {
+  const int shift = h >> 1;
+  uint8_t* dst = in.position;
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* src = in.position + size_t{y} * in.stride;
+    for (uint32_t x = 0; x < width; ++x) {
+      uint32_t sum = 0;
+      for (int i = 0; i < h; ++i) sum += src[size_t{x} * h + i];
+      dst[x] = static_cast<uint8_t>(sum >> shift);
+    }
+    dst += width;
+  }
+  *out = {width, height, width, in.position};
+}
+
+void jpeg_average_rows(const JPEGPlaneDescriptor& in, JPEGPlaneDescriptor* out, int, int v,
+                       uint32_t width, uint32_t height) {
+  const int shift = v >> 1;
+  uint8_t* dst = in.position;
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* src = in.position + size_t{y} * v * in.stride;
+    for (uint32_t x = 0; x < width; ++x) {
+      uint32_t sum = 0;
+      for (int j = 0; j < v; ++j) sum += src[size_t(j) * in.stride + x];
+      dst[x] = static_cast<uint8_t>(sum >> shift);
+    }
+    dst += width;
+  }
+  *out = {width, height, width, in.position};
+}
+
+void jpeg_choose_downsamplers(JPEGCodecContext* c) {
+  const bool decimate = c->downsampling_method == 0 || c->downsampling_method == 2;
+  for (int k = 0; k < 3; ++k) {
+    c->resampler[k] = nullptr;
+    if (k >= c->component_count) continue;
+    const int h = c->h_ratio[k], v = c->v_ratio[k];
+    JPEGResampler r = nullptr;
+    if (h > 1 && h == v) {
+      r = decimate ? &jpeg_decimate : &jpeg_average_block;
+    } else if (h > 1 && v == 1) {
+      r = decimate ? &jpeg_decimate : &jpeg_average_h;
+    } else if (h == 1 && v > 1) {
+      r = &jpeg_average_rows;
+    } else if (h > 1 && v > 1) {
+      r = &jpeg_average_block;
+    }
+    c->resampler[k] = r;
+    c->resampler_width[k] = static_cast<uint32_t>(c->mcu_width[k] * c->mcus_per_row);
+    c->resampler_height[k] = static_cast<uint32_t>(c->mcu_height[k]);
+  }
+}
+
+// --- Blocks -----------------------------------------------------------------
+
+void jpeg_extract_block(const uint8_t* at, uint32_t stride, int32_t* block) {
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) block[y * 8 + x] = int32_t{at[x]} - 128;
+    at += stride;
+  }
+}
+
+void jpeg_forward_dct(int32_t* block) {
+  alignas(16) int16_t t[64];
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) t[8 * x + y] = static_cast<int16_t>(block[8 * y + x]);
+  }
+  fdct_transposed(t, block);
+}
+
+void jpeg_forward_block(const uint8_t* at, uint32_t stride, int32_t* block) {
+  alignas(16) int16_t t[64];
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) t[8 * x + y] = static_cast<int16_t>(at[x] - 128);
+    at += stride;
+  }
+  fdct_transposed(t, block);
+}

@@ -1,0 +1,258 @@
+// The encoder's steps on the small numeric examples its design gives, as one
+// table: quantisation table scaling, the forward DCT, quantisation, DC and AC
+// coding against the T.81 Annex K codes, the flush and byte stuffing, and
+// the down-samplers; then the forward DCT against the exact transform.
+#include "raster/jpeg/codec/JPEGForwardPath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "raster/codec/RstJPEGQTable.h"
+#include "raster/jpeg/codec/JPEGCodecContext.h"
+#include "raster/jpeg/codec/JPEGEncoder.h"
+#include "raster/jpeg/codec/JPEGEntropyEncode.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A one-component coding context: quantisation tables from `quality`, the
+// Annex K Huffman tables and the output buffer, no stream.
+struct Coder {
+  JPEGCodecContext* c = rstNewJPEGCodecContext();
+  explicit Coder(int32_t quality = -50) {
+    c->component_count = 1;
+    EXPECT_EQ(jpeg_prepare_quant_tables(c, quality, kJPEGAnnexKLuminance.data(),
+                                        kJPEGAnnexKChrominance.data()),
+              1);
+    EXPECT_EQ(jpeg_entropy_encode_setup(c), 1);
+  }
+  ~Coder() { rstFreeJPEGCodecContext(c); }
+  // The bytes emitted so far (without the stuffed zero bytes) and the bits
+  // still waiting, as a bit string.
+  std::string bits() const {
+    std::string out;
+    for (size_t i = 0; i < c->output_fill; ++i) {
+      if (i > 0 && c->output_buffer[i - 1] == 0xFF && c->output_buffer[i] == 0) continue;
+      for (int b = 7; b >= 0; --b) out += (c->output_buffer[i] >> b & 1) ? '1' : '0';
+    }
+    for (int b = c->put_bits - 1; b >= 0; --b) out += (c->put_buffer >> b & 1) ? '1' : '0';
+    return out;
+  }
+  Bytes bytes() const { return Bytes(c->output_buffer, c->output_buffer + c->output_fill); }
+};
+
+// A block of DCT coefficients whose quantised value at zigzag index i is
+// values[i] with quality 50's luminance table (the Annex K values).
+std::vector<int32_t> coefficients(std::initializer_list<std::pair<int, int>> at) {
+  std::vector<int32_t> block(64, 0);
+  for (auto [zz, q] : at) block[kZigzag[zz]] = q * kJPEGAnnexKLuminance[kZigzag[zz]];
+  return block;
+}
+
+std::string coded(const std::vector<int32_t>& block) {
+  Coder coder;
+  jpeg_encode_block(coder.c, block.data(), 0);
+  return coder.bits();
+}
+
+uint8_t downsample(JPEGResampler r, int h, int v) {
+  uint8_t plane[4] = {10, 20, 30, 40};
+  const JPEGPlaneDescriptor in{2, 2, 2, plane};
+  JPEGPlaneDescriptor out{};
+  r(in, &out, h, v, 1, 1);
+  EXPECT_EQ(out.width, 1u);
+  EXPECT_EQ(out.stride, 1u);
+  return plane[0];
+}
+
+struct Example {
+  const char* name;
+  std::function<std::string()> actual;
+  std::string expected;
+};
+
+TEST(JPEGEncoderSteps, NumericExamples) {
+  const Example examples[] = {
+      {"quality 75 halves 16",
+       [] { return std::to_string(jpeg_scale_quant_value(16, jpeg_quality_factor(-75))); }, "8"},
+      {"quality 100 makes 99 one",
+       [] { return std::to_string(jpeg_scale_quant_value(99, jpeg_quality_factor(-100))); }, "1"},
+      {"quality 0 doubles 99",
+       [] { return std::to_string(jpeg_scale_quant_value(99, jpeg_quality_factor(0))); }, "198"},
+      {"quality 0 limits 200 to 255",
+       [] { return std::to_string(jpeg_scale_quant_value(200, jpeg_quality_factor(0))); }, "255"},
+      {"a scale word of 8 eighths keeps 16",
+       [] { return std::to_string(jpeg_scale_quant_value(16, jpeg_quality_factor(8))); }, "16"},
+      {"a flat block of 129 gives 8 at position 0",
+       [] {
+         const Bytes flat(64, 129);
+         int32_t block[64];
+         jpeg_extract_block(flat.data(), 8, block);
+         jpeg_forward_dct(block);
+         std::string out;
+         for (int32_t v : block) out += std::to_string(v) + " ";
+         return out.substr(0, 4) + std::to_string(std::count(block + 1, block + 64, 0));
+       },
+       "8 0 63"},
+      {"-700 with Q 16 gives -44",
+       [] {
+         JPEGCodecContext* c = rstNewJPEGCodecContext();
+         c->component_count = 1;
+         std::array<int32_t, 64> sixteen;
+         sixteen.fill(16);
+         jpeg_prepare_quant_tables(c, 8, sixteen.data(), sixteen.data());
+         const int32_t* division = c->quant_tables[0].division;
+         const std::string out = std::to_string(jpeg_quantise(division, 0, -700)) + " " +
+                                 std::to_string(jpeg_quantise(division, 5, -300));
+         rstFreeJPEGCodecContext(c);
+         return out;
+       },
+       "-44 -19"},
+      {"an empty block is DC 0 and EOB", [] { return coded(coefficients({})); },
+       "00"
+       "1010"},
+      {"a DC difference of -3 is category 2 with bits 00",
+       [] {
+         return coded(coefficients({{0, -3}}));
+       },
+       "011"
+       "00"
+       "1010"},
+      {"20 zeros and a 1 code as ZRL, then run 4 size 1",
+       [] {
+         return coded(coefficients({{21, 1}}));
+       },
+       "00"
+       "11111111001"
+       "111011"
+       "1"
+       "1010"},
+      {"a value at position 63 ends the block without EOB",
+       [] {
+         // 62 zeros: three ZRL, then run 14 size 1 and the extra bit 0.
+         Coder coder;
+         const int32_t* ac = coder.c->ac_code[0];
+         std::string e1;
+         for (int b = ac[2 * 0xE1] - 1; b >= 0; --b) e1 += (ac[2 * 0xE1 + 1] >> b & 1) ? '1' : '0';
+         const std::string want =
+             "00"
+             "11111111001"
+             "11111111001"
+             "11111111001" +
+             e1 + "0";
+         return coded(coefficients({{63, -1}})) == want ? "no EOB" : "EOB";
+       },
+       "no EOB"},
+      {"quantised AC values stop at 1023",
+       [] {
+         Coder a(-100), b(-100);
+         std::vector<int32_t> big(64, 0), limit(64, 0);
+         big[1] = 5000;
+         limit[1] = 1023;
+         jpeg_encode_block(a.c, big.data(), 0);
+         jpeg_encode_block(b.c, limit.data(), 0);
+         return std::to_string(a.bits() == b.bits());
+       },
+       "1"},
+      {"flushing 101 emits 0xBF",
+       [] {
+         Coder coder;
+         jpeg_put_bits(coder.c, 0b101, 3);
+         jpeg_flush_bits(coder.c);
+         return std::to_string(coder.bytes().size()) + " " + std::to_string(coder.bytes()[0]);
+       },
+       "1 191"},
+      {"a 0xFF byte is followed by 0x00",
+       [] {
+         Coder coder;
+         jpeg_put_bits(coder.c, 0xFF, 8);
+         jpeg_put_bits(coder.c, 0x12345, 24);
+         jpeg_flush_bits(coder.c);
+         std::string out;
+         for (uint8_t b : coder.bytes()) out += std::to_string(b) + " ";
+         return out;
+       },
+       "255 0 1 35 69 "},
+      {"10, 20, 30, 40 average to 25 with method 1",
+       [] { return std::to_string(downsample(&jpeg_average_block, 2, 2)); }, "25"},
+      {"10, 20, 30, 40 decimate to 10 with method 0",
+       [] { return std::to_string(downsample(&jpeg_decimate, 2, 2)); }, "10"},
+  };
+  for (const Example& e : examples) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(e.actual(), e.expected);
+  }
+}
+
+// Quantising by multiplication equals the division it replaces for every
+// table value and every magnitude a transform can give.
+TEST(JPEGEncoderSteps, QuantisationEqualsDivision) {
+  std::array<int32_t, 64> base;
+  for (int32_t q = 1; q <= 255; ++q) {
+    SCOPED_TRACE(q);
+    JPEGCodecContext* c = rstNewJPEGCodecContext();
+    c->component_count = 1;
+    base.fill(q);
+    ASSERT_EQ(jpeg_prepare_quant_tables(c, 8, base.data(), base.data()), 1);
+    const int32_t* division = c->quant_tables[0].division;
+    for (int32_t v = -1700; v <= 1700; ++v) {
+      const int32_t a = v < 0 ? -v : v;
+      const int32_t want = (a + q / 2) / q;
+      ASSERT_EQ(jpeg_quantise(division, 7, v), v < 0 ? -want : want) << v;
+    }
+    rstFreeJPEGCodecContext(c);
+  }
+}
+
+// The flush clears the DC predictions: the same block codes the same after it.
+TEST(JPEGEncoderSteps, FlushRestartsPrediction) {
+  Coder coder;
+  const std::vector<int32_t> block = coefficients({{0, 5}});
+  jpeg_encode_block(coder.c, block.data(), 0);
+  jpeg_flush_bits(coder.c);
+  const std::string first = coder.bits();
+  jpeg_encode_block(coder.c, block.data(), 0);
+  jpeg_flush_bits(coder.c);
+  EXPECT_EQ(coder.bits(), first + first);
+}
+
+// The integer transform stays within 2 of the exact DCT of T.81 A.3.3 on
+// random blocks, and within 1 on average.
+TEST(JPEGEncoderSteps, ForwardDCTNearExact) {
+  std::mt19937 rng(3);
+  double worst = 0, total = 0;
+  for (int n = 0; n < 200; ++n) {
+    int32_t block[64];
+    double x[64];
+    for (int i = 0; i < 64; ++i) {
+      block[i] = static_cast<int32_t>(rng() % 256) - 128;
+      x[i] = block[i];
+    }
+    jpeg_forward_dct(block);
+    for (int u = 0; u < 8; ++u) {
+      for (int v = 0; v < 8; ++v) {
+        double f = 0;
+        for (int y = 0; y < 8; ++y) {
+          for (int xx = 0; xx < 8; ++xx) {
+            f += x[y * 8 + xx] * std::cos((2 * xx + 1) * v * M_PI / 16) *
+                 std::cos((2 * y + 1) * u * M_PI / 16);
+          }
+        }
+        f *= 0.25 * (u == 0 ? M_SQRT1_2 : 1) * (v == 0 ? M_SQRT1_2 : 1);
+        const double e = std::abs(f - block[u * 8 + v]);
+        worst = std::max(worst, e);
+        total += e;
+      }
+    }
+  }
+  EXPECT_LT(worst, 2.5);
+  EXPECT_LT(total / (200 * 64), 1.0);
+}
+
+}  // namespace
