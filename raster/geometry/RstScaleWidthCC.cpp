@@ -2,15 +2,17 @@
 
 #include <new>
 
+#include "raster/core/RstHeader.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
 #include "raster/geometry/RstScaleConventions.h"
+#include "raster/geometry/RstScaleTaps.h"
 
 namespace {
 
-// floor(a x b / 4096) of two non-negative 12-bit fixed-point numbers whose
-// product fits 32 bits.
-constexpr int32_t product(int32_t a, int32_t b) { return (a * b) >> 12; }
+constexpr int32_t product(int32_t a, int32_t b) {
+  return static_cast<int32_t>(rst_scale_product(a, b));
+}
 
 }  // namespace
 
@@ -28,30 +30,62 @@ void RstScaleWidthCC::weights(int32_t m, int32_t w[4]) {
 
 bool RstScaleWidthCC::make_table(int source_width, int width, int pixel_bytes,
                                  std::vector<int32_t>& table) {
-  static const char* const kText = "RstScaleWidthCC::make_table()";
-  const int64_t n = rst_scale_abs(width);
-  if (n != 0 && (!rst_scale_size_ok(source_width) || !rst_scale_size_ok(n) || pixel_bytes < 1 ||
-                 int64_t{pixel_bytes} * (int64_t{source_width} + 4) * 4096 > INT32_MAX)) {
-    rst_report(RST_STATUS_BAD_ARGUMENT, kText);
-    return false;
-  }
-  try {
-    table.resize(static_cast<size_t>(5 * n));
-  } catch (const std::bad_alloc&) {
-    rst_report(RST_STATUS_NO_MEMORY, kText);
-    return false;
-  }
-  if (n == 0) return true;
-  // h = x + 2 in 12-bit fixed point: the tap floor(x) - 1 is line-buffer
-  // pixel (h >> 12) - 1.
-  const int64_t a = int64_t{source_width} * 4096;
-  const int64_t g = a / width;
-  int64_t h = g / 2 + (width > 0 ? 6144 : a + 6144);
-  for (int64_t i = 0; i < n; ++i, h += g) {
-    int32_t* entry = table.data() + 5 * i;
-    const int64_t k = h >> 12;
-    entry[0] = static_cast<int32_t>((k - 1) * pixel_bytes * 4096);
-    weights(static_cast<int32_t>(h & 4095), entry + 1);
-  }
-  return true;
+  // Position x + 2 in 12-bit fixed point: the tap floor(x) - 1 is line-buffer
+  // pixel (position >> 12) - 1.
+  return rst_scale_tap_table<4>(source_width, width, pixel_bytes, 2, 6144, weights, table,
+                                "RstScaleWidthCC::make_table()");
 }
+
+RstRead* RstScaleWidthCC::create(RstRead* input, int width) {
+  static const char* const kText = "RstScaleWidthCC::create()";
+  return rst_scale_create(
+      input, width, kText, [](const RstHeader&) { return false; },
+      [&](const RstHeader& h) {
+        return rst_scale_by_bytes<RstScaleWidthCC8, RstScaleWidthCC24, RstScaleWidthCC32>(
+            input, h, width, kText);
+      });
+}
+
+RstRead* RstScaleWidthCC8::create(RstRead* input, int width) {
+  return rst_scale_width_create(input, width, RstScaleDepth::kGrey, true,
+                                "RstScaleWidthCC8::create()",
+                                [&] { return new (std::nothrow) RstScaleWidthCC8(input, width); });
+}
+
+RstRead* RstScaleWidthCC24::create(RstRead* input, int width) {
+  return rst_scale_width_create(input, width, RstScaleDepth::kRgb, false,
+                                "RstScaleWidthCC24::create()",
+                                [&] { return new (std::nothrow) RstScaleWidthCC24(input, width); });
+}
+
+RstRead* RstScaleWidthCC32::create(RstRead* input, int width) {
+  return rst_scale_width_create(input, width, RstScaleDepth::kRgba, false,
+                                "RstScaleWidthCC32::create()",
+                                [&] { return new (std::nothrow) RstScaleWidthCC32(input, width); });
+}
+
+RstScaleWidthCC::RstScaleWidthCC(RstRead* input, int32_t width, uint32_t pixel_bytes)
+    : RstScaleWidth(input, width), width_(width), pixel_bytes_(pixel_bytes) {}
+
+bool RstScaleWidthCC::initiate() {
+  line_.reset(new (std::nothrow) uint8_t[input_line_bytes_ + 4 * pixel_bytes_]);
+  if (!line_) {
+    rst_report(RST_STATUS_NO_MEMORY, "RstScaleWidthCC::initiate()");
+    return false;
+  }
+  return make_table(static_cast<int>(source_width_), width_, static_cast<int>(pixel_bytes_),
+                    table_);
+}
+
+template <uint32_t N>
+unsigned RstScaleWidthCC::interpolate(void* line) {
+  uint8_t* buf = line_.get();
+  if (link()->read(buf + 2 * N) != input_line_bytes_) return 0;
+  rst_scale_pad_edges<N>(buf, source_width_, 2);
+  rst_scale_apply_taps<N, 4>(buf, table_.data(), target_width_, static_cast<uint8_t*>(line));
+  return output_line_bytes_;
+}
+
+template unsigned RstScaleWidthCC::interpolate<1>(void*);
+template unsigned RstScaleWidthCC::interpolate<3>(void*);
+template unsigned RstScaleWidthCC::interpolate<4>(void*);

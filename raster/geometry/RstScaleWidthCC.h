@@ -1,18 +1,31 @@
-// The four-tap cubic-convolution table that the cubic width scalers share.
-// Cubic convolution with parameter a = -1: W(s) = |s|^3 - 2|s|^2 + 1 for
-// |s| < 1 and -|s|^3 + 5|s|^2 - 8|s| + 4 for 1 <= |s| < 2, in 12-bit fixed
-// point. Target pixel i of n samples the source at x = (i + 1/2) x W / n -
-// 1/2; its taps are the source pixels floor(x) - 1 to floor(x) + 2.
+// Cubic-convolution width scalers of 8-bit raw lines of 1, 3 or 4 samples,
+// and the four-tap table they and the mask-guided cubic scaler share. Cubic
+// convolution with parameter a = -1: W(s) = |s|^3 - 2|s|^2 + 1 for |s| < 1
+// and -|s|^3 + 5|s|^2 - 8|s| + 4 for 1 <= |s| < 2, in 12-bit fixed point.
+// Target pixel i of n samples the source at x = (i + 1/2) x W / n - 1/2;
+// its taps are the source pixels floor(x) - 1 to floor(x) + 2, the edge
+// pixels repeated beyond the line. Each sample is rounded to the nearest
+// level and clamped to 0 to 255 (the kernel overshoots at sharp steps). A
+// negative width mirrors the line.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-class RstScaleWidthCC {
+#include "raster/geometry/RstScaleWidth.h"
+
+class RstScaleWidthCC : public RstScaleWidth {
  public:
+  // Null input or width 0: -2 "RstScaleWidthCC::create()". Raw 8-bit lines
+  // without a colour map of 1, 3 or 4 samples go to RstScaleWidthCC8, CC24
+  // or CC32; any other form: -3 with the same text.
+  static RstRead* create(RstRead* input, int width);
+
   // The four weights, in 1/4096, of the taps at the distances 1 + t, t, 1 -
   // t and 2 - t for the fraction t = m / 4096 (m 0 to 4095). They add up to
-  // 4096 to 4098 and stay within 2/4096 of the exact kernel.
+  // 4096 to 4098 and stay within 2/4096 of the exact kernel. Every cubic
+  // scaler of the library takes its weights from here.
   static void weights(int32_t m, int32_t w[4]);
 
   // Five entries per target pixel of a scaling from `source_width` to
@@ -24,4 +37,52 @@ class RstScaleWidthCC {
   // with the same text for sizes outside the fixed-point range (a source or
   // target width of 524,288 or more, or offsets that do not fit 2^31).
   static bool make_table(int source_width, int width, int pixel_bytes, std::vector<int32_t>& table);
+
+ protected:
+  RstScaleWidthCC(RstRead* input, int32_t width, uint32_t pixel_bytes);
+  ~RstScaleWidthCC() override = default;
+  // Allocates the padded line (-1 "RstScaleWidthCC::initiate()") and builds
+  // the table.
+  bool initiate() override;
+  // One line of pixels of N bytes.
+  template <uint32_t N>
+  unsigned interpolate(void* line);
+
+ private:
+  std::unique_ptr<uint8_t[]> line_;  // two edge pixels, input line, two edge pixels
+  std::vector<int32_t> table_;
+  int32_t width_;
+  uint32_t pixel_bytes_;
+};
+
+// The per-depth creates, in this order: null input or width 0: -2 with the
+// class's own text ("RstScaleWidthCC8::create()" ...); bits other than 8,
+// another number of samples, coded lines or (CC8 only) a colour map: -3; the
+// source width: the input; a source or target width of 524,288 or more: -2;
+// then the new node.
+class RstScaleWidthCC8 : public RstScaleWidthCC {
+ public:
+  static RstRead* create(RstRead* input, int width);
+  unsigned read(void* line) override { return interpolate<1>(line); }
+
+ protected:
+  RstScaleWidthCC8(RstRead* input, int32_t width) : RstScaleWidthCC(input, width, 1) {}
+};
+
+class RstScaleWidthCC24 : public RstScaleWidthCC {
+ public:
+  static RstRead* create(RstRead* input, int width);
+  unsigned read(void* line) override { return interpolate<3>(line); }
+
+ protected:
+  RstScaleWidthCC24(RstRead* input, int32_t width) : RstScaleWidthCC(input, width, 3) {}
+};
+
+class RstScaleWidthCC32 : public RstScaleWidthCC {
+ public:
+  static RstRead* create(RstRead* input, int width);
+  unsigned read(void* line) override { return interpolate<4>(line); }
+
+ protected:
+  RstScaleWidthCC32(RstRead* input, int32_t width) : RstScaleWidthCC(input, width, 4) {}
 };
