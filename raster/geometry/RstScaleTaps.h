@@ -60,8 +60,8 @@ inline void rst_scale_pad_edges(uint8_t* line, uint32_t width, uint32_t lead) {
   uint8_t* last = first + (width - 1) * N;
   for (uint32_t p = 1; p <= lead; ++p) {
     for (uint32_t k = 0; k < N; ++k) {
-      first[k - p * N] = first[k];
-      last[k + p * N] = last[k];
+      (first - p * N)[k] = first[k];
+      (last + p * N)[k] = last[k];
     }
   }
 }
