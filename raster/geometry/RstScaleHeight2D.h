@@ -10,30 +10,28 @@
 
 #include <cstdint>
 
-#include "raster/geometry/RstScaleHeight.h"
-#include "raster/geometry/RstScaleLineWindow.h"
+#include "raster/geometry/RstScaleTaps.h"
+#include "raster/geometry/RstScaleWidth2D.h"
 
-class RstScaleHeight2D : public RstScaleHeight {
+class RstScaleHeight2D : public RstScaleHeightTaps<RstScaleHeight2D> {
  public:
+  static constexpr int kTaps = 3;
+  static constexpr uint32_t kLead = 1;
+  static constexpr uint32_t kStart = 4096;
+  static constexpr const char* kMemoryText = "RstScaleHeight2D::RstScaleHeight2D()";
+  static constexpr const char* kInitiateText = "RstScaleHeight2D::initiate()";
+
   // In this order: null input or height 0: -2 "RstScaleHeight2D::create()";
   // the source height: the input; a colour map, bits other than 8 or coded
   // lines: -3; a source or target height of 524,288 or more: -2; then the
-  // new node, which fills its window when it is initiated: a short read
-  // there fails the create with -3 "RstScaleHeight2D::initiate()".
+  // new node, which fills its window when it is initiated (-1 kMemoryText
+  // when it cannot be allocated); a short read there fails the create with
+  // -3 kInitiateText.
   static RstRead* create(RstRead* input, uint32_t height);
-  unsigned read(void* line) override;
+  // The weights of RstScaleWidth2D.
+  static void weights(int32_t m, int32_t* w) { RstScaleWidth2D::weights(m, w); }
 
  protected:
-  RstScaleHeight2D(RstRead* input, uint32_t height);
+  using RstScaleHeightTaps::RstScaleHeightTaps;
   ~RstScaleHeight2D() override = default;
-  // Allocates the three lines (-1 "RstScaleHeight2D::RstScaleHeight2D()") and
-  // primes the window.
-  bool initiate() override;
-  // step := H x 4096 / h, position := step / 2 + 4096; the window takes
-  // the lines of target line 0 from source line 0 on.
-  void prime_window() override;
-
- private:
-  RstScaleLineWindow window_;
-  bool primed_ = false;
 };

@@ -11,30 +11,28 @@
 
 #include <cstdint>
 
-#include "raster/geometry/RstScaleHeight.h"
-#include "raster/geometry/RstScaleLineWindow.h"
+#include "raster/geometry/RstScaleTaps.h"
+#include "raster/geometry/RstScaleWidthCC.h"
 
-class RstScaleHeightCC : public RstScaleHeight {
+class RstScaleHeightCC : public RstScaleHeightTaps<RstScaleHeightCC> {
  public:
+  static constexpr int kTaps = 4;
+  static constexpr uint32_t kLead = 2;
+  static constexpr uint32_t kStart = 6144;
+  static constexpr const char* kMemoryText = "RstScaleHeightCC::RstScaleHeightCC()";
+  static constexpr const char* kInitiateText = "RstScaleHeightCC::initiate()";
+
   // In this order: null input or height 0: -2 "RstScaleHeightCC::create()";
   // the source height: the input; a colour map, bits other than 8 or coded
   // lines: -3; a source or target height of 524,288 or more: -2; then the
-  // new node, which fills its window when it is initiated: a short read
-  // there fails the create with -3 "RstScaleHeightCC::initiate()".
+  // new node, which fills its window when it is initiated (-1 kMemoryText
+  // when it cannot be allocated); a short read there fails the create with
+  // -3 kInitiateText.
   static RstRead* create(RstRead* input, uint32_t height);
-  unsigned read(void* line) override;
+  // The weights of RstScaleWidthCC.
+  static void weights(int32_t m, int32_t* w) { RstScaleWidthCC::weights(m, w); }
 
  protected:
-  RstScaleHeightCC(RstRead* input, uint32_t height);
+  using RstScaleHeightTaps::RstScaleHeightTaps;
   ~RstScaleHeightCC() override = default;
-  // Allocates the four lines (-1 "RstScaleHeightCC::RstScaleHeightCC()") and
-  // primes the window.
-  bool initiate() override;
-  // step := H x 4096 / h, position := step / 2 + 6144; the window takes
-  // the lines of target line 0 from source line 0 on.
-  void prime_window() override;
-
- private:
-  RstScaleLineWindow window_;
-  bool primed_ = false;
 };

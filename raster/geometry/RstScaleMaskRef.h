@@ -35,6 +35,9 @@ class RstScaleMaskRef {
   static RstRead* create(RstRead* image, RstRead* mask, int method);
 };
 
+template <class Kernel, uint32_t N>
+class RstScaleMaskRefMember;
+
 // The two-input node both kernels build on: input 0 the image, input 1 the
 // reference, read in step, line for line, through a window of source lines
 // that holds an image line and its reference line in each buffer.
@@ -84,8 +87,8 @@ class RstScaleMaskRefBasic : public RstCompose {
   // `text`; an image other than raw 8 bits of 1, 3 or 4 samples, a
   // reference other than raw 8 bits of 1 sample (either with a colour map)
   // or a reference of another size: -3 `text`; then the member's create for
-  // the number of samples (M8, M24 or M32).
-  template <class M8, class M24, class M32>
+  // the number of samples (RstScaleMaskRefMember of Kernel).
+  template <class Kernel>
   static RstRead* dispatch(RstRead* image, RstRead* reference, uint32_t width, uint32_t height,
                            const char* text);
 
@@ -141,7 +144,7 @@ RstRead* RstScaleMaskRefBasic::make_member(RstRead* image, RstRead* reference, u
   return rst_create_end_inner(rst_scale_made(make()), guard);
 }
 
-template <class M8, class M24, class M32>
+template <class Kernel>
 RstRead* RstScaleMaskRefBasic::dispatch(RstRead* image, RstRead* reference, uint32_t width,
                                         uint32_t height, const char* text) {
   RstCreateGuard guard(image, reference);
@@ -156,12 +159,35 @@ RstRead* RstScaleMaskRefBasic::dispatch(RstRead* image, RstRead* reference, uint
   }
   switch (ih.samples_per_pixel) {
     case 1:
-      return rst_create_end_inner(M8::create(image, reference, width, height), guard);
+      return rst_create_end_inner(
+          RstScaleMaskRefMember<Kernel, 1>::create(image, reference, width, height), guard);
     case 3:
-      return rst_create_end_inner(M24::create(image, reference, width, height), guard);
+      return rst_create_end_inner(
+          RstScaleMaskRefMember<Kernel, 3>::create(image, reference, width, height), guard);
     case 4:
-      return rst_create_end_inner(M32::create(image, reference, width, height), guard);
+      return rst_create_end_inner(
+          RstScaleMaskRefMember<Kernel, 4>::create(image, reference, width, height), guard);
     default:
       return rst_scale_refuse(RST_STATUS_BAD_LINK, text);
   }
 }
+
+// The member of a kernel for images of N samples (1, 3 or 4): its create
+// takes the arguments of the kernel's create and reports under its own name
+// (Kernel::member_text(N), "RstScaleMaskRefCC8::create()" ...): null input
+// or zero size: -2; the image's own size: the reference is ended and the
+// image returned; then the checks of RstScaleMaskRefBasic::make_member.
+template <class Kernel, uint32_t N>
+class RstScaleMaskRefMember : public Kernel {
+ public:
+  static RstRead* create(RstRead* image, RstRead* reference, uint32_t width, uint32_t height) {
+    return RstScaleMaskRefMember::make_member(
+        image, reference, width, height, N, Kernel::member_text(N),
+        [&] { return new (std::nothrow) RstScaleMaskRefMember(image, reference, width, height); });
+  }
+  unsigned read(void* line) override { return this->template scale<N>(line); }
+
+ protected:
+  using Kernel::Kernel;
+  ~RstScaleMaskRefMember() override = default;
+};

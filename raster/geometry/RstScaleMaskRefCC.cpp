@@ -10,29 +10,14 @@
 
 RstRead* RstScaleMaskRefCC::create(RstRead* image, RstRead* reference, uint32_t width,
                                    uint32_t height) {
-  return dispatch<RstScaleMaskRefCC8, RstScaleMaskRefCC24, RstScaleMaskRefCC32>(
-      image, reference, width, height, "RstScaleMaskRefCC::create()");
+  return dispatch<RstScaleMaskRefCC>(image, reference, width, height,
+                                     "RstScaleMaskRefCC::create()");
 }
 
-RstRead* RstScaleMaskRefCC8::create(RstRead* image, RstRead* reference, uint32_t width,
-                                    uint32_t height) {
-  return make_member(image, reference, width, height, 1, "RstScaleMaskRefCC8::create()", [&] {
-    return new (std::nothrow) RstScaleMaskRefCC8(image, reference, width, height);
-  });
-}
-
-RstRead* RstScaleMaskRefCC24::create(RstRead* image, RstRead* reference, uint32_t width,
-                                     uint32_t height) {
-  return make_member(image, reference, width, height, 3, "RstScaleMaskRefCC24::create()", [&] {
-    return new (std::nothrow) RstScaleMaskRefCC24(image, reference, width, height);
-  });
-}
-
-RstRead* RstScaleMaskRefCC32::create(RstRead* image, RstRead* reference, uint32_t width,
-                                     uint32_t height) {
-  return make_member(image, reference, width, height, 4, "RstScaleMaskRefCC32::create()", [&] {
-    return new (std::nothrow) RstScaleMaskRefCC32(image, reference, width, height);
-  });
+const char* RstScaleMaskRefCC::member_text(uint32_t samples) {
+  return samples == 1   ? "RstScaleMaskRefCC8::create()"
+         : samples == 3 ? "RstScaleMaskRefCC24::create()"
+                        : "RstScaleMaskRefCC32::create()";
 }
 
 bool RstScaleMaskRefCC::make_distance_table(int source_width, int width,

@@ -25,6 +25,9 @@ class RstScaleMaskRefCC : public RstScaleMaskRefBasic {
   // sample, neither with a colour map, and the reference has the image's
   // width and height; then the member for the number of samples.
   static RstRead* create(RstRead* image, RstRead* reference, uint32_t width, uint32_t height);
+  // "RstScaleMaskRefCC8::create()", "RstScaleMaskRefCC24::create()",
+  // "RstScaleMaskRefCC32::create()" for 1, 3 and 4 samples.
+  static const char* member_text(uint32_t samples);
   // Five entries per target column of a scaling from `source_width` to
   // `width`: the offset, times 4096, of the first reference tap in a
   // reference line padded with two copied bytes on each side, then the four
@@ -41,7 +44,7 @@ class RstScaleMaskRefCC : public RstScaleMaskRefBasic {
   // "RstScaleMaskRefCC::initiate()" or the table makers' reports) and primes the window.
   bool initiate() override;
   // One output line of pixels of N bytes; 0 after the last line or when an
-  // input line comes back short.
+  // input line comes back short. The members' read.
   template <uint32_t N>
   unsigned scale(void* line);
 
@@ -50,34 +53,7 @@ class RstScaleMaskRefCC : public RstScaleMaskRefBasic {
   std::vector<int32_t> distances_;  // make_distance_table
 };
 
-// The members for 1, 3 and 4 samples. Their creates take the arguments of
-// RstScaleMaskRefCC::create and report under their own names
-// ("RstScaleMaskRefCC8::create()" ...): null input or zero size: -2; the
-// image's own size: the reference is ended and the image returned; then
-// the checks of RstScaleMaskRefBasic::make_member.
-class RstScaleMaskRefCC8 : public RstScaleMaskRefCC {
- public:
-  static RstRead* create(RstRead* image, RstRead* reference, uint32_t width, uint32_t height);
-  unsigned read(void* line) override { return scale<1>(line); }
-
- protected:
-  using RstScaleMaskRefCC::RstScaleMaskRefCC;
-};
-
-class RstScaleMaskRefCC24 : public RstScaleMaskRefCC {
- public:
-  static RstRead* create(RstRead* image, RstRead* reference, uint32_t width, uint32_t height);
-  unsigned read(void* line) override { return scale<3>(line); }
-
- protected:
-  using RstScaleMaskRefCC::RstScaleMaskRefCC;
-};
-
-class RstScaleMaskRefCC32 : public RstScaleMaskRefCC {
- public:
-  static RstRead* create(RstRead* image, RstRead* reference, uint32_t width, uint32_t height);
-  unsigned read(void* line) override { return scale<4>(line); }
-
- protected:
-  using RstScaleMaskRefCC::RstScaleMaskRefCC;
-};
+// The members for 1, 3 and 4 samples.
+using RstScaleMaskRefCC8 = RstScaleMaskRefMember<RstScaleMaskRefCC, 1>;
+using RstScaleMaskRefCC24 = RstScaleMaskRefMember<RstScaleMaskRefCC, 3>;
+using RstScaleMaskRefCC32 = RstScaleMaskRefMember<RstScaleMaskRefCC, 4>;

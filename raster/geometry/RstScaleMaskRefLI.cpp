@@ -9,29 +9,14 @@
 
 RstRead* RstScaleMaskRefLI::create(RstRead* image, RstRead* reference, uint32_t width,
                                    uint32_t height) {
-  return dispatch<RstScaleMaskRefLI8, RstScaleMaskRefLI24, RstScaleMaskRefLI32>(
-      image, reference, width, height, "RstScaleMaskRefLI::create()");
+  return dispatch<RstScaleMaskRefLI>(image, reference, width, height,
+                                     "RstScaleMaskRefLI::create()");
 }
 
-RstRead* RstScaleMaskRefLI8::create(RstRead* image, RstRead* reference, uint32_t width,
-                                    uint32_t height) {
-  return make_member(image, reference, width, height, 1, "RstScaleMaskRefLI8::create()", [&] {
-    return new (std::nothrow) RstScaleMaskRefLI8(image, reference, width, height);
-  });
-}
-
-RstRead* RstScaleMaskRefLI24::create(RstRead* image, RstRead* reference, uint32_t width,
-                                     uint32_t height) {
-  return make_member(image, reference, width, height, 3, "RstScaleMaskRefLI24::create()", [&] {
-    return new (std::nothrow) RstScaleMaskRefLI24(image, reference, width, height);
-  });
-}
-
-RstRead* RstScaleMaskRefLI32::create(RstRead* image, RstRead* reference, uint32_t width,
-                                     uint32_t height) {
-  return make_member(image, reference, width, height, 4, "RstScaleMaskRefLI32::create()", [&] {
-    return new (std::nothrow) RstScaleMaskRefLI32(image, reference, width, height);
-  });
+const char* RstScaleMaskRefLI::member_text(uint32_t samples) {
+  return samples == 1   ? "RstScaleMaskRefLI8::create()"
+         : samples == 3 ? "RstScaleMaskRefLI24::create()"
+                        : "RstScaleMaskRefLI32::create()";
 }
 
 RstScaleMaskRefLI::RstScaleMaskRefLI(RstRead* image, RstRead* reference, uint32_t width,

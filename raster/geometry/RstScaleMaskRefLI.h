@@ -24,6 +24,9 @@ class RstScaleMaskRefLI : public RstScaleMaskRefBasic {
   // sample, neither with a colour map, and the reference has the image's
   // width and height; then the member for the number of samples.
   static RstRead* create(RstRead* image, RstRead* reference, uint32_t width, uint32_t height);
+  // "RstScaleMaskRefLI8::create()", "RstScaleMaskRefLI24::create()",
+  // "RstScaleMaskRefLI32::create()" for 1, 3 and 4 samples.
+  static const char* member_text(uint32_t samples);
 
  protected:
   RstScaleMaskRefLI(RstRead* image, RstRead* reference, uint32_t width, uint32_t height);
@@ -32,7 +35,7 @@ class RstScaleMaskRefLI : public RstScaleMaskRefBasic {
   // "RstScaleMaskRefLI::initiate()" or the table maker's reports) and primes the window.
   bool initiate() override;
   // One output line of pixels of N bytes; 0 after the last line or when an
-  // input line comes back short.
+  // input line comes back short. The members' read.
   template <uint32_t N>
   unsigned scale(void* line);
 
@@ -42,34 +45,7 @@ class RstScaleMaskRefLI : public RstScaleMaskRefBasic {
       reference_columns_;  // the same for one sample (empty for one-sample images)
 };
 
-// The members for 1, 3 and 4 samples. Their creates take the arguments of
-// RstScaleMaskRefLI::create and report under their own names
-// ("RstScaleMaskRefLI8::create()" ...): null input or zero size: -2; the
-// image's own size: the reference is ended and the image returned; then
-// the checks of RstScaleMaskRefBasic::make_member.
-class RstScaleMaskRefLI8 : public RstScaleMaskRefLI {
- public:
-  static RstRead* create(RstRead* image, RstRead* reference, uint32_t width, uint32_t height);
-  unsigned read(void* line) override { return scale<1>(line); }
-
- protected:
-  using RstScaleMaskRefLI::RstScaleMaskRefLI;
-};
-
-class RstScaleMaskRefLI24 : public RstScaleMaskRefLI {
- public:
-  static RstRead* create(RstRead* image, RstRead* reference, uint32_t width, uint32_t height);
-  unsigned read(void* line) override { return scale<3>(line); }
-
- protected:
-  using RstScaleMaskRefLI::RstScaleMaskRefLI;
-};
-
-class RstScaleMaskRefLI32 : public RstScaleMaskRefLI {
- public:
-  static RstRead* create(RstRead* image, RstRead* reference, uint32_t width, uint32_t height);
-  unsigned read(void* line) override { return scale<4>(line); }
-
- protected:
-  using RstScaleMaskRefLI::RstScaleMaskRefLI;
-};
+// The members for 1, 3 and 4 samples.
+using RstScaleMaskRefLI8 = RstScaleMaskRefMember<RstScaleMaskRefLI, 1>;
+using RstScaleMaskRefLI24 = RstScaleMaskRefMember<RstScaleMaskRefLI, 3>;
+using RstScaleMaskRefLI32 = RstScaleMaskRefMember<RstScaleMaskRefLI, 4>;

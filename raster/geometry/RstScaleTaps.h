@@ -6,12 +6,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
+#include "raster/core/RstHeader.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
 #include "raster/geometry/RstScaleConventions.h"
+#include "raster/geometry/RstScaleHeight.h"
+#include "raster/geometry/RstScaleLineWindow.h"
+#include "raster/geometry/RstScaleWidth.h"
 
 // Fills `table` with Taps + 1 entries per target pixel of a scaling from
 // `source_width` to `width` (negative: mirrored) at `pixel_bytes` bytes per
@@ -136,3 +141,139 @@ RstRead* rst_scale_height_create(RstRead* input, uint32_t height, const char* te
         return rst_scale_made(make());
       });
 }
+
+template <class Family, uint32_t N>
+class RstScaleWidthMember;
+
+// Base of a tap width scaler family (RstScaleWidthCC, RstScaleWidth2D).
+// Family gives kTaps, kLead (edge pixels on each side of the line buffer),
+// make_table (source width, width, pixel bytes, table) and kInitiateText.
+template <class Family>
+class RstScaleWidthTaps : public RstScaleWidth {
+ public:
+  // The family's create: null input or width 0: -2 `text`; raw 8-bit lines
+  // without a colour map of 1, 3 or 4 samples go to the member of that many
+  // bytes per pixel; any other form: -3 `text`.
+  static RstRead* create_member(RstRead* input, int width, const char* text) {
+    return rst_scale_create(
+        input, width, text, [](const RstHeader&) { return false; },
+        [&](const RstHeader& h) {
+          return rst_scale_by_bytes<RstScaleWidthMember<Family, 1>, RstScaleWidthMember<Family, 3>,
+                                    RstScaleWidthMember<Family, 4>>(input, h, width, text);
+        });
+  }
+
+ protected:
+  RstScaleWidthTaps(RstRead* input, int32_t width, uint32_t pixel_bytes)
+      : RstScaleWidth(input, width), width_(width), pixel_bytes_(pixel_bytes) {}
+  ~RstScaleWidthTaps() override = default;
+
+  // Allocates the padded line (-1 Family::kInitiateText) and builds the
+  // table, so that no node is left without them.
+  bool initiate() override {
+    line_.reset(new (std::nothrow) uint8_t[input_line_bytes_ + 2 * Family::kLead * pixel_bytes_]);
+    if (!line_) {
+      rst_report(RST_STATUS_NO_MEMORY, Family::kInitiateText);
+      return false;
+    }
+    return Family::make_table(static_cast<int>(source_width_), width_,
+                              static_cast<int>(pixel_bytes_), table_);
+  }
+
+  // One line of pixels of N bytes.
+  template <uint32_t N>
+  unsigned interpolate(void* line) {
+    uint8_t* buf = line_.get();
+    if (link()->read(buf + Family::kLead * N) != input_line_bytes_) return 0;
+    rst_scale_pad_edges<N>(buf, source_width_, Family::kLead);
+    rst_scale_apply_taps<N, Family::kTaps>(buf, table_.data(), target_width_,
+                                           static_cast<uint8_t*>(line));
+    return output_line_bytes_;
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> line_;  // edge pixels, input line, edge pixels
+  std::vector<int32_t> table_;
+  int32_t width_;
+  uint32_t pixel_bytes_;
+};
+
+// The member of a width scaler family for pixels of N bytes (1, 3 or 4).
+// Its create, in this order: null input or width 0: -2 with the member's
+// own text (Family::member_text(N), "RstScaleWidthCC8::create()" ...);
+// bits other than 8, another number of samples, coded lines or (one sample
+// only) a colour map: -3; the source width: the input; a source or target
+// width of 524,288 or more: -2; then the new node.
+template <class Family, uint32_t N>
+class RstScaleWidthMember : public Family {
+ public:
+  static RstRead* create(RstRead* input, int width) {
+    constexpr RstScaleDepth kDepth = N == 1   ? RstScaleDepth::kGrey
+                                     : N == 3 ? RstScaleDepth::kRgb
+                                              : RstScaleDepth::kRgba;
+    return rst_scale_width_create(input, width, kDepth, N == 1, Family::member_text(N), [&] {
+      return new (std::nothrow) RstScaleWidthMember(input, width);
+    });
+  }
+  unsigned read(void* line) override { return this->template interpolate<N>(line); }
+
+ protected:
+  RstScaleWidthMember(RstRead* input, int32_t width) : Family(input, width, N) {}
+  ~RstScaleWidthMember() override = default;
+};
+
+// Base of a tap height scaler family (RstScaleHeightCC, RstScaleHeight2D):
+// a window of kTaps lines (source line 0 at index kLead); target line j
+// samples the source at y = (j + 1/2) x H / h - 1/2, whose position in 12
+// fraction bits is step / 2 + kStart + j x step, and blends the window lines
+// from index (position >> 12) - 1 on with Family::weights of the fraction.
+// Family also gives kMemoryText and kInitiateText.
+template <class Family>
+class RstScaleHeightTaps : public RstScaleHeight {
+ public:
+  unsigned read(void* line) override {
+    if (!deliver() || !primed_) return 0;
+    // In 64 bits: the position after the last line may pass 2^31.
+    const int64_t p = position_ + int64_t{lines_delivered_ - 1} * step_;
+    if (!window_.move_to((p >> 12) - 1, link())) return 0;
+    int32_t w[Family::kTaps];
+    Family::weights(static_cast<int32_t>(p & 4095), w);
+    rst_scale_blend_lines<Family::kTaps>(window_.lines(), w, line_bytes_,
+                                         static_cast<uint8_t*>(line));
+    return line_bytes_;
+  }
+
+ protected:
+  RstScaleHeightTaps(RstRead* input, uint32_t height) : RstScaleHeight(input, height) {}
+  ~RstScaleHeightTaps() override = default;
+
+  // Allocates the window (-1 Family::kMemoryText) and primes it; a short
+  // first read: -3 Family::kInitiateText.
+  bool initiate() override {
+    if (!window_.allocate(Family::kTaps, line_bytes_, Family::kLead, source_height_)) {
+      rst_report(RST_STATUS_NO_MEMORY, Family::kMemoryText);
+      return false;
+    }
+    prime_window();
+    if (!primed_) {
+      rst_report(RST_STATUS_BAD_LINK, Family::kInitiateText);
+      return false;
+    }
+    return true;
+  }
+
+  // step := H x 4096 / h, position := step / 2 + kStart; the window takes
+  // the lines of target line 0 from source line 0 on.
+  void prime_window() override {
+    step_ = source_height_ * 4096u / target_height_;
+    position_ = static_cast<int32_t>(step_ / 2 + Family::kStart);
+    primed_ = false;
+    if (!window_.allocated()) return;
+    window_.clear();
+    primed_ = window_.move_to(0, link());
+  }
+
+ private:
+  RstScaleLineWindow window_;
+  bool primed_ = false;
+};

@@ -7,13 +7,16 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-#include "raster/geometry/RstScaleWidth.h"
+#include "raster/geometry/RstScaleTaps.h"
 
-class RstScaleWidth2D : public RstScaleWidth {
+class RstScaleWidth2D : public RstScaleWidthTaps<RstScaleWidth2D> {
  public:
+  static constexpr int kTaps = 3;
+  static constexpr uint32_t kLead = 1;
+  static constexpr const char* kInitiateText = "RstScaleWidth2D::RstScaleWidth2D()";
+
   // Null input or width 0: -2 "RstScaleWidth2D::create()". Raw 8-bit lines
   // without a colour map of 1, 3 or 4 samples go to RstScaleWidth2D8, 2D24
   // or 2D32; any other form: -3 with the same text.
@@ -34,51 +37,16 @@ class RstScaleWidth2D : public RstScaleWidth {
   // three weights. -1 or -2 "RstScaleWidth2D::make_table()" as there.
   static bool make_table(int source_width, int width, int pixel_bytes, std::vector<int32_t>& table);
 
+  // "RstScaleWidth2D8::create()", "RstScaleWidth2D24::create()",
+  // "RstScaleWidth2D32::create()" for 1, 3 and 4 bytes per pixel.
+  static const char* member_text(uint32_t pixel_bytes);
+
  protected:
-  RstScaleWidth2D(RstRead* input, int32_t width, uint32_t pixel_bytes);
+  using RstScaleWidthTaps::RstScaleWidthTaps;
   ~RstScaleWidth2D() override = default;
-  // Allocates the padded line (-1 "RstScaleWidth2D::RstScaleWidth2D()") and
-  // builds the table, so that no node is left without them.
-  bool initiate() override;
-  // One line of pixels of N bytes.
-  template <uint32_t N>
-  unsigned interpolate(void* line);
-
- private:
-  std::unique_ptr<uint8_t[]> line_;  // edge pixel, input line, edge pixel
-  std::vector<int32_t> table_;
-  int32_t width_;
-  uint32_t pixel_bytes_;
 };
 
-// The per-depth creates, in this order: null input or width 0: -2 with the
-// class's own text ("RstScaleWidth2D8::create()" ...); bits other than 8,
-// another number of samples, coded lines or (2D8 only) a colour map: -3; the
-// source width: the input; a source or target width of 524,288 or more: -2;
-// then the new node.
-class RstScaleWidth2D8 : public RstScaleWidth2D {
- public:
-  static RstRead* create(RstRead* input, int width);
-  unsigned read(void* line) override { return interpolate<1>(line); }
-
- protected:
-  RstScaleWidth2D8(RstRead* input, int32_t width) : RstScaleWidth2D(input, width, 1) {}
-};
-
-class RstScaleWidth2D24 : public RstScaleWidth2D {
- public:
-  static RstRead* create(RstRead* input, int width);
-  unsigned read(void* line) override { return interpolate<3>(line); }
-
- protected:
-  RstScaleWidth2D24(RstRead* input, int32_t width) : RstScaleWidth2D(input, width, 3) {}
-};
-
-class RstScaleWidth2D32 : public RstScaleWidth2D {
- public:
-  static RstRead* create(RstRead* input, int width);
-  unsigned read(void* line) override { return interpolate<4>(line); }
-
- protected:
-  RstScaleWidth2D32(RstRead* input, int32_t width) : RstScaleWidth2D(input, width, 4) {}
-};
+// The members for 1, 3 and 4 samples (RstScaleWidthMember).
+using RstScaleWidth2D8 = RstScaleWidthMember<RstScaleWidth2D, 1>;
+using RstScaleWidth2D24 = RstScaleWidthMember<RstScaleWidth2D, 3>;
+using RstScaleWidth2D32 = RstScaleWidthMember<RstScaleWidth2D, 4>;

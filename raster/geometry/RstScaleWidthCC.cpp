@@ -37,55 +37,11 @@ bool RstScaleWidthCC::make_table(int source_width, int width, int pixel_bytes,
 }
 
 RstRead* RstScaleWidthCC::create(RstRead* input, int width) {
-  static const char* const kText = "RstScaleWidthCC::create()";
-  return rst_scale_create(
-      input, width, kText, [](const RstHeader&) { return false; },
-      [&](const RstHeader& h) {
-        return rst_scale_by_bytes<RstScaleWidthCC8, RstScaleWidthCC24, RstScaleWidthCC32>(
-            input, h, width, kText);
-      });
+  return create_member(input, width, "RstScaleWidthCC::create()");
 }
 
-RstRead* RstScaleWidthCC8::create(RstRead* input, int width) {
-  return rst_scale_width_create(input, width, RstScaleDepth::kGrey, true,
-                                "RstScaleWidthCC8::create()",
-                                [&] { return new (std::nothrow) RstScaleWidthCC8(input, width); });
+const char* RstScaleWidthCC::member_text(uint32_t pixel_bytes) {
+  return pixel_bytes == 1   ? "RstScaleWidthCC8::create()"
+         : pixel_bytes == 3 ? "RstScaleWidthCC24::create()"
+                            : "RstScaleWidthCC32::create()";
 }
-
-RstRead* RstScaleWidthCC24::create(RstRead* input, int width) {
-  return rst_scale_width_create(input, width, RstScaleDepth::kRgb, false,
-                                "RstScaleWidthCC24::create()",
-                                [&] { return new (std::nothrow) RstScaleWidthCC24(input, width); });
-}
-
-RstRead* RstScaleWidthCC32::create(RstRead* input, int width) {
-  return rst_scale_width_create(input, width, RstScaleDepth::kRgba, false,
-                                "RstScaleWidthCC32::create()",
-                                [&] { return new (std::nothrow) RstScaleWidthCC32(input, width); });
-}
-
-RstScaleWidthCC::RstScaleWidthCC(RstRead* input, int32_t width, uint32_t pixel_bytes)
-    : RstScaleWidth(input, width), width_(width), pixel_bytes_(pixel_bytes) {}
-
-bool RstScaleWidthCC::initiate() {
-  line_.reset(new (std::nothrow) uint8_t[input_line_bytes_ + 4 * pixel_bytes_]);
-  if (!line_) {
-    rst_report(RST_STATUS_NO_MEMORY, "RstScaleWidthCC::initiate()");
-    return false;
-  }
-  return make_table(static_cast<int>(source_width_), width_, static_cast<int>(pixel_bytes_),
-                    table_);
-}
-
-template <uint32_t N>
-unsigned RstScaleWidthCC::interpolate(void* line) {
-  uint8_t* buf = line_.get();
-  if (link()->read(buf + 2 * N) != input_line_bytes_) return 0;
-  rst_scale_pad_edges<N>(buf, source_width_, 2);
-  rst_scale_apply_taps<N, 4>(buf, table_.data(), target_width_, static_cast<uint8_t*>(line));
-  return output_line_bytes_;
-}
-
-template unsigned RstScaleWidthCC::interpolate<1>(void*);
-template unsigned RstScaleWidthCC::interpolate<3>(void*);
-template unsigned RstScaleWidthCC::interpolate<4>(void*);

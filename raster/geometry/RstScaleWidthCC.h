@@ -10,13 +10,16 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-#include "raster/geometry/RstScaleWidth.h"
+#include "raster/geometry/RstScaleTaps.h"
 
-class RstScaleWidthCC : public RstScaleWidth {
+class RstScaleWidthCC : public RstScaleWidthTaps<RstScaleWidthCC> {
  public:
+  static constexpr int kTaps = 4;
+  static constexpr uint32_t kLead = 2;
+  static constexpr const char* kInitiateText = "RstScaleWidthCC::initiate()";
+
   // Null input or width 0: -2 "RstScaleWidthCC::create()". Raw 8-bit lines
   // without a colour map of 1, 3 or 4 samples go to RstScaleWidthCC8, CC24
   // or CC32; any other form: -3 with the same text.
@@ -38,51 +41,16 @@ class RstScaleWidthCC : public RstScaleWidth {
   // target width of 524,288 or more, or offsets that do not fit 2^31).
   static bool make_table(int source_width, int width, int pixel_bytes, std::vector<int32_t>& table);
 
+  // "RstScaleWidthCC8::create()", "RstScaleWidthCC24::create()",
+  // "RstScaleWidthCC32::create()" for 1, 3 and 4 bytes per pixel.
+  static const char* member_text(uint32_t pixel_bytes);
+
  protected:
-  RstScaleWidthCC(RstRead* input, int32_t width, uint32_t pixel_bytes);
+  using RstScaleWidthTaps::RstScaleWidthTaps;
   ~RstScaleWidthCC() override = default;
-  // Allocates the padded line (-1 "RstScaleWidthCC::initiate()") and builds
-  // the table.
-  bool initiate() override;
-  // One line of pixels of N bytes.
-  template <uint32_t N>
-  unsigned interpolate(void* line);
-
- private:
-  std::unique_ptr<uint8_t[]> line_;  // two edge pixels, input line, two edge pixels
-  std::vector<int32_t> table_;
-  int32_t width_;
-  uint32_t pixel_bytes_;
 };
 
-// The per-depth creates, in this order: null input or width 0: -2 with the
-// class's own text ("RstScaleWidthCC8::create()" ...); bits other than 8,
-// another number of samples, coded lines or (CC8 only) a colour map: -3; the
-// source width: the input; a source or target width of 524,288 or more: -2;
-// then the new node.
-class RstScaleWidthCC8 : public RstScaleWidthCC {
- public:
-  static RstRead* create(RstRead* input, int width);
-  unsigned read(void* line) override { return interpolate<1>(line); }
-
- protected:
-  RstScaleWidthCC8(RstRead* input, int32_t width) : RstScaleWidthCC(input, width, 1) {}
-};
-
-class RstScaleWidthCC24 : public RstScaleWidthCC {
- public:
-  static RstRead* create(RstRead* input, int width);
-  unsigned read(void* line) override { return interpolate<3>(line); }
-
- protected:
-  RstScaleWidthCC24(RstRead* input, int32_t width) : RstScaleWidthCC(input, width, 3) {}
-};
-
-class RstScaleWidthCC32 : public RstScaleWidthCC {
- public:
-  static RstRead* create(RstRead* input, int width);
-  unsigned read(void* line) override { return interpolate<4>(line); }
-
- protected:
-  RstScaleWidthCC32(RstRead* input, int32_t width) : RstScaleWidthCC(input, width, 4) {}
-};
+// The members for 1, 3 and 4 samples (RstScaleWidthMember).
+using RstScaleWidthCC8 = RstScaleWidthMember<RstScaleWidthCC, 1>;
+using RstScaleWidthCC24 = RstScaleWidthMember<RstScaleWidthCC, 3>;
+using RstScaleWidthCC32 = RstScaleWidthMember<RstScaleWidthCC, 4>;

@@ -10,15 +10,12 @@
 // the bytes of one source line (a few lines per window and the tables,
 // whatever the page height).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/raster/PhotoPage.h"
-#include "bench/raster/codec/BenchPageNodes.h"
 #include "bench/raster/geometry/BenchTool.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/testing/RstTestPnm.h"
@@ -80,30 +77,21 @@ void BM_Ours(benchmark::State& state, Kind kind) {
   RstRead* mask = kind == Kind::kMaskRef
                       ? rows_of(RstHeader(2 * kWidth, 2 * kHeight, 1, 1), mask_rows())
                       : nullptr;
-  const size_t before = mallinfo2().uordblks;
   const int w = 2 * kWidth;
   const int h = 2 * kHeight;
-  std::unique_ptr<RstRead, RstEnd> chain(kind == Kind::kCubic ? RstScaleCC::create(image, w, h)
-                                         : kind == Kind::kQuadratic
-                                             ? RstScale2D::create(image, w, h)
-                                             : RstScaleMaskRef::create(image, mask, 1));
-  const size_t held = mallinfo2().uordblks - before;
-  if (!chain) {
-    image->end();
-    if (mask) mask->end();
-    state.SkipWithError("create failed");
-    return;
-  }
-  std::vector<uint8_t> line(chain->line_bytes());
-  uint64_t bytes = 0;
-  for (auto _ : state) {
-    bytes = ccitt_bench::drain(chain.get(), line);
-    benchmark::DoNotOptimize(bytes);
-  }
-  state.SetItemsProcessed(state.iterations() * uint64_t{kWidth} * kHeight);
-  state.counters["held_bytes"] = static_cast<double>(held);
-  state.counters["held_source_lines"] = static_cast<double>(held) / rows[0].size();
-  state.counters["out_bytes"] = static_cast<double>(bytes);
+  bench_tool::time_chain(
+      state,
+      [&] {
+        RstRead* chain = kind == Kind::kCubic       ? RstScaleCC::create(image, w, h)
+                         : kind == Kind::kQuadratic ? RstScale2D::create(image, w, h)
+                                                    : RstScaleMaskRef::create(image, mask, 1);
+        if (!chain) {
+          image->end();
+          if (mask) mask->end();
+        }
+        return chain;
+      },
+      uint64_t{kWidth} * kHeight, rows[0].size());
 }
 
 // pamscale in its own process on the page as a PPM file.
