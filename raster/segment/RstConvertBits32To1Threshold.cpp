@@ -23,22 +23,30 @@ void RstConvertBits32To1ThresholdCommon::header(RstHeader& header) {
   header.encode_type = encode_type_;
 }
 
-bool RstConvertBits32To1ThresholdCommon::input_ok(RstRead* input, int32_t encode_type,
-                                                  const char* text) {
+template <class Node>
+RstRead* RstConvertBits32To1ThresholdCommon::make(RstRead* input, uint32_t threshold,
+                                                  const RstColorType* color_type,
+                                                  int32_t input_encode_type, const char* text) {
+  RstCreateGuard guard(input);
   if (!input) {
     rst_report(RST_STATUS_BAD_ARGUMENT, text);
-    return false;
+    return nullptr;
   }
   const RstHeader h(*input);
   const uint64_t in_line =
-      encode_type == RstEncodeType::kRaw ? uint64_t{h.width} * 4 : rle_line_n_bytes(h.width);
+      input_encode_type == RstEncodeType::kRaw ? uint64_t{h.width} * 4 : rle_line_n_bytes(h.width);
   if (h.bits_per_sample != 32 || h.samples_per_pixel != 1 || h.colormap ||
-      h.sample_format != RstSampleFormat::kUnsigned || h.encode_type != encode_type ||
+      h.sample_format != RstSampleFormat::kUnsigned || h.encode_type != input_encode_type ||
       h.width == 0 || in_line > RstHeader::kMaxLineBytes) {
     rst_report(RST_STATUS_BAD_LINK, text);
-    return false;
+    return nullptr;
   }
-  return true;
+  return rst_create_end(new (std::nothrow) Node(input, threshold, color_type), guard);
+}
+
+void RstConvertBits32To1ThresholdCommon::take_input_sizes() {
+  width_ = RstHeader(*link()).width;
+  input_line_bytes_ = link()->line_bytes();
 }
 
 // Raw lines.
@@ -51,18 +59,13 @@ RstConvertBits32To1Threshold::~RstConvertBits32To1Threshold() = default;
 
 RstRead* RstConvertBits32To1Threshold::create(RstRead* input, uint32_t threshold,
                                               const RstColorType* color_type) {
-  constexpr const char* kText = "RstConvertBits32To1Threshold::create()";
-  RstCreateGuard guard(input);
-  if (!input_ok(input, RstEncodeType::kRaw, kText)) return nullptr;
-  return rst_create_end(
-      new (std::nothrow) RstConvertBits32To1Threshold(input, threshold, color_type), guard);
+  return make<RstConvertBits32To1Threshold>(input, threshold, color_type, RstEncodeType::kRaw,
+                                            "RstConvertBits32To1Threshold::create()");
 }
 
 bool RstConvertBits32To1Threshold::initiate() {
-  RstHeader h(*link());
-  width_ = h.width;
+  take_input_sizes();
   line_bytes_ = (width_ + 7) / 8;
-  input_line_bytes_ = link()->line_bytes();
   const uint64_t padded = uint64_t{line_bytes_} * 8;
   const uint64_t values = std::max<uint64_t>(padded, (uint64_t{input_line_bytes_} + 3) / 4);
   labels_.reset(new (std::nothrow) uint32_t[values]());
@@ -99,18 +102,14 @@ RstConvertBits32To1ThresholdRLE::~RstConvertBits32To1ThresholdRLE() = default;
 
 RstRead* RstConvertBits32To1ThresholdRLE::create(RstRead* input, uint32_t threshold,
                                                  const RstColorType* color_type) {
-  constexpr const char* kText = "RstConvertBits32To1ThresholdRLE::create()";
-  RstCreateGuard guard(input);
-  if (!input_ok(input, RstEncodeType::kRunLengthN, kText)) return nullptr;
-  return rst_create_end(
-      new (std::nothrow) RstConvertBits32To1ThresholdRLE(input, threshold, color_type), guard);
+  return make<RstConvertBits32To1ThresholdRLE>(input, threshold, color_type,
+                                               RstEncodeType::kRunLengthN,
+                                               "RstConvertBits32To1ThresholdRLE::create()");
 }
 
 bool RstConvertBits32To1ThresholdRLE::initiate() {
-  RstHeader h(*link());
-  width_ = h.width;
+  take_input_sizes();
   line_bytes_ = static_cast<uint32_t>(rle_line_bytes(width_));
-  input_line_bytes_ = link()->line_bytes();
   const uint64_t records = std::max<uint64_t>((uint64_t{input_line_bytes_} + 11) / 12, 1);
   runs_.reset(new (std::nothrow) RstRLERunN[records]);
   if (!runs_) {

@@ -29,14 +29,22 @@ class RstConvertBits32To1ThresholdCommon : public RstProcess {
                                      const RstColorType* color_type, int32_t encode_type);
   ~RstConvertBits32To1ThresholdCommon() override;
 
-  // The input rules: 32 bits, 1 sample, no colour map, `encode_type`, and a
-  // width whose lines fit. Null input: -2 with `text`; another input: -3.
-  static bool input_ok(RstRead* input, int32_t encode_type, const char* text);
+  // The create of both forms. The input rules: 32 bits, 1 sample, no colour
+  // map, `input_encode_type`, and a width whose lines fit. Null input: -2
+  // with `text`; another input: -3.
+  template <class Node>
+  static RstRead* make(RstRead* input, uint32_t threshold, const RstColorType* color_type,
+                       int32_t input_encode_type, const char* text);
+
+  // Takes the width and the input's line size; the buffers follow from them.
+  void take_input_sizes();
 
   uint32_t threshold_;
   uint32_t line_bytes_ = 0;
   const RstColorType* color_type_;
   int32_t encode_type_;  // of the output
+  uint32_t width_ = 0;
+  uint32_t input_line_bytes_ = 0;
 };
 
 class RstConvertBits32To1Threshold : public RstConvertBits32To1ThresholdCommon {
@@ -53,8 +61,7 @@ class RstConvertBits32To1Threshold : public RstConvertBits32To1ThresholdCommon {
   bool initiate() override;
 
  private:
-  uint32_t width_ = 0;
-  uint32_t input_line_bytes_ = 0;
+  friend class RstConvertBits32To1ThresholdCommon;
   std::unique_ptr<uint32_t[]> labels_;  // a line, padded with zeros to whole bytes
 };
 
@@ -74,7 +81,6 @@ class RstConvertBits32To1ThresholdRLE : public RstConvertBits32To1ThresholdCommo
   bool initiate() override;
 
  private:
-  uint32_t width_ = 0;
-  uint32_t input_line_bytes_ = 0;
+  friend class RstConvertBits32To1ThresholdCommon;
   std::unique_ptr<RstRLERunN[]> runs_;  // one input line
 };

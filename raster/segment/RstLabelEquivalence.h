@@ -22,6 +22,15 @@
 // the width within a line's limit. Computed in 64 bits.
 bool rst_label_image_fits(uint64_t width, uint64_t height);
 
+// Skip over stored rows: advances `row` by up to `n` of the rows left before
+// `height` and returns how many it passed.
+inline unsigned rst_skip_stored_rows(uint32_t& row, uint32_t height, unsigned n) {
+  const uint32_t left = row < height ? height - row : 0;
+  if (n > left) n = left;
+  row += n;
+  return n;
+}
+
 class RstLabelEquivalence {
  public:
   // Empties the table to [0] with room for `expected` entries. False, after

@@ -165,14 +165,6 @@ unsigned RstLabeling::read(void* line) {
   return bytes;
 }
 
-unsigned RstLabeling::skip(unsigned n) {
-  if (n == 0) return 0;
-  const uint32_t left = header_.height - row_;
-  if (n > left) n = left;
-  row_ += n;
-  return n;
-}
-
 RstGetLabelRectInfo::RstGetLabelRectInfo(RstRead* input, const RstHeader& input_header,
                                          uint8_t value, int32_t* count,
                                          std::vector<RstLabelRect>* rects,

@@ -115,14 +115,6 @@ unsigned RstLabelingRLE::read(void* line) {
   return bytes;
 }
 
-unsigned RstLabelingRLE::skip(unsigned n) {
-  if (n == 0) return 0;
-  const uint32_t left = header_.height - row_;
-  if (n > left) n = left;
-  row_ += n;
-  return n;
-}
-
 RstLabelingRLE* RstGetLabelRectInfoRLE::create(RstRead* input, uint32_t* count,
                                                std::vector<RstLabelRect>* rects) {
   return RstLabelingRLE::make(input, count, rects, "RstGetLabelRectInfoRLE::create()");

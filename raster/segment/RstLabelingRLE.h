@@ -37,7 +37,7 @@ class RstLabelingRLE : public RstProcess {
 
   void header(RstHeader& header) override { header = header_; }
   unsigned read(void* line) override;
-  unsigned skip(unsigned n) override;
+  unsigned skip(unsigned n) override { return rst_skip_stored_rows(row_, header_.height, n); }
   void reset() override { row_ = 0; }
   unsigned line_bytes() override { return line_bytes_; }
 
