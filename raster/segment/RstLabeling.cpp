@@ -83,7 +83,7 @@ bool RstLabeling::initiate() {
   }
   if (!(eight ? labeling8() : labeling1())) return false;
   label_count_ = equivalence_.resolve();
-  *count_ = static_cast<int32_t>(label_count_);
+  if (count_) *count_ = static_cast<int32_t>(label_count_);
   return true;
 }
 
@@ -180,7 +180,7 @@ RstLabeling* RstGetLabelRectInfo::create(RstRead* input, uint8_t value, int32_t*
 
 RstLabeling* RstGetLabelRectInfo::create(RstRead* input, uint8_t value, int32_t* count,
                                          std::vector<RstLabelRect*>* rects) {
-  rst_free_label_rects(*rects);
+  if (rects) rst_free_label_rects(*rects);
   return make(input, value, count, nullptr, rects);
 }
 

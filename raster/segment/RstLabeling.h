@@ -81,7 +81,8 @@ class RstGetLabelRectInfo : public RstLabeling {
   // `*count` holds N, `*rects` (contents replaced) N + 1 entries, and the
   // node has ended its input. Null input: -2 "RstGetLabelRectInfo::create()";
   // another input, an empty image or one of 2^32 pixels or more: -3 with the
-  // same text. A failed create leaves the input with the caller.
+  // same text. A failed create leaves the input with the caller. A null
+  // `count` or `rects` is not filled.
   static RstLabeling* create(RstRead* input, uint8_t value, int32_t* count,
                              std::vector<RstLabelRect>* rects);
   // The same, the table as N + 1 separately allocated copies that the caller

@@ -66,7 +66,7 @@ bool RstLabelingRLE::initiate() {
   }
   if (!labeling()) return false;
   label_count_ = equivalence_.resolve();
-  *count_ = label_count_;
+  if (count_) *count_ = label_count_;
   if (rects_ && !RstGetLabelRectInfoRLE::initiate(this, label_count_, *rects_)) return false;
   row_ = 0;
   end_links();

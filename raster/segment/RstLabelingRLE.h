@@ -32,7 +32,7 @@ class RstLabelingRLE : public RstProcess {
   // input is run-length coded on the way in. `*count` receives N. Null input
   // or another format: -2 "RstLabelingRLE::create()"; an empty image or one
   // of 2^32 pixels or more: -3 with the same text. A failed create leaves the
-  // input with the caller.
+  // input with the caller. A null `count` is not filled.
   static RstLabelingRLE* create(RstRead* input, uint32_t* count);
 
   void header(RstHeader& header) override { header = header_; }
@@ -79,7 +79,8 @@ class RstGetLabelRectInfoRLE {
  public:
   // The input rules of RstLabelingRLE::create; refusals are reported with
   // "RstGetLabelRectInfoRLE::create()". On success the node stands at row 0,
-  // `*count` holds N and `*rects` (contents replaced) N + 1 entries.
+  // `*count` holds N and `*rects` (contents replaced) N + 1 entries; a null
+  // `count` or `rects` is not filled.
   static RstLabelingRLE* create(RstRead* input, uint32_t* count, std::vector<RstLabelRect>* rects);
 
   // Fills `rects` from the lines of `node`, which holds `count` labels,

@@ -445,4 +445,20 @@ TEST(RstLabeling, AllWhiteInputGivesNoLabels) {
   EXPECT_EQ(node->read(line.data()), 0u);
 }
 
+TEST(RstLabeling, NullDestinationsAreLeftOut) {
+  const Bitmap b = Bitmap::random(20, 6, 40, 12);
+  const std::vector<uint32_t> want = flood_fill(b).image;
+  std::unique_ptr<RstLabeling, RstEnd> raw(RstGetLabelRectInfo::create(
+      source1(b), 255, nullptr, static_cast<std::vector<RstLabelRect>*>(nullptr)));
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(read_label_image(raw.get(), b.width), want);
+  std::unique_ptr<RstLabeling, RstEnd> pointers(RstGetLabelRectInfo::create(
+      source1(b), 255, nullptr, static_cast<std::vector<RstLabelRect*>*>(nullptr)));
+  ASSERT_TRUE(pointers);
+  std::unique_ptr<RstLabelingRLE, RstEnd> runs(
+      RstGetLabelRectInfoRLE::create(source1(b), nullptr, nullptr));
+  ASSERT_TRUE(runs);
+  EXPECT_TRUE(same_runs(read_run_lines(runs.get()), run_coding(want, b.width)));
+}
+
 }  // namespace
