@@ -42,6 +42,19 @@ std::vector<ShownControl> snapshot(HWND dialog) {
   return out;
 }
 
+// The control a step names: one of the dialog's own, else one of a shown
+// child dialog in it (the current page of a property sheet).
+HWND step_control(HWND dialog, int id) {
+  for (HWND c : detail::children_of(dialog))
+    if (detail::id_of(c) == id) return c;
+  for (HWND c : detail::children_of(dialog)) {
+    if (detail::dialog_words(c) == nullptr || !detail::shown(c)) continue;
+    for (HWND inner : detail::children_of(c))
+      if (detail::id_of(inner) == id) return inner;
+  }
+  return nullptr;
+}
+
 // Runs one step; an error text when it cannot be done.
 std::string run_step(HWND dialog, const AgentStep& step) {
   HWND control = nullptr;
@@ -50,7 +63,7 @@ std::string run_step(HWND dialog, const AgentStep& step) {
                              step.kind != StepKind::kCall &&
                              !(step.kind == StepKind::kKey && step.control == 0);
   if (needs_control) {
-    control = GetDlgItem(dialog, step.control);
+    control = step_control(dialog, step.control);
     if (control == nullptr) return "no control " + std::to_string(step.control);
   }
   const std::string refused = "control " + std::to_string(step.control) + " cannot take the step";
