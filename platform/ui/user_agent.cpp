@@ -7,6 +7,7 @@
 
 #include "platform/text/wide_string.h"
 #include "platform/ui/agent_script.h"
+#include "platform/ui/chooser_agent.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
@@ -260,6 +261,7 @@ bool UserAgent::load_script_file(const std::string& path, std::string* error) {
 }
 
 void UserAgent::reset() {
+  ChooserAgent::instance().reset();
   std::lock_guard<std::mutex> lock(mutex_);
   script_.clear();
   dialogs_.clear();
