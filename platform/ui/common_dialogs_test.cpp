@@ -223,4 +223,43 @@ TEST_F(CommonDialogsTest, FolderBrowserGivesAPathOnlyWhenItFits) {
   EXPECT_FALSE(SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(foreign), path));
 }
 
+TEST_F(CommonDialogsTest, ScriptTextAnswersTheChoosers) {
+  std::string error;
+  ASSERT_TRUE(
+      platform::UserAgent::instance().load_script("folder \"C:\\\\out\"\n"
+                                                  "file \"C:\\\\forms\\\\logo.bmp\" #2\n"
+                                                  "color 0x00FF00\n"
+                                                  "file cancel\n",
+                                                  &error))
+      << error;
+  WCHAR file[MAX_PATH] = u"";
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof(ofn);
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = MAX_PATH;
+  ASSERT_TRUE(GetOpenFileNameW(&ofn));
+  EXPECT_EQ(std::u16string(file), u"C:\\forms\\logo.bmp");
+  EXPECT_EQ(ofn.nFilterIndex, 2u);
+  EXPECT_FALSE(GetOpenFileNameW(&ofn));  // the second file answer: Cancel
+  COLORREF custom[16] = {};
+  CHOOSECOLORW cc{};
+  cc.lStructSize = sizeof(cc);
+  cc.lpCustColors = custom;
+  ASSERT_TRUE(ChooseColorW(&cc));
+  EXPECT_EQ(cc.rgbResult, 0x00FF00u);
+  BROWSEINFOW bi{};
+  PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&bi);
+  WCHAR path[MAX_PATH];
+  ASSERT_TRUE(SHGetPathFromIDListW(list, path));
+  EXPECT_EQ(std::u16string(path), u"C:\\out");
+  CoTaskMemFree(list);
+
+  for (const char* bad : {"file C:\\x", "file \"a\" #0", "color 0x1000000", "color \"red\"",
+                          "folder", "folder cancel now"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(platform::UserAgent::instance().load_script(bad, &error));
+    EXPECT_EQ(error.rfind("line 1: ", 0), 0u) << error;
+  }
+}
+
 }  // namespace

@@ -238,8 +238,10 @@ void UserAgent::script_dialog(DialogScript script) {
 bool UserAgent::load_script(std::string_view text, std::string* error) {
   std::vector<DialogScript> dialogs;
   std::vector<int> answers;
-  if (!parse_agent_script(text, &dialogs, &answers, error)) return false;
+  std::vector<ChooserAnswer> choices;
+  if (!parse_agent_script(text, &dialogs, &answers, error, &choices)) return false;
   script_answers(answers);
+  for (ChooserAnswer& c : choices) ChooserAgent::instance().script(std::move(c));
   for (DialogScript& d : dialogs) script_dialog(std::move(d));
   return true;
 }
