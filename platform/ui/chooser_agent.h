@@ -3,7 +3,9 @@
 // record of every chooser shown. Without a scripted answer a chooser ends as
 // a user pressing Enter would: the file dialog takes the name it was opened
 // with (Cancel when it has none), the colour dialog its initial colour, and
-// the folder browser (which starts on no folder) is cancelled.
+// the folder browser (which starts on no folder) is cancelled. A file dialog
+// that asks for an existing file or folder takes no other: a choice that
+// names none ends it with Cancel, as a user would give up.
 #pragma once
 
 #include <deque>
@@ -41,6 +43,9 @@ struct ShownChooser {
   COLORREF initial_color = 0;
   std::vector<COLORREF> custom_colors;
   bool scripted = false;
+  // The choice named no existing file or folder where the dialog asks for
+  // one (OFN_FILEMUSTEXIST, OFN_PATHMUSTEXIST): the dialog ended with Cancel.
+  bool refused = false;
   bool ok = false;
   std::u16string chosen;
   COLORREF color = 0;

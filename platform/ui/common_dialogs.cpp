@@ -1,5 +1,7 @@
 #include "platform/ui/common_dialogs.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -8,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/path_map.h"
 #include "platform/ui/chooser_agent.h"
 #include "platform/ui/window.h"
 
@@ -64,6 +67,18 @@ std::size_t extension_offset(std::u16string_view path, std::size_t name) {
   return dot + 1 == path.size() ? 0 : dot + 1;
 }
 
+// Whether the file (or, for a path only, its folder) exists where the file
+// calls would find it.
+bool exists(const std::u16string& path, bool file) {
+  std::string posix;
+  if (platform::resolve_path(std::u16string_view(path), &posix) != ERROR_SUCCESS) return false;
+  struct stat st;
+  if (file) return ::stat(posix.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const std::size_t slash = posix.find_last_of('/');
+  const std::string folder = slash == 0 ? "/" : posix.substr(0, slash);
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 struct ItemLists {
   std::mutex mutex;
   std::set<const ITEMIDLIST*> live;
@@ -117,6 +132,14 @@ BOOL open_file(LPOPENFILENAMEW ofn) {
     ext = path.size() - def_ext.size();
   }
   shown.chosen = path;
+  if ((ofn->Flags & (OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST)) != 0 &&
+      !exists(path, (ofn->Flags & OFN_FILEMUSTEXIST) != 0)) {
+    shown.ok = false;
+    shown.refused = true;
+    platform::ChooserAgent::instance().record(std::move(shown));
+    last_dialog_error = 0;
+    return FALSE;
+  }
   platform::ChooserAgent::instance().record(shown);
   if (path.size() > kMaxPath || name == path.size()) return fail(FNERR_INVALIDFILENAME);
   const std::size_t title_needed = path.size() - name + 1;

@@ -123,7 +123,9 @@ inline constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 // TRUE with the chosen path in lpstrFile, nFileOffset at its name and
 // nFileExtension after the name's last point (the terminator for a name
 // without one, 0 for a name ending in a point); lpstrDefExt is added to a
-// name without an extension. FALSE on Cancel (CommDlgExtendedError 0) or on
+// name without an extension. With OFN_FILEMUSTEXIST (OFN_PATHMUSTEXIST) a
+// choice whose file (folder) does not exist ends the dialog as Cancel. FALSE
+// on Cancel (CommDlgExtendedError 0) or on
 // a fault (its code). A path that does not fit nMaxFile (or a name that does
 // not fit nMaxFileTitle) gives FNERR_BUFFERTOOSMALL with the needed count in
 // lpstrFile[0].

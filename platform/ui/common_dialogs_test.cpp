@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/system/system_root.h"
 #include "platform/ui/chooser_agent.h"
 #include "platform/ui/user_agent.h"
 
@@ -221,6 +223,40 @@ TEST_F(CommonDialogsTest, FolderBrowserGivesAPathOnlyWhenItFits) {
   // An item list the browser did not make.
   std::uint64_t foreign[4] = {};
   EXPECT_FALSE(SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(foreign), path));
+}
+
+TEST_F(CommonDialogsTest, DialogAskingForAnExistingFileTakesNoOther) {
+  platform::ScopedTestRoot root;
+  ASSERT_TRUE(platform::make_directories(root.path() + "/c/forms"));
+  std::ofstream(root.path() + "/c/forms/logo.bmp") << "BM";
+  struct Case {
+    const char* name;
+    DWORD flags;
+    std::u16string chosen;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"existing file", OFN_FILEMUSTEXIST, u"C:\\forms\\logo.bmp", true},
+      {"missing file", OFN_FILEMUSTEXIST, u"C:\\forms\\none.bmp", false},
+      {"new file in an existing folder", OFN_PATHMUSTEXIST, u"C:\\forms\\new.bmp", true},
+      {"missing folder", OFN_PATHMUSTEXIST, u"C:\\nowhere\\new.bmp", false},
+      {"a folder where a file is asked for", OFN_FILEMUSTEXIST, u"C:\\forms", false},
+      {"nothing asked", 0, u"C:\\nowhere\\new.bmp", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChooserAgent::instance().script(ChooserAnswer::file(c.chosen));
+    WCHAR file[MAX_PATH] = u"";
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.Flags = c.flags;
+    EXPECT_EQ(GetOpenFileNameW(&ofn), c.taken ? TRUE : FALSE);
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    EXPECT_EQ(ChooserAgent::instance().shown().back().refused, !c.taken);
+    EXPECT_EQ(std::u16string(file), c.taken ? c.chosen : u"");
+  }
 }
 
 TEST_F(CommonDialogsTest, ScriptTextAnswersTheChoosers) {

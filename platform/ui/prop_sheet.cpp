@@ -298,8 +298,12 @@ INT_PTR frame_proc(HWND frame, UINT message, WPARAM wparam, LPARAM lparam) {
       return answer(frame, press_apply(*sheet) ? TRUE : FALSE);
     case PSM_PRESSBUTTON: {
       static constexpr int kIds[] = {0, 0, 0, IDOK, ID_APPLY_NOW, IDCANCEL, IDHELP};
-      if (wparam < std::size(kIds) && kIds[wparam] != 0)
-        PostMessageW(frame, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(kIds[wparam]), BN_CLICKED), 0);
+      // As a click: only a button that is there to be pressed.
+      HWND button =
+          wparam < std::size(kIds) && kIds[wparam] != 0 ? GetDlgItem(frame, kIds[wparam]) : nullptr;
+      if (button != nullptr && IsWindowVisible(button) && IsWindowEnabled(button))
+        PostMessageW(frame, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(kIds[wparam]), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
       return answer(frame, 0);
     }
     case PSM_QUERYSIBLINGS:
