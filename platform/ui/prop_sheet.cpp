@@ -166,11 +166,21 @@ bool leave_current(Sheet& sheet) {
   return notify(sheet, page_window(sheet, sheet.current), PSN_KILLACTIVE, 0) == 0;
 }
 
+// After a switch to a page that cannot be made, the page that was left is
+// active again.
+void stay(Sheet& sheet) {
+  notify(sheet, page_window(sheet, sheet.current), PSN_SETACTIVE, 0);
+  SendDlgItemMessageW(sheet.frame, IDC_SHEET_TABS, TCM_SETCURSEL,
+                      static_cast<WPARAM>(sheet.current), 0);
+}
+
 bool switch_to(Sheet& sheet, int index) {
   if (index == sheet.current) return true;
   if (index < 0 || static_cast<std::size_t>(index) >= sheet.pages.size()) return false;
   if (!leave_current(sheet)) return false;
-  return activate(sheet, index);
+  if (activate(sheet, index)) return true;
+  stay(sheet);
+  return false;
 }
 
 // PSN_APPLY to every made page, in order; false when one refuses.
@@ -272,10 +282,7 @@ INT_PTR frame_proc(HWND frame, UINT message, WPARAM wparam, LPARAM lparam) {
       if (header->code == TCN_SELCHANGE) {
         const int chosen =
             static_cast<int>(SendDlgItemMessageW(frame, IDC_SHEET_TABS, TCM_GETCURSEL, 0, 0));
-        // A page that cannot be shown leaves the tabs where they were.
-        if (!activate(*sheet, chosen))
-          SendDlgItemMessageW(frame, IDC_SHEET_TABS, TCM_SETCURSEL,
-                              static_cast<WPARAM>(sheet->current), 0);
+        if (!activate(*sheet, chosen)) stay(*sheet);
       }
       return answer(frame, 0);
     }

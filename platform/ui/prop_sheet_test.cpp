@@ -223,6 +223,81 @@ TEST_F(PropSheetTest, HostSendsTheNotificationsOfEachUserPath) {
   }
 }
 
+TEST_F(PropSheetTest, PrematurePageIsMadeAtOpenButNotActivated) {
+  Trace trace;
+  PageSpec specs[3] = {{"A", &trace}, {"B", &trace}, {"C", &trace}};
+  // Every page is premature; only the start page is activated.
+  EXPECT_EQ(Run({AgentStep::enter()}, specs, PSP_PREMATURE), 1);
+  EXPECT_EQ(trace, (Trace{"A INIT", "B INIT", "C INIT", "A SETACTIVE", "A KILLACTIVE", "A APPLY 1",
+                          "B APPLY 1", "C APPLY 1", "A DESTROY", "B DESTROY", "C DESTROY"}));
+}
+
+TEST_F(PropSheetTest, QueryCancelKeepsTheSheetAndSetCurSelSwitchesPages) {
+  static bool keep_open = true;
+  keep_open = true;
+  struct Local {
+    static INT_PTR Proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+      if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lparam)->code == PSN_QUERYCANCEL) {
+        SetWindowLongPtrW(page, DWLP_MSGRESULT, keep_open ? TRUE : FALSE);
+        keep_open = false;
+        return TRUE;
+      }
+      return PageProc(page, message, wparam, lparam);
+    }
+  };
+  Trace trace;
+  PageSpec specs[2] = {{"A", &trace}, {"B", &trace}};
+  PROPSHEETPAGEW records[2] = {PageRecord(module_.instance(), kTemplateA, &specs[0]),
+                               PageRecord(module_.instance(), kTemplateB, &specs[1])};
+  records[1].pfnDlgProc = Local::Proc;
+  LRESULT switched = 0;
+  UserAgent::instance().script_dialog(DialogScript{0,
+                                                   u"Printer",
+                                                   {AgentStep::run([&switched](HWND frame) {
+                                                      switched =
+                                                          SendMessageW(frame, PSM_SETCURSEL, 1, 0);
+                                                    }),
+                                                    AgentStep::escape(), AgentStep::escape()}});
+  PROPSHEETHEADERW header{};
+  header.dwSize = sizeof(header);
+  header.dwFlags = PSH_PROPSHEETPAGE;
+  header.pszCaption = u"Printer";
+  header.nPages = 2;
+  header.ppsp = records;
+  EXPECT_EQ(PropertySheetW(&header), 0);
+  EXPECT_EQ(switched, TRUE);
+  // The first Escape is refused by the page; the second closes the sheet.
+  EXPECT_EQ(trace, (Trace{"A INIT", "A SETACTIVE", "A KILLACTIVE", "B INIT", "B SETACTIVE",
+                          "A RESET", "B RESET", "A DESTROY", "B DESTROY"}));
+}
+
+TEST_F(PropSheetTest, PageRefusedByItsCallbackIsSkipped) {
+  struct Local {
+    static UINT Refuse(HWND, UINT message, PROPSHEETPAGEW*) {
+      return message == PSPCB_CREATE ? 0 : 1;
+    }
+  };
+  Trace trace;
+  PageSpec specs[2] = {{"A", &trace}, {"B", &trace}};
+  PROPSHEETPAGEW records[2] = {
+      PageRecord(module_.instance(), kTemplateA, &specs[0], PSP_USECALLBACK),
+      PageRecord(module_.instance(), kTemplateB, &specs[1])};
+  records[0].pfnCallback = Local::Refuse;
+  UserAgent::instance().script_dialog(
+      DialogScript{0, u"Printer", {AgentStep::choose(IDC_SHEET_TABS, 0), AgentStep::enter()}});
+  PROPSHEETHEADERW header{};
+  header.dwSize = sizeof(header);
+  header.dwFlags = PSH_PROPSHEETPAGE;
+  header.pszCaption = u"Printer";
+  header.nPages = 2;
+  header.ppsp = records;
+  // The start page cannot be made: the next one is shown, and choosing the
+  // refused tab leaves it there, active again.
+  EXPECT_EQ(PropertySheetW(&header), 1);
+  EXPECT_EQ(trace, (Trace{"B INIT", "B SETACTIVE", "B KILLACTIVE", "B SETACTIVE", "B KILLACTIVE",
+                          "B APPLY 1", "B DESTROY"}));
+}
+
 TEST_F(PropSheetTest, FrameShowsATabPerPageAndTheButtonsTheFlagsAsk) {
   Trace trace;
   PageSpec specs[3] = {{"A", &trace}, {"B", &trace}, {"C", &trace}};
