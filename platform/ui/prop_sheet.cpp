@@ -292,7 +292,8 @@ INT_PTR frame_proc(HWND frame, UINT message, WPARAM wparam, LPARAM lparam) {
       return answer(frame, switch_to(*sheet, index) ? TRUE : FALSE);
     }
     case PSM_CHANGED:
-      if (page_index(*sheet, reinterpret_cast<HWND>(wparam), nullptr) >= 0) {
+      // A page of the sheet, also one still in its WM_INITDIALOG.
+      if (GetParent(reinterpret_cast<HWND>(wparam)) == frame) {
         sheet->changed.insert(reinterpret_cast<HWND>(wparam));
         update_buttons(*sheet);
       }
