@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr std::size_t kMaxTitle = 1024;
+
 // One running CommonPropertySheetUIW; its address is the sheet handle the
 // driver gets.
 struct Host {
@@ -114,7 +116,10 @@ LONG run(HWND owner, PFNPROPSHEETUI callback, LPARAM lparam, DWORD* result) {
 
   LONG answer = ERR_CPSUI_NO_PROPSHEETPAGE;
   if (!host.pages.empty()) {
-    std::u16string caption = header.pTitle == nullptr ? std::u16string() : header.pTitle;
+    // The title as far as its terminator, within a bound.
+    std::u16string caption;
+    for (std::size_t i = 0; header.pTitle != nullptr && i < kMaxTitle && header.pTitle[i] != 0; ++i)
+      caption += header.pTitle[i];
     if ((header.Flags & PSUIHDRF_PROPTITLE) != 0)
       caption += platform::sheet_host() == platform::SheetHost::kShellPreferences
                      ? u" Printing Preferences"
