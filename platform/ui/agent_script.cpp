@@ -149,12 +149,40 @@ AgentStep parse_step(const std::vector<Token>& t) {
   throw ScriptError("unknown step \"" + verb + "\"");
 }
 
+// "file", "color" or "folder" with its choice, or "cancel".
+ChooserAnswer parse_choice(const std::vector<Token>& t) {
+  const std::string& verb = t[0].text;
+  const ChooserKind kind = verb == "file"    ? ChooserKind::kOpenFile
+                           : verb == "color" ? ChooserKind::kColor
+                                             : ChooserKind::kFolder;
+  need(t, 2, kind == ChooserKind::kOpenFile ? 3 : 2);
+  if (!t[1].quoted && t[1].text == "cancel") {
+    need(t, 2, 2);
+    return ChooserAnswer::cancel(kind);
+  }
+  if (kind == ChooserKind::kColor) {
+    const int color = number(t[1], "colour");
+    if (color < 0 || color > 0xFFFFFF) throw ScriptError("colour 0 to 0xFFFFFF expected");
+    return ChooserAnswer::color_of(static_cast<COLORREF>(color));
+  }
+  if (!t[1].quoted || t[1].text.empty()) throw ScriptError("a path in quotes expected");
+  if (kind == ChooserKind::kFolder) return ChooserAnswer::folder(wide(t[1]));
+  AgentStep index;
+  if (t.size() == 3) {
+    line_arg(t[2], &index);
+    if (index.number <= 0) throw ScriptError("a filter as #N from 1 expected");
+  }
+  return ChooserAnswer::file(wide(t[1]), t.size() == 3 ? static_cast<DWORD>(index.number) : 0);
+}
+
 }  // namespace
 
 bool parse_agent_script(std::string_view text, std::vector<DialogScript>* dialogs,
-                        std::vector<int>* answers, std::string* error) {
+                        std::vector<int>* answers, std::string* error,
+                        std::vector<ChooserAnswer>* choices) {
   std::vector<DialogScript> out_dialogs;
   std::vector<int> out_answers;
+  std::vector<ChooserAnswer> out_choices;
   int number_of_line = 0;
   try {
     DialogScript* open = nullptr;
@@ -173,6 +201,8 @@ bool parse_agent_script(std::string_view text, std::vector<DialogScript>* dialog
         if (verb == "answer") {
           need(t, 2, 2);
           out_answers.push_back(named(t[1], kAnswers, std::size(kAnswers), "answer"));
+        } else if (choices != nullptr && (verb == "file" || verb == "color" || verb == "folder")) {
+          out_choices.push_back(parse_choice(t));
         } else if (verb == "dialog") {
           need(t, 2, 2);
           DialogScript d;
@@ -206,6 +236,7 @@ bool parse_agent_script(std::string_view text, std::vector<DialogScript>* dialog
   }
   if (dialogs != nullptr) *dialogs = std::move(out_dialogs);
   if (answers != nullptr) *answers = std::move(out_answers);
+  if (choices != nullptr) *choices = std::move(out_choices);
   return true;
 }
 

@@ -1,6 +1,10 @@
 // The text form of user-agent scripts, one command a line, "#" to the end of
 // a line is a comment, texts in double quotes (UTF-8; \" \\ and \n escaped):
 //   answer IDYES                  next message box answer (a name or a number)
+//   file "C:\\forms\\logo.bmp"      next file dialog's choice (optionally #N: the
+//   file cancel                   filter chosen), or its Cancel
+//   color 0x0000FF | color cancel next colour dialog's COLORREF, or its Cancel
+//   folder "C:\\out" | folder cancel  next folder browser's choice, or its Cancel
 //   dialog 130                    steps for the next dialog with template 130,
 //   dialog "Zoom setting"         or with that caption, up to "end":
 //     set 1000 "150"              set a control's text
@@ -21,12 +25,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/chooser_agent.h"
 #include "platform/ui/user_agent.h"
 
 namespace platform {
 
 // False with "line N: message" in `error` for a malformed script.
+// `choices` receives the chooser answers (they are refused when it is null).
 bool parse_agent_script(std::string_view text, std::vector<DialogScript>* dialogs,
-                        std::vector<int>* answers, std::string* error);
+                        std::vector<int>* answers, std::string* error,
+                        std::vector<ChooserAnswer>* choices = nullptr);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/ui/controls.h"
 
 #include "platform/text/wide_string.h"
+#include "platform/ui/tab_control.h"
 #include "platform/ui/window_table.h"
 
 namespace platform::detail {
@@ -32,6 +33,7 @@ void register_standard_controls() {
   detail::register_edit();
   detail::register_lists();
   detail::register_ranges();
+  detail::register_tab_control();
 }
 
 }  // namespace platform
