@@ -91,7 +91,7 @@ TEST(AgentScript, MalformedLinesAreReportedWithTheirLine) {
     const char* error;
   };
   const Case cases[] = {
-      {"click 5\n", "line 1: \"answer\" or \"dialog\" expected"},
+      {"click 5\n", "line 1: \"answer\", \"dialog\" or \"window\" expected"},
       {"answer MAYBE\n", "line 1: unknown answer \"MAYBE\""},
       {"dialog 130\n  click\nend\n", "line 2: \"click\" needs more arguments"},
       {"dialog 130\n\n  click 5 6\nend\n", "line 3: too many arguments to \"click\""},

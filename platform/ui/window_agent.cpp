@@ -200,7 +200,10 @@ void WindowAgent::reset() {
 
 std::vector<ShownWindow> WindowAgent::shown_windows() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return shown_;
+  std::vector<ShownWindow> out = shown_;
+  // The window being driven may have gone since the loop last asked.
+  if (window_ != nullptr && record_ < out.size()) out[record_].closed = !IsWindow(window_);
+  return out;
 }
 
 void WindowAgent::set_echo(bool echo) {
@@ -226,15 +229,20 @@ WindowState WindowAgent::state_of(HWND window) {
   return state;
 }
 
-// Takes the first shown program window (no dialog) and its script.
+// Takes a shown program window (no dialog): the first one a script names by
+// its caption, else the newest; and its script.
 bool WindowAgent::start() {
-  HWND window = nullptr;
+  std::vector<HWND> candidates;
   for (HWND w : top_level_windows())
-    if (IsWindowVisible(w) && !of_class(w, WC_DIALOGW)) {
-      window = w;
-      break;
-    }
-  if (window == nullptr) return false;
+    if (IsWindowVisible(w) && !of_class(w, WC_DIALOGW)) candidates.push_back(w);
+  if (candidates.empty()) return false;
+  const HWND window = [&] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const WindowScript& script : scripts_)
+      for (HWND w : candidates)
+        if (!script.caption.empty() && script.caption == window_text(w)) return w;
+    return candidates.back();
+  }();
   ShownWindow shown;
   shown.window = window;
   shown.caption = window_text(window);
