@@ -1,25 +1,23 @@
 #include "platform/ui/accelerator.h"
 
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/modules/resource_file.h"
+#include "platform/ui/handle_table.h"
 #include "platform/ui/menu.h"
 
 namespace {
 
-struct Tables {
-  std::mutex mutex;
-  std::unordered_map<HACCEL, std::vector<ACCEL>> tables;
-  ULONG_PTR next = 0x30010;
-};
+using Table = std::vector<ACCEL>;
+using Tables = platform::detail::HandleTable<HACCEL, Table>;
 
 Tables& tables() {
-  static Tables t;
+  static Tables t(0x30010);
   return t;
 }
+
+using Lock = std::lock_guard<std::recursive_mutex>;
 
 constexpr BYTE kValidFlags = FVIRTKEY | FNOINVERT | FSHIFT | FCONTROL | FALT;
 
@@ -54,15 +52,8 @@ HACCEL CreateAcceleratorTableW(const ACCEL* entries, int count) {
   }
   std::vector<ACCEL> table(entries, entries + count);
   for (ACCEL& a : table) a.fVirt &= kValidFlags;
-  std::lock_guard<std::mutex> lock(tables().mutex);
-  Tables& t = tables();
-  HACCEL h;
-  do {
-    h = reinterpret_cast<HACCEL>(t.next);
-    t.next += 0x10;
-  } while (t.tables.count(h) != 0);
-  t.tables[h] = std::move(table);
-  return h;
+  Lock lock(tables().mutex());
+  return tables().add(std::make_unique<Table>(std::move(table)));
 }
 
 HACCEL LoadAcceleratorsW(HINSTANCE instance, LPCWSTR name) {
@@ -84,8 +75,8 @@ HACCEL LoadAcceleratorsW(HINSTANCE instance, LPCWSTR name) {
 }
 
 BOOL DestroyAcceleratorTable(HACCEL table) {
-  std::lock_guard<std::mutex> lock(tables().mutex);
-  if (tables().tables.erase(table) == 0) {
+  Lock lock(tables().mutex());
+  if (tables().take(table) == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
@@ -93,16 +84,16 @@ BOOL DestroyAcceleratorTable(HACCEL table) {
 }
 
 int CopyAcceleratorTableW(HACCEL table, ACCEL* entries, int capacity) {
-  std::lock_guard<std::mutex> lock(tables().mutex);
-  auto it = tables().tables.find(table);
-  if (it == tables().tables.end()) {
+  Lock lock(tables().mutex());
+  const Table* t = tables().find(table);
+  if (t == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
-  const int count = static_cast<int>(it->second.size());
+  const int count = static_cast<int>(t->size());
   if (entries == nullptr) return count;
   const int n = capacity < count ? (capacity < 0 ? 0 : capacity) : count;
-  for (int i = 0; i < n; ++i) entries[i] = it->second[static_cast<std::size_t>(i)];
+  for (int i = 0; i < n; ++i) entries[i] = (*t)[static_cast<std::size_t>(i)];
   return n;
 }
 
@@ -110,13 +101,13 @@ int TranslateAcceleratorW(HWND window, HACCEL table, const MSG* msg) {
   if (msg == nullptr || !IsWindow(window)) return 0;
   int command;
   {
-    std::lock_guard<std::mutex> lock(tables().mutex);
-    auto it = tables().tables.find(table);
-    if (it == tables().tables.end()) {
+    Lock lock(tables().mutex());
+    const Table* t = tables().find(table);
+    if (t == nullptr) {
       SetLastError(ERROR_INVALID_HANDLE);
       return 0;
     }
-    command = match(it->second, *msg);
+    command = match(*t, *msg);
   }
   if (command < 0) return 0;
   if (!IsWindowEnabled(window)) return 0;

@@ -170,7 +170,8 @@ WindowStep parse_key_press(const Token& t) {
     }
     rest = rest.substr(plus + 1);
   }
-  if (rest.size() == 1 && ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= '0' && rest[0] <= '9')))
+  if (rest.size() == 1 &&
+      ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= '0' && rest[0] <= '9')))
     return WindowStep::key_press(static_cast<UINT>(rest[0]), modifiers);
   for (const Name& n : kKeys)
     if (rest == n.name) return WindowStep::key_press(static_cast<UINT>(n.value), modifiers);
@@ -198,7 +199,8 @@ WindowStep parse_window_step(const std::vector<Token>& t) {
     AgentStep line;
     line_arg(t[2], &line);
     const int id = number(t[1], "control id");
-    return line.number >= 0 ? WindowStep::choose(id, line.number) : WindowStep::choose(id, line.text);
+    return line.number >= 0 ? WindowStep::choose(id, line.number)
+                            : WindowStep::choose(id, line.text);
   }
   if (verb == "focus") {
     need(t, 2, 2);
@@ -214,7 +216,8 @@ WindowStep parse_window_step(const std::vector<Token>& t) {
       throw ScriptError(code == SB_THUMBTRACK ? "THUMB needs a position"
                                               : "only THUMB takes a position");
     return WindowStep::scroll(number(t[1], "control id"), t[2].text == "VERT",
-                              static_cast<WORD>(code), t.size() == 5 ? number(t[4], "position") : 0);
+                              static_cast<WORD>(code),
+                              t.size() == 5 ? number(t[4], "position") : 0);
   }
   if (verb == "drop") {
     need(t, 3, 1 + 64);

@@ -1,8 +1,5 @@
 // Files dropped on a window: the drop handles of WM_DROPFILES.
-#include <map>
-#include <memory>
-#include <mutex>
-
+#include "platform/ui/handle_table.h"
 #include "platform/ui/program_window.h"
 #include "platform/ui/window_table.h"
 
@@ -13,16 +10,14 @@ struct Drop {
   POINT point;
 };
 
-struct Drops {
-  std::mutex mutex;
-  std::map<HDROP, std::unique_ptr<Drop>> drops;
-  ULONG_PTR next = 0x40010;
-};
+using Drops = platform::detail::HandleTable<HDROP, Drop>;
 
 Drops& drops() {
-  static Drops d;
+  static Drops d(0x40010);
   return d;
 }
+
+using Lock = std::lock_guard<std::recursive_mutex>;
 
 }  // namespace
 
@@ -38,13 +33,13 @@ void DragAcceptFiles(HWND window, BOOL accept) {
 }
 
 UINT DragQueryFileW(HDROP drop, UINT index, LPWSTR buffer, UINT capacity) {
-  std::lock_guard<std::mutex> lock(drops().mutex);
-  auto it = drops().drops.find(drop);
-  if (it == drops().drops.end()) {
+  Lock lock(drops().mutex());
+  const Drop* d = drops().find(drop);
+  if (d == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
-  const std::vector<std::u16string>& files = it->second->files;
+  const std::vector<std::u16string>& files = d->files;
   if (index == 0xFFFFFFFFu) return static_cast<UINT>(files.size());
   if (index >= files.size()) return 0;
   const std::u16string& name = files[index];
@@ -53,35 +48,28 @@ UINT DragQueryFileW(HDROP drop, UINT index, LPWSTR buffer, UINT capacity) {
 }
 
 BOOL DragQueryPoint(HDROP drop, POINT* point) {
-  std::lock_guard<std::mutex> lock(drops().mutex);
-  auto it = drops().drops.find(drop);
-  if (it == drops().drops.end() || point == nullptr) return FALSE;
-  *point = it->second->point;
+  Lock lock(drops().mutex());
+  const Drop* d = drops().find(drop);
+  if (d == nullptr || point == nullptr) return FALSE;
+  *point = d->point;
   return TRUE;
 }
 
 void DragFinish(HDROP drop) {
-  std::lock_guard<std::mutex> lock(drops().mutex);
-  drops().drops.erase(drop);
+  Lock lock(drops().mutex());
+  drops().take(drop);
 }
 
 namespace platform {
 
 HDROP make_drop(const std::vector<std::u16string>& files, POINT point) {
-  std::lock_guard<std::mutex> lock(drops().mutex);
-  Drops& d = drops();
-  HDROP h;
-  do {
-    h = reinterpret_cast<HDROP>(d.next);
-    d.next += 0x10;
-  } while (d.drops.count(h) != 0);
-  d.drops[h] = std::make_unique<Drop>(Drop{files, point});
-  return h;
+  Lock lock(drops().mutex());
+  return drops().add(std::make_unique<Drop>(Drop{files, point}));
 }
 
 std::size_t open_drop_count() {
-  std::lock_guard<std::mutex> lock(drops().mutex);
-  return drops().drops.size();
+  Lock lock(drops().mutex());
+  return drops().size();
 }
 
 HWND drop_target(HWND window) {

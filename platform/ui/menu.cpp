@@ -1,11 +1,10 @@
 #include "platform/ui/menu.h"
 
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 
 #include "platform/modules/resource_file.h"
 #include "platform/text/wide_string.h"
+#include "platform/ui/handle_table.h"
 #include "platform/ui/window_table.h"
 
 namespace {
@@ -21,43 +20,29 @@ struct Menu {
   std::vector<Item> items;
 };
 
-struct Menus {
-  std::recursive_mutex mutex;
-  std::unordered_map<HMENU, std::unique_ptr<Menu>> menus;
-  ULONG_PTR next = 0x20010;
-};
+using Menus = platform::detail::HandleTable<HMENU, Menu>;
 
 Menus& menus() {
-  static Menus m;
+  static Menus m(0x20010);
   return m;
 }
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 Menu* find(HMENU menu) {
-  auto it = menus().menus.find(menu);
-  if (it != menus().menus.end()) return it->second.get();
-  SetLastError(ERROR_INVALID_MENU_HANDLE);
-  return nullptr;
+  Menu* m = menus().find(menu);
+  if (m == nullptr) SetLastError(ERROR_INVALID_MENU_HANDLE);
+  return m;
 }
 
 HMENU make_menu() {
-  Lock lock(menus().mutex);
-  Menus& m = menus();
-  HMENU h;
-  do {
-    h = reinterpret_cast<HMENU>(m.next);
-    m.next += 0x10;
-  } while (m.menus.count(h) != 0);
-  m.menus[h] = std::make_unique<Menu>();
-  return h;
+  Lock lock(menus().mutex());
+  return menus().add(std::make_unique<Menu>());
 }
 
 void destroy(HMENU menu) {
-  auto it = menus().menus.find(menu);
-  if (it == menus().menus.end()) return;
-  std::unique_ptr<Menu> owned = std::move(it->second);
-  menus().menus.erase(it);
+  std::unique_ptr<Menu> owned = menus().take(menu);
+  if (owned == nullptr) return;
   for (const Item& item : owned->items)
     if (item.popup != nullptr) destroy(item.popup);
 }
@@ -95,7 +80,7 @@ bool append(HMENU menu, const std::vector<platform::MenuTemplateItem>& items) {
 void collect(HMENU menu, int level, std::vector<platform::ShownMenuItem>* out) {
   std::vector<Item> items;
   {
-    Lock lock(menus().mutex);
+    Lock lock(menus().mutex());
     Menu* m = find(menu);
     if (m == nullptr) return;
     items = m->items;
@@ -117,7 +102,7 @@ void collect(HMENU menu, int level, std::vector<platform::ShownMenuItem>* out) {
 void open_popups(HWND window, HMENU menu) {
   std::vector<HMENU> popups;
   {
-    Lock lock(menus().mutex);
+    Lock lock(menus().mutex());
     if (Menu* m = find(menu))
       for (const Item& i : m->items) popups.push_back(i.popup);
   }
@@ -135,19 +120,19 @@ HMENU CreateMenu() { return make_menu(); }
 HMENU CreatePopupMenu() { return make_menu(); }
 
 BOOL DestroyMenu(HMENU menu) {
-  Lock lock(menus().mutex);
+  Lock lock(menus().mutex());
   if (find(menu) == nullptr) return FALSE;
   destroy(menu);
   return TRUE;
 }
 
 BOOL IsMenu(HMENU menu) {
-  Lock lock(menus().mutex);
-  return menus().menus.count(menu) != 0;
+  Lock lock(menus().mutex());
+  return menus().find(menu) != nullptr;
 }
 
 BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text) {
-  Lock lock(menus().mutex);
+  Lock lock(menus().mutex());
   Menu* m = find(menu);
   if (m == nullptr) return FALSE;
   Item item;
@@ -214,7 +199,7 @@ HMENU GetMenu(HWND window) {
 BOOL DrawMenuBar(HWND window) { return IsWindow(window); }
 
 HMENU GetSubMenu(HMENU menu, int position) {
-  Lock lock(menus().mutex);
+  Lock lock(menus().mutex());
   Menu* m = find(menu);
   if (m == nullptr || position < 0 || static_cast<std::size_t>(position) >= m->items.size())
     return nullptr;
@@ -222,13 +207,13 @@ HMENU GetSubMenu(HMENU menu, int position) {
 }
 
 int GetMenuItemCount(HMENU menu) {
-  Lock lock(menus().mutex);
+  Lock lock(menus().mutex());
   Menu* m = find(menu);
   return m == nullptr ? -1 : static_cast<int>(m->items.size());
 }
 
 UINT GetMenuItemID(HMENU menu, int position) {
-  Lock lock(menus().mutex);
+  Lock lock(menus().mutex());
   Menu* m = find(menu);
   if (m == nullptr || position < 0 || static_cast<std::size_t>(position) >= m->items.size())
     return static_cast<UINT>(-1);
@@ -238,7 +223,7 @@ UINT GetMenuItemID(HMENU menu, int position) {
 }
 
 int GetMenuStringW(HMENU menu, UINT item, LPWSTR buffer, int capacity, UINT flags) {
-  Lock lock(menus().mutex);
+  Lock lock(menus().mutex());
   const Item* i = locate(menu, item, flags);
   if (i == nullptr) return 0;
   if (buffer == nullptr) return static_cast<int>(i->text.size());
@@ -248,7 +233,7 @@ int GetMenuStringW(HMENU menu, UINT item, LPWSTR buffer, int capacity, UINT flag
 }
 
 UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
-  Lock lock(menus().mutex);
+  Lock lock(menus().mutex());
   const Item* i = locate(menu, item, flags);
   if (i == nullptr) return static_cast<UINT>(-1);
   if (i->popup == nullptr) return i->flags;
@@ -258,7 +243,7 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
 }
 
 BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable) {
-  Lock lock(menus().mutex);
+  Lock lock(menus().mutex());
   Item* i = locate(menu, item, enable);
   if (i == nullptr) return -1;
   const UINT previous = i->flags & (MF_GRAYED | MF_DISABLED);
@@ -267,7 +252,7 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable) {
 }
 
 DWORD CheckMenuItem(HMENU menu, UINT item, UINT check) {
-  Lock lock(menus().mutex);
+  Lock lock(menus().mutex());
   Item* i = locate(menu, item, check);
   if (i == nullptr) return static_cast<DWORD>(-1);
   const UINT previous = i->flags & MF_CHECKED;
@@ -292,7 +277,7 @@ void open_menus(HWND window) {
 
 bool find_menu_command(HMENU menu, UINT id, std::vector<std::pair<HMENU, int>>* path,
                        bool* enabled) {
-  Lock lock(menus().mutex);
+  Lock lock(menus().mutex());
   Menu* m = find(menu);
   if (m == nullptr) return false;
   for (std::size_t p = 0; p < m->items.size(); ++p) {

@@ -17,7 +17,9 @@ platform::MenuTemplate Sample() {
   Item file{MF_POPUP, 0, u"File(&F)", {}};
   Item recent{MF_POPUP, 0, u"Recent", {}};
   recent.items = {{0, 201, u"a.tif", {}}, {MF_CHECKED, 202, u"b.tif", {}}};
-  file.items = {{0, 101, u"Open\tCtrl+O", {}}, {MF_SEPARATOR, 0, u"", {}}, recent,
+  file.items = {{0, 101, u"Open\tCtrl+O", {}},
+                {MF_SEPARATOR, 0, u"", {}},
+                recent,
                 {MF_GRAYED, 102, u"Exit", {}}};
   Item help{MF_POPUP, 0, u"Help", {}};
   help.items = {{0, 301, u"About", {}}};
@@ -46,7 +48,8 @@ TEST(MenuTemplate, RoundTripsAndRefusesWhatDoesNotFit) {
     std::vector<std::uint8_t> bytes;
   };
   std::vector<Case> cases;
-  for (std::size_t n : {0u, 4u, 7u, 8u, 20u}) cases.push_back({"truncated", {good.begin(), good.begin() + n}});
+  for (std::size_t n : {0u, 4u, 7u, 8u, 20u})
+    cases.push_back({"truncated", {good.begin(), good.begin() + n}});
   cases.push_back({"cut in the last item", {good.begin(), good.end() - 1}});
   std::vector<std::uint8_t> extra = good;
   extra.push_back(0);
@@ -116,8 +119,15 @@ TEST(Menu, ItemsStatesAndTheWindowsMenu) {
       {"no such item", static_cast<UINT>(EnableMenuItem(menu, 999, MF_GRAYED))},
       {"a popup's state holds its count", GetMenuState(file, 2, MF_BYPOSITION)},
   };
-  const UINT expected[] = {MF_GRAYED, 0,          MF_GRAYED,  MF_GRAYED,           0,
-                           MF_CHECKED, MF_CHECKED, static_cast<UINT>(-1), (2u << 8) | MF_POPUP};
+  const UINT expected[] = {MF_GRAYED,
+                           0,
+                           MF_GRAYED,
+                           MF_GRAYED,
+                           0,
+                           MF_CHECKED,
+                           MF_CHECKED,
+                           static_cast<UINT>(-1),
+                           (2u << 8) | MF_POPUP};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].call);
     EXPECT_EQ(cases[i].answer, expected[i]);
@@ -247,8 +257,12 @@ TEST(MessageLoop, KeysTranslateToCharactersAndQuitEndsTheLoop) {
   EXPECT_EQ(msg.wParam, 7u);
   const std::vector<std::string> expected = {
       std::to_string(WM_USER + 1) + ":0",  // posted messages come first
-      "256:65", "258:65", "257:65",        // Shift+A types "A"
-      "256:66", "258:2",  "257:66",        // Ctrl+B types control-B
+      "256:65",
+      "258:65",
+      "257:65",  // Shift+A types "A"
+      "256:66",
+      "258:2",
+      "257:66",  // Ctrl+B types control-B
   };
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(GetMessageW(nullptr, nullptr, 0, 0), -1);

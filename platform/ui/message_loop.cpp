@@ -119,8 +119,7 @@ BOOL PeekMessageW(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
 }
 
 BOOL TranslateMessage(const MSG* msg) {
-  if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
-    return FALSE;
+  if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
   unsigned held;
   {
     std::lock_guard<std::mutex> lock(loop().mutex);

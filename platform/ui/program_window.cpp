@@ -85,9 +85,9 @@ struct SystemCursor {
   WORD id;
   const char* name;
 };
-constexpr SystemCursor kCursors[] = {{32512, "arrow"},   {32513, "ibeam"}, {32514, "wait"},
-                                     {32515, "cross"},   {32646, "move"},  {32648, "no"},
-                                     {32649, "hand"},    {32650, "app starting"}};
+constexpr SystemCursor kCursors[] = {{32512, "arrow"}, {32513, "ibeam"},       {32514, "wait"},
+                                     {32515, "cross"}, {32646, "move"},        {32648, "no"},
+                                     {32649, "hand"},  {32650, "app starting"}};
 
 // A system cursor's handle: a fixed value made from its id.
 HCURSOR system_cursor(WORD id) { return reinterpret_cast<HCURSOR>(0x7F000000ull | id); }
@@ -105,8 +105,9 @@ BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement) {
   const FrameState* f = platform::detail::frame_of(window);
   placement->length = sizeof(WINDOWPLACEMENT);
   placement->flags = 0;
-  placement->showCmd = static_cast<UINT>(
-      f->maximized ? SW_SHOWMAXIMIZED : f->minimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+  placement->showCmd = static_cast<UINT>(f->maximized   ? SW_SHOWMAXIMIZED
+                                         : f->minimized ? SW_SHOWMINIMIZED
+                                                        : SW_SHOWNORMAL);
   placement->ptMinPosition = f->min_position;
   placement->ptMaxPosition = f->max_position;
   placement->rcNormalPosition = f->maximized || f->minimized ? f->normal : r->rect;

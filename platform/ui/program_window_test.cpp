@@ -87,8 +87,8 @@ Program* g_program = nullptr;
 
 void UpdateStatus() {
   Program& p = *g_program;
-  const std::u16string page = platform::utf8_to_utf16(std::to_string(p.page) + "/ " +
-                                                      std::to_string(p.pages));
+  const std::u16string page =
+      platform::utf8_to_utf16(std::to_string(p.page) + "/ " + std::to_string(p.pages));
   SendMessageW(p.status, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(page.c_str()));
 }
 
@@ -148,10 +148,10 @@ LRESULT ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 
 void MakeBars(HWND frame) {
   Program& p = *g_program;
-  p.toolbar = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr,
-                              WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_TOP, 0,
-                              0, 0, 0, frame, reinterpret_cast<HMENU>(kToolbarId), p.instance,
-                              nullptr);
+  p.toolbar =
+      CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr,
+                      WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_TOP, 0, 0, 0, 0,
+                      frame, reinterpret_cast<HMENU>(kToolbarId), p.instance, nullptr);
   SendMessageW(p.toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   SendMessageW(p.toolbar, TB_SETBITMAPSIZE, 0, MAKELPARAM(24, 24));
   SendMessageW(p.toolbar, TB_SETBUTTONSIZE, 0, MAKELPARAM(31, 30));
@@ -171,11 +171,19 @@ void MakeBars(HWND frame) {
       {8, static_cast<int>(kLast), TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0}};
   SendMessageW(p.toolbar, TB_ADDBUTTONSW, std::size(buttons), reinterpret_cast<LPARAM>(buttons));
   // The combo box takes slot 2, which becomes a separator as wide as it.
-  p.combo = CreateWindowExW(0, WC_COMBOBOXW, nullptr, WS_CHILD | WS_VISIBLE | WS_VSCROLL |
-                            CBS_DROPDOWN, -110, -200, 110, 200, p.toolbar,
-                            reinterpret_cast<HMENU>(kComboId), p.instance, nullptr);
-  TBBUTTONINFOW info{sizeof(TBBUTTONINFOW), TBIF_STYLE | TBIF_SIZE | TBIF_COMMAND | TBIF_BYINDEX,
-                     kComboId, 0, 0, TBSTYLE_SEP, 110, 0, nullptr, 0};
+  p.combo = CreateWindowExW(0, WC_COMBOBOXW, nullptr,
+                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN, -110, -200, 110, 200,
+                            p.toolbar, reinterpret_cast<HMENU>(kComboId), p.instance, nullptr);
+  TBBUTTONINFOW info{sizeof(TBBUTTONINFOW),
+                     TBIF_STYLE | TBIF_SIZE | TBIF_COMMAND | TBIF_BYINDEX,
+                     kComboId,
+                     0,
+                     0,
+                     TBSTYLE_SEP,
+                     110,
+                     0,
+                     nullptr,
+                     0};
   SendMessageW(p.toolbar, TB_SETBUTTONINFOW, 2, reinterpret_cast<LPARAM>(&info));
   RECT slot{};
   SendMessageW(p.toolbar, TB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&slot));
@@ -183,8 +191,8 @@ void MakeBars(HWND frame) {
   for (const char16_t* line : {u"25%", u"50%", u"75%", u"100%", u"Fit to whole page"})
     SendMessageW(p.combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
   SendMessageW(p.combo, CB_SETCURSEL, 4, 0);
-  p.status = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
-                             frame, reinterpret_cast<HMENU>(kStatusId), p.instance, nullptr);
+  p.status = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, frame,
+                             reinterpret_cast<HMENU>(kStatusId), p.instance, nullptr);
   platform::size_status_panes(p.status, {u"", u"Image size: 000mm * 00000mm", u"111/111"});
   p.view = CreateWindowExW(0, u"KrtTestView", nullptr, WS_CHILD | WS_VISIBLE, 0, 40, 300, 200,
                            frame, reinterpret_cast<HMENU>(kViewId), p.instance, nullptr);
@@ -230,8 +238,8 @@ LRESULT FrameProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
           WCHAR text[32];
           GetWindowTextW(p.combo, text, 32);
           const int line = static_cast<int>(SendMessageW(p.combo, CB_GETCURSEL, 0, 0));
-          p.log.push_back("COMBO " + std::to_string(code) + " " +
-                          platform::utf16_to_utf8(text) + " #" + std::to_string(line));
+          p.log.push_back("COMBO " + std::to_string(code) + " " + platform::utf16_to_utf8(text) +
+                          " #" + std::to_string(line));
         }
         return 0;
       }
@@ -328,8 +336,8 @@ TEST_F(ProgramWindowTest, ScriptedStepsReachTheirCommandsAndDisabledOnesSendNoth
   platform::testing::DialogModule module(
       {MenuResource(), AcceleratorResource(), ToolbarBitmap(),
        platform::testing::string_resource(kNext, u"Goes to the next page.\nNext page"),
-       platform::testing::string_resource(kPrint,
-                                          u"Closes output preview and starts printing.\nStart printing")});
+       platform::testing::string_resource(
+           kPrint, u"Closes output preview and starts printing.\nStart printing")});
   ASSERT_NE(module.instance(), nullptr);
   const int code = Run(module.instance(), R"(
 window "Test frame"
@@ -373,7 +381,8 @@ end
   EXPECT_EQ(program_.log, expected);
   EXPECT_EQ(platform::open_drop_count(), 0u);
 
-  const std::vector<platform::ShownWindow> shown = platform::WindowAgent::instance().shown_windows();
+  const std::vector<platform::ShownWindow> shown =
+      platform::WindowAgent::instance().shown_windows();
   ASSERT_EQ(shown.size(), 1u);
   const platform::ShownWindow& w = shown[0];
   EXPECT_TRUE(w.scripted);
@@ -394,8 +403,10 @@ end
     bool first_enabled, next_enabled, next_button;
   };
   const Case cases[] = {
-      {1, u"1/ 3", false, true, true},  {2, u"2/ 3", true, true, true},
-      {3, u"1/ 3", false, true, true},  {7, u"2/ 3", true, true, true},
+      {1, u"1/ 3", false, true, true},
+      {2, u"2/ 3", true, true, true},
+      {3, u"1/ 3", false, true, true},
+      {7, u"2/ 3", true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
@@ -423,7 +434,8 @@ TEST_F(ProgramWindowTest, WithoutAScriptTheWindowIsClosedAndTheLoopEnds) {
   EXPECT_EQ(Run(module.instance(), ""), 0);
   EXPECT_EQ(program_.log.back(), "CLOSE");
   EXPECT_FALSE(IsWindow(program_.frame));
-  const std::vector<platform::ShownWindow> shown = platform::WindowAgent::instance().shown_windows();
+  const std::vector<platform::ShownWindow> shown =
+      platform::WindowAgent::instance().shown_windows();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_FALSE(shown[0].scripted);
 }
@@ -433,8 +445,8 @@ TEST_F(ProgramWindowTest, WithoutAScriptTheWindowIsClosedAndTheLoopEnds) {
 TEST_F(ProgramWindowTest, ToolbarSlotsAndImages) {
   platform::testing::DialogModule module({MenuResource(), AcceleratorResource(), ToolbarBitmap()});
   program_.instance = module.instance();
-  HWND frame = CreateWindowExW(0, u"KrtTestFrame", u"Slots", WS_VISIBLE, 0, 0, 500, 300,
-                               nullptr, nullptr, module.instance(), nullptr);
+  HWND frame = CreateWindowExW(0, u"KrtTestFrame", u"Slots", WS_VISIBLE, 0, 0, 500, 300, nullptr,
+                               nullptr, module.instance(), nullptr);
   ASSERT_NE(frame, nullptr);
   const std::vector<platform::ShownToolButton> b = platform::toolbar_buttons(program_.toolbar);
   ASSERT_EQ(b.size(), 11u);
@@ -443,7 +455,7 @@ TEST_F(ProgramWindowTest, ToolbarSlotsAndImages) {
     LONG left, right;
     bool separator;
   };
-  const Case cases[] = {{0, 0, 31, false}, {1, 31, 36, true}, {2, 36, 146, true},
+  const Case cases[] = {{0, 0, 31, false},    {1, 31, 36, true},   {2, 36, 146, true},
                         {3, 146, 177, false}, {6, 239, 244, true}, {10, 337, 368, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
@@ -529,16 +541,16 @@ TEST(WindowScroll, PositionsClampToTheRangeLessThePage) {
     bool shown;
   };
   const Case cases[] = {
-      {0, 999, 200, 900, 800, 200, true},   {0, 999, 200, -5, 0, 200, true},
-      {0, 999, 0, 2000, 999, 0, true},      {0, 99, 500, 50, 0, 100, false},
-      {10, 20, 5, 100, 16, 5, true},        {-50, 50, 10, -80, -50, 10, true},
-      {5, 5, 0, 9, 5, 0, false},            {0, 199, 200, 10, 0, 200, false},
+      {0, 999, 200, 900, 800, 200, true}, {0, 999, 200, -5, 0, 200, true},
+      {0, 999, 0, 2000, 999, 0, true},    {0, 99, 500, 50, 0, 100, false},
+      {10, 20, 5, 100, 16, 5, true},      {-50, 50, 10, -80, -50, 10, true},
+      {5, 5, 0, 9, 5, 0, false},          {0, 199, 200, 10, 0, 200, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.min) + ".." + std::to_string(c.max) + " page " +
                  std::to_string(c.page) + " pos " + std::to_string(c.pos));
-    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, c.min, c.max, c.page, c.pos,
-                  0};
+    SCROLLINFO si{
+        sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, c.min, c.max, c.page, c.pos, 0};
     EXPECT_EQ(SetScrollInfo(window, SB_VERT, &si, TRUE), c.expected_pos);
     SCROLLINFO back{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
     ASSERT_TRUE(GetScrollInfo(window, SB_VERT, &back));
@@ -628,22 +640,21 @@ TEST(DropFiles, NamesReadBackWithinTheCallersBuffer) {
     std::u16string copied;
   };
   const Case cases[] = {
-      {0, 0, 10, u""},                // a null buffer: the length
+      {0, 0, 10, u""},  // a null buffer: the length
       {1, 0, static_cast<UINT>(second.size()), u""},
-      {0, 64, 10, u"/tmp/a.tif"},     // fits
-      {0, 11, 10, u"/tmp/a.tif"},     // exactly with its terminator
-      {0, 10, 9, u"/tmp/a.ti"},       // one short: cut, terminated
+      {0, 64, 10, u"/tmp/a.tif"},  // fits
+      {0, 11, 10, u"/tmp/a.tif"},  // exactly with its terminator
+      {0, 10, 9, u"/tmp/a.ti"},    // one short: cut, terminated
       {0, 4, 3, u"/tm"},
       {0, 1, 0, u""},
-      {2, 64, 0, u""},                // no third file
+      {2, 64, 0, u""},  // no third file
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.index) + " in " + std::to_string(c.capacity));
     WCHAR buffer[80];
     std::fill(std::begin(buffer), std::end(buffer), u'z');
     const bool length_query = c.capacity == 0;
-    EXPECT_EQ(DragQueryFileW(drop, c.index, length_query ? nullptr : buffer, c.capacity),
-              c.answer);
+    EXPECT_EQ(DragQueryFileW(drop, c.index, length_query ? nullptr : buffer, c.capacity), c.answer);
     if (length_query) continue;
     if (c.index < 2) {
       EXPECT_EQ(std::u16string(buffer), c.copied);

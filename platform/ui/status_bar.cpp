@@ -109,8 +109,7 @@ LRESULT status_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       const std::u16string& t = s->texts[wparam];
       // A pane holds at most kMaxPaneText characters: a buffer of 128 takes
       // any of them.
-      if (message == SB_GETTEXTW)
-        copy_text(t, reinterpret_cast<WCHAR*>(lparam), kMaxPaneText + 1);
+      if (message == SB_GETTEXTW) copy_text(t, reinterpret_cast<WCHAR*>(lparam), kMaxPaneText + 1);
       return MAKELONG(static_cast<WORD>(t.size()), static_cast<WORD>(s->types[wparam]));
     }
     case SB_GETRECT: {

@@ -8,8 +8,8 @@
 namespace platform::detail {
 namespace {
 
-constexpr int kPad = 2;              // above and below the buttons
-constexpr int kSeparatorWidth = 8;   // a separator given no width
+constexpr int kPad = 2;             // above and below the buttons
+constexpr int kSeparatorWidth = 8;  // a separator given no width
 constexpr std::size_t kMaxButtons = 1024;
 
 struct Button {
@@ -47,7 +47,8 @@ RECT slot(const ToolbarState& s, std::size_t index) {
 
 int index_of(const ToolbarState& s, int id) {
   for (std::size_t i = 0; i < s.buttons.size(); ++i)
-    if (s.buttons[i].id == id && (s.buttons[i].style & TBSTYLE_SEP) == 0) return static_cast<int>(i);
+    if (s.buttons[i].id == id && (s.buttons[i].style & TBSTYLE_SEP) == 0)
+      return static_cast<int>(i);
   for (std::size_t i = 0; i < s.buttons.size(); ++i)
     if (s.buttons[i].id == id) return static_cast<int>(i);
   return -1;
@@ -71,7 +72,8 @@ bool bitmap_size(HINSTANCE instance, UINT id, int* width, int* height) {
   if (!platform::module_resource(instance, kResTypeBitmap, id, &d, &n) || n < 12) return false;
   const auto u32 = [d](std::size_t at) {
     return static_cast<std::uint32_t>(d[at]) | static_cast<std::uint32_t>(d[at + 1]) << 8 |
-           static_cast<std::uint32_t>(d[at + 2]) << 16 | static_cast<std::uint32_t>(d[at + 3]) << 24;
+           static_cast<std::uint32_t>(d[at + 2]) << 16 |
+           static_cast<std::uint32_t>(d[at + 3]) << 24;
   };
   const std::uint32_t header = u32(0);
   if (header == 12) {
@@ -212,7 +214,8 @@ LRESULT toolbar_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case TB_SETBUTTONINFOW:
     case TB_GETBUTTONINFOW: {
       auto* info = reinterpret_cast<TBBUTTONINFOW*>(lparam);
-      if (info == nullptr || info->cbSize != sizeof(TBBUTTONINFOW)) return message == TB_SETBUTTONINFOW ? FALSE : -1;
+      if (info == nullptr || info->cbSize != sizeof(TBBUTTONINFOW))
+        return message == TB_SETBUTTONINFOW ? FALSE : -1;
       const int i = (info->dwMask & TBIF_BYINDEX) != 0
                         ? (wparam < s->buttons.size() ? static_cast<int>(wparam) : -1)
                         : index_of(*s, static_cast<int>(wparam));

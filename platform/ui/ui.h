@@ -1,10 +1,18 @@
 // UI family of the platform layer: the headless window tree, dialogs from
-// resource templates, the standard controls and the user agent that answers
-// message boxes and drives dialogs. Library: platform_ui.
+// resource templates, the standard controls, program windows (message loop,
+// menus, accelerators, toolbar, status bar, scrolling, drops) and the user
+// agent that answers message boxes and drives dialogs and program windows.
+// Library: platform_ui.
 #pragma once
 
+#include "platform/ui/accelerator.h"
+#include "platform/ui/bars.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/message_loop.h"
+#include "platform/ui/program_window.h"
 #include "platform/ui/user_agent.h"
 #include "platform/ui/window.h"
+#include "platform/ui/window_agent.h"

@@ -13,7 +13,7 @@
 namespace platform::detail {
 void register_dialog_class();
 void apply_show_state(HWND window, int command);  // program_window.cpp
-}
+}  // namespace platform::detail
 
 namespace {
 
@@ -285,10 +285,9 @@ WORD RegisterClassW(const WNDCLASSW* wc) {
     SetLastError(ERROR_CLASS_ALREADY_EXISTS);
     return 0;
   }
-  const WORD menu_id =
-      wc->lpszMenuName != nullptr && !is_name(wc->lpszMenuName)
-          ? static_cast<WORD>(reinterpret_cast<ULONG_PTR>(wc->lpszMenuName))
-          : 0;
+  const WORD menu_id = wc->lpszMenuName != nullptr && !is_name(wc->lpszMenuName)
+                           ? static_cast<WORD>(reinterpret_cast<ULONG_PTR>(wc->lpszMenuName))
+                           : 0;
   table().classes.push_back({std::u16string(platform::view(wc->lpszClassName)), wc->lpfnWndProc,
                              wc->hInstance, wc->cbWndExtra, false, true, menu_id});
   return static_cast<WORD>(0xC000 + table().classes.size());
@@ -344,8 +343,8 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR text, DWORD sty
     if ((style & WS_CHILD) == 0 && program) {
       HMENU menu = menu_or_id;
       if (menu == nullptr && cls->menu_id != 0)
-        menu = LoadMenuW(cls->instance, reinterpret_cast<LPCWSTR>(
-                                            static_cast<ULONG_PTR>(cls->menu_id)));
+        menu = LoadMenuW(cls->instance,
+                         reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(cls->menu_id)));
       if (menu != nullptr) platform::detail::frame_of(handle)->menu = menu;
     }
   }

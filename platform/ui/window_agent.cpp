@@ -122,10 +122,10 @@ HWND find_descendant(HWND window, int id) {
 
 std::string run_window_step(HWND window, const WindowStep& step) {
   HWND control = window;
-  const bool on_control = step.kind == WindowStepKind::kType ||
-                          step.kind == WindowStepKind::kChoose ||
-                          step.kind == WindowStepKind::kFocus ||
-                          step.kind == WindowStepKind::kScroll || step.kind == WindowStepKind::kDrop;
+  const bool on_control =
+      step.kind == WindowStepKind::kType || step.kind == WindowStepKind::kChoose ||
+      step.kind == WindowStepKind::kFocus || step.kind == WindowStepKind::kScroll ||
+      step.kind == WindowStepKind::kDrop;
   if (on_control && step.control != 0) {
     control = find_descendant(window, step.control);
     if (control == nullptr) return no_control(step.control);
@@ -143,7 +143,8 @@ std::string run_window_step(HWND window, const WindowStep& step) {
     }
     case WindowStepKind::kButton:
       for (HWND c : descendants(window))
-        if (of_class(c, TOOLBARCLASSNAMEW) && SendMessageW(c, TB_COMMANDTOINDEX, step.control, 0) >= 0)
+        if (of_class(c, TOOLBARCLASSNAMEW) &&
+            SendMessageW(c, TB_COMMANDTOINDEX, step.control, 0) >= 0)
           return user_click_toolbar_button(c, step.control, &why) ? "" : why;
       return "no toolbar button " + std::to_string(step.control);
     case WindowStepKind::kType:

@@ -107,8 +107,8 @@ int window_track(HWND window, int bar, int position) {
   return s.track;
 }
 
-int scroll_client(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip,
-                  RECT* update, UINT flags) {
+int scroll_client(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip, RECT* update,
+                  UINT flags) {
   RECT client;
   if (!GetClientRect(window, &client)) return 0;  // ERROR
   const RECT area = scroll != nullptr ? intersect(*scroll, client) : client;
@@ -198,7 +198,9 @@ namespace platform {
 bool user_scroll_window(HWND window, bool vertical, WORD code, int position, std::string* why) {
   const DWORD bit = vertical ? WS_VSCROLL : WS_HSCROLL;
   if (!IsWindow(window) || !IsWindowEnabled(window) || (detail::style_of(window) & bit) == 0) {
-    if (why != nullptr) *why = std::string("the window shows no ") + (vertical ? "vertical" : "horizontal") + " scroll bar";
+    if (why != nullptr)
+      *why = std::string("the window shows no ") + (vertical ? "vertical" : "horizontal") +
+             " scroll bar";
     return false;
   }
   const UINT message = vertical ? WM_VSCROLL : WM_HSCROLL;
