@@ -6,6 +6,7 @@
 #include "platform/modules/resource_file.h"
 #include "platform/ui/handle_table.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/template_bytes.h"
 
 namespace {
 
@@ -59,13 +60,8 @@ HACCEL CreateAcceleratorTableW(const ACCEL* entries, int count) {
 HACCEL LoadAcceleratorsW(HINSTANCE instance, LPCWSTR name) {
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;
-  if (!IS_INTRESOURCE(name) ||
-      !platform::module_resource(instance, kResTypeAccelerator,
-                                 static_cast<std::uint32_t>(reinterpret_cast<ULONG_PTR>(name)),
-                                 &data, &size)) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  if (!platform::detail::numbered_resource(instance, name, kResTypeAccelerator, &data, &size))
     return nullptr;
-  }
   std::vector<ACCEL> table;
   if (!platform::parse_accelerator_template(data, size, &table)) {
     SetLastError(ERROR_INVALID_DATA);

@@ -5,6 +5,7 @@
 #include "platform/modules/resource_file.h"
 #include "platform/text/wide_string.h"
 #include "platform/ui/handle_table.h"
+#include "platform/ui/template_bytes.h"
 #include "platform/ui/window_table.h"
 
 namespace {
@@ -168,13 +169,8 @@ HMENU LoadMenuIndirectW(const void* bytes, std::size_t size) {
 HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name) {
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;
-  if (!IS_INTRESOURCE(name) ||
-      !platform::module_resource(instance, kResTypeMenu,
-                                 static_cast<std::uint32_t>(reinterpret_cast<ULONG_PTR>(name)),
-                                 &data, &size)) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  if (!platform::detail::numbered_resource(instance, name, kResTypeMenu, &data, &size))
     return nullptr;
-  }
   return LoadMenuIndirectW(data, size);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/modules/resource_file.h"
+
 namespace platform::detail {
 
 class TemplateReader {
@@ -76,6 +78,20 @@ inline void put_text(std::vector<std::uint8_t>* b, const std::u16string& s) {
 }
 inline bool template_fail(std::string* error, const char* why) {
   if (error != nullptr) *error = why;
+  return false;
+}
+
+// The bytes of resource `name` (a number) of `type` in the module; false with
+// ERROR_RESOURCE_NAME_NOT_FOUND (or the module's own error when it holds no
+// resources) when there is none.
+inline bool numbered_resource(HINSTANCE instance, LPCWSTR name, std::uint16_t type,
+                              const std::uint8_t** data, std::size_t* size) {
+  if (IS_INTRESOURCE(name) &&
+      module_resource(instance, type, static_cast<std::uint32_t>(reinterpret_cast<ULONG_PTR>(name)),
+                      data, size))
+    return true;
+  if (!IS_INTRESOURCE(name) || GetLastError() != ERROR_RESOURCE_DATA_NOT_FOUND)
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
   return false;
 }
 
