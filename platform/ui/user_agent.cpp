@@ -11,6 +11,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_agent.h"
 #include "platform/ui/window_table.h"
 
 namespace platform {
@@ -239,10 +240,12 @@ bool UserAgent::load_script(std::string_view text, std::string* error) {
   std::vector<DialogScript> dialogs;
   std::vector<int> answers;
   std::vector<ChooserAnswer> choices;
-  if (!parse_agent_script(text, &dialogs, &answers, error, &choices)) return false;
+  std::vector<WindowScript> windows;
+  if (!parse_agent_script(text, &dialogs, &answers, error, &choices, &windows)) return false;
   script_answers(answers);
   for (ChooserAnswer& c : choices) ChooserAgent::instance().script(std::move(c));
   for (DialogScript& d : dialogs) script_dialog(std::move(d));
+  for (WindowScript& w : windows) WindowAgent::instance().script_window(std::move(w));
   return true;
 }
 
@@ -264,6 +267,7 @@ bool UserAgent::load_script_file(const std::string& path, std::string* error) {
 
 void UserAgent::reset() {
   ChooserAgent::instance().reset();
+  WindowAgent::instance().reset();
   std::lock_guard<std::mutex> lock(mutex_);
   script_.clear();
   dialogs_.clear();
@@ -283,6 +287,7 @@ std::vector<ShownDialog> UserAgent::shown_dialogs() const {
 }
 
 void UserAgent::set_echo(bool echo) {
+  WindowAgent::instance().set_echo(echo);
   std::lock_guard<std::mutex> lock(mutex_);
   echo_ = echo;
 }
