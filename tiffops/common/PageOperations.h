@@ -7,6 +7,8 @@
 // data, images that do not fit together) pass through to the export guard.
 #pragma once
 
+#include <cstdint>
+
 #include "raster/core/RstRead.h"
 #include "tiffops/common/PageContent.h"
 
@@ -31,3 +33,7 @@ bool ClipTIFFToRect(RstRead* node, const ContentBox& box, unsigned xres, unsigne
 // (sides 2, 3). False for another side or a file that cannot be opened.
 bool JoinTIFF(const char* first, const char* second, int side, unsigned xres, unsigned yres,
               const char* out);
+
+// The width and height of page 1 of `path`; false when the file cannot be
+// opened or holds no readable image.
+bool PageImageSize(const char* path, uint32_t& width, uint32_t& height);
