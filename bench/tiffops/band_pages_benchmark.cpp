@@ -91,12 +91,19 @@ void BM_BandsToPage(benchmark::State& state) {
   state.counters["max_rss_growth_kB"] = static_cast<double>(max_rss_kb() - before);
 }
 
-// Page 0: text; 1: dithered picture.
+// Page 0: text; 1: dithered picture. Every band drawn decodes and re-codes
+// the page image built so far, so the dithered page takes minutes in the
+// sanitizer build, where the benchmarks only run once to prove they work:
+// there it runs the text page alone.
+#ifdef NDEBUG
 BENCHMARK(BM_BandsToPage)
     ->ArgName("page")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+#else
+BENCHMARK(BM_BandsToPage)->ArgName("page")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 }  // namespace
