@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "tiffops/common/BandImage.h"
-#include "tiffops/tarnel/TarnelTestKit.h"
+#include "tiffops/common/testing/PageExportFixture.h"
+#include "tiffops/tarnel/TarnelPages.h"
 
 namespace {
 
-using namespace tarnel_test;
+using namespace page_test;
 
 // The bytes of rows [top, top + height) of `page`, as a band bitmap.
 std::vector<uint8_t> band_of(const RstTestPnm& page, uint32_t top, uint32_t height) {
@@ -40,7 +41,7 @@ Told tiffinfo(const std::string& path, const std::string& dir) {
   return t;
 }
 
-class TarnelBands : public TarnelFixture {
+class TarnelBands : public PageExportFixture {
  protected:
   // Sets the band's size and bitmaps (the same bits on both planes).
   void set_band(std::vector<uint8_t>& bits, uint32_t width, uint32_t height, uint32_t number) {

@@ -8,15 +8,16 @@
 #include <functional>
 #include <string>
 
-#include "tiffops/tarnel/TarnelTestKit.h"
+#include "tiffops/common/testing/PageExportFixture.h"
+#include "tiffops/tarnel/TarnelPages.h"
 
 namespace {
 
-using namespace tarnel_test;
+using namespace page_test;
 
 std::string n(int64_t v) { return std::to_string(v); }
 
-class TarnelEdits : public TarnelFixture {
+class TarnelEdits : public PageExportFixture {
  protected:
   // Both planes are the tools' images and pass tiffinfo.
   void expect_planes(const std::string& black_command, const std::string& red_command) {

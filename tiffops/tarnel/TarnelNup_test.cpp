@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "tiffops/tarnel/TarnelTestKit.h"
+#include "tiffops/common/testing/PageExportFixture.h"
+#include "tiffops/tarnel/TarnelPages.h"
 
 namespace {
 
-using namespace tarnel_test;
+using namespace page_test;
 
 std::string n(int64_t v) { return std::to_string(v); }
 
-class TarnelNup : public TarnelFixture {
+class TarnelNup : public PageExportFixture {
  protected:
   // Writes `count` black and red page images (each a different page) and
   // names them in nupNames; returns the PBM paths, black then red.

@@ -21,8 +21,9 @@
 #include "raster/core/testing/RstTestTempDir.h"
 #include "tiffops/common/PageExportGuard.h"
 #include "tiffops/common/PageSlotName.h"
+#include "tiffops/common/testing/PageExportFixture.h"
 #include "tiffops/common/testing/PageTestKit.h"
-#include "tiffops/tarnel/TarnelTestKit.h"
+#include "tiffops/tarnel/TarnelPages.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ Bytes mmr_tiff(const Plane& plane) {
   return t;
 }
 
-class ZNMMRPageFile : public tarnel_test::TarnelFixture {
+class ZNMMRPageFile : public page_test::PageExportFixture {
  protected:
   int create() {
     return run_page_export(0, [&] { return create_znmmr_file(&block_, &dirs_); });

@@ -1,6 +1,6 @@
-// Fixture of the page-file library's tests: a fresh system root with the
+// Fixture of the page libraries' tests: a fresh system root with the
 // work folder, a zeroed page-output block and work-folder buffer, pages
-// written as page TIFFs, and the library's operations run under the export
+// written as page TIFFs, and the libraries' operations run under the export
 // guard as the exports run them.
 #pragma once
 
@@ -16,13 +16,10 @@
 #include "tiffops/common/PageExportGuard.h"
 #include "tiffops/common/PageSlotName.h"
 #include "tiffops/common/testing/PageTestKit.h"
-#include "tiffops/tarnel/TarnelPages.h"
 
-namespace tarnel_test {
+namespace page_test {
 
-using namespace page_test;
-
-class TarnelFixture : public ::testing::Test {
+class PageExportFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     work_ = root_.path() + "/tmp/MARLET";
@@ -103,4 +100,4 @@ inline RstTestPnm with_ink(RstTestPnm page, uint32_t x0, uint32_t y0, uint32_t x
   return page;
 }
 
-}  // namespace tarnel_test
+}  // namespace page_test
