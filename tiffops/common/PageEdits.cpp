@@ -48,11 +48,16 @@ PageEdit ClipImages(const char* folder, const PageImages& images, int mode, unsi
     if (!firsts[i] || !seconds[i]) return PageEdit::kFailed;
   }
   ContentBox box;
-  const bool inked = images.count == 2
-                         ? UnionContentBox(firsts[0].get(), firsts[1].get(), mode, box)
-                         : GetContentBox(firsts[0].get(), mode, box);
-  firsts[0].reset();
-  firsts[1].reset();
+  bool inked;
+  if (images.count == 2) {
+    inked = UnionContentBox(firsts[0].get(), firsts[1].get(), mode, box);
+    firsts[0].reset();
+    firsts[1].reset();
+  } else {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    inked = ScanContentBox(firsts[0].release(), mode, x, y, w, h);
+    box = ContentBox{x, y, x + w, y + h};
+  }
   if (!inked) return PageEdit::kNoContent;
   return replace_images(folder, images, "CLP", [&](int i, const char* temp) {
     return ClipTIFFToRect(seconds[i].release(), box, res, res, temp);
@@ -75,28 +80,27 @@ PageEdit JoinWhiteStrip(const char* folder, const PageImages& images, unsigned r
   });
 }
 
+MarginStrip GetMarginSizes(const PageMargins& margins, uint32_t page_width, uint32_t page_height,
+                           bool first) {
+  const int64_t margin = first == margins.swap ? margins.under : margins.top;
+  MarginStrip strip;
+  strip.width = margins.landscape ? margin : page_width;
+  strip.height = margins.landscape ? page_height : margin;
+  strip.side = margins.landscape ? (first ? 0 : 1) : (first ? 2 : 3);
+  return strip;
+}
+
 PageEdit AddMarginStrips(const char* folder, const PageImages& images, unsigned res,
                          const PageMargins& margins) {
   if (margins.top == 0 && margins.under == 0) return PageEdit::kDone;
   if (!images.complete()) return PageEdit::kNoImage;
-  const int64_t first = margins.swap ? margins.under : margins.top;
-  const int64_t second = margins.swap ? margins.top : margins.under;
-  struct Strip {
-    int64_t margin;
-    int side;
-    const char* strip_prefix;
-    const char* join_prefix;
-  };
-  const Strip strips[2] = {{first, margins.landscape ? 0 : 2, "LMT", "TM5"},
-                           {second, margins.landscape ? 1 : 3, "LMU", "TM6"}};
-  for (const Strip& s : strips) {
+  for (const bool first : {true, false}) {
     uint32_t w = 0, h = 0;
     if (!PageImageSize(images.names[0], w, h)) return PageEdit::kNoImage;
-    const int64_t width = margins.landscape ? s.margin : w;
-    const int64_t height = margins.landscape ? h : s.margin;
-    if (width <= 0 || height <= 0) continue;
-    const PageEdit r =
-        JoinWhiteStrip(folder, images, res, width, height, s.side, s.strip_prefix, s.join_prefix);
+    const MarginStrip s = GetMarginSizes(margins, w, h, first);
+    if (s.width <= 0 || s.height <= 0) continue;
+    const PageEdit r = JoinWhiteStrip(folder, images, res, s.width, s.height, s.side,
+                                      first ? "LMT" : "LMU", first ? "TM5" : "TM6");
     if (r != PageEdit::kDone) return r;
   }
   return PageEdit::kDone;
@@ -119,14 +123,10 @@ PageEdit OffsetImages(const char* folder, const PageImages& images, unsigned res
     if (r != PageEdit::kDone) return r;
   }
   // Cut back to the page's size: the strips' side of the content stays.
-  ContentBox box;
-  box.left = offset.side_x == 1 ? static_cast<int32_t>(dx) : 0;
-  box.top = offset.side_y == 3 ? static_cast<int32_t>(dy) : 0;
-  box.right = box.left + static_cast<int32_t>(w);
-  box.bottom = box.top + static_cast<int32_t>(h);
+  const int32_t x = offset.side_x == 1 ? static_cast<int32_t>(dx) : 0;
+  const int32_t y = offset.side_y == 3 ? static_cast<int32_t>(dy) : 0;
   return replace_images(folder, images, "OFC", [&](int i, const char* temp) {
-    PageImageFile file;
-    RstRead* reader = file.open(images.names[i]);
-    return reader != nullptr && ClipTIFFToRect(reader, box, res, res, temp);
+    return CropTIFFToBox(images.names[i], x, y, static_cast<int32_t>(w), static_cast<int32_t>(h),
+                         res, res, temp);
   });
 }

@@ -72,6 +72,16 @@ struct PageMargins {
   bool swap = false;
   bool landscape = false;
 };
+// One margin strip of the page of page_width x page_height: its size and
+// the JoinTIFF side it goes on (the first strip, or the second).
+struct MarginStrip {
+  int64_t width = 0;
+  int64_t height = 0;
+  int side = 2;
+};
+MarginStrip GetMarginSizes(const PageMargins& margins, uint32_t page_width, uint32_t page_height,
+                           bool first);
+
 PageEdit AddMarginStrips(const char* folder, const PageImages& images, unsigned res,
                          const PageMargins& margins);
 

@@ -60,6 +60,18 @@ bool ClipTIFFToRect(RstRead* node, const ContentBox& box, unsigned xres, unsigne
   return write_page_tiff(chain.release(), xres, yres, path);
 }
 
+bool CropTIFFToBox(const char* path, int32_t x, int32_t y, int32_t width, int32_t height,
+                   unsigned xres, unsigned yres, const char* out) {
+  if (out == nullptr || same_file(path, out) || width < 1 || height < 1) return false;
+  PageImageFile file;
+  RstRead* reader = file.open(path);
+  if (reader == nullptr) return false;
+  const ContentBox box{
+      x, y, static_cast<int32_t>(int64_t{x} + width > INT32_MAX ? INT32_MAX : x + width),
+      static_cast<int32_t>(int64_t{y} + height > INT32_MAX ? INT32_MAX : y + height)};
+  return ClipTIFFToRect(reader, box, xres, yres, out);
+}
+
 bool JoinTIFF(const char* first, const char* second, int side, unsigned xres, unsigned yres,
               const char* out) {
   if (side < 0 || side > 3 || out == nullptr || same_file(first, out) || same_file(second, out)) {

@@ -27,6 +27,12 @@ bool RotateOneTIFF(const char* in, unsigned xres, unsigned yres, int angle, cons
 bool ClipTIFFToRect(RstRead* node, const ContentBox& box, unsigned xres, unsigned yres,
                     const char* path);
 
+// The rectangle at (x, y) of width x height of page 1 of `path` to `out`,
+// cut back at the image's edges. False when either file cannot be opened or
+// the rectangle is empty.
+bool CropTIFFToBox(const char* path, int32_t x, int32_t y, int32_t width, int32_t height,
+                   unsigned xres, unsigned yres, const char* out);
+
 // Page 1 of two images joined into `out`: side 0 puts `second` left of
 // `first`, 1 `first` left of `second`, 2 `second` above `first`, 3 `first`
 // above `second`. The images must have the same height (sides 0, 1) or width
