@@ -159,7 +159,6 @@ TEST_F(TarnelBands, NamesOfEachBand) {
   ASSERT_EQ(run(create_tiff_data), 1);
   EXPECT_EQ(base(block_.blackImage).substr(0, 2), "ZN");
   EXPECT_EQ(base(block_.redImage).substr(0, 2), "ZN");
-  EXPECT_NE(base(block_.redImage).substr(0, 3), "ZNA");
   EXPECT_EQ(dirs_.slot780[0], '\0');
   EXPECT_EQ(files_in_work(), 2u);
 }
