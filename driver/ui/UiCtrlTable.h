@@ -119,6 +119,13 @@ struct UiCtrlTableSet {
   UiComList* valueLists;
 };
 
+// The extra record of a radio-group row: the buttons of the group in order;
+// button i stands for entry i of the item's value list.
+struct UiRadioSpec {
+  LONG buttonCount;
+  const LONG* buttons;
+};
+
 // ------------------------------------------------------------- slot arrays
 
 // A new array of 35 table pointers: slot i points at a copy, owned by the
