@@ -14,6 +14,7 @@
 #include "driver/ui/UiCom.h"
 #include "driver/ui/testing/UiTestSheet.h"
 #include "platform/gdi/device_context.h"
+#include "platform/gdi/gdi_api.h"
 
 namespace {
 
@@ -141,8 +142,9 @@ TEST_F(UiComFontTest, ScreenFaceOfADeviceFont) {
 }
 
 // The header/footer face (a text item) and the job-stamp font (a LOGFONTW
-// item) over the sample model's device fonts and the screen's faces.
+// item) over the sample model's device fonts and the configured faces.
 TEST_F(UiComFontTest, FontForItemKinds) {
+  platform::install_configured_fonts();
   ui_test::TestSheetPage sheet;
   sheet.SetWorking(s(), d());
   UiDocument& document = sheet.document();
@@ -155,14 +157,13 @@ TEST_F(UiComFontTest, FontForItemKinds) {
     const char16_t* face;
     int kind;
     const char16_t* shown;
-    BYTE pitch;
   };
   const Case cases[] = {
-      {u"Times New Roman", kUiFontScreenFace, u"Times New Roman", 0x12},
-      {u"KRT Sans", kUiFontDeviceFace, u"Arial", 1},  // its substitute face
-      {u"KRT Mono", kUiFontDeviceFace, u"Courier New", 1},
-      {u"KRT Gothic", kUiFontFallbackFace, u"Arial", 0x22},  // "MS Gothic" is not on screen
-      {u"Nowhere Sans", kUiFontDefaultFace, u"Arial", 0x22},
+      {u"Times New Roman", kUiFontScreenFace, u"Times New Roman"},
+      {u"KRT Sans", kUiFontDeviceFace, u"Arial"},  // its substitute face
+      {u"KRT Mono", kUiFontDeviceFace, u"Courier New"},
+      {u"KRT Gothic", kUiFontFallbackFace, u"Arial"},  // "MS Gothic" is not on screen
+      {u"Nowhere Sans", kUiFontDefaultFace, u"Arial"},
   };
   for (WORD item : {WORD{305}, WORD{358}}) {
     for (const Case& c : cases) {
@@ -178,11 +179,14 @@ TEST_F(UiComFontTest, FontForItemKinds) {
       EXPECT_EQ(kind, c.kind);
       EXPECT_EQ(std::u16string(font->lfFaceName), c.shown);
       EXPECT_EQ(charset, 0);
-      EXPECT_EQ(pitch, c.pitch);
+      // A device font has its own pitch (here the default, the sample
+      // records carry no attribute bytes); screen faces their entry's.
+      EXPECT_EQ(pitch, c.kind == kUiFontDeviceFace ? 1 : font->lfPitchAndFamily);
     }
   }
   // Without the default face on screen an unknown face finds nothing.
-  LOGFONTW onlyTimes = document.fonts.entries[1];
+  int status = 0;
+  LOGFONTW onlyTimes = *UiComFindFontEntry(&document.fonts, u"Times New Roman", &status);
   UiFontList fewer{1, &onlyTimes};
   UiDocument other = document;
   other.fonts = fewer;

@@ -96,6 +96,13 @@ const UiCtrlRow* UiCtrTblFindPartnerInSlot(HWND window, int slot, const UiCtrlRo
   return nullptr;
 }
 
+const UiCtrlRow* UiCtrTblFindPartner(const UiCtrlContext* context, HWND window,
+                                     const UiCtrlRow* row, std::int16_t type) {
+  if (context == nullptr) return nullptr;
+  // A context without a slot (kUiNoSlot) names no slot of 0-34.
+  return UiCtrTblFindPartnerInSlot(window, static_cast<int>(UiCtxGetPageSlot(context)), row, type);
+}
+
 const UiPageDesc** UiCtrTblCollectPageDescs(const UiPageDef* pageDefs, int count, int* outCount) {
   if (outCount != nullptr) *outCount = 0;
   if (pageDefs == nullptr || count <= 0 || outCount == nullptr) return nullptr;

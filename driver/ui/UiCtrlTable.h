@@ -159,6 +159,9 @@ const UiCtrlRow* UiCtrTblFindRow(HWND window, int slot, DWORD controlId);
 // edit this way.
 const UiCtrlRow* UiCtrTblFindPartnerInSlot(HWND window, int slot, const UiCtrlRow* row,
                                            std::int16_t type);
+// The same in the page slot of the context's page.
+const UiCtrlRow* UiCtrTblFindPartner(const UiCtrlContext* context, HWND window,
+                                     const UiCtrlRow* row, std::int16_t type);
 
 // A new array (free it with PsMemFree) of the page descriptors of the
 // definitions that have one, in list order, with their number in `count`;

@@ -121,6 +121,12 @@ TEST(UiCtrlTable, RowsFoundByControlAndPartnerByItemList) {
   EXPECT_EQ(UiCtrTblFindPartnerInSlot(page, 1, &kRows[2], UICT_SPIN), nullptr);
   EXPECT_EQ(UiCtrTblFindPartnerInSlot(page, 1, nullptr, UICT_EDIT), nullptr);
   EXPECT_EQ(UiCtrTblFindPartnerInSlot(page, 2, &kRows[1], UICT_EDIT), nullptr);
+  UiCtrlContext context{};
+  context.slot = 1;
+  EXPECT_EQ(UiCtrTblFindPartner(&context, page, &kRows[1], UICT_EDIT), &kRows[0]);
+  context.slot = kUiNoSlot;
+  EXPECT_EQ(UiCtrTblFindPartner(&context, page, &kRows[1], UICT_EDIT), nullptr);
+  EXPECT_EQ(UiCtrTblFindPartner(nullptr, page, &kRows[1], UICT_EDIT), nullptr);
 }
 
 TEST(UiCtrlTable, RowAccessors) {
