@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kDefaultCapacity = 256;
+constexpr int kFormatChars = 1024;  // format strings are loaded whole
 constexpr int kCaptionChars = 128;
 constexpr int kMessageChars = 256;
 constexpr WORD kItemMonochrome = 270;
@@ -62,12 +63,13 @@ std::size_t Length(const WCHAR* text) {
 }
 
 // Loads string `id` of `module` into a new tracked text of `chars`
-// characters; null when it is missing.
+// characters; null when it is missing or does not fit whole.
 WCHAR* LoadText(HINSTANCE module, UINT id, int chars) {
   if (module == nullptr) return nullptr;
   auto* text = static_cast<WCHAR*>(PSMEM_ALLOC(static_cast<std::size_t>(chars) * sizeof(WCHAR)));
   if (text == nullptr) return nullptr;
-  if (LoadStringW(module, id, text, chars) <= 0) {
+  const int length = LoadStringW(module, id, text, chars);
+  if (length <= 0 || length >= chars - 1) {
     PSMEM_FREE(text);
     return nullptr;
   }
@@ -141,7 +143,7 @@ BOOL UiComLoadFormat(WCHAR** text, int capacity, UINT stringId,
   if (text == nullptr) return FALSE;
   *text = nullptr;
   if (capacity <= 0) capacity = kDefaultCapacity;
-  TrackedText format{LoadText(UiGetResourceModule(), stringId, capacity)};
+  TrackedText format{LoadText(UiGetResourceModule(), stringId, kFormatChars)};
   if (format.p == nullptr) return FALSE;
   *text = UiComFormatText(format.p, capacity, args);
   return *text != nullptr ? TRUE : FALSE;
@@ -178,7 +180,7 @@ int UiComFormatRange(HINSTANCE module, LONG low, LONG high, int decimals, BOOL i
       !UiComFormatDecimal(highText, 24, decimals, TRUE, flags, high))
     return 0;
   TrackedText unit{LoadText(module, inch ? kUiStringInches : kUiStringMillimetres, 32)};
-  TrackedText format{LoadText(module, kUiStringRangeFormat, kDefaultCapacity)};
+  TrackedText format{LoadText(module, kUiStringRangeFormat, kFormatChars)};
   if (unit.p == nullptr || format.p == nullptr) return 0;
   *text = UiComFormatText(format.p, kDefaultCapacity, {lowText, highText, unit.p});
   return *text != nullptr ? 1 : 0;

@@ -96,9 +96,14 @@ TEST(UiComResources, LoadFormatFromTheResourceFile) {
   EXPECT_EQ(Take(text), u"1.0 - 2.0 mm");
   EXPECT_FALSE(UiComLoadFormat(&text, 0, 730, {LONG{1}, u"2.0", u"mm"}));
   EXPECT_EQ(text, nullptr);
-  EXPECT_FALSE(UiComLoadFormat(&text, 12, 730, {u"1.0", u"2.0", u"mm"}));  // needs 13
+  // 12 characters must stay below capacity - 1.
+  EXPECT_FALSE(UiComLoadFormat(&text, 13, 730, {u"1.0", u"2.0", u"mm"}));
   EXPECT_TRUE(UiComLoadFormat(&text, 14, 730, {u"1.0", u"2.0", u"mm"}));
   PSMEM_FREE(text);
+  // The format string is loaded whole even where it is longer than the
+  // capacity of the result.
+  ASSERT_TRUE(UiComLoadFormat(&text, 8, 730, {u"", u"", u""}));
+  EXPECT_EQ(Take(text), u" -  ");
   EXPECT_FALSE(UiComLoadFormat(&text, 0, 64999, {}));
   EXPECT_FALSE(UiComLoadFormat(nullptr, 0, 730, {u"1", u"2", u"3"}));
 }
