@@ -55,7 +55,9 @@ function(add_unit_test name)
   # build: the code under test keeps its optimisation level, while the many
   # assertion expansions of a test file no longer dominate a cold build.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # Listing the tests starts the sanitizer runtime, which takes seconds on a
+  # loaded machine: the default of 5 s would fail the run for no fault.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES ENVIRONMENT "KRT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 

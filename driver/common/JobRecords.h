@@ -8,7 +8,6 @@
 #include "driver/common/EscapeRecords.h"
 #include "platform/win/win_types.h"
 
-struct PageColorSet;
 struct JobInfoStore;  // the stored fields of DRVESC_SET_JOB_INFO
 
 // Bits of the job state word.
@@ -122,6 +121,21 @@ struct JobPageSetup {
   PaperMarginTail lastMarginTail;  // as last received by DRVESC_SET_PAPER_MARGINS
 };
 
+// The colours collected on one page: one set in the PDEV for the page being
+// drawn, one in each stored page's record. A set that sees more distinct
+// colours than it holds turns inactive.
+inline constexpr int kPageColorSlots = 16;
+inline constexpr WORD kPageColorMaxCapacity = 15;
+inline constexpr LONG kPageColorUnset = 0xFFFFFF;
+struct PageColorSet {
+  INT active;  // 0 once more colours were seen than the set can hold
+  WORD count;
+  WORD capacity;                  // at most kPageColorMaxCapacity
+  INT mode;                       // 0 white is not counted, 1 white is counted
+  LONG colours[kPageColorSlots];  // three colour bytes, the first highest
+};
+static_assert(sizeof(PageColorSet) == 76);
+
 // Page counters of the job.
 struct JobPageCounters {
   WORD sheets;
@@ -135,10 +149,12 @@ struct JobPageCounters {
 
 // The job state area.
 struct JobState {
-  LONG flags;            // JobStateFlags
-  DWORD pageStoreKinds;  // record kinds of the page being recorded
-  LONG pageColour;       // 0 undecided, 1 monochrome, 2 colour, 3 set by escape
-  PageColorSet* colourSet;
+  LONG flags;  // JobStateFlags
+  // The page-store state: 0 no store, 0x8000 store open, 0x8001 | record
+  // kinds (within 0x3E) while a page is being recorded.
+  LONG pageStore;
+  LONG pageColour;  // 0 undecided, 1 monochrome, 2 colour, 3 set by escape
+  PageColorSet colourSet;
   JobPageCounters counters;
   DWORD headerDrawing;
   DWORD annotationDrawing;

@@ -44,6 +44,21 @@ int JobFlushBand(RmPdev* pdev, const void* bitmapHeader);
 int JobWriteOutput(RmPdev* pdev, DWORD length, const void* bytes);
 int JobWriteOutputString(RmPdev* pdev, const char* text);
 
+// ------------------------------------------------------- output state
+// The output state of the job printed on the calling thread. The output
+// error state: 1 while a print-to-file name is chosen or after it was, -1
+// when the choice failed or was cancelled or the page output set it; -1
+// stops the job's later output writes.
+void OutSetError(LONG value);
+LONG OutGetError();
+// Copies the chosen print-to-file name (up to 259 characters) with its
+// terminator into `buffer` (MAX_PATH characters); 0, -1 for a null buffer.
+int OutGetFileName(WCHAR* buffer);
+// Set by the page output after the preview program ran: 1 when the user
+// closed it without printing.
+void OutSetPreviewCancelled(LONG value);
+LONG OutGetPreviewCancelled();
+
 // --------------------------------------------------- states and annotations
 int JobIsBackFace(const RmPdev* pdev);
 int JobIsHeaderDrawing(const RmPdev* pdev);

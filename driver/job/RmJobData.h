@@ -3,10 +3,13 @@
 // block handed to the page libraries, the colour-to-monochrome library bound
 // for page-file mode, the two temporary output names, and the band
 // rasteriser's brushes, capture area, point buffers and brush area. The job
-// data store adds its own fields after them.
+// data store adds its own fields after them: the job's output channel, the
+// optional output file of output-to-folder mode and the page store.
 #pragma once
 
+#include "driver/common/JobRecords.h"
 #include "driver/common/RenderRecords.h"
+#include "driver/job/TmpFile.h"
 #include "platform/win/win_types.h"
 #include "tiffops/common/PageOutputParams.h"
 
@@ -49,6 +52,56 @@ struct CmdUserPatternEntry {
 };
 static_assert(sizeof(CmdUserPatternEntry) == 132);
 
+// Output states of the job's channel.
+enum JobOutputState : WORD {
+  kJobOutputClosed = 0,
+  kJobOutputPrinter = 1,
+  kJobOutputPageRecording = 2,  // a page is being recorded in the store
+  kJobOutputPrinterAndFile = 4,
+};
+inline constexpr DWORD kJobOutputBufferBytes = 2048;
+
+// A stored page as the job controller keeps it: its logical page geometry,
+// its layout word, and its colours and colour state at the page end. Kept in
+// memory only.
+struct JobStorePageRecord {
+  JobPaperGeometry geometry;
+  INT layout;
+  PageColorSet colours;
+  LONG colourState;  // 0 not judged, 1 monochrome, 2 colour, 3 from the escapes
+};
+
+// Where a stored page lies in the store file.
+struct JobStoreIndexEntry {
+  DWORD start;
+  DWORD end;
+  LONG firstRecord;  // -1 when the page has no record
+};
+static_assert(sizeof(JobStoreIndexEntry) == 12);
+
+// The header of a record in the store file (native byte order), followed by
+// `length` payload bytes. Raw data may stand between two records.
+struct JobStoreRecordHeader {
+  WORD kind;
+  WORD length;
+  DWORD distance;  // from this header to the next one; 0 for the page's last record
+};
+static_assert(sizeof(JobStoreRecordHeader) == 8);
+
+enum JobStoreCursorMode : SHORT { kJobStoreIdle = 0, kJobStoreReading = 1, kJobStoreWriting = 2 };
+
+// The position of the record writer or reader in the store file.
+struct JobStoreCursor {
+  SHORT mode;  // JobStoreCursorMode
+  // Writing: the offsets of the page's first and last record (-1 none).
+  LONG firstRecord;
+  LONG lastRecord;
+  // Reading: the next byte, the next record header and the page's end.
+  DWORD readOffset;
+  DWORD nextRecord;
+  DWORD pageEnd;
+};
+
 struct RmJobData {
   PageOutputParams page;
   HMODULE galtie;  // bound at DrvStartDoc in page-file mode
@@ -80,4 +133,20 @@ struct RmJobData {
   // The user patterns this job loaded (page.userPatternCount entries): the
   // job's own, so another document cannot replace them under it.
   CmdUserPatternEntry* userPatterns;
+
+  // ------------------------------------------------- the job data store
+  WORD outputState;      // JobOutputState
+  HANDLE outputPrinter;  // the channel's spooler handle; null when closed
+  BOOL ownDocument;      // the handle is a raw document the channel started itself
+  WORD firstStoredPage;  // physical page index of the store's first page
+  WORD storedPageCount;
+  VarArray pageRecords;  // JobStorePageRecord, one per stored page
+  DWORD bufferFill;
+  BYTE buffer[kJobOutputBufferBytes];
+  TmpFile storeFile;
+  const ResModule* owner;  // the resource file: texts of messages
+  HANDLE outputFile;       // of output-to-folder mode; INVALID_HANDLE_VALUE when none
+  BOOL outputFileFailed;   // a write to the output file failed
+  VarArray index;          // JobStoreIndexEntry, one per stored page
+  JobStoreCursor cursor;
 };

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,10 +26,20 @@ struct Module {
   std::string path;
   std::string bytes;
   int users = 0;
+  const platform::BuiltinExport* exports = nullptr;  // a built-in module's table
+  std::size_t export_count = 0;
+};
+
+struct Builtin {
+  const platform::BuiltinExport* exports = nullptr;
+  std::size_t count = 0;
+  bool missing = false;
 };
 
 struct Registry {
   std::mutex mutex;
+  std::map<std::string, Builtin> builtins;  // by lower-case name with ".dll"
+
   std::map<std::pair<std::string, bool>, std::unique_ptr<Module>> by_path;  // (path, data)
 };
 
@@ -106,11 +117,53 @@ std::string find_module(const std::string& name, const void* caller) {
   return "";
 }
 
+// The registry key of a built-in module's name ("compstui" and
+// "compstui.dll" alike); "" for a name with a folder.
+std::string builtin_key(const std::string& name) {
+  if (name.find_first_of("/\\") != std::string::npos) return "";
+  std::string key = lower(name);
+  if (key.size() < 4 || key.compare(key.size() - 4, 4, ".dll") != 0) key += ".dll";
+  return key;
+}
+
+// A load of a built-in module: true when `name` is one (the handle, or null
+// with the error, in *out).
+bool load_builtin(const std::string& name, DWORD flags, HMODULE* out) {
+  const std::string key = builtin_key(name);
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  auto it = r.builtins.find(key);
+  if (key.empty() || it == r.builtins.end()) return false;
+  *out = nullptr;
+  if (it->second.missing ||
+      (flags & (DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATAFILE |
+                LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE)) != 0) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return true;
+  }
+  // It stands in the platform library's own folder.
+  static const int anchor = 0;
+  const std::string path = folder_of(path_of_address(&anchor)) + "/" + key;
+  auto& slot = r.by_path[{path, false}];
+  if (!slot) {
+    slot = std::make_unique<Module>();
+    slot->path = path;
+    slot->pinned = true;
+    slot->exports = it->second.exports;
+    slot->export_count = it->second.count;
+  }
+  ++slot->users;
+  *out = reinterpret_cast<HMODULE>(slot.get());
+  return true;
+}
+
 HMODULE load(LPCWSTR name, DWORD flags, const void* caller) {
   if (name == nullptr || name[0] == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  HMODULE builtin = nullptr;
+  if (load_builtin(platform::utf16_to_utf8(platform::view(name)), flags, &builtin)) return builtin;
   std::string path = find_module(platform::utf16_to_utf8(platform::view(name)), caller);
   if (path.empty()) {
     SetLastError(ERROR_MOD_NOT_FOUND);
@@ -168,6 +221,10 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   if (m == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
+  }
+  if (m->exports != nullptr && reinterpret_cast<UINT_PTR>(name) >= 0x10000) {
+    for (std::size_t i = 0; i < m->export_count; ++i)
+      if (std::strcmp(m->exports[i].name, name) == 0) return m->exports[i].proc;
   }
   // Ordinals (values below 65536) are not exported by these modules.
   if (m->dl == nullptr || reinterpret_cast<UINT_PTR>(name) < 0x10000) {
@@ -287,6 +344,22 @@ bool split_module_name(const std::string& name, std::string* folder, std::string
 }
 
 std::string folder_of_address(const void* address) { return folder_of(path_of_address(address)); }
+
+void register_builtin_module(const char* name, const BuiltinExport* exports, std::size_t count) {
+  const std::string key = builtin_key(name == nullptr ? "" : name);
+  if (key.empty()) return;
+  std::lock_guard<std::mutex> lock(registry().mutex);
+  Builtin& b = registry().builtins[key];
+  b.exports = exports;
+  b.count = count;
+}
+
+void set_builtin_module_missing(const char* name, bool missing) {
+  const std::string key = builtin_key(name == nullptr ? "" : name);
+  std::lock_guard<std::mutex> lock(registry().mutex);
+  auto it = registry().builtins.find(key);
+  if (it != registry().builtins.end()) it->second.missing = missing;
+}
 
 bool module_data(HMODULE module, const BYTE** data, std::size_t* size) {
   std::lock_guard<std::mutex> lock(registry().mutex);

@@ -51,4 +51,17 @@ std::string folder_of_address(const void* address);
 // The bytes of a module loaded as data; false for other modules.
 bool module_data(HMODULE module, const BYTE** data, std::size_t* size);
 
+// A library the platform itself provides under a system name (such as
+// "compstui.dll"): a load of that name, without a folder, finds it without a
+// file, and GetProcAddress finds its exports in the table given here (which
+// must outlive the process's use of it). It is never unloaded.
+struct BuiltinExport {
+  const char* name;
+  FARPROC proc;
+};
+void register_builtin_module(const char* name, const BuiltinExport* exports, std::size_t count);
+// For tests: a built-in module made missing answers its loads with
+// ERROR_MOD_NOT_FOUND, as a system without that library would.
+void set_builtin_module_missing(const char* name, bool missing);
+
 }  // namespace platform

@@ -19,7 +19,7 @@ bool split_line(std::string_view line, std::string_view single_chars, std::vecto
       for (++i; i < line.size() && line[i] != '"'; ++i) {
         if (line[i] == '\\' && i + 1 < line.size()) {
           ++i;
-          t.text += line[i] == 'n' ? '\n' : line[i];
+          t.text += line[i] == 'n' ? '\n' : line[i] == 't' ? '\t' : line[i];
         } else {
           t.text += line[i];
         }

@@ -1,5 +1,5 @@
 // Splits a line of a small text format (scripts, resource sources) into
-// words and quoted texts. A quoted text may hold \" \\ and \n; a character
+// words and quoted texts. A quoted text may hold \" \\ \n and \t; a character
 // of `single_chars` is a token of its own; "#" at the start of a token starts
 // a comment unless a digit follows it ("#3" stays a word).
 #pragma once

@@ -7,6 +7,7 @@
 #include "platform/text/wide_string.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/message_loop.h"
 
 namespace platform {
 namespace {
@@ -149,12 +150,127 @@ AgentStep parse_step(const std::vector<Token>& t) {
   throw ScriptError("unknown step \"" + verb + "\"");
 }
 
+// "file", "color" or "folder" with its choice, or "cancel".
+ChooserAnswer parse_choice(const std::vector<Token>& t) {
+  const std::string& verb = t[0].text;
+  const ChooserKind kind = verb == "file"    ? ChooserKind::kOpenFile
+                           : verb == "color" ? ChooserKind::kColor
+                                             : ChooserKind::kFolder;
+  need(t, 2, kind == ChooserKind::kOpenFile ? 3 : 2);
+  if (!t[1].quoted && t[1].text == "cancel") {
+    need(t, 2, 2);
+    return ChooserAnswer::cancel(kind);
+  }
+  if (kind == ChooserKind::kColor) {
+    const int color = number(t[1], "colour");
+    if (color < 0 || color > 0xFFFFFF) throw ScriptError("colour 0 to 0xFFFFFF expected");
+    return ChooserAnswer::color_of(static_cast<COLORREF>(color));
+  }
+  if (!t[1].quoted || t[1].text.empty()) throw ScriptError("a path in quotes expected");
+  if (kind == ChooserKind::kFolder) return ChooserAnswer::folder(wide(t[1]));
+  AgentStep index;
+  if (t.size() == 3) {
+    line_arg(t[2], &index);
+    if (index.number <= 0) throw ScriptError("a filter as #N from 1 expected");
+  }
+  return ChooserAnswer::file(wide(t[1]), t.size() == 3 ? static_cast<DWORD>(index.number) : 0);
+}
+
+// A key as NAME, a letter or digit, with CTRL+, SHIFT+ and ALT+ before it.
+WindowStep parse_key_press(const Token& t) {
+  if (t.quoted) throw ScriptError("a key expected");
+  unsigned modifiers = 0;
+  std::string rest = t.text;
+  for (;;) {
+    const std::size_t plus = rest.find('+');
+    if (plus == std::string::npos || plus + 1 == rest.size()) break;
+    const std::string name = rest.substr(0, plus);
+    if (name == "CTRL") {
+      modifiers |= kKeyCtrl;
+    } else if (name == "SHIFT") {
+      modifiers |= kKeyShift;
+    } else if (name == "ALT") {
+      modifiers |= kKeyAlt;
+    } else {
+      throw ScriptError("unknown modifier \"" + name + "\"");
+    }
+    rest = rest.substr(plus + 1);
+  }
+  if (rest.size() == 1 &&
+      ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= '0' && rest[0] <= '9')))
+    return WindowStep::key_press(static_cast<UINT>(rest[0]), modifiers);
+  for (const Name& n : kKeys)
+    if (rest == n.name) return WindowStep::key_press(static_cast<UINT>(n.value), modifiers);
+  throw ScriptError("unknown key \"" + rest + "\"");
+}
+
+WindowStep parse_window_step(const std::vector<Token>& t) {
+  const std::string& verb = t[0].text;
+  if (verb == "command" || verb == "button") {
+    need(t, 2, 2);
+    const int id = number(t[1], verb == "command" ? "command id" : "button id");
+    return verb == "command" ? WindowStep::command(id) : WindowStep::button(id);
+  }
+  if (verb == "key") {
+    need(t, 2, 2);
+    return parse_key_press(t[1]);
+  }
+  if (verb == "type") {
+    need(t, 3, 3);
+    if (!t[2].quoted) throw ScriptError("text in quotes expected");
+    return WindowStep::type(number(t[1], "control id"), wide(t[2]));
+  }
+  if (verb == "choose") {
+    need(t, 3, 3);
+    AgentStep line;
+    line_arg(t[2], &line);
+    const int id = number(t[1], "control id");
+    return line.number >= 0 ? WindowStep::choose(id, line.number)
+                            : WindowStep::choose(id, line.text);
+  }
+  if (verb == "focus") {
+    need(t, 2, 2);
+    return WindowStep::focus(number(t[1], "control id"));
+  }
+  if (verb == "scroll") {
+    // scroll ID VERT|HORZ CODE [POSITION]
+    need(t, 4, 5);
+    if (t[2].quoted || (t[2].text != "VERT" && t[2].text != "HORZ"))
+      throw ScriptError("VERT or HORZ expected");
+    const int code = named(t[3], kScrollCodes, std::size(kScrollCodes), "scroll code");
+    if ((code == SB_THUMBTRACK) != (t.size() == 5))
+      throw ScriptError(code == SB_THUMBTRACK ? "THUMB needs a position"
+                                              : "only THUMB takes a position");
+    return WindowStep::scroll(number(t[1], "control id"), t[2].text == "VERT",
+                              static_cast<WORD>(code),
+                              t.size() == 5 ? number(t[4], "position") : 0);
+  }
+  if (verb == "drop") {
+    need(t, 3, 1 + 64);
+    std::vector<std::u16string> files;
+    for (std::size_t i = 2; i < t.size(); ++i) {
+      if (!t[i].quoted) throw ScriptError("file names in quotes expected");
+      files.push_back(wide(t[i]));
+    }
+    return WindowStep::drop(number(t[1], "control id"), std::move(files));
+  }
+  if (verb == "close") {
+    need(t, 1, 1);
+    return WindowStep::close();
+  }
+  throw ScriptError("unknown window step \"" + verb + "\"");
+}
+
 }  // namespace
 
 bool parse_agent_script(std::string_view text, std::vector<DialogScript>* dialogs,
-                        std::vector<int>* answers, std::string* error) {
+                        std::vector<int>* answers, std::string* error,
+                        std::vector<ChooserAnswer>* choices, std::vector<WindowScript>* windows) {
   std::vector<DialogScript> out_dialogs;
+  std::vector<WindowScript> out_windows;
+  WindowScript* open_window = nullptr;
   std::vector<int> out_answers;
+  std::vector<ChooserAnswer> out_choices;
   int number_of_line = 0;
   try {
     DialogScript* open = nullptr;
@@ -169,10 +285,28 @@ bool parse_agent_script(std::string_view text, std::vector<DialogScript>* dialog
       if (t.empty()) continue;
       if (t[0].quoted) throw ScriptError("a command expected");
       const std::string& verb = t[0].text;
-      if (open == nullptr) {
-        if (verb == "answer") {
+      if (open_window != nullptr) {
+        if (verb == "end") {
+          need(t, 1, 1);
+          open_window = nullptr;
+        } else {
+          open_window->steps.push_back(parse_window_step(t));
+        }
+      } else if (open == nullptr) {
+        if (verb == "window") {
+          need(t, 1, 2);
+          WindowScript w;
+          if (t.size() == 2) {
+            if (!t[1].quoted) throw ScriptError("window caption in quotes expected");
+            w.caption = wide(t[1]);
+          }
+          out_windows.push_back(std::move(w));
+          open_window = &out_windows.back();
+        } else if (verb == "answer") {
           need(t, 2, 2);
           out_answers.push_back(named(t[1], kAnswers, std::size(kAnswers), "answer"));
+        } else if (choices != nullptr && (verb == "file" || verb == "color" || verb == "folder")) {
+          out_choices.push_back(parse_choice(t));
         } else if (verb == "dialog") {
           need(t, 2, 2);
           DialogScript d;
@@ -185,7 +319,7 @@ bool parse_agent_script(std::string_view text, std::vector<DialogScript>* dialog
           out_dialogs.push_back(std::move(d));
           open = &out_dialogs.back();
         } else {
-          throw ScriptError("\"answer\" or \"dialog\" expected");
+          throw ScriptError("\"answer\", \"dialog\" or \"window\" expected");
         }
       } else if (verb == "end") {
         need(t, 1, 1);
@@ -194,7 +328,7 @@ bool parse_agent_script(std::string_view text, std::vector<DialogScript>* dialog
         open->steps.push_back(parse_step(t));
       }
     }
-    if (open != nullptr) {
+    if (open != nullptr || open_window != nullptr) {
       number_of_line = 0;
       throw ScriptError("\"end\" missing at the end of the script");
     }
@@ -204,8 +338,14 @@ bool parse_agent_script(std::string_view text, std::vector<DialogScript>* dialog
                                   : e.what();
     return false;
   }
+  if (!out_windows.empty() && windows == nullptr) {
+    if (error != nullptr) *error = "window scripts are not taken here";
+    return false;
+  }
+  if (windows != nullptr) *windows = std::move(out_windows);
   if (dialogs != nullptr) *dialogs = std::move(out_dialogs);
   if (answers != nullptr) *answers = std::move(out_answers);
+  if (choices != nullptr) *choices = std::move(out_choices);
   return true;
 }
 

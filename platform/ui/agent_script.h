@@ -1,6 +1,10 @@
 // The text form of user-agent scripts, one command a line, "#" to the end of
 // a line is a comment, texts in double quotes (UTF-8; \" \\ and \n escaped):
 //   answer IDYES                  next message box answer (a name or a number)
+//   file "C:\\forms\\logo.bmp"      next file dialog's choice (optionally #N: the
+//   file cancel                   filter chosen), or its Cancel
+//   color 0x0000FF | color cancel next colour dialog's COLORREF, or its Cancel
+//   folder "C:\\out" | folder cancel  next folder browser's choice, or its Cancel
 //   dialog 130                    steps for the next dialog with template 130,
 //   dialog "Zoom setting"         or with that caption, up to "end":
 //     set 1000 "150"              set a control's text
@@ -15,18 +19,35 @@
 //     scroll 1030 LINEDOWN | scroll 1030 THUMB 5
 //     enter | escape | tab | backtab
 //   end
+//   window                        steps for the program's window, or
+//   window "Output preview"       for the one with that caption, up to "end":
+//     command 57607               a menu command
+//     key CTRL+P | key HOME       a key, with CTRL+, SHIFT+, ALT+
+//     button 32823                a toolbar button
+//     type 32826 "150%"           type into a control (by id, anywhere in it)
+//     choose 32826 #1 | focus 0   a list or combo line; the focus (0: the window)
+//     scroll 0 VERT LINEDOWN | scroll 0 HORZ THUMB 40
+//     drop 0 "a.tif" "b.tif"      files dropped on a control (0: the window)
+//     close
+//   end
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/chooser_agent.h"
 #include "platform/ui/user_agent.h"
+#include "platform/ui/window_agent.h"
 
 namespace platform {
 
 // False with "line N: message" in `error` for a malformed script.
+// `choices` receives the chooser answers (they are refused when it is null);
+// window blocks need `windows` (without it they are an error).
 bool parse_agent_script(std::string_view text, std::vector<DialogScript>* dialogs,
-                        std::vector<int>* answers, std::string* error);
+                        std::vector<int>* answers, std::string* error,
+                        std::vector<ChooserAnswer>* choices = nullptr,
+                        std::vector<WindowScript>* windows = nullptr);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include "platform/ui/control_messages.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/message_loop.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST(AgentScript, MalformedLinesAreReportedWithTheirLine) {
     const char* error;
   };
   const Case cases[] = {
-      {"click 5\n", "line 1: \"answer\" or \"dialog\" expected"},
+      {"click 5\n", "line 1: \"answer\", \"dialog\" or \"window\" expected"},
       {"answer MAYBE\n", "line 1: unknown answer \"MAYBE\""},
       {"dialog 130\n  click\nend\n", "line 2: \"click\" needs more arguments"},
       {"dialog 130\n\n  click 5 6\nend\n", "line 3: too many arguments to \"click\""},
@@ -117,6 +118,109 @@ TEST(AgentScript, MalformedLinesAreReportedWithTheirLine) {
     EXPECT_EQ(dialogs.size(), 1u);  // nothing taken
     EXPECT_EQ(answers.size(), 1u);
   }
+}
+
+TEST(AgentScript, ReadsProgramWindowSteps) {
+  const char* text = R"(window "Output preview"
+  command 57607
+  key CTRL+P
+  key SHIFT+ALT+F1
+  key HOME
+  key 7
+  button 32823
+  type 32826 "150%"
+  choose 32826 #4
+  choose 32826 "50%"
+  focus 0
+  scroll 59648 VERT PAGEDOWN
+  scroll 0 HORZ THUMB 40
+  drop 59648 "/tmp/a.tif" "/tmp/b.tif"
+  close
+end
+window
+end
+dialog 130
+end
+)";
+  std::vector<platform::DialogScript> dialogs;
+  std::vector<int> answers;
+  std::vector<platform::WindowScript> windows;
+  std::string error;
+  ASSERT_TRUE(platform::parse_agent_script(text, &dialogs, &answers, &error, nullptr, &windows))
+      << error;
+  EXPECT_EQ(dialogs.size(), 1u);
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(windows[0].caption, u"Output preview");
+  EXPECT_EQ(windows[1].caption, u"");
+  using K = platform::WindowStepKind;
+  struct Want {
+    K kind;
+    int control;
+    UINT key;
+    unsigned modifiers;
+    std::u16string text;
+    int number;
+    WORD code;
+    bool vertical;
+  };
+  const unsigned ctrl = platform::kKeyCtrl, shift = platform::kKeyShift, alt = platform::kKeyAlt;
+  const Want want[] = {
+      {K::kCommand, 57607, 0, 0, u"", -1, 0, true},
+      {K::kKey, 0, 'P', ctrl, u"", -1, 0, true},
+      {K::kKey, 0, VK_F1, shift | alt, u"", -1, 0, true},
+      {K::kKey, 0, VK_HOME, 0, u"", -1, 0, true},
+      {K::kKey, 0, '7', 0, u"", -1, 0, true},
+      {K::kButton, 32823, 0, 0, u"", -1, 0, true},
+      {K::kType, 32826, 0, 0, u"150%", -1, 0, true},
+      {K::kChoose, 32826, 0, 0, u"", 4, 0, true},
+      {K::kChoose, 32826, 0, 0, u"50%", -1, 0, true},
+      {K::kFocus, 0, 0, 0, u"", -1, 0, true},
+      {K::kScroll, 59648, 0, 0, u"", 0, SB_PAGEDOWN, true},
+      {K::kScroll, 0, 0, 0, u"", 40, SB_THUMBTRACK, false},
+      {K::kDrop, 59648, 0, 0, u"", -1, 0, true},
+      {K::kClose, 0, 0, 0, u"", -1, 0, true},
+  };
+  ASSERT_EQ(windows[0].steps.size(), std::size(want));
+  for (std::size_t i = 0; i < std::size(want); ++i) {
+    SCOPED_TRACE(i);
+    const platform::WindowStep& s = windows[0].steps[i];
+    EXPECT_EQ(s.kind, want[i].kind);
+    EXPECT_EQ(s.control, want[i].control);
+    EXPECT_EQ(s.key, want[i].key);
+    EXPECT_EQ(s.modifiers, want[i].modifiers);
+    EXPECT_EQ(s.text, want[i].text);
+    EXPECT_EQ(s.number, want[i].number);
+    EXPECT_EQ(s.code, want[i].code);
+    EXPECT_EQ(s.vertical, want[i].vertical);
+  }
+  EXPECT_EQ(windows[0].steps[12].files,
+            (std::vector<std::u16string>{u"/tmp/a.tif", u"/tmp/b.tif"}));
+
+  const struct {
+    const char* text;
+    const char* error;
+  } bad[] = {
+      {"window\n  key CTRL+\nend\n", "line 2: unknown key \"CTRL+\""},
+      {"window\n  key META+P\nend\n", "line 2: unknown modifier \"META\""},
+      {"window\n  key PP\nend\n", "line 2: unknown key \"PP\""},
+      {"window\n  scroll 0 UP LINEDOWN\nend\n", "line 2: VERT or HORZ expected"},
+      {"window\n  scroll 0 VERT THUMB\nend\n", "line 2: THUMB needs a position"},
+      {"window\n  drop 0 bare\nend\n", "line 2: file names in quotes expected"},
+      {"window\n  drop 0\nend\n", "line 2: \"drop\" needs more arguments"},
+      {"window\n  click 5\nend\n", "line 2: unknown window step \"click\""},
+      {"window Output\nend\n", "line 1: window caption in quotes expected"},
+      {"window\n  close\n", "\"end\" missing at the end of the script"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.text);
+    std::vector<platform::WindowScript> none(1);
+    EXPECT_FALSE(platform::parse_agent_script(c.text, &dialogs, &answers, &error, nullptr, &none));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(none.size(), 1u);  // nothing taken
+  }
+  // A reader that takes no window scripts refuses them.
+  EXPECT_FALSE(platform::parse_agent_script("window\nend\n", &dialogs, &answers, &error));
+  EXPECT_EQ(error, "window scripts are not taken here");
 }
 
 TEST(AgentScript, ProgramsTakeTheScriptOption) {

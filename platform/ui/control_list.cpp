@@ -7,6 +7,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/edit_buffer.h"
 #include "platform/ui/list_lines.h"
+#include "platform/ui/tab_control.h"
 #include "platform/ui/window_table.h"
 
 namespace platform::detail {
@@ -447,6 +448,7 @@ LRESULT combo_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 bool user_choose_line(HWND control, int index) {
+  if (is_tab_control(control)) return user_choose_tab(control, index);
   ListState* s = list_state(control);
   if (s == nullptr || !IsWindowVisible(control) || !enabled(control) || !s->lines.valid(index))
     return false;
@@ -486,6 +488,12 @@ bool user_double_click_line(HWND control, int index) {
 }
 
 int find_line(HWND control, const std::u16string& text) {
+  if (is_tab_control(control)) {
+    const std::vector<std::u16string> tabs = tab_texts(control);
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+      if (platform::equal_no_case(tabs[i], text)) return static_cast<int>(i);
+    return -1;
+  }
   ListState* s = list_state(control);
   if (s == nullptr) return -1;
   LRESULT found = s->lines.find(-1, text, true);
@@ -501,6 +509,7 @@ bool combo_type_char(HWND control, WCHAR c) {
 }
 
 std::vector<std::u16string> control_lines(HWND control) {
+  if (is_tab_control(control)) return tab_texts(control);
   std::vector<std::u16string> out;
   if (ListState* s = list_state(control))
     for (std::size_t i = 0; i < s->lines.count(); ++i)
@@ -509,6 +518,7 @@ std::vector<std::u16string> control_lines(HWND control) {
 }
 
 int list_current(HWND control) {
+  if (is_tab_control(control)) return tab_current(control);
   ListState* s = list_state(control);
   return s == nullptr ? -1 : static_cast<int>(s->lines.current());
 }

@@ -282,7 +282,8 @@ inline constexpr WORD TB_BOTTOM = 7;
 inline constexpr WORD TB_ENDTRACK = 8;
 
 // Scroll-bar controls (SB_CTL) through the scroll-bar calls; the window
-// scroll bars (SB_HORZ, SB_VERT) belong to program windows and answer 0 here.
+// scroll bars (SB_HORZ, SB_VERT) are those of program windows
+// (program_window.h).
 int SetScrollPos(HWND window, int bar, int position, BOOL redraw);
 int GetScrollPos(HWND window, int bar);
 BOOL SetScrollRange(HWND window, int bar, int min, int max, BOOL redraw);

@@ -64,27 +64,6 @@ int default_button_id(HWND dialog) {
   return IDOK;
 }
 
-bool load_template(HINSTANCE instance, LPCWSTR name, platform::DialogTemplate* dialog, int* id) {
-  if (!IS_INTRESOURCE(name)) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return false;
-  }
-  *id = static_cast<int>(reinterpret_cast<ULONG_PTR>(name));
-  const std::uint8_t* bytes = nullptr;
-  std::size_t size = 0;
-  if (!platform::module_resource(instance, kResTypeDialog, static_cast<std::uint32_t>(*id), &bytes,
-                                 &size)) {
-    if (GetLastError() != ERROR_RESOURCE_DATA_NOT_FOUND)
-      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return false;
-  }
-  if (!platform::parse_dialog_template(bytes, size, dialog)) {
-    SetLastError(ERROR_INVALID_DATA);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 namespace platform::detail {
@@ -132,7 +111,7 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
 INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) {
   platform::DialogTemplate dialog;
   int id = 0;
-  if (!load_template(instance, name, &dialog, &id)) return -1;
+  if (!platform::load_dialog_template(instance, name, &dialog, &id)) return -1;
   if (owner != nullptr && !IsWindow(owner)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return -1;
@@ -145,7 +124,7 @@ INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC pr
 HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) {
   platform::DialogTemplate dialog;
   int id = 0;
-  if (!load_template(instance, name, &dialog, &id)) return nullptr;
+  if (!platform::load_dialog_template(instance, name, &dialog, &id)) return nullptr;
   return platform::create_dialog(instance, dialog, owner, proc, param, id, false);
 }
 
@@ -302,6 +281,26 @@ BOOL MapDialogRect(HWND dialog, RECT* rect) {
 LONG GetDialogBaseUnits() { return MAKELONG(kBaseX, kBaseY); }
 
 namespace platform {
+
+bool load_dialog_template(HINSTANCE instance, LPCWSTR name, DialogTemplate* dialog, int* id) {
+  if (!IS_INTRESOURCE(name)) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return false;
+  }
+  *id = static_cast<int>(reinterpret_cast<ULONG_PTR>(name));
+  const std::uint8_t* bytes = nullptr;
+  std::size_t size = 0;
+  if (!module_resource(instance, kResTypeDialog, static_cast<std::uint32_t>(*id), &bytes, &size)) {
+    if (GetLastError() != ERROR_RESOURCE_DATA_NOT_FOUND)
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return false;
+  }
+  if (!parse_dialog_template(bytes, size, dialog)) {
+    SetLastError(ERROR_INVALID_DATA);
+    return false;
+  }
+  return true;
+}
 
 HWND create_dialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC proc,
                    LPARAM param, int template_id, bool modal) {

@@ -34,6 +34,10 @@ LONG GetDialogBaseUnits();
 
 namespace platform {
 
+// Loads template `name` (a MAKEINTRESOURCE id) of a resource module and gives
+// its id; false with ERROR_RESOURCE_NAME_NOT_FOUND (or the module's error)
+// when it is missing, ERROR_INVALID_DATA when it is malformed.
+bool load_dialog_template(HINSTANCE instance, LPCWSTR name, DialogTemplate* dialog, int* id);
 // Makes a dialog from a template (what CreateDialogParamW does after loading
 // it); null when a control cannot be made. `template_id` is kept for the user
 // agent's scripts.

@@ -2,75 +2,26 @@
 
 #include <cstring>
 
+#include "platform/ui/template_bytes.h"
+
 namespace platform {
 namespace {
 
-class Reader {
- public:
-  Reader(const std::uint8_t* bytes, std::size_t size) : p_(bytes), size_(size) {}
+using detail::put16;
+using detail::put32;
+using detail::put_text;
 
-  bool take(std::size_t n, const std::uint8_t** at) {
-    if (p_ == nullptr || n > size_ - pos_) return false;
-    *at = p_ + pos_;
-    pos_ += n;
-    return true;
-  }
-  bool u16(std::uint16_t* v) {
-    const std::uint8_t* a;
-    if (!take(2, &a)) return false;
-    *v = static_cast<std::uint16_t>(a[0] | a[1] << 8);
-    return true;
-  }
-  bool u32(std::uint32_t* v) {
-    const std::uint8_t* a;
-    if (!take(4, &a)) return false;
-    *v = static_cast<std::uint32_t>(a[0]) | static_cast<std::uint32_t>(a[1]) << 8 |
-         static_cast<std::uint32_t>(a[2]) << 16 | static_cast<std::uint32_t>(a[3]) << 24;
-    return true;
-  }
-  bool i16(short* v) {
-    std::uint16_t u;
-    if (!u16(&u)) return false;
-    *v = static_cast<short>(u);
-    return true;
-  }
-  bool text(std::u16string* s) {
-    std::uint16_t n;
-    const std::uint8_t* a;
-    if (!u16(&n) || n > kDialogMaxText || !take(std::size_t{n} * 2, &a)) return false;
-    s->resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-      (*s)[i] = static_cast<char16_t>(a[2 * i] | a[2 * i + 1] << 8);
-    return true;
-  }
+// The template reader with the dialog's rectangles and text limit.
+class Reader : public detail::TemplateReader {
+ public:
+  using TemplateReader::TemplateReader;
+  bool text(std::u16string* s) { return TemplateReader::text(s, kDialogMaxText); }
   bool rect(short* x, short* y, short* cx, short* cy) {
     return i16(x) && i16(y) && i16(cx) && i16(cy) && *cx >= 0 && *cy >= 0;
   }
-  bool at_end() const { return pos_ == size_; }
-
- private:
-  const std::uint8_t* p_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
 };
 
-void put16(std::vector<std::uint8_t>* b, std::uint32_t v) {
-  b->push_back(static_cast<std::uint8_t>(v));
-  b->push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(std::vector<std::uint8_t>* b, std::uint32_t v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
-}
-void put_text(std::vector<std::uint8_t>* b, const std::u16string& s) {
-  put16(b, static_cast<std::uint32_t>(s.size()));
-  for (char16_t c : s) put16(b, c);
-}
-
-bool fail(std::string* error, const char* why) {
-  if (error != nullptr) *error = why;
-  return false;
-}
+bool fail(std::string* error, const char* why) { return detail::template_fail(error, why); }
 
 }  // namespace
 

@@ -7,9 +7,11 @@
 
 #include "platform/text/wide_string.h"
 #include "platform/ui/agent_script.h"
+#include "platform/ui/chooser_agent.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_agent.h"
 #include "platform/ui/window_table.h"
 
 namespace platform {
@@ -42,6 +44,19 @@ std::vector<ShownControl> snapshot(HWND dialog) {
   return out;
 }
 
+// The control a step names: one of the dialog's own, else one of a shown
+// child dialog in it (the current page of a property sheet).
+HWND step_control(HWND dialog, int id) {
+  for (HWND c : detail::children_of(dialog))
+    if (detail::id_of(c) == id) return c;
+  for (HWND c : detail::children_of(dialog)) {
+    if (detail::dialog_words(c) == nullptr || !detail::shown(c)) continue;
+    for (HWND inner : detail::children_of(c))
+      if (detail::id_of(inner) == id) return inner;
+  }
+  return nullptr;
+}
+
 // Runs one step; an error text when it cannot be done.
 std::string run_step(HWND dialog, const AgentStep& step) {
   HWND control = nullptr;
@@ -50,7 +65,7 @@ std::string run_step(HWND dialog, const AgentStep& step) {
                              step.kind != StepKind::kCall &&
                              !(step.kind == StepKind::kKey && step.control == 0);
   if (needs_control) {
-    control = GetDlgItem(dialog, step.control);
+    control = step_control(dialog, step.control);
     if (control == nullptr) return "no control " + std::to_string(step.control);
   }
   const std::string refused = "control " + std::to_string(step.control) + " cannot take the step";
@@ -224,9 +239,13 @@ void UserAgent::script_dialog(DialogScript script) {
 bool UserAgent::load_script(std::string_view text, std::string* error) {
   std::vector<DialogScript> dialogs;
   std::vector<int> answers;
-  if (!parse_agent_script(text, &dialogs, &answers, error)) return false;
+  std::vector<ChooserAnswer> choices;
+  std::vector<WindowScript> windows;
+  if (!parse_agent_script(text, &dialogs, &answers, error, &choices, &windows)) return false;
   script_answers(answers);
+  for (ChooserAnswer& c : choices) ChooserAgent::instance().script(std::move(c));
   for (DialogScript& d : dialogs) script_dialog(std::move(d));
+  for (WindowScript& w : windows) WindowAgent::instance().script_window(std::move(w));
   return true;
 }
 
@@ -247,6 +266,8 @@ bool UserAgent::load_script_file(const std::string& path, std::string* error) {
 }
 
 void UserAgent::reset() {
+  ChooserAgent::instance().reset();
+  WindowAgent::instance().reset();
   std::lock_guard<std::mutex> lock(mutex_);
   script_.clear();
   dialogs_.clear();
@@ -266,6 +287,7 @@ std::vector<ShownDialog> UserAgent::shown_dialogs() const {
 }
 
 void UserAgent::set_echo(bool echo) {
+  WindowAgent::instance().set_echo(echo);
   std::lock_guard<std::mutex> lock(mutex_);
   echo_ = echo;
 }

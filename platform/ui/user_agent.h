@@ -115,7 +115,8 @@ class UserAgent {
   // and nothing taken.
   bool load_script(std::string_view text, std::string* error);
   bool load_script_file(const std::string& path, std::string* error);
-  // Forgets the scripts, the records and the active window.
+  // Forgets the scripts, the records and the active window (program
+  // windows' scripts and records too, window_agent.h).
   void reset();
   std::vector<ShownMessageBox> shown() const;
   std::vector<ShownDialog> shown_dialogs() const;

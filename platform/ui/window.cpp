@@ -1,15 +1,19 @@
 #include "platform/ui/window.h"
 
+#include <algorithm>
 #include <deque>
 #include <unordered_map>
 
 #include "platform/text/wide_string.h"
 #include "platform/ui/control_messages.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/program_window.h"
 #include "platform/ui/window_table.h"
 
 namespace platform::detail {
 void register_dialog_class();
-}
+void apply_show_state(HWND window, int command);  // program_window.cpp
+}  // namespace platform::detail
 
 namespace {
 
@@ -139,8 +143,11 @@ void destroy_tree(HWND window) {
     std::erase(p->children, window);
   }
   std::erase_if(t.posted, [window](const Posted& m) { return m.window == window; });
+  // A window's menu bar goes with it.
+  HMENU menu = it->second->frame != nullptr ? it->second->frame->menu : nullptr;
   t.graveyard.push_back(std::move(it->second));
   t.windows.erase(it);
+  if (menu != nullptr) DestroyMenu(menu);
 }
 
 WindowRecord* create_record(const WindowClass& cls, HWND parent, DWORD style, DWORD ex_style,
@@ -278,8 +285,11 @@ WORD RegisterClassW(const WNDCLASSW* wc) {
     SetLastError(ERROR_CLASS_ALREADY_EXISTS);
     return 0;
   }
+  const WORD menu_id = wc->lpszMenuName != nullptr && !is_name(wc->lpszMenuName)
+                           ? static_cast<WORD>(reinterpret_cast<ULONG_PTR>(wc->lpszMenuName))
+                           : 0;
   table().classes.push_back({std::u16string(platform::view(wc->lpszClassName)), wc->lpfnWndProc,
-                             wc->hInstance, wc->cbWndExtra, false});
+                             wc->hInstance, wc->cbWndExtra, false, true, menu_id});
   return static_cast<WORD>(0xC000 + table().classes.size());
 }
 
@@ -308,6 +318,7 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR text, DWORD sty
   if (width < 0) width = 0;
   if (height < 0) height = 0;
   HWND handle;
+  bool program = false;
   {
     Lock lock(table().mutex);
     const WindowClass* cls = class_name != nullptr && is_name(class_name)
@@ -327,6 +338,15 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR text, DWORD sty
     }
     const RECT rect{x, y, x + width, y + height};
     handle = create_record(*cls, parent, style, ex_style, menu_or_id, instance, text, rect)->handle;
+    program = cls->program;
+    // A top-level window's menu: the one given, else its class menu.
+    if ((style & WS_CHILD) == 0 && program) {
+      HMENU menu = menu_or_id;
+      if (menu == nullptr && cls->menu_id != 0)
+        menu = LoadMenuW(cls->instance,
+                         reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(cls->menu_id)));
+      if (menu != nullptr) platform::detail::frame_of(handle)->menu = menu;
+    }
   }
   CREATESTRUCTW cs{
       param, instance,   menu_or_id, parent, height, width, y, x, static_cast<LONG>(style),
@@ -337,6 +357,13 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR text, DWORD sty
     DestroyWindow(handle);
     if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
+  }
+  // A program's window learns its first size and place after its creation.
+  if (program && IsWindow(handle)) {
+    SendMessageW(handle, WM_SIZE, SIZE_RESTORED,
+                 MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
+    if (IsWindow(handle))
+      SendMessageW(handle, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
   }
   return IsWindow(handle) ? handle : nullptr;
 }
@@ -655,6 +682,7 @@ BOOL IsWindowEnabled(HWND window) {
 }
 
 BOOL ShowWindow(HWND window, int command) {
+  platform::detail::apply_show_state(window, command);
   const bool show = command != SW_HIDE;
   bool was_visible;
   {
@@ -918,6 +946,35 @@ int deliver_posted_messages() {
     ++delivered;
   }
   return delivered;
+}
+
+bool take_posted_message(HWND window, UINT first, UINT last, bool remove, HWND* to, UINT* message,
+                         WPARAM* wparam, LPARAM* lparam) {
+  Lock lock(table().mutex);
+  auto& posted = table().posted;
+  for (auto it = posted.begin(); it != posted.end(); ++it) {
+    if (detail::find(it->window) == nullptr) continue;
+    if (window != nullptr && it->window != window && !is_descendant(it->window, window)) continue;
+    if ((first != 0 || last != 0) && (it->message < first || it->message > last)) continue;
+    *to = it->window;
+    *message = it->message;
+    *wparam = it->wparam;
+    *lparam = it->lparam;
+    if (remove) posted.erase(it);
+    return true;
+  }
+  return false;
+}
+
+std::vector<HWND> top_level_windows() {
+  Lock lock(table().mutex);
+  std::vector<HWND> out;
+  for (const auto& [h, w] : table().windows)
+    if ((w->style & WS_CHILD) == 0 && h != table().desktop && !w->destroying) out.push_back(h);
+  std::sort(out.begin(), out.end(), [](HWND a, HWND b) {
+    return reinterpret_cast<ULONG_PTR>(a) < reinterpret_cast<ULONG_PTR>(b);
+  });
+  return out;
 }
 
 int posted_message_count() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/window_messages.h"
 
@@ -97,6 +98,13 @@ HWND make_window(HWND parent, HINSTANCE instance, HWND handle = nullptr);
 int deliver_posted_messages();
 // Messages waiting in the queue.
 int posted_message_count();
+// Takes (or with `remove` false, copies) the first posted message for
+// `window` (null: any) whose number lies in [first, last] (both 0: any);
+// false when there is none. The message loop reads the queue through it.
+bool take_posted_message(HWND window, UINT first, UINT last, bool remove, HWND* to, UINT* message,
+                         WPARAM* wparam, LPARAM* lparam);
+// The top-level windows but the desktop, in creation order.
+std::vector<HWND> top_level_windows();
 // Whether the window has an invalid region, and whether it asks for erasing.
 bool window_invalid(HWND window, RECT* bounds, bool* erase);
 // The class name of a window ("" for none).

@@ -20,6 +20,30 @@ struct ControlState {
   virtual ~ControlState() = default;
 };
 
+// What a program window keeps beyond the common record: its menu bar, its
+// two scroll bars and its placement while maximised or minimised.
+struct ScrollBarState {
+  int min = 0;
+  int max = 0;
+  UINT page = 0;
+  int pos = 0;
+  int track = 0;
+};
+
+struct FrameState {
+  HMENU menu = nullptr;
+  ScrollBarState bars[2];  // SB_HORZ, SB_VERT
+  bool maximized = false;
+  bool minimized = false;
+  RECT normal{};  // the restored rectangle while maximised or minimised
+  POINT min_position{-1, -1};
+  POINT max_position{-1, -1};
+};
+
+// The frame state of a window, made on first use; null for no window. Caller
+// holds the lock.
+FrameState* frame_of(HWND window);
+
 struct DialogWords {
   LRESULT msg_result = 0;
   DLGPROC proc = nullptr;
@@ -53,6 +77,7 @@ struct WindowRecord {
   bool erase = false;
   RECT invalid_rect{};
   bool destroying = false;
+  std::unique_ptr<FrameState> frame;  // menu, scroll bars, placement (program_window.h)
 };
 
 struct WindowClass {
@@ -61,6 +86,8 @@ struct WindowClass {
   HINSTANCE instance = nullptr;
   int window_extra = 0;
   bool dialog = false;
+  bool program = false;  // registered by a program (RegisterClassW)
+  WORD menu_id = 0;      // the class menu, a resource of `instance`
 };
 
 // The one lock of the table; recursive, so that table helpers may nest.

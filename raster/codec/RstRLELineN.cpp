@@ -29,6 +29,20 @@ RstRLELineN::~RstRLELineN() {
   if (owns_) delete[] runs_;
 }
 
+bool RstRLELineN::new_buf(uint32_t capacity) {
+  RstRLERunN* runs = new_runs(uint64_t{capacity} + 1);
+  if (!runs) {
+    rst_report(RST_STATUS_NO_MEMORY, "RstRLELineN::new_buf()");
+    return false;
+  }
+  if (owns_) delete[] runs_;
+  runs_ = runs;
+  owns_ = true;
+  capacity_ = capacity;
+  clear();
+  return true;
+}
+
 bool RstRLELineN::expand_buf() {
   if (!owns_) return false;
   RstRLERunN* grown = new_runs(uint64_t{capacity_} + kGrowth + 1);

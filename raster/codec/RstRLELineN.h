@@ -53,6 +53,9 @@ class RstRLELineN {
   // Runs grown by each expand_buf.
   static constexpr uint32_t kGrowth = 128;
 
+  // An owned line without a buffer yet (capacity 0): new_buf or the first
+  // append gives it one. Lets a whole array of lines be made at once.
+  RstRLELineN() : capacity_(0), count_(0), owns_(true), runs_(nullptr) {}
   // An owned line with room for `capacity` runs; check runs() for null (the
   // allocation failed, capacity is then 0).
   explicit RstRLELineN(uint32_t capacity);
@@ -62,6 +65,12 @@ class RstRLELineN {
   ~RstRLELineN();
   RstRLELineN(const RstRLELineN&) = delete;
   RstRLELineN& operator=(const RstRLELineN&) = delete;
+
+  // Gives the line a new owned buffer of `capacity` runs and the terminator
+  // slot, every record {?, -1, -1}, and empties it (a buffer it owned before
+  // is freed). False, the line unchanged, when the allocation fails (-1
+  // "RstRLELineN::new_buf()").
+  bool new_buf(uint32_t capacity);
 
   // Grows an owned line by kGrowth runs, keeping its runs. False, the line
   // unchanged, for a view (no report) or when the allocation fails (-1
@@ -99,6 +108,8 @@ class RstRLELineN {
     end.last = -1;
     return (count_ + 1) * 12;
   }
+  // Sequential reading starts again at the first run.
+  void rewind() { read_position_ = 0; }
   void clear() {
     count_ = 0;
     read_position_ = 0;

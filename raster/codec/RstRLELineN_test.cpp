@@ -88,4 +88,54 @@ TEST(RstRLELineN, CheckedReadMendsMalformedRecords) {
   }
 }
 
+TEST(RstRLELineN, NewBufGivesAnEmptyOwnedLineOfTerminatorRecords) {
+  RstRLELineN line;
+  EXPECT_EQ(line.runs(), nullptr);
+  EXPECT_EQ(line.capacity(), 0u);
+  ASSERT_TRUE(line.new_buf(128));
+  EXPECT_TRUE(line.owns());
+  EXPECT_EQ(line.capacity(), 128u);
+  EXPECT_EQ(line.count(), 0u);
+  for (uint32_t i = 0; i <= 128; ++i) {
+    EXPECT_EQ(line.runs()[i].first, -1);
+    EXPECT_EQ(line.runs()[i].last, -1);
+  }
+  // Filled to its capacity and one more: the line grows once, to 256.
+  for (int32_t i = 0; i < 129; ++i) ASSERT_TRUE(line.append(run(i + 1, 2 * i, 2 * i)));
+  EXPECT_EQ(line.capacity(), 256u);
+  EXPECT_EQ(line.terminate<uint32_t>(), 130u * 12);
+  // A second new_buf replaces the buffer and empties the line.
+  ASSERT_TRUE(line.new_buf(4));
+  EXPECT_EQ(line.capacity(), 4u);
+  EXPECT_EQ(line.count(), 0u);
+}
+
+TEST(RstRLELineN, NewBufBeyondTheRecordLimitFailsWithAReport) {
+  RstTestReportScope reports;
+  RstRLELineN line;
+  ASSERT_TRUE(line.new_buf(2));
+  ASSERT_TRUE(line.append(run(5, 0, 1)));
+  EXPECT_FALSE(line.new_buf(UINT32_MAX));
+  EXPECT_TRUE(reports.has_error(-1, "RstRLELineN::new_buf()"));
+  EXPECT_EQ(line.capacity(), 2u);  // unchanged
+  EXPECT_EQ(line.count(), 1u);
+}
+
+TEST(RstRLELineN, RewindReadsTheSameRunsAgain) {
+  RstRLELineN line(4);
+  ASSERT_TRUE(line.append(run(3, 0, 4)));
+  ASSERT_TRUE(line.append(run(7, 10, 12)));
+  line.terminate<uint32_t>();
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    RstRLERunN r;
+    ASSERT_TRUE(line.next(r));
+    EXPECT_EQ(r.get<uint32_t>(), 3u);
+    ASSERT_TRUE(line.next(r));
+    EXPECT_EQ(r.first, 10);
+    EXPECT_FALSE(line.next(r));
+    line.rewind();
+  }
+}
+
 }  // namespace

@@ -20,6 +20,18 @@ inline constexpr bool rst_scale_size_ok(int64_t size) {
   return size >= 1 && size <= int64_t{kRstScaleMaxSize};
 }
 
+// The 12-bit fixed-point product floor(a x b / 4096) that every weight and
+// distance computation of the smooth scalers uses. Computed in 64 bits, so
+// it is exact for negative factors and for sums of weighted samples too.
+inline constexpr int64_t rst_scale_product(int64_t a, int64_t b) { return (a * b) >> 12; }
+
+// A weighted sum of 8-bit samples (weights in 1/4096) rounded to the
+// nearest level and clamped to 0 to 255.
+inline constexpr uint8_t rst_scale_round(int32_t sum) {
+  const int32_t v = (sum + 2048) >> 12;
+  return static_cast<uint8_t>(v <= 0 ? 0 : v >= 255 ? 255 : v);
+}
+
 // The absolute value of a requested width, in 64 bits (INT32_MIN has none in
 // 32).
 inline constexpr int64_t rst_scale_abs(int64_t width) { return width < 0 ? -width : width; }

@@ -4,11 +4,15 @@
 #include "raster/core/RstHeader.h"
 #include "raster/geometry/RstScaleConventions.h"
 #include "raster/geometry/RstScaleHeight0D.h"
+#include "raster/geometry/RstScaleHeight2D.h"
+#include "raster/geometry/RstScaleHeightCC.h"
 #include "raster/geometry/RstScaleHeightIAR.h"
 #include "raster/geometry/RstScaleHeightLI.h"
 #include "raster/geometry/RstScaleHeightOR.h"
 #include "raster/geometry/RstScaleHeightPP.h"
 #include "raster/geometry/RstScaleRLE.h"
+#include "raster/geometry/RstScaleWidth2D.h"
+#include "raster/geometry/RstScaleWidthCC.h"
 #include "raster/geometry/RstScaleWidthIAR.h"
 #include "raster/geometry/RstScaleWidthLI.h"
 #include "raster/geometry/RstScaleWidthNN.h"
@@ -53,6 +57,14 @@ RstRead* two_way(RstRead* input, int width, uint32_t height, const char* text) {
       [height](RstRead* n) { return Height::create(n, height); });
 }
 
+// two_way for a signed target height: only a width mirrors, so a negative
+// height is refused like 0.
+template <class Width, class Height>
+RstRead* signed_two_way(RstRead* input, int width, int height, const char* text) {
+  return two_way<Width, Height>(input, width, height < 0 ? 0u : static_cast<uint32_t>(height),
+                                text);
+}
+
 }  // namespace
 
 RstRead* RstScaleNN::create(RstRead* input, int width, uint32_t height) {
@@ -72,6 +84,16 @@ RstRead* RstScaleAND::create(RstRead* input, int width, uint32_t height) {
 
 RstRead* RstScaleLI::create(RstRead* input, int width, uint32_t height) {
   return two_way<RstScaleWidthLI, RstScaleHeightLI>(input, width, height, "RstScaleLI::create()");
+}
+
+RstRead* RstScaleCC::create(RstRead* input, int width, int height) {
+  return signed_two_way<RstScaleWidthCC, RstScaleHeightCC>(input, width, height,
+                                                           "RstScaleCC::create()");
+}
+
+RstRead* RstScale2D::create(RstRead* input, int width, int height) {
+  return signed_two_way<RstScaleWidth2D, RstScaleHeight2D>(input, width, height,
+                                                           "RstScale2D::create()");
 }
 
 RstRead* RstScalePP::create(RstRead* input, int width, uint32_t height) {

@@ -25,6 +25,20 @@ class RstScaleLI {
   static RstRead* create(RstRead* input, int width, uint32_t height);
 };
 
+// Cubic convolution: RstScaleWidthCC and RstScaleHeightCC; quadratic:
+// RstScaleWidth2D and RstScaleHeight2D. A null input, width 0, or a height
+// of 0 or below: -2 "RstScaleCC::create()" / "RstScale2D::create()"; the
+// inner creates check the format and the fixed-point range.
+class RstScaleCC {
+ public:
+  static RstRead* create(RstRead* input, int width, int height);
+};
+
+class RstScale2D {
+ public:
+  static RstRead* create(RstRead* input, int width, int height);
+};
+
 // Projection (area mean): RstScaleWidthPP and RstScaleHeightPP (-2
 // "RstScalePP::create()"; the inner creates check the format).
 class RstScalePP {

@@ -7,21 +7,12 @@
 #include "raster/core/RstCreateEnd.h"
 #include "raster/core/RstHeader.h"
 #include "raster/geometry/RstScaleConventions.h"
+#include "raster/geometry/RstScaleTaps.h"
 
 RstRead* RstScaleHeightLI::create(RstRead* input, uint32_t height) {
-  static const char* const kText = "RstScaleHeightLI::create()";
-  return rst_scale_create(
-      input, height, kText, [&](const RstHeader& h) { return h.height == height; },
-      [&](const RstHeader& h) {
-        if (h.colormap || h.bits_per_sample != 8 || h.encode_type != RstEncodeType::kRaw ||
-            !rst_scale_rows_fit(input, h)) {
-          return rst_scale_refuse(RST_STATUS_BAD_LINK, kText);
-        }
-        if (!rst_scale_size_ok(h.height) || !rst_scale_size_ok(height)) {
-          return rst_scale_refuse(RST_STATUS_BAD_ARGUMENT, kText);
-        }
-        return rst_scale_made(new (std::nothrow) RstScaleHeightLI(input, height));
-      });
+  return rst_scale_height_create(input, height, "RstScaleHeightLI::create()", [&] {
+    return new (std::nothrow) RstScaleHeightLI(input, height);
+  });
 }
 
 RstScaleHeightLI::RstScaleHeightLI(RstRead* input, uint32_t height)

@@ -8,12 +8,16 @@
 #include "raster/readers/RstReadRaster.h"
 #include "raster/readers/RstReadSunras.h"
 #include "raster/readers/RstReadTIFF.h"
+#include "raster/tiff/RstEmbeddedJPEGProbe.h"
+#include "raster/tiff/RstTIFF6IFDReader.h"
 
 namespace {
 
 // Each format that lives above its chooser registers here, in the order of
 // the chooser's table.
 void register_all() {
+  // The JPEG streams that TIFF pages embed and their JPEGTables fields.
+  RstTIFF6IFDReader::set_jpeg_probe(rst_embedded_jpeg_probe());
   // The reader factory's table: 1 TIFF and TIFF-FX, 6 PNG, 7 Sun raster.
   RstReadRaster::register_format(RstReadTIFF::raster_format());
   RstReadRaster::register_format(RstReadPNG::raster_format());

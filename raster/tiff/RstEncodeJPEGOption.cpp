@@ -18,8 +18,7 @@ RstCodingOption* RstEncodeJPEGOption::clone() const {
   return copy;
 }
 
-bool RstEncodeJPEGOption::subsampling_of(uint32_t code, uint16_t& horizontal,
-                                         uint16_t& vertical) {
+bool RstEncodeJPEGOption::subsampling_of(uint32_t code, uint16_t& horizontal, uint16_t& vertical) {
   struct Known {
     uint32_t code;
     uint16_t horizontal, vertical;

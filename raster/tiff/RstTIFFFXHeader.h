@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "raster/core/CountedPointer.h"
 #include "raster/color/RstColorRange.h"
+#include "raster/core/CountedPointer.h"
 #include "raster/tiff/RstTIFF6Header.h"
 #include "raster/tiff/RstTIFFGlobalParameters.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "raster/codec/RstWriteMemory.h"
 #include "raster/core/ByteArrayInputStorage.h"
 #include "raster/core/FileOutputStorage.h"
 #include "raster/core/MemoryOutputStorage.h"
@@ -16,7 +17,6 @@
 #include "raster/core/testing/RstTestSource.h"
 #include "raster/core/testing/RstTestTempDir.h"
 #include "raster/readers/RstReadCode.h"
-#include "raster/codec/RstWriteMemory.h"
 
 namespace {
 

@@ -207,10 +207,8 @@ TEST(RstWriteTIFFOptionTest, JPEGOptionSetsYCbCrSubSampling) {
     std::vector<uint16_t> expected;
   };
   const Case cases[] = {
-      {"no sub-sampling", 0x11101110, {1, 1}},
-      {"2 by 1", 0x12201110, {2, 1}},
-      {"2 by 2", 0x12201220, {2, 2}},
-      {"4 by 1", 0x14401110, {4, 1}},
+      {"no sub-sampling", 0x11101110, {1, 1}}, {"2 by 1", 0x12201110, {2, 1}},
+      {"2 by 2", 0x12201220, {2, 2}},          {"4 by 1", 0x14401110, {4, 1}},
       {"unknown code", 0x12345678, {1, 1}},
   };
   for (const auto& c : cases) {
@@ -259,7 +257,7 @@ TEST(RstEncodeJPEGOptionTest, SubSamplingOfTheKnownCodes) {
     uint16_t horizontal, vertical;
   };
   const Case cases[] = {
-      {0x11101110, true, 1, 1}, {0x12201110, true, 2, 1}, {0x12201220, true, 2, 2},
+      {0x11101110, true, 1, 1}, {0x12201110, true, 2, 1},  {0x12201220, true, 2, 2},
       {0x14401110, true, 4, 1}, {0x22201110, false, 7, 7}, {0, false, 7, 7},
   };
   for (const auto& c : cases) {

@@ -131,3 +131,15 @@ bool UnionContentBox(RstRead* a, RstRead* b, int mode, ContentBox& box) {
   }
   return has_a || has_b;
 }
+
+bool ScanContentBox(RstRead* reader, int mode, int32_t& x, int32_t& y, int32_t& width,
+                    int32_t& height) {
+  std::unique_ptr<RstRead, RstEnd> node(reader);
+  ContentBox box;
+  if (!node || !GetContentBox(node.get(), mode, box)) return false;
+  x = box.left;
+  y = box.top;
+  width = box.right - box.left;
+  height = box.bottom - box.top;
+  return true;
+}

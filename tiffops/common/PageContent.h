@@ -27,3 +27,10 @@ bool GetContentBox(RstRead* node, int mode, ContentBox& box);
 // The union of the boxes of two nodes; the box of the one that has ink when
 // only one has; false, with a zero box, when neither has.
 bool UnionContentBox(RstRead* a, RstRead* b, int mode, ContentBox& box);
+
+// The content box of the reader's image in the form position and size (x, y,
+// width, height), as GetContentBox finds it; in mode 1 x is 0 and the width
+// is the line's bytes x 8. The reader is ended afterwards. False for a white
+// image.
+bool ScanContentBox(RstRead* reader, int mode, int32_t& x, int32_t& y, int32_t& width,
+                    int32_t& height);

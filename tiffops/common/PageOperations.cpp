@@ -17,7 +17,7 @@
 
 namespace {
 
-using Chain = std::unique_ptr<RstRead, RstEnd>;
+using Chain = PageChain;
 
 // True when both paths name one existing file: writing the output would
 // empty a source while it is read.
@@ -25,17 +25,6 @@ bool same_file(const char* a, const char* b) {
   struct stat sa, sb;
   return a != nullptr && b != nullptr && ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 &&
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// Puts `made` (a node over the chain's head, or null) at the head of the
-// chain; false, the chain kept, when the create made nothing.
-bool extend(Chain& chain, RstRead* made) {
-  if (made == nullptr) return false;
-  if (made != chain.get()) {
-    chain.release();
-    chain.reset(made);
-  }
-  return true;
 }
 
 }  // namespace
@@ -54,7 +43,7 @@ bool RotateOneTIFF(const char* in, unsigned xres, unsigned yres, int angle, cons
   if (out == nullptr || same_file(in, out)) return false;
   PageImageFile file;
   Chain chain(file.open(in));
-  if (!chain || !extend(chain, RstRotate90::create(chain.get(), angle, true))) return false;
+  if (!chain || !extend_chain(chain, RstRotate90::create(chain.get(), angle, true))) return false;
   return write_page_tiff(chain.release(), xres, yres, out);
 }
 
@@ -67,8 +56,20 @@ bool ClipTIFFToRect(RstRead* node, const ContentBox& box, unsigned xres, unsigne
   const auto x = static_cast<uint32_t>(box.left), y = static_cast<uint32_t>(box.top);
   const auto w = static_cast<uint32_t>(box.right - box.left);
   const auto h = static_cast<uint32_t>(box.bottom - box.top);
-  if (!extend(chain, RstClip::create(chain.get(), x, y, w, h))) return false;
+  if (!extend_chain(chain, RstClip::create(chain.get(), x, y, w, h))) return false;
   return write_page_tiff(chain.release(), xres, yres, path);
+}
+
+bool CropTIFFToBox(const char* path, int32_t x, int32_t y, int32_t width, int32_t height,
+                   unsigned xres, unsigned yres, const char* out) {
+  if (out == nullptr || same_file(path, out) || width < 1 || height < 1) return false;
+  PageImageFile file;
+  RstRead* reader = file.open(path);
+  if (reader == nullptr) return false;
+  const ContentBox box{
+      x, y, static_cast<int32_t>(int64_t{x} + width > INT32_MAX ? INT32_MAX : x + width),
+      static_cast<int32_t>(int64_t{y} + height > INT32_MAX ? INT32_MAX : y + height)};
+  return ClipTIFFToRect(reader, box, xres, yres, out);
 }
 
 bool JoinTIFF(const char* first, const char* second, int side, unsigned xres, unsigned yres,
@@ -90,4 +91,14 @@ bool JoinTIFF(const char* first, const char* second, int side, unsigned xres, un
   a.release();
   b.release();
   return write_page_tiff(joined, xres, yres, out);
+}
+
+bool PageImageSize(const char* path, uint32_t& width, uint32_t& height) {
+  PageImageFile file;
+  Chain reader(file.open(path));
+  if (!reader) return false;
+  const RstHeader header(*reader);
+  width = header.width;
+  height = header.height;
+  return true;
 }

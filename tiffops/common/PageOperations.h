@@ -7,6 +7,8 @@
 // data, images that do not fit together) pass through to the export guard.
 #pragma once
 
+#include <cstdint>
+
 #include "raster/core/RstRead.h"
 #include "tiffops/common/PageContent.h"
 
@@ -25,9 +27,19 @@ bool RotateOneTIFF(const char* in, unsigned xres, unsigned yres, int angle, cons
 bool ClipTIFFToRect(RstRead* node, const ContentBox& box, unsigned xres, unsigned yres,
                     const char* path);
 
+// The rectangle at (x, y) of width x height of page 1 of `path` to `out`,
+// cut back at the image's edges. False when either file cannot be opened or
+// the rectangle is empty.
+bool CropTIFFToBox(const char* path, int32_t x, int32_t y, int32_t width, int32_t height,
+                   unsigned xres, unsigned yres, const char* out);
+
 // Page 1 of two images joined into `out`: side 0 puts `second` left of
 // `first`, 1 `first` left of `second`, 2 `second` above `first`, 3 `first`
 // above `second`. The images must have the same height (sides 0, 1) or width
 // (sides 2, 3). False for another side or a file that cannot be opened.
 bool JoinTIFF(const char* first, const char* second, int side, unsigned xres, unsigned yres,
               const char* out);
+
+// The width and height of page 1 of `path`; false when the file cannot be
+// opened or holds no readable image.
+bool PageImageSize(const char* path, uint32_t& width, uint32_t& height);

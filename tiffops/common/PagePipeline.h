@@ -8,8 +8,24 @@
 // their readers, so that the chain ends before the files close.
 #pragma once
 
+#include <memory>
+
 #include "raster/core/FileInputStorage.h"
 #include "raster/core/RstRead.h"
+
+// A chain of nodes held by its head, ended when it goes.
+using PageChain = std::unique_ptr<RstRead, RstEnd>;
+
+// Puts `made` (a node over the chain's head, or null) at the head of the
+// chain; false, the chain kept, when the create made nothing.
+inline bool extend_chain(PageChain& chain, RstRead* made) {
+  if (made == nullptr) return false;
+  if (made != chain.get()) {
+    chain.release();
+    chain.reset(made);
+  }
+  return true;
+}
 
 class PageImageFile {
  public:

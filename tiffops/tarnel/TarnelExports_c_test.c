@@ -193,6 +193,12 @@ int main(int argc, char** argv) {
   CHECK(dlsym(library, "_Z8JoinTIFFPKcS0_ijjS0_") == NULL);
   CHECK(dlsym(library, "_Z20rst_register_formatsv") == NULL);
   if (create == NULL) return 1;
+  static const char* const page_exports[] = {
+      "CreateTIFFData", "CombineWhiteTIFF",   "CombineDrawTIFF", "RotateTIFF",
+      "ClipTIFF",       "TopUnderMarginTIFF", "OffsetTIFF",      "CreateNupTIFF"};
+  for (size_t i = 0; i < sizeof page_exports / sizeof page_exports[0]; ++i) {
+    CHECK(dlsym(library, page_exports[i]) != NULL);
+  }
 
   char black[400], red[400];
   snprintf(black, sizeof black, "%s/black.tif", pages);
@@ -259,6 +265,36 @@ int main(int argc, char** argv) {
   CHECK(create(NULL, &dirs) == 0);
   CHECK(create(&block, NULL) == 0);
   free(red_bytes);
+
+  /* A page from one rendered band: the band export starts both images, the
+   * record export writes them as a 24 x 16 page with ink on both planes. */
+  PageExport band = (PageExport)dlsym(library, "CreateTIFFData");
+  if (band != NULL) {
+    unsigned char black_band[3 * 16] = {0}, red_band[3 * 16] = {0};
+    black_band[3 * 3 + 1] = 0x40; /* pixel (9, 3) */
+    red_band[3 * 15 + 2] = 0x08;  /* pixel (20, 15) */
+    fill(&block, &dirs, "", "");
+    block.callType = PAGE_CALL_BAND;
+    block.zoomX = block.zoomY = 1000;
+    block.pageWidth = 24;
+    block.pageHeight = 16;
+    block.bandWidth = 24;
+    block.bandHeight = 16;
+    block.bandNumber = 1;
+    block.blackPlane = black_band;
+    block.redPlane = red_band;
+    CHECK(band(&block, &dirs) == 1);
+    CHECK(strncmp(block.blackImage + strlen(work), "/ZN", 3) == 0);
+    CHECK(strncmp(block.redImage + strlen(work), "/ZNA", 4) == 0);
+    CHECK(create(&block, &dirs) == 1);
+    unsigned char* record = NULL;
+    const long n = read_file(block.pageFile, &record);
+    const int both[2] = {0, 1};
+    CHECK(n > 0 && check_record(record, n, both, 2, 24, 16) == n);
+    free(record);
+    unlink(block.pageFile);
+    CHECK(entries_in(work) == 0);
+  }
 
   dlclose(library);
   char command[400];

@@ -21,7 +21,9 @@
 #include "raster/core/testing/RstTestTempDir.h"
 #include "tiffops/common/PageExportGuard.h"
 #include "tiffops/common/PageSlotName.h"
+#include "tiffops/common/testing/PageExportFixture.h"
 #include "tiffops/common/testing/PageTestKit.h"
+#include "tiffops/tarnel/TarnelPages.h"
 
 namespace {
 
@@ -166,34 +168,10 @@ Bytes mmr_tiff(const Plane& plane) {
   return t;
 }
 
-class ZNMMRPageFile : public ::testing::Test {
+class ZNMMRPageFile : public page_test::PageExportFixture {
  protected:
-  void SetUp() override {
-    work_ = root_.path() + "/tmp/MARLET";
-    pages_ = root_.path() + "/pages";
-    ASSERT_TRUE(platform::make_directories(work_));
-    ASSERT_TRUE(platform::make_directories(pages_));
-    std::memset(&block_, 0, sizeof block_);
-    std::memset(&dirs_, 0, sizeof dirs_);
-    set_page_slot(dirs_.workFolder, work_);
-  }
-
-  // Writes the page's two images and names them in the block.
-  void set_images(const RstTestPnm& black, const RstTestPnm& red) {
-    black_ = pages_ + "/black.tif";
-    red_ = pages_ + "/red.tif";
-    write_tiff(black, black_);
-    write_tiff(red, red_);
-    set_page_slot(block_.blackImage, black_);
-    set_page_slot(block_.redImage, red_);
-  }
-
   int create() {
     return run_page_export(0, [&] { return create_znmmr_file(&block_, &dirs_); });
-  }
-
-  size_t files_in_work() const {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(work_), {}));
   }
 
   // The plane's stream decodes through libtiff to `page`.
@@ -208,16 +186,11 @@ class ZNMMRPageFile : public ::testing::Test {
       out.write(reinterpret_cast<const char*>(tiff.data()),
                 static_cast<std::streamsize>(tiff.size()));
     }
-    const ToolRun info = run("tiffinfo -D '" + path + "'", pages_);
+    const ToolRun info = ::run("tiffinfo -D '" + path + "'", pages_);
     EXPECT_EQ(info.exit_code, 0) << info.err;
     EXPECT_EQ(info.err, "");
     expect_same_pixels(tiff_pixels(path, pages_), page);
   }
-
-  platform::ScopedTestRoot root_;
-  std::string work_, pages_, black_, red_;
-  PageOutputParams block_;
-  WorkDirBuffer dirs_;
 };
 
 const RstTestPnm& white_page() {

@@ -11,6 +11,7 @@
 #include "platform/text/wide_string.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/menu_template.h"
 
 namespace {
 
@@ -225,6 +226,75 @@ std::string FolderOf(const std::string& source) {
   return slash == std::string::npos ? std::string() : source.substr(0, slash + 1);
 }
 
+// Virtual keys an accelerator may name.
+struct KeyName {
+  const char* name;
+  WORD key;
+};
+constexpr KeyName kVirtualKeys[] = {
+    {"VK_BACK", 0x08},  {"VK_TAB", 0x09},    {"VK_RETURN", 0x0D}, {"VK_ESCAPE", 0x1B},
+    {"VK_SPACE", 0x20}, {"VK_PRIOR", 0x21},  {"VK_NEXT", 0x22},   {"VK_END", 0x23},
+    {"VK_HOME", 0x24},  {"VK_LEFT", 0x25},   {"VK_UP", 0x26},     {"VK_RIGHT", 0x27},
+    {"VK_DOWN", 0x28},  {"VK_INSERT", 0x2D}, {"VK_DELETE", 0x2E}, {"VK_F1", 0x70},
+    {"VK_F2", 0x71},    {"VK_F3", 0x72},     {"VK_F4", 0x73},     {"VK_F5", 0x74},
+    {"VK_F6", 0x75},    {"VK_F7", 0x76},     {"VK_F8", 0x77},     {"VK_F9", 0x78},
+    {"VK_F10", 0x79},   {"VK_F11", 0x7A},    {"VK_F12", 0x7B},
+};
+
+// One accelerator line: KEY ID [VIRTKEY] [SHIFT] [CONTROL] [ALT] [NOINVERT].
+ACCEL Accelerator(const std::vector<Token>& t) {
+  if (t.size() < 2) throw CompileError("accelerator needs a key and an id");
+  ACCEL a{};
+  a.cmd = static_cast<WORD>(Number(t[1], 1, 65535, "command id 1-65535"));
+  for (std::size_t i = 2; i < t.size(); ++i) {
+    const std::string& f = t[i].text;
+    if (t[i].quoted) throw CompileError("accelerator flag expected");
+    if (f == "VIRTKEY") {
+      a.fVirt |= FVIRTKEY;
+    } else if (f == "SHIFT") {
+      a.fVirt |= FSHIFT;
+    } else if (f == "CONTROL") {
+      a.fVirt |= FCONTROL;
+    } else if (f == "ALT") {
+      a.fVirt |= FALT;
+    } else if (f == "NOINVERT") {
+      a.fVirt |= FNOINVERT;
+    } else {
+      throw CompileError("unknown accelerator flag \"" + f + "\"");
+    }
+  }
+  const bool virtual_key = (a.fVirt & FVIRTKEY) != 0;
+  if (t[0].quoted) {
+    const std::u16string k = Wide(t[0]);
+    if (k.size() != 1) throw CompileError("one character expected as the key");
+    a.key = k[0];
+    if (virtual_key) {
+      if (a.key >= u'a' && a.key <= u'z') a.key = static_cast<WORD>(a.key - u'a' + u'A');
+      if (!((a.key >= u'A' && a.key <= u'Z') || (a.key >= u'0' && a.key <= u'9')))
+        throw CompileError("a letter or digit expected as the virtual key");
+    } else if ((a.fVirt & (FSHIFT | FCONTROL)) != 0) {
+      throw CompileError("SHIFT and CONTROL need VIRTKEY");
+    }
+    return a;
+  }
+  if (!virtual_key) throw CompileError("a named key needs VIRTKEY");
+  for (const KeyName& k : kVirtualKeys)
+    if (t[0].text == k.name) {
+      a.key = k.key;
+      return a;
+    }
+  a.key = static_cast<WORD>(Number(t[0], 1, 254, "virtual key"));
+  return a;
+}
+
+// The menu level the source is in: the bar, or the popup on the path.
+std::vector<platform::MenuTemplateItem>* MenuLevel(platform::MenuTemplate& menu,
+                                                   const std::vector<std::size_t>& path) {
+  std::vector<platform::MenuTemplateItem>* level = &menu.items;
+  for (std::size_t i : path) level = &(*level)[i].items;
+  return level;
+}
+
 using Key = std::pair<std::uint16_t, std::uint32_t>;
 
 void Add(std::map<Key, std::vector<std::uint8_t>>& out, std::uint16_t type, std::uint32_t id,
@@ -259,12 +329,19 @@ ResCompileResult ResCompile(const std::vector<ResSource>& sources, const ResFile
       std::uint32_t dialog_id = 0;
       bool in_dialog = false;
       std::string dialog_where;
+      // A menu or accelerator block being read; `menu_path` leads to the
+      // open popup.
+      bool in_menu = false, in_accelerators = false;
+      platform::MenuTemplate menu;
+      std::vector<std::size_t> menu_path;
+      std::vector<ACCEL> accelerators;
+      std::uint32_t block_id = 0;
       while (std::getline(in, line)) {
         ++number;
         where = source.name + ":" + std::to_string(number);
         const std::vector<Token> t = Split(line);
         if (t.empty()) continue;
-        if (t[0].quoted) throw CompileError("an id or a keyword expected");
+        if (t[0].quoted && !in_accelerators) throw CompileError("an id or a keyword expected");
         const std::string& word = t[0].text;
         if (in_dialog) {
           if (word == "END") {
@@ -306,7 +383,76 @@ ResCompileResult ResCompile(const std::vector<ResSource>& sources, const ResFile
           }
           continue;
         }
-        if (word == "DIALOG") {
+        if (in_menu) {
+          std::vector<platform::MenuTemplateItem>* level = MenuLevel(menu, menu_path);
+          if (word == "END") {
+            Need(t, 1, "END");
+            if (level->empty()) throw CompileError("empty menu or popup");
+            if (!menu_path.empty()) {
+              menu_path.pop_back();
+              continue;
+            }
+            std::vector<std::uint8_t> bytes;
+            if (!platform::write_menu_template(menu, &bytes)) throw CompileError("menu too large");
+            Add(resources, kResTypeMenu, block_id, std::move(bytes), "menu");
+            in_menu = false;
+          } else if (word == "POPUP") {
+            Need(t, 2, "POPUP");
+            if (menu_path.size() + 1 >= platform::kMenuMaxDepth)
+              throw CompileError("menu nested too deep");
+            platform::MenuTemplateItem popup;
+            popup.flags = MF_POPUP;
+            popup.text = Wide(t[1]);
+            level->push_back(std::move(popup));
+            menu_path.push_back(level->size() - 1);
+          } else if (word == "MENUITEM") {
+            platform::MenuTemplateItem item;
+            if (t.size() == 2 && !t[1].quoted && t[1].text == "SEPARATOR") {
+              item.flags = MF_SEPARATOR;
+            } else {
+              if (t.size() < 3) throw CompileError("MENUITEM needs a text and an id");
+              item.text = Wide(t[1]);
+              item.id = static_cast<UINT>(Number(t[2], 1, 65535, "command id 1-65535"));
+              for (std::size_t i = 3; i < t.size(); ++i) {
+                if (!t[i].quoted && t[i].text == "GRAYED") {
+                  item.flags |= MF_GRAYED;
+                } else if (!t[i].quoted && t[i].text == "CHECKED") {
+                  item.flags |= MF_CHECKED;
+                } else {
+                  throw CompileError("GRAYED or CHECKED expected");
+                }
+              }
+            }
+            if (item.text.size() > platform::kMenuMaxText) throw CompileError("text too long");
+            level->push_back(std::move(item));
+          } else {
+            throw CompileError("POPUP, MENUITEM or END expected");
+          }
+          continue;
+        }
+        if (in_accelerators) {
+          if (word == "END" && !t[0].quoted) {
+            Need(t, 1, "END");
+            std::vector<std::uint8_t> bytes;
+            if (!platform::write_accelerator_template(accelerators, &bytes))
+              throw CompileError("empty or too large accelerator table");
+            Add(resources, kResTypeAccelerator, block_id, std::move(bytes), "accelerator table");
+            in_accelerators = false;
+          } else {
+            accelerators.push_back(Accelerator(t));
+          }
+          continue;
+        }
+        if (word == "MENU" || word == "ACCELERATORS") {
+          Need(t, 2, word.c_str());
+          block_id = static_cast<std::uint32_t>(Number(t[1], 1, 65535, "id 1-65535"));
+          in_menu = word == "MENU";
+          in_accelerators = !in_menu;
+          menu = platform::MenuTemplate{};
+          menu_path.clear();
+          accelerators.clear();
+          dialog_where = where;
+        } else if (word == "DIALOG") {
           Need(t, 6, "DIALOG");
           dialog = platform::DialogTemplate{};
           dialog_id = static_cast<std::uint32_t>(Number(t[1], 1, 65535, "dialog id 1-65535"));
@@ -341,9 +487,11 @@ ResCompileResult ResCompile(const std::vector<ResSource>& sources, const ResFile
           resources.emplace(Key{kResTypeString, id}, std::move(bytes));
         }
       }
-      if (in_dialog) {
+      if (in_dialog || in_menu || in_accelerators) {
         where = dialog_where;
-        throw CompileError("dialog without END");
+        throw CompileError(in_dialog ? "dialog without END"
+                           : in_menu ? "menu without END"
+                                     : "accelerator table without END");
       }
     }
     std::vector<std::uint8_t>& b = result.bytes;

@@ -11,6 +11,17 @@
 //     FONT 9 "MS Shell Dlg"
 //     CONTROL ID "class" "text" STYLE X Y WIDTH HEIGHT
 //   END
+//   MENU ID                        a menu template, then
+//     POPUP "text"                 a popup, up to its END
+//       MENUITEM "text" ID [GRAYED] [CHECKED]   ("\t" before a key label)
+//       MENUITEM SEPARATOR
+//     END
+//   END
+//   ACCELERATORS ID                an accelerator table, then per line
+//     "M" ID VIRTKEY CONTROL       a virtual key (a letter or digit, or VK_HOME,
+//     VK_HOME ID VIRTKEY           VK_PRIOR, VK_F1, ... or a number) with
+//     "p" ID                       SHIFT, CONTROL, ALT; or a character
+//   END
 // Control styles get WS_CHILD and WS_VISIBLE; "NOT WS_VISIBLE" takes a style
 // away. Files are named relative to the source that names them. Every id
 // appears once per kind over all sources.

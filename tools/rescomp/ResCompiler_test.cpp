@@ -9,8 +9,10 @@
 #include "driver/settings/base/Res.h"
 #include "platform/modules/module_loader.h"
 #include "platform/text/wide_string.h"
+#include "platform/ui/accelerator.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/menu.h"
 
 namespace {
 
@@ -256,6 +258,137 @@ TEST(ResCompiler, MalformedLinesAreReportedWithTheirLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const ResCompileResult r = ResCompile({{"s", c.text}}, files);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, c.error);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+const char* kFrameMenu = R"src(MENU 128
+  POPUP "Display(&V)"
+    MENUITEM "Toolbar(&L)" 59392 CHECKED
+    MENUITEM SEPARATOR
+    MENUITEM "First page(&H)\tHome" 32783
+    MENUITEM "Specified page(&J)...\tCtrl+J" 32796 GRAYED
+    POPUP "More"
+      MENUITEM "Deeper" 40001
+    END
+  END
+  POPUP "Print(&P)"
+    MENUITEM "Start printing\tCtrl+P" 57607
+  END
+END
+ACCELERATORS 128
+  "M" 32776 VIRTKEY CONTROL
+  "p" 57607 VIRTKEY CONTROL   # a letter is the key's upper case
+  VK_HOME 32783 VIRTKEY
+  VK_NEXT 32781 VIRTKEY SHIFT ALT
+  0x7B 100 VIRTKEY
+  "+" 101
+END
+)src";
+
+TEST(ResCompiler, MenusAndAcceleratorTablesLoadThroughTheModule) {
+  const ResCompileResult r = ResCompile({{"m.txt", kFrameMenu}});
+  ASSERT_TRUE(r.ok) << r.error;
+  char folder[] = "/tmp/krt_rescomp_XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/Frame.krs";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(r.bytes.data()),
+             static_cast<std::streamsize>(r.bytes.size()));
+  HMODULE module =
+      LoadLibraryExW(platform::utf8_to_utf16(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  HMENU menu = LoadMenuW(module, MAKEINTRESOURCEW(128));
+  ASSERT_NE(menu, nullptr);
+  const std::vector<platform::ShownMenuItem> items = platform::menu_items(menu);
+  struct Want {
+    int level;
+    std::u16string text;
+    UINT id;
+    bool popup, separator, enabled, checked;
+  };
+  const Want want[] = {
+      {0, u"Display(&V)", 0, true, false, true, false},
+      {1, u"Toolbar(&L)", 59392, false, false, true, true},
+      {1, u"", 0, false, true, true, false},
+      {1, u"First page(&H)\tHome", 32783, false, false, true, false},
+      {1, u"Specified page(&J)...\tCtrl+J", 32796, false, false, false, false},
+      {1, u"More", 0, true, false, true, false},
+      {2, u"Deeper", 40001, false, false, true, false},
+      {0, u"Print(&P)", 0, true, false, true, false},
+      {1, u"Start printing\tCtrl+P", 57607, false, false, true, false},
+  };
+  ASSERT_EQ(items.size(), std::size(want));
+  for (std::size_t i = 0; i < std::size(want); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(items[i].level, want[i].level);
+    EXPECT_EQ(items[i].text, want[i].text);
+    EXPECT_EQ(items[i].id, want[i].id);
+    EXPECT_EQ(items[i].popup, want[i].popup);
+    EXPECT_EQ(items[i].separator, want[i].separator);
+    EXPECT_EQ(items[i].enabled, want[i].enabled);
+    EXPECT_EQ(items[i].checked, want[i].checked);
+  }
+  DestroyMenu(menu);
+  HACCEL table = LoadAcceleratorsW(module, MAKEINTRESOURCEW(128));
+  ASSERT_NE(table, nullptr);
+  ACCEL entries[8];
+  ASSERT_EQ(CopyAcceleratorTableW(table, entries, 8), 6);
+  const ACCEL expected[] = {{FVIRTKEY | FCONTROL, 'M', 32776},
+                            {FVIRTKEY | FCONTROL, 'P', 57607},
+                            {FVIRTKEY, 0x24, 32783},
+                            {FVIRTKEY | FSHIFT | FALT, 0x22, 32781},
+                            {FVIRTKEY, 0x7B, 100},
+                            {0, '+', 101}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(entries[i].fVirt, expected[i].fVirt);
+    EXPECT_EQ(entries[i].key, expected[i].key);
+    EXPECT_EQ(entries[i].cmd, expected[i].cmd);
+  }
+  DestroyAcceleratorTable(table);
+  FreeLibrary(module);
+  ::unlink(path.c_str());
+  ::rmdir(folder);
+}
+
+TEST(ResCompiler, MalformedMenusAndAcceleratorsAreReported) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"MENU\nEND\n", "s:1: MENU needs more"},
+      {"MENU 0\nEND\n", "s:1: id 1-65535 expected"},
+      {"MENU 5\nEND\n", "s:2: empty menu or popup"},
+      {"MENU 5\n  POPUP \"a\"\n  END\nEND\n", "s:3: empty menu or popup"},
+      {"MENU 5\n  POPUP \"a\"\n    MENUITEM \"x\" 1\n  END\n", "s:1: menu without END"},
+      {"MENU 5\n  MENUITEM \"x\"\nEND\n", "s:2: MENUITEM needs a text and an id"},
+      {"MENU 5\n  MENUITEM \"x\" 0\nEND\n", "s:2: command id 1-65535 expected"},
+      {"MENU 5\n  MENUITEM \"x\" 1 BOLD\nEND\n", "s:2: GRAYED or CHECKED expected"},
+      {"MENU 5\n  MENUITEM x 1\nEND\n", "s:2: text in quotes expected"},
+      {"MENU 5\n  CONTROL 1\nEND\n", "s:2: POPUP, MENUITEM or END expected"},
+      {"MENU 5\n  MENUITEM \"x\" 1\nEND\nMENU 5\n  MENUITEM \"y\" 2\nEND\n",
+       "s:6: menu 5 is defined twice"},
+      {"ACCELERATORS 5\nEND\n", "s:2: empty or too large accelerator table"},
+      {"ACCELERATORS 5\n  \"M\"\nEND\n", "s:2: accelerator needs a key and an id"},
+      {"ACCELERATORS 5\n  \"MM\" 1 VIRTKEY\nEND\n", "s:2: one character expected as the key"},
+      {"ACCELERATORS 5\n  \"%\" 1 VIRTKEY\nEND\n",
+       "s:2: a letter or digit expected as the virtual key"},
+      {"ACCELERATORS 5\n  \"m\" 1 CONTROL\nEND\n", "s:2: SHIFT and CONTROL need VIRTKEY"},
+      {"ACCELERATORS 5\n  VK_HOME 1\nEND\n", "s:2: a named key needs VIRTKEY"},
+      {"ACCELERATORS 5\n  VK_NOSUCH 1 VIRTKEY\nEND\n", "s:2: virtual key expected"},
+      {"ACCELERATORS 5\n  \"M\" 1 VIRTKEY CTRL\nEND\n", "s:2: unknown accelerator flag \"CTRL\""},
+      {"ACCELERATORS 5\n  \"M\" 1 VIRTKEY\n", "s:1: accelerator table without END"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ResCompileResult r = ResCompile({{"s", c.text}});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, c.error);
   }

@@ -5,13 +5,18 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "bench/raster/codec/BenchPageNodes.h"
+#include "raster/core/RstRead.h"
 #include "raster/core/testing/RstTestPnm.h"
 
 namespace bench_tool {
@@ -43,6 +48,34 @@ inline void time_command(benchmark::State& state, const RstTestPnm& image,
   std::remove(in.c_str());
   std::remove(out.c_str());
   rmdir(dir);
+}
+
+// Times the chain `make()` builds, read from its first line to its end in
+// each iteration; null skips the benchmark with an error (`make` has ended
+// its inputs then). `pixels`: the source pixels one run handles. Counters:
+// the heap bytes the create took (held_bytes), the same in source lines of
+// `source_line_bytes` when that is not 0, and the bytes one run reads.
+template <class Make>
+void time_chain(benchmark::State& state, Make make, uint64_t pixels, size_t source_line_bytes = 0) {
+  const size_t before = mallinfo2().uordblks;
+  std::unique_ptr<RstRead, RstEnd> chain(make());
+  const size_t held = mallinfo2().uordblks - before;
+  if (!chain) {
+    state.SkipWithError("create failed");
+    return;
+  }
+  std::vector<uint8_t> line(chain->line_bytes());
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    bytes = ccitt_bench::drain(chain.get(), line);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * pixels);
+  state.counters["held_bytes"] = static_cast<double>(held);
+  if (source_line_bytes != 0) {
+    state.counters["held_source_lines"] = static_cast<double>(held) / source_line_bytes;
+  }
+  state.counters["out_bytes"] = static_cast<double>(bytes);
 }
 
 }  // namespace bench_tool

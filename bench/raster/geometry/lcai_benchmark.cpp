@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/raster/HeapCount.h"
 #include "bench/raster/codec/CcittBenchPages.h"
 #include "raster/core/RstColorType.h"
 #include "raster/core/RstHeader.h"
@@ -26,51 +27,6 @@
 #include "raster/core/testing/RstTestSource.h"
 #include "raster/geometry/RstLCAI_LCCA.h"
 #include "raster/geometry/RstLCAI_Repair.h"
-
-// Heap bytes in use and their peak, for the memory figures.
-namespace {
-std::atomic<int64_t> g_in_use{0};
-std::atomic<int64_t> g_peak{0};
-
-void* counted_alloc(std::size_t n) {
-  void* p = std::malloc(n + 16);
-  if (!p) throw std::bad_alloc();
-  *static_cast<std::size_t*>(p) = n;
-  const int64_t now = g_in_use += static_cast<int64_t>(n);
-  int64_t peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-  return static_cast<char*>(p) + 16;
-}
-
-void counted_free(void* p) {
-  if (!p) return;
-  char* base = static_cast<char*>(p) - 16;
-  g_in_use -= static_cast<int64_t>(*reinterpret_cast<std::size_t*>(base));
-  std::free(base);
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return counted_alloc(n); }
-void* operator new[](std::size_t n) { return counted_alloc(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return counted_alloc(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return counted_alloc(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void operator delete(void* p) noexcept { counted_free(p); }
-void operator delete[](void* p) noexcept { counted_free(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
 
 namespace {
 
@@ -117,8 +73,7 @@ void BM_Stage(benchmark::State& state, Make make) {
   const int repeat = static_cast<int>(state.range(0));
   const Rows& rows = band(repeat);
   RstRead* source = band_source(rows);
-  const int64_t before = g_in_use.load();
-  g_peak = before;
+  const int64_t before = bench_heap::start();
   std::unique_ptr<RstRead, RstEnd> stage(make(source));
   if (!stage) {
     state.SkipWithError("create failed");
@@ -134,7 +89,7 @@ void BM_Stage(benchmark::State& state, Make make) {
     benchmark::DoNotOptimize(sum);
     if (first) {
       // Everything the stage allocated, less the output line of this loop.
-      held = g_peak.load() - before - static_cast<int64_t>(line.size());
+      held = bench_heap::peak_since(before) - static_cast<int64_t>(line.size());
       first = false;
     }
   }

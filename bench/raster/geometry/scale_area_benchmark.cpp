@@ -9,18 +9,15 @@
 // bytes each scaler chain holds (a few lines and tables, whatever the page
 // height) against the bytes of one source line.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/raster/PhotoPage.h"
-#include "bench/raster/codec/BenchPageNodes.h"
 #include "bench/raster/geometry/BenchTool.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/testing/RstTestPnm.h"
@@ -77,27 +74,17 @@ void BM_Ours(benchmark::State& state, Job j) {
   config.header = RstHeader(width, height, 8, j.samples);
   config.lines = rows;
   RstRead* source = RstTestSource::create(std::move(config));
-  const size_t before = mallinfo2().uordblks;
   const auto w = static_cast<int>(scaled(width, j));
   const uint32_t h = scaled(height, j);
-  std::unique_ptr<RstRead, RstEnd> chain(j.linear ? RstScaleLI::create(source, w, h)
-                                                  : RstScalePP::create(source, w, h));
-  const size_t held = mallinfo2().uordblks - before;
-  if (!chain) {
-    source->end();
-    state.SkipWithError("create failed");
-    return;
-  }
-  std::vector<uint8_t> line(chain->line_bytes());
-  uint64_t bytes = 0;
-  for (auto _ : state) {
-    bytes = ccitt_bench::drain(chain.get(), line);
-    benchmark::DoNotOptimize(bytes);
-  }
-  state.SetItemsProcessed(state.iterations() * uint64_t{width} * height);
-  state.counters["held_bytes"] = static_cast<double>(held);
-  state.counters["held_source_lines"] = static_cast<double>(held) / rows[0].size();
-  state.counters["out_bytes"] = static_cast<double>(bytes);
+  bench_tool::time_chain(
+      state,
+      [&] {
+        RstRead* chain =
+            j.linear ? RstScaleLI::create(source, w, h) : RstScalePP::create(source, w, h);
+        if (!chain) source->end();
+        return chain;
+      },
+      uint64_t{width} * height, rows[0].size());
 }
 
 // pamscale in its own process on the page as a PGM or PPM file.

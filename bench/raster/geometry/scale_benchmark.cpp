@@ -7,15 +7,12 @@
 // included. Reports megapixels per second of the input page and the heap
 // bytes the scaler chain holds (a few lines, whatever the page height).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "bench/raster/codec/BenchPageNodes.h"
 #include "bench/raster/geometry/BenchTool.h"
@@ -63,23 +60,14 @@ RstRead* scale(RstRead* source, const Conversion& c, bool run_length) {
 void BM_Ours(benchmark::State& state, Conversion c, bool run_length) {
   const Page& p = page(c.from_dpi, static_cast<int>(state.range(0)));
   RstRead* source = ccitt_bench::rows_source(p.width, p.rows, run_length);
-  const size_t before = mallinfo2().uordblks;
-  std::unique_ptr<RstRead, RstEnd> chain(scale(source, c, run_length));
-  const size_t held = mallinfo2().uordblks - before;
-  if (!chain) {
-    source->end();
-    state.SkipWithError("create failed");
-    return;
-  }
-  std::vector<uint8_t> line(chain->line_bytes());
-  uint64_t bytes = 0;
-  for (auto _ : state) {
-    bytes = ccitt_bench::drain(chain.get(), line);
-    benchmark::DoNotOptimize(bytes);
-  }
-  state.SetItemsProcessed(state.iterations() * uint64_t{p.width} * p.height);
-  state.counters["held_bytes"] = static_cast<double>(held);
-  state.counters["out_bytes"] = static_cast<double>(bytes);
+  bench_tool::time_chain(
+      state,
+      [&] {
+        RstRead* chain = scale(source, c, run_length);
+        if (!chain) source->end();
+        return chain;
+      },
+      uint64_t{p.width} * p.height);
 }
 
 // A netpbm tool in its own process on the page as a PBM file.

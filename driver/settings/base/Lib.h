@@ -82,6 +82,11 @@ int LibWideToMultiByte(const WCHAR* text, char** out, int* length, UINT codePage
 // A new tracked wide string; `length` counts the terminator.
 int LibMultiByteToWide(const char* text, WCHAR** out, int* length, UINT codePage);
 
+// The "DefaultUserName" of HKEY_LOCAL_MACHINE
+// "SOFTWARE\Microsoft\Windows NT\CurrentVersion\Winlogon", cut to `capacity`
+// characters with the terminator; 1, or 0 (empty) when it cannot be read or
+// is empty.
+int LibGetDefaultUserName(WCHAR* out, int capacity);
 // The logged-on user's name; when it cannot be had or is exactly "System" or
 // "SYSTEM", the "DefaultUserName" of the Winlogon key, else "UnknownUser".
 // `size` is the buffer's capacity in characters. 1 done, 0 for null arguments.

@@ -13,23 +13,32 @@ constexpr char16_t kUnknownUser[] = u"UnknownUser";
 
 // The default user name of the Winlogon key, or empty.
 std::u16string DefaultUserName() {
+  WCHAR value[UNLEN + 1] = {};
+  LibGetDefaultUserName(value, UNLEN + 1);
+  return value;
+}
+
+}  // namespace
+
+int LibGetDefaultUserName(WCHAR* out, int capacity) {
+  if (out == nullptr || capacity <= 0) return 0;
+  out[0] = 0;
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE,
                     u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\", 0, KEY_READ,
                     &key) != ERROR_SUCCESS) {
-    return {};
+    return 0;
   }
   WCHAR value[UNLEN + 1] = {};
   DWORD type = 0, bytes = sizeof value - sizeof(WCHAR);
   const LSTATUS status = RegQueryValueExW(key, u"DefaultUserName", nullptr, &type,
                                           reinterpret_cast<LPBYTE>(value), &bytes);
   RegCloseKey(key);
-  if (status != ERROR_SUCCESS || type != REG_SZ) return {};
+  if (status != ERROR_SUCCESS || type != REG_SZ) return 0;
   value[bytes / sizeof(WCHAR) < UNLEN ? bytes / sizeof(WCHAR) : UNLEN] = 0;
-  return value;
+  lstrcpynW(out, value, capacity);
+  return out[0] != 0 ? 1 : 0;
 }
-
-}  // namespace
 
 int LibGetUserName(WCHAR* buffer, DWORD* size) {
   if (buffer == nullptr || size == nullptr || *size == 0) return 0;

@@ -1,0 +1,188 @@
+// The labelling stages when memory runs out: this program replaces the
+// global allocation functions so that a test can make one allocation of a
+// chosen size fail, and checks that every such failure fails the create with
+// its report, frees what was made (the leak check watches) and leaves the
+// input with the caller. Its own program, so that the other tests keep the
+// sanitizer's checks of new and delete pairing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "raster/core/RstStatus.h"
+#include "raster/core/testing/RstTestLog.h"
+#include "raster/core/testing/RstTestReportScope.h"
+#include "raster/segment/RstLabeling.h"
+#include "raster/segment/RstLabelingRLE.h"
+#include "raster/segment/testing/RstLabelTesting.h"
+
+namespace {
+
+std::atomic<size_t> g_fail_size{0};  // 0: no failure armed
+std::atomic<int> g_fail_skip{0};     // allocations of that size let through first
+
+void* allocate(size_t n) {
+  if (n != 0 && n == g_fail_size.load()) {
+    if (g_fail_skip.fetch_sub(1) <= 0) {
+      g_fail_size = 0;
+      return nullptr;
+    }
+  }
+  return std::malloc(n == 0 ? 1 : n);
+}
+
+void* allocate_or_throw(size_t n) {
+  void* p = allocate(n);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+void* operator new(size_t n) { return allocate_or_throw(n); }
+void* operator new[](size_t n) { return allocate_or_throw(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace rst_label_testing;
+
+// Arms the failure of an allocation of `size` bytes, after `skip` others of
+// that size; disarmed when the scope ends.
+class FailAllocation {
+ public:
+  explicit FailAllocation(size_t size, int skip = 0) {
+    g_fail_skip = skip;
+    g_fail_size = size;
+  }
+  ~FailAllocation() { g_fail_size = 0; }
+  bool fired() const { return g_fail_size.load() == 0; }
+};
+
+enum class Stage { kPixels, kPixelsPointers, kRuns };
+
+// Creates the stage over `input` while the failure is armed; expects null,
+// the report, and the input back with the caller, bare.
+void expect_failure(Stage stage, RstRead* input, RstTestLog& log, size_t size, int skip, int code,
+                    const std::string& text) {
+  RstTestReportScope reports;
+  int32_t count = 0;
+  uint32_t ucount = 0;
+  std::vector<RstLabelRect> rects;
+  std::vector<RstLabelRect*> pointers;
+  RstRead* node = nullptr;
+  {
+    FailAllocation fail(size, skip);
+    if (stage == Stage::kPixels) {
+      node = RstGetLabelRectInfo::create(input, 255, &count, &rects);
+    } else if (stage == Stage::kPixelsPointers) {
+      node = RstGetLabelRectInfo::create(input, 255, &count, &pointers);
+    } else {
+      node = RstGetLabelRectInfoRLE::create(input, &ucount, &rects);
+    }
+    EXPECT_TRUE(fail.fired());
+  }
+  EXPECT_EQ(node, nullptr);
+  EXPECT_TRUE(reports.has_error(code, text));
+  EXPECT_TRUE(pointers.empty());
+  EXPECT_TRUE(log.deleted().empty());
+  EXPECT_TRUE(input->outputs().empty());
+  input->end();
+  EXPECT_EQ(log.deleted(), std::vector<std::string>{"source"});
+}
+
+// A row of 300 separate pixels: its run-length label line must grow from 128
+// runs to 256 (257 records of 12 bytes with the terminator).
+Bitmap many_runs() {
+  Bitmap b = Bitmap::blank(600, 4);
+  for (uint32_t x = 0; x < 600; x += 2) b.pixels[1][x] = 1;
+  return b;
+}
+
+// 32 x 40 separate pixels: more provisional labels than the table's first
+// 1024 entries, so it grows to 2048 (8192 bytes).
+Bitmap many_components() {
+  Bitmap b = Bitmap::blank(64, 80);
+  for (uint32_t y = 0; y < 80; y += 2) {
+    for (uint32_t x = 0; x < 64; x += 2) b.pixels[y][x] = 1;
+  }
+  return b;
+}
+
+TEST(RstLabelingAllocation, ARowLineThatCannotGrowFailsTheLabelling) {
+  for (bool raw : {true, false}) {
+    SCOPED_TRACE(raw ? "raw input" : "run-length input");
+    RstTestLog log;
+    RstRead* input =
+        raw ? static_cast<RstRead*>(source1(many_runs(), &log)) : source_runs(many_runs(), &log);
+    expect_failure(Stage::kRuns, input, log, 257 * 12, 0, RST_STATUS_NO_MEMORY,
+                   "RstRLELineN::expand_buf()");
+  }
+}
+
+TEST(RstLabelingAllocation, ARowLineThatCannotGrowThrowsWithTheDefaultObserver) {
+  RstTestLog log;
+  RstRead* input = source_runs(many_runs(), &log);
+  {
+    RstTestReportScope reports(true);
+    uint32_t count = 0;
+    std::vector<RstLabelRect> rects;
+    FailAllocation fail(257 * 12);
+    EXPECT_THROW(RstGetLabelRectInfoRLE::create(input, &count, &rects), RstStatus);
+  }
+  EXPECT_TRUE(log.deleted().empty());
+  input->end();
+  EXPECT_EQ(log.deleted(), std::vector<std::string>{"source"});
+}
+
+TEST(RstLabelingAllocation, TableGrowthFailureFailsTheLabelling) {
+  for (Stage stage : {Stage::kPixels, Stage::kRuns}) {
+    SCOPED_TRACE(stage == Stage::kRuns ? "run-length" : "pixels");
+    RstTestLog log;
+    expect_failure(stage, source1(many_components(), &log), log, 2048 * 4, 0, RST_STATUS_NO_MEMORY,
+                   "RstLabeling::labeling1()");
+  }
+  RstTestLog log;
+  expect_failure(Stage::kPixels, source8(many_components(), 255, &log), log, 2048 * 4, 0,
+                 RST_STATUS_NO_MEMORY, "RstLabeling::labeling()");
+}
+
+TEST(RstLabelingAllocation, LabelImageFailureFailsTheCreate) {
+  const Bitmap b = Bitmap::random(33, 7, 30, 1);  // 33 x 7 x 4 = 924 bytes
+  RstTestLog log;
+  expect_failure(Stage::kPixels, source1(b, &log), log, 33 * 7 * 4, 0, RST_STATUS_NO_MEMORY,
+                 "RstLabeling::initiate()");
+}
+
+TEST(RstLabelingAllocation, PointerFormFreesItsCopiesWhenOneFails) {
+  const Bitmap b = Bitmap::random(40, 30, 30, 2);
+  ASSERT_GT(flood_fill(b).count, 5u);
+  // The fourth copy fails: the three made are freed (the leak check sees
+  // them otherwise), the node is ended and the input is the caller's again.
+  RstTestLog log;
+  expect_failure(Stage::kPixelsPointers, source1(b, &log), log, sizeof(RstLabelRect), 3,
+                 RST_STATUS_NO_MEMORY, "RstGetLabelRectInfo::create()");
+}
+
+TEST(RstLabelingAllocation, WithoutFailuresTheStagesStillLabel) {
+  // The replaced allocation functions themselves change nothing.
+  const Bitmap b = many_components();
+  int32_t count = 0;
+  std::vector<RstLabelRect> rects;
+  std::unique_ptr<RstLabeling, RstEnd> node(
+      RstGetLabelRectInfo::create(source1(b), 255, &count, &rects));
+  ASSERT_TRUE(node);
+  EXPECT_EQ(count, 32 * 40);
+  EXPECT_EQ(read_label_image(node.get(), b.width), flood_fill(b).image);
+}
+
+}  // namespace
