@@ -15,8 +15,9 @@ struct ModuleState {
   HINSTANCE module = nullptr;
   std::u16string path;
   std::u16string folder;
-  std::u16string resourcePath;  // empty when it did not fit
-  ResModule* resource = nullptr;
+  std::u16string resourcePath;       // empty when it did not fit
+  HMODULE resourceModule = nullptr;  // the resource file loaded as data
+  ResModule* resource = nullptr;     // the settings core's reader over its bytes
 };
 
 ModuleState& State() {
@@ -67,6 +68,8 @@ int LibReleaseModule() {
   if (s.users == 1) {
     ResFreeModule(s.resource);
     s.resource = nullptr;
+    if (s.resourceModule != nullptr) FreeLibrary(s.resourceModule);
+    s.resourceModule = nullptr;
   }
   return --s.users;
 }
@@ -89,12 +92,30 @@ int LibGetModuleFolder(WCHAR* buffer, DWORD bytes) {
   return 1;
 }
 
-ResModule* LibGetResourceModule() {
+HINSTANCE LibGetResourceInstance() {
   ModuleState& s = State();
-  if (s.resource == nullptr && !s.resourcePath.empty()) {
-    s.resource = ResLoadModule(s.resourcePath.c_str());
+  if (s.resourceModule != nullptr || s.resourcePath.empty()) return s.resourceModule;
+  // Loaded as data: nothing of the file runs, its bytes serve the resource
+  // calls of the platform and the settings core's reader alike.
+  HMODULE module = LoadLibraryExW(s.resourcePath.c_str(), nullptr,
+                                  LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
+  if (module == nullptr) return nullptr;
+  const BYTE* bytes = nullptr;
+  std::size_t size = 0;
+  ResModule* reader = nullptr;
+  if (platform::module_data(module, &bytes, &size)) reader = ResViewModuleBytes(bytes, size);
+  if (reader == nullptr) {  // no resource file
+    FreeLibrary(module);
+    return nullptr;
   }
-  return s.resource;
+  s.resourceModule = module;
+  s.resource = reader;
+  return module;
+}
+
+ResModule* LibGetResourceModule() {
+  LibGetResourceInstance();
+  return State().resource;
 }
 
 // ------------------------------------------------------ custom paper slots

@@ -27,8 +27,14 @@ void LibResetModule();
 // below 520 or no folder is known.
 int LibGetModuleFolder(WCHAR* buffer, DWORD bytes);
 
-// The resource file, loaded on first use; null when it cannot be loaded (the
-// next request tries again).
+// The resource file, loaded on first use as a data module
+// (LoadLibraryExW with LOAD_WITH_ALTERED_SEARCH_PATH |
+// DONT_RESOLVE_DLL_REFERENCES); null when it is missing or no resource file
+// (the next request tries again). The handle serves LoadStringW,
+// FindResourceW and the dialog calls; the reader the settings core's own
+// resource calls (Res.h), over the same bytes. Both stay valid until the last
+// user releases the module.
+HINSTANCE LibGetResourceInstance();
 ResModule* LibGetResourceModule();
 
 // ------------------------------------------------------ custom paper slots

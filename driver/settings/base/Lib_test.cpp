@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "driver/settings/base/PsMem.h"
@@ -11,6 +12,7 @@
 #include "driver/settings/base/WmStr.h"
 #include "driver/settings/ddd/testing/DddTestFiles.h"
 #include "platform/modules/module_loader.h"
+#include "platform/modules/resource_file.h"
 #include "platform/text/code_page.h"
 
 namespace {
@@ -91,6 +93,14 @@ TEST_F(LibModuleTest, StringsLoadFromTheBuiltResourceFile) {
               static_cast<int>(std::u16string(c.text).size()));
     EXPECT_EQ(std::u16string(text), c.text);
   }
+  // The file is loaded as a data module; its resource calls read the bytes
+  // the reader reads.
+  HINSTANCE instance = LibGetResourceInstance();
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(LibGetResourceInstance(), instance);
+  WCHAR viaModule[64] = {};
+  EXPECT_EQ(LoadStringW(instance, 1107, viaModule, 64), 20);
+  EXPECT_EQ(std::u16string(viaModule), u"Automatically Select");
   WCHAR name[40];
   ASSERT_EQ(LibLoadCustomPaperName(2, name, 40), 1);
   EXPECT_EQ(std::u16string(name), u"Custom Size3");
@@ -120,11 +130,23 @@ TEST_F(LibModuleTest, FolderComesFromTheModuleWithoutAPath) {
 TEST_F(LibModuleTest, MissingResourceFileFallsBack) {
   Init();
   EXPECT_EQ(LibGetResourceModule(), nullptr);
+  EXPECT_EQ(LibGetResourceInstance(), nullptr);
   WCHAR name[40];
   ASSERT_EQ(LibLoadCustomPaperName(0, name, 40), 1);
   EXPECT_EQ(std::u16string(name), u"Custom Size1");
   EXPECT_EQ(std::u16string(LibOwnString(kLibStringResourceFile)), u"Ivrel.krs");
   EXPECT_EQ(LibOwnString(1), nullptr);
+}
+
+// A file of that name that is no resource file is not taken.
+TEST_F(LibModuleTest, MalformedResourceFileIsRefused) {
+  {
+    std::ofstream out(folder_ / "Ivrel.krs", std::ios::binary);
+    out << "KRES but not a resource file";
+  }
+  Init();
+  EXPECT_EQ(LibGetResourceInstance(), nullptr);
+  EXPECT_EQ(LibGetResourceModule(), nullptr);
 }
 
 TEST(Lib, JobUserNames) {

@@ -6,9 +6,23 @@
 #include "driver/settings/base/LibPath.h"
 
 struct ResModule {
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> bytes;  // empty for a view of another owner's bytes
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
   std::uint32_t count = 0;
 };
+
+namespace {
+
+ResModule* CheckModule(ResModule* module) {
+  if (!platform::check_resource_file(module->data, module->size, &module->count)) {
+    delete module;
+    return nullptr;
+  }
+  return module;
+}
+
+}  // namespace
 
 ResModule* ResLoadModuleBytes(const void* bytes, std::size_t size) {
   if (bytes == nullptr || size > kResMaxFileSize) return nullptr;
@@ -21,11 +35,18 @@ ResModule* ResLoadModuleBytes(const void* bytes, std::size_t size) {
     delete module;
     return nullptr;
   }
-  if (!platform::check_resource_file(module->bytes.data(), module->bytes.size(), &module->count)) {
-    delete module;
-    return nullptr;
-  }
-  return module;
+  module->data = module->bytes.data();
+  module->size = module->bytes.size();
+  return CheckModule(module);
+}
+
+ResModule* ResViewModuleBytes(const void* bytes, std::size_t size) {
+  if (bytes == nullptr || size > kResMaxFileSize) return nullptr;
+  auto* module = new (std::nothrow) ResModule;
+  if (module == nullptr) return nullptr;
+  module->data = static_cast<const std::uint8_t*>(bytes);
+  module->size = size;
+  return CheckModule(module);
 }
 
 ResModule* ResLoadModule(const WCHAR* path) {
@@ -39,7 +60,7 @@ void ResFreeModule(ResModule* module) { delete module; }
 bool ResFind(const ResModule* module, std::uint16_t type, std::uint32_t id,
              const std::uint8_t** bytes, std::size_t* size) {
   if (module == nullptr) return false;
-  return platform::find_resource(module->bytes.data(), module->count, type, id, bytes, size);
+  return platform::find_resource(module->data, module->count, type, id, bytes, size);
 }
 
 int ResLoadString(const ResModule* module, UINT id, WCHAR* buffer, int capacity) {

@@ -26,6 +26,9 @@ using platform::kResMaxFileSize;
 // Loads a resource file; null when it is missing or malformed.
 ResModule* ResLoadModule(const WCHAR* path);
 ResModule* ResLoadModuleBytes(const void* bytes, std::size_t size);
+// A module over bytes that stay the caller's (a resource file loaded as a
+// data module); they must outlive it. Null when they are malformed.
+ResModule* ResViewModuleBytes(const void* bytes, std::size_t size);
 void ResFreeModule(ResModule* module);
 
 // Copies string `id` into `buffer` (at most capacity - 1 characters, always

@@ -1,6 +1,7 @@
 // Common routines of the user-interface side that the settings core uses:
-// the sides of a margin record, number texts with decimal places, and the
-// conversion of tenths of a millimetre to hundredths of an inch.
+// the sides of a margin record, number texts with decimal places, the
+// conversion of tenths of a millimetre to hundredths of an inch, the display
+// scaling of item values and the printer's "MODE" bits. They keep no state.
 #pragma once
 
 #include "platform/win/win_types.h"
@@ -27,3 +28,16 @@ int UiComFormatValueText(WCHAR** text, int decimals, bool isSigned, WORD valueTy
 // (value x 1000 / 254 + 5) / 10 in signed 32-bit arithmetic, each division
 // truncated toward zero.
 LONG UiComMetricToInch(LONG value);
+
+// Converts an item value for display (direction 1) or back (any other
+// direction). The value is read by its type as an unsigned number; only its
+// low 16 bits change, taken as a signed number: items 268, 269, 311 and 324
+// are multiplied by 10 for display and divided by 10 (truncating toward
+// zero) back; items 351-354 and 373 are multiplied by 10 for display and
+// left alone back. 1 for those items; every other item gets its value
+// unchanged and 0. A missing value or output answers 0 and writes nothing.
+int UiComScaleItemValue(int direction, WORD itemId, WORD valueType, const void* value, DWORD* out);
+
+// True when the printer data value "MODE" (REG_DWORD) can be read and has
+// any of `bits`.
+BOOL UiComTestModeFlag(HANDLE printer, DWORD bits);

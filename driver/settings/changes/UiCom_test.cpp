@@ -7,7 +7,10 @@
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/base/SubsFt.h"
 #include "driver/settings/changes/UiCnstIaMargins.h"
+#include "driver/settings/defaults/testing/PrinterTestSupport.h"
 #include "driver/settings/items/DdmValue.h"
+#include "platform/registry/registry_api.h"
+#include "platform/spooler/spooler_api.h"
 #include "platform/system/system.h"
 
 namespace {
@@ -19,9 +22,9 @@ TEST(UiComTest, MarginSides) {
     LONG after[4];
     LONG read[4];
   } cases[] = {
-      {0, 1, {9, 2, 3, 4}, {9, -1, -1, -1}},    {2, 1, {1, 2, 9, 4}, {-1, -1, 9, -1}},
-      {3, 1, {1, 2, 3, 9}, {-1, -1, -1, 9}},    {4, 1, {9, 9, 9, 9}, {9, 9, 9, 9}},
-      {5, 0, {1, 2, 3, 4}, {-1, -1, -1, -1}},   {-1, 0, {1, 2, 3, 4}, {-1, -1, -1, -1}},
+      {0, 1, {9, 2, 3, 4}, {9, -1, -1, -1}},  {2, 1, {1, 2, 9, 4}, {-1, -1, 9, -1}},
+      {3, 1, {1, 2, 3, 9}, {-1, -1, -1, 9}},  {4, 1, {9, 9, 9, 9}, {9, 9, 9, 9}},
+      {5, 0, {1, 2, 3, 4}, {-1, -1, -1, -1}}, {-1, 0, {1, 2, 3, 4}, {-1, -1, -1, -1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.side);
@@ -43,9 +46,9 @@ TEST(UiComTest, NumberTexts) {
     LONG value;
     const char16_t* text;
   } cases[] = {
-      {1, false, 3, 46, u"4.6"},      {1, false, 3, 40, u"4.0"},   {2, false, 4, 5, u"0.05"},
-      {1, true, 4, -46, u"-4.6"},     {1, false, 2, 7, u"0.7"},    {0, false, 2, -3, u"-3"},
-      {0, false, 5, 600, u"600"},     {3, true, 4, 12345, u"12.345"},
+      {1, false, 3, 46, u"4.6"},  {1, false, 3, 40, u"4.0"},      {2, false, 4, 5, u"0.05"},
+      {1, true, 4, -46, u"-4.6"}, {1, false, 2, 7, u"0.7"},       {0, false, 2, -3, u"-3"},
+      {0, false, 5, 600, u"600"}, {3, true, 4, 12345, u"12.345"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -67,6 +70,59 @@ TEST(UiComTest, MetricToInch) {
     LONG value, inch;
   } cases[] = {{2540, 1000}, {2100, 827}, {0, 0}, {-254, -99}, {1, 0}, {0x7FFFFFFF, 845466003}};
   for (const Case& c : cases) EXPECT_EQ(UiComMetricToInch(c.value), c.inch) << c.value;
+}
+
+TEST(UiComTest, ScaleItemValueForDisplay) {
+  struct Case {
+    int direction;
+    WORD item;
+    DWORD value;
+    int listed;
+    DWORD out;
+  };
+  const Case cases[] = {
+      {1, 268, 25, 1, 250},
+      {0, 268, 250, 1, 25},
+      {2, 324, 0xFFF6, 1, 0xFFFF},          // -10 / 10 = -1, low 16 bits only
+      {0, 311, 0x00070019, 1, 0x00070002},  // the high half stays
+      {1, 352, 12, 1, 120},
+      {0, 352, 120, 1, 120},
+      {1, 373, 3, 1, 30},
+      {1, 355, 12, 0, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.item << " " << c.direction);
+    DWORD out = 0;
+    EXPECT_EQ(UiComScaleItemValue(c.direction, c.item, 5, &c.value, &out), c.listed);
+    EXPECT_EQ(out, c.out);
+  }
+  const WORD small = 7;
+  DWORD out = 0;
+  EXPECT_EQ(UiComScaleItemValue(1, 269, 3, &small, &out), 1);
+  EXPECT_EQ(out, 70u);
+  out = 5;
+  EXPECT_EQ(UiComScaleItemValue(1, 268, 5, nullptr, &out), 0);
+  EXPECT_EQ(out, 5u);
+  EXPECT_EQ(UiComScaleItemValue(1, 268, 5, &small, nullptr), 0);
+}
+
+class UiComModeTest : public printer_test::PrinterFixture {
+ protected:
+  void SetUp() override { InstallSample("KRTM35.DDD", "KRTM35CM.DDD"); }
+};
+
+TEST_F(UiComModeTest, ModeFlagOfPrinterData) {
+  EXPECT_FALSE(UiComTestModeFlag(printer_, 0xFFFFFFFF));  // no value
+  const DWORD mode = 0x6;
+  ASSERT_EQ(SetPrinterDataW(printer_, u"MODE", REG_DWORD, reinterpret_cast<const BYTE*>(&mode), 4),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_TRUE(UiComTestModeFlag(printer_, 0x4));
+  EXPECT_TRUE(UiComTestModeFlag(printer_, 0x3));
+  EXPECT_FALSE(UiComTestModeFlag(printer_, 0x1));
+  EXPECT_FALSE(UiComTestModeFlag(nullptr, 0x4));
+  ASSERT_EQ(SetPrinterDataW(printer_, u"MODE", REG_BINARY, reinterpret_cast<const BYTE*>(&mode), 4),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_FALSE(UiComTestModeFlag(printer_, 0x4));  // not a REG_DWORD
 }
 
 TEST(UiCnstIaMarginsTest, MarginsAlongOneDimension) {
@@ -96,9 +152,9 @@ TEST(UiCnstIaMarginsTest, MarginsAlongOneDimension) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(UiCnstIaMarginsFit(c.orientation, c.dimension, c.margins, c.width, c.height,
-                                 c.stored),
-              c.answer);
+    EXPECT_EQ(
+        UiCnstIaMarginsFit(c.orientation, c.dimension, c.margins, c.width, c.height, c.stored),
+        c.answer);
   }
 }
 

@@ -1,7 +1,9 @@
 // The user interface's singly linked lists: each node holds a 64-bit key, a
-// 64-bit value and a tracked data block that the list owns. New nodes go to
-// the front. Also the fax job record of the user interface, whose
-// destinations are kept in such a list.
+// 64-bit value and a data pointer. New nodes go to the front. The lists
+// never own their data, except the fax job record's list of destinations,
+// whose tracked data blocks UiComListFree frees with it (the user
+// interface's other lists are destroyed with UiComListDestroy, which frees
+// nodes only). Also the fax job record of the user interface.
 #pragma once
 
 #include <cstddef>
@@ -22,8 +24,8 @@ struct UiComList {
 
 // A new empty list (tracked); null when memory is short.
 UiComList* UiComListCreate();
-// Frees the nodes, the data blocks they own and the list. A null list is left
-// alone.
+// Frees the nodes, their tracked data blocks and the list (the fax job
+// record's destinations). A null list is left alone.
 void UiComListFree(UiComList* list);
 
 // The number of nodes; -1 for a null list.
@@ -34,8 +36,8 @@ void* UiComListFirst(const UiComList* list, UiComListNode** next);
 // The data of `node` and, in `next`, the node after it; null (and a null
 // `next`) for a null node. `next` may be null.
 void* UiComListNext(const UiComListNode* node, UiComListNode** next);
-// Puts a node holding key, value and the tracked block `data` at the front
-// and counts it; the list takes the block over. 1 done; 0 for a null list or
+// Puts a node holding key, value and `data` at the front and counts it; the
+// block is not copied (a list freed with UiComListFree takes it over). 1 done; 0 for a null list or
 // data, or when no node can be allocated (the block then stays the caller's).
 int UiComListPush(UiComList* list, ULONGLONG key, ULONGLONG value, void* data);
 

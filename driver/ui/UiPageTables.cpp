@@ -1,0 +1,72 @@
+// The control tables of the 20 page slots that have controls, with their row
+// counts and help topics. A page's rows enter with its page; until then its
+// rows are inert: they belong to no control, carry no items and have a type
+// without a handler, so no message reaches them.
+#include <array>
+#include <cstddef>
+
+#include "driver/ui/UiCtrlTable.h"
+
+namespace {
+
+constexpr std::size_t kMostRows = 43;
+
+constexpr UiCtrlRow kInertRow = {
+    kUiNoControl, 0, nullptr, UICT_CUSTOM, nullptr, nullptr, kUiNoControl, kUiNoControl, nullptr};
+
+constexpr std::array<UiCtrlRow, kMostRows> MakeInertRows() {
+  std::array<UiCtrlRow, kMostRows> rows{};
+  for (UiCtrlRow& row : rows) row = kInertRow;
+  return rows;
+}
+
+constexpr std::array<UiCtrlRow, kMostRows> kPendingRows = MakeInertRows();
+
+constexpr UiCtrlTable Table(WORD rowCount, DWORD helpId) {
+  return UiCtrlTable{kPendingRows.data(), rowCount, helpId, nullptr, 0};
+}
+
+struct SlotTable {
+  int slot;
+  UiCtrlTable table;
+};
+
+constexpr SlotTable kSlotTables[] = {
+    {0, Table(34, 1000)},
+    {1, Table(26, 1100)},
+    {2, Table(15, 1200)},
+    {3, Table(19, 1600)},
+    {4, Table(7, 1800)},
+    {5, Table(15, 1400)},
+    {8, Table(4, 2300)},
+    {9, Table(6, kUiNoHelpTopic)},
+    {10, Table(10, 2400)},
+    {14, Table(16, kUiNoHelpTopic)},
+    {15, Table(22, 2000)},
+    {16, Table(43, 1700)},
+    {17, Table(8, 1300)},
+    {20, Table(11, kUiNoHelpTopic)},
+    {21, Table(6, kUiNoHelpTopic)},
+    {22, Table(10, 2500)},
+    {23, Table(12, 2600)},
+    {24, Table(13, 2800)},
+    {25, Table(5, 2200)},
+    {26, Table(7, 2100)},
+};
+
+constexpr bool RowsFit() {
+  for (const SlotTable& t : kSlotTables) {
+    if (t.table.rowCount > kMostRows) return false;
+  }
+  return true;
+}
+static_assert(RowsFit(), "every table's rows lie in its row array");
+
+}  // namespace
+
+const UiCtrlTable* UiCtrTblStaticTable(int slot) {
+  for (const SlotTable& t : kSlotTables) {
+    if (t.slot == slot) return &t.table;
+  }
+  return nullptr;
+}
