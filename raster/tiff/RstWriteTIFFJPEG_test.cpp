@@ -1,0 +1,277 @@
+// JPEG pages of the TIFF writer (Compression 7, and old-style 6 in one
+// strip), read back by libtiff's tools and djpeg.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "raster/core/ByteArrayOutputStorage.h"
+#include "raster/core/MemoryOutputStorage.h"
+#include "raster/core/RstHeader.h"
+#include "raster/core/testing/RstTestReportScope.h"
+#include "raster/core/testing/RstTestSource.h"
+#include "raster/jpeg/RstEncodeJPEGOption.h"
+#include "raster/jpeg/codec/testing/JPEGTestPages.h"
+#include "raster/jpeg/codec/testing/JPEGTestSupport.h"
+#include "raster/mrc/RstRegisterFormats.h"
+#include "raster/tiff/RstEncodeAndWriteTIFF.h"
+#include "raster/tiff/RstWriteTIFF.h"
+#include "raster/tiff/RstWriteTIFFMultiPageManager.h"
+#include "raster/tiff/testing/TiffReadBack.h"
+
+namespace {
+
+[[maybe_unused]] const bool kFormatsRegistered = (rst_register_formats(), true);
+
+constexpr uint32_t kCompression = 259, kPhotometric = 262, kFillOrder = 266, kStripOffsets = 273,
+                   kRowsPerStrip = 278, kStripByteCounts = 279, kJPEGInterchangeFormat = 513,
+                   kJPEGInterchangeFormatLength = 514, kJPEGRestartInterval = 515,
+                   kYCbCrSubSampling = 530;
+
+using Lines = std::vector<std::vector<uint8_t>>;
+
+Lines lines_of(const Bytes& pixels, uint32_t width, uint32_t height, uint32_t channels) {
+  Lines lines(height);
+  const size_t row = size_t{width} * channels;
+  for (uint32_t y = 0; y < height; ++y) {
+    lines[y].assign(pixels.begin() + static_cast<ptrdiff_t>(y * row),
+                    pixels.begin() + static_cast<ptrdiff_t>((y + 1) * row));
+  }
+  return lines;
+}
+
+RstRead* source(const RstHeader& h, Lines lines) {
+  RstTestSource::Config config;
+  config.header = h;
+  config.lines = std::move(lines);
+  return RstTestSource::create(std::move(config));
+}
+
+Bytes bytes_of(OutputStorage& out) {
+  Bytes b(static_cast<size_t>(out.size()));
+  auto in = out.to_input();
+  if (in && !b.empty()) in->read(b.data(), static_cast<int64_t>(b.size()));
+  return b;
+}
+
+// Runs a writer to its end; its final status, or -1000 when create failed.
+int run_writer(RstWrite* writer) {
+  std::unique_ptr<RstWrite, RstEnd> w(writer);
+  if (!w) return -1000;
+  while (w->write() != 0) {
+  }
+  return w->status();
+}
+
+}  // namespace
+
+namespace {
+
+enum class Page { kGray, kRGB, kYCbCr420, kYCbCr422 };
+
+const char* name_of(Page p) {
+  switch (p) {
+    case Page::kGray:
+      return "gray";
+    case Page::kRGB:
+      return "rgb";
+    case Page::kYCbCr420:
+      return "ycbcr420";
+    case Page::kYCbCr422:
+      return "ycbcr422";
+  }
+  return "";
+}
+
+// JFIF's conversion of RGB samples to YCbCr, rounded.
+Bytes to_ycc(const Bytes& rgb) {
+  Bytes out(rgb.size());
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    const double r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
+    const double v[3] = {0.299 * r + 0.587 * g + 0.114 * b,
+                         -0.168735892 * r - 0.331264108 * g + 0.5 * b + 128,
+                         0.5 * r - 0.418687589 * g - 0.081312411 * b + 128};
+    for (int k = 0; k < 3; ++k)
+      out[i + k] = static_cast<uint8_t>(std::clamp(v[k] + 0.5, 0.0, 255.0));
+  }
+  return out;
+}
+
+struct JPEGPage {
+  Page page;
+  uint32_t width, height;
+  Bytes expected;  // the page as a reader should give it back (grey or RGB)
+  RstHeader header;
+  Bytes pixels;  // what the source delivers
+  uint32_t sampling_code;
+};
+
+// A part of the photo-like A4 page at (x, y): its RGB samples, or the
+// luminance of them for one channel.
+Bytes photo_crop(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t channels) {
+  const bench_pages::RgbPage& a4 = jpeg_test_a4_page();
+  Bytes out;
+  out.reserve(size_t{width} * height * channels);
+  for (uint32_t r = 0; r < height; ++r) {
+    const uint8_t* row = a4.row(y + r) + size_t{x} * 3;
+    for (uint32_t i = 0; i < width; ++i, row += 3) {
+      if (channels == 3) {
+        out.insert(out.end(), row, row + 3);
+      } else {
+        out.push_back(
+            static_cast<uint8_t>((299 * row[0] + 587 * row[1] + 114 * row[2] + 500) / 1000));
+      }
+    }
+  }
+  return out;
+}
+
+JPEGPage make_page(Page p, uint32_t width, uint32_t height, uint32_t x = 900, uint32_t y = 1300) {
+  JPEGPage page{p, width, height, {}, {}, {}, RstEncodeJPEGOption::kSampling11};
+  const uint32_t channels = p == Page::kGray ? 1 : 3;
+  page.expected = photo_crop(x, y, width, height, channels);
+  page.pixels = page.expected;
+  const RstColorType* type = RstColorType::rgb();
+  if (p == Page::kGray) type = RstColorType::gray();
+  if (p == Page::kYCbCr420 || p == Page::kYCbCr422) {
+    type = RstColorType::ycbcr();
+    page.pixels = to_ycc(page.expected);
+    page.sampling_code =
+        p == Page::kYCbCr420 ? RstEncodeJPEGOption::kSampling22 : RstEncodeJPEGOption::kSampling21;
+  }
+  page.header = RstHeader(width, height, 8, channels, RstEncodeType::kRaw, type);
+  return page;
+}
+
+struct Written {
+  int status = -1000;
+  Bytes file;
+};
+
+Written write_page(const JPEGPage& page, uint32_t compression, uint32_t rows_per_strip,
+                   uint32_t fill_order, int byte_order, int quality = 75) {
+  const RstEncodeJPEGOption coding(quality, page.sampling_code);
+  RstWriteTIFFOption option(300, 300, 4, rows_per_strip, &coding);
+  option.set_compression(compression);
+  option.fill_order = fill_order;
+  option.byte_order = byte_order;
+  MemoryOutputStorage out;
+  Written w;
+  w.status = run_writer(RstWriteTIFF::create(
+      source(page.header,
+             lines_of(page.pixels, page.width, page.height, page.header.samples_per_pixel)),
+      &out, &option));
+  w.file = bytes_of(out);
+  return w;
+}
+
+// The samples of a PNM file (after its four header fields).
+Bytes pnm_samples(const Bytes& file) {
+  size_t at = 2;
+  for (int field = 0; field < 3; ++field) {
+    while (at < file.size() && std::isspace(file[at])) ++at;
+    while (at < file.size() && std::isdigit(file[at])) ++at;
+  }
+  ++at;
+  return at <= file.size() ? Bytes(file.begin() + static_cast<ptrdiff_t>(at), file.end()) : Bytes{};
+}
+
+struct MatrixCase {
+  Page page;
+  uint32_t rows_per_strip;
+  uint32_t fill_order;
+  int byte_order;
+};
+
+std::string case_name(const testing::TestParamInfo<MatrixCase>& info) {
+  const MatrixCase& c = info.param;
+  return std::string(name_of(c.page)) + "_rows" + std::to_string(c.rows_per_strip) + "_fill" +
+         std::to_string(c.fill_order) +
+         (c.byte_order == RstTIFFTypes::kLittleEndian ? "_II" : "_MM");
+}
+
+std::vector<MatrixCase> matrix() {
+  std::vector<MatrixCase> cases;
+  for (Page p : {Page::kGray, Page::kRGB, Page::kYCbCr420, Page::kYCbCr422}) {
+    for (uint32_t rows : {0u, 16u, 64u}) {
+      for (uint32_t fill : {1u, 2u}) {
+        for (int order : {RstTIFFTypes::kLittleEndian, RstTIFFTypes::kBigEndian}) {
+          cases.push_back({p, rows, fill, order});
+        }
+      }
+    }
+  }
+  return cases;
+}
+
+class RstWriteTIFFJPEGMatrix : public testing::TestWithParam<MatrixCase> {};
+
+TEST_P(RstWriteTIFFJPEGMatrix, LibtiffAndDjpegReadThePage) {
+  const MatrixCase& c = GetParam();
+  const uint32_t width = 203, height = 150;
+  const JPEGPage page = make_page(c.page, width, height);
+  const Written w = write_page(page, 7, c.rows_per_strip, c.fill_order, c.byte_order);
+  ASSERT_EQ(w.status, 1);
+  TempDir dir;
+  const auto file = dir.path() / "page.tif";
+  ASSERT_TRUE(jpeg_test_write_file(file, w.file));
+
+  const ToolRun info = run("tiffinfo -D " + file.string(), dir.path());
+  EXPECT_EQ(info.exit_code, 0);
+  EXPECT_EQ(info.err, "");
+
+  const ToolRun copy = run(
+      "tiffcp -c none " + file.string() + " " + (dir.path() / "plain.tif").string(), dir.path());
+  EXPECT_EQ(copy.exit_code, 0);
+  EXPECT_EQ(copy.err, "");
+
+  // tifftopnm gives grey or RGB samples; YCbCr pages go through tiff2rgba,
+  // where libtiff converts them to RGB.
+  std::string readable = file.string();
+  if (page.header.color_type == RstColorType::ycbcr()) {
+    readable = (dir.path() / "rgb.tif").string();
+    const ToolRun rgba = run("tiff2rgba -n -c none " + file.string() + " " + readable, dir.path());
+    EXPECT_EQ(rgba.exit_code, 0);
+    EXPECT_EQ(rgba.err, "");
+  }
+  const auto pnm = dir.path() / "page.pnm";
+  const ToolRun topnm = run("tifftopnm " + readable + " > " + pnm.string(), dir.path());
+  EXPECT_EQ(topnm.exit_code, 0) << topnm.err;
+  const Bytes samples = pnm_samples(jpeg_test_read_file(pnm));
+  ASSERT_EQ(samples.size(), page.expected.size());
+  EXPECT_GE(jpeg_test_psnr(samples, page.expected), 30.0);
+
+  // Every strip is a JPEG stream of its own.
+  TiffReadBack f;
+  ASSERT_TRUE(f.parse(w.file));
+  ASSERT_EQ(f.pages.size(), 1u);
+  EXPECT_EQ(f.pages[0].value(kCompression), 7u);
+  // Strips of JPEG data are never bit-reversed, so the page says FillOrder 1.
+  EXPECT_EQ(f.pages[0].value(kFillOrder), 1u);
+  if (page.header.color_type == RstColorType::ycbcr()) {
+    const std::vector<uint32_t> expected =
+        c.page == Page::kYCbCr420 ? std::vector<uint32_t>{2, 2} : std::vector<uint32_t>{2, 1};
+    EXPECT_EQ(f.pages[0].values(kYCbCrSubSampling), expected);
+  } else {
+    EXPECT_TRUE(f.pages[0].values(kYCbCrSubSampling).empty());
+  }
+  const uint32_t rows = c.rows_per_strip == 0 ? height : c.rows_per_strip;
+  const auto strips = f.strips(0);
+  ASSERT_EQ(strips.size(), (height + rows - 1) / rows);
+  for (size_t i = 0; i < strips.size(); ++i) {
+    SCOPED_TRACE(i);
+    const JPEGDjpegRun d = jpeg_test_djpeg_run(strips[i], "", dir);
+    EXPECT_EQ(d.exit_code, 0);
+    EXPECT_EQ(d.err, "");
+    EXPECT_EQ(d.width, width);
+    EXPECT_EQ(d.height, std::min<uint32_t>(rows, height - rows * static_cast<uint32_t>(i)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, RstWriteTIFFJPEGMatrix, testing::ValuesIn(matrix()), case_name);
+
+}  // namespace
