@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -161,10 +162,11 @@ Written write_page(const JPEGPage& page, uint32_t compression, uint32_t rows_per
   option.byte_order = byte_order;
   MemoryOutputStorage out;
   Written w;
-  w.status = run_writer(RstWriteTIFF::create(
-      source(page.header,
-             lines_of(page.pixels, page.width, page.height, page.header.samples_per_pixel)),
-      &out, &option));
+  RstRead* src = source(
+      page.header, lines_of(page.pixels, page.width, page.height, page.header.samples_per_pixel));
+  RstWrite* writer = RstWriteTIFF::create(src, &out, &option);
+  if (writer == nullptr) src->end();  // a failed create leaves the link with us
+  w.status = run_writer(writer);
   w.file = bytes_of(out);
   return w;
 }
@@ -273,5 +275,209 @@ TEST_P(RstWriteTIFFJPEGMatrix, LibtiffAndDjpegReadThePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, RstWriteTIFFJPEGMatrix, testing::ValuesIn(matrix()), case_name);
+
+}  // namespace
+
+namespace {
+
+// A JPEG stream's frame components' sampling factor bytes.
+std::vector<uint8_t> frame_sampling(const Bytes& s) {
+  for (size_t i = 2; i + 4 <= s.size() && s[i] == 0xFF;) {
+    const size_t length = (size_t{s[i + 2]} << 8) | s[i + 3];
+    if (s[i + 1] == 0xC0 && i + 2 + length <= s.size()) {
+      std::vector<uint8_t> out;
+      for (size_t k = 0; k < s[i + 9]; ++k) out.push_back(s[i + 11 + 3 * k]);
+      return out;
+    }
+    i += 2 + length;
+  }
+  return {};
+}
+
+// The restart interval of a stream's DRI segment, or -1.
+int restart_interval(const Bytes& s) {
+  for (size_t i = 2; i + 6 <= s.size() && s[i] == 0xFF;) {
+    if (s[i + 1] == 0xDD) return (s[i + 4] << 8) | s[i + 5];
+    if (s[i + 1] == 0xDA) break;
+    i += 2 + ((size_t{s[i + 2]} << 8) | s[i + 3]);
+  }
+  return -1;
+}
+
+TEST(RstWriteTIFFJPEGTest, OnlyYCbCrPagesAreSubSampled) {
+  // Whatever the coding option's code, grey and RGB strips are coded with
+  // every component at full size, and no YCbCrSubSampling is written.
+  TempDir dir;
+  for (Page p : {Page::kGray, Page::kRGB}) {
+    for (uint32_t code : {RstEncodeJPEGOption::kSampling22, RstEncodeJPEGOption::kSampling41}) {
+      SCOPED_TRACE(testing::Message() << name_of(p) << " " << std::hex << code);
+      JPEGPage page = make_page(p, 96, 40);
+      page.sampling_code = code;
+      const Written w = write_page(page, 7, 16, 1, RstTIFFTypes::kLittleEndian);
+      ASSERT_EQ(w.status, 1);
+      TiffReadBack f;
+      ASSERT_TRUE(f.parse(w.file));
+      EXPECT_TRUE(f.pages[0].values(kYCbCrSubSampling).empty());
+      const std::vector<uint8_t> full =
+          p == Page::kGray ? std::vector<uint8_t>{0x11} : std::vector<uint8_t>{0x11, 0x11, 0x11};
+      for (const auto& strip : f.strips(0)) EXPECT_EQ(frame_sampling(strip), full);
+      const auto file = dir.path() / "page.tif";
+      ASSERT_TRUE(jpeg_test_write_file(file, w.file));
+      const ToolRun info = run("tiffinfo -D " + file.string(), dir.path());
+      EXPECT_EQ(info.exit_code, 0);
+      EXPECT_EQ(info.err, "");
+    }
+  }
+}
+
+TEST(RstWriteTIFFJPEGTest, TheCodingOptionGivesQualityAndSampling) {
+  // Quality 30 codes smaller strips than the default 75; a 4:2:2 option
+  // gives 4:2:2 strips and YCbCrSubSampling (2, 1).
+  const JPEGPage page = make_page(Page::kYCbCr422, 96, 48);
+  const Written low = write_page(page, 7, 0, 1, RstTIFFTypes::kLittleEndian, 30);
+  const Written normal = write_page(page, 7, 0, 1, RstTIFFTypes::kLittleEndian, 75);
+  ASSERT_EQ(low.status, 1);
+  ASSERT_EQ(normal.status, 1);
+  TiffReadBack a, b;
+  ASSERT_TRUE(a.parse(low.file));
+  ASSERT_TRUE(b.parse(normal.file));
+  EXPECT_LT(a.strips(0)[0].size(), b.strips(0)[0].size());
+  EXPECT_EQ(frame_sampling(b.strips(0)[0]), (std::vector<uint8_t>{0x21, 0x11, 0x11}));
+  EXPECT_EQ(b.pages[0].values(kYCbCrSubSampling), (std::vector<uint32_t>{2, 1}));
+
+  // Without a coding option: quality 75 and 4:2:0 for YCbCr.
+  RstWriteTIFFOption option(300, 300, 4);
+  MemoryOutputStorage out;
+  ASSERT_EQ(
+      run_writer(RstWriteTIFF::create(
+          source(page.header, lines_of(page.pixels, page.width, page.height, 3)), &out, &option)),
+      1);
+  TiffReadBack c;
+  ASSERT_TRUE(c.parse(bytes_of(out)));
+  EXPECT_EQ(frame_sampling(c.strips(0)[0]), (std::vector<uint8_t>{0x22, 0x11, 0x11}));
+  EXPECT_EQ(c.pages[0].values(kYCbCrSubSampling), (std::vector<uint32_t>{2, 2}));
+  EXPECT_EQ(c.strips(0)[0].size(), [&] {
+    JPEGPage p420 = page;
+    p420.sampling_code = RstEncodeJPEGOption::kSampling22;
+    TiffReadBack d;
+    EXPECT_TRUE(d.parse(write_page(p420, 7, 0, 1, RstTIFFTypes::kLittleEndian, 75).file));
+    return d.strips(0)[0].size();
+  }());
+}
+
+struct OldStyleCase {
+  const char* name;
+  Page page;
+  bool gray_reverse;
+};
+
+TEST(RstWriteTIFFJPEGTest, OldStylePagesHoldOneInterchangeStream) {
+  TempDir dir;
+  const OldStyleCase cases[] = {
+      {"grey", Page::kGray, false},
+      {"grey, 0 white", Page::kGray, true},
+      {"RGB", Page::kRGB, false},
+      {"YCbCr 4:2:0", Page::kYCbCr420, false},
+  };
+  for (const OldStyleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t width = 120, height = 70;
+    JPEGPage page = make_page(c.page, width, height);
+    if (c.gray_reverse) {
+      // The page is stored as grey with 0 black: the writer inverts it.
+      page.header.color_type = RstColorType::gray_reverse();
+      for (uint8_t& v : page.pixels) v = static_cast<uint8_t>(255 - v);
+    }
+    const Written w = write_page(page, 6, 0, 1, RstTIFFTypes::kBigEndian);
+    ASSERT_EQ(w.status, 1);
+    TiffReadBack f;
+    ASSERT_TRUE(f.parse(w.file));
+    const TiffReadBack::Directory& d = f.pages[0];
+    EXPECT_EQ(d.value(kCompression), 6u);
+    EXPECT_EQ(d.value(kPhotometric), c.page == Page::kGray ? 1u : c.page == Page::kRGB ? 2u : 6u);
+    ASSERT_EQ(d.values(kStripOffsets).size(), 1u);
+    const uint32_t offset = d.value(kStripOffsets);
+    const uint32_t length = d.value(kStripByteCounts);
+    EXPECT_EQ(d.value(kJPEGInterchangeFormat), offset);
+    EXPECT_EQ(d.value(kJPEGInterchangeFormatLength), length);
+    // The stream runs from SOI to EOI, exactly over the strip.
+    ASSERT_LE(uint64_t{offset} + length, w.file.size());
+    const Bytes stream(w.file.begin() + offset, w.file.begin() + offset + length);
+    ASSERT_GE(stream.size(), 4u);
+    EXPECT_EQ(stream[0], 0xFF);
+    EXPECT_EQ(stream[1], 0xD8);
+    EXPECT_EQ(stream[stream.size() - 2], 0xFF);
+    EXPECT_EQ(stream[stream.size() - 1], 0xD9);
+    EXPECT_EQ(static_cast<int>(d.value(kJPEGRestartInterval)), restart_interval(stream));
+    const JPEGDjpegRun run_djpeg = jpeg_test_djpeg_run(stream, "", dir);
+    ASSERT_EQ(run_djpeg.exit_code, 0);
+    EXPECT_EQ(run_djpeg.err, "");
+    ASSERT_EQ(run_djpeg.samples.size(), page.expected.size());
+    // Grey and YCbCr streams are JFIF: djpeg gives grey or RGB. The RGB
+    // page's stream holds RGB components as they are; read it as stored.
+    Bytes decoded = run_djpeg.samples;
+    if (c.page == Page::kRGB) {
+      decoded = jpeg_test_djpeg_run(jpeg_test_as_stored_components(stream), "", dir).samples;
+    }
+    EXPECT_GE(jpeg_test_psnr(decoded, page.expected), 30.0);
+    const auto file = dir.path() / "old.tif";
+    ASSERT_TRUE(jpeg_test_write_file(file, w.file));
+    // libtiff reads the page; it warns about every old-style JPEG page (and
+    // guesses YCbCr for three components, as old writers mislabelled them).
+    const ToolRun info = run("tiffinfo -D " + file.string(), dir.path());
+    EXPECT_EQ(info.exit_code, 0);
+    std::istringstream lines(info.err);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_NE(line.find("Warning"), std::string::npos) << line;
+    }
+  }
+}
+
+TEST(RstWriteTIFFJPEGTest, OldStyleJPEGIsOneStrip) {
+  RstTestReportScope reports;
+  const JPEGPage page = make_page(Page::kGray, 40, 40);
+  const Written w = write_page(page, 6, 16, 1, RstTIFFTypes::kLittleEndian);
+  EXPECT_TRUE(
+      reports.has_error(-50,
+                        "RstWriteTIFF::valid_option() - not supported multiple strips in JPEG "
+                        "compression(Compression=6)."));
+  EXPECT_NE(w.status, 1);
+}
+
+TEST(RstWriteTIFFJPEGTest, AFailingStripFailsThePageAndKeepsTheFileBeforeIt) {
+  TempDir dir;
+  const JPEGPage first = make_page(Page::kYCbCr420, 80, 48);
+  const JPEGPage second = make_page(Page::kRGB, 300, 200, 100, 100);
+  const RstEncodeJPEGOption coding(75, RstEncodeJPEGOption::kSampling22);
+  const RstWriteTIFFOption option(200, 200, 4, 16, &coding);
+  // Room for the first page and part of the second.
+  MemoryOutputStorage alone;
+  ASSERT_EQ(run_writer(RstWriteTIFF::create(source(first.header, lines_of(first.pixels, 80, 48, 3)),
+                                            &alone, &option)),
+            1);
+  std::vector<uint8_t> buffer(static_cast<size_t>(alone.size()) + 3000);
+  ByteArrayOutputStorage out(buffer.data(), static_cast<int64_t>(buffer.size()));
+  {
+    RstTestReportScope reports;
+    std::unique_ptr<RstWriteTIFFMultiPageManager> m(
+        RstWriteTIFFMultiPageManager::create(&out, 0, RstTIFFTypes::kLittleEndian));
+    ASSERT_EQ(run_writer(RstWriteTIFF::create(
+                  source(first.header, lines_of(first.pixels, 80, 48, 3)), m.get(), &option)),
+              1);
+    const int status = run_writer(RstWriteTIFF::create(
+        source(second.header, lines_of(second.pixels, 300, 200, 3)), m.get(), &option));
+    EXPECT_LE(status, 0);
+    EXPECT_LE(reports.last_error(), 0);
+  }
+  buffer.resize(static_cast<size_t>(out.size()));
+  TiffReadBack f;
+  ASSERT_TRUE(f.parse(buffer));
+  EXPECT_EQ(f.pages.size(), 1u);
+  const auto file = dir.path() / "kept.tif";
+  ASSERT_TRUE(jpeg_test_write_file(file, buffer));
+  const ToolRun info = run("tiffinfo -D " + file.string(), dir.path());
+  EXPECT_EQ(info.exit_code, 0);
+  EXPECT_EQ(info.err, "");
+}
 
 }  // namespace
