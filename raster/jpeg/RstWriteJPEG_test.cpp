@@ -21,42 +21,17 @@
 #include "raster/jpeg/RstPushWriteJPEG.h"
 #include "raster/jpeg/RstWriteJPEGOption.h"
 #include "raster/jpeg/codec/JPEGEncoderTables.h"
-#include "raster/jpeg/codec/testing/JPEGTestPages.h"
 #include "raster/jpeg/codec/testing/JPEGTestSupport.h"
+#include "raster/jpeg/testing/JPEGWriteTesting.h"
 #include "raster/readers/RstReadCode.h"
 
 namespace {
 
-using Lines = std::vector<std::vector<uint8_t>>;
-
-Lines lines_of(const Bytes& pixels, uint32_t width, uint32_t height, uint32_t channels) {
-  Lines lines(height);
-  const size_t row = size_t{width} * channels;
-  for (uint32_t y = 0; y < height; ++y) {
-    lines[y].assign(pixels.begin() + static_cast<ptrdiff_t>(y * row),
-                    pixels.begin() + static_cast<ptrdiff_t>((y + 1) * row));
-  }
-  return lines;
-}
-
-RstRead* source(const RstHeader& h, const Bytes& pixels, RstTestLog* log = nullptr) {
-  RstTestSource::Config config;
-  config.header = h;
-  config.lines = lines_of(pixels, h.width, h.height, h.samples_per_pixel);
-  config.log = log;
-  return RstTestSource::create(std::move(config));
-}
+using namespace jpeg_write_testing;
 
 RstHeader image(uint32_t width, uint32_t height, const RstColorType* type) {
   const uint32_t channels = type->is_gray() || type->is_gray_reverse() ? 1 : 3;
   return RstHeader(width, height, 8, channels, RstEncodeType::kRaw, type);
-}
-
-Bytes bytes_of(OutputStorage& out) {
-  Bytes b(static_cast<size_t>(out.size()));
-  auto in = out.to_input();
-  if (in && !b.empty()) in->read(b.data(), static_cast<int64_t>(b.size()));
-  return b;
 }
 
 // What a JPEG write produced: the stream, whether the bridge reads the
@@ -143,17 +118,6 @@ std::vector<uint8_t> sampling_factors(const Bytes& stream) {
 
 Bytes photo(uint32_t width, uint32_t height, uint32_t channels, uint32_t seed = 3) {
   return jpeg_test_samples(jpeg_test_photo(width, height, channels, seed));
-}
-
-// A part of the photo-like A4 page (RGB).
-Bytes page_crop(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
-  const bench_pages::RgbPage& a4 = jpeg_test_a4_page();
-  Bytes out;
-  for (uint32_t r = 0; r < height; ++r) {
-    const uint8_t* row = a4.row(y + r) + size_t{x} * 3;
-    out.insert(out.end(), row, row + size_t{width} * 3);
-  }
-  return out;
 }
 
 TEST(RstWriteJPEGTest, WithoutOptionTheStandardPresetIsUsed) {
@@ -294,15 +258,7 @@ TEST(RstWriteJPEGTest, TheEncodersConversionMatchesJFIF) {
   const JPEGDecodeResult d = jpeg_test_decode(out.stream);
   ASSERT_GT(d.create_status, 0);
   ASSERT_EQ(d.pixels.size(), rgb.size());
-  Bytes expected(rgb.size());
-  for (size_t i = 0; i < rgb.size(); i += 3) {
-    const double r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
-    const double v[3] = {0.299 * r + 0.587 * g + 0.114 * b,
-                         -0.168735892 * r - 0.331264108 * g + 0.5 * b + 128,
-                         0.5 * r - 0.418687589 * g - 0.081312411 * b + 128};
-    for (int k = 0; k < 3; ++k)
-      expected[i + k] = static_cast<uint8_t>(std::clamp(v[k] + 0.5, 0.0, 255.0));
-  }
+  const Bytes expected = rgb_to_ycc(rgb);
   EXPECT_GT(jpeg_test_psnr(d.pixels, expected), 45);
 }
 

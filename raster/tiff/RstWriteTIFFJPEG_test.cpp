@@ -16,8 +16,8 @@
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/core/testing/RstTestSource.h"
 #include "raster/jpeg/RstEncodeJPEGOption.h"
-#include "raster/jpeg/codec/testing/JPEGTestPages.h"
 #include "raster/jpeg/codec/testing/JPEGTestSupport.h"
+#include "raster/jpeg/testing/JPEGWriteTesting.h"
 #include "raster/mrc/RstRegisterFormats.h"
 #include "raster/tiff/RstEncodeAndWriteTIFF.h"
 #include "raster/tiff/RstWriteTIFF.h"
@@ -26,38 +26,14 @@
 
 namespace {
 
+using namespace jpeg_write_testing;
+
 [[maybe_unused]] const bool kFormatsRegistered = (rst_register_formats(), true);
 
 constexpr uint32_t kCompression = 259, kPhotometric = 262, kFillOrder = 266, kStripOffsets = 273,
                    kRowsPerStrip = 278, kStripByteCounts = 279, kJPEGInterchangeFormat = 513,
                    kJPEGInterchangeFormatLength = 514, kJPEGRestartInterval = 515,
                    kYCbCrSubSampling = 530;
-
-using Lines = std::vector<std::vector<uint8_t>>;
-
-Lines lines_of(const Bytes& pixels, uint32_t width, uint32_t height, uint32_t channels) {
-  Lines lines(height);
-  const size_t row = size_t{width} * channels;
-  for (uint32_t y = 0; y < height; ++y) {
-    lines[y].assign(pixels.begin() + static_cast<ptrdiff_t>(y * row),
-                    pixels.begin() + static_cast<ptrdiff_t>((y + 1) * row));
-  }
-  return lines;
-}
-
-RstRead* source(const RstHeader& h, Lines lines) {
-  RstTestSource::Config config;
-  config.header = h;
-  config.lines = std::move(lines);
-  return RstTestSource::create(std::move(config));
-}
-
-Bytes bytes_of(OutputStorage& out) {
-  Bytes b(static_cast<size_t>(out.size()));
-  auto in = out.to_input();
-  if (in && !b.empty()) in->read(b.data(), static_cast<int64_t>(b.size()));
-  return b;
-}
 
 // Runs a writer to its end; its final status, or -1000 when create failed.
 int run_writer(RstWrite* writer) {
@@ -88,20 +64,6 @@ const char* name_of(Page p) {
   return "";
 }
 
-// JFIF's conversion of RGB samples to YCbCr, rounded.
-Bytes to_ycc(const Bytes& rgb) {
-  Bytes out(rgb.size());
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-    const double r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
-    const double v[3] = {0.299 * r + 0.587 * g + 0.114 * b,
-                         -0.168735892 * r - 0.331264108 * g + 0.5 * b + 128,
-                         0.5 * r - 0.418687589 * g - 0.081312411 * b + 128};
-    for (int k = 0; k < 3; ++k)
-      out[i + k] = static_cast<uint8_t>(std::clamp(v[k] + 0.5, 0.0, 255.0));
-  }
-  return out;
-}
-
 struct JPEGPage {
   Page page;
   uint32_t width, height;
@@ -111,36 +73,16 @@ struct JPEGPage {
   uint32_t sampling_code;
 };
 
-// A part of the photo-like A4 page at (x, y): its RGB samples, or the
-// luminance of them for one channel.
-Bytes photo_crop(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t channels) {
-  const bench_pages::RgbPage& a4 = jpeg_test_a4_page();
-  Bytes out;
-  out.reserve(size_t{width} * height * channels);
-  for (uint32_t r = 0; r < height; ++r) {
-    const uint8_t* row = a4.row(y + r) + size_t{x} * 3;
-    for (uint32_t i = 0; i < width; ++i, row += 3) {
-      if (channels == 3) {
-        out.insert(out.end(), row, row + 3);
-      } else {
-        out.push_back(
-            static_cast<uint8_t>((299 * row[0] + 587 * row[1] + 114 * row[2] + 500) / 1000));
-      }
-    }
-  }
-  return out;
-}
-
 JPEGPage make_page(Page p, uint32_t width, uint32_t height, uint32_t x = 900, uint32_t y = 1300) {
   JPEGPage page{p, width, height, {}, {}, {}, RstEncodeJPEGOption::kSampling11};
   const uint32_t channels = p == Page::kGray ? 1 : 3;
-  page.expected = photo_crop(x, y, width, height, channels);
+  page.expected = page_crop(x, y, width, height, channels);
   page.pixels = page.expected;
   const RstColorType* type = RstColorType::rgb();
   if (p == Page::kGray) type = RstColorType::gray();
   if (p == Page::kYCbCr420 || p == Page::kYCbCr422) {
     type = RstColorType::ycbcr();
-    page.pixels = to_ycc(page.expected);
+    page.pixels = rgb_to_ycc(page.expected);
     page.sampling_code =
         p == Page::kYCbCr420 ? RstEncodeJPEGOption::kSampling22 : RstEncodeJPEGOption::kSampling21;
   }
@@ -162,8 +104,7 @@ Written write_page(const JPEGPage& page, uint32_t compression, uint32_t rows_per
   option.byte_order = byte_order;
   MemoryOutputStorage out;
   Written w;
-  RstRead* src = source(
-      page.header, lines_of(page.pixels, page.width, page.height, page.header.samples_per_pixel));
+  RstRead* src = source(page.header, page.pixels);
   RstWrite* writer = RstWriteTIFF::create(src, &out, &option);
   if (writer == nullptr) src->end();  // a failed create leaves the link with us
   w.status = run_writer(writer);
@@ -348,10 +289,7 @@ TEST(RstWriteTIFFJPEGTest, TheCodingOptionGivesQualityAndSampling) {
   // Without a coding option: quality 75 and 4:2:0 for YCbCr.
   RstWriteTIFFOption option(300, 300, 4);
   MemoryOutputStorage out;
-  ASSERT_EQ(
-      run_writer(RstWriteTIFF::create(
-          source(page.header, lines_of(page.pixels, page.width, page.height, 3)), &out, &option)),
-      1);
+  ASSERT_EQ(run_writer(RstWriteTIFF::create(source(page.header, page.pixels), &out, &option)), 1);
   TiffReadBack c;
   ASSERT_TRUE(c.parse(bytes_of(out)));
   EXPECT_EQ(frame_sampling(c.strips(0)[0]), (std::vector<uint8_t>{0x22, 0x11, 0x11}));
@@ -452,8 +390,7 @@ TEST(RstWriteTIFFJPEGTest, AFailingStripFailsThePageAndKeepsTheFileBeforeIt) {
   const RstWriteTIFFOption option(200, 200, 4, 16, &coding);
   // Room for the first page and part of the second.
   MemoryOutputStorage alone;
-  ASSERT_EQ(run_writer(RstWriteTIFF::create(source(first.header, lines_of(first.pixels, 80, 48, 3)),
-                                            &alone, &option)),
+  ASSERT_EQ(run_writer(RstWriteTIFF::create(source(first.header, first.pixels), &alone, &option)),
             1);
   std::vector<uint8_t> buffer(static_cast<size_t>(alone.size()) + 3000);
   ByteArrayOutputStorage out(buffer.data(), static_cast<int64_t>(buffer.size()));
@@ -461,11 +398,10 @@ TEST(RstWriteTIFFJPEGTest, AFailingStripFailsThePageAndKeepsTheFileBeforeIt) {
     RstTestReportScope reports;
     std::unique_ptr<RstWriteTIFFMultiPageManager> m(
         RstWriteTIFFMultiPageManager::create(&out, 0, RstTIFFTypes::kLittleEndian));
-    ASSERT_EQ(run_writer(RstWriteTIFF::create(
-                  source(first.header, lines_of(first.pixels, 80, 48, 3)), m.get(), &option)),
-              1);
-    const int status = run_writer(RstWriteTIFF::create(
-        source(second.header, lines_of(second.pixels, 300, 200, 3)), m.get(), &option));
+    ASSERT_EQ(
+        run_writer(RstWriteTIFF::create(source(first.header, first.pixels), m.get(), &option)), 1);
+    const int status =
+        run_writer(RstWriteTIFF::create(source(second.header, second.pixels), m.get(), &option));
     EXPECT_LE(status, 0);
     EXPECT_LE(reports.last_error(), 0);
   }
