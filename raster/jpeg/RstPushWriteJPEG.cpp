@@ -56,6 +56,13 @@ RstPushWriteJPEG::RstPushWriteJPEG(OutputStorage* storage, const RstHeader& head
   }
 }
 
+void RstPushWriteJPEG::input_ended() {
+  if (encoder() == nullptr || header_.height == 0 || line_count() >= header_.height) return;
+  if (status_ <= 0) return;
+  status_ = RST_STATUS_BAD_DATA;
+  rst_report(RST_STATUS_BAD_DATA, "RstPushWriteJPEG::input_ended() - input ended early.");
+}
+
 TamselObject* RstPushWriteJPEG::create_encoder() {
   const int32_t kind =
       application_kind(encoder_header_, option_.application_header, direct_conversion_);

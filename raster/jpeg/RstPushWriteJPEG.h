@@ -27,6 +27,12 @@ class RstPushWriteJPEG : public RstPushWriteTamsel {
   static int32_t application_kind(const RstHeader& header, bool application_header,
                                   bool direct_conversion);
 
+  // An input that ends before the header's height fails the stream (-12
+  // "RstPushWriteJPEG::input_ended() - input ended early."): the encoder
+  // still closes it with the lines it has, but the image is not the one
+  // announced. With an open height (0) the stream simply ends.
+  void input_ended() override;
+
   const RstWriteJPEGOptionEx& option() const { return option_; }
   bool direct_conversion() const { return direct_conversion_; }
 

@@ -494,3 +494,24 @@ TEST(RstWriteJPEGOptionTest, PresetAndClones) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RstWriteJPEGTest, AnInputShorterThanItsHeaderFailsTheStream) {
+  RstTestReportScope reports;
+  const RstHeader h = image(32, 24, RstColorType::gray());
+  RstTestSource::Config config;
+  config.header = h;
+  config.lines = jpeg_write_testing::lines_of(photo(32, 24, 1), 32, 24, 1);
+  config.lines.resize(10);
+  MemoryOutputStorage out;
+  std::unique_ptr<RstWrite, RstEnd> writer(
+      RstWriteJPEG::create(RstTestSource::create(std::move(config)), &out, nullptr));
+  ASSERT_NE(writer, nullptr);
+  while (writer->write() != 0) {
+  }
+  EXPECT_EQ(writer->status(), -12);
+  EXPECT_TRUE(reports.has_error(-12, "RstPushWriteJPEG::input_ended() - input ended early."));
+}
+
+}  // namespace

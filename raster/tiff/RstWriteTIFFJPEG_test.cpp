@@ -417,3 +417,26 @@ TEST(RstWriteTIFFJPEGTest, AFailingStripFailsThePageAndKeepsTheFileBeforeIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RstWriteTIFFJPEGTest, AnInputThatEndsEarlyFailsThePage) {
+  for (uint32_t rows : {0u, 16u}) {
+    SCOPED_TRACE(rows);
+    RstTestReportScope reports;
+    const JPEGPage page = make_page(Page::kGray, 64, 40);
+    RstTestSource::Config config;
+    config.header = page.header;
+    config.lines = lines_of(page.pixels, 64, 40, 1);
+    config.lines.resize(25);
+    const RstEncodeJPEGOption coding(75, RstEncodeJPEGOption::kSampling11);
+    const RstWriteTIFFOption option(200, 200, 4, rows, &coding);
+    MemoryOutputStorage out;
+    const int status =
+        run_writer(RstWriteTIFF::create(RstTestSource::create(std::move(config)), &out, &option));
+    EXPECT_EQ(status, -12);
+    EXPECT_TRUE(reports.has_error(-12, "RstPushWriteJPEG::input_ended() - input ended early."));
+  }
+}
+
+}  // namespace
