@@ -104,8 +104,12 @@ RstEncodeAndWriteTIFF* RstEncodeAndWriteTIFF::create(RstRead* link,
   }
   const RstHeader h(*link);
   RstWriteTIFFOption check(*option);
+  // The JPEG encoder codes 8-bit samples, one or three to a pixel, without a
+  // colour map.
+  const bool jpeg_layout = h.bits_per_sample == 8 && !h.colormap &&
+                           (h.samples_per_pixel == 1 || h.samples_per_pixel == 3);
   if ((h.encode_type != RstEncodeType::kRaw && h.encode_type != RstEncodeType::kRunLength) ||
-      !check.valid_link(h)) {
+      !check.valid_link(h) || (is_jpeg(option->compression().value()) && !jpeg_layout)) {
     rst_report(RST_STATUS_BAD_LINK, kCreateText);
     return nullptr;
   }

@@ -24,7 +24,9 @@ class RstEncodeAndWriteTIFF : public RstWriteTIFFBridge {
  public:
   // Bad target, no option, or Compression 1: -2
   // "RstEncodeAndWriteTIFF::create()". A link that is neither raw nor
-  // run-length lines, or that the option cannot write: -3, same text.
+  // run-length lines, that the option cannot write, or, for JPEG, that is
+  // not 8-bit samples one or three to a pixel without a colour map: -3,
+  // same text.
   // Compressions no encoder exists for (except 5, which fails at the first
   // write), and a JPEG coding option whose sub-sampling code is none of the
   // four known ones for a YCbCr or L*a*b* page: -50, same text.

@@ -13,6 +13,7 @@
 #include "raster/core/ByteArrayOutputStorage.h"
 #include "raster/core/MemoryOutputStorage.h"
 #include "raster/core/RstHeader.h"
+#include "raster/core/testing/RstTestLog.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/core/testing/RstTestSource.h"
 #include "raster/jpeg/RstEncodeJPEGOption.h"
@@ -436,6 +437,38 @@ TEST(RstWriteTIFFJPEGTest, AnInputThatEndsEarlyFailsThePage) {
         run_writer(RstWriteTIFF::create(RstTestSource::create(std::move(config)), &out, &option));
     EXPECT_EQ(status, -12);
     EXPECT_TRUE(reports.has_error(-12, "RstPushWriteJPEG::input_ended() - input ended early."));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RstWriteTIFFJPEGTest, LayoutsTheEncoderCannotCodeAreRefusedAtCreate) {
+  struct Case {
+    const char* name;
+    RstHeader header;
+  };
+  const Case cases[] = {
+      {"CMYK", RstHeader(16, 8, 8, 4, RstEncodeType::kRaw, RstColorType::cmyk())},
+      {"12 bits", RstHeader(16, 8, 12, 1, RstEncodeType::kRaw, RstColorType::gray())},
+      {"palette", RstHeader(16, 8, 8, 1, RstEncodeType::kRaw, RstColorType::rgb(),
+                            make_counted<RstColormap>(8, 3, 256))},
+  };
+  for (uint32_t compression : {6u, 7u}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " " << compression);
+      RstTestReportScope reports;
+      RstTestLog log;
+      RstRead* src = RstTestSource::create(c.header, &log);
+      RstWriteTIFFOption option(200, 200, 4);
+      option.set_compression(compression);
+      MemoryOutputStorage out;
+      EXPECT_EQ(RstWriteTIFF::create(src, &out, &option), nullptr);
+      EXPECT_TRUE(reports.has_error(-3, "RstEncodeAndWriteTIFF::create()"));
+      EXPECT_EQ(log.count("source", "deleted"), 0);
+      src->end();
+    }
   }
 }
 
