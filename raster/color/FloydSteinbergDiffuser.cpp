@@ -7,9 +7,12 @@
 namespace {
 
 // n x w / 16 rounded to nearest, halves away from zero, so negative errors
-// mirror positive ones.
+// mirror positive ones; without a branch, as the sign of the error changes
+// from pixel to pixel.
 inline std::int32_t part(std::int32_t n, std::int32_t w) {
-  return n >= 0 ? (n * w + 8) >> 4 : (n * w - 8) / 16;
+  const std::int32_t sign = n >> 31;
+  const std::int32_t magnitude = (n ^ sign) - sign;
+  return (((magnitude * w + 8) >> 4) ^ sign) - sign;
 }
 
 }  // namespace
@@ -34,24 +37,32 @@ void FloydSteinbergDiffuser::reset() {
 }
 
 void FloydSteinbergDiffuser::run(const std::uint8_t* in, std::uint8_t* out) {
-  std::memset(out, 0, out_bytes());
+  // The error pushed right and the two pending entries of the next row stay
+  // in registers; the next row is written whole, entry by entry, so neither
+  // row needs zeroing between lines.
   std::int32_t* cur = current_;
   std::int32_t* nxt = next_;
-  for (std::uint32_t x = 0; x < width_; ++x) {
-    std::int32_t n = in[x] + cur[x + 1];
-    if (n >= 128) {
-      out[x >> 3] = static_cast<std::uint8_t>(out[x >> 3] | (0x80u >> (x & 7)));
-      n -= 255;
-    }
-    const std::int32_t right = part(n, 7);
+  std::int32_t right = 0;
+  std::int32_t pending0 = 0;
+  std::int32_t pending1 = 0;
+  unsigned bits = 0;
+  std::uint32_t x = 0;
+  for (; x < width_; ++x) {
+    std::int32_t n = in[x] + cur[x + 1] + right;
+    const std::int32_t set = n >= 128;
+    bits = (bits << 1) | static_cast<unsigned>(set);
+    n -= 255 & -set;
+    right = part(n, 7);
     const std::int32_t below_left = part(n, 3);
     const std::int32_t below = part(n, 5);
-    cur[x + 2] += right;
-    nxt[x] += below_left;
-    nxt[x + 1] += below;
-    nxt[x + 2] += n - right - below_left - below;
+    nxt[x] = pending0 + below_left;
+    pending0 = pending1 + below;
+    pending1 = n - right - below_left - below;
+    if ((x & 7) == 7) out[x >> 3] = static_cast<std::uint8_t>(bits);
   }
-  std::fill(cur, cur + std::size_t{width_} + 2, 0);
+  if ((x & 7) != 0) out[x >> 3] = static_cast<std::uint8_t>(bits << (8 - (x & 7)));
+  nxt[width_] = pending0;
+  nxt[width_ + 1] = pending1;
   current_ = nxt;
   next_ = cur;
 }

@@ -45,6 +45,66 @@ TEST(FloydSteinbergDiffuser, GoldenPatterns) {
   }
 }
 
+// The diffusion written plainly: error rows of longs, each weight rounded
+// half away from zero, the error past the edges dropped.
+std::vector<std::string> plain_diffusion(const std::vector<std::vector<int>>& lines, int width) {
+  std::vector<std::string> result;
+  std::vector<long> cur(width + 2, 0), nxt(width + 2, 0);
+  auto part = [](long n, long w) {
+    const long m = n < 0 ? -n : n;
+    const long r = (m * w + 8) / 16;
+    return n < 0 ? -r : r;
+  };
+  for (const std::vector<int>& line : lines) {
+    std::string bits;
+    for (int x = 0; x < width; ++x) {
+      long n = line[x] + cur[x + 1];
+      bits += n >= 128 ? '1' : '0';
+      if (n >= 128) n -= 255;
+      const long r = part(n, 7), bl = part(n, 3), b = part(n, 5);
+      cur[x + 2] += r;
+      nxt[x] += bl;
+      nxt[x + 1] += b;
+      nxt[x + 2] += n - r - bl - b;
+    }
+    cur.swap(nxt);
+    std::fill(nxt.begin(), nxt.end(), 0);
+    result.push_back(bits);
+  }
+  return result;
+}
+
+TEST(FloydSteinbergDiffuser, MatchesThePlainDiffusionOnNoise) {
+  // Widths around the byte boundaries, noise lines that drive the error both
+  // ways, several lines so the carried rows count.
+  unsigned seed = 12345;
+  for (int width : {1, 7, 8, 9, 15, 16, 17, 64, 101}) {
+    SCOPED_TRACE(width);
+    std::vector<std::vector<int>> lines(6, std::vector<int>(width));
+    for (auto& line : lines) {
+      for (int& v : line) {
+        seed = seed * 1103515245u + 12345u;
+        v = static_cast<int>((seed >> 16) & 255);
+      }
+    }
+    FloydSteinbergDiffuser d;
+    ASSERT_TRUE(d.init(static_cast<std::uint32_t>(width)));
+    std::vector<std::string> got;
+    std::vector<std::uint8_t> in(width), out(d.out_bytes(), 0xAA);
+    for (const auto& line : lines) {
+      std::copy(line.begin(), line.end(), in.begin());
+      d.run(in.data(), out.data());
+      std::string bits;
+      for (int x = 0; x < width; ++x) bits += (out[x / 8] >> (7 - x % 8)) & 1 ? '1' : '0';
+      got.push_back(bits);
+      if (width % 8) {
+        EXPECT_EQ(0u, out.back() & ((1u << (8 - width % 8)) - 1));
+      }
+    }
+    EXPECT_EQ(plain_diffusion(lines, width), got);
+  }
+}
+
 TEST(FloydSteinbergDiffuser, ResetReproducesTheSameOutput) {
   std::vector<std::uint8_t> line(37);
   for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<std::uint8_t>(i * 7);

@@ -48,6 +48,13 @@ unsigned RstScaleHeightIAR::read(void* line) {
     for (uint32_t k = 0; k < n; ++k) sums[k] += bytes[k];
   }
   const uint32_t half = factor_ >> 1;
-  for (uint32_t k = 0; k < n; ++k) bytes[k] = static_cast<uint8_t>((sums[k] + half) / factor_);
+  if ((factor_ & (factor_ - 1)) == 0) {
+    // A power-of-two factor divides by a shift, which keeps the loop in
+    // vector lanes.
+    const int shift = __builtin_ctz(factor_);
+    for (uint32_t k = 0; k < n; ++k) bytes[k] = static_cast<uint8_t>((sums[k] + half) >> shift);
+  } else {
+    for (uint32_t k = 0; k < n; ++k) bytes[k] = static_cast<uint8_t>((sums[k] + half) / factor_);
+  }
   return n;
 }

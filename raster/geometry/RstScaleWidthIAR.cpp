@@ -71,6 +71,22 @@ unsigned RstScaleWidthIAR::average(void* line, uint32_t n) {
   auto* out = static_cast<uint8_t*>(line);
   const uint32_t f = factor_;
   const uint32_t half = f >> 1;
+  if (f == 2) {
+    // Halving, the usual resolution step: the rounded mean of two
+    // neighbours, written so that the compiler keeps it in vector lanes.
+    if (n == 1) {
+      for (uint32_t j = 0; j < target_width_; ++j) {
+        out[j] = static_cast<uint8_t>((src[2 * j] + src[2 * j + 1] + 1u) >> 1);
+      }
+    } else {
+      for (uint32_t j = 0; j < target_width_; ++j, src += 2 * n, out += n) {
+        for (uint32_t k = 0; k < n; ++k) {
+          out[k] = static_cast<uint8_t>((src[k] + src[n + k] + 1u) >> 1);
+        }
+      }
+    }
+    return output_line_bytes_;
+  }
   for (uint32_t j = 0; j < target_width_; ++j, src += uint64_t{f} * n) {
     for (uint32_t k = 0; k < n; ++k) {
       uint32_t sum = 0;

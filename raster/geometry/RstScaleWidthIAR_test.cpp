@@ -42,7 +42,7 @@ Lines mean_reduced(const Lines& in, uint32_t w, uint32_t n, uint32_t fx, uint32_
 TEST(RstScaleIAR, WidthAndHeightGiveTheRoundedMeanOfEachBlock) {
   for (uint32_t n : {1u, 3u, 4u}) {
     for (uint32_t w : {1u, 7u, 12u, 49u}) {
-      for (uint32_t f : {1u, 2u, 3u, 5u, 7u}) {
+      for (uint32_t f : {1u, 2u, 3u, 4u, 5u, 7u, 8u}) {
         if (f > w) continue;
         SCOPED_TRACE(std::to_string(n) + " samples, width " + std::to_string(w) + ", factor " +
                      std::to_string(f));
