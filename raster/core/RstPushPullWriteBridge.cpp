@@ -62,6 +62,9 @@ int RstPushPullWriteBridge::write() {
       if (!input_ended_) {
         input_ended_ = true;
         pusher_->input_ended();
+        // A writer whose output cannot be complete without the missing lines
+        // fails here.
+        if (pusher_->status() <= 0) status_ = pusher_->status();
       }
       break;
     }

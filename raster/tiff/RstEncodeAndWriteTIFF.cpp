@@ -1,5 +1,7 @@
 #include "raster/tiff/RstEncodeAndWriteTIFF.h"
 
+#include <algorithm>
+
 #include "raster/codec/RstCCITTBWOption.h"
 #include "raster/codec/RstEncodeJBIGOption.h"
 #include "raster/codec/RstEncodeMH.h"
@@ -12,6 +14,7 @@
 #include "raster/color/RstTransformColorTo.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
+#include "raster/jpeg/RstWriteJPEG.h"
 #include "raster/tiff/RstWriteTIFFBuild.h"
 
 namespace {
@@ -25,6 +28,8 @@ bool encodable(uint32_t c) {
     case RstTIFF6Types::kCompressionCCITTT4:
     case RstTIFF6Types::kCompressionCCITTT6:
     case RstTIFF6Types::kCompressionLZW:
+    case RstTIFF6Types::kCompressionOJPEG:
+    case RstTIFF6Types::kCompressionJPEG:
     case RstTIFF6Types::kCompressionJBIGT85:
     case RstTIFF6Types::kCompressionJBIGT43:
     case RstTIFF6Types::kCompressionPackBits:
@@ -32,6 +37,43 @@ bool encodable(uint32_t c) {
     default:
       return false;
   }
+}
+
+bool is_jpeg(uint32_t c) {
+  return c == RstTIFF6Types::kCompressionOJPEG || c == RstTIFF6Types::kCompressionJPEG;
+}
+
+// The sub-sampling a JPEG page is coded with: its coding option's, else 2x2,
+// for YCbCr and L*a*b* pages, which TIFF lets sub-sample their chroma. Every
+// other page is coded at full resolution in all components: TIFF has no
+// sub-sampling for them (readers refuse such strips), and sub-sampled G and B
+// would blur the colour.
+uint32_t jpeg_sampling_code(uint32_t photometric, const RstCodingOption* coding) {
+  switch (photometric) {
+    case RstTIFF6Types::kPhotometricYCbCr:
+    case RstTIFF6Types::kPhotometricICCLab:
+    case RstTIFF6Types::kPhotometricITULab:
+      break;
+    default:
+      return RstEncodeJPEGOption::kSampling11;
+  }
+  const auto* given = dynamic_cast<const RstEncodeJPEGOption*>(coding);
+  return given != nullptr ? given->sampling_code : RstEncodeJPEGOption::kSampling22;
+}
+
+// The restart interval the encoder chooses, one MCU row, for the old-style
+// JPEGRestartInterval field, which the IFD holds before the strip is coded.
+uint32_t jpeg_mcus_per_row(uint32_t width, uint32_t samples, uint32_t sampling_code) {
+  uint8_t h[3], v[3];
+  RstEncodeJPEGOption::divisors_of(sampling_code, h, v);
+  uint32_t factor = 1;
+  if (samples == 3) {
+    const uint32_t low = std::min({h[0], h[1], h[2]});
+    const uint32_t high = std::max({h[0], h[1], h[2]});
+    factor = low != 0 ? high / low : 1;
+  }
+  const uint64_t mcu = uint64_t{8} * factor;
+  return static_cast<uint32_t>((width + mcu - 1) / mcu);
 }
 
 }  // namespace
@@ -62,14 +104,19 @@ RstEncodeAndWriteTIFF* RstEncodeAndWriteTIFF::create(RstRead* link,
   }
   const RstHeader h(*link);
   RstWriteTIFFOption check(*option);
+  // The JPEG encoder codes 8-bit samples, one or three to a pixel, without a
+  // colour map.
+  const bool jpeg_layout = h.bits_per_sample == 8 && !h.colormap &&
+                           (h.samples_per_pixel == 1 || h.samples_per_pixel == 3);
   if ((h.encode_type != RstEncodeType::kRaw && h.encode_type != RstEncodeType::kRunLength) ||
-      !check.valid_link(h)) {
+      !check.valid_link(h) || (is_jpeg(option->compression().value()) && !jpeg_layout)) {
     rst_report(RST_STATUS_BAD_LINK, kCreateText);
     return nullptr;
   }
   // The gray orientation each coding wants. CCITT and T.85 code black as 1:
-  // a Gray link is inverted. T.43 codes grey with 0 as black: a GrayReverse
-  // link is inverted, and in a multi-page file grey is written as L*.
+  // a Gray link is inverted. T.43 and old-style JPEG code grey with 0 as
+  // black: a GrayReverse link is inverted, and in a multi-page file grey is
+  // written as L* in T.43.
   const uint32_t c = option->compression().value();
   const bool black_is_one =
       option->compression().is_ccitt() || c == RstTIFF6Types::kCompressionJBIGT85;
@@ -77,7 +124,8 @@ RstEncodeAndWriteTIFF* RstEncodeAndWriteTIFF::create(RstRead* link,
   RstRead* source = link;
   const RstColorType* t = h.color_type;
   if (t != nullptr && ((t->is_gray() && black_is_one) ||
-                       (t->is_gray_reverse() && c == RstTIFF6Types::kCompressionJBIGT43))) {
+                       (t->is_gray_reverse() && (c == RstTIFF6Types::kCompressionJBIGT43 ||
+                                                 c == RstTIFF6Types::kCompressionOJPEG)))) {
     source = RstReverseGray::create(link, nullptr);
     if (source == nullptr) return nullptr;  // reported
     converted.reset(source);
@@ -96,18 +144,51 @@ RstEncodeAndWriteTIFF* RstEncodeAndWriteTIFF::create(RstRead* link,
   }
   RstWriteTIFFOption prepared(200, 200, 0);
   if (!RstWriteTIFF::prepare_page_option(option, RstHeader(*source), prepared)) return nullptr;
+  if (is_jpeg(c)) {
+    // YCbCrSubSampling states what the strips are coded with.
+    const uint32_t code =
+        jpeg_sampling_code(prepared.photometric_interpretation, option->encoder_option.get());
+    uint16_t horizontal = 1, vertical = 1;
+    if (!RstEncodeJPEGOption::subsampling_of(code, horizontal, vertical)) {
+      rst_report(RST_STATUS_NOT_SUPPORTED,
+                 std::string(kCreateText) + " - not supported sub-sampling code.");
+      return nullptr;
+    }
+    if (!prepared.ycbcr_subsampling.empty()) prepared.ycbcr_subsampling = {horizontal, vertical};
+    // JPEG data is a byte stream: readers hand JPEG strips to the decoder as
+    // stored whatever FillOrder says (libtiff does), while others reverse
+    // coded strips of FillOrder 2. Writing the bytes unreversed under
+    // FillOrder 1 is the one form every reader decodes.
+    prepared.fill_order = 1;
+    if (c == RstTIFF6Types::kCompressionOJPEG) {
+      prepared.jpeg_restart_interval =
+          jpeg_mcus_per_row(prepared.image_width, prepared.samples_per_pixel, code);
+    }
+  }
   return RstWriteTIFF::build<RstEncodeAndWriteTIFF>(guard, source, target, prepared, false,
                                                     &converted);
 }
 
 void RstEncodeAndWriteTIFF::header(RstHeader& header) { header_.rst_header(header); }
 
-int RstEncodeAndWriteTIFF::vertical_dpi() const {
+bool RstEncodeAndWriteTIFF::metric_unit() const {
   const uint32_t unit = header_.resolution_unit;
-  if (unit != RstTIFF6Types::kResolutionInch && unit != RstTIFF6Types::kResolutionCentimeter) {
-    return 200;
-  }
-  return header_.y_dpi();
+  return unit == RstTIFF6Types::kResolutionInch || unit == RstTIFF6Types::kResolutionCentimeter;
+}
+
+int RstEncodeAndWriteTIFF::horizontal_dpi() const { return metric_unit() ? header_.x_dpi() : 200; }
+
+int RstEncodeAndWriteTIFF::vertical_dpi() const { return metric_unit() ? header_.y_dpi() : 200; }
+
+RstWrite* RstEncodeAndWriteTIFF::create_jpeg_encoder(RstRead* strip, OutputStorage* storage,
+                                                     const RstWriteJPEGOption* option,
+                                                     bool bit_reverse) {
+  RstWriteJPEGOptionEx in_force = RstWriteJPEGOptionEx::standard();
+  if (option != nullptr) static_cast<RstWriteJPEGOption&>(in_force) = *option;
+  in_force.bit_reverse = bit_reverse;
+  in_force.direct_conversion = true;
+  in_force.target_color_type = RstColorType::unknown();
+  return RstWriteJPEG::create(strip, storage, &in_force);
 }
 
 RstWrite* RstEncodeAndWriteTIFF::create_encoder(RstRead* strip, OutputStorage* storage) {
@@ -147,6 +228,17 @@ RstWrite* RstEncodeAndWriteTIFF::create_encoder(RstRead* strip, OutputStorage* s
       const auto* given = dynamic_cast<const RstEncodeJBIGT43Option*>(encoder_option_.get());
       const RstEncodeJBIGT43Option option = given ? *given : RstEncodeJBIGT43Option();
       return RstWriteJBIGT43::create(strip, storage, &option, header_.fill_order == 2);
+    }
+    case RstTIFF6Types::kCompressionOJPEG:
+    case RstTIFF6Types::kCompressionJPEG: {
+      RstWriteJPEGOption option(horizontal_dpi(), vertical_dpi(), 75,
+                                RstEncodeJPEGOption::kSampling22);
+      if (const auto* given = dynamic_cast<const RstEncodeJPEGOption*>(encoder_option_.get())) {
+        static_cast<RstEncodeJPEGOption&>(option) = *given;
+      }
+      option.sampling_code =
+          jpeg_sampling_code(header_.photometric_interpretation, encoder_option_.get());
+      return create_jpeg_encoder(strip, storage, &option, header_.fill_order == 2);
     }
     default:
       rst_report(RST_STATUS_NOT_SUPPORTED, "RstEncodeAndWriteTIFF::create_encoder()");

@@ -1,7 +1,7 @@
 #include "raster/tiff/RstWriteTIFFOption.h"
 
 #include "raster/core/RstStatusCenter.h"
-#include "raster/tiff/RstEncodeJPEGOption.h"
+#include "raster/jpeg/RstEncodeJPEGOption.h"
 
 namespace {
 

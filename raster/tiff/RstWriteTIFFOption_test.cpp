@@ -8,7 +8,7 @@
 #include "raster/codec/RstCCITTBWOption.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestReportScope.h"
-#include "raster/tiff/RstEncodeJPEGOption.h"
+#include "raster/jpeg/RstEncodeJPEGOption.h"
 #include "raster/tiff/RstWriteTIFFMRCOption.h"
 
 namespace {

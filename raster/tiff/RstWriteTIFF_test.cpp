@@ -147,8 +147,7 @@ TEST(RstWriteTIFFTest, CreateChoosesTheWriterByLinkAndOption) {
        "RstWriteTIFF::create() - link's encode type is invalid."},
       {"MMR data", 3, false, 3, Kind::kCode, 1, ""},
       {"MMR data, no option", 3, false, -1, Kind::kNone, -2, "RstWriteTIFFCode::create()"},
-      {"raw, JPEG", 0, false, 4, Kind::kNone, -50,
-       "RstEncodeAndWriteTIFF::create() - not supported compression for encoding."},
+      {"raw bilevel, JPEG", 0, false, 4, Kind::kNone, -3, "RstEncodeAndWriteTIFF::create()"},
       {"raw, JBIG T.85", 0, false, 6, Kind::kEncode, 1, ""},
       {"raw bilevel, JBIG T.43", 0, false, 7, Kind::kNone, -3, "RstEncodeAndWriteTIFF::create()"},
   };

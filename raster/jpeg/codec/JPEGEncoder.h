@@ -59,8 +59,10 @@ struct JPEGEncoderHeader {
 // `kind_or_argument` is the application kind (kJPEGKindJFIF, kJPEGKindFax,
 // kJPEGKindNone, other values: chosen by the colour code); with one the
 // kind is 0 and the argument goes to the writer. `downsampling_method` 0 or 2
-// decimates, other values average. The reserved arguments and `spare_flag`
-// have no effect. On failure returns the error object of rstNewErrorObject.
+// decimates, other values average. `spare_flag` (the direct-conversion
+// flag) non-zero converts lines of the RGB colour code to YCbCr (JFIF's
+// full-range conversion) as they come in; the reserved arguments have no
+// effect. On failure returns the error object of rstNewErrorObject.
 TamselObject* rstCreateJPEGEncoder(LiranoStream* stream, JPEGApp1Writer app1_writer,
                                    uint64_t kind_or_argument, int32_t reserved1,
                                    int32_t downsampling_method, int32_t reserved2,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "raster/codec/TamselObject.h"
 #include "raster/jpeg/codec/JPEGCodecContext.h"
 #include "raster/jpeg/codec/JPEGEncoder.h"
 
@@ -34,6 +35,58 @@ void line_input_three(JPEGCodecContext* c, const uint8_t* line) {
     a[x] = line[0];
     b[x] = line[1];
     d[x] = line[2];
+    line += 3;
+  }
+  for (int k = 0; k < 3; ++k) {
+    replicate_edge(p[k].cursor, w, p[k].padded_width);
+    p[k].cursor += p[k].stride;
+  }
+}
+
+// JFIF's RGB to YCbCr conversion (ITU-T T.871 clause 7) in 16-bit fixed
+// point, one table per channel and output: Y = 0.299 R + 0.587 G + 0.114 B,
+// Cb = -0.168736 R - 0.331264 G + 0.5 B + 128, Cr = 0.5 R - 0.418688 G -
+// 0.081312 B + 128, each rounded. The rounding and the offset of 128 are
+// folded into the blue tables; Cb and Cr round with one half less one, so
+// that a blue or red of 255 stays at 255.
+struct RgbToYccTables {
+  int32_t ry[256], gy[256], by[256];
+  int32_t rcb[256], gcb[256], bcb[256];  // bcb serves as rcr (both 0.5)
+  int32_t gcr[256], bcr[256];
+};
+
+constexpr int kYccShift = 16;
+constexpr int32_t fix(double x) { return static_cast<int32_t>(x * (1 << kYccShift) + 0.5); }
+
+constexpr RgbToYccTables kRgbToYcc = [] {
+  RgbToYccTables t{};
+  constexpr int32_t half = 1 << (kYccShift - 1);
+  constexpr int32_t chroma_offset = (128 << kYccShift) + half - 1;
+  for (int32_t i = 0; i < 256; ++i) {
+    t.ry[i] = fix(0.29900) * i;
+    t.gy[i] = fix(0.58700) * i;
+    t.by[i] = fix(0.11400) * i + half;
+    t.rcb[i] = -fix(0.16874) * i;
+    t.gcb[i] = -fix(0.33126) * i;
+    t.bcb[i] = fix(0.50000) * i + chroma_offset;
+    t.gcr[i] = -fix(0.41869) * i;
+    t.bcr[i] = -fix(0.08131) * i;
+  }
+  return t;
+}();
+
+void line_input_rgb_to_ycc(JPEGCodecContext* c, const uint8_t* line) {
+  JPEGComponentPlane* p = c->planes;
+  uint8_t* a = p[0].cursor;
+  uint8_t* b = p[1].cursor;
+  uint8_t* d = p[2].cursor;
+  const RgbToYccTables& t = kRgbToYcc;
+  const uint32_t w = c->width;
+  for (uint32_t x = 0; x < w; ++x) {
+    const uint8_t r = line[0], g = line[1], bl = line[2];
+    a[x] = static_cast<uint8_t>((t.ry[r] + t.gy[g] + t.by[bl]) >> kYccShift);
+    b[x] = static_cast<uint8_t>((t.rcb[r] + t.gcb[g] + t.bcb[bl]) >> kYccShift);
+    d[x] = static_cast<uint8_t>((t.bcb[r] + t.gcr[g] + t.bcr[bl]) >> kYccShift);
     line += 3;
   }
   for (int k = 0; k < 3; ++k) {
@@ -155,7 +208,9 @@ int32_t jpeg_choose_line_input(JPEGCodecContext* c) {
   if (c->component_count == 1) {
     c->line_input = &line_input_one;
   } else if (c->component_count == 3) {
-    c->line_input = &line_input_three;
+    const bool convert =
+        c->spare_flag != 0 && (c->format & 0xFFFF) == static_cast<uint32_t>(TamselColorCode::kRGB);
+    c->line_input = convert ? &line_input_rgb_to_ycc : &line_input_three;
   } else {
     return kJPEGBadData;
   }

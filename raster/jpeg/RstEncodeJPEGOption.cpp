@@ -1,4 +1,4 @@
-#include "raster/tiff/RstEncodeJPEGOption.h"
+#include "raster/jpeg/RstEncodeJPEGOption.h"
 
 #include <new>
 
@@ -6,6 +6,22 @@
 
 RstEncodeJPEGOption::RstEncodeJPEGOption(int q, uint32_t code)
     : RstJPEGOption(nullptr, nullptr, 0, 0), quality(q), sampling_code(code) {}
+
+RstEncodeJPEGOption::RstEncodeJPEGOption(const RstEncodeJPEGOption& other)
+    : RstJPEGOption(nullptr, nullptr, other.reserved_int(), other.rows_per_strip()),
+      quality(other.quality),
+      sampling_code(other.sampling_code),
+      mode(other.mode) {
+  assign_tables(other);
+}
+
+RstEncodeJPEGOption& RstEncodeJPEGOption::operator=(const RstEncodeJPEGOption& other) {
+  assign_tables(other);
+  quality = other.quality;
+  sampling_code = other.sampling_code;
+  mode = other.mode;
+  return *this;
+}
 
 RstCodingOption* RstEncodeJPEGOption::clone() const {
   auto* copy = new (std::nothrow) RstEncodeJPEGOption(quality, sampling_code);
@@ -33,4 +49,11 @@ bool RstEncodeJPEGOption::subsampling_of(uint32_t code, uint16_t& horizontal, ui
     }
   }
   return false;
+}
+
+void RstEncodeJPEGOption::divisors_of(uint32_t code, uint8_t horizontal[3], uint8_t vertical[3]) {
+  for (int k = 0; k < 3; ++k) {
+    horizontal[k] = static_cast<uint8_t>((code >> (28 - 4 * k)) & 0xF);
+    vertical[k] = static_cast<uint8_t>((code >> (12 - 4 * k)) & 0xF);
+  }
 }
