@@ -95,10 +95,7 @@ int create_white_tiff_file(PageOutputParams* params, WorkDirBuffer* dirs) {
   const BandSize size = tiff_band_size(*params);
   params->resolution = resolution;
   PageTempFile white;
-  if (size.width < 1 || size.height < 1 || size.width > INT32_MAX || size.height > INT32_MAX ||
-      !white.make(folder, "WHT") ||
-      !MakeBlankTIFF(static_cast<int>(size.width), static_cast<int>(size.height), resolution,
-                     resolution, white.path().c_str()) ||
+  if (!white.make(folder, "WHT") || !WhiteBandTIFF(size, resolution, white.path().c_str()) ||
       !set_page_slot(dirs->slot1040, white.path())) {
     return kBandFailed;
   }

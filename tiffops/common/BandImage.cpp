@@ -12,6 +12,7 @@
 #include "raster/geometry/RstScaleLightness.h"
 #include "raster/geometry/RstScaleRescon.h"
 #include "raster/geometry/RstScaleWidthNN.h"
+#include "tiffops/common/PageOperations.h"
 #include "tiffops/common/PagePipeline.h"
 
 namespace {
@@ -138,6 +139,11 @@ bool BandToTIFFSized(const void* bits, const char* path, const PageOutputParams&
   RstRead* scaled = CreateBandScaler(chain.release(), size, params.scalingMethod, params.bandWidth);
   if (scaled == nullptr) return false;
   return write_page_tiff(scaled, params.resolution, params.resolution, path);
+}
+
+bool WhiteBandTIFF(const BandSize& size, unsigned res, const char* path) {
+  return usable(size) &&
+         MakeBlankTIFF(static_cast<int>(size.width), static_cast<int>(size.height), res, res, path);
 }
 
 bool BandToTIFF(const void* bits, const char* path, PageOutputParams* params) {

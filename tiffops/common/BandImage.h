@@ -60,6 +60,11 @@ RstRead* CreateBandScaler(RstRead* input, const BandSize& size, int scaling_meth
 // under the name). Raster-library reports pass through.
 bool BandToTIFF(const void* bits, const char* path, PageOutputParams* params);
 
+// An all-white band of `size` written to `path` at `res` dots per inch, as
+// the white band that stands for skipped blank bands. False for a size
+// that is empty or too large for an image, or a path that cannot be written.
+bool WhiteBandTIFF(const BandSize& size, unsigned res, const char* path);
+
 // The same with the size given (the TIFF-mode library sizes its bands its
 // own way).
 bool BandToTIFFSized(const void* bits, const char* path, const PageOutputParams& params,

@@ -80,10 +80,7 @@ int combine_white_tiff(PageOutputParams* params, WorkDirBuffer* dirs, int target
   }
   const unsigned res = params->resolution;
   PageTempFile white;
-  if (size.width < 1 || size.height < 1 || size.width > INT32_MAX || size.height > INT32_MAX ||
-      !white.make(folder, "WHT") ||
-      !MakeBlankTIFF(static_cast<int>(size.width), static_cast<int>(size.height), res, res,
-                     white.path().c_str())) {
+  if (!white.make(folder, "WHT") || !WhiteBandTIFF(size, res, white.path().c_str())) {
     return 0;
   }
   // The white band first, the band below it.
