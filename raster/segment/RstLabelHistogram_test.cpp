@@ -423,19 +423,12 @@ TEST(RstLabelHistogram, CreatesRefuseUnsuitableArguments) {
       label_node =
           label_image_source(width + 1, std::vector<uint32_t>((width + 1) * height, 1), &log);
     }
-    if (c.labels == kRuns || c.labels == kRuns16Bit) {
-      label_node = runs_source(width, run_coding(labels, width), &log);
-    }
+    if (c.labels == kRuns) label_node = runs_source(width, run_coding(labels, width), &log);
     if (c.labels == kRuns16Bit) {
-      label_node->end();
-      RstTestSource::Config config;
-      config.header =
-          RstHeader(width, height, 16, 1, RstEncodeType::kRunLengthN, RstColorType::unknown());
-      config.log = &log;
-      config.name = "labels";
-      label_node = RstTestSource::create(config);
+      label_node = bare_source(
+          RstHeader(width, height, 16, 1, RstEncodeType::kRunLengthN, RstColorType::unknown()),
+          &log);
     }
-    log.clear();
     RstLabelHistogramList list;
     std::vector<RstHistogramDataArray> arrays;
     RstHistogramDataArray ring(1, 8);

@@ -223,9 +223,7 @@ TEST(RstModifyLabelRLE, CreatesRefuseUnsuitableArguments) {
        {RstHeader(4, 2, 32, 1, RstEncodeType::kRaw, RstColorType::unknown()),
         RstHeader(4, 2, 16, 1, RstEncodeType::kRunLengthN, RstColorType::unknown()),
         RstHeader(4, 2, 32, 1, RstEncodeType::kRunLengthN, RstColorType::gray())}) {
-    RstTestSource::Config config;
-    config.header = h;
-    RstRead* labels = RstTestSource::create(config);
+    RstRead* labels = bare_source(h);
     EXPECT_EQ(RstRemoveLabelRLE::create(labels, &two, false), nullptr);
     EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_LINK, remove));
     EXPECT_EQ(RstExtractLabelRLE::create(labels, {1}, 1, false), nullptr);

@@ -340,10 +340,7 @@ TEST(RstRemoveLabel, CreatesRefuseUnsuitableArguments) {
       SCOPED_TRACE(std::string(c.name) + " form " + std::to_string(form));
       RstTestReportScope reports;
       RstTestLog log;
-      RstTestSource::Config config;
-      config.header = c.header;
-      config.log = &log;
-      RstRead* input = RstTestSource::create(config);
+      RstRead* input = bare_source(c.header, &log);
       OwnedRects rects;
       for (size_t i = 0; i < c.entries; ++i) {
         rects.list.push_back(c.null_entry && i == 1 ? nullptr : new RstLabelRect(kZero));

@@ -223,6 +223,16 @@ inline RstRLERunN run(uint32_t v, int32_t f, int32_t l) {
   return RstRLERunN::make<uint32_t>(v, f, l);
 }
 
+// A source of `header` without lines, for refusals.
+inline RstTestSource* bare_source(const RstHeader& header, RstTestLog* log = nullptr,
+                                  const std::string& name = "labels") {
+  RstTestSource::Config config;
+  config.header = header;
+  config.log = log;
+  config.name = name;
+  return RstTestSource::create(std::move(config));
+}
+
 // Raw label lines of `width`, one row per entry.
 inline RstTestSource* labels_source(uint32_t width, const std::vector<std::vector<uint32_t>>& rows,
                                     RstTestLog* log = nullptr, const std::string& name = "labels") {
