@@ -93,21 +93,21 @@ bool RstLabelHistogram::skip_image(uint32_t rows) {
   return rows == 0 || link()->skip(rows) == rows;
 }
 
+void RstLabelHistogram::rewind() {
+  if (input_rewound_) return;
+  // The measuring has read the image: it starts again from row 0.
+  link()->reset();
+  input_rewound_ = true;
+}
+
 unsigned RstLabelHistogram::read(void* line) {
-  if (!input_rewound_) {
-    // The measuring has read the image: it starts again from row 0.
-    link()->reset();
-    input_rewound_ = true;
-  }
+  rewind();
   return link()->read(line);
 }
 
 unsigned RstLabelHistogram::skip(unsigned n) {
   if (n == 0) return 0;
-  if (!input_rewound_) {
-    link()->reset();
-    input_rewound_ = true;
-  }
+  rewind();
   return link()->skip(n);
 }
 

@@ -54,6 +54,8 @@ class RstLabelHistogram : public RstProcess {
   static RstRead* make(RstRead* image, RstRead* labels, Container* container, int32_t count,
                        int32_t label_encode_type, bool one_sample, const char* text);
 
+  // Resets the image input on the first read or skip.
+  void rewind();
   // Ends the label node, which the measuring has used up.
   void end_labels();
   // Skips `rows` image rows before a read during the measuring. False when
