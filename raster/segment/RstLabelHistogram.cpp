@@ -211,9 +211,13 @@ bool RstLabelHistogramForAllLabelRLE::initiate() {
   // other label counts.
   arrays_->clear();
   try {
-    RstHistogramDataArray empty(count_, bits_);
-    if (empty.histograms().size() == static_cast<size_t>(count_)) {
-      arrays_->assign(samples_, empty);
+    arrays_->reserve(samples_);
+    for (uint32_t c = 0; c < samples_; ++c) {
+      arrays_->emplace_back(count_, bits_);
+      if (arrays_->back().histograms().size() != static_cast<size_t>(count_)) {
+        arrays_->clear();
+        break;
+      }
     }
   } catch (const std::bad_alloc&) {
     arrays_->clear();

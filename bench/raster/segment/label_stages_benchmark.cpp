@@ -8,18 +8,22 @@
 //   label image read out;
 // - remove runs: RstRemoveLabelRLE dropping every label of fewer than 20
 //   pixels with renumbering, and its lines read out.
-// The labels, their rectangles and the grey page are made once; each
-// iteration times the create (which measures) and, for the removals, the
-// reading. Reports megapixels per second and the peak heap of the stage.
+// The labels, their rectangles and the grey page are made once and served
+// without copying; each iteration times the create (which measures) and, for
+// the removals, the reading. Reports megapixels per second and the peak heap of the stage.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "bench/raster/HeapCount.h"
 #include "bench/raster/codec/BenchPageNodes.h"
 #include "bench/raster/codec/CcittRealPages.h"
+#include "raster/core/RstCreateEnd.h"
+#include "raster/core/RstNodeHolder.h"
 #include "raster/segment/RstLabelHistogram.h"
 #include "raster/segment/RstLabeling.h"
 #include "raster/segment/RstLabelingRLE.h"
@@ -29,6 +33,40 @@
 namespace {
 
 enum Stage { kInside, kContour, kThinLines, kRemoveRuns };
+
+// Lines held by the benchmark, served without copying them, so that making a
+// source for each iteration costs no allocation of its own.
+class SharedLines : public RstRead {
+ public:
+  static SharedLines* create(const RstTestSource::Config& lines) {
+    RstNodeHolder<SharedLines> holder(new (std::nothrow) SharedLines(lines));
+    return rst_create_end(holder);
+  }
+  void header(RstHeader& header) override { header = lines_.header; }
+  unsigned read(void* line) override {
+    if (row_ >= lines_.lines.size()) return 0;
+    const std::vector<uint8_t>& src = lines_.lines[row_++];
+    std::memcpy(line, src.data(), src.size());
+    return static_cast<unsigned>(src.size());
+  }
+  unsigned skip(unsigned n) override {
+    const size_t left = lines_.lines.size() - row_;
+    const unsigned passed = n < left ? n : static_cast<unsigned>(left);
+    row_ += passed;
+    return passed;
+  }
+  void reset() override { row_ = 0; }
+  unsigned line_bytes() override {
+    return lines_.line_bytes != 0 ? lines_.line_bytes : RstRead::line_bytes();
+  }
+
+ private:
+  explicit SharedLines(const RstTestSource::Config& lines) : lines_(lines) {}
+  ~SharedLines() override = default;
+
+  const RstTestSource::Config& lines_;
+  size_t row_ = 0;
+};
 
 // Everything a stage reads, made once per resolution.
 struct Inputs {
@@ -95,8 +133,8 @@ void BM_LabelStage(benchmark::State& state, Stage stage) {
   int64_t peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    RstRead* grey = stage <= kContour ? RstTestSource::create(in->grey) : nullptr;
-    RstRead* labels = RstTestSource::create(stage == kThinLines ? in->raw : in->runs);
+    RstRead* grey = stage <= kContour ? SharedLines::create(in->grey) : nullptr;
+    RstRead* labels = SharedLines::create(stage == kThinLines ? in->raw : in->runs);
     std::vector<RstLabelRect> rects = in->rects;
     std::vector<RstLabelRect*> pointers;
     if (stage == kThinLines) {
