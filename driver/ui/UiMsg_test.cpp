@@ -1,0 +1,1 @@
+#include "driver/ui/UiMsg.h"
