@@ -411,4 +411,77 @@ TEST_F(UiDocDataTest, KeepDataKeepsTheFirstRecord) {
   EXPECT_EQ(UiKeepDataRemove(0, page(), 1100, 7), 0);
 }
 
+// ---------------------------------------------------------- control core
+
+TEST_F(UiDocDataTest, ControlsShowTheStateOfTheirItem) {
+  struct Case {
+    LONG state;
+    bool visible, enabled;
+  };
+  const Case cases[] = {{0, true, true}, {1, true, false}, {6, false, false}, {3, true, true}};
+  HWND control = GetDlgItem(page(), 1102);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    ShowWindow(control, c.visible ? SW_HIDE : SW_SHOW);
+    EnableWindow(control, !c.enabled);
+    EXPECT_EQ(UiCtrlShowByState(control, c.state), 1);
+    EXPECT_EQ(IsWindowVisible(control) != FALSE, c.visible);
+    EXPECT_EQ(IsWindowEnabled(control) != FALSE, c.enabled);
+  }
+  EXPECT_EQ(UiCtrlShowByState(nullptr, 0), 0);
+
+  Activate();
+  ASSERT_EQ(UiDocSetListState(page(), 16, kUiStateHidden), 1);
+  LONG state = -2;
+  EXPECT_EQ(UiCtrlApplyRowState(page(), &kDuplexRow, &state), 1);
+  EXPECT_EQ(state, kUiStateHidden);
+  EXPECT_FALSE(IsWindowVisible(control));
+  EXPECT_EQ(UiCtrlApplyRowState(page(), nullptr, &state), 0);
+  EXPECT_EQ(state, -1);
+}
+
+TEST_F(UiDocDataTest, ValueRecordsAndValueLists) {
+  Activate();
+  const UiItemEntry* entry = UiCtxGetRowEntry(&context_, &kPaperRow);
+  WORD id = 0, type = 0;
+  LONG size = -1;
+  ULONGLONG value = 0;
+  ASSERT_EQ(UiItemEntryGetFields(entry, &id, &type, nullptr, &value), 1);
+  EXPECT_EQ(id, 8);
+  EXPECT_EQ(value, kA4);
+  EXPECT_EQ(UiItemEntryGetType(entry), type);
+  EXPECT_EQ(*UiItemEntryGetValue(entry), kA4);
+  EXPECT_EQ(UiItemEntryGetFields(nullptr, &id, &type, &size, &value), 0);
+  EXPECT_EQ(UiItemEntryGetItemId(nullptr), 0);
+  EXPECT_EQ(UiItemEntryGetValue(nullptr), nullptr);
+
+  // Numbers and texts compare by value.
+  ItemValueEntry numbers[] = {{9, nullptr, nullptr, nullptr},
+                              {1, nullptr, nullptr, nullptr},
+                              {8, nullptr, nullptr, nullptr}};
+  const ItemValueList numberList{8, nullptr, kItemListEnumeration, 2, 3, numbers};
+  const WCHAR first[] = u"Tray", second[] = u"Bypass";
+  ItemValueEntry texts[] = {{reinterpret_cast<ULONGLONG>(first), nullptr, nullptr, nullptr},
+                            {reinterpret_cast<ULONGLONG>(second), nullptr, nullptr, nullptr}};
+  const ItemValueList textList{9, nullptr, kItemListEnumeration, 6, 2, texts};
+  const WCHAR sought[] = u"Bypass";
+  const ULONGLONG textSlot = reinterpret_cast<ULONGLONG>(sought);
+  struct Case {
+    const ItemValueList* list;
+    ULONGLONG value;
+    WORD type;
+    LONG index;
+  };
+  const Case cases[] = {{&numberList, 8, 2, 2},
+                        {&numberList, 9, 2, 0},
+                        {&numberList, 7, 2, -1},
+                        {&textList, textSlot, 6, 1},
+                        {nullptr, 8, 2, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(UiValueListFindValue(c.list, &c.value, c.type), c.index);
+  }
+  EXPECT_EQ(UiValueListFindValue(&numberList, nullptr, 2), -1);
+}
+
 }  // namespace

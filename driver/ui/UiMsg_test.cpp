@@ -561,4 +561,203 @@ TEST_F(UiMsgTest, PendingMessagesAppearOnceOnTheFirstPagePainted) {
   EXPECT_EQ(UserAgent::instance().shown().size(), 2u);
 }
 
+// ------------------------------------------------------------ labels and states
+
+struct LabelCase {
+  const char* name;
+  int mode;
+  bool changed;  // the row's item is in the changed list
+  WORD state;
+  DWORD editable;
+  const DWORD* flags;
+  std::int16_t type;
+  bool controlEnabled;
+  bool presetVisible;
+  const char16_t* text;
+  bool visible, enabled;
+};
+
+constexpr DWORD kFollows = kUiReadOnlyLabelFollows;
+constexpr DWORD kFollowsKept = kUiReadOnlyLabelFollows | kUiReadOnlyKeepEnabled;
+constexpr DWORD kKeptOnly = kUiReadOnlyKeepEnabled;
+
+TEST_F(UiMsgTest, LabelsFollowTheModeTheStateAndTheSheet) {
+  const LabelCase cases[] = {
+      {"written, available", 0, false, 0, 1, nullptr, UICT_COMBO_BOX, true, true, u"Paper Size:",
+       true, true},
+      {"written, disabled", 0, false, 1, 1, nullptr, UICT_COMBO_BOX, true, true, u"Paper Size:",
+       true, false},
+      {"written, hidden", 0, false, 6, 1, nullptr, UICT_COMBO_BOX, true, true, u"Paper Size:",
+       false, false},
+      {"check box: no end", 0, false, 0, 1, nullptr, UICT_CHECK_BOX, true, true, u"Paper Size",
+       true, true},
+      {"after a change, not moved", 1, false, 0, 1, nullptr, UICT_COMBO_BOX, true, true, u"?", true,
+       true},
+      {"after a change, moved", 1, true, 0, 1, nullptr, UICT_COMBO_BOX, true, true, u"Paper Size:",
+       true, true},
+      {"after a change, moved and hidden", 1, true, 6, 1, nullptr, UICT_COMBO_BOX, true, true, u"?",
+       false, false},
+      {"read-only, no flags", 0, false, 0, 0, nullptr, UICT_COMBO_BOX, true, true, u"Paper Size:",
+       true, false},
+      {"read-only, no flags, hidden", 0, false, 6, 0, nullptr, UICT_COMBO_BOX, true, true,
+       u"Paper Size:", false, false},
+      {"read-only, label follows an enabled control", 0, false, 0, 0, &kFollows, UICT_COMBO_BOX,
+       true, false, u"Paper Size:", true, true},
+      {"read-only, label follows a disabled control", 0, false, 1, 0, &kFollows, UICT_COMBO_BOX,
+       false, false, u"Paper Size:", true, false},
+      {"read-only, label follows, hidden", 0, false, 6, 0, &kFollows, UICT_COMBO_BOX, true, true,
+       u"Paper Size:", false, true},
+      {"read-only, kept control: label left", 0, false, 6, 0, &kFollowsKept, UICT_COMBO_BOX, true,
+       true, u"Paper Size:", true, true},
+      {"read-only, other flags: label left", 0, false, 0, 0, &kKeptOnly, UICT_COMBO_BOX, false,
+       false, u"Paper Size:", false, true},
+  };
+  UiSheetParam* param = MakeParam(kDefs);
+  ModelPage page(param,
+                 {item(1100, u"ComboBox", u"", CBS_DROPDOWNLIST), item(1200, u"Static", u"?", 0)});
+  for (const LabelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UiCtrlRow row = {1100, 1, kPaper, c.type, nullptr, nullptr, 1200, kUiNoControl, c.flags};
+    UiCtrlContext context{};
+    UiCtxInit(&context, page.get(), nullptr, 0, 0);
+    context.editable = c.editable;
+    ASSERT_EQ(UiDataAcquireRows(page.get(), &context, param, &row, 1), 1);
+    ASSERT_EQ(UiDataLoadRowValues(&context, &row, 1), 1);
+    ASSERT_EQ(UiDataSyncSelections(&context, &row, 1), 1);
+    ASSERT_EQ(UiDocSetListState(page.get(), 8, c.state), 1);
+    HWND label = GetDlgItem(page.get(), 1200);
+    SetWindowTextW(label, u"?");
+    ShowWindow(label, c.presetVisible ? SW_SHOW : SW_HIDE);
+    EnableWindow(label, TRUE);
+    EnableWindow(GetDlgItem(page.get(), 1100), c.controlEnabled);
+    const WORD changed[] = {static_cast<WORD>(c.changed ? 8 : 13), 0};
+    UiMsgUpdateLabelsFor(&context, &row, 1, c.mode, changed);
+    WCHAR text[64] = {};
+    GetWindowTextW(label, text, 64);
+    EXPECT_EQ(std::u16string(text), c.text);
+    EXPECT_EQ(IsWindowVisible(label) != FALSE, c.visible);
+    EXPECT_EQ(IsWindowEnabled(label) != FALSE, c.enabled);
+    UiDataReleaseRows(page.get(), param, &row, 1);
+  }
+}
+
+// A read-only sheet's page: rows without flags are disabled (hidden when
+// their item is), kept rows and the kept common buttons stay enabled, the
+// slot's read-only list is shown disabled.
+TEST_F(UiMsgTest, ReadOnlySheetDisablesThePage) {
+  static constexpr LONG kReadOnlyIds[] = {1105, kUiIdListEnd};
+  static constexpr UiCtrlRow kRows[] = {
+      {1100, 1, kPaper, UICT_COMBO_BOX, nullptr, nullptr, kUiNoControl, kUiNoControl, nullptr},
+      {1101, 1, kSource, UICT_LIST_BOX, nullptr, nullptr, kUiNoControl, kUiNoControl, &kKeptOnly},
+      {1102, 1, kDuplex, UICT_COMBO_BOX, nullptr, nullptr, kUiNoControl, kUiNoControl, nullptr},
+  };
+  static constexpr UiCtrlTable kTable = {kRows, 3, kUiNoHelpTopic, kReadOnlyIds, 0};
+  UiSheetParam* param = MakeParam({{2, &kTable, nullptr}}, 0);
+  ModelPage page(param,
+                 {item(1100, u"ComboBox", u"", CBS_DROPDOWNLIST), item(1101, u"ListBox", u"", 0),
+                  item(1102, u"ComboBox", u"", CBS_DROPDOWNLIST),
+                  item(1090, u"Button", u"Defaults", BS_PUSHBUTTON),
+                  item(1092, u"Button", u"OK", BS_PUSHBUTTON), item(1105, u"Static", u"note", 0)});
+  ShowWindow(GetDlgItem(page.get(), 1105), SW_HIDE);
+  UiCtrlContext context{};
+  UiCtxInit(&context, page.get(), nullptr, 2, 0);
+  ASSERT_EQ(UiDataAcquireRows(page.get(), &context, param, kRows, 3), 1);
+  ASSERT_EQ(UiDataLoadRowValues(&context, kRows, 3), 1);
+  ASSERT_EQ(UiDataSyncSelections(&context, kRows, 3), 1);
+  ASSERT_EQ(UiDocSetListState(page.get(), 16, kUiStateHidden), 1);
+  const UiMsgRows rows{&context, kRows, 3};
+  UiPrpDatDisablePage(page.get(), 2, &rows);
+  struct Expect {
+    int id;
+    bool visible, enabled;
+  };
+  const Expect expected[] = {{1100, true, false}, {1101, true, true}, {1102, false, false},
+                             {1090, true, false}, {1092, true, true}, {1105, true, false}};
+  for (const Expect& e : expected) {
+    SCOPED_TRACE(e.id);
+    HWND control = GetDlgItem(page.get(), e.id);
+    EXPECT_EQ(IsWindowVisible(control) != FALSE, e.visible);
+    EXPECT_EQ(IsWindowEnabled(control) != FALSE, e.enabled);
+  }
+  UiDataReleaseRows(page.get(), param, kRows, 3);
+}
+
+TEST_F(UiMsgTest, QuerySlotAndMeasureItem) {
+  UiSheetParam* param = MakeParam(kDefs);
+  ModelPage page(param, {}, PageProc<9, kUiPageSubDialog>);
+  EXPECT_EQ(SlotOf(page.get()), 9u);
+  MEASUREITEMSTRUCT measure{};
+  SendMessageW(page.get(), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure));
+  EXPECT_GE(measure.itemHeight, 15u);
+}
+
+// The Advanced page's defaults button in a read-only sheet puts its items
+// back and asks for a re-check; the list row names the selected item.
+TEST_F(UiMsgTest, AdvancedPageHelpers) {
+  static constexpr UiCtrlItemRef kListItems[] = {{7, kBoth}, {18, kBoth}};
+  static constexpr UiCtrlRow kRows[] = {
+      {1032, 2, kListItems, UICT_LIST_BOX, nullptr, nullptr, kUiNoControl, kUiNoControl, nullptr},
+      {1090, 0, nullptr, UICT_BUTTON, UiMsgResetAdvancedHandler, nullptr, kUiNoControl,
+       kUiNoControl, nullptr},
+  };
+  static constexpr UiCtrlTable kTable = {kRows, 2, 1800, nullptr, 0};
+  UiSheetParam* param = MakeParam({{4, &kTable, nullptr}}, 0);
+  ModelPage page(
+      param, {item(1032, u"ListBox", u"", 0), item(1090, u"Button", u"Defaults", BS_PUSHBUTTON)});
+  UiCtrlContext context{};
+  UiCtxInit(&context, page.get(), nullptr, 4, WM_COMMAND);
+  ASSERT_EQ(UiDataAcquireRows(page.get(), &context, param, kRows, 2), 1);
+  ASSERT_EQ(UiDataLoadRowValues(&context, kRows, 2), 1);
+  ASSERT_EQ(UiDataSyncSelections(&context, kRows, 2), 1);
+  ASSERT_EQ(UiDocSetSelIndex(page.get(), &kRows[0], 1), 1);
+  WORD selected = 0;
+  EXPECT_EQ(UiMsgGetSelectedItem(&context, &selected), 1);
+  EXPECT_EQ(selected, 18);
+
+  EXPECT_EQ(UiMsgResetAdvancedHandler(&context, WM_PAINT, 0, 0, &kRows[1], nullptr), 0);
+  EXPECT_EQ(context.recheck, 0u);
+  EXPECT_EQ(UiMsgResetAdvancedHandler(&context, WM_COMMAND, 1090, 0, &kRows[1], nullptr), 0);
+  EXPECT_EQ(context.recheck, 1u);
+  EXPECT_EQ(context.row, &kRows[1]);
+  EXPECT_EQ(GetFocus(), GetDlgItem(page.get(), 1090));
+  // An editable sheet runs the button type's handler instead.
+  context.recheck = 0;
+  context.editable = 1;
+  UiMsgResetAdvancedHandler(&context, WM_COMMAND, 1090, 0, &kRows[1], nullptr);
+  EXPECT_EQ(context.recheck, 0u);
+  UiDataReleaseRows(page.get(), param, kRows, 2);
+  UiCtxClear(&context);
+}
+
+// A sub-dialog's apply tells the sheet frame's owner of the change and makes
+// no compstui result.
+TEST_F(UiMsgTest, SubDialogApplyMarksTheSheetChanged) {
+  UiSheetParam* param = MakeParam(kDefs);
+  std::vector<UINT> seen;
+  static std::vector<UINT>* record = nullptr;
+  record = &seen;
+  ModelPage frame(param, {}, [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR {
+    if (message == PSM_CHANGED && record != nullptr) record->push_back(message);
+    return FALSE;
+  });
+  HWND sheet =
+      create_dialog(nullptr, platform::testing::dialog(u"Sheet", {}, WS_CHILD | DS_CONTROL),
+                    frame.get(), ModelPage::QuietProc, 0, 0, false);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_EQ(GetParent(sheet), frame.get());
+  param->sheetWindow = sheet;
+  ModelPage page(param, {item(1102, u"ComboBox", u"", CBS_DROPDOWNLIST)},
+                 PageProc<1, kUiPageSubSheet>);
+  SendMessageW(page.get(), WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(param));
+  PSHNOTIFY apply{{nullptr, 0, PSN_APPLY}, 1};
+  SendMessageW(page.get(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&apply));
+  EXPECT_EQ(seen, std::vector<UINT>{PSM_CHANGED});
+  EXPECT_EQ(param->document.appliedFlag, 0u);
+  EXPECT_EQ(param->document.applyDone, 1u);
+  EXPECT_FALSE(UiSetDatValid(&param->applied));
+  EXPECT_EQ(UiCtrTblGetDesc(page.get(), 1)->rebuildRows, 1u);
+  record = nullptr;
+  DestroyWindow(sheet);
+}
+
 }  // namespace
