@@ -63,6 +63,18 @@ UiValueListRef* FindRef(HWND page, WORD itemId) {
   return static_cast<UiValueListRef*>(UiComListFindData(ValueLists(page, false), itemId, 0));
 }
 
+// Frees each node's data with `free`, then the list.
+template <typename Free>
+void DestroyWithData(UiComList** list, Free free) {
+  UiComListNode* next = nullptr;
+  for (void* data = UiComListFirst(*list, &next); data != nullptr;) {
+    free(data);
+    UiComListNode* node = next;
+    data = node != nullptr ? UiComListNext(node, &next) : nullptr;
+  }
+  UiComListDestroy(list);
+}
+
 LONG StateOf(const ConstraintResult* result) { return result != nullptr ? result->mode : -1; }
 
 }  // namespace
@@ -176,13 +188,7 @@ WORD UiDocGetSelItemId(HWND page, const UiCtrlRow* row) {
 
 void UiDocFreeAllItemStates(UiSheetParam* param) {
   if (param == nullptr) return;
-  UiComListNode* next = nullptr;
-  for (void* data = UiComListFirst(param->itemStates, &next); data != nullptr;) {
-    PSMEM_FREE(data);
-    UiComListNode* node = next;
-    data = node != nullptr ? UiComListNext(node, &next) : nullptr;
-  }
-  UiComListDestroy(&param->itemStates);
+  DestroyWithData(&param->itemStates, [](void* state) { PSMEM_FREE(state); });
 }
 
 // -------------------------------------------------------------- value lists
@@ -247,15 +253,11 @@ const WCHAR* UiDocGetRowListName(HWND page, const UiCtrlRow* row) {
 
 void UiDocFreeAllValueLists(UiCtrlTableSet* tables) {
   if (tables == nullptr) return;
-  UiComListNode* next = nullptr;
-  for (void* data = UiComListFirst(tables->valueLists, &next); data != nullptr;) {
+  DestroyWithData(&tables->valueLists, [](void* data) {
     auto* ref = static_cast<UiValueListRef*>(data);
     DdmListFree(ref->list);
     PSMEM_FREE(ref);
-    UiComListNode* node = next;
-    data = node != nullptr ? UiComListNext(node, &next) : nullptr;
-  }
-  UiComListDestroy(&tables->valueLists);
+  });
 }
 
 // ---------------------------------------------------------- constraint sets
@@ -350,13 +352,8 @@ ConstraintResult* UiDocGetSelListData(HWND page, const UiCtrlRow* row) {
 
 void UiDocFreeAllConstraintSets(UiSheetParam* param) {
   if (param == nullptr) return;
-  UiComListNode* next = nullptr;
-  for (void* data = UiComListFirst(param->resultSets, &next); data != nullptr;) {
-    FreeSet(static_cast<UiConstraintSet*>(data));
-    UiComListNode* node = next;
-    data = node != nullptr ? UiComListNext(node, &next) : nullptr;
-  }
-  UiComListDestroy(&param->resultSets);
+  DestroyWithData(&param->resultSets,
+                  [](void* set) { FreeSet(static_cast<UiConstraintSet*>(set)); });
 }
 
 int UiCtxGetRowLimits(const UiCtrlContext* context, const UiCtrlRow* row, LONG* low, LONG* high) {

@@ -144,6 +144,15 @@ LONG_PTR RunSetActive(UiCtrlContext* context, HWND page, const UiMsgRows* rows) 
                           rows->count);
 }
 
+// Routes the notification to the page's rows, then releases their data.
+LONG_PTR RouteAndRelease(HWND page, UiSheetParam* param, UINT message, WPARAM wParam, LPARAM lParam,
+                         const UiMsgRows* rows) {
+  const LONG_PTR answer =
+      UiMsgDispatchRows(rows->context, message, wParam, lParam, rows->rows, rows->count, 0);
+  UiDataReleaseRows(page, param, rows->rows, rows->count);
+  return answer;
+}
+
 const UiCtrlRow* FindById(const UiCtrlRow* rows, LONG count, DWORD id) {
   for (LONG i = 0; rows != nullptr && i < count; ++i) {
     if (rows[i].controlId == id) return &rows[i];
@@ -342,9 +351,7 @@ LONG_PTR UiMsgOnApplyNotify(HWND page, UINT message, WPARAM wParam, LPARAM lPara
     }
     document->applyDone = 1;
   }
-  const LONG_PTR answer =
-      UiMsgDispatchRows(rows->context, message, wParam, lParam, rows->rows, rows->count, 0);
-  UiDataReleaseRows(page, param, rows->rows, rows->count);
+  const LONG_PTR answer = RouteAndRelease(page, param, message, wParam, lParam, rows);
   if (UiCtrlTable* desc = DescOf(page, pageInfo->slot)) desc->rebuildRows = 1;
   SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_INVALID);
   return answer;
@@ -362,10 +369,7 @@ LONG_PTR UiMsgOnResetNotify(HWND page, UINT message, WPARAM wParam, LPARAM lPara
     if (pageInfo->kind == kUiPageProperty && document->appliedFlag != 0) PushOkResult(document);
   }
   UiMsgDispatchRows(rows->context, UIM_RESET, wParam, lParam, rows->rows, rows->count, 0);
-  const LONG_PTR answer =
-      UiMsgDispatchRows(rows->context, message, wParam, lParam, rows->rows, rows->count, 0);
-  UiDataReleaseRows(page, param, rows->rows, rows->count);
-  return answer;
+  return RouteAndRelease(page, param, message, wParam, lParam, rows);
 }
 
 LONG_PTR UiMsgOnHelpRequest(HWND page, UINT message, WPARAM, LPARAM, const UiMsgPage* pageInfo,

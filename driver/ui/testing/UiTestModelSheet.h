@@ -7,23 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <initializer_list>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "driver/settings/base/PsMem.h"
-#include "driver/settings/defaults/Cddd.h"
-#include "driver/settings/defaults/DdmDefaults.h"
 #include "driver/settings/defaults/testing/PrinterTestSupport.h"
 #include "driver/settings/items/Item.h"
-#include "driver/settings/items/SettingRecords.h"
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiDocument.h"
-#include "platform/spooler/spooler.h"
-#include "platform/system/system_info.h"
-#include "platform/system/system_root.h"
 #include "platform/text/wide_string.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/testing/dialog_module.h"
@@ -31,40 +24,18 @@
 
 namespace ui_test {
 
-inline constexpr char16_t kModelPrinter[] = u"Office KRT";
-
-class ModelSheet : public ::testing::Test {
+class ModelSheet : public printer_test::PrinterFixture {
  protected:
   void SetUp() override {
-    platform::set_administrator(true);
-    folder_ = root_.path() + "/drivers/x64/3";
-    std::filesystem::create_directories(folder_);
-    for (const char* file : {"KRTM35.DDD", "KRTM35CM.DDD"})
-      std::filesystem::copy_file(std::string(KRT_MODEL_DIR) + "/" + file, folder_ + "/" + file);
+    helpFile_ = platform::utf8_to_utf16(KRT_HELP_NAME);
+    InstallSample("KRTM35.DDD", "KRTM35CM.DDD");
     std::filesystem::copy(KRT_HELP_FOLDER, folder_ + "/" + KRT_HELP_NAME,
                           std::filesystem::copy_options::recursive);
-    instance_ = CdddOpenPath(platform::utf8_to_utf16(folder_ + "/KRTM35.DDD").c_str());
-    ASSERT_NE(instance_, nullptr);
-    ASSERT_EQ(DdmBuildDefaults(instance_, &settings_->devmode, &device_->bytes, kModelPrinter), 1);
-    platform::PrinterSetup s;
-    s.name = kModelPrinter;
-    s.driver_name = u"ZN KRT Driver";
-    s.driver_folder = platform::utf8_to_utf16(folder_);
-    s.driver_path = u"libfenmora.so";
-    s.data_file = u"KRTM35.DDD";
-    s.config_file = u"libemberlu.so";
-    s.help_file = platform::utf8_to_utf16(KRT_HELP_NAME);
-    s.port = u"KRT1:";
-    s.devmode.assign(reinterpret_cast<const char*>(&settings_->devmode), sizeof(DriverDevmode));
-    ASSERT_EQ(platform::install_printer(s), ERROR_SUCCESS);
-    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(kModelPrinter, &printer_, &access));
   }
   void TearDown() override {
     for (UiSheetParam* param : params_) FreeParam(param);
-    if (printer_ != nullptr) ClosePrinter(printer_);
-    if (instance_ != nullptr) CdddClose(instance_);
-    platform::set_administrator(std::nullopt);
+    params_.clear();
+    PrinterFixture::TearDown();
   }
 
   // A new sheet param over the defaults, its tables built from the list;
@@ -114,12 +85,6 @@ class ModelSheet : public ::testing::Test {
   }
 
   printer_test::ResourceFile resources_;
-  platform::ScopedTestRoot root_;
-  std::string folder_;
-  DddInstance* instance_ = nullptr;
-  HANDLE printer_ = nullptr;
-  std::unique_ptr<SettingsBuffer> settings_ = std::make_unique<SettingsBuffer>();
-  std::unique_ptr<DeviceSettingsBlock> device_ = std::make_unique<DeviceSettingsBlock>();
   std::vector<UiSheetParam*> params_;
 };
 
