@@ -760,4 +760,26 @@ TEST_F(UiMsgTest, SubDialogApplyMarksTheSheetChanged) {
   DestroyWindow(sheet);
 }
 
+// Without memory for the context the message is left unhandled; a context
+// that took over a changed-item list frees it when the message ends.
+TEST_F(UiMsgTest, DispatchFreesItsContextOnEveryPath) {
+  UiSheetParam* param = MakeParam(kDefs);
+  ModelPage page(param, {item(1100, u"ComboBox", u"", CBS_DROPDOWNLIST)});
+  const LONG live = PsMemLiveCount();
+  PsMemFailAfterForTest(0);
+  EXPECT_EQ(
+      UiMsgDispatch(page.get(), UIM_QUERY_SLOT, 0, 0, 0, kUiPageProperty, UiPrpDatOnQuerySlot), 0);
+  PsMemFailAfterForTest(-1);
+  EXPECT_EQ(PsMemLiveCount(), live);
+  const UiMsgHandler keepsAList = [](HWND, UINT, WPARAM, LPARAM, const UiMsgPage*,
+                                     UiMsgRows* rows) -> LONG_PTR {
+    auto* list = static_cast<WORD*>(PSMEM_ALLOC(4 * sizeof(WORD)));
+    list[0] = 0;
+    UiMsgInfSetRecheck(rows->context, 1, list, nullptr);
+    return 5;
+  };
+  EXPECT_EQ(UiMsgDispatch(page.get(), WM_PAINT, 0, 0, 0, kUiPageProperty, keepsAList), 5);
+  EXPECT_EQ(PsMemLiveCount(), live);
+}
+
 }  // namespace
