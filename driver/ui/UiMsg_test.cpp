@@ -66,6 +66,18 @@ std::string MessageName(UINT message, LPARAM lParam) {
       return "QUERY";
     case WM_DESTROY:
       return "DESTROY";
+    case WM_HSCROLL:
+      return "HSCROLL";
+    case WM_VSCROLL:
+      return "VSCROLL";
+    case WM_VKEYTOITEM:
+      return "VKEYTOITEM";
+    case WM_DRAWITEM:
+      return "DRAWITEM";
+    case UIM_COMMAND_A:
+      return "COMMAND_A";
+    case UIM_COMMAND_B:
+      return "COMMAND_B";
     default:
       return "";
   }
@@ -780,6 +792,46 @@ TEST_F(UiMsgTest, DispatchFreesItsContextOnEveryPath) {
   };
   EXPECT_EQ(UiMsgDispatch(page.get(), WM_PAINT, 0, 0, 0, kUiPageProperty, keepsAList), 5);
   EXPECT_EQ(PsMemLiveCount(), live);
+}
+
+// Control messages find their row by the control id, by the low word of a
+// command, or by the control window; the common buttons are rows too.
+TEST_F(UiMsgTest, ControlMessagesFindTheirRow) {
+  UiSheetParam* param = MakeParam(kDefs);
+  ModelPage page(param,
+                 {item(1100, u"ComboBox", u"", CBS_DROPDOWNLIST), item(1101, u"ListBox", u"", 0),
+                  item(1092, u"Button", u"OK", BS_PUSHBUTTON)});
+  const auto window = [&page](int id) {
+    return reinterpret_cast<LPARAM>(GetDlgItem(page.get(), id));
+  };
+  struct Case {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LONG_PTR answer;
+    Log log;
+  };
+  const Case cases[] = {
+      {WM_HSCROLL, SB_LINEDOWN, window(1101), 0, {"1101 HSCROLL"}},
+      {WM_VSCROLL, SB_LINEUP, window(1100), 0, {"1100 VSCROLL"}},
+      {WM_VKEYTOITEM, 0x20, window(1101), 0, {"1101 VKEYTOITEM"}},
+      {WM_HSCROLL, SB_LINEDOWN, window(1092), 1, {}},  // a common row is no page row here
+      {WM_HSCROLL, SB_LINEDOWN, 0, 1, {}},
+      {WM_DRAWITEM, 1101, 0, 0, {"1101 DRAWITEM"}},
+      {UIM_COMMAND_A, 1101, 0, 0, {"1101 COMMAND_A"}},
+      {UIM_COMMAND_B, 1100, 0, 0, {"1100 COMMAND_B"}},
+      {WM_COMMAND, MAKEWPARAM(1092, BN_CLICKED), 0, 0, {}},  // the OK row: no handler yet
+      {WM_COMMAND, MAKEWPARAM(1555, BN_CLICKED), 0, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.message << " " << c.wParam);
+    g_log.clear();
+    g_offer = 9;  // the paper row offers the current paper: no change
+    EXPECT_EQ(UiMsgDispatch(page.get(), c.message, c.wParam, c.lParam, 0, kUiPageProperty,
+                            UiMsgOnControl),
+              c.answer);
+    EXPECT_EQ(g_log, c.log);
+  }
 }
 
 }  // namespace
