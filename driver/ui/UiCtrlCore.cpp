@@ -1,5 +1,6 @@
 #include "driver/ui/UiCtrlCore.h"
 
+#include "driver/settings/constraints/CnstRules.h"
 #include "driver/settings/items/DdmValue.h"
 #include "driver/ui/UiDocument.h"
 #include "platform/ui/dialog.h"
@@ -30,6 +31,25 @@ int UiCtrlApplyRowState(HWND page, const UiCtrlRow* row, LONG* state) {
   const LONG s = UiDocGetSelListState(page, row);
   if (state != nullptr) *state = s;
   return UiCtrlShowByState(GetDlgItem(page, static_cast<int>(row->controlId)), s);
+}
+
+int UiCtrlFollowRowState(UiCtrlContext* context, const UiCtrlRow* row, LONG* state) {
+  if (state != nullptr) *state = -1;
+  const UiItemEntry* entry = UiCtxGetRowEntry(context, row);
+  const UiDocument* document = context != nullptr ? UiGetPageData(context->page) : nullptr;
+  if (entry == nullptr || document == nullptr) return 0;
+  ConstraintResult* result = CnstAllocResult();
+  if (result == nullptr) return 0;
+  const WORD code = CnstCheckItem(kCnstCheckOrdinary, document->printer, context->instance,
+                                  context->settings, context->device, nullptr, entry->itemId,
+                                  entry->valueType, nullptr, result, nullptr);
+  LONG s = result->mode;
+  CnstFreeResult(result);
+  if (code != kCnstOk) return 0;
+  if (context->editable == 0 && s != kUiStateNormal && s != kUiStateHidden) s = kUiStateDisabled;
+  if (state != nullptr) *state = s;
+  UiCtrlShowByState(GetDlgItem(context->page, static_cast<int>(row->controlId)), s);
+  return 1;
 }
 
 int UiItemEntryGetFields(const UiItemEntry* entry, WORD* itemId, WORD* valueType, LONG* size,

@@ -17,6 +17,13 @@ int UiCtrlShowByState(HWND control, LONG state);
 // a row without a control window.
 int UiCtrlApplyRowState(HWND page, const UiCtrlRow* row, LONG* state);
 
+// The state display of the types that only follow a state (state rows and
+// buttons): checks the row's current item afresh, shows every state but 0
+// and 6 as 1 in a read-only sheet, applies it to the row's control and gives
+// it in `state`. 1, or 0 (state -1) when the row has no current item or the
+// check fails.
+int UiCtrlFollowRowState(UiCtrlContext* context, const UiCtrlRow* row, LONG* state);
+
 // The fields of a value record; any output may be null. 1, or 0 for a null
 // entry.
 int UiItemEntryGetFields(const UiItemEntry* entry, WORD* itemId, WORD* valueType, LONG* size,

@@ -484,4 +484,31 @@ TEST_F(UiDocDataTest, ValueRecordsAndValueLists) {
   EXPECT_EQ(UiValueListFindValue(&numberList, nullptr, 2), -1);
 }
 
+// A state row checks its item itself: 2-sided printing is shown disabled
+// without the duplex unit.
+TEST_F(UiDocDataTest, StateRowsCheckTheirItemThemselves) {
+  Activate();
+  HWND control = GetDlgItem(page(), 1102);
+  struct Case {
+    LONGLONG unit;
+    DWORD editable;
+    LONG state;
+    bool enabled;
+  };
+  const Case cases[] = {{1, 1, 0, true}, {0, 1, 1, false}, {0, 0, 1, false}, {1, 0, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.unit << " " << c.editable);
+    Set(param_->working, 4103, c.unit);
+    context_.editable = c.editable;
+    LONG state = -2;
+    EXPECT_EQ(UiCtrlFollowRowState(&context_, &kDuplexRow, &state), 1);
+    EXPECT_EQ(state, c.state);
+    EXPECT_EQ(IsWindowEnabled(control) != FALSE, c.enabled);
+    EXPECT_TRUE(IsWindowVisible(control));
+  }
+  LONG state = -2;
+  EXPECT_EQ(UiCtrlFollowRowState(&context_, nullptr, &state), 0);
+  EXPECT_EQ(state, -1);
+}
+
 }  // namespace
