@@ -42,28 +42,43 @@ class PaletteColours {
   bool known_[256] = {};
 };
 
-// Feeds colours to the set; a repeat of the colour just added changes
-// nothing, so it is not added again.
+// Feeds colours to the set. A colour the set took once changes nothing when
+// it comes again (the set only grows until it turns inactive), so the
+// colours already given are remembered in a small direct-mapped table and
+// not added again; a run of one colour costs one comparison a pixel.
 class Collector {
  public:
-  explicit Collector(PageColorSet* set) : set_(set) {}
+  explicit Collector(PageColorSet* set) : set_(set) {
+    for (LONG& slot : given_) slot = -1;  // no colour has this value
+  }
   // False when the scan stops: an add failed or the set turned inactive.
   bool add(LONG colour) {
     if (colour == last_) return true;
+    LONG& slot = given_[Slot(colour)];
+    if (slot == colour) {
+      last_ = colour;
+      return true;
+    }
     const int added = ColorSetAdd(set_, colour);
     if (added != 0) {
       result_ = added;
       return false;
     }
     if (set_->active == 0) return false;
+    slot = colour;
     last_ = colour;
     return true;
   }
   int result() const { return result_; }
 
  private:
+  static constexpr int kSlotBits = 8;
+  static unsigned Slot(LONG colour) {
+    return (static_cast<std::uint32_t>(colour) * 0x9E3779B1u) >> (32 - kSlotBits);
+  }
   PageColorSet* set_;
-  LONG last_ = -1;  // no colour has this value
+  LONG last_ = -1;
+  LONG given_[1 << kSlotBits];
   int result_ = 0;
 };
 
