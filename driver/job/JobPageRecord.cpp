@@ -221,6 +221,13 @@ int JobFinishRecordedPage(RmPdev* pdev) {
   return JobReplayFirstStored(pdev);
 }
 
+// The band flush before an extended-escape bitmap sits with the events: like
+// them it reaches the rendering side.
+int JobFlushBand(RmPdev* pdev, const void*) {
+  if (pdev == nullptr) return -1;
+  return BltFlushBand(pdev, 1) == 0 ? 1 : -1;
+}
+
 // ------------------------------------------------------------------ colour
 
 int JobStoreGetPageColor(RmPdev* pdev, LONG* kind, PageColorSet* set, WORD pageIndex) {

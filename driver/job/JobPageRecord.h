@@ -88,7 +88,9 @@ int JobReplayTransform(RmPdev* pdev, const JobStoreRecordHeader* header, int fla
 // Replays `firstPage` onto a sheet side whose other page is `secondPage`
 // (kJobNoPage bit: none), with the colour class of the side
 // (JobSideColorClass). 0 when the store is not open; -1 when page output has
-// not begun, or the first page is a real page equal to the second.
+// not begun, the first page is a real page equal to the second, or the side's
+// class or the replay fails (a first page that is no page cannot be
+// replayed).
 int JobReplaySide(RmPdev* pdev, WORD firstPage, int flags, const LayoutTransform* placement,
                   WORD secondPage, INT force, WORD override);
 // Ends the page record at the first stored page, replays it with its page

@@ -1,9 +1,9 @@
-// Job-state questions and small services the rendering side asks of the job
-// side (declared in driver/common/JobServices.h).
+// Job-state questions and a small service the rendering side asks of the
+// job side (declared in driver/common/JobServices.h). They reach nothing of
+// the rendering side, so a caller links them alone.
 #include <cstring>
 
 #include "driver/common/JobServices.h"
-#include "driver/common/RenderServices.h"
 #include "driver/common/RmPdev.h"
 
 int JobIsInPage(const RmPdev* pdev) {
@@ -25,9 +25,4 @@ int CopySixInts(const LONG* source, LONG* destination) {
   if (source == nullptr || destination == nullptr) return -1;
   std::memmove(destination, source, 6 * sizeof(LONG));
   return 0;
-}
-
-int JobFlushBand(RmPdev* pdev, const void*) {
-  if (pdev == nullptr) return -1;
-  return BltFlushBand(pdev, 1) == 0 ? 1 : -1;
 }
