@@ -329,15 +329,37 @@ TEST(JobSetStampPosition, TurnsTheStampWhereTheSheetIsTurned) {
   }
 }
 
-TEST(JobSetStampPosition, MovesThePaperByThePosition) {
-  auto t = StampPdev(0, 1);
-  t->pdev.job.pageSetup.bindingKind = 0;
-  LayoutTransform origin{}, moved{};
-  ASSERT_EQ(JobSetStampPosition(&t->pdev, &origin, 0, 0, 0), 0);
-  ASSERT_EQ(JobSetStampPosition(&t->pdev, &moved, 100, 200, 0), 0);
-  // Placement keeps the stamp's scale: only where it lands changes.
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(moved.m[i], origin.m[i], 1e-5f);
-  EXPECT_FALSE(moved.m[4] == origin.m[4] && moved.m[5] == origin.m[5]);
+TEST(JobSetStampPosition, PutsTheStampWhereItsPositionSays) {
+  struct Case {
+    int turned;
+    SHORT dpi;
+    LONG x, y;     // device pixels
+    Point origin;  // where the stamp's origin lands, tenths of a millimetre, y up
+  } cases[] = {
+      {0, 254, 0, 0, {0, 2970}},
+      {0, 254, 100, 200, {100, 2770}},
+      {0, 508, 100, 200, {50, 2870}},
+      // A turned sheet: the stamp runs across it, its position along the
+      // other axes.
+      {1, 254, 0, 0, {0, 0}},
+      {1, 254, 100, 200, {200, 100}},
+      {1, 508, 100, 200, {100, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "turned " << c.turned << " at " << c.dpi << " dpi (" << c.x
+                                      << ", " << c.y << ")");
+    auto t = StampPdev(0, 2);
+    t->pdev.job.pageSetup.resolutionX = c.dpi;
+    t->pdev.job.pageSetup.resolutionY = c.dpi;
+    LayoutTransform stamp{};
+    ASSERT_EQ(JobSetStampPosition(&t->pdev, &stamp, c.x, c.y, c.turned), 0);
+    ExpectPoint(Apply(stamp, {0, 0}),
+                {c.origin.first * kPointsPerTenth, c.origin.second * kPointsPerTenth}, 0.01f);
+    // A device pixel of the stamp is a device pixel of the sheet.
+    const float scale = 72.0f / c.dpi;
+    EXPECT_NEAR(std::hypot(stamp.m[0], stamp.m[1]), scale, 1e-5f);
+    EXPECT_NEAR(std::hypot(stamp.m[2], stamp.m[3]), scale, 1e-5f);
+  }
 }
 
 TEST(JobSetStampPosition, RefusesWhatCannotBePlaced) {
