@@ -461,6 +461,17 @@ TEST(JobFinishRecordedPage, ReplaysThePageOnceItsColourIsKnown) {
   EXPECT_EQ(calls.back().kind, VpCall::kNop);
 }
 
+TEST(JobFinishRecordedPage, ReportsAPageItCouldNotReplay) {
+  PageJob job;
+  RecordForColour(job);
+  ASSERT_EQ(job.Write(9, ""), 0);  // a record no replay knows
+  job.pdev()->job.state.pageColour = 1;
+  // The page is lost: the drawing guard hears of it.
+  EXPECT_EQ(JobFinishRecordedPage(job.pdev()), -1);
+  EXPECT_EQ(job.calls().drawing, 1);
+  EXPECT_EQ(job.pdev()->job.state.pageStore, 0);  // closed all the same
+}
+
 TEST(JobFinishRecordedPage, WaitsWhileThePageIsNotReady) {
   struct Case {
     const char* name;
