@@ -118,7 +118,8 @@ bool RstGenerateBlockBackFromMask::prepare() {
   block_rows_read_ = 0;
   y_ = 0;
   broken_ = true;
-  if (!read_block_row()) return false;
+  // A page of no lines has no block row to read.
+  if (nby_ > 0 && !read_block_row()) return false;
   for (uint32_t i = 0; i < 3; ++i) {
     count_rows_[i] = counts_.get() + i * entries;
     colour_rows_[i] = colours_.get() + i * entries * samples_;

@@ -11,6 +11,7 @@
 #include "raster/segment/RstExpandMask.h"
 #include "raster/segment/RstGenerateBackFromMask.h"
 #include "raster/segment/RstGenerateBlockBackFromMask.h"
+#include "raster/segment/RstMakeFore.h"
 #include "raster/segment/RstMultiRingBuffer.h"
 #include "raster/segment/testing/RstLayerTesting.h"
 
@@ -337,6 +338,35 @@ TEST(RstMakeBack, SkipAndResetInBothModes) {
     EXPECT_EQ(line, all.row(21));
     EXPECT_EQ(back->skip(100), 18u);
     EXPECT_EQ(back->read(line.data()), 0u);
+  }
+}
+
+TEST(RstColourLayers, SmallAndEmptyPagesGiveTheirLinesOrAReportedRefusal) {
+  const struct {
+    uint32_t w, h;
+  } sizes[] = {{1, 1}, {3, 1}, {1, 3}, {2, 2}, {0, 4}, {4, 0}, {0, 0}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(testing::Message() << s.w << " x " << s.h);
+    const Image page = Image::random(s.w, s.h, 3, 9);
+    Bitmap mask = Bitmap::blank(s.w, s.h);
+    if (s.w > 0 && s.h > 0) mask.pixels[0][0] = 1;
+    for (int32_t layer = 0; layer < 3; ++layer) {
+      SCOPED_TRACE(layer);
+      RstTestReportScope reports;
+      Node page_node(source(page, RstColorType::itu_lab()));
+      Node mask_node(source1(mask));
+      RstRead* made = layer == 0 ? RstMakeFore::create(page_node.get(), mask_node.get(), 1)
+                                 : RstMakeBack::create(page_node.get(), mask_node.get(), layer - 1);
+      if (!made) {
+        EXPECT_LT(reports.last_error(), 0);
+        continue;
+      }
+      page_node.release();
+      mask_node.release();
+      Node layer_node(made);
+      EXPECT_EQ(read_image(layer_node.get()).height, s.w == 0 ? 0u : s.h);
+      EXPECT_TRUE(reports.errors().empty());
+    }
   }
 }
 

@@ -69,13 +69,14 @@ inline RstTestSource* widened_source(const Bitmap& b) {
   return source(widened(b), RstColorType::gray());
 }
 
-// Every line of `node` as one image; a line of another size ends it.
+// Every line of `node` as one image; the end (a read of 0 bytes) or a line of
+// another size ends it.
 inline Image read_image(RstRead* node) {
   const RstHeader h(*node);
   Image image{h.width, 0, h.samples_per_pixel, {}};
   const uint64_t bytes = uint64_t{h.width} * h.samples_per_pixel;
   std::vector<uint8_t> line(bytes + 8);
-  while (node->read(line.data()) == bytes) {
+  for (unsigned n; (n = node->read(line.data())) != 0 && n == bytes;) {
     image.bytes.insert(image.bytes.end(), line.begin(), line.begin() + bytes);
     ++image.height;
   }
