@@ -14,8 +14,6 @@ namespace {
 
 constexpr const char* kCreate = "RstGenerateBlockBackFromMask::create()";
 constexpr const char* kInitiate = "RstGenerateBlockBackFromMask::initiate()";
-// More than any allocation can meet; refused as a failed allocation.
-constexpr uint64_t kMostBytes = uint64_t{1} << 40;
 // The largest squared distance of two colours of three 8-bit samples.
 constexpr double kFarthest = 3.0 * 255 * 255;
 
@@ -74,13 +72,15 @@ RstRead* RstGenerateBlockBackFromMask::create(RstRead* page, RstRead* mask, uint
 bool RstGenerateBlockBackFromMask::initiate() {
   page_line_bytes_ = link(0)->line_bytes();
   mask_line_bytes_ = link(1)->line_bytes();
-  // Sizes in 64 bits: a block row of page, one of mask, two of output, and
-  // three rows of statistics; anything beyond what memory holds is refused.
-  const uint64_t block_row = padded_line_bytes_ * bh_;
+  // Sizes in 64 bits, each bounded before the next is formed from it: a
+  // block row of page, one of mask, two of output, and three rows of
+  // statistics.
+  const uint64_t block_row =
+      padded_line_bytes_ > kRstLayerMostBytes ? UINT64_MAX : padded_line_bytes_ * bh_;
   const uint64_t mask_row = padded_width_ * bh_;
   const uint64_t entries = 3 * (nbx_ + 2);
-  const uint64_t total = 3 * block_row + mask_row + entries * (8 + samples_);
-  if (padded_width_ > kMostBytes || block_row > kMostBytes || total > kMostBytes) {
+  if (block_row > kRstLayerMostBytes ||
+      3 * block_row + mask_row + entries * (8 + samples_) > kRstLayerMostBytes) {
     rst_report(RST_STATUS_NO_MEMORY, kInitiate);
     return false;
   }

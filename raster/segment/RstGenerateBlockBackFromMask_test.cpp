@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "raster/core/RstStatus.h"
@@ -368,6 +370,34 @@ TEST(RstGenerateBlockBackFromMask, CreateRefusesBadInputs) {
   }
   EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_LINK, kText));
   EXPECT_EQ(read_image(lab.get()).bytes, page.bytes);
+}
+
+TEST(RstGenerateBlockBackFromMask, BlocksFarBeyondThePageAreRefusedOrWork) {
+  const Image page = Image::random(5, 4, 3, 2);
+  Bitmap mask = Bitmap::blank(5, 4);
+  mask.pixels[1][1] = 1;
+  {
+    // One block of 64 x 64 around the page: its background is mostly
+    // padding of the default colour, which the masked pixel takes.
+    const Image out = run(page, RstColorType::itu_lab(), mask, 64, 64);
+    ASSERT_EQ(out.height, 4u);
+    Image expected = page;
+    std::copy_n(kKinds[2].dflt.begin(), 3, expected.at(1, 1));
+    EXPECT_EQ(out.bytes, expected.bytes);
+  }
+  for (const auto& [bw, bh] : {std::pair<uint32_t, uint32_t>{1u << 20, 1u << 20},
+                               {4294967295u, 4294967295u},
+                               {4294967295u, 1},
+                               {1, 4294967295u}}) {
+    SCOPED_TRACE(testing::Message() << bw << " x " << bh);
+    RstTestReportScope reports;
+    Node p(source(page, RstColorType::itu_lab()));
+    Node m(widened_source(mask));
+    EXPECT_EQ(RstGenerateBlockBackFromMask::create(p.get(), m.get(), bw, bh), nullptr);
+    EXPECT_TRUE(
+        reports.has_error(RST_STATUS_NO_MEMORY, "RstGenerateBlockBackFromMask::initiate()"));
+    EXPECT_EQ(read_image(p.get()).bytes, page.bytes);
+  }
 }
 
 TEST(RstGenerateBlockBackFromMask, ShortInputEndsTheLayer) {

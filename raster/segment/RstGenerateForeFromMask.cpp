@@ -13,8 +13,6 @@ namespace {
 
 constexpr const char* kCreate = "RstGenerateForeFromMask::create()";
 constexpr const char* kInitiate = "RstGenerateForeFromMask::initiate()";
-// More than any allocation can meet; refused as a failed allocation.
-constexpr uint64_t kMostBytes = uint64_t{1} << 40;
 // An input line whose read failed half way: the input is lost until reset.
 constexpr uint64_t kLost = UINT64_MAX;
 
@@ -78,7 +76,8 @@ bool RstGenerateForeFromMask::initiate() {
   const uint64_t page_bytes = uint64_t{held_rows_} * line_bytes_;
   const uint64_t mask_bytes = uint64_t{held_rows_} * width_;
   const uint64_t table_bytes = uint64_t{nb_} * (3 * 8 + 8 + 3 + 2);
-  if (page_bytes + 2 * mask_bytes + table_bytes > kMostBytes) {
+  if (page_bytes > kRstLayerMostBytes || mask_bytes > kRstLayerMostBytes ||
+      page_bytes + 2 * mask_bytes + table_bytes > kRstLayerMostBytes) {
     rst_report(RST_STATUS_NO_MEMORY, kInitiate);
     return false;
   }

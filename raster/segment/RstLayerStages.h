@@ -11,6 +11,13 @@
 #include "raster/core/RstNodeHolder.h"
 #include "raster/geometry/RstDivide.h"
 
+// The most bytes a layer stage holds for its block row or window: far above
+// what any page needs (a 16-line block row of a 600 dpi A4 L*a*b* page takes
+// under 1 MiB), and refused as a failed allocation beyond, so that a block
+// size far beyond the page never makes the stage claim memory it would only
+// fill with padding.
+inline constexpr uint64_t kRstLayerMostBytes = uint64_t{1} << 30;
+
 // 8 bits by `samples` integer samples, raw lines that fit, no colour map.
 inline bool rst_plain_8bit(const RstHeader& h, uint32_t samples) {
   return h.bits_per_sample == 8 && h.samples_per_pixel == samples &&

@@ -228,6 +228,27 @@ TEST(RstGenerateForeFromMask, EmptyBlocksTakeTheColourOfTheirSideOfTheMark) {
   }
 }
 
+TEST(RstGenerateForeFromMask, BlocksBeyondThePageHoldNoMoreThanThePage) {
+  // No whole block fits: every line repeats the page's first line, whatever
+  // the block size, and the block row holds no more lines than the page.
+  ForeInputs in{Image::random(6, 5, 3, 3), Bitmap::blank(6, 5), Bitmap::blank(6, 5)};
+  in.shrunk.pixels[2][2] = 1;
+  for (const uint32_t size : {7u, 1u << 20, 4294967295u}) {
+    SCOPED_TRACE(size);
+    Node node(generate(in, size, size));
+    ASSERT_TRUE(node);
+    const Image out = read_image(node.get());
+    ASSERT_EQ(out.height, 5u);
+    for (uint32_t y = 0; y < 5; ++y) EXPECT_EQ(out.row(y), in.page.row(0));
+  }
+  // Wide blocks of one row: none across, so every block row is white.
+  Node wide(generate(in, 4294967295u, 1));
+  ASSERT_TRUE(wide);
+  const Image out = read_image(wide.get());
+  ASSERT_EQ(out.height, 5u);
+  for (uint32_t x = 0; x < 6; ++x) EXPECT_EQ(out.pixel(x, 4), colour(255, 128, 96));
+}
+
 TEST(RstGenerateForeFromMask, CreateRefusesBadListsAndHeaders) {
   RstTestReportScope reports;
   constexpr const char* kText = "RstGenerateForeFromMask::create()";
