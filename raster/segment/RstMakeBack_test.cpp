@@ -167,6 +167,28 @@ TEST(RstGenerateBackFromMask, EqualsTheReferenceOnRandomMasks) {
   }
 }
 
+TEST(RstGenerateBackFromMask, LinesStartWithTheWhiteOfTheLabType) {
+  // Everything masked: no mean anywhere, every pixel keeps the white the
+  // line starts with.
+  const struct {
+    const RstColorType* type;
+    std::vector<uint8_t> white;
+  } cases[] = {{RstColorType::itu_lab(), kLabWhite}, {RstColorType::lab(), {255, 128, 128}}};
+  for (const auto& c : cases) {
+    const Image page = Image::random(6, 3, 3, 2);
+    const Image all = Image::blank(6, 3, 1, 255);
+    Node node(RstGenerateBackFromMask::create(
+        source(page, c.type), source(all, RstColorType::gray()), source(all, RstColorType::gray()),
+        RstRingBufferSpec{5, 5, 2, 2}));
+    ASSERT_TRUE(node);
+    const Image out = read_image(node.get());
+    ASSERT_EQ(out.height, 3u);
+    for (uint32_t y = 0; y < 3; ++y) {
+      for (uint32_t x = 0; x < 6; ++x) EXPECT_EQ(out.pixel(x, y), c.white);
+    }
+  }
+}
+
 TEST(RstGenerateBackFromMask, CreateRefusesBadInputs) {
   RstTestReportScope reports;
   constexpr const char* kText = "RstGenerateBackFromMask::create()";
