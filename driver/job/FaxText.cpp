@@ -8,6 +8,7 @@
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/base/Res.h"
 #include "platform/text/code_page.h"
+#include "platform/text/wide_string.h"
 
 namespace {
 
@@ -23,17 +24,8 @@ constexpr int kNumberFitBytes = 52;
 constexpr double kNumberFitWidthMm = 107.0;
 constexpr double kMmPerPoint = 0.35277777777777775;
 
-std::size_t Length(const WCHAR* text) {
-  std::size_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
-
 void Copy(const WCHAR* from, WCHAR* out, std::size_t capacity) {
-  std::size_t n = Length(from);
-  if (n + 1 > capacity) n = capacity - 1;
-  std::memcpy(out, from, n * sizeof(WCHAR));
-  out[n] = 0;
+  lstrcpynW(out, from, static_cast<int>(capacity));
 }
 
 // OEM bytes back to a line of wide text, cut to kFaxLineChars characters.
@@ -109,7 +101,7 @@ void RowText(int table, const FaxLayoutRow& row, const FaxDestinationRecord& des
               break;
           }
         }
-        const std::size_t prefix = Length(out);
+        const auto prefix = static_cast<std::size_t>(lstrlenW(out));
         FaxEntryText(&destination, kFaxEntryNumber, 129, out + prefix, capacity - prefix);
       }
       break;
