@@ -74,26 +74,19 @@ class PrpSheetTest : public ui_test::ModelSheet {
     ModelSheet::TearDown();
   }
 
-  // Opens a document sheet of `mode` with the steps; the host's answer.
+  // Opens a document sheet of `mode`, or a device sheet with header
+  // `flags`, with the steps; the host's answer.
   LONG RunDocument(SheetRun* run, DWORD mode, std::vector<AgentStep> steps) {
-    DOCUMENTPROPERTYHEADER header{};
-    header.cbSize = sizeof header;
-    header.hPrinter = printer_;
-    header.fMode = mode;
-    run->kind = kUiSheetKindDocument;
-    run->header = &header;
-    return RunSheet(run, std::move(steps));
+    DOCUMENTPROPERTYHEADER header{sizeof header, 0, printer_, nullptr, nullptr, nullptr, 0, mode};
+    return RunSheet(run, kUiSheetKindDocument, &header, std::move(steps));
   }
   LONG RunDevice(SheetRun* run, WORD flags, std::vector<AgentStep> steps) {
-    DEVICEPROPERTYHEADER header{};
-    header.cbSize = sizeof header;
-    header.hPrinter = printer_;
-    header.Flags = flags;
-    run->kind = kUiSheetKindDevice;
-    run->header = &header;
-    return RunSheet(run, std::move(steps));
+    DEVICEPROPERTYHEADER header{sizeof header, flags, printer_, nullptr};
+    return RunSheet(run, kUiSheetKindDevice, &header, std::move(steps));
   }
-  LONG RunSheet(SheetRun* run, std::vector<AgentStep> steps) {
+  LONG RunSheet(SheetRun* run, int kind, const void* header, std::vector<AgentStep> steps) {
+    run->kind = kind;
+    run->header = header;
     g_run = run;
     UserAgent::instance().script_dialog(DialogScript{
         0, std::u16string(printer_test::kPrinterName) + u" Properties", std::move(steps)});
