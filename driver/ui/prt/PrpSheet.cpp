@@ -17,9 +17,13 @@
 #include "driver/settings/reconcile/DdmReconcile.h"
 #include "driver/settings/store/NonDev.h"
 #include "driver/settings/store/Pd.h"
+#include "driver/settings/store/RegFile.h"
+#include "driver/settings/store/Regdat.h"
+#include "driver/settings/store/UsrReg.h"
 #include "driver/ui/UiCom.h"
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiDspUed.h"
+#include "platform/files/file_api.h"
 #include "platform/modules/module_loader.h"
 #include "platform/spooler/spooler_api.h"
 
@@ -44,6 +48,22 @@ constexpr int kNonDevPrinterData = 2;
 constexpr int kNonDevPreferences = 3;
 constexpr int kConflictString = 711;
 constexpr DWORD kConflictChecks = 3;
+
+// A number item written with its own type and size: true when written.
+bool SetNumber(void* settings, void* device, WORD item, ULONGLONG number) {
+  ULONGLONG value = 0;
+  WORD type = 0;
+  DWORD size = 0;
+  if (ItemGetValue(item, settings, device, &type, &size, &value) != kItemOk) return false;
+  return ItemSetValue(item, settings, device, type, size, &number) == kItemOk;
+}
+
+ULONGLONG GetNumber(void* settings, void* device, WORD item) {
+  ULONGLONG value = 0;
+  WORD type = 0;
+  DWORD size = 0;
+  return ItemGetValue(item, settings, device, &type, &size, &value) == kItemOk ? value : 0;
+}
 
 WCHAR* CopyText(const WCHAR* text) {
   if (text == nullptr) return nullptr;
@@ -72,10 +92,8 @@ bool StoreCustomPaperSizes(HANDLE printer, void* settings, void* device) {
       width = static_cast<WORD>(record->Size.cx / 100);
       height = static_cast<WORD>(record->Size.cy / 100);
     }
-    if (ItemSetInt(settings, device, static_cast<WORD>(kItemCustomWidth + n), kItemTypeU16,
-                   width) != kItemOk ||
-        ItemSetInt(settings, device, static_cast<WORD>(kItemCustomHeight + n), kItemTypeU16,
-                   height) != kItemOk)
+    if (!SetNumber(settings, device, static_cast<WORD>(kItemCustomWidth + n), width) ||
+        !SetNumber(settings, device, static_cast<WORD>(kItemCustomHeight + n), height))
       return false;
   }
   return true;
@@ -121,14 +139,14 @@ void ReadNonDevBlock(HANDLE printer, void* settings, void* device) {
   auto* buffer = static_cast<SettingsBuffer*>(settings);
   WCHAR name[MAX_PATH] = {};
   const bool named = NonDevFileName(settings, device, name, MAX_PATH);
-  const int mode = ItemGetInt(settings, device, kItemNonDevFromPreferences, kItemTypeU16) == 1
+  const int mode = GetNumber(settings, device, kItemNonDevFromPreferences) == 1
                        ? kNonDevPreferences
                        : kNonDevPrinterData;
   if (UiNonDevReadFile(printer, named ? name : nullptr, mode, nullptr, &buffer->nonDevice)) return;
   static const WCHAR kEmpty[] = u"";
   ItemSetInt(settings, device, kItemNonDevFile, kItemTypeText, kEmpty);
   if (UiNonDevReadFile(printer, nullptr, mode, nullptr, &buffer->nonDevice)) return;
-  ItemSetInt(settings, device, kItemNonDevStatus, kItemTypeU16, 9);
+  SetNumber(settings, device, kItemNonDevStatus, 9);
 }
 
 // The pair the sheet starts from; both halves freed by the caller.
@@ -357,3 +375,151 @@ int GetSheetHost(HWND window) {
 }
 
 bool IsShellHost(HWND window) { return GetSheetHost(window) != 1; }
+
+namespace {
+
+constexpr DWORD kNonDevWriteFile = 1;
+constexpr WORD kItemBlockVersion = 5403;
+constexpr int kStoredDeviceBlock = 0;
+constexpr DWORD kPrinterAllAccess = 0xF000C;
+
+// A new name "ZNF….tmp" in the driver's work folder "MARLET" of the
+// temporary folder; false (no name) when none can be made. No fixed
+// fallback name: a file the library did not make is never written.
+bool MakeNonDevFileName(WCHAR* name) {
+  WCHAR folder[MAX_PATH] = {};
+  const DWORD n = GetTempPathW(MAX_PATH, folder);
+  constexpr char16_t kWork[] = u"MARLET";
+  if (n == 0 || n + std::size(kWork) >= MAX_PATH) return false;
+  std::memcpy(folder + n, kWork, sizeof kWork);
+  if (!CreateDirectoryW(folder, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  return GetTempFileNameW(folder, u"ZNF", 0, name) != 0;
+}
+
+void CopyDevmode(const UiSheetParam* param, DEVMODEW* out) {
+  std::memcpy(out, param->working.settings, kDriverDevmodeSize);
+}
+
+PRINTER_INFO_2W* PrinterInfo(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  if (needed == 0) return nullptr;
+  auto* info = static_cast<PRINTER_INFO_2W*>(PSMEM_ALLOC(needed));
+  if (info != nullptr && !GetPrinterW(printer, 2, reinterpret_cast<BYTE*>(info), needed, &needed)) {
+    PSMEM_FREE(info);
+    info = nullptr;
+  }
+  return info;
+}
+
+HANDLE OpenAllAccess(const WCHAR* name) {
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, kPrinterAllAccess};
+  HANDLE printer = nullptr;
+  if (name == nullptr || !OpenPrinterW(const_cast<WCHAR*>(name), &printer, &defaults))
+    return nullptr;
+  return printer;
+}
+
+}  // namespace
+
+LONG PrpSheetDocumentResult(PROPSHEETUI_INFO* info, const DOCUMENTPROPERTYHEADER* header,
+                            const SETRESULT_INFO* result) {
+  if (info == nullptr || header == nullptr || result == nullptr) return -1;
+  auto* param = reinterpret_cast<UiSheetParam*>(info->UserData);
+  if (result->Result != CPSUI_OK || (header->fMode & (DM_UPDATE | DM_COPY)) == 0) {
+    info->Result = static_cast<ULONG_PTR>(result->Result);
+    return 1;
+  }
+  if (param == nullptr || header->pdmOut == nullptr) return -1;
+  void* settings = param->working.settings;
+  void* device = param->working.device;
+  auto* buffer = static_cast<SettingsBuffer*>(settings);
+  CopyDevmode(param, header->pdmOut);
+
+  const int host = GetSheetHost(param->sheetWindow);
+  WCHAR name[MAX_PATH] = {};
+  HANDLE printer = nullptr;
+  int written = 0;
+  if (host == 1) {
+    if (!NonDevFileName(settings, device, name, MAX_PATH)) {
+      if (!MakeNonDevFileName(name)) return -1;
+      if (ItemSetInt(settings, device, kItemNonDevFile, kItemTypeText, name) != kItemOk) return -1;
+    }
+    written = UiNonDevWriteFile(nullptr, name, kNonDevWriteFile, nullptr, &buffer->nonDevice);
+    if (written) RegFileRegisterTempFile(param->sheetWindow, name);
+  } else {
+    SetNumber(settings, device, kItemNonDevFromPreferences, host == 3 ? 1 : 0);
+    PRINTER_INFO_2W* printerInfo = PrinterInfo(param->document.printer);
+    printer = printerInfo != nullptr ? OpenAllAccess(printerInfo->pPrinterName) : nullptr;
+    const DWORD error = GetLastError();
+    if (printerInfo != nullptr) PSMEM_FREE(printerInfo);
+    if (printer == nullptr) return error == ERROR_ACCESS_DENIED ? 1 : -1;
+    written =
+        UiNonDevWriteFile(printer, nullptr, host == 3 ? kNonDevPreferences : kNonDevPrinterData,
+                          nullptr, &buffer->nonDevice);
+    ClosePrinter(printer);
+  }
+  if (!written) return -1;
+  CopyDevmode(param, header->pdmOut);
+  info->Result = static_cast<ULONG_PTR>(result->Result);
+  return 1;
+}
+
+BOOL DevSheetPublishCapabilities(HANDLE printer, const void* deviceBlock) {
+  if (printer == nullptr || deviceBlock == nullptr) return FALSE;
+  const auto* bytes = static_cast<const BYTE*>(deviceBlock);
+  DWORD word8 = 0;
+  WORD word1120 = 0;
+  std::memcpy(&word8, bytes + 8, sizeof word8);
+  std::memcpy(&word1120, bytes + 1120, sizeof word1120);
+  const BYTE duplex = (bytes[8] >> 6) & 1;
+  const BYTE stapling = ((bytes[8] & 0x10) != 0 || (word8 & (1u << 19)) != 0) && word1120 == 1;
+  const bool a = SetPrinterDataExW(printer, u"DsDriver", u"printDuplexSupported", REG_BINARY,
+                                   &duplex, 1) == ERROR_SUCCESS;
+  const bool b = SetPrinterDataExW(printer, u"DsDriver", u"printStaplingSupported", REG_BINARY,
+                                   &stapling, 1) == ERROR_SUCCESS;
+  return a && b ? TRUE : FALSE;
+}
+
+BOOL DevSheetStoreResult(UiSheetParam* param) {
+  if (param == nullptr) return FALSE;
+  void* device = param->working.device;
+  HANDLE own = param->document.printer;
+  PRINTER_INFO_2W* info = PrinterInfo(own);
+  if (info == nullptr) {
+    DevSheetPublishCapabilities(own, device);
+    return TRUE;
+  }
+  HANDLE opened = OpenAllAccess(info->pPrinterName);
+  PSMEM_FREE(info);
+  HANDLE printer = opened != nullptr ? opened : own;
+
+  bool store = true;
+  void* stored = nullptr;
+  DWORD size = 0;
+  if (RegdatReadChunked(printer, &size, kStoredDeviceBlock, &stored, FALSE) && stored != nullptr) {
+    const ULONGLONG storedVersion =
+        size >= kUiDeviceBytes ? GetNumber(param->working.settings, stored, kItemBlockVersion) : 0;
+    const ULONGLONG workingVersion = GetNumber(param->working.settings, device, kItemBlockVersion);
+    store = storedVersion <= workingVersion;
+  }
+  if (stored != nullptr) PSMEM_FREE(stored);
+  if (store) {
+    UserSettingInfo record{};
+    if (UsrRegBuildUserSettingInfo(printer, device, &record)) {
+      UsrRegSaveUserSettingInfo(printer, &record, 1);
+    }
+    PdWriteSharedDeviceBlock(printer, device, static_cast<int>(param->document.editable));
+    DevSheetPublishCapabilities(printer, device);
+  }
+  if (opened != nullptr) ClosePrinter(opened);
+  return TRUE;
+}
+
+LONG PrpSheetDeviceResult(PROPSHEETUI_INFO* info, const SETRESULT_INFO* result) {
+  if (info == nullptr || result == nullptr) return -1;
+  auto* param = reinterpret_cast<UiSheetParam*>(info->UserData);
+  if (result->Result == CPSUI_OK && !DevSheetStoreResult(param)) return -1;
+  info->Result = static_cast<ULONG_PTR>(result->Result);
+  return 1;
+}

@@ -31,6 +31,27 @@ LONG UiCompstuiShowSheet(HWND window, PFNPROPSHEETUI callback, LPARAM lParam, DW
 // 0 at SET_RESULT (left to the export), -1 for a failure or another reason.
 LONG PrpSheetBuildPages(int kind, PROPSHEETUI_INFO* info, LPARAM lParam, const void* header,
                         LPFNPSPCALLBACKW pageCallback);
+// SET_RESULT of a document sheet (the export's part): with CPSUI_OK and
+// DM_UPDATE or DM_COPY in the header's mode, the working devmode goes to the
+// output devmode and the non-device block to a file of the driver's work
+// folder (an application's sheet, named in item 374 and registered for
+// removal) or to printer data (the shell's). 1 done; -1 without an output
+// devmode, when no file name can be made in the work folder (nothing is
+// written then), or when the block cannot be stored.
+LONG PrpSheetDocumentResult(PROPSHEETUI_INFO* info, const DOCUMENTPROPERTYHEADER* header,
+                            const SETRESULT_INFO* result);
+// SET_RESULT of a device sheet: DevSheetStoreResult, then the result is
+// stored in the info. 1, or -1 when the store fails.
+LONG PrpSheetDeviceResult(PROPSHEETUI_INFO* info, const SETRESULT_INFO* result);
+
+// Stores an accepted device sheet: the per-user setting record and the
+// shared device block (unless the stored block is newer by item 5403), then
+// the directory-service capabilities. TRUE, FALSE for a null param.
+BOOL DevSheetStoreResult(UiSheetParam* param);
+// Publishes duplex and stapling support of the device block under the
+// printer data key "DsDriver": TRUE when both writes succeeded.
+BOOL DevSheetPublishCapabilities(HANDLE printer, const void* deviceBlock);
+
 // The page callback every page gets: 1 for every message.
 UINT PrpSheetPageCallback(HWND window, UINT message, PROPSHEETPAGEW* page);
 

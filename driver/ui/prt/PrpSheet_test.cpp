@@ -6,13 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/defaults/DAccess.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/store/NonDev.h"
 #include "driver/settings/store/UsrReg.h"
 #include "driver/ui/testing/UiTestModelSheet.h"
+#include "platform/files/file_api.h"
+#include "platform/spooler/spooler_api.h"
+#include "platform/text/wide_string.h"
 #include "platform/ui/user_agent.h"
 
 namespace {
@@ -251,6 +259,138 @@ TEST_F(PrpSheetTest, TheHostKindComesFromTheProgram) {
     EXPECT_EQ(IsShellHost(window), host != platform::SheetHost::kApplication);
   }
   platform::set_sheet_host(platform::SheetHost::kApplication);
+}
+
+// ---------------------------------------------------------- SET_RESULT
+
+class PrpSheetResultTest : public PrpSheetTest {
+ protected:
+  void SetUp() override {
+    PrpSheetTest::SetUp();
+    param_ = UiSheetCreate(printer_, nullptr);
+    ASSERT_NE(param_, nullptr);
+    info_.UserData = reinterpret_cast<ULONG_PTR>(param_);
+    header_.cbSize = sizeof header_;
+    header_.hPrinter = printer_;
+    header_.pdmOut = reinterpret_cast<DEVMODEW*>(out_.data());
+    header_.fMode = DM_COPY | DM_PROMPT;
+  }
+  void TearDown() override {
+    UiSheetFree(param_);
+    platform::set_sheet_host(platform::SheetHost::kApplication);
+    PrpSheetTest::TearDown();
+  }
+  LONG Accept(LONG answer = CPSUI_OK) {
+    SETRESULT_INFO result{sizeof result, 0, nullptr, answer};
+    return PrpSheetDocumentResult(&info_, &header_, &result);
+  }
+  std::u16string FileItem() {
+    WORD type = 0;
+    DWORD size = 0;
+    const WCHAR* text = nullptr;
+    EXPECT_EQ(
+        ItemGetValue(374, param_->working.settings, param_->working.device, &type, &size, &text),
+        kItemOk);
+    return text != nullptr ? std::u16string(text) : std::u16string();
+  }
+  static std::vector<std::string> WorkFiles() {
+    std::vector<std::string> files;
+    WCHAR temp[MAX_PATH] = {};
+    const std::string folder =
+        platform::utf16_to_utf8(std::u16string(temp, GetTempPathW(MAX_PATH, temp))) + "MARLET";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+      files.push_back(entry.path().filename().string());
+    return files;
+  }
+
+  UiSheetParam* param_ = nullptr;
+  PROPSHEETUI_INFO info_{};
+  DOCUMENTPROPERTYHEADER header_{};
+  std::vector<unsigned char> out_ = std::vector<unsigned char>(kUiSettingsBytes, 0xEE);
+};
+
+TEST_F(PrpSheetResultTest, AnApplicationSheetAcceptedTwiceWritesOneFile) {
+  platform::set_sheet_host(platform::SheetHost::kApplication);
+  // The file is registered with the sheet's window; it stays while it lives.
+  ui_test::ModelPage sheet(param_, {});
+  param_->sheetWindow = sheet.get();
+  ASSERT_EQ(Accept(), 1);
+  const std::u16string name = FileItem();
+  ASSERT_FALSE(name.empty());
+  EXPECT_TRUE(NonDevIsJobFile(name.c_str()));
+  EXPECT_EQ(info_.Result, static_cast<ULONG_PTR>(CPSUI_OK));
+  ASSERT_EQ(WorkFiles().size(), 1u);
+  // The output devmode carries the file's name.
+  EXPECT_EQ(std::memcmp(out_.data(), param_->working.settings, 2884), 0);
+  EXPECT_EQ(out_[2884], 0xEE);
+  ASSERT_EQ(Accept(), 1);
+  EXPECT_EQ(FileItem(), name);
+  EXPECT_EQ(WorkFiles().size(), 1u);
+  param_->sheetWindow = nullptr;
+}
+
+TEST_F(PrpSheetResultTest, NoNameInTheWorkFolderWritesNothing) {
+  platform::set_sheet_host(platform::SheetHost::kApplication);
+  WCHAR temp[MAX_PATH] = {};
+  const std::string folder =
+      platform::utf16_to_utf8(std::u16string(temp, GetTempPathW(MAX_PATH, temp)));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "MARLET") << "not a folder";
+  EXPECT_EQ(Accept(), -1);
+  EXPECT_TRUE(FileItem().empty());
+  std::error_code error;
+  EXPECT_FALSE(std::filesystem::exists("c:\\znfdp.tmp", error));
+}
+
+TEST_F(PrpSheetResultTest, TheShellStoresTheBlockInPrinterData) {
+  struct Case {
+    platform::SheetHost host;
+    LONGLONG fromPreferences;
+  };
+  for (const Case& c :
+       {Case{platform::SheetHost::kShell, 0}, Case{platform::SheetHost::kShellPreferences, 1}}) {
+    SCOPED_TRACE(static_cast<int>(c.host));
+    platform::set_sheet_host(c.host);
+    param_->sheetWindow = reinterpret_cast<HWND>(1);  // a sheet with a window
+    ASSERT_EQ(Accept(), 1);
+    EXPECT_EQ(Get(param_->working, 439), c.fromPreferences);
+    EXPECT_TRUE(FileItem().empty());
+    EXPECT_TRUE(WorkFiles().empty());
+    param_->sheetWindow = nullptr;
+  }
+}
+
+TEST_F(PrpSheetResultTest, CancelOrAnotherModeChangesNothing) {
+  EXPECT_EQ(Accept(CPSUI_CANCEL), 1);
+  EXPECT_EQ(info_.Result, static_cast<ULONG_PTR>(CPSUI_CANCEL));
+  header_.fMode = DM_PROMPT;
+  EXPECT_EQ(Accept(), 1);
+  EXPECT_EQ(out_[0], 0xEE);
+  EXPECT_TRUE(WorkFiles().empty());
+  header_.fMode = DM_UPDATE;
+  header_.pdmOut = nullptr;
+  EXPECT_EQ(Accept(), -1);
+}
+
+TEST_F(PrpSheetResultTest, AnAcceptedDeviceSheetPublishesItsCapabilities) {
+  auto* block = static_cast<BYTE*>(param_->working.device);
+  block[8] |= 0x40;  // duplex
+  SETRESULT_INFO result{sizeof result, 0, nullptr, CPSUI_OK};
+  ASSERT_EQ(PrpSheetDeviceResult(&info_, &result), 1);
+  EXPECT_EQ(info_.Result, static_cast<ULONG_PTR>(CPSUI_OK));
+  BYTE value = 9;
+  DWORD type = 0, needed = 0;
+  ASSERT_EQ(
+      GetPrinterDataExW(printer_, u"DsDriver", u"printDuplexSupported", &type, &value, 1, &needed),
+      static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  ASSERT_EQ(GetPrinterDataExW(printer_, u"DsDriver", u"printStaplingSupported", &type, &value, 1,
+                              &needed),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(DevSheetStoreResult(nullptr), FALSE);
 }
 
 }  // namespace
