@@ -19,9 +19,13 @@
 #include "driver/settings/items/SettingRecords.h"
 #include "driver/settings/printer/DmLib.h"
 #include "driver/settings/reconcile/DdmReconcile.h"
+#include "driver/settings/store/NonDev.h"
 #include "driver/settings/store/Pd.h"
+#include "driver/settings/store/Regdat.h"
+#include "driver/settings/store/UsrReg.h"
 #include "driver/ui/UiCom.h"
 #include "driver/ui/prt/PrpSheet.h"
+#include "driver/ui/prt/UiForms.h"
 #include "platform/modules/resource_file.h"
 #include "platform/registry/registry_api.h"
 #include "platform/spooler/spooler_api.h"
@@ -122,6 +126,45 @@ LONG DocumentPropertiesCommon(HWND window, HANDLE printer, LPWSTR deviceName, DE
                           &result) < 0)
     return -1;
   return static_cast<LONG>(result);
+}
+
+HANDLE OpenAllAccess(const WCHAR* name) {
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE printer = nullptr;
+  if (name == nullptr || !OpenPrinterW(const_cast<WCHAR*>(name), &printer, &defaults))
+    return nullptr;
+  return printer;
+}
+
+struct PrinterCloser {
+  void operator()(void* printer) const { ClosePrinter(printer); }
+};
+using Printer = std::unique_ptr<void, PrinterCloser>;
+
+// The printer's identity value exists.
+void EnsurePrnId(HANDLE printer) {
+  BYTE id[kUsrRegPrnIdSize] = {};
+  if (UsrRegReadPrnId(printer, id)) return;
+  if (UsrRegMakePrnId(printer, id)) UsrRegWritePrnId(printer, id);
+}
+
+// After installation or an upgrade: the shared device block (when asked),
+// the non-device block in printer data and the font substitution table.
+BOOL UpgradeRefreshPrinterData(HANDLE printer, DddInstance* instance, bool withDeviceBlock) {
+  if (withDeviceBlock) {
+    Block device = Alloc(3504);
+    if (!device || !PdBuildDeviceBlock(printer, device.get(), instance) ||
+        !PdWriteSharedDeviceBlock(printer, device.get(), 1))
+      return FALSE;
+  }
+  Block block = Alloc(sizeof(NonDeviceBlock));
+  if (!block) return FALSE;
+  if (!NonDevReadBlock(printer, nullptr, kNonDevModePrinterData, nullptr, block.get()) &&
+      (!NonDevGetDefaultBlock(printer, block.get()) ||
+       !NonDevWriteBlock(printer, nullptr, kNonDevModePrinterData, nullptr, 0, block.get())))
+    return FALSE;
+  RegdatEnsureFontSubTable(printer, instance);
+  return TRUE;
 }
 
 // Appends one character when it fits (the last slot stays for the
@@ -332,6 +375,45 @@ BOOL DevQueryPrintEx(DEVQUERYPRINT_INFO* info) try {
                  &needed, u"Invalid DEVMODE structure.");
   info->cchNeeded = needed;
   return FALSE;
+} catch (...) {
+  return FALSE;
+}
+
+BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD, LPARAM) try {
+  if (event != PRINTER_EVENT_DELETE_CONNECTION && event != PRINTER_EVENT_DELETE &&
+      event != PRINTER_EVENT_INITIALIZE)
+    return TRUE;
+  UiComInitOnce(nullptr, printerName);
+  Printer printer(OpenAllAccess(printerName));
+  if (!printer) return TRUE;
+  Instance instance(CdddOpen(printer.get()));
+  if (!instance) return TRUE;
+  if (event == PRINTER_EVENT_INITIALIZE) {
+    EnsurePrnId(printer.get());
+    UpgradeRefreshPrinterData(printer.get(), instance.get(), true);
+    UiFormsAddPrinterForms(printer.get(), instance.get());
+  } else {
+    UsrRegDeletePrinterKeys(printer.get(), instance.get());
+  }
+  return TRUE;
+} catch (...) {
+  return TRUE;
+}
+
+BOOL DrvUpgradePrinter(DWORD level, LPBYTE info) try {
+  const auto* upgrade = reinterpret_cast<const DRIVER_UPGRADE_INFO_1*>(info);
+  Printer printer(level == 1 && upgrade != nullptr ? OpenAllAccess(upgrade->pPrinterName)
+                                                   : nullptr);
+  if (!printer) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  UiComInitOnce(printer.get(), nullptr);
+  Instance instance(CdddOpen(printer.get()));
+  if (!instance) return FALSE;
+  EnsurePrnId(printer.get());
+  UiFormsAddPrinterForms(printer.get(), instance.get());
+  return UpgradeRefreshPrinterData(printer.get(), instance.get(), false);
 } catch (...) {
   return FALSE;
 }

@@ -21,6 +21,18 @@ struct DEVQUERYPRINT_INFO {
 static_assert(sizeof(DEVQUERYPRINT_INFO) == 40 && offsetof(DEVQUERYPRINT_INFO, pszErrorStr) == 24 &&
               offsetof(DEVQUERYPRINT_INFO, cchNeeded) == 36);
 
+// The upgrade record of DrvUpgradePrinter (level 1).
+struct DRIVER_UPGRADE_INFO_1 {
+  LPWSTR pPrinterName;
+  LPWSTR pOldDriverDirectory;
+};
+static_assert(sizeof(DRIVER_UPGRADE_INFO_1) == 16);
+
+// Events of DrvPrinterEvent.
+inline constexpr int PRINTER_EVENT_DELETE_CONNECTION = 2;
+inline constexpr int PRINTER_EVENT_INITIALIZE = 3;
+inline constexpr int PRINTER_EVENT_DELETE = 4;
+
 inline constexpr DWORD QCP_DEVICEPROFILE = 0;
 inline constexpr DWORD QCP_PROFILEDISK = 2;
 
@@ -44,6 +56,8 @@ EMBERLU_EXPORT LONG DrvDocumentProperties(HWND window, HANDLE printer, LPWSTR de
 EMBERLU_EXPORT LONG DrvAdvancedDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName,
                                                   DEVMODEW* out, DEVMODEW* in);
 EMBERLU_EXPORT BOOL DevQueryPrintEx(DEVQUERYPRINT_INFO* info);
+EMBERLU_EXPORT BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD flags, LPARAM lParam);
+EMBERLU_EXPORT BOOL DrvUpgradePrinter(DWORD level, LPBYTE info);
 
 // The bounded formatter of DevQueryPrintEx: "%!" loads a resource string of
 // `module`, "%s" a text, "%c" a character, "%d", "%u", "%x", "%X" a 32-bit

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "driver/settings/defaults/testing/PrinterTestSupport.h"
+#include "driver/settings/items/SettingRecords.h"
+#include "driver/settings/store/NonDev.h"
+#include "driver/settings/store/UsrReg.h"
 #include "platform/modules/module_loader.h"
 #include "platform/ui/message_box.h"
 
@@ -138,6 +141,36 @@ TEST_F(EmberluTest, SheetExportsRefuseMissingHeaders) {
   DOCUMENTPROPERTYHEADER header{sizeof header, 0, printer_, nullptr, nullptr, nullptr, 0, 0};
   EXPECT_EQ(document(nullptr, reinterpret_cast<LPARAM>(&header)), kEmberluDevmodeSize);
   EXPECT_EQ(header.cbOut, static_cast<DWORD>(kEmberluDevmodeSize));
+}
+
+TEST_F(EmberluTest, InstallationEventsStoreThePrinterData) {
+  auto event = Find<decltype(&DrvPrinterEvent)>("DrvPrinterEvent");
+  auto upgrade = Find<decltype(&DrvUpgradePrinter)>("DrvUpgradePrinter");
+  ASSERT_NE(event, nullptr);
+  ASSERT_NE(upgrade, nullptr);
+  std::u16string name = printer_test::kPrinterName;
+  std::vector<BYTE> block(sizeof(NonDeviceBlock));
+  // Another event does nothing.
+  EXPECT_TRUE(event(name.data(), 1, 0, 0));
+  EXPECT_FALSE(NonDevReadBlock(printer_, nullptr, kNonDevModePrinterData, nullptr, block.data()));
+  EXPECT_TRUE(event(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0));
+  EXPECT_TRUE(NonDevReadBlock(printer_, nullptr, kNonDevModePrinterData, nullptr, block.data()));
+  BYTE id[kUsrRegPrnIdSize] = {};
+  EXPECT_EQ(UsrRegReadPrnId(printer_, id), 1);
+  // A printer that cannot be opened still answers TRUE.
+  std::u16string missing = u"No such printer";
+  EXPECT_TRUE(event(missing.data(), PRINTER_EVENT_INITIALIZE, 0, 0));
+
+  DRIVER_UPGRADE_INFO_1 info{name.data(), nullptr};
+  EXPECT_TRUE(upgrade(1, reinterpret_cast<BYTE*>(&info)));
+  SetLastError(0);
+  EXPECT_FALSE(upgrade(2, reinterpret_cast<BYTE*>(&info)));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  DRIVER_UPGRADE_INFO_1 other{missing.data(), nullptr};
+  SetLastError(0);
+  EXPECT_FALSE(upgrade(1, reinterpret_cast<BYTE*>(&other)));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(upgrade(1, nullptr));
 }
 
 }  // namespace

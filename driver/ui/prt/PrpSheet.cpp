@@ -23,6 +23,7 @@
 #include "driver/ui/UiCom.h"
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiDspUed.h"
+#include "driver/ui/prt/UiForms.h"
 #include "platform/files/file_api.h"
 #include "platform/modules/module_loader.h"
 #include "platform/spooler/spooler_api.h"
@@ -212,7 +213,9 @@ UiSheetParam* UiSheetCreate(HANDLE printer, const void* devmodeIn) {
         !DdmMergePublicFields(data.instance, settings, input, device, printer, kMergeInput))
       return fail();
   }
-  if (!StoreCustomPaperSizes(printer, settings, device)) return fail();
+  if (!UiFormsAddPrinterForms(printer, data.instance) ||
+      !StoreCustomPaperSizes(printer, settings, device))
+    return fail();
   document.monitorFlag = MonitorFlag(data.instance);
   document.machineKey = MachineKeyText(data.instance);
   CdddClose(data.instance);
