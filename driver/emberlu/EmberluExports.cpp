@@ -128,14 +128,6 @@ LONG DocumentPropertiesCommon(HWND window, HANDLE printer, LPWSTR deviceName, DE
   return static_cast<LONG>(result);
 }
 
-HANDLE OpenAllAccess(const WCHAR* name) {
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  HANDLE printer = nullptr;
-  if (name == nullptr || !OpenPrinterW(const_cast<WCHAR*>(name), &printer, &defaults))
-    return nullptr;
-  return printer;
-}
-
 struct PrinterCloser {
   void operator()(void* printer) const { ClosePrinter(printer); }
 };
@@ -384,7 +376,7 @@ BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD, LPARAM) try {
       event != PRINTER_EVENT_INITIALIZE)
     return TRUE;
   UiComInitOnce(nullptr, printerName);
-  Printer printer(OpenAllAccess(printerName));
+  Printer printer(PrpSheetOpenPrinter(printerName));
   if (!printer) return TRUE;
   Instance instance(CdddOpen(printer.get()));
   if (!instance) return TRUE;
@@ -402,7 +394,7 @@ BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD, LPARAM) try {
 
 BOOL DrvUpgradePrinter(DWORD level, LPBYTE info) try {
   const auto* upgrade = reinterpret_cast<const DRIVER_UPGRADE_INFO_1*>(info);
-  Printer printer(level == 1 && upgrade != nullptr ? OpenAllAccess(upgrade->pPrinterName)
+  Printer printer(level == 1 && upgrade != nullptr ? PrpSheetOpenPrinter(upgrade->pPrinterName)
                                                    : nullptr);
   if (!printer) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -177,6 +177,14 @@ LONG UiCompstuiShowSheet(HWND window, PFNPROPSHEETUI callback, LPARAM lParam, DW
 
 UINT PrpSheetPageCallback(HWND, UINT, PROPSHEETPAGEW*) { return 1; }
 
+HANDLE PrpSheetOpenPrinter(const WCHAR* name) {
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE printer = nullptr;
+  if (name == nullptr || !OpenPrinterW(const_cast<WCHAR*>(name), &printer, &defaults))
+    return nullptr;
+  return printer;
+}
+
 UiSheetParam* UiSheetCreate(HANDLE printer, const void* devmodeIn) {
   if (printer == nullptr) return nullptr;
   TempInstance data;
@@ -384,7 +392,6 @@ namespace {
 constexpr DWORD kNonDevWriteFile = 1;
 constexpr WORD kItemBlockVersion = 5403;
 constexpr int kStoredDeviceBlock = 0;
-constexpr DWORD kPrinterAllAccess = 0xF000C;
 
 // A new name "ZNF….tmp" in the driver's work folder "MARLET" of the
 // temporary folder; false (no name) when none can be made. No fixed
@@ -413,14 +420,6 @@ PRINTER_INFO_2W* PrinterInfo(HANDLE printer) {
     info = nullptr;
   }
   return info;
-}
-
-HANDLE OpenAllAccess(const WCHAR* name) {
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, kPrinterAllAccess};
-  HANDLE printer = nullptr;
-  if (name == nullptr || !OpenPrinterW(const_cast<WCHAR*>(name), &printer, &defaults))
-    return nullptr;
-  return printer;
 }
 
 }  // namespace
@@ -453,7 +452,7 @@ LONG PrpSheetDocumentResult(PROPSHEETUI_INFO* info, const DOCUMENTPROPERTYHEADER
   } else {
     SetNumber(settings, device, kItemNonDevFromPreferences, host == 3 ? 1 : 0);
     PRINTER_INFO_2W* printerInfo = PrinterInfo(param->document.printer);
-    printer = printerInfo != nullptr ? OpenAllAccess(printerInfo->pPrinterName) : nullptr;
+    printer = printerInfo != nullptr ? PrpSheetOpenPrinter(printerInfo->pPrinterName) : nullptr;
     const DWORD error = GetLastError();
     if (printerInfo != nullptr) PSMEM_FREE(printerInfo);
     if (printer == nullptr) return error == ERROR_ACCESS_DENIED ? 1 : -1;
@@ -493,7 +492,7 @@ BOOL DevSheetStoreResult(UiSheetParam* param) {
     DevSheetPublishCapabilities(own, device);
     return TRUE;
   }
-  HANDLE opened = OpenAllAccess(info->pPrinterName);
+  HANDLE opened = PrpSheetOpenPrinter(info->pPrinterName);
   PSMEM_FREE(info);
   HANDLE printer = opened != nullptr ? opened : own;
 

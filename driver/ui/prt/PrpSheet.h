@@ -52,6 +52,10 @@ BOOL DevSheetStoreResult(UiSheetParam* param);
 // printer data key "DsDriver": TRUE when both writes succeeded.
 BOOL DevSheetPublishCapabilities(HANDLE printer, const void* deviceBlock);
 
+// Opens the printer of that name with PRINTER_ALL_ACCESS; null when it
+// cannot (the last error says why) or no name is given.
+HANDLE PrpSheetOpenPrinter(const WCHAR* name);
+
 // The page callback every page gets: 1 for every message.
 UINT PrpSheetPageCallback(HWND window, UINT message, PROPSHEETPAGEW* page);
 
