@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "raster/readers/RstReadCALSRaster.h"
+#include "raster/readers/RstReadDIB.h"
 #include "raster/readers/RstReadEdmics.h"
 #include "raster/readers/RstReadPNG.h"
 #include "raster/readers/RstReadRaster.h"
@@ -20,6 +21,8 @@ void register_all() {
   RstTIFF6IFDReader::set_jpeg_probe(rst_embedded_jpeg_probe());
   // The reader factory's table: 1 TIFF and TIFF-FX, 6 PNG, 7 Sun raster.
   RstReadRaster::register_format(RstReadTIFF::raster_format());
+  // 3 BMP.
+  RstReadRaster::register_format(RstReadBMP::raster_format());
   RstReadRaster::register_format(RstReadPNG::raster_format());
   RstReadRaster::register_format(RstReadSunras::raster_format());
   // 8 CALS type 1, 9 EDMICS MMR, 10 EDMICS RLC.
