@@ -26,6 +26,7 @@
 #include "raster/mrc/RstRegisterFormats.h"
 #include "raster/readers/RstMakePrivateHeader.h"
 #include "raster/readers/RstReadRaster.h"
+#include "raster/readers/testing/RstTestRGBRows.h"
 
 namespace {
 
@@ -114,33 +115,6 @@ int header_status(const Bytes& file) {
   return header.status;
 }
 
-// Every line of a reader as RGB pixels: 1-bit Gray or GrayReverse lines as
-// black and white, 8-bit indices through their colour map, 8-bit RGB as is.
-std::optional<Rows> rgb_rows(RstRead* reader) {
-  const RstHeader h(*reader);
-  Rows out;
-  for (const Bytes& line : rst_test_read_all(reader)) {
-    Bytes rgb;
-    for (uint32_t x = 0; x < h.width; ++x) {
-      if (h.bits_per_sample == 1 && h.samples_per_pixel == 1 && !h.colormap) {
-        const bool bit = (line[x / 8] >> (7 - x % 8)) & 1;
-        const bool white = h.color_type == RstColorType::gray() ? bit : !bit;
-        rgb.insert(rgb.end(), 3, white ? 255 : 0);
-      } else if (h.bits_per_sample == 8 && h.samples_per_pixel == 1 && h.colormap) {
-        const uint32_t k = line[x];
-        for (uint32_t c = 0; c < 3; ++c) rgb.push_back(uint8_t(h.colormap->value(k, c)));
-      } else if (h.bits_per_sample == 8 && h.samples_per_pixel == 3) {
-        rgb.insert(rgb.end(), line.begin() + 3 * x, line.begin() + 3 * x + 3);
-      } else {
-        return std::nullopt;
-      }
-    }
-    out.push_back(rgb);
-  }
-  if (out.size() != h.height) return std::nullopt;
-  return out;
-}
-
 // The bitmap read through the reader factory, as RGB rows; no report but
 // those in `allowed`.
 std::optional<Rows> read_rgb(const Bytes& file, RstHeader* header = nullptr) {
@@ -150,45 +124,11 @@ std::optional<Rows> read_rgb(const Bytes& file, RstHeader* header = nullptr) {
   EXPECT_TRUE(reports.messages().empty()) << reports.messages()[0].text;
   if (!reader) return std::nullopt;
   if (header) *header = RstHeader(*reader);
-  return rgb_rows(reader.get());
+  return rst_test_rgb_rows(reader.get());
 }
 
-// The rows an independent tool gives for a bitmap, as RGB.
 std::optional<Rows> tool_rgb(const std::string& command, const Bytes& file) {
-  RstTestTempDir dir;
-  const std::string in = dir.write_file("in.bmp", file);
-  const std::string out = dir.path("out.pnm");
-  std::string cmd = command;
-  cmd.replace(cmd.find("%i"), 2, in);
-  cmd.replace(cmd.find("%o"), 2, out);
-  if (std::system((cmd + " 2>/dev/null").c_str()) != 0) {
-    ADD_FAILURE() << "failed: " << cmd;
-    return std::nullopt;
-  }
-  std::string error;
-  std::optional<RstTestPnm> pnm = RstTestPnm::load(out, &error);
-  if (!pnm) {
-    ADD_FAILURE() << error;
-    return std::nullopt;
-  }
-  Rows rows;
-  for (uint32_t y = 0; y < pnm->height; ++y) {
-    Bytes row;
-    for (uint32_t x = 0; x < pnm->width; ++x) {
-      for (uint32_t c = 0; c < 3; ++c) {
-        uint32_t v = 0;
-        if (pnm->format == RstTestPnm::Format::kPbm) {
-          v = pnm->sample(x, y) ? 0 : 255;
-        } else {
-          v = pnm->sample(x * pnm->depth + (pnm->depth == 3 ? c : 0), y);
-          if (pnm->maxval != 255) v = (v * 255 + pnm->maxval / 2) / pnm->maxval;
-        }
-        row.push_back(uint8_t(v));
-      }
-    }
-    rows.push_back(row);
-  }
-  return rows;
+  return rst_test_tool_rgb(command, file, ".bmp");
 }
 
 constexpr const char* kBmptopnm = "bmptopnm %i > %o";
