@@ -64,7 +64,8 @@ inline std::optional<RstTestRows> rst_test_rgb_rows(RstRead* reader) {
 }
 
 // The picture a command writes as PNM, as RGB rows. `command` holds %i for
-// the input file (written from `input`) and %o for the PNM it writes.
+// the input file (written from `input`) and %o for the PNM it writes, as
+// often as it needs them.
 inline std::optional<RstTestRows> rst_test_tool_rgb(const std::string& command,
                                                     const std::vector<uint8_t>& input,
                                                     const std::string& suffix = ".img") {
@@ -72,8 +73,8 @@ inline std::optional<RstTestRows> rst_test_tool_rgb(const std::string& command,
   const std::string in = dir.write_file("in" + suffix, input);
   const std::string out = dir.path("out.pnm");
   std::string cmd = command;
-  cmd.replace(cmd.find("%i"), 2, in);
-  cmd.replace(cmd.find("%o"), 2, out);
+  for (size_t at; (at = cmd.find("%i")) != std::string::npos;) cmd.replace(at, 2, in);
+  for (size_t at; (at = cmd.find("%o")) != std::string::npos;) cmd.replace(at, 2, out);
   if (std::system((cmd + " 2>/dev/null").c_str()) != 0) {
     ADD_FAILURE() << "failed: " << cmd;
     return std::nullopt;
