@@ -30,6 +30,7 @@ constexpr const char* kBadTileText =
     "RstReadAndDecodeCodeTiles::next_link() -  header of tile or strip is invalid.";
 constexpr int kWarnColorType = 3;
 constexpr int kWarnShort = 3;
+constexpr int kDamaged = -13;
 }  // namespace
 
 int32_t RstReadAndDecodeCodeTiles::link_encode_type(int32_t encode_type) {
@@ -188,9 +189,17 @@ RstRead* RstReadAndDecodeCodeTiles::jpeg_decoder(uint32_t byte_count) {
     return nullptr;
   }
   {
-    RstPrivateHeaderPtr<RstReadJPEGHeader> header(
-        RstReadJPEGHeader::check_header(new (std::nothrow) RstReadJPEGHeader(*window, strict)));
-    if (!header) return nullptr;
+    RstReadJPEGHeader* read = new (std::nothrow) RstReadJPEGHeader(*window, strict);
+    const int32_t status = read ? *read->status() : 1;
+    RstPrivateHeaderPtr<RstReadJPEGHeader> header(RstReadJPEGHeader::check_header(read));
+    if (!header) {
+      // Bytes that are no JPEG stream at all are damage here, not another
+      // format: -13, which the probe of a file would not report.
+      if (status == RST_STATUS_BAD_DATA) {
+        rst_report(this, kDamaged, std::string(kLinkText) + " - the strip holds no JPEG stream.");
+      }
+      return nullptr;
+    }
   }
   window->rewind();
   return RstInputOwningRead<RstReadJPEG>::create_taking(
