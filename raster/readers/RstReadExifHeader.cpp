@@ -88,7 +88,15 @@ RstRead* RstReadExifTIFFHeader::create_reader(InputStorage* storage) {
 RstReadExifJPEGHeader::RstReadExifJPEGHeader(InputStorage& storage)
     : RstReadJPEGHeader(storage, true) {
   bool found = false;
-  if (status_word == kAccepted) {
+  // The Exif structure's thumbnail is a JPEG stream that the IFD reading
+  // probes in turn; a thumbnail is never read as Exif itself, so crafted
+  // streams cannot nest the reading deeper and deeper.
+  static thread_local int nesting = 0;
+  struct Nest {
+    Nest() { ++nesting; }
+    ~Nest() { --nesting; }
+  } nest;
+  if (status_word == kAccepted && nesting == 1) {
     // The first payload that starts "Exif" is the only one looked at.
     for (const auto& app : applications) {
       if (!app || app->data.size() < 4 || std::memcmp(app->data.data(), "Exif", 4) != 0) {
