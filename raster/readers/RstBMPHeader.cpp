@@ -140,6 +140,15 @@ uint32_t RstReadDIBHeader::read_info_header(InputStorage& storage) {
     status = kBadSize;
     return 0;
   }
+  // A bitmap is refused when its data could not make it: more than
+  // kMaxExpansion bytes of rows per byte of data, beyond a free allowance.
+  // Rows are only allocated once this holds, so a few bytes cannot ask for a
+  // page of gigabytes.
+  const uint64_t available = uint64_t(storage.size() - data_position);
+  if (row_stride() * rows() > available * kMaxExpansion + kFreeDecodedBytes) {
+    status = kBadSize;
+    return 0;
+  }
   return static_cast<uint32_t>(storage.tell() - begin);
 }
 

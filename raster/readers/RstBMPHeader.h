@@ -7,8 +7,9 @@
 // the bit count (1, 4, 8, 16 or 24, else -303); compression 0, 1 (RLE8) or 2
 // (RLE4) (else -14), never RLE with a top-down height (-13); sizes, taken in
 // 64 bits, that a reader can hold: a width and height of pixels, no more than
-// 256 colours, a colour map and data that start inside the storage (else
-// -13). The status is 1 when the bitmap can be read.
+// 256 colours, a colour map and data that start inside the storage, and
+// rows the data could fill (else -13). The status is 1 when the bitmap can be
+// read.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,11 @@ class RstBMPTypes {
   static constexpr uint32_t kMaxColors = 256;
   // Largest decoded bitmap a reader takes on, as for TIFF pages.
   static constexpr uint64_t kMaxDecodedBytes = uint64_t{1} << 33;
+  // Rows a byte of pixel data may stand for (an RLE run of 255 pixels takes
+  // two bytes), and the decoded bytes any bitmap may have beyond that (an
+  // RLE bitmap may end early and leave the rest blank).
+  static constexpr uint64_t kMaxExpansion = 256;
+  static constexpr uint64_t kFreeDecodedBytes = uint64_t{16} << 20;
 
   static constexpr int kBadPlanesOrCompression = -14;
   static constexpr int kBadSize = -13;

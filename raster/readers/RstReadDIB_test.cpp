@@ -200,6 +200,12 @@ TEST(RstReadDIB, HeaderRulesAsOneTable) {
       {"huge stride", bmp([](Bmp& b) { b.bits = 24, b.width = INT32_MAX, b.palette.clear(); }),
        -13},
       {"header bytes cut short", bmp([](Bmp& b) { b.info_size = 1000; }), -11},
+      {"RLE rows past what the data can make",
+       bmp([](Bmp& b) { b.compression = 1, b.width = 0x0A000000, b.height = 4; }), -13},
+      {"RLE rows within the free allowance",
+       bmp([](Bmp& b) { b.compression = 1, b.width = 4000, b.height = 4000; }), 1},
+      {"a raw row past what the data can make",
+       bmp([](Bmp& b) { b.width = 0x0A000000, b.height = 1; }), -13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
