@@ -57,8 +57,11 @@ function(add_unit_test name)
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   # Listing the tests starts the sanitizer runtime, which takes seconds on a
   # loaded machine: the default of 5 s would fail the run for no fault.
+  # Unit tests run headless even where a display is at hand: no dialog waits
+  # for a user.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES ENVIRONMENT "KRT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+                       PROPERTIES ENVIRONMENT
+                                  "KRT_SOURCE_DIR=${PROJECT_SOURCE_DIR}\\;KRT_UI_HEADLESS=1")
 endfunction()
 
 # add_benchmark(<name> SOURCES ... [DEPS ...])

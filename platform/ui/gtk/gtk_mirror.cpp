@@ -1,0 +1,706 @@
+#include "platform/ui/gtk/gtk_mirror.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gdi/gdi_objects.h"
+#include "platform/text/wide_string.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/tab_control.h"
+#include "platform/ui/window_table.h"
+
+namespace platform::gtk {
+namespace {
+
+// Sync passes under way: widget signals they raise are not user actions.
+int g_muted = 0;
+
+struct Mute {
+  Mute() { ++g_muted; }
+  ~Mute() { --g_muted; }
+  Mute(const Mute&) = delete;
+  Mute& operator=(const Mute&) = delete;
+};
+
+constexpr DWORD SS_NOPREFIX = 0x80;
+// List lines with tab stops are shown in this many columns at most; the
+// rest of a line stays in the last one.
+constexpr int kTabColumns = 4;
+
+HWND window_of(gpointer data) { return static_cast<HWND>(data); }
+gpointer data_of(HWND window) { return static_cast<gpointer>(window); }
+
+std::string utf8(const std::u16string& text) { return utf16_to_utf8(text); }
+
+std::u16string model_text(HWND window) {
+  std::u16string text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, u'\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+Kind kind_of(HWND window) {
+  const std::u16string cls = window_class(window);
+  const DWORD style = detail::style_of(window);
+  if (equal_no_case(cls, WC_BUTTONW)) {
+    switch (style & BS_TYPEMASK) {
+      case BS_CHECKBOX:
+      case BS_AUTOCHECKBOX:
+      case BS_3STATE:
+      case BS_AUTO3STATE:
+        return Kind::kCheck;
+      case BS_RADIOBUTTON:
+      case BS_AUTORADIOBUTTON:
+        return Kind::kRadio;
+      case BS_GROUPBOX:
+        return Kind::kGroup;
+      case BS_OWNERDRAW:
+        return Kind::kPaint;
+      default:
+        return Kind::kPush;
+    }
+  }
+  if (equal_no_case(cls, WC_STATICW)) {
+    const DWORD type = style & SS_TYPEMASK;
+    return type <= SS_RIGHT || type == 0xB /* SS_SIMPLE */ || type == 0xC /* SS_LEFTNOWORDWRAP */
+               ? Kind::kLabel
+               : Kind::kPaint;
+  }
+  if (equal_no_case(cls, WC_EDITW)) return Kind::kEntry;
+  if (equal_no_case(cls, WC_LISTBOXW)) return Kind::kList;
+  if (equal_no_case(cls, WC_COMBOBOXW)) return Kind::kCombo;
+  if (equal_no_case(cls, WC_TABCONTROLW)) return Kind::kTabs;
+  if (equal_no_case(cls, UPDOWN_CLASSW)) return Kind::kUpDown;
+  if (equal_no_case(cls, TRACKBAR_CLASSW)) return Kind::kScale;
+  if (equal_no_case(cls, WC_SCROLLBARW)) return Kind::kScroll;
+  if (detail::dialog_words(window) != nullptr) return Kind::kDialog;
+  return Kind::kPaint;
+}
+
+// The model's scroll code for a GTK scroll (trackbar codes have the same
+// values).
+int scroll_code(GtkScrollType scroll) {
+  switch (scroll) {
+    case GTK_SCROLL_STEP_BACKWARD:
+    case GTK_SCROLL_STEP_UP:
+    case GTK_SCROLL_STEP_LEFT:
+      return SB_LINEUP;
+    case GTK_SCROLL_STEP_FORWARD:
+    case GTK_SCROLL_STEP_DOWN:
+    case GTK_SCROLL_STEP_RIGHT:
+      return SB_LINEDOWN;
+    case GTK_SCROLL_PAGE_BACKWARD:
+    case GTK_SCROLL_PAGE_UP:
+    case GTK_SCROLL_PAGE_LEFT:
+      return SB_PAGEUP;
+    case GTK_SCROLL_PAGE_FORWARD:
+    case GTK_SCROLL_PAGE_DOWN:
+    case GTK_SCROLL_PAGE_RIGHT:
+      return SB_PAGEDOWN;
+    case GTK_SCROLL_START:
+      return SB_TOP;
+    case GTK_SCROLL_END:
+      return SB_BOTTOM;
+    default:
+      return SB_THUMBPOSITION;
+  }
+}
+
+// ------------------------------------------------------------ user actions
+
+void on_focus(HWND window) {
+  if (MirroredWindow::muted() || !IsWindow(window) || GetFocus() == window) return;
+  focus_dialog_control(window);
+}
+
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  on_focus(window_of(data));
+  return FALSE;
+}
+
+void on_clicked(GtkButton*, gpointer data) {
+  if (!MirroredWindow::muted()) detail::user_click(window_of(data));
+}
+
+// The edit part's selection as the widget has it (the user may have moved
+// the cursor), given to the model before a typed key changes the text.
+void take_selection(HWND window, GtkEditable* editable, bool combo) {
+  gint start = 0, end = 0;
+  if (!gtk_editable_get_selection_bounds(editable, &start, &end))
+    start = end = gtk_editable_get_position(editable);
+  if (combo) {
+    SendMessageW(window, CB_SETEDITSEL, 0, MAKELONG(start, end));
+  } else {
+    SendMessageW(window, EM_SETSEL, static_cast<WPARAM>(start), end);
+  }
+}
+
+gboolean on_entry_key(GtkWidget* widget, GdkEventKey* key, gpointer data) {
+  if (MirroredWindow::muted()) return FALSE;
+  HWND window = window_of(data);
+  if ((key->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) != 0) return FALSE;
+  const bool combo = equal_no_case(window_class(window), WC_COMBOBOXW);
+  GtkEditable* editable = GTK_EDITABLE(widget);
+  switch (key->keyval) {
+    case GDK_KEY_BackSpace:
+      take_selection(window, editable, combo);
+      detail::user_type_char(window, u'\b');
+      return TRUE;
+    case GDK_KEY_Delete:
+    case GDK_KEY_KP_Delete:
+      if (combo) return FALSE;
+      take_selection(window, editable, combo);
+      SendMessageW(window, WM_KEYDOWN, VK_DELETE, 1);
+      if (IsWindow(window)) SendMessageW(window, WM_KEYUP, VK_DELETE, 1);
+      return TRUE;
+    default:
+      break;
+  }
+  const gunichar c = gdk_keyval_to_unicode(key->keyval);
+  if (c < 0x20 || c == 0x7F) return FALSE;
+  take_selection(window, editable, combo);
+  char buffer[8] = {};
+  g_unichar_to_utf8(c, buffer);
+  const std::u16string units = utf8_to_utf16(buffer);
+  for (char16_t unit : units)
+    if (!IsWindow(window) || !detail::user_type_char(window, unit)) break;
+  return TRUE;
+}
+
+// Text the widget got another way (pasted, from an input method) is set on
+// the model as a whole.
+void on_entry_changed(GtkEditable* editable, gpointer data) {
+  if (MirroredWindow::muted()) return;
+  HWND window = window_of(data);
+  gchar* text = gtk_editable_get_chars(editable, 0, -1);
+  const std::u16string now = utf8_to_utf16(text);
+  g_free(text);
+  if (IsWindow(window) && now != model_text(window)) SetWindowTextW(window, now.c_str());
+}
+
+int selected_row(GtkTreeSelection* selection) {
+  GtkTreeModel* model = nullptr;
+  GtkTreeIter iter;
+  if (!gtk_tree_selection_get_selected(selection, &model, &iter)) return -1;
+  GtkTreePath* path = gtk_tree_model_get_path(model, &iter);
+  const int row = gtk_tree_path_get_indices(path)[0];
+  gtk_tree_path_free(path);
+  return row;
+}
+
+void on_list_selection(GtkTreeSelection* selection, gpointer data) {
+  if (MirroredWindow::muted()) return;
+  HWND window = window_of(data);
+  const int row = selected_row(selection);
+  if (row >= 0 && row != detail::list_current(window)) detail::user_choose_line(window, row);
+}
+
+void on_list_activated(GtkTreeView*, GtkTreePath* path, GtkTreeViewColumn*, gpointer data) {
+  if (MirroredWindow::muted()) return;
+  detail::user_double_click_line(window_of(data), gtk_tree_path_get_indices(path)[0]);
+}
+
+void on_combo_changed(GtkComboBox* combo, gpointer data) {
+  if (MirroredWindow::muted()) return;
+  const int line = gtk_combo_box_get_active(combo);
+  if (line >= 0) detail::user_choose_line(window_of(data), line);
+}
+
+void on_switch_page(GtkNotebook*, GtkWidget*, guint page, gpointer data) {
+  if (MirroredWindow::muted()) return;
+  // A page that refuses to be left keeps its tab: the next sync turns the
+  // notebook back.
+  detail::user_choose_tab(window_of(data), static_cast<int>(page));
+}
+
+gboolean on_change_value(GtkRange*, GtkScrollType scroll, gdouble value, gpointer data) {
+  if (MirroredWindow::muted()) return FALSE;
+  HWND window = window_of(data);
+  const auto code = static_cast<WORD>(scroll_code(scroll));
+  const int position = static_cast<int>(value + 0.5);
+  if (equal_no_case(window_class(window), TRACKBAR_CLASSW)) {
+    detail::user_track(window, code, position);
+  } else {
+    detail::user_scroll(window, code, position);
+  }
+  return TRUE;  // the model decides the position; the sync shows it
+}
+
+void on_spin_up(GtkButton*, gpointer data) {
+  if (!MirroredWindow::muted()) detail::user_spin(window_of(data), 1);
+}
+
+void on_spin_down(GtkButton*, gpointer data) {
+  if (!MirroredWindow::muted()) detail::user_spin(window_of(data), -1);
+}
+
+// A window that paints itself: WM_ERASEBKGND and WM_PAINT draw on its
+// window surface, which is shown as it is.
+gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
+  HWND window = window_of(data);
+  if (!IsWindow(window)) return FALSE;
+  if (g_object_get_data(G_OBJECT(widget), "krt-painted") == nullptr) {
+    g_object_set_data(G_OBJECT(widget), "krt-painted", data);
+    InvalidateRect(window, nullptr, TRUE);
+  }
+  UpdateWindow(window);
+  std::shared_ptr<gdi::AppBitmap> surface = gdi::window_surface(window);
+  if (!surface || surface->bits_per_pixel != 32) return FALSE;
+  cairo_surface_t* image =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, surface->width, surface->height);
+  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(image);
+    unsigned char* bits = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    {
+      std::lock_guard<std::recursive_mutex> lock(gdi::gdi_mutex());
+      // Surface pixels are 0x00RRGGBB words, as cairo's RGB24.
+      for (LONG y = 0; y < surface->height; ++y)
+        std::memcpy(bits + std::ptrdiff_t(y) * stride, surface->row(y),
+                    std::size_t(surface->width) * 4);
+    }
+    cairo_surface_mark_dirty(image);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_paint(cr);
+  }
+  cairo_surface_destroy(image);
+  return TRUE;
+}
+
+void show_inner(GtkWidget* widget, gpointer = nullptr) {
+  if (GTK_IS_CONTAINER(widget)) gtk_container_foreach(GTK_CONTAINER(widget), show_inner, nullptr);
+  gtk_widget_show(widget);
+}
+
+void focus_signal(GtkWidget* widget, HWND window) {
+  g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_in), data_of(window));
+}
+
+}  // namespace
+
+bool MirroredWindow::muted() { return g_muted > 0; }
+
+std::string mnemonic_label(const std::u16string& text) {
+  std::u16string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&') {
+      if (i + 1 < text.size() && text[i + 1] == u'&') {
+        out += u'&';
+        ++i;
+      } else {
+        out += u'_';
+      }
+    } else if (text[i] == u'_') {
+      out += u"__";
+    } else {
+      out += text[i];
+    }
+  }
+  return utf8(out);
+}
+
+MirroredWindow::MirroredWindow(HWND window, GtkWindow* owner) : window_(window) {
+  Mute mute;
+  top_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  g_object_ref_sink(top_);
+  gtk_window_set_title(GTK_WINDOW(top_), utf8(model_text(window)).c_str());
+  gtk_window_set_resizable(GTK_WINDOW(top_), FALSE);
+  if (owner != nullptr) gtk_window_set_transient_for(GTK_WINDOW(top_), owner);
+  RECT r{};
+  GetWindowRect(window, &r);
+  gtk_window_move(GTK_WINDOW(top_), r.left, r.top);
+  layout_ = gtk_fixed_new();
+  gtk_widget_set_size_request(layout_, std::max<LONG>(1, r.right - r.left),
+                              std::max<LONG>(1, r.bottom - r.top));
+  gtk_container_add(GTK_CONTAINER(top_), layout_);
+  gtk_widget_show(layout_);
+  sync();
+}
+
+MirroredWindow::~MirroredWindow() {
+  Mute mute;
+  gtk_widget_destroy(top_);
+  for (auto& [window, m] : mirrors_) g_object_unref(m->outer);
+  g_object_unref(top_);
+}
+
+void MirroredWindow::sync() {
+  Mute mute;
+  if (!IsWindow(window_)) return;
+  const std::u16string title = model_text(window_);
+  if (utf8(title) != gtk_window_get_title(GTK_WINDOW(top_)))
+    gtk_window_set_title(GTK_WINDOW(top_), utf8(title).c_str());
+  std::vector<HWND> gone;
+  for (auto& [window, m] : mirrors_)
+    if (!IsWindow(window)) gone.push_back(window);
+  for (HWND window : gone) forget(window);
+  sync_children(window_, GTK_FIXED(layout_));
+  HWND focus = GetFocus();
+  if (focus != focus_) {
+    focus_ = focus;
+    auto it = mirrors_.find(focus);
+    if (it != mirrors_.end() && it->second->inner != nullptr) {
+      gtk_widget_grab_focus(it->second->inner);
+      if (it->second->kind == Kind::kEntry) {
+        DWORD start = 0, end = 0;
+        SendMessageW(focus, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        gtk_editable_select_region(GTK_EDITABLE(it->second->inner), static_cast<gint>(start),
+                                   static_cast<gint>(end));
+      }
+    }
+  }
+}
+
+void MirroredWindow::forget(HWND gone) {
+  auto it = mirrors_.find(gone);
+  if (it == mirrors_.end()) return;
+  gtk_widget_destroy(it->second->outer);
+  g_object_unref(it->second->outer);
+  mirrors_.erase(it);
+}
+
+void MirroredWindow::sync_children(HWND parent, GtkFixed* layout) {
+  for (HWND child : detail::children_of(parent)) {
+    auto it = mirrors_.find(child);
+    Mirror* m = it != mirrors_.end() ? it->second.get() : make(child, layout);
+    if (m == nullptr) continue;
+    update(*m);
+    if (m->kind == Kind::kDialog) sync_children(child, GTK_FIXED(m->inner));
+  }
+}
+
+Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
+  auto m = std::make_unique<Mirror>();
+  m->window = child;
+  m->kind = kind_of(child);
+  const DWORD style = detail::style_of(child);
+  const std::u16string text = model_text(child);
+  GtkWidget* w = nullptr;
+  switch (m->kind) {
+    case Kind::kDialog:
+      w = m->inner = gtk_fixed_new();
+      break;
+    case Kind::kPush:
+      w = m->inner = gtk_button_new_with_mnemonic(mnemonic_label(text).c_str());
+      g_signal_connect(w, "clicked", G_CALLBACK(on_clicked), data_of(child));
+      focus_signal(w, child);
+      break;
+    case Kind::kCheck:
+      w = m->inner = gtk_check_button_new_with_mnemonic(mnemonic_label(text).c_str());
+      g_signal_connect(w, "clicked", G_CALLBACK(on_clicked), data_of(child));
+      focus_signal(w, child);
+      break;
+    case Kind::kRadio:
+      // Each radio button in a group of its own: the model decides which
+      // button of a group is checked.
+      w = m->inner = gtk_radio_button_new_with_mnemonic(nullptr, mnemonic_label(text).c_str());
+      g_signal_connect(w, "clicked", G_CALLBACK(on_clicked), data_of(child));
+      focus_signal(w, child);
+      break;
+    case Kind::kGroup:
+      w = gtk_frame_new(nullptr);
+      m->inner = gtk_label_new_with_mnemonic(mnemonic_label(text).c_str());
+      gtk_frame_set_label_widget(GTK_FRAME(w), m->inner);
+      break;
+    case Kind::kLabel: {
+      w = m->inner = (style & SS_NOPREFIX) != 0
+                         ? gtk_label_new(utf8(text).c_str())
+                         : gtk_label_new_with_mnemonic(mnemonic_label(text).c_str());
+      const DWORD align = style & SS_TYPEMASK;
+      gtk_label_set_xalign(GTK_LABEL(w), align == SS_CENTER ? 0.5f : align == SS_RIGHT ? 1.f : 0.f);
+      gtk_label_set_yalign(GTK_LABEL(w), 0.f);
+      gtk_label_set_line_wrap(GTK_LABEL(w), TRUE);
+      break;
+    }
+    case Kind::kPaint:
+      w = gtk_drawing_area_new();
+      g_signal_connect(w, "draw", G_CALLBACK(on_draw), data_of(child));
+      break;
+    case Kind::kEntry:
+      w = m->inner = gtk_entry_new();
+      g_signal_connect(w, "key-press-event", G_CALLBACK(on_entry_key), data_of(child));
+      g_signal_connect(w, "changed", G_CALLBACK(on_entry_changed), data_of(child));
+      focus_signal(w, child);
+      break;
+    case Kind::kList: {
+      m->columns = (style & LBS_USETABSTOPS) != 0 ? kTabColumns : 1;
+      std::vector<GType> types(static_cast<std::size_t>(m->columns), G_TYPE_STRING);
+      m->store = gtk_list_store_newv(m->columns, types.data());
+      m->inner = gtk_tree_view_new_with_model(GTK_TREE_MODEL(m->store));
+      g_object_unref(m->store);  // the view holds it
+      gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(m->inner), FALSE);
+      for (int c = 0; c < m->columns; ++c)
+        gtk_tree_view_append_column(GTK_TREE_VIEW(m->inner),
+                                    gtk_tree_view_column_new_with_attributes(
+                                        "", gtk_cell_renderer_text_new(), "text", c, nullptr));
+      g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(m->inner)), "changed",
+                       G_CALLBACK(on_list_selection), data_of(child));
+      g_signal_connect(m->inner, "row-activated", G_CALLBACK(on_list_activated), data_of(child));
+      focus_signal(m->inner, child);
+      w = gtk_scrolled_window_new(nullptr, nullptr);
+      gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(w), GTK_SHADOW_IN);
+      gtk_container_add(GTK_CONTAINER(w), m->inner);
+      break;
+    }
+    case Kind::kCombo: {
+      const DWORD type = style & 3;
+      const bool edit = type == CBS_DROPDOWN || type == CBS_SIMPLE;
+      w = m->inner = edit ? gtk_combo_box_text_new_with_entry() : gtk_combo_box_text_new();
+      g_signal_connect(w, "changed", G_CALLBACK(on_combo_changed), data_of(child));
+      focus_signal(w, child);
+      if (edit) {
+        GtkWidget* entry = gtk_bin_get_child(GTK_BIN(w));
+        g_signal_connect(entry, "key-press-event", G_CALLBACK(on_entry_key), data_of(child));
+        focus_signal(entry, child);
+      }
+      break;
+    }
+    case Kind::kTabs:
+      w = m->inner = gtk_notebook_new();
+      gtk_notebook_set_scrollable(GTK_NOTEBOOK(w), TRUE);
+      g_signal_connect_after(w, "switch-page", G_CALLBACK(on_switch_page), data_of(child));
+      break;
+    case Kind::kUpDown: {
+      const bool horizontal = (style & UDS_HORZ) != 0;
+      w = gtk_box_new(horizontal ? GTK_ORIENTATION_HORIZONTAL : GTK_ORIENTATION_VERTICAL, 0);
+      gtk_box_set_homogeneous(GTK_BOX(w), TRUE);
+      GtkWidget* up = gtk_button_new_from_icon_name(
+          horizontal ? "pan-end-symbolic" : "pan-up-symbolic", GTK_ICON_SIZE_MENU);
+      GtkWidget* down = gtk_button_new_from_icon_name(
+          horizontal ? "pan-start-symbolic" : "pan-down-symbolic", GTK_ICON_SIZE_MENU);
+      gtk_widget_set_can_focus(up, FALSE);
+      gtk_widget_set_can_focus(down, FALSE);
+      g_signal_connect(up, "clicked", G_CALLBACK(on_spin_up), data_of(child));
+      g_signal_connect(down, "clicked", G_CALLBACK(on_spin_down), data_of(child));
+      gtk_box_pack_start(GTK_BOX(w), horizontal ? down : up, TRUE, TRUE, 0);
+      gtk_box_pack_start(GTK_BOX(w), horizontal ? up : down, TRUE, TRUE, 0);
+      break;
+    }
+    case Kind::kScale:
+    case Kind::kScroll: {
+      const bool vertical =
+          m->kind == Kind::kScale ? (style & TBS_VERT) != 0 : (style & SBS_VERT) != 0;
+      const GtkOrientation o = vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL;
+      w = m->inner =
+          m->kind == Kind::kScale ? gtk_scale_new(o, nullptr) : gtk_scrollbar_new(o, nullptr);
+      if (m->kind == Kind::kScale) gtk_scale_set_draw_value(GTK_SCALE(w), FALSE);
+      g_signal_connect(w, "change-value", G_CALLBACK(on_change_value), data_of(child));
+      focus_signal(w, child);
+      break;
+    }
+  }
+  // The parts show; the widget itself shows when the model's window does.
+  if (GTK_IS_CONTAINER(w)) gtk_container_foreach(GTK_CONTAINER(w), show_inner, nullptr);
+  m->outer = w;
+  g_object_ref(w);
+  RECT r{};
+  GetWindowRect(child, &r);
+  POINT origin{r.left, r.top};
+  ScreenToClient(detail::parent_of(child), &origin);
+  gtk_fixed_put(layout, w, origin.x, origin.y);
+  Mirror* out = m.get();
+  mirrors_[child] = std::move(m);
+  return out;
+}
+
+void MirroredWindow::update(Mirror& m) {
+  HWND h = m.window;
+  const bool visible = detail::shown(h);
+  if (visible != m.visible) gtk_widget_set_visible(m.outer, visible);
+  m.visible = visible;
+  const bool enabled = detail::enabled(h);
+  if (enabled != m.enabled) gtk_widget_set_sensitive(m.outer, enabled);
+  m.enabled = enabled;
+  RECT r{};
+  GetWindowRect(h, &r);
+  const int width = std::max<LONG>(1, r.right - r.left),
+            height = std::max<LONG>(1, r.bottom - r.top);
+  POINT origin{r.left, r.top};
+  ScreenToClient(detail::parent_of(h), &origin);
+  const RECT place{origin.x, origin.y, origin.x + width, origin.y + height};
+  if (std::memcmp(&place, &m.rect, sizeof place) != 0) {
+    if (m.rect.right >= 0)
+      gtk_fixed_move(GTK_FIXED(gtk_widget_get_parent(m.outer)), m.outer, place.left, place.top);
+    // A combo box's rectangle holds its dropped-down list: the widget is as
+    // tall as its closed field.
+    gtk_widget_set_size_request(m.outer, width, m.kind == Kind::kCombo ? -1 : height);
+    if (m.kind == Kind::kDialog) gtk_widget_set_size_request(m.inner, width, height);
+    m.rect = place;
+  }
+  const DWORD style = detail::style_of(h);
+  const std::u16string text = model_text(h);
+  const bool text_changed = text != m.text;
+  m.text = text;
+  switch (m.kind) {
+    case Kind::kPush:
+    case Kind::kCheck:
+    case Kind::kRadio:
+      if (text_changed) gtk_button_set_label(GTK_BUTTON(m.inner), mnemonic_label(text).c_str());
+      if (m.kind != Kind::kPush) {
+        const auto check = static_cast<int>(SendMessageW(h, BM_GETCHECK, 0, 0));
+        GtkToggleButton* toggle = GTK_TOGGLE_BUTTON(m.inner);
+        gtk_toggle_button_set_inconsistent(toggle, check == BST_INDETERMINATE);
+        if ((gtk_toggle_button_get_active(toggle) != 0) != (check == BST_CHECKED))
+          gtk_toggle_button_set_active(toggle, check == BST_CHECKED);
+      }
+      break;
+    case Kind::kGroup:
+      if (text_changed)
+        gtk_label_set_text_with_mnemonic(GTK_LABEL(m.inner), mnemonic_label(text).c_str());
+      break;
+    case Kind::kLabel:
+      if (text_changed) {
+        if ((style & SS_NOPREFIX) != 0) {
+          gtk_label_set_text(GTK_LABEL(m.inner), utf8(text).c_str());
+        } else {
+          gtk_label_set_text_with_mnemonic(GTK_LABEL(m.inner), mnemonic_label(text).c_str());
+        }
+      }
+      break;
+    case Kind::kPaint: {
+      RECT bounds{};
+      bool erase = false;
+      if (window_invalid(h, &bounds, &erase) || text_changed) gtk_widget_queue_draw(m.outer);
+      break;
+    }
+    case Kind::kEntry: {
+      GtkEntry* entry = GTK_ENTRY(m.inner);
+      const auto password = static_cast<gunichar>(SendMessageW(h, EM_GETPASSWORDCHAR, 0, 0));
+      gtk_entry_set_visibility(entry, password == 0);
+      if (password != 0) gtk_entry_set_invisible_char(entry, password);
+      gtk_editable_set_editable(GTK_EDITABLE(entry), (style & ES_READONLY) == 0);
+      const auto limit = static_cast<long>(SendMessageW(h, EM_GETLIMITTEXT, 0, 0));
+      gtk_entry_set_max_length(entry, limit > 0 && limit < 65536 ? static_cast<gint>(limit) : 0);
+      if (utf8(text) != gtk_entry_get_text(entry)) {
+        gtk_entry_set_text(entry, utf8(text).c_str());
+        DWORD start = 0, end = 0;
+        SendMessageW(h, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        gtk_editable_select_region(GTK_EDITABLE(entry), static_cast<gint>(start),
+                                   static_cast<gint>(end));
+      }
+      break;
+    }
+    case Kind::kList: {
+      std::vector<std::u16string> lines = detail::control_lines(h);
+      if (lines != m.lines) {
+        gtk_list_store_clear(m.store);
+        for (const std::u16string& line : lines) {
+          GtkTreeIter iter;
+          gtk_list_store_append(m.store, &iter);
+          std::size_t from = 0;
+          for (int c = 0; c < m.columns; ++c) {
+            std::size_t to = c + 1 < m.columns ? line.find(u'\t', from) : std::u16string::npos;
+            const std::u16string cell =
+                from > line.size() ? std::u16string()
+                                   : line.substr(from, to == std::u16string::npos ? to : to - from);
+            gtk_list_store_set(m.store, &iter, c, utf8(cell).c_str(), -1);
+            from = to == std::u16string::npos ? line.size() + 1 : to + 1;
+          }
+        }
+        m.lines = std::move(lines);
+        m.current = -2;
+      }
+      const int current = detail::list_current(h);
+      GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(m.inner));
+      if (current != selected_row(selection)) {
+        if (current < 0) {
+          gtk_tree_selection_unselect_all(selection);
+        } else {
+          GtkTreePath* path = gtk_tree_path_new_from_indices(current, -1);
+          gtk_tree_selection_select_path(selection, path);
+          gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(m.inner), path, nullptr, FALSE, 0, 0);
+          gtk_tree_path_free(path);
+        }
+      }
+      m.current = current;
+      break;
+    }
+    case Kind::kCombo: {
+      std::vector<std::u16string> lines = detail::control_lines(h);
+      GtkComboBoxText* combo = GTK_COMBO_BOX_TEXT(m.inner);
+      if (lines != m.lines) {
+        gtk_combo_box_text_remove_all(combo);
+        for (const std::u16string& line : lines)
+          gtk_combo_box_text_append_text(combo, utf8(line).c_str());
+        m.lines = std::move(lines);
+      }
+      const int current = detail::list_current(h);
+      if (current != gtk_combo_box_get_active(GTK_COMBO_BOX(combo)))
+        gtk_combo_box_set_active(GTK_COMBO_BOX(combo), current);
+      if (gtk_combo_box_get_has_entry(GTK_COMBO_BOX(combo))) {
+        GtkEntry* entry = GTK_ENTRY(gtk_bin_get_child(GTK_BIN(combo)));
+        if (utf8(text) != gtk_entry_get_text(entry)) gtk_entry_set_text(entry, utf8(text).c_str());
+      }
+      break;
+    }
+    case Kind::kTabs: {
+      std::vector<std::u16string> lines = detail::control_lines(h);
+      GtkNotebook* notebook = GTK_NOTEBOOK(m.inner);
+      if (lines != m.lines) {
+        while (gtk_notebook_get_n_pages(notebook) > 0) gtk_notebook_remove_page(notebook, -1);
+        for (const std::u16string& line : lines) {
+          GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+          gtk_widget_show(page);
+          gtk_notebook_append_page(notebook, page,
+                                   gtk_label_new_with_mnemonic(mnemonic_label(line).c_str()));
+        }
+        m.lines = std::move(lines);
+      }
+      const int current = detail::list_current(h);
+      if (current >= 0 && current != gtk_notebook_get_current_page(notebook))
+        gtk_notebook_set_current_page(notebook, current);
+      break;
+    }
+    case Kind::kUpDown:
+      break;
+    case Kind::kScale:
+    case Kind::kScroll: {
+      int low = 0, high = 0;
+      if (m.kind == Kind::kScale) {
+        low = static_cast<int>(SendMessageW(h, TBM_GETRANGEMIN, 0, 0));
+        high = static_cast<int>(SendMessageW(h, TBM_GETRANGEMAX, 0, 0));
+      } else {
+        SendMessageW(h, SBM_GETRANGE, reinterpret_cast<WPARAM>(&low),
+                     reinterpret_cast<LPARAM>(&high));
+      }
+      if (high <= low) high = low + 1;
+      GtkRange* range = GTK_RANGE(m.inner);
+      if (low != m.low || high != m.high) {
+        gtk_range_set_range(range, low, high);
+        gtk_range_set_increments(range, 1, std::max(1, (high - low) / 10));
+        m.low = low;
+        m.high = high;
+      }
+      const int position = detail::control_position(h);
+      if (position != static_cast<int>(gtk_range_get_value(range) + 0.5))
+        gtk_range_set_value(range, position);
+      break;
+    }
+    case Kind::kDialog:
+      break;
+  }
+}
+
+void install_style() {
+  // Widgets fit the small rectangles dialog units give them.
+  static const char kCss[] =
+      "* { font-size: 9pt; }"
+      "button { padding: 0 4px; min-height: 0; min-width: 0; }"
+      "button.flat, button image { padding: 0; min-height: 0; }"
+      "entry { padding: 0 3px; min-height: 0; }"
+      "combobox button, combobox entry { padding: 0 3px; min-height: 0; }"
+      "checkbutton, radiobutton { padding: 0; min-height: 0; }"
+      "notebook tab { padding: 2px 8px; min-height: 0; }"
+      "scale { padding: 0; min-height: 0; }"
+      "treeview { padding: 0; }";
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, kCss, -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
+}  // namespace platform::gtk
