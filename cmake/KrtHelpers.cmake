@@ -60,8 +60,8 @@ function(add_unit_test name)
   # Unit tests run headless even where a display is at hand: no dialog waits
   # for a user.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES ENVIRONMENT
-                                  "KRT_SOURCE_DIR=${PROJECT_SOURCE_DIR}\\;KRT_UI_HEADLESS=1")
+                       PROPERTIES ENVIRONMENT "KRT_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                                  ENVIRONMENT_MODIFICATION "KRT_UI_HEADLESS=set:1")
 endfunction()
 
 # add_benchmark(<name> SOURCES ... [DEPS ...])

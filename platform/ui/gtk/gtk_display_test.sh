@@ -74,7 +74,16 @@ rect() { awk -v id="$1" '$1 == id { r = $2 " " $3 " " $4 " " $5 } END { print r 
 click() {
   # shellcheck disable=SC2046
   xdotool mousemove $(centre "$1") click 1
-  sleep 0.3
+}
+# Waits until the display run has printed a line `count` times: the program
+# has taken the action.
+wait_for() {
+  i=0
+  while [ "$(grep -cx "$1" "$work/display.txt" || true)" -lt "$2" ]; do
+    i=$((i + 1))
+    [ $i -le 200 ] || fail "no \"$1\" (x$2) from the display run"
+    sleep 0.05
+  done
 }
 # The colour at the centre of a control on a screenshot of the whole screen.
 colour_at() {
@@ -86,7 +95,7 @@ colour_at() {
 wait_window() {
   timeout 20 xdotool search --sync --onlyvisible --name "Display test sheet" >/dev/null ||
     fail "the sheet did not appear"
-  sleep 0.5
+  sleep 0.3
 }
 
 "$program" --places "$work/places.txt" >"$work/display.txt" 2>"$work/display.err" &
@@ -95,26 +104,30 @@ wait_window
 [ "$(colour_at 104 page1)" = "srgb(200,40,40)" ] ||
   fail "the first page's swatch is not red at $(rect 104): $(colour_at 104 page1)"
 click 101
+wait_for "page 1: command 101 0" 1
 click 102
-xdotool type --delay 50 "Hello"
-sleep 0.3
+xdotool type --delay 30 "Hello"
+wait_for "page 1: command 102 768" 5
 # The drop-down list's rectangle holds its list: its field is at the top.
 set -- $(rect 103)
 xdotool mousemove $((($1 + $3) / 2)) $(($2 + 10)) click 1
-sleep 0.5
+sleep 0.4
 xdotool key Down Return
-sleep 0.3
+wait_for "page 1: command 103 8" 1
 # The tabs lie along the top of the tab control: the second one starts
 # about 80 pixels in.
 set -- $(rect 12320)
 xdotool mousemove $(($1 + 110)) $(($2 + 12)) click 1
-sleep 0.5
+wait_for "page 2: notify -200" 1
 click 201
+wait_for "page 2: command 201 0" 1
 xdotool mousemove $(($1 + 30)) $(($2 + 12)) click 1
-sleep 0.5
+wait_for "page 2: notify -201" 1
+sleep 0.3
 [ "$(colour_at 204 refused)" = "srgb(40,90,200)" ] ||
   fail "after the refused tab click the second page's swatch is not shown: $(colour_at 204 refused)"
 click 201
+wait_for "page 2: command 201 0" 2
 click 1
 i=0
 while kill -0 "$sheet" 2>/dev/null; do
