@@ -7,8 +7,10 @@
 // display never load it.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "platform/ui/chooser_agent.h"
 #include "platform/ui/window.h"
 
 namespace platform {
@@ -24,6 +26,10 @@ class DisplayBackend {
   // went away.
   virtual int message_box(HWND owner, const std::u16string& text, const std::u16string& caption,
                           UINT type) = 0;
+  // Shows the file, colour or folder chooser `request` describes (its kind,
+  // owner, title, initial name or folder, filters, initial colour) and
+  // answers the user's choice or Cancel; nothing when the display went away.
+  virtual std::optional<ChooserAnswer> choose(const ShownChooser& request) = 0;
   // A message was posted, maybe from another thread: the loop wakes up.
   virtual void wake() = 0;
   // False once the display has gone away; the toolkit is headless again.
