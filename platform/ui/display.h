@@ -30,6 +30,13 @@ class DisplayBackend {
   // owner, title, initial name or folder, filters, initial colour) and
   // answers the user's choice or Cancel; nothing when the display went away.
   virtual std::optional<ChooserAnswer> choose(const ShownChooser& request) = 0;
+  // A program's message loop found its queues empty: shows the visible
+  // top-level windows (program windows, modeless dialogs) and waits for
+  // the user; false when the display went away or nothing is shown.
+  virtual bool wait_input() = 0;
+  // Handles what the display has pending without waiting (a program that
+  // peeks at its queue between idle work).
+  virtual void poll() = 0;
   // A message was posted, maybe from another thread: the loop wakes up.
   virtual void wake() = 0;
   // False once the display has gone away; the toolkit is headless again.

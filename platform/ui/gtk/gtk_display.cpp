@@ -21,6 +21,7 @@
 #include "platform/ui/gtk/gtk_headers.h"
 #include "platform/ui/gtk/gtk_mirror.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_table.h"
 
 namespace platform::gtk {
 namespace {
@@ -100,26 +101,36 @@ class GtkDisplay final : public DisplayBackend {
   int message_box(HWND owner, const std::u16string& text, const std::u16string& caption,
                   UINT type) override;
   std::optional<ChooserAnswer> choose(const ShownChooser& request) override;
+  bool wait_input() override;
+  void poll() override;
   void wake() override { g_main_context_wakeup(nullptr); }
   bool alive() const override { return !display_lost(); }
 
  private:
   void sync_all() {
+    mirror_program_windows();
+    for (auto& w : program_) w->sync();
     for (MirroredWindow* w : shown_) w->sync();
   }
+  // Mirrors the visible top-level windows that no modal loop runs, and
+  // drops those that went away or were hidden.
+  void mirror_program_windows();
+  // The shown window of `window`'s owner, else the innermost modal one.
+  GtkWindow* owner_of(HWND window) const;
   GtkWindow* owner() const { return shown_.empty() ? nullptr : shown_.back()->top(); }
   // Shows a GTK dialog and runs the loop until it answers; its response, or
   // 0 when the display went away.
   gint run_dialog(const HeldDialog& dialog);
 
-  std::vector<MirroredWindow*> shown_;  // the modal windows, innermost last
+  std::vector<MirroredWindow*> shown_;                    // the modal windows, innermost last
+  std::vector<std::unique_ptr<MirroredWindow>> program_;  // program windows, modeless dialogs
   // The widgets of a display that went away are left alone.
   std::vector<std::unique_ptr<MirroredWindow>> abandoned_;
 };
 
 bool GtkDisplay::run_modal(HWND dialog) {
   if (display_lost()) return false;
-  auto mirror = std::make_unique<MirroredWindow>(dialog, owner());
+  auto mirror = std::make_unique<MirroredWindow>(dialog, owner_of(dialog));
   GtkWidget* top = GTK_WIDGET(mirror->top());
   g_signal_connect(top, "delete-event", G_CALLBACK(on_delete), dialog);
   g_signal_connect(top, "key-press-event", G_CALLBACK(on_dialog_key), dialog);
@@ -165,6 +176,56 @@ int GtkDisplay::message_box(HWND, const std::u16string& text, const std::u16stri
   if (response > 0) return response;
   // Closed without a button: Cancel where there is one, else the one button.
   return cancel != 0 ? cancel : kind == MB_OK ? IDOK : default_button(type);
+}
+
+bool modal_dialog(HWND window) {
+  detail::DialogWords* words = detail::dialog_words(window);
+  return words != nullptr && words->modal;
+}
+
+void GtkDisplay::mirror_program_windows() {
+  for (auto it = program_.begin(); it != program_.end();) {
+    if (IsWindowVisible((*it)->window())) {
+      ++it;
+    } else {
+      it = program_.erase(it);
+    }
+  }
+  for (HWND window : top_level_windows()) {
+    if (!IsWindowVisible(window) || modal_dialog(window)) continue;
+    bool mirrored = false;
+    for (auto& w : program_) mirrored = mirrored || w->window() == window;
+    if (mirrored) continue;
+    auto mirror = std::make_unique<MirroredWindow>(window, owner_of(window));
+    g_signal_connect(mirror->top(), "delete-event", G_CALLBACK(on_delete), window);
+    gtk_window_present(mirror->top());
+    program_.push_back(std::move(mirror));
+  }
+}
+
+GtkWindow* GtkDisplay::owner_of(HWND window) const {
+  HWND parent = GetParent(window);
+  for (MirroredWindow* w : shown_)
+    if (w->window() == parent) return w->top();
+  for (auto& w : program_)
+    if (w->window() == parent) return w->top();
+  return owner();
+}
+
+bool GtkDisplay::wait_input() {
+  if (display_lost()) return false;
+  sync_all();
+  if (program_.empty() && shown_.empty()) return false;
+  g_main_context_iteration(nullptr, TRUE);
+  if (!display_lost()) sync_all();
+  return !display_lost();
+}
+
+void GtkDisplay::poll() {
+  if (display_lost()) return;
+  while (!display_lost() && g_main_context_pending(nullptr))
+    g_main_context_iteration(nullptr, FALSE);
+  if (!display_lost()) sync_all();
 }
 
 gint GtkDisplay::run_dialog(const HeldDialog& dialog) {

@@ -6,8 +6,9 @@
 # left), click the first tab (refused: the page stays), uncheck, click OK.
 # Both runs must print the same messages and values. Screenshots show each
 # page's self-painted swatch in its colour at its mapped place, also after
-# the refused tab click. Last, a display that goes away under an open sheet
-# ends it as Cancel instead of hanging.
+# the refused tab click. A program window with a menu bar, toolbar, status
+# bar and a self-painted view is worked the same way. Last, a display that
+# goes away under an open sheet ends it as Cancel instead of hanging.
 # Usage: gtk_display_test.sh DISPLAY_SHEET_PROGRAM
 set -eu
 program=$1
@@ -140,8 +141,48 @@ sheet=""
 diff "$work/headless.txt" "$work/display.txt" >"$work/diff.txt" ||
   fail "the display run differs from the headless run"
 
+# A program window: its menu bar goes above the client area, which keeps
+# the model's place; a key, a toolbar button and a menu command reach the
+# program as they do headless.
+cat >"$work/frame-steps" <<'EOF'
+window "Display test frame"
+  key NEXT
+  button 300
+  command 301
+end
+EOF
+KRT_UI_HEADLESS=1 "$program" --frame --script "$work/frame-steps" >"$work/frame-headless.txt" \
+  2>"$work/frame-headless.err" || fail "the headless frame run failed"
+# The leak check of a process that ran the toolkit takes seconds: the sheet
+# run has it, the frame and the lost display runs do without.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+  "$program" --frame --places "$work/places.txt" >"$work/display.txt" 2>"$work/frame.err" &
+sheet=$!
+timeout 20 xdotool search --sync --onlyvisible --name "Display test frame" >/dev/null ||
+  fail "the frame did not appear"
+sleep 0.3
+[ "$(colour_at 312 frame)" = "srgb(40,160,80)" ] ||
+  fail "the frame's view is not green at $(rect 312): $(colour_at 312 frame)"
+xdotool key Next
+wait_for "frame: command 300" 1
+click 300
+wait_for "frame: command 300 toolbar" 1
+xdotool key alt+p
+sleep 0.4
+xdotool key q
+i=0
+while kill -0 "$sheet" 2>/dev/null; do
+  i=$((i + 1))
+  [ $i -le 100 ] || fail "the frame did not close on its Quit command"
+  sleep 0.1
+done
+wait "$sheet" || fail "the display frame run failed"
+sheet=""
+diff "$work/frame-headless.txt" "$work/display.txt" >"$work/diff.txt" ||
+  fail "the display frame run differs from the headless run"
+
 # The display goes away under an open sheet: it ends as Cancel.
-"$program" >"$work/lost.txt" 2>"$work/lost.err" &
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$program" >"$work/lost.txt" 2>"$work/lost.err" &
 sheet=$!
 wait_window
 kill "$xvfb"

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gdi/gdi_api.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/text/wide_string.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/message_loop.h"
+#include "platform/ui/program_window.h"
 #include "platform/ui/tab_control.h"
 #include "platform/ui/window_table.h"
 
@@ -16,12 +19,7 @@ namespace {
 // Sync passes under way: widget signals they raise are not user actions.
 int g_muted = 0;
 
-struct Mute {
-  Mute() { ++g_muted; }
-  ~Mute() { --g_muted; }
-  Mute(const Mute&) = delete;
-  Mute& operator=(const Mute&) = delete;
-};
+using Mute = MirroredWindow::Mute;
 
 constexpr DWORD SS_NOPREFIX = 0x80;
 // List lines with tab stops are shown in this many columns at most; the
@@ -74,6 +72,8 @@ Kind kind_of(HWND window) {
   if (equal_no_case(cls, UPDOWN_CLASSW)) return Kind::kUpDown;
   if (equal_no_case(cls, TRACKBAR_CLASSW)) return Kind::kScale;
   if (equal_no_case(cls, WC_SCROLLBARW)) return Kind::kScroll;
+  if (equal_no_case(cls, TOOLBARCLASSNAMEW)) return Kind::kToolbar;
+  if (equal_no_case(cls, STATUSCLASSNAMEW)) return Kind::kStatus;
   if (detail::dialog_words(window) != nullptr) return Kind::kDialog;
   return Kind::kPaint;
 }
@@ -241,7 +241,15 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   HWND window = window_of(data);
   if (!IsWindow(window)) return FALSE;
   if (g_object_get_data(G_OBJECT(widget), "krt-painted") == nullptr) {
+    // The first paint starts on the dialog face colour, as a window whose
+    // class gives no background would show what lay beneath.
     g_object_set_data(G_OBJECT(widget), "krt-painted", data);
+    if (HDC dc = GetDC(window)) {
+      RECT client{};
+      GetClientRect(window, &client);
+      FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+      ReleaseDC(window, dc);
+    }
     InvalidateRect(window, nullptr, TRUE);
   }
   UpdateWindow(window);
@@ -268,6 +276,49 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   return TRUE;
 }
 
+// A window scroll bar used (the bar says which it is).
+gboolean on_window_scroll(GtkRange* range, GtkScrollType scroll, gdouble value, gpointer data) {
+  if (MirroredWindow::muted()) return FALSE;
+  const bool vertical = g_object_get_data(G_OBJECT(range), "krt-vertical") != nullptr;
+  std::string why;
+  user_scroll_window(window_of(data), vertical, static_cast<WORD>(scroll_code(scroll)),
+                     static_cast<int>(value + 0.5), &why);
+  return TRUE;
+}
+
+void on_tool_button(GtkButton* button, gpointer data) {
+  if (MirroredWindow::muted()) return;
+  std::string why;
+  user_click_toolbar_button(window_of(data),
+                            GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "krt-id")), &why);
+}
+
+// A key pressed in a program window goes to its message loop (to the
+// focused window); entries keep theirs, and Alt opens the menus.
+gboolean on_frame_key(GtkWidget* top, GdkEventKey* key, gpointer data) {
+  if (MirroredWindow::muted() || (key->state & GDK_MOD1_MASK) != 0) return FALSE;
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
+  if (focus != nullptr && GTK_IS_EDITABLE(focus)) return FALSE;
+  const UINT vk = virtual_key(key->keyval);
+  if (vk == 0) return FALSE;
+  HWND window = window_of(data);
+  HWND target = GetFocus();
+  if (target == nullptr || (target != window && !IsChild(window, target))) target = window;
+  queue_key(target, vk, key_modifiers(key->state));
+  return TRUE;
+}
+
+// The user resized a program window: the model's window follows.
+void on_client_size(GtkWidget*, GdkRectangle* area, gpointer data) {
+  if (MirroredWindow::muted()) return;
+  HWND window = window_of(data);
+  RECT r{};
+  if (!GetWindowRect(window, &r)) return;
+  if (r.right - r.left != area->width || r.bottom - r.top != area->height)
+    SetWindowPos(window, nullptr, 0, 0, area->width, area->height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void show_inner(GtkWidget* widget, gpointer = nullptr) {
   if (GTK_IS_CONTAINER(widget)) gtk_container_foreach(GTK_CONTAINER(widget), show_inner, nullptr);
   gtk_widget_show(widget);
@@ -280,6 +331,8 @@ void focus_signal(GtkWidget* widget, HWND window) {
 }  // namespace
 
 bool MirroredWindow::muted() { return g_muted > 0; }
+MirroredWindow::Mute::Mute() { ++g_muted; }
+MirroredWindow::Mute::~Mute() { --g_muted; }
 
 std::string mnemonic_label(const std::u16string& text) {
   std::u16string out;
@@ -300,22 +353,50 @@ std::string mnemonic_label(const std::u16string& text) {
   return utf8(out);
 }
 
-MirroredWindow::MirroredWindow(HWND window, GtkWindow* owner) : window_(window) {
+MirroredWindow::MirroredWindow(HWND window, GtkWindow* owner)
+    : window_(window), frame_(detail::dialog_words(window) == nullptr) {
   Mute mute;
   top_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_object_ref_sink(top_);
   gtk_window_set_title(GTK_WINDOW(top_), utf8(model_text(window)).c_str());
-  gtk_window_set_resizable(GTK_WINDOW(top_), FALSE);
   if (owner != nullptr) gtk_window_set_transient_for(GTK_WINDOW(top_), owner);
   RECT r{};
   GetWindowRect(window, &r);
   gtk_window_move(GTK_WINDOW(top_), r.left, r.top);
+  size_ = SIZE{std::max<LONG>(1, r.right - r.left), std::max<LONG>(1, r.bottom - r.top)};
   layout_ = gtk_fixed_new();
-  gtk_widget_set_size_request(layout_, std::max<LONG>(1, r.right - r.left),
-                              std::max<LONG>(1, r.bottom - r.top));
-  gtk_container_add(GTK_CONTAINER(top_), layout_);
+  gtk_widget_set_size_request(layout_, size_.cx, size_.cy);
   gtk_widget_show(layout_);
+  if (!frame_) {
+    gtk_window_set_resizable(GTK_WINDOW(top_), FALSE);
+    gtk_container_add(GTK_CONTAINER(top_), layout_);
+  } else {
+    // The menu bar over the client area. The client area may shrink below
+    // its controls' extent when the user makes the window smaller: what
+    // does not fit is cut off, and the model's window takes the new size.
+    gtk_window_set_resizable(GTK_WINDOW(top_), (detail::style_of(window) & WS_THICKFRAME) != 0);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    menu_ = std::make_unique<MenuBar>(window);
+    gtk_box_pack_start(GTK_BOX(box), menu_->widget(), FALSE, FALSE, 0);
+    GtkWidget* client = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(client), GTK_POLICY_EXTERNAL,
+                                   GTK_POLICY_EXTERNAL);
+    gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(client), TRUE);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(client), TRUE);
+    gtk_container_add(GTK_CONTAINER(client), layout_);
+    gtk_box_pack_start(GTK_BOX(box), client, TRUE, TRUE, 0);
+    g_signal_connect(client, "size-allocate", G_CALLBACK(on_client_size), data_of(window));
+    g_signal_connect(top_, "key-press-event", G_CALLBACK(on_frame_key), data_of(window));
+    gtk_container_add(GTK_CONTAINER(top_), box);
+    gtk_widget_show_all(box);
+  }
   sync();
+  // The client area sits where the model has it: the menu bar goes above.
+  if (frame_ && gtk_widget_get_visible(menu_->widget())) {
+    int bar = 0;
+    gtk_widget_get_preferred_height(menu_->widget(), nullptr, &bar);
+    gtk_window_move(GTK_WINDOW(top_), r.left, r.top - bar);
+  }
 }
 
 MirroredWindow::~MirroredWindow() {
@@ -335,6 +416,7 @@ void MirroredWindow::sync() {
   for (auto& [window, m] : mirrors_)
     if (!IsWindow(window)) gone.push_back(window);
   for (HWND window : gone) forget(window);
+  if (frame_) sync_frame();
   sync_children(window_, GTK_FIXED(layout_));
   HWND focus = GetFocus();
   if (focus != focus_) {
@@ -353,6 +435,33 @@ void MirroredWindow::sync() {
   }
 }
 
+void MirroredWindow::sync_frame() {
+  menu_->sync();
+  // The window's own painting lies under its controls.
+  auto it = mirrors_.find(window_);
+  update(it != mirrors_.end() ? *it->second : *make(window_, GTK_FIXED(layout_)));
+  const RECT place = place_of(window_);
+  if (place.right != size_.cx || place.bottom != size_.cy) {
+    size_ = SIZE{place.right, place.bottom};
+    gtk_widget_set_size_request(layout_, size_.cx, size_.cy);
+    int bar = 0;
+    if (gtk_widget_get_visible(menu_->widget()))
+      gtk_widget_get_preferred_height(menu_->widget(), nullptr, &bar);
+    gtk_window_resize(GTK_WINDOW(top_), size_.cx, size_.cy + bar);
+  }
+}
+
+RECT MirroredWindow::place_of(HWND window) const {
+  RECT r{};
+  GetWindowRect(window, &r);
+  const LONG width = std::max<LONG>(1, r.right - r.left),
+             height = std::max<LONG>(1, r.bottom - r.top);
+  if (window == window_) return RECT{0, 0, width, height};
+  POINT origin{r.left, r.top};
+  ScreenToClient(detail::parent_of(window), &origin);
+  return RECT{origin.x, origin.y, origin.x + width, origin.y + height};
+}
+
 void MirroredWindow::forget(HWND gone) {
   auto it = mirrors_.find(gone);
   if (it == mirrors_.end()) return;
@@ -367,14 +476,15 @@ void MirroredWindow::sync_children(HWND parent, GtkFixed* layout) {
     Mirror* m = it != mirrors_.end() ? it->second.get() : make(child, layout);
     if (m == nullptr) continue;
     update(*m);
-    if (m->kind == Kind::kDialog) sync_children(child, GTK_FIXED(m->inner));
+    if (m->kind == Kind::kDialog || m->kind == Kind::kToolbar)
+      sync_children(child, GTK_FIXED(m->inner));
   }
 }
 
 Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
   auto m = std::make_unique<Mirror>();
   m->window = child;
-  m->kind = kind_of(child);
+  m->kind = child == window_ ? Kind::kPaint : kind_of(child);
   const DWORD style = detail::style_of(child);
   const std::u16string text = model_text(child);
   GtkWidget* w = nullptr;
@@ -415,8 +525,28 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
       break;
     }
     case Kind::kPaint:
-      w = gtk_drawing_area_new();
-      g_signal_connect(w, "draw", G_CALLBACK(on_draw), data_of(child));
+      // The drawing with the window's scroll bars at its right and bottom.
+      w = gtk_grid_new();
+      m->inner = gtk_drawing_area_new();
+      gtk_widget_set_hexpand(m->inner, TRUE);
+      gtk_widget_set_vexpand(m->inner, TRUE);
+      g_signal_connect(m->inner, "draw", G_CALLBACK(on_draw), data_of(child));
+      gtk_grid_attach(GTK_GRID(w), m->inner, 0, 0, 1, 1);
+      for (const bool vertical : {false, true}) {
+        GtkWidget* bar = gtk_scrollbar_new(
+            vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, nullptr);
+        if (vertical) g_object_set_data(G_OBJECT(bar), "krt-vertical", data_of(child));
+        g_signal_connect(bar, "change-value", G_CALLBACK(on_window_scroll), data_of(child));
+        gtk_grid_attach(GTK_GRID(w), bar, vertical ? 1 : 0, vertical ? 0 : 1, 1, 1);
+        gtk_widget_set_no_show_all(bar, TRUE);
+        m->parts.push_back(bar);
+      }
+      break;
+    case Kind::kToolbar:
+      w = m->inner = gtk_fixed_new();
+      break;
+    case Kind::kStatus:
+      w = m->inner = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
       break;
     case Kind::kEntry:
       w = m->inner = gtk_entry_new();
@@ -495,11 +625,8 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
   if (GTK_IS_CONTAINER(w)) gtk_container_foreach(GTK_CONTAINER(w), show_inner, nullptr);
   m->outer = w;
   g_object_ref(w);
-  RECT r{};
-  GetWindowRect(child, &r);
-  POINT origin{r.left, r.top};
-  ScreenToClient(detail::parent_of(child), &origin);
-  gtk_fixed_put(layout, w, origin.x, origin.y);
+  const RECT place = place_of(child);
+  gtk_fixed_put(layout, w, place.left, place.top);
   Mirror* out = m.get();
   mirrors_[child] = std::move(m);
   return out;
@@ -507,19 +634,14 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
 
 void MirroredWindow::update(Mirror& m) {
   HWND h = m.window;
-  const bool visible = detail::shown(h);
+  const bool visible = h == window_ || detail::shown(h);
   if (visible != m.visible) gtk_widget_set_visible(m.outer, visible);
   m.visible = visible;
   const bool enabled = detail::enabled(h);
   if (enabled != m.enabled) gtk_widget_set_sensitive(m.outer, enabled);
   m.enabled = enabled;
-  RECT r{};
-  GetWindowRect(h, &r);
-  const int width = std::max<LONG>(1, r.right - r.left),
-            height = std::max<LONG>(1, r.bottom - r.top);
-  POINT origin{r.left, r.top};
-  ScreenToClient(detail::parent_of(h), &origin);
-  const RECT place{origin.x, origin.y, origin.x + width, origin.y + height};
+  const RECT place = place_of(h);
+  const int width = place.right - place.left, height = place.bottom - place.top;
   if (std::memcmp(&place, &m.rect, sizeof place) != 0) {
     if (m.rect.right >= 0)
       gtk_fixed_move(GTK_FIXED(gtk_widget_get_parent(m.outer)), m.outer, place.left, place.top);
@@ -562,7 +684,46 @@ void MirroredWindow::update(Mirror& m) {
     case Kind::kPaint: {
       RECT bounds{};
       bool erase = false;
-      if (window_invalid(h, &bounds, &erase) || text_changed) gtk_widget_queue_draw(m.outer);
+      if (window_invalid(h, &bounds, &erase) || text_changed) gtk_widget_queue_draw(m.inner);
+      for (int bar = 0; bar < 2; ++bar) {
+        GtkWidget* widget = m.parts[static_cast<std::size_t>(bar)];
+        const bool shown = (style & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)) != 0;
+        gtk_widget_set_visible(widget, shown);
+        SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+        if (!shown || !GetScrollInfo(h, bar, &info)) continue;
+        const double page = info.nPage > 0 ? info.nPage : 1;
+        GtkAdjustment* adjustment = gtk_range_get_adjustment(GTK_RANGE(widget));
+        if (gtk_adjustment_get_lower(adjustment) != info.nMin ||
+            gtk_adjustment_get_upper(adjustment) != info.nMax + 1.0 ||
+            gtk_adjustment_get_page_size(adjustment) != page ||
+            gtk_adjustment_get_value(adjustment) != info.nPos)
+          gtk_adjustment_configure(adjustment, info.nPos, info.nMin, info.nMax + 1.0, 1, page,
+                                   page);
+      }
+      break;
+    }
+    case Kind::kToolbar:
+      update_toolbar(m);
+      break;
+    case Kind::kStatus: {
+      const std::vector<std::u16string> panes = status_texts(h);
+      if (panes.size() != m.parts.size()) {
+        for (GtkWidget* part : m.parts) gtk_widget_destroy(gtk_widget_get_parent(part));
+        m.parts.clear();
+        for (std::size_t i = 0; i < panes.size(); ++i) {
+          GtkWidget* frame = gtk_frame_new(nullptr);
+          GtkWidget* label = gtk_label_new("");
+          gtk_label_set_xalign(GTK_LABEL(label), 0.f);
+          gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+          gtk_container_add(GTK_CONTAINER(frame), label);
+          gtk_box_pack_start(GTK_BOX(m.inner), frame, i == 0, TRUE, 0);
+          gtk_widget_show_all(frame);
+          m.parts.push_back(label);
+        }
+      }
+      for (std::size_t i = 0; i < panes.size(); ++i)
+        if (utf8(panes[i]) != gtk_label_get_text(GTK_LABEL(m.parts[i])))
+          gtk_label_set_text(GTK_LABEL(m.parts[i]), utf8(panes[i]).c_str());
       break;
     }
     case Kind::kEntry: {
@@ -682,6 +843,55 @@ void MirroredWindow::update(Mirror& m) {
     case Kind::kDialog:
       break;
   }
+}
+
+namespace {
+
+bool same_buttons(const std::vector<ShownToolButton>& a, const std::vector<ShownToolButton>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].id != b[i].id || a[i].image != b[i].image || a[i].separator != b[i].separator ||
+        a[i].enabled != b[i].enabled || a[i].checked != b[i].checked ||
+        a[i].hidden != b[i].hidden || a[i].tip != b[i].tip ||
+        std::memcmp(&a[i].rect, &b[i].rect, sizeof(RECT)) != 0)
+      return false;
+  return true;
+}
+
+}  // namespace
+
+void MirroredWindow::update_toolbar(Mirror& m) {
+  std::vector<ShownToolButton> buttons = toolbar_buttons(m.window);
+  if (same_buttons(buttons, m.buttons)) return;
+  for (GtkWidget* part : m.parts) gtk_widget_destroy(part);
+  m.parts.clear();
+  HINSTANCE instance = nullptr;
+  UINT bitmap = 0;
+  std::vector<RECT> images;
+  toolbar_images(m.window, &instance, &bitmap, &images);
+  for (const ShownToolButton& b : buttons) {
+    if (b.separator) continue;
+    GtkWidget* button = gtk_toggle_button_new();
+    gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+    gtk_widget_set_can_focus(button, FALSE);
+    if (b.image >= 0 && static_cast<std::size_t>(b.image) < images.size()) {
+      if (GdkPixbuf* pixbuf =
+              toolbar_image(instance, bitmap, images[static_cast<std::size_t>(b.image)])) {
+        gtk_button_set_image(GTK_BUTTON(button), gtk_image_new_from_pixbuf(pixbuf));
+        g_object_unref(pixbuf);
+      }
+    }
+    if (!b.tip.empty()) gtk_widget_set_tooltip_text(button, utf8(b.tip).c_str());
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button), b.checked);
+    gtk_widget_set_sensitive(button, b.enabled);
+    g_object_set_data(G_OBJECT(button), "krt-id", GINT_TO_POINTER(b.id));
+    g_signal_connect(button, "clicked", G_CALLBACK(on_tool_button), data_of(m.window));
+    gtk_widget_set_size_request(button, b.rect.right - b.rect.left, b.rect.bottom - b.rect.top);
+    gtk_fixed_put(GTK_FIXED(m.inner), button, b.rect.left, b.rect.top);
+    if (!b.hidden) gtk_widget_show_all(button);
+    m.parts.push_back(button);
+  }
+  m.buttons = std::move(buttons);
 }
 
 void install_style() {

@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ui/bars.h"
+#include "platform/ui/gtk/gtk_frame.h"
 #include "platform/ui/gtk/gtk_headers.h"
 #include "platform/ui/window.h"
 
@@ -34,6 +36,8 @@ enum class Kind {
   kUpDown,
   kScale,
   kScroll,
+  kToolbar,
+  kStatus,
 };
 
 struct Mirror {
@@ -54,10 +58,14 @@ struct Mirror {
   int position = 0;
   int low = 0;
   int high = -1;
-  bool painted = false;
+  std::vector<ShownToolButton> buttons;  // a toolbar's, as shown
+  std::vector<GtkWidget*> parts;         // a toolbar's buttons, a status bar's panes
 };
 
-// The widgets of one shown top-level window (a dialog or a sheet).
+// The widgets of one shown top-level window: a dialog or sheet (a fixed
+// layout of its controls), or a program window (a menu bar over its client
+// area, which paints itself, with its controls, toolbar, status bar and
+// window scroll bars; key presses go to its message loop).
 class MirroredWindow {
  public:
   // Makes the top-level widget for `window` and its children; transient for
@@ -74,16 +82,35 @@ class MirroredWindow {
   void sync();
   // Whether a widget event handler is to be ignored (the sync is setting it).
   static bool muted();
+  // Mutes the handlers while it lives.
+  struct Mute {
+    Mute();
+    ~Mute();
+    Mute(const Mute&) = delete;
+    Mute& operator=(const Mute&) = delete;
+  };
 
  private:
   void sync_children(HWND parent, GtkFixed* layout);
   Mirror* make(HWND child, GtkFixed* layout);
   void update(Mirror& m);
+  void update_toolbar(Mirror& m);
+  // A window's place in its parent's client area (the top window's own
+  // painting: its whole client area).
+  RECT place_of(HWND window) const;
   void forget(HWND gone);
 
+  void sync_frame();
+
   HWND window_ = nullptr;
+  bool frame_ = false;
   GtkWidget* top_ = nullptr;
   GtkWidget* layout_ = nullptr;
+  // A program window's own parts.
+  std::unique_ptr<MenuBar> menu_;
+  GtkWidget* client_ = nullptr;              // the window's own painting
+  GtkWidget* bars_[2] = {nullptr, nullptr};  // SB_HORZ, SB_VERT
+  SIZE size_{0, 0};
   std::unordered_map<HWND, std::unique_ptr<Mirror>> mirrors_;
   HWND focus_ = nullptr;
 };

@@ -9,11 +9,17 @@
 // Page "General": check box 101, entry 102, drop-down list 103 and a swatch
 // 104 that paints itself red. Page "Advanced": check box 201 (while it is
 // checked the page refuses to be left), entry 202 and a blue swatch 204.
+//
+// With --frame it runs a program window instead: a menu ("&Page": "&Next"
+// with the accelerator PageDown, "&Quit"), a toolbar with a "next" button, a
+// status bar that shows the page, and a green view with a vertical scroll
+// bar; it prints the commands and scroll codes it gets and the last page.
 #include <cstdio>
 #include <string>
 
 #include "platform/gdi/gdi_api.h"
 #include "platform/text/wide_string.h"
+#include "platform/ui/menu_template.h"
 #include "platform/ui/testing/dialog_module.h"
 #include "platform/ui/ui.h"
 
@@ -24,6 +30,10 @@ using platform::testing::item;
 constexpr COLORREF kRed = 0x002828C8;   // RGB(200, 40, 40)
 constexpr COLORREF kBlue = 0x00C85A28;  // RGB(40, 90, 200)
 constexpr WCHAR kSwatchClass[] = u"KrtSwatch";
+
+constexpr COLORREF kGreen = 0x0050A028;  // RGB(40, 160, 80)
+constexpr UINT kNext = 300, kQuit = 301;
+constexpr int kToolbarId = 310, kStatusId = 311, kViewId = 312;
 
 std::string g_places;
 bool g_keep_page2 = false;
@@ -121,6 +131,173 @@ INT_PTR page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
+// --------------------------------------------------------- the frame
+
+struct Frame {
+  HWND toolbar = nullptr, status = nullptr, view = nullptr;
+  HINSTANCE instance = nullptr;
+  int page = 1;
+};
+Frame g_frame;
+
+void write_place(FILE* out, HWND window, int id) {
+  RECT r;
+  if (window != nullptr && GetWindowRect(window, &r))
+    std::fprintf(out, "%d %ld %ld %ld %ld\n", id, static_cast<long>(r.left),
+                 static_cast<long>(r.top), static_cast<long>(r.right), static_cast<long>(r.bottom));
+}
+
+void show_page() {
+  const std::u16string text = platform::utf8_to_utf16("page " + std::to_string(g_frame.page));
+  SendMessageW(g_frame.status, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+LRESULT view_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(window, &paint);
+      RECT client;
+      GetClientRect(window, &client);
+      HBRUSH brush = CreateSolidBrush(kGreen);
+      FillRect(dc, &client, brush);
+      DeleteObject(brush);
+      EndPaint(window, &paint);
+      return 0;
+    }
+    case WM_VSCROLL:
+      std::printf("frame: scroll %d\n", LOWORD(wparam));
+      if (LOWORD(wparam) == SB_LINEDOWN) {
+        SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, 0, 0};
+        GetScrollInfo(window, SB_VERT, &si);
+        si.nPos += 10;
+        SetScrollInfo(window, SB_VERT, &si, TRUE);
+      }
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
+LRESULT frame_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CREATE: {
+      g_frame.toolbar = CreateWindowExW(
+          0, TOOLBARCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | CCS_TOP, 0, 0, 0, 0,
+          window, reinterpret_cast<HMENU>(kToolbarId), g_frame.instance, nullptr);
+      SendMessageW(g_frame.toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+      SendMessageW(g_frame.toolbar, TB_SETBITMAPSIZE, 0, MAKELPARAM(16, 16));
+      SendMessageW(g_frame.toolbar, TB_SETBUTTONSIZE, 0, MAKELPARAM(24, 22));
+      TBADDBITMAP bitmap{g_frame.instance, 40};
+      SendMessageW(g_frame.toolbar, TB_ADDBITMAP, 2, reinterpret_cast<LPARAM>(&bitmap));
+      const TBBUTTON buttons[] = {
+          {0, static_cast<int>(kNext), TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0},
+          {1, static_cast<int>(kQuit), TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0}};
+      SendMessageW(g_frame.toolbar, TB_ADDBUTTONSW, 2, reinterpret_cast<LPARAM>(buttons));
+      g_frame.status =
+          CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window,
+                          reinterpret_cast<HMENU>(kStatusId), g_frame.instance, nullptr);
+      g_frame.view = CreateWindowExW(0, u"KrtDisplayView", nullptr,
+                                     WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 40, 300, 150, window,
+                                     reinterpret_cast<HMENU>(kViewId), g_frame.instance, nullptr);
+      SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 999, 150, 0, 0};
+      SetScrollInfo(g_frame.view, SB_VERT, &si, TRUE);
+      show_page();
+      return 0;
+    }
+    case WM_SIZE:
+      if (g_frame.toolbar != nullptr) SendMessageW(g_frame.toolbar, WM_SIZE, wparam, lparam);
+      if (g_frame.status != nullptr) SendMessageW(g_frame.status, WM_SIZE, wparam, lparam);
+      return 0;
+    case WM_COMMAND: {
+      const UINT id = LOWORD(wparam);
+      std::printf("frame: command %u%s\n", id,
+                  reinterpret_cast<HWND>(lparam) == g_frame.toolbar ? " toolbar" : "");
+      if (id == kNext) ++g_frame.page;
+      if (id == kQuit) DestroyWindow(window);
+      if (IsWindow(window)) show_page();
+      return 0;
+    }
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
+// Eight-bit bitmap of two 16 x 16 images side by side: palette entry 0
+// blue, 1 yellow.
+platform::testing::Resource toolbar_bitmap() {
+  platform::testing::Resource r{kResTypeBitmap, 40,
+                                std::vector<std::uint8_t>(40 + 256 * 4 + 32 * 16)};
+  const auto put32 = [&r](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) r.bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  put32(0, 40);
+  put32(4, 32);
+  put32(8, 16);
+  r.bytes[12] = 1;
+  r.bytes[14] = 8;
+  put32(40, 0x00C85A28);  // blue (B, G, R, 0)
+  put32(44, 0x0000D0F0);  // yellow
+  for (int y = 0; y < 16; ++y)
+    for (int x = 16; x < 32; ++x) r.bytes[40 + 256 * 4 + y * 32 + x] = 1;
+  return r;
+}
+
+int run_frame() {
+  using Item = platform::MenuTemplateItem;
+  platform::MenuTemplate menu;
+  Item page{MF_POPUP, 0, u"&Page", {}};
+  page.items = {{0, kNext, u"&Next\tPageDown", {}}, {0, kQuit, u"&Quit", {}}};
+  menu.items = {page};
+  platform::testing::Resource menu_resource{kResTypeMenu, 128, {}};
+  platform::write_menu_template(menu, &menu_resource.bytes);
+  platform::testing::Resource keys{kResTypeAccelerator, 128, {}};
+  platform::write_accelerator_template({{FVIRTKEY, VK_NEXT, static_cast<WORD>(kNext)}},
+                                       &keys.bytes);
+  platform::testing::DialogModule module({menu_resource, keys, toolbar_bitmap()});
+  g_frame.instance = module.instance();
+  WNDCLASSW view{};
+  view.lpfnWndProc = view_proc;
+  view.lpszClassName = u"KrtDisplayView";
+  RegisterClassW(&view);
+  WNDCLASSW frame{};
+  frame.lpfnWndProc = frame_proc;
+  frame.hInstance = module.instance();
+  frame.lpszClassName = u"KrtDisplayFrame";
+  frame.lpszMenuName = MAKEINTRESOURCEW(128);
+  RegisterClassW(&frame);
+  HWND window = CreateWindowExW(0, u"KrtDisplayFrame", u"Display test frame",
+                                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 200, 150, 400,
+                                260, nullptr, nullptr, module.instance(), nullptr);
+  if (!g_places.empty())
+    if (FILE* out = std::fopen(g_places.c_str(), "w")) {
+      write_place(out, g_frame.view, kViewId);
+      write_place(out, g_frame.status, kStatusId);
+      RECT button{};
+      SendMessageW(g_frame.toolbar, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&button));
+      MapWindowPoints(g_frame.toolbar, nullptr, reinterpret_cast<POINT*>(&button), 2);
+      std::fprintf(out, "%u %ld %ld %ld %ld\n", kNext, static_cast<long>(button.left),
+                   static_cast<long>(button.top), static_cast<long>(button.right),
+                   static_cast<long>(button.bottom));
+      std::fclose(out);
+    }
+  HACCEL accelerators = LoadAcceleratorsW(module.instance(), MAKEINTRESOURCEW(128));
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+    if (!TranslateAcceleratorW(window, accelerators, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  DestroyAcceleratorTable(accelerators);
+  std::printf("frame: page %d\n", g_frame.page);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +309,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::string(argv[i]) == "--places") g_places = argv[i + 1];
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--frame") return run_frame();
   WNDCLASSW swatch{};
   swatch.lpfnWndProc = swatch_proc;
   swatch.lpszClassName = kSwatchClass;
