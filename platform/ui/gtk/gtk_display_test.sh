@@ -6,7 +6,7 @@
 # left), click the first tab (refused: the page stays), uncheck, click OK.
 # Both runs must print the same messages and values. Screenshots show each
 # page's self-painted swatch in its colour at its mapped place, also after
-# the refused tab click. A program window with a menu bar, toolbar, status
+# the refused tab click, and the line the page draws in its owner-drawn list. A program window with a menu bar, toolbar, status
 # bar and a self-painted view is worked the same way. Last, a display that
 # goes away under an open sheet ends it as Cancel instead of hanging.
 # Usage: gtk_display_test.sh DISPLAY_SHEET_PROGRAM
@@ -127,6 +127,10 @@ wait_for "page 2: notify -201" 1
 sleep 0.3
 [ "$(colour_at 204 refused)" = "srgb(40,90,200)" ] ||
   fail "after the refused tab click the second page's swatch is not shown: $(colour_at 204 refused)"
+# The first line of the owner-drawn list, 8 pixels into it.
+set -- $(rect 203)
+[ "$(convert-im6.q16 "$work/refused.png" -format "%[pixel:p{$(($1 + 20)),$(($2 + 8))}]" info:)" = \
+  "srgb(240,150,30)" ] || fail "the owner-drawn list's first line is not orange"
 click 201
 wait_for "page 2: command 201 0" 2
 click 1

@@ -54,19 +54,22 @@ Kind kind_of(HWND window) {
       case BS_GROUPBOX:
         return Kind::kGroup;
       case BS_OWNERDRAW:
-        return Kind::kPaint;
+        return Kind::kOwnerDrawn;
       default:
         return Kind::kPush;
     }
   }
   if (equal_no_case(cls, WC_STATICW)) {
     const DWORD type = style & SS_TYPEMASK;
+    if (type == SS_OWNERDRAW) return Kind::kOwnerDrawn;
     return type <= SS_RIGHT || type == 0xB /* SS_SIMPLE */ || type == 0xC /* SS_LEFTNOWORDWRAP */
                ? Kind::kLabel
                : Kind::kPaint;
   }
   if (equal_no_case(cls, WC_EDITW)) return Kind::kEntry;
-  if (equal_no_case(cls, WC_LISTBOXW)) return Kind::kList;
+  if (equal_no_case(cls, WC_LISTBOXW))
+    return (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0 ? Kind::kOwnerList
+                                                                       : Kind::kList;
   if (equal_no_case(cls, WC_COMBOBOXW)) return Kind::kCombo;
   if (equal_no_case(cls, WC_TABCONTROLW)) return Kind::kTabs;
   if (equal_no_case(cls, UPDOWN_CLASSW)) return Kind::kUpDown;
@@ -235,6 +238,119 @@ void on_spin_down(GtkButton*, gpointer data) {
   if (!MirroredWindow::muted()) detail::user_spin(window_of(data), -1);
 }
 
+// Paints a bitmap of the device (0x00RRGGBB words, cairo's RGB24) at the
+// top left, `y` pixels down.
+void show_bitmap(cairo_t* cr, const gdi::AppBitmap& bitmap, int y) {
+  if (bitmap.bits_per_pixel != 32) return;
+  cairo_surface_t* image =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, bitmap.width, bitmap.height);
+  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(image);
+    unsigned char* bits = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    {
+      std::lock_guard<std::recursive_mutex> lock(gdi::gdi_mutex());
+      for (LONG row = 0; row < bitmap.height; ++row)
+        std::memcpy(bits + std::ptrdiff_t(row) * stride, bitmap.row(row),
+                    std::size_t(bitmap.width) * 4);
+    }
+    cairo_surface_mark_dirty(image);
+    cairo_set_source_surface(cr, image, 0, y);
+    cairo_paint(cr);
+  }
+  cairo_surface_destroy(image);
+}
+
+// An owner-drawn item (a list line, a button, a static) drawn by the
+// parent's WM_DRAWITEM into a bitmap of the item's size, shown `y` pixels
+// down.
+void draw_item(cairo_t* cr, HWND control, UINT type, UINT index, int width, int height, int y) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (dc == nullptr) return;
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+  if (bitmap != nullptr) {
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT rect{0, 0, width, height};
+    FillRect(dc, &rect, GetSysColorBrush(type == ODT_LISTBOX ? COLOR_WINDOW : COLOR_BTNFACE));
+    DRAWITEMSTRUCT d{};
+    d.CtlType = type;
+    d.CtlID = static_cast<UINT>(detail::id_of(control));
+    d.itemID = index;
+    d.itemAction = ODA_DRAWENTIRE;
+    const bool current =
+        type == ODT_LISTBOX && static_cast<int>(index) == detail::list_current(control);
+    d.itemState = (current ? ODS_SELECTED : 0) | (detail::enabled(control) ? 0 : ODS_DISABLED) |
+                  (GetFocus() == control && (current || type != ODT_LISTBOX) ? ODS_FOCUS : 0);
+    d.hwndItem = control;
+    d.hDC = dc;
+    d.rcItem = rect;
+    if (type == ODT_LISTBOX)
+      d.itemData = static_cast<ULONG_PTR>(SendMessageW(control, LB_GETITEMDATA, index, 0));
+    SendMessageW(detail::parent_of(control), WM_DRAWITEM, d.CtlID, reinterpret_cast<LPARAM>(&d));
+    SelectObject(dc, old);
+    if (auto b = gdi::find_as<gdi::AppBitmap>(bitmap, gdi::GdiKind::kBitmap))
+      show_bitmap(cr, *b, y);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(dc);
+}
+
+gboolean on_owner_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
+  HWND control = window_of(data);
+  if (!IsWindow(control)) return FALSE;
+  const int width = gtk_widget_get_allocated_width(widget);
+  const int height = gtk_widget_get_allocated_height(widget);
+  if (equal_no_case(window_class(control), WC_LISTBOXW)) {
+    const int line = std::max(1, static_cast<int>(SendMessageW(control, LB_GETITEMHEIGHT, 0, 0)));
+    const int count = static_cast<int>(SendMessageW(control, LB_GETCOUNT, 0, 0));
+    const int top = std::max(0, static_cast<int>(SendMessageW(control, LB_GETTOPINDEX, 0, 0)));
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    for (int i = top; i < count && (i - top) * line < height; ++i)
+      draw_item(cr, control, ODT_LISTBOX, static_cast<UINT>(i), width, line, (i - top) * line);
+  } else {
+    const bool button = equal_no_case(window_class(control), WC_BUTTONW);
+    draw_item(cr, control, button ? ODT_BUTTON : ODT_STATIC, 0, width, height, 0);
+  }
+  return TRUE;
+}
+
+// A click on an owner-drawn control: the line under the pointer of a list
+// (a double click activates it), else the control's click.
+gboolean on_owner_press(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+  if (MirroredWindow::muted() || event->button != 1) return FALSE;
+  HWND control = window_of(data);
+  gtk_widget_grab_focus(widget);
+  if (!equal_no_case(window_class(control), WC_LISTBOXW)) {
+    if (event->type == GDK_BUTTON_PRESS) detail::user_click(control);
+    return TRUE;
+  }
+  const int line = std::max(1, static_cast<int>(SendMessageW(control, LB_GETITEMHEIGHT, 0, 0)));
+  const int index = static_cast<int>(SendMessageW(control, LB_GETTOPINDEX, 0, 0)) +
+                    static_cast<int>(event->y) / line;
+  if (index >= static_cast<int>(SendMessageW(control, LB_GETCOUNT, 0, 0))) return TRUE;
+  if (event->type == GDK_2BUTTON_PRESS) {
+    detail::user_double_click_line(control, index);
+  } else if (event->type == GDK_BUTTON_PRESS && index != detail::list_current(control)) {
+    detail::user_choose_line(control, index);
+  }
+  return TRUE;
+}
+
+gboolean on_owner_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
+  if (MirroredWindow::muted()) return FALSE;
+  HWND control = window_of(data);
+  if (!equal_no_case(window_class(control), WC_LISTBOXW)) return FALSE;
+  const int top = static_cast<int>(SendMessageW(control, LB_GETTOPINDEX, 0, 0));
+  int step = 0;
+  if (event->direction == GDK_SCROLL_UP) step = -1;
+  if (event->direction == GDK_SCROLL_DOWN) step = 1;
+  if (event->direction == GDK_SCROLL_SMOOTH) step = event->delta_y < 0 ? -1 : event->delta_y > 0;
+  if (step != 0)
+    SendMessageW(control, LB_SETTOPINDEX, static_cast<WPARAM>(std::max(0, top + step)), 0);
+  return TRUE;
+}
+
 // A window that paints itself: WM_ERASEBKGND and WM_PAINT draw on its
 // window surface, which is shown as it is.
 gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
@@ -254,25 +370,7 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   }
   UpdateWindow(window);
   std::shared_ptr<gdi::AppBitmap> surface = gdi::window_surface(window);
-  if (!surface || surface->bits_per_pixel != 32) return FALSE;
-  cairo_surface_t* image =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, surface->width, surface->height);
-  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
-    cairo_surface_flush(image);
-    unsigned char* bits = cairo_image_surface_get_data(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    {
-      std::lock_guard<std::recursive_mutex> lock(gdi::gdi_mutex());
-      // Surface pixels are 0x00RRGGBB words, as cairo's RGB24.
-      for (LONG y = 0; y < surface->height; ++y)
-        std::memcpy(bits + std::ptrdiff_t(y) * stride, surface->row(y),
-                    std::size_t(surface->width) * 4);
-    }
-    cairo_surface_mark_dirty(image);
-    cairo_set_source_surface(cr, image, 0, 0);
-    cairo_paint(cr);
-  }
-  cairo_surface_destroy(image);
+  if (surface) show_bitmap(cr, *surface, 0);
   return TRUE;
 }
 
@@ -542,6 +640,16 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
         m->parts.push_back(bar);
       }
       break;
+    case Kind::kOwnerDrawn:
+    case Kind::kOwnerList:
+      w = m->inner = gtk_drawing_area_new();
+      gtk_widget_set_can_focus(w, TRUE);
+      gtk_widget_add_events(w, GDK_BUTTON_PRESS_MASK | GDK_SCROLL_MASK);
+      g_signal_connect(w, "draw", G_CALLBACK(on_owner_draw), data_of(child));
+      g_signal_connect(w, "button-press-event", G_CALLBACK(on_owner_press), data_of(child));
+      g_signal_connect(w, "scroll-event", G_CALLBACK(on_owner_scroll), data_of(child));
+      focus_signal(w, child);
+      break;
     case Kind::kToolbar:
       w = m->inner = gtk_fixed_new();
       break;
@@ -699,6 +807,21 @@ void MirroredWindow::update(Mirror& m) {
             gtk_adjustment_get_value(adjustment) != info.nPos)
           gtk_adjustment_configure(adjustment, info.nPos, info.nMin, info.nMax + 1.0, 1, page,
                                    page);
+      }
+      break;
+    }
+    case Kind::kOwnerDrawn:
+    case Kind::kOwnerList: {
+      std::vector<std::u16string> lines = detail::control_lines(h);
+      const int current = detail::list_current(h);
+      const int top = m.kind == Kind::kOwnerList
+                          ? static_cast<int>(SendMessageW(h, LB_GETTOPINDEX, 0, 0))
+                          : static_cast<int>(SendMessageW(h, BM_GETCHECK, 0, 0));
+      if (lines != m.lines || current != m.current || top != m.position || text_changed) {
+        m.lines = std::move(lines);
+        m.current = current;
+        m.position = top;
+        gtk_widget_queue_draw(m.inner);
       }
       break;
     }

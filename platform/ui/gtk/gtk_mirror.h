@@ -38,6 +38,8 @@ enum class Kind {
   kScroll,
   kToolbar,
   kStatus,
+  kOwnerDrawn,  // a button or static drawn by its parent (WM_DRAWITEM)
+  kOwnerList,   // a list box whose lines its parent draws
 };
 
 struct Mirror {

@@ -8,7 +8,8 @@
 //
 // Page "General": check box 101, entry 102, drop-down list 103 and a swatch
 // 104 that paints itself red. Page "Advanced": check box 201 (while it is
-// checked the page refuses to be left), entry 202 and a blue swatch 204.
+// checked the page refuses to be left), entry 202, a list 203 whose lines
+// the page draws (the first orange) and a blue swatch 204.
 //
 // With --frame it runs a program window instead: a menu ("&Page": "&Next"
 // with the accelerator PageDown, "&Quit"), a toolbar with a "next" button, a
@@ -27,8 +28,9 @@ namespace {
 
 using platform::testing::item;
 
-constexpr COLORREF kRed = 0x002828C8;   // RGB(200, 40, 40)
-constexpr COLORREF kBlue = 0x00C85A28;  // RGB(40, 90, 200)
+constexpr COLORREF kRed = 0x002828C8;     // RGB(200, 40, 40)
+constexpr COLORREF kBlue = 0x00C85A28;    // RGB(40, 90, 200)
+constexpr COLORREF kOrange = 0x001E96F0;  // RGB(240, 150, 30)
 constexpr WCHAR kSwatchClass[] = u"KrtSwatch";
 
 constexpr COLORREF kGreen = 0x0050A028;  // RGB(40, 160, 80)
@@ -98,7 +100,22 @@ INT_PTR page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
         SendMessageW(combo, CB_SETCURSEL, 0, 0);
         SendDlgItemMessageW(page, 102, EM_LIMITTEXT, 20, 0);
       }
+      if (number == 2)
+        for (const WCHAR* line : {u"one", u"two", u"three"})
+          SendDlgItemMessageW(page, 203, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
       write_places(page);
+      return TRUE;
+    }
+    case WM_MEASUREITEM:
+      reinterpret_cast<MEASUREITEMSTRUCT*>(lparam)->itemHeight = 16;
+      return TRUE;
+    case WM_DRAWITEM: {
+      // The owner-drawn list's lines: the first orange, the others grey.
+      const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      if (draw->hDC == nullptr) return TRUE;
+      HBRUSH brush = CreateSolidBrush(draw->itemID == 0 ? kOrange : 0x00C0C0C0);
+      FillRect(draw->hDC, &draw->rcItem, brush);
+      DeleteObject(brush);
       return TRUE;
     }
     case WM_COMMAND:
@@ -229,7 +246,7 @@ LRESULT frame_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 // Eight-bit bitmap of two 16 x 16 images side by side: palette entry 0
-// blue, 1 yellow.
+// rust, 1 cyan.
 platform::testing::Resource toolbar_bitmap() {
   platform::testing::Resource r{kResTypeBitmap, 40,
                                 std::vector<std::uint8_t>(40 + 256 * 4 + 32 * 16)};
@@ -241,8 +258,8 @@ platform::testing::Resource toolbar_bitmap() {
   put32(8, 16);
   r.bytes[12] = 1;
   r.bytes[14] = 8;
-  put32(40, 0x00C85A28);  // blue (B, G, R, 0)
-  put32(44, 0x0000D0F0);  // yellow
+  put32(40, 0x00C85A28);  // B, G, R, 0: RGB(200, 90, 40)
+  put32(44, 0x0000D0F0);  // RGB(0, 208, 240)
   for (int y = 0; y < 16; ++y)
     for (int x = 16; x < 32; ++x) r.bytes[40 + 256 * 4 + y * 32 + x] = 1;
   return r;
@@ -335,6 +352,8 @@ int main(int argc, char** argv) {
                {item(201, WC_BUTTONW, u"&Keep this page", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 8, 100,
                      12),
                 item(202, WC_EDITW, u"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 8, 26, 120, 13),
+                item(203, WC_LISTBOXW, u"",
+                     LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_BORDER | WS_TABSTOP, 140, 8, 80, 40),
                 item(204, kSwatchClass, u"", 0, 8, 70, 60, 40)},
                page_style))});
   PROPSHEETPAGEW pages[2] = {};
