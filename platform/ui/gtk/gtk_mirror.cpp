@@ -238,21 +238,31 @@ void on_spin_down(GtkButton*, gpointer data) {
   if (!MirroredWindow::muted()) detail::user_spin(window_of(data), -1);
 }
 
-// Paints a bitmap of the device (0x00RRGGBB words, cairo's RGB24) at the
-// top left, `y` pixels down.
-void show_bitmap(cairo_t* cr, const gdi::AppBitmap& bitmap, int y) {
+// The colour a window surface starts from: what is still of this colour
+// was never painted by the window, and the toolkit's background shows
+// through it.
+constexpr std::uint32_t kUnpainted = 0x00FE01FE;
+
+// Paints a bitmap of the device (0x00RRGGBB words) at the top left, `y`
+// pixels down; with `keyed`, its unpainted pixels are left out.
+void show_bitmap(cairo_t* cr, const gdi::AppBitmap& bitmap, int y, bool keyed = false) {
   if (bitmap.bits_per_pixel != 32) return;
   cairo_surface_t* image =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, bitmap.width, bitmap.height);
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height);
   if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
     cairo_surface_flush(image);
     unsigned char* bits = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
     {
       std::lock_guard<std::recursive_mutex> lock(gdi::gdi_mutex());
-      for (LONG row = 0; row < bitmap.height; ++row)
-        std::memcpy(bits + std::ptrdiff_t(row) * stride, bitmap.row(row),
-                    std::size_t(bitmap.width) * 4);
+      for (LONG row = 0; row < bitmap.height; ++row) {
+        const std::uint32_t* from = bitmap.row(row);
+        auto* to = reinterpret_cast<std::uint32_t*>(bits + std::ptrdiff_t(row) * stride);
+        for (LONG x = 0; x < bitmap.width; ++x) {
+          const std::uint32_t p = from[x] & 0x00FFFFFF;
+          to[x] = keyed && p == kUnpainted ? 0 : 0xFF000000 | p;
+        }
+      }
     }
     cairo_surface_mark_dirty(image);
     cairo_set_source_surface(cr, image, 0, y);
@@ -357,20 +367,23 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   HWND window = window_of(data);
   if (!IsWindow(window)) return FALSE;
   if (g_object_get_data(G_OBJECT(widget), "krt-painted") == nullptr) {
-    // The first paint starts on the dialog face colour, as a window whose
-    // class gives no background would show what lay beneath.
+    // The first paint starts from the unpainted colour: where the window
+    // does not paint (a class without a background), the dialog or window
+    // background of the toolkit shows.
     g_object_set_data(G_OBJECT(widget), "krt-painted", data);
     if (HDC dc = GetDC(window)) {
       RECT client{};
       GetClientRect(window, &client);
-      FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+      HBRUSH unpainted = CreateSolidBrush(gdi::colour_of(kUnpainted));
+      FillRect(dc, &client, unpainted);
+      DeleteObject(unpainted);
       ReleaseDC(window, dc);
     }
     InvalidateRect(window, nullptr, TRUE);
   }
   UpdateWindow(window);
   std::shared_ptr<gdi::AppBitmap> surface = gdi::window_surface(window);
-  if (surface) show_bitmap(cr, *surface, 0);
+  if (surface) show_bitmap(cr, *surface, 0, true);
   return TRUE;
 }
 
@@ -514,7 +527,11 @@ void MirroredWindow::sync() {
   for (auto& [window, m] : mirrors_)
     if (!IsWindow(window)) gone.push_back(window);
   for (HWND window : gone) forget(window);
-  if (frame_) sync_frame();
+  if (frame_) {
+    sync_frame();
+  } else {
+    sync_own_painting();
+  }
   sync_children(window_, GTK_FIXED(layout_));
   HWND focus = GetFocus();
   if (focus != focus_) {
@@ -533,11 +550,15 @@ void MirroredWindow::sync() {
   }
 }
 
-void MirroredWindow::sync_frame() {
-  menu_->sync();
+void MirroredWindow::sync_own_painting() {
   // The window's own painting lies under its controls.
   auto it = mirrors_.find(window_);
   update(it != mirrors_.end() ? *it->second : *make(window_, GTK_FIXED(layout_)));
+}
+
+void MirroredWindow::sync_frame() {
+  menu_->sync();
+  sync_own_painting();
   const RECT place = place_of(window_);
   if (place.right != size_.cx || place.bottom != size_.cy) {
     size_ = SIZE{place.right, place.bottom};
@@ -588,7 +609,11 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
   GtkWidget* w = nullptr;
   switch (m->kind) {
     case Kind::kDialog:
+      // A page paints itself under its controls, as the top window does.
       w = m->inner = gtk_fixed_new();
+      m->surface = gtk_drawing_area_new();
+      g_signal_connect(m->surface, "draw", G_CALLBACK(on_draw), data_of(child));
+      gtk_fixed_put(GTK_FIXED(w), m->surface, 0, 0);
       break;
     case Kind::kPush:
       w = m->inner = gtk_button_new_with_mnemonic(mnemonic_label(text).c_str());
@@ -756,7 +781,10 @@ void MirroredWindow::update(Mirror& m) {
     // A combo box's rectangle holds its dropped-down list: the widget is as
     // tall as its closed field.
     gtk_widget_set_size_request(m.outer, width, m.kind == Kind::kCombo ? -1 : height);
-    if (m.kind == Kind::kDialog) gtk_widget_set_size_request(m.inner, width, height);
+    if (m.kind == Kind::kDialog) {
+      gtk_widget_set_size_request(m.inner, width, height);
+      gtk_widget_set_size_request(m.surface, width, height);
+    }
     m.rect = place;
   }
   const DWORD style = detail::style_of(h);
@@ -963,8 +991,12 @@ void MirroredWindow::update(Mirror& m) {
         gtk_range_set_value(range, position);
       break;
     }
-    case Kind::kDialog:
+    case Kind::kDialog: {
+      RECT bounds{};
+      bool erase = false;
+      if (window_invalid(h, &bounds, &erase)) gtk_widget_queue_draw(m.surface);
       break;
+    }
   }
 }
 

@@ -45,8 +45,9 @@ enum class Kind {
 struct Mirror {
   HWND window = nullptr;
   Kind kind = Kind::kPaint;
-  GtkWidget* outer = nullptr;  // what sits in the parent's layout
-  GtkWidget* inner = nullptr;  // the control proper (entry, view, layout of a dialog)
+  GtkWidget* outer = nullptr;    // what sits in the parent's layout
+  GtkWidget* inner = nullptr;    // the control proper (entry, view, layout of a dialog)
+  GtkWidget* surface = nullptr;  // a dialog's own painting, under its controls
   GtkListStore* store = nullptr;
   int columns = 1;
   // What the widget shows now.
@@ -103,6 +104,7 @@ class MirroredWindow {
   void forget(HWND gone);
 
   void sync_frame();
+  void sync_own_painting();
 
   HWND window_ = nullptr;
   bool frame_ = false;
