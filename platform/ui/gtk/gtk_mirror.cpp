@@ -126,34 +126,117 @@ void on_clicked(GtkButton*, gpointer data) {
   if (!MirroredWindow::muted()) detail::user_click(window_of(data));
 }
 
+bool high_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+// Offsets into a model text (UTF-16 units, line breaks "\r\n") from the
+// widget's (characters, line breaks "\n"), and back.
+std::size_t model_offset(const std::u16string& text, long shown) {
+  std::size_t i = 0;
+  for (long g = 0; i < text.size() && g < shown; ++g) {
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    i += high_surrogate(text[i]) && i + 1 < text.size() ? 2 : 1;
+  }
+  return std::min(i, text.size());
+}
+
+long shown_offset(const std::u16string& text, std::size_t model) {
+  long g = 0;
+  for (std::size_t i = 0; i < text.size() && i < model; ++g) {
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    i += high_surrogate(text[i]) && i + 1 < text.size() ? 2 : 1;
+  }
+  return g;
+}
+
+// A model text as a widget shows it, and a widget's text for the model.
+std::string shown_text(const std::u16string& text) {
+  std::u16string out;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')) out += text[i];
+  return utf8(out);
+}
+
+std::u16string text_for_model(const char* shown) {
+  std::u16string out;
+  for (char16_t c : utf8_to_utf16(shown)) {
+    if (c == u'\n') out += u'\r';
+    out += c;
+  }
+  return out;
+}
+
+// The selection of an entry or a text view, in the widget's offsets.
+void widget_selection(GtkWidget* widget, long* start, long* end) {
+  if (GTK_IS_TEXT_VIEW(widget)) {
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
+    GtkTextIter a, b;
+    if (!gtk_text_buffer_get_selection_bounds(buffer, &a, &b)) {
+      gtk_text_buffer_get_iter_at_mark(buffer, &a, gtk_text_buffer_get_insert(buffer));
+      b = a;
+    }
+    *start = gtk_text_iter_get_offset(&a);
+    *end = gtk_text_iter_get_offset(&b);
+    return;
+  }
+  gint s = 0, e = 0;
+  if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(widget), &s, &e))
+    s = e = gtk_editable_get_position(GTK_EDITABLE(widget));
+  *start = s;
+  *end = e;
+}
+
+void set_widget_selection(GtkWidget* widget, long start, long end) {
+  if (GTK_IS_TEXT_VIEW(widget)) {
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
+    GtkTextIter a, b;
+    gtk_text_buffer_get_iter_at_offset(buffer, &a, static_cast<gint>(start));
+    gtk_text_buffer_get_iter_at_offset(buffer, &b, static_cast<gint>(end));
+    gtk_text_buffer_select_range(buffer, &b, &a);
+    return;
+  }
+  gtk_editable_select_region(GTK_EDITABLE(widget), static_cast<gint>(start),
+                             static_cast<gint>(end));
+}
+
+// The model's selection shown on the widget.
+void show_selection(HWND window, GtkWidget* widget) {
+  DWORD start = 0, end = 0;
+  SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const std::u16string text = model_text(window);
+  set_widget_selection(widget, shown_offset(text, start), shown_offset(text, end));
+}
+
 // The edit part's selection as the widget has it (the user may have moved
 // the cursor), given to the model before a typed key changes the text.
-void take_selection(HWND window, GtkEditable* editable, bool combo) {
-  gint start = 0, end = 0;
-  if (!gtk_editable_get_selection_bounds(editable, &start, &end))
-    start = end = gtk_editable_get_position(editable);
+void take_selection(HWND window, GtkWidget* widget, bool combo) {
+  long start = 0, end = 0;
+  widget_selection(widget, &start, &end);
+  const std::u16string text = model_text(window);
+  const auto from = static_cast<long>(model_offset(text, start));
+  const auto to = static_cast<long>(model_offset(text, end));
   if (combo) {
-    SendMessageW(window, CB_SETEDITSEL, 0, MAKELONG(start, end));
+    SendMessageW(window, CB_SETEDITSEL, 0, MAKELONG(from, to));
   } else {
-    SendMessageW(window, EM_SETSEL, static_cast<WPARAM>(start), end);
+    SendMessageW(window, EM_SETSEL, static_cast<WPARAM>(from), to);
   }
 }
 
+// Keys typed in an entry or a text view go to the model's edit; the sync
+// shows the text it made.
 gboolean on_entry_key(GtkWidget* widget, GdkEventKey* key, gpointer data) {
   if (MirroredWindow::muted()) return FALSE;
   HWND window = window_of(data);
   if ((key->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) != 0) return FALSE;
   const bool combo = equal_no_case(window_class(window), WC_COMBOBOXW);
-  GtkEditable* editable = GTK_EDITABLE(widget);
   switch (key->keyval) {
     case GDK_KEY_BackSpace:
-      take_selection(window, editable, combo);
+      take_selection(window, widget, combo);
       detail::user_type_char(window, u'\b');
       return TRUE;
     case GDK_KEY_Delete:
     case GDK_KEY_KP_Delete:
       if (combo) return FALSE;
-      take_selection(window, editable, combo);
+      take_selection(window, widget, combo);
       SendMessageW(window, WM_KEYDOWN, VK_DELETE, 1);
       if (IsWindow(window)) SendMessageW(window, WM_KEYUP, VK_DELETE, 1);
       return TRUE;
@@ -162,7 +245,7 @@ gboolean on_entry_key(GtkWidget* widget, GdkEventKey* key, gpointer data) {
   }
   const gunichar c = gdk_keyval_to_unicode(key->keyval);
   if (c < 0x20 || c == 0x7F) return FALSE;
-  take_selection(window, editable, combo);
+  take_selection(window, widget, combo);
   char buffer[8] = {};
   g_unichar_to_utf8(c, buffer);
   const std::u16string units = utf8_to_utf16(buffer);
@@ -173,13 +256,25 @@ gboolean on_entry_key(GtkWidget* widget, GdkEventKey* key, gpointer data) {
 
 // Text the widget got another way (pasted, from an input method) is set on
 // the model as a whole.
+void take_text(HWND window, const char* shown) {
+  const std::u16string now = text_for_model(shown);
+  if (IsWindow(window) && now != model_text(window)) SetWindowTextW(window, now.c_str());
+}
+
 void on_entry_changed(GtkEditable* editable, gpointer data) {
   if (MirroredWindow::muted()) return;
-  HWND window = window_of(data);
   gchar* text = gtk_editable_get_chars(editable, 0, -1);
-  const std::u16string now = utf8_to_utf16(text);
+  take_text(window_of(data), text);
   g_free(text);
-  if (IsWindow(window) && now != model_text(window)) SetWindowTextW(window, now.c_str());
+}
+
+void on_buffer_changed(GtkTextBuffer* buffer, gpointer data) {
+  if (MirroredWindow::muted()) return;
+  GtkTextIter a, b;
+  gtk_text_buffer_get_bounds(buffer, &a, &b);
+  gchar* text = gtk_text_buffer_get_text(buffer, &a, &b, FALSE);
+  take_text(window_of(data), text);
+  g_free(text);
 }
 
 int selected_row(GtkTreeSelection* selection) {
@@ -539,13 +634,7 @@ void MirroredWindow::sync() {
     auto it = mirrors_.find(focus);
     if (it != mirrors_.end() && it->second->inner != nullptr) {
       gtk_widget_grab_focus(it->second->inner);
-      if (it->second->kind == Kind::kEntry) {
-        DWORD start = 0, end = 0;
-        SendMessageW(focus, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                     reinterpret_cast<LPARAM>(&end));
-        gtk_editable_select_region(GTK_EDITABLE(it->second->inner), static_cast<gint>(start),
-                                   static_cast<gint>(end));
-      }
+      if (it->second->kind == Kind::kEntry) show_selection(focus, it->second->inner);
     }
   }
 }
@@ -682,10 +771,21 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
       w = m->inner = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
       break;
     case Kind::kEntry:
-      w = m->inner = gtk_entry_new();
-      g_signal_connect(w, "key-press-event", G_CALLBACK(on_entry_key), data_of(child));
-      g_signal_connect(w, "changed", G_CALLBACK(on_entry_changed), data_of(child));
-      focus_signal(w, child);
+      if ((style & ES_MULTILINE) != 0) {
+        // Several lines: a text view that wraps, in a scrolled window.
+        m->inner = gtk_text_view_new();
+        gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(m->inner), GTK_WRAP_WORD_CHAR);
+        g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(m->inner)), "changed",
+                         G_CALLBACK(on_buffer_changed), data_of(child));
+        w = gtk_scrolled_window_new(nullptr, nullptr);
+        gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(w), GTK_SHADOW_IN);
+        gtk_container_add(GTK_CONTAINER(w), m->inner);
+      } else {
+        w = m->inner = gtk_entry_new();
+        g_signal_connect(w, "changed", G_CALLBACK(on_entry_changed), data_of(child));
+      }
+      g_signal_connect(m->inner, "key-press-event", G_CALLBACK(on_entry_key), data_of(child));
+      focus_signal(m->inner, child);
       break;
     case Kind::kList: {
       m->columns = (style & LBS_USETABSTOPS) != 0 ? kTabColumns : 1;
@@ -878,20 +978,33 @@ void MirroredWindow::update(Mirror& m) {
       break;
     }
     case Kind::kEntry: {
+      const bool editable = (style & ES_READONLY) == 0;
+      const std::string shown = shown_text(text);
+      if (GTK_IS_TEXT_VIEW(m.inner)) {
+        GtkTextView* view = GTK_TEXT_VIEW(m.inner);
+        gtk_text_view_set_editable(view, editable);
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
+        GtkTextIter a, b;
+        gtk_text_buffer_get_bounds(buffer, &a, &b);
+        gchar* now = gtk_text_buffer_get_text(buffer, &a, &b, FALSE);
+        const bool differs = shown != now;
+        g_free(now);
+        if (differs) {
+          gtk_text_buffer_set_text(buffer, shown.c_str(), -1);
+          show_selection(h, m.inner);
+        }
+        break;
+      }
       GtkEntry* entry = GTK_ENTRY(m.inner);
       const auto password = static_cast<gunichar>(SendMessageW(h, EM_GETPASSWORDCHAR, 0, 0));
       gtk_entry_set_visibility(entry, password == 0);
       if (password != 0) gtk_entry_set_invisible_char(entry, password);
-      gtk_editable_set_editable(GTK_EDITABLE(entry), (style & ES_READONLY) == 0);
+      gtk_editable_set_editable(GTK_EDITABLE(entry), editable);
       const auto limit = static_cast<long>(SendMessageW(h, EM_GETLIMITTEXT, 0, 0));
       gtk_entry_set_max_length(entry, limit > 0 && limit < 65536 ? static_cast<gint>(limit) : 0);
-      if (utf8(text) != gtk_entry_get_text(entry)) {
-        gtk_entry_set_text(entry, utf8(text).c_str());
-        DWORD start = 0, end = 0;
-        SendMessageW(h, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                     reinterpret_cast<LPARAM>(&end));
-        gtk_editable_select_region(GTK_EDITABLE(entry), static_cast<gint>(start),
-                                   static_cast<gint>(end));
+      if (shown != gtk_entry_get_text(entry)) {
+        gtk_entry_set_text(entry, shown.c_str());
+        show_selection(h, m.inner);
       }
       break;
     }

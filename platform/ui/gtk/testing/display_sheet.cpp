@@ -9,7 +9,8 @@
 // Page "General": check box 101, entry 102, drop-down list 103 and a swatch
 // 104 that paints itself red. Page "Advanced": check box 201 (while it is
 // checked the page refuses to be left), entry 202, a list 203 whose lines
-// the page draws (the first orange) and a blue swatch 204.
+// the page draws (the first orange), a blue swatch 204 and read-only notes
+// 205 on two lines.
 //
 // With --frame it runs a program window instead: a menu ("&Page": "&Next"
 // with the accelerator PageDown, "&Quit"), a toolbar with a "next" button, a
@@ -354,7 +355,9 @@ int main(int argc, char** argv) {
                 item(202, WC_EDITW, u"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 8, 26, 120, 13),
                 item(203, WC_LISTBOXW, u"",
                      LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_BORDER | WS_TABSTOP, 140, 8, 80, 40),
-                item(204, kSwatchClass, u"", 0, 8, 70, 60, 40)},
+                item(204, kSwatchClass, u"", 0, 8, 70, 60, 40),
+                item(205, WC_EDITW, u"Two lines\r\nof notes",
+                     ES_MULTILINE | ES_READONLY | WS_BORDER, 80, 70, 100, 30)},
                page_style))});
   PROPSHEETPAGEW pages[2] = {};
   for (int i = 0; i < 2; ++i) {
