@@ -597,12 +597,18 @@ MirroredWindow::MirroredWindow(HWND window, GtkWindow* owner)
     gtk_widget_show_all(box);
   }
   sync();
+  place_top();
+}
+
+void MirroredWindow::place_top() {
   // The client area sits where the model has it: the menu bar goes above.
-  if (frame_ && gtk_widget_get_visible(menu_->widget())) {
-    int bar = 0;
+  RECT r{};
+  GetWindowRect(window_, &r);
+  origin_ = POINT{r.left, r.top};
+  int bar = 0;
+  if (frame_ && gtk_widget_get_visible(menu_->widget()))
     gtk_widget_get_preferred_height(menu_->widget(), nullptr, &bar);
-    gtk_window_move(GTK_WINDOW(top_), r.left, r.top - bar);
-  }
+  gtk_window_move(GTK_WINDOW(top_), r.left, r.top - bar);
 }
 
 MirroredWindow::~MirroredWindow() {
@@ -618,6 +624,29 @@ void MirroredWindow::sync() {
   const std::u16string title = model_text(window_);
   if (utf8(title) != gtk_window_get_title(GTK_WINDOW(top_)))
     gtk_window_set_title(GTK_WINDOW(top_), utf8(title).c_str());
+  // The program moved, maximised or minimised its window.
+  RECT r{};
+  GetWindowRect(window_, &r);
+  if (r.left != origin_.x || r.top != origin_.y) place_top();
+  if (frame_) {
+    const bool zoomed = IsZoomed(window_) != 0, iconic = IsIconic(window_) != 0;
+    if (zoomed != zoomed_) {
+      if (zoomed) {
+        gtk_window_maximize(GTK_WINDOW(top_));
+      } else {
+        gtk_window_unmaximize(GTK_WINDOW(top_));
+      }
+    }
+    if (iconic != iconic_) {
+      if (iconic) {
+        gtk_window_iconify(GTK_WINDOW(top_));
+      } else {
+        gtk_window_deiconify(GTK_WINDOW(top_));
+      }
+    }
+    zoomed_ = zoomed;
+    iconic_ = iconic;
+  }
   std::vector<HWND> gone;
   for (auto& [window, m] : mirrors_)
     if (!IsWindow(window)) gone.push_back(window);

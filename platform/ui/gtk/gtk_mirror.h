@@ -104,6 +104,8 @@ class MirroredWindow {
   void forget(HWND gone);
 
   void sync_frame();
+  // Moves the top window to the model's place.
+  void place_top();
   void sync_own_painting();
 
   HWND window_ = nullptr;
@@ -115,6 +117,9 @@ class MirroredWindow {
   GtkWidget* client_ = nullptr;              // the window's own painting
   GtkWidget* bars_[2] = {nullptr, nullptr};  // SB_HORZ, SB_VERT
   SIZE size_{0, 0};
+  POINT origin_{0, 0};
+  bool zoomed_ = false;
+  bool iconic_ = false;
   std::unordered_map<HWND, std::unique_ptr<Mirror>> mirrors_;
   HWND focus_ = nullptr;
 };
