@@ -93,6 +93,17 @@ colour_at() {
   set -- $(centre "$1") "$work/$2.png"
   convert-im6.q16 "$3" -format "%[pixel:p{$1,$2}]" info:
 }
+# Waits for the program to end by itself and takes its exit status.
+wait_end() {
+  i=0
+  while kill -0 "$sheet" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -le 100 ] || fail "$1"
+    sleep 0.1
+  done
+  wait "$sheet" || fail "$2"
+  sheet=""
+}
 wait_window() {
   timeout 20 xdotool search --sync --onlyvisible --name "Display test sheet" >/dev/null ||
     fail "the sheet did not appear"
@@ -134,14 +145,7 @@ set -- $(rect 203)
 click 201
 wait_for "page 2: command 201 0" 2
 click 1
-i=0
-while kill -0 "$sheet" 2>/dev/null; do
-  i=$((i + 1))
-  [ $i -le 100 ] || fail "the sheet did not close after OK"
-  sleep 0.1
-done
-wait "$sheet" || fail "the display run failed"
-sheet=""
+wait_end "the sheet did not close after OK" "the display run failed"
 diff "$work/headless.txt" "$work/display.txt" >"$work/diff.txt" ||
   fail "the display run differs from the headless run"
 
@@ -174,14 +178,7 @@ wait_for "frame: command 300 toolbar" 1
 xdotool key alt+p
 sleep 0.4
 xdotool key q
-i=0
-while kill -0 "$sheet" 2>/dev/null; do
-  i=$((i + 1))
-  [ $i -le 100 ] || fail "the frame did not close on its Quit command"
-  sleep 0.1
-done
-wait "$sheet" || fail "the display frame run failed"
-sheet=""
+wait_end "the frame did not close on its Quit command" "the display frame run failed"
 diff "$work/frame-headless.txt" "$work/display.txt" >"$work/diff.txt" ||
   fail "the display frame run differs from the headless run"
 
@@ -191,14 +188,7 @@ sheet=$!
 wait_window
 kill "$xvfb"
 xvfb=""
-i=0
-while kill -0 "$sheet" 2>/dev/null; do
-  i=$((i + 1))
-  [ $i -le 100 ] || fail "the sheet hangs after its display went away"
-  sleep 0.1
-done
-wait "$sheet" || fail "the sheet failed after its display went away"
-sheet=""
+wait_end "the sheet hangs after its display went away" "the sheet failed after its display went away"
 grep -qx "page 1: notify -203" "$work/lost.txt" || fail "the sheet was not cancelled (PSN_RESET)"
 grep -qx "result 0" "$work/lost.txt" || fail "the sheet did not end as Cancel"
 echo "ok"

@@ -42,24 +42,25 @@ std::string g_places;
 bool g_keep_page2 = false;
 std::string g_final;
 
+// A window painted in one colour (WM_PAINT), its background left alone.
+bool paint_solid(HWND window, UINT message, COLORREF colour) {
+  if (message == WM_ERASEBKGND) return true;
+  if (message != WM_PAINT) return false;
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  RECT client;
+  GetClientRect(window, &client);
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &client, brush);
+  DeleteObject(brush);
+  EndPaint(window, &paint);
+  return true;
+}
+
 LRESULT swatch_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  switch (message) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(window, &paint);
-      RECT client;
-      GetClientRect(window, &client);
-      HBRUSH brush = CreateSolidBrush(GetDlgCtrlID(window) == 104 ? kRed : kBlue);
-      FillRect(dc, &client, brush);
-      DeleteObject(brush);
-      EndPaint(window, &paint);
-      return 0;
-    }
-    default:
-      return DefWindowProcW(window, message, wparam, lparam);
-  }
+  if (paint_solid(window, message, GetDlgCtrlID(window) == 104 ? kRed : kBlue))
+    return message == WM_ERASEBKGND ? 1 : 0;
+  return DefWindowProcW(window, message, wparam, lparam);
 }
 
 void write_places(HWND page) {
@@ -171,20 +172,8 @@ void show_page() {
 }
 
 LRESULT view_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (paint_solid(window, message, kGreen)) return message == WM_ERASEBKGND ? 1 : 0;
   switch (message) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(window, &paint);
-      RECT client;
-      GetClientRect(window, &client);
-      HBRUSH brush = CreateSolidBrush(kGreen);
-      FillRect(dc, &client, brush);
-      DeleteObject(brush);
-      EndPaint(window, &paint);
-      return 0;
-    }
     case WM_VSCROLL:
       std::printf("frame: scroll %d\n", LOWORD(wparam));
       if (LOWORD(wparam) == SB_LINEDOWN) {
