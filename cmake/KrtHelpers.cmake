@@ -44,7 +44,7 @@ function(add_platform_library name)
 endfunction()
 
 # add_unit_test(<name> SOURCES ... [DEPS ...])
-# A GoogleTest program; each test case becomes one ctest entry.
+# A GoogleTest program; each test suite becomes one ctest entry.
 function(add_unit_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -55,13 +55,26 @@ function(add_unit_test name)
   # build: the code under test keeps its optimisation level, while the many
   # assertion expansions of a test file no longer dominate a cold build.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
-  # Listing the tests starts the sanitizer runtime, which takes seconds on a
-  # loaded machine: the default of 5 s would fail the run for no fault.
-  # Unit tests run headless even where a display is at hand: no dialog waits
-  # for a user.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES ENVIRONMENT "KRT_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-                                  ENVIRONMENT_MODIFICATION "KRT_UI_HEADLESS=set:1")
+  # A sanitizer program loads faster when it is not position independent: it
+  # then has no half a million relocations to apply at every start.
+  if(KRT_SANITIZE)
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
+  # Each test suite becomes one ctest entry, listed when ctest starts and the
+  # program is newer than its list. Listing starts the sanitizer runtime,
+  # which takes seconds on a loaded machine, hence the generous timeout.
+  set(suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(GENERATE OUTPUT "${include}" CONTENT
+"if(NOT EXISTS [=[${suites}]=] OR [=[$<TARGET_FILE:${name}>]=] IS_NEWER_THAN [=[${suites}]=])
+  execute_process(COMMAND [=[${CMAKE_COMMAND}]=]
+                  -D [=[TEST_EXECUTABLE=$<TARGET_FILE:${name}>]=] -D [=[CTEST_FILE=${suites}]=]
+                  -D [=[TEST_NAME=${name}]=] -D [=[SOURCE_DIR=${PROJECT_SOURCE_DIR}]=] -D TIMEOUT=120
+                  -P [=[${PROJECT_SOURCE_DIR}/cmake/KrtTestSuites.cmake]=])
+endif()
+include([=[${suites}]=])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
 endfunction()
 
 # add_benchmark(<name> SOURCES ... [DEPS ...])

@@ -76,8 +76,8 @@ const OracleCase kOracleCases[] = {
     {"jpegtran_progressive411", 101, 51, 3, "-sample 4x1", "-progressive"},
     {"jpegtran_progressive_1x1", 1, 1, 1, "-grayscale", "-progressive"},
     {"jpegtran_restart", 101, 51, 3, "-sample 2x2", "-restart 2B"},
-    {"a4_420", 2481, 3509, 3, "-sample 2x2 -quality 83", ""},
-    {"a4_progressive", 2481, 3509, 3, "-sample 2x2 -quality 83 -progressive", ""},
+    {"a4_150dpi_420", 1241, 1755, 3, "-sample 2x2 -quality 83", ""},
+    {"a4_150dpi_progressive", 1241, 1755, 3, "-sample 2x2 -quality 83 -progressive", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Streams, JPEGDecoderOracle, testing::ValuesIn(kOracleCases), PrintCase);

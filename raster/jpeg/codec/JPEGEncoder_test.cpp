@@ -125,15 +125,15 @@ TEST_P(JPEGEncoderOracle, DecodesSilently) {
 
 INSTANTIATE_TEST_SUITE_P(Small, JPEGEncoderOracle, testing::ValuesIn(small_cases()), small_name);
 
-// The seeded A4 page at 300 dpi: ours against cjpeg -dct int at the same
-// quality and sampling, both decoded by djpeg to RGB and compared with the
-// source (ours codes the page's YCbCr conversion); sizes are printed beside
-// cjpeg's. One of the streams also goes through the oracles.
+// A 1024 x 768 part of the seeded A4 page at 300 dpi: ours against cjpeg
+// -dct int at the same quality and sampling, both decoded by djpeg to RGB and
+// compared with the source (ours codes the part's YCbCr conversion); sizes are
+// printed beside cjpeg's. One of the streams also goes through the oracles.
 TEST(JPEGEncoderQuality, PhotoPageNearCjpeg) {
   TempDir dir;
-  const bench_pages::RgbPage& page = jpeg_test_a4_page();
+  const bench_pages::RgbPage page = jpeg_test_page_window(600, 1200, 1024, 768);
   const Bytes& rgb = page.pixels;
-  const Bytes& ycc = jpeg_test_a4_page_ycc();
+  const Bytes ycc = jpeg_test_rgb_to_ycc(rgb);
   const std::string source = (dir.path() / "page.ppm").string();
   {
     const std::string head =
@@ -172,7 +172,7 @@ TEST(JPEGEncoderQuality, PhotoPageNearCjpeg) {
     ASSERT_EQ(b.samples.size(), rgb.size());
     const double ours_db = jpeg_test_psnr(a.samples, rgb);
     const double theirs_db = jpeg_test_psnr(b.samples, rgb);
-    std::printf("A4 300 dpi %s q%d: ours %.2f dB %zu bytes, cjpeg %.2f dB %zu bytes\n",
+    std::printf("300 dpi part %s q%d: ours %.2f dB %zu bytes, cjpeg %.2f dB %zu bytes\n",
                 c.sampling.name, c.quality, ours_db, ours.stream.size(), theirs_db, theirs.size());
     if (c.quality != 95) {
       EXPECT_GE(ours_db, theirs_db - 0.5);

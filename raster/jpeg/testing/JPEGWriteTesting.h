@@ -3,8 +3,8 @@
 // photo-like A4 page and JFIF's RGB to YCbCr conversion as a reference.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "raster/core/OutputStorage.h"
@@ -49,36 +49,18 @@ inline Bytes bytes_of(OutputStorage& out) {
 // channel their luminance.
 inline Bytes page_crop(uint32_t x, uint32_t y, uint32_t width, uint32_t height,
                        uint32_t channels = 3) {
-  const bench_pages::RgbPage& a4 = jpeg_test_a4_page();
+  bench_pages::RgbPage part = jpeg_test_page_window(x, y, width, height);
+  if (channels == 3) return std::move(part.pixels);
   Bytes out;
-  out.reserve(size_t{width} * height * channels);
-  for (uint32_t r = 0; r < height; ++r) {
-    const uint8_t* row = a4.row(y + r) + size_t{x} * 3;
-    if (channels == 3) {
-      out.insert(out.end(), row, row + size_t{width} * 3);
-      continue;
-    }
-    for (uint32_t i = 0; i < width; ++i, row += 3) {
-      out.push_back(
-          static_cast<uint8_t>((299 * row[0] + 587 * row[1] + 114 * row[2] + 500) / 1000));
-    }
+  out.reserve(size_t{width} * height);
+  for (size_t i = 0; i + 2 < part.pixels.size(); i += 3) {
+    const uint8_t* p = &part.pixels[i];
+    out.push_back(static_cast<uint8_t>((299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000));
   }
   return out;
 }
 
 // JFIF's conversion of RGB samples to YCbCr in floating point, rounded.
-inline Bytes rgb_to_ycc(const Bytes& rgb) {
-  Bytes out(rgb.size());
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-    const double r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
-    const double v[3] = {0.299 * r + 0.587 * g + 0.114 * b,
-                         -0.168735892 * r - 0.331264108 * g + 0.5 * b + 128,
-                         0.5 * r - 0.418687589 * g - 0.081312411 * b + 128};
-    for (int k = 0; k < 3; ++k) {
-      out[i + k] = static_cast<uint8_t>(std::clamp(v[k] + 0.5, 0.0, 255.0));
-    }
-  }
-  return out;
-}
+inline Bytes rgb_to_ycc(const Bytes& rgb) { return jpeg_test_rgb_to_ycc(rgb); }
 
 }  // namespace jpeg_write_testing
