@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace platform {
 namespace {
 
 std::atomic<DisplayBackend*> g_backend{nullptr};
+// The toolkit serves the thread that loaded it only.
+std::thread::id g_ui_thread;
 
 // The folder of the platform library itself: the backend module sits beside it.
 std::string own_folder() {
@@ -49,13 +52,23 @@ bool display_wanted(const char* display, const char* headless) {
 
 DisplayBackend* display_backend() {
   static std::once_flag once;
-  std::call_once(once, [] { g_backend.store(load_backend()); });
+  std::call_once(once, [] {
+    g_ui_thread = std::this_thread::get_id();
+    g_backend.store(load_backend());
+  });
   return loaded_display_backend();
 }
 
 DisplayBackend* loaded_display_backend() {
   DisplayBackend* backend = g_backend.load();
-  return backend != nullptr && backend->alive() ? backend : nullptr;
+  return backend != nullptr && backend->alive() && std::this_thread::get_id() == g_ui_thread
+             ? backend
+             : nullptr;
+}
+
+void wake_display() {
+  DisplayBackend* backend = g_backend.load();
+  if (backend != nullptr && backend->alive()) backend->wake();
 }
 
 }  // namespace platform

@@ -37,7 +37,8 @@ class DisplayBackend {
   // Handles what the display has pending without waiting (a program that
   // peeks at its queue between idle work).
   virtual void poll() = 0;
-  // A message was posted, maybe from another thread: the loop wakes up.
+  // A message was posted, maybe from another thread: the loop wakes up (the
+  // one call that any thread may make).
   virtual void wake() = 0;
   // False once the display has gone away; the toolkit is headless again.
   virtual bool alive() const = 0;
@@ -52,10 +53,13 @@ inline constexpr const char* kDisplayBackendEntry = "krt_ui_display_open";
 bool display_wanted(const char* display, const char* headless);
 // The backend, loaded at the first call when the environment asks for a
 // display and the module loads and opens it; null headless (also after the
-// display went away).
+// display went away, and on any thread but the one that loaded it: the
+// toolkit is single-threaded, other threads' windows stay headless).
 DisplayBackend* display_backend();
-// The backend when it is already loaded and alive, else null; never loads
-// it (for the message queue, which must not start a toolkit).
+// As display_backend, but never loads it (for the message queue, which must
+// not start a toolkit).
 DisplayBackend* loaded_display_backend();
+// Wakes the display's loop from any thread (a message was posted).
+void wake_display();
 
 }  // namespace platform

@@ -465,7 +465,7 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     table().posted.push_back({window, message, wparam, lparam});
   }
   // A modal loop on a display sleeps until something happens.
-  if (platform::DisplayBackend* display = platform::loaded_display_backend()) display->wake();
+  platform::wake_display();
   return TRUE;
 }
 

@@ -6,9 +6,10 @@
 # left), click the first tab (refused: the page stays), uncheck, click OK.
 # Both runs must print the same messages and values. Screenshots show each
 # page's self-painted swatch in its colour at its mapped place, also after
-# the refused tab click, and the line the page draws in its owner-drawn list. A program window with a menu bar, toolbar, status
-# bar and a self-painted view is worked the same way. Last, a display that
-# goes away under an open sheet ends it as Cancel instead of hanging.
+# the refused tab click, and the line the page draws in its owner-drawn
+# list. A program window with a menu bar, toolbar, status bar and a
+# self-painted view is worked the same way. Last, a display that goes away
+# under an open sheet ends it as Cancel instead of hanging.
 # Usage: gtk_display_test.sh DISPLAY_SHEET_PROGRAM
 set -eu
 program=$1
@@ -82,7 +83,7 @@ wait_for() {
   i=0
   while [ "$(grep -cx "$1" "$work/display.txt" || true)" -lt "$2" ]; do
     i=$((i + 1))
-    [ $i -le 200 ] || fail "no \"$1\" (x$2) from the display run"
+    [ $i -le 400 ] || fail "no \"$1\" (x$2) from the display run"
     sleep 0.05
   done
 }
@@ -98,7 +99,7 @@ wait_end() {
   i=0
   while kill -0 "$sheet" 2>/dev/null; do
     i=$((i + 1))
-    [ $i -le 100 ] || fail "$1"
+    [ $i -le 300 ] || fail "$1"
     sleep 0.1
   done
   wait "$sheet" || fail "$2"

@@ -81,6 +81,29 @@ void focus_signal(GtkWidget* widget, HWND window) {
 
 }  // namespace
 
+namespace {
+
+// The columns of a list with tab stops start at the stops (dialog units:
+// 4 of them are 6 pixels).
+void set_tab_columns(GtkTreeView* view, const std::vector<int>& stops) {
+  const int columns = static_cast<int>(gtk_tree_view_get_n_columns(view));
+  int left = 0;
+  for (int c = 0; c + 1 < columns; ++c) {
+    const int units = stops.empty()                        ? 32 * (c + 1)
+                      : stops.size() == 1                  ? stops[0] * (c + 1)
+                      : c < static_cast<int>(stops.size()) ? stops[static_cast<std::size_t>(c)]
+                                                           : left * 4 / 6 + 32;
+    const int right = std::max(left + 1, detail::mul_div(units, 6, 4));
+    GtkTreeViewColumn* column = gtk_tree_view_get_column(view, c);
+    // At least as wide as the stops are apart; a longer text pushes on.
+    gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_AUTOSIZE);
+    gtk_tree_view_column_set_min_width(column, right - left);
+    left = right;
+  }
+}
+
+}  // namespace
+
 bool MirroredWindow::muted() { return g_muted > 0; }
 MirroredWindow::Mute::Mute() { ++g_muted; }
 MirroredWindow::Mute::~Mute() { --g_muted; }
@@ -585,6 +608,7 @@ void MirroredWindow::update(Mirror& m) {
     case Kind::kList: {
       std::vector<std::u16string> lines = detail::control_lines(h);
       if (lines != m.lines) {
+        if (m.columns > 1) set_tab_columns(GTK_TREE_VIEW(m.inner), detail::list_tab_stops(h));
         gtk_list_store_clear(m.store);
         for (const std::u16string& line : lines) {
           GtkTreeIter iter;

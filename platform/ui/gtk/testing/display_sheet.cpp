@@ -6,11 +6,10 @@
 // rectangle of each control (id left top right bottom) when a page opens,
 // for the test to click on.
 //
-// Page "General": check box 101, entry 102, drop-down list 103 and a swatch
-// 104 that paints itself red. Page "Advanced": check box 201 (while it is
-// checked the page refuses to be left), entry 202, a list 203 whose lines
-// the page draws (the first orange), a blue swatch 204 and read-only notes
-// 205 on two lines.
+// Page "General": check box 101, entry 102, drop-down list 103, a swatch
+// 104 that paints itself red and a list 105 of paper sizes in two columns. Page "Advanced": check
+// box 201 (while it is checked the page refuses to be left), entry 202, a list 203 whose lines the
+// page draws (the first orange), a blue swatch 204 and read-only notes 205 on two lines.
 //
 // With --frame it runs a program window instead: a menu ("&Page": "&Next"
 // with the accelerator PageDown, "&Quit"), a toolbar with a "next" button, a
@@ -101,6 +100,10 @@ INT_PTR page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
           SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
         SendMessageW(combo, CB_SETCURSEL, 0, 0);
         SendDlgItemMessageW(page, 102, EM_LIMITTEXT, 20, 0);
+        const int stops[] = {40};
+        SendDlgItemMessageW(page, 105, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(stops));
+        for (const WCHAR* line : {u"Letter\t216 x 279", u"A4\t210 x 297", u"Legal\t216 x 356"})
+          SendDlgItemMessageW(page, 105, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
       }
       if (number == 2)
         for (const WCHAR* line : {u"one", u"two", u"three"})
@@ -333,7 +336,9 @@ int main(int argc, char** argv) {
                 item(102, WC_EDITW, u"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 50, 26, 120, 13),
                 item(0, WC_STATICW, u"&Paper:", SS_LEFT, 8, 48, 40, 10),
                 item(103, WC_COMBOBOXW, u"", CBS_DROPDOWNLIST | WS_TABSTOP, 50, 46, 120, 60),
-                item(104, kSwatchClass, u"", 0, 8, 70, 60, 40)},
+                item(104, kSwatchClass, u"", 0, 8, 70, 60, 40),
+                item(105, WC_LISTBOXW, u"", LBS_USETABSTOPS | WS_BORDER | WS_VSCROLL, 80, 70, 120,
+                     40)},
                page_style)),
        platform::testing::dialog_resource(
            20,
