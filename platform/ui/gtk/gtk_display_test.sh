@@ -2,8 +2,9 @@
 # The display backend on a virtual X display. The test sheet runs once
 # headless from a user-agent script and once on Xvfb worked by xdotool with
 # the same steps: click a check box, type into an entry, pick a drop-down
-# line, switch the page, check "keep this page" (the page then refuses to be
-# left), click the first tab (refused: the page stays), uncheck, click OK.
+# line, double-click a list line, switch the page, check "keep this page"
+# (the page then refuses to be left), click the first tab (refused: the page
+# stays), uncheck, click OK.
 # Both runs must print the same messages and values. Screenshots show each
 # page's self-painted swatch in its colour at its mapped place, also after
 # the refused tab click, and the line the page draws in its owner-drawn
@@ -44,6 +45,8 @@ dialog "Display test sheet"
   click 101
   type 102 "Hello"
   choose 103 #1
+  choose 105 #1
+  dblclick 105 #1
   choose 0x3020 #1
   click 201
   choose 0x3020 #0
@@ -127,6 +130,10 @@ xdotool mousemove $((($1 + $3) / 2)) $(($2 + 10)) click 1
 sleep 0.4
 xdotool key Down Return
 wait_for "page 1: command 103 8" 1
+# A double click on the second line of the list (lines are 21 pixels).
+set -- $(rect 105)
+xdotool mousemove $(($1 + 20)) $(($2 + 32)) click --repeat 2 --delay 80 1
+wait_for "page 1: command 105 2" 1
 # The tabs lie along the top of the tab control: the second one starts
 # about 80 pixels in.
 set -- $(rect 12320)

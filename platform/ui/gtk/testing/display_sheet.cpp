@@ -139,7 +139,9 @@ INT_PTR page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
         if (number == 1)
           g_final += "duplex " + std::to_string(IsDlgButtonChecked(page, 101)) + "\nname \"" +
                      text_of(page, 102) + "\"\npaper " +
-                     std::to_string(SendDlgItemMessageW(page, 103, CB_GETCURSEL, 0, 0)) + "\n";
+                     std::to_string(SendDlgItemMessageW(page, 103, CB_GETCURSEL, 0, 0)) +
+                     "\nsize " +
+                     std::to_string(SendDlgItemMessageW(page, 105, LB_GETCURSEL, 0, 0)) + "\n";
         if (number == 2)
           g_final += "keep " + std::to_string(IsDlgButtonChecked(page, 201)) + "\nnote \"" +
                      text_of(page, 202) + "\"\n";
@@ -337,8 +339,8 @@ int main(int argc, char** argv) {
                 item(0, WC_STATICW, u"&Paper:", SS_LEFT, 8, 48, 40, 10),
                 item(103, WC_COMBOBOXW, u"", CBS_DROPDOWNLIST | WS_TABSTOP, 50, 46, 120, 60),
                 item(104, kSwatchClass, u"", 0, 8, 70, 60, 40),
-                item(105, WC_LISTBOXW, u"", LBS_USETABSTOPS | WS_BORDER | WS_VSCROLL, 80, 70, 120,
-                     40)},
+                item(105, WC_LISTBOXW, u"", LBS_USETABSTOPS | LBS_NOTIFY | WS_BORDER | WS_VSCROLL,
+                     80, 70, 120, 40)},
                page_style)),
        platform::testing::dialog_resource(
            20,
