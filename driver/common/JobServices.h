@@ -16,6 +16,7 @@
 struct RmPdev;
 struct PageColorSet;
 struct JobPageSetup;
+struct PageLayoutRecord;
 
 // A 2x3 placement transform: x' = m0*x + m2*y + m4, y' = m1*x + m3*y + m5.
 struct LayoutTransform {
@@ -36,10 +37,13 @@ int JobEndPage(RmPdev* pdev);
 int JobEndDoc(RmPdev* pdev);
 // Clears the job state and frees the job objects; 0.
 int JobEnd(RmPdev* pdev);
-// Marks the job carried over to `newPdev` by a reset; -1 when refused.
+// Marks the job carried over to `newPdev` by a reset (kJobCarriedOver); -1
+// (nothing set) for a missing PDEV, a failed job in either, or a page drawing
+// open in `newPdev`.
 int JobMarkReset(RmPdev* newPdev, RmPdev* oldPdev);
 int JobEscStateInit(RmPdev* pdev);
-// Flushes the current band before an extended-escape bitmap; 1 or -1.
+// Flushes the current band (BltFlushBand with mode 1) before an
+// extended-escape bitmap; 1, or -1 when the flush fails.
 int JobFlushBand(RmPdev* pdev, const void* bitmapHeader);
 int JobWriteOutput(RmPdev* pdev, DWORD length, const void* bytes);
 int JobWriteOutputString(RmPdev* pdev, const char* text);
@@ -62,21 +66,46 @@ LONG OutGetPreviewCancelled();
 // --------------------------------------------------- states and annotations
 int JobIsBackFace(const RmPdev* pdev);
 int JobIsHeaderDrawing(const RmPdev* pdev);
-// Job started and logical page started.
+// 1 when the job is started and its page output has begun (kJobStarted and
+// kJobPageOutputBegun), else 0.
 int JobIsInPage(const RmPdev* pdev);
 int JobSetDrawingState(RmPdev* pdev, int headerOn, int annotationOn);
-int JobSetStampPosition(RmPdev* pdev, LayoutTransform* out, LONG x, LONG y, int backFace);
+// The placement of a stamp at (x, y) device pixels of the sheet: the page
+// set-up with the paper as its page, moved by the stamp position and placed
+// as the current logical page of the side; turned by half a turn where a
+// booklet or the binding turns the sheet. `turned`: the sheet lies turned.
+// 0, or -1 for a missing argument, a resolution that is not positive, a
+// position that leaves the paper geometry's range or a placement the layout
+// refuses.
+int JobSetStampPosition(RmPdev* pdev, LayoutTransform* out, LONG x, LONG y, int turned);
 
 // ------------------------------------------------------ colour judgement
+// Adds the colours of `height` rows of `width` pixels, packed without fill
+// between rows, to the page colour set. Depth 1, 4 and 8 index `palette`
+// (most significant bits first); depth 24 is three bytes a pixel when
+// `colourFlag` is set, else one grey byte a pixel. With the flag a pixel or
+// palette entry is three bytes b0, b1, b2 (blue, green, red of a DIB) and
+// the colour b0 << 16 | b1 << 8 | b2; without it palette entries are grey
+// bytes and the colour is grey x 0x010101. Only the entries the pixels index
+// are read, never one at or above 1 << depth. A 1-bit row stops once both
+// entries were seen; the scan stops when the set turns inactive. 0; the
+// failure of an add; -1 for a missing set, pixels or (indexed) palette, an
+// inactive set, a negative size, a row size beyond the address space, or a
+// depth other than 1, 4, 8 and 24.
 int ColorSetScanRows(PageColorSet* set, const BYTE* pixels, LONG width, LONG height,
-                     int bitsPerPixel, int mode, const DWORD* palette);
+                     int bitsPerPixel, int colourFlag, const BYTE* palette);
+// Turns the set inactive.
 void ColorSetReset(PageColorSet* set);
 int JudgeIsPageDecided(const RmPdev* pdev);
 int JudgeMarkPageColor(RmPdev* pdev);
 int JudgeIsStrictMode(const RmPdev* pdev);
 
 // ------------------------------------------------------------ page layout
-int LayoutGetPageRect(float rect[4], const JobPageSetup* setup);
+// The placement record of the page layout (device pixels) from the page
+// set-up record; 0, or -1 for a missing argument or a resolution of the
+// set-up that is not positive (the record is left alone then).
+int LayoutGetPageRect(PageLayoutRecord* placement, const JobPageSetup* setup);
+// Copies six 32-bit values; 0, or -1 for a missing argument.
 int CopySixInts(const LONG* source, LONG* destination);
 
 // ------------------------------------------------- device-memory regions

@@ -47,6 +47,15 @@ int VpEndPage(VirtualPrinter* vp);
 int VpSetDrawingEnabled(VirtualPrinter* vp, int on);
 int VpSetTransform(VirtualPrinter* vp, const LayoutTransform* transform);
 int VpStoreTransform(VirtualPrinter* vp, const LayoutTransform* transform);
+// The virtual printer's empty operation: page ends and the step trace hand
+// their calls to it. 0.
+int VpNop();
+// The virtual printer's page-start operation, empty as well: the values of a
+// page-start record (colour class, device code of the paper source, paper
+// kind letter, paper width and length in millimetres) reach it unchanged
+// and nothing uses them. 0.
+int VpNop(VirtualPrinter* vp, BYTE colourClass, BYTE sourceCode, BYTE kindLetter, float width,
+          float length);
 
 // -------------------------------------------------------- per-job objects
 int ColorCnvCreate(ColorCnvObject** out, const SettingsBuffer* settings, ResModule* resources,

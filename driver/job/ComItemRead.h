@@ -15,3 +15,7 @@ DWORD ComReadItem(const RmPdev* pdev, WORD id);
 LONG ComReadItemSigned16(const RmPdev* pdev, WORD id);
 // A devmode flag item 1281-1376 as 0 or 1.
 LONG ComReadFlag(const RmPdev* pdev, WORD id);
+// Copies a text item, read within its field, into `out` (cut to `capacity`
+// characters with the terminator); 1, or 0 with `out` empty when the item is
+// no text item or cannot be located.
+int ComReadItemText(const RmPdev* pdev, WORD id, WCHAR* out, int capacity);

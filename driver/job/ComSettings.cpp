@@ -134,6 +134,10 @@ void Clear(WCHAR* out, int capacity) {
 
 DWORD ComReadItem(const RmPdev* pdev, WORD id) { return ReadValue(BasesOf(pdev), id); }
 
+int ComReadItemText(const RmPdev* pdev, WORD id, WCHAR* out, int capacity) {
+  return Text(pdev, id, out, capacity);
+}
+
 LONG ComReadItemSigned16(const RmPdev* pdev, WORD id) {
   return static_cast<SHORT>(static_cast<WORD>(ComReadItem(pdev, id)));
 }

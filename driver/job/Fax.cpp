@@ -1,6 +1,8 @@
 #include "driver/job/Fax.h"
 
+#include "driver/common/RmPdev.h"
 #include "driver/settings/base/Lib.h"
+#include "driver/settings/base/PsMem.h"
 #include "platform/modules/module_loader.h"
 #include "platform/text/wide_string.h"
 
@@ -49,3 +51,16 @@ void FaxFreeHelperLibrary() {
 }
 
 HMODULE FaxGetHelperLibrary() { return Library().module; }
+
+int FaxClearBlock(RmPdev* pdev) {
+  if (pdev == nullptr) return -1;
+  pdev->job.fax.faxBlock = nullptr;
+  return 0;
+}
+
+int FaxFreeBlock(RmPdev* pdev) {
+  if (pdev == nullptr) return -1;
+  if (pdev->job.fax.faxBlock != nullptr) PSMEM_FREE(pdev->job.fax.faxBlock);
+  pdev->job.fax.faxBlock = nullptr;
+  return 0;
+}

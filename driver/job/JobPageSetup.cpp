@@ -5,6 +5,7 @@
 #include "driver/common/RenderServices.h"
 #include "driver/common/RmPdev.h"
 #include "driver/job/DAccess.h"
+#include "driver/job/JobPlacement.h"
 #include "driver/job/JobSettings.h"
 #include "driver/settings/defaults/DAccess.h"
 
@@ -99,12 +100,6 @@ int DriverDataPreference(RmPdev* pdev, WORD source, WORD paperCode) {
   }
 }
 
-// A length of the placement: tenths of a millimetre at the resolution of
-// its axis, in device pixels; 0 without a resolution.
-float ScaleLength(LONG length, LONG resolution) {
-  if (resolution == 0) return 0.0f;
-  return static_cast<float>(length) * static_cast<float>(resolution) / 254.0f;
-}
 
 // The binding class of a half: the item 382 class on even pages, mapped
 // across the fold on odd ones.
@@ -297,8 +292,9 @@ int JobBuildPlacement(BookletPlacement* placement, const JobSettings* job,
     return -1;
   const LONG rx = setup->resolutionX;
   const LONG ry = setup->resolutionY;
-  const auto sx = [rx](LONG v) { return ScaleLength(v, rx); };
-  const auto sy = [ry](LONG v) { return ScaleLength(v, ry); };
+  // Lengths of the placement: device pixels at the resolution of their axis.
+  const auto sx = [setup](LONG v) { return LayoutScaleLength(setup, v, kLayoutAxisX); };
+  const auto sy = [setup](LONG v) { return LayoutScaleLength(setup, v, kLayoutAxisY); };
   const JobPaperGeometry& page = setup->logicalPage;
   const JobPaperGeometry& sheet = setup->paper;
   // Clip margins: a landscape page's run across the other axis.

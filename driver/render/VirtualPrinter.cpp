@@ -181,4 +181,6 @@ int VpAllocatorActive(const VirtualPrinter* vp) { return vp != nullptr ? vp->all
 
 int VpNop() { return 0; }
 
+int VpNop(VirtualPrinter*, BYTE, BYTE, BYTE, float, float) { return VpNop(); }
+
 int VpNopCheck(VirtualPrinter*) { return VpNop() == 0 ? 0 : -1; }

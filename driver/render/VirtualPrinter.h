@@ -57,7 +57,7 @@ LONGLONG VpAllocatorAlloc(VirtualPrinter* vp, DWORD tagA, DWORD tagB, DWORD tagC
                           int place);
 int VpAllocatorActive(const VirtualPrinter* vp);
 
-// The empty operation, also the hook of back ends that do nothing: 0.
-int VpNop();
+// VpNop, the empty operation, is declared in driver/common/RenderServices.h;
+// it is also the hook of back ends that do nothing.
 // 0, or -1 if VpNop did not answer 0.
 int VpNopCheck(VirtualPrinter* vp);

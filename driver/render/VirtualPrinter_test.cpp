@@ -252,6 +252,7 @@ TEST(VpFillRect, OneSpanPerRow) {
 TEST(VpNop, DoesNothing) {
   EXPECT_EQ(VpNop(), 0);
   EXPECT_EQ(VpNopCheck(nullptr), 0);
+  EXPECT_EQ(VpNop(nullptr, 2, 7, 'A', 210.0f, 297.0f), 0);
 }
 
 TEST(MonJobRecordReset, SetsTheModeAndForgetsTheJob) {

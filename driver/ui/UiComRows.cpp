@@ -50,7 +50,7 @@ LONG_PTR UiComUnitRadioHandler(UiCtrlContext* context, UINT message, WPARAM wPar
     if (!InGroup(spec, button)) return answer;
     UiComSetUnitsFlag(document, IsMillimetreButton(button) ? 0 : 1);
     UiComSetUnitLabels(page, document->unitsFlag == 1, kUiUnitLabelIds);
-    UiMsgInfSetRecheck(context, 1);
+    UiMsgInfSetRecheck(context, 1, nullptr, row);
   }
   return answer;
 }

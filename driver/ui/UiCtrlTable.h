@@ -126,6 +126,17 @@ struct UiRadioSpec {
   const LONG* buttons;
 };
 
+// The extra record of a button row: the action the button runs and the
+// action's data (none for OK, Cancel, defaults and help).
+struct UiButtonSpec {
+  LONG action;
+  const void* data;
+};
+inline constexpr LONG kUiButtonOk = 1;
+inline constexpr LONG kUiButtonCancel = 2;
+inline constexpr LONG kUiButtonDefaults = 3;
+inline constexpr LONG kUiButtonHelp = 6;
+
 // ------------------------------------------------------------- slot arrays
 
 // A new array of 35 table pointers: slot i points at a copy, owned by the

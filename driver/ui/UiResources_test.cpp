@@ -10,6 +10,7 @@
 #include "driver/settings/base/Res.h"
 #include "driver/ui/UiCom.h"
 #include "driver/ui/UiCtrlTable.h"
+#include "driver/ui/UiMsg.h"
 #include "platform/text/wide_string.h"
 
 namespace {
@@ -32,6 +33,7 @@ constexpr Needed kNeeded[] = {
     {kResString, kUiStringSecondScreenFace, "screen face of the second device font"},
     {kResString, kUiStringFirstDeviceFont, "first device font"},
     {kResString, kUiStringSecondDeviceFont, "second device font"},
+    {kResString, kUiStringLabelEnd, "end of a setting label"},
 };
 
 class UiResourcesTest : public testing::Test {

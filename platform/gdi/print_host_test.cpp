@@ -32,10 +32,10 @@ std::string file_bytes(const std::string& path) {
 
 bool exists(const std::string& path) { return std::ifstream(path).good(); }
 
-// PBM (P4) pages, one flag a pixel.
+// PBM (P4) pages, one byte a pixel (1 for ink).
 struct Page {
   int width = 0, height = 0;
-  std::vector<bool> ink;
+  std::vector<unsigned char> ink;
   bool at(int x, int y) const {
     return x >= 0 && y >= 0 && x < width && y < height && ink[std::size_t(y) * width + x];
   }
@@ -75,7 +75,7 @@ std::vector<Page> read_pbm_pages(const std::string& bytes) {
     for (int y = 0; y < p.height; ++y)
       for (int x = 0; x < p.width; ++x)
         p.ink[std::size_t(y) * p.width + x] =
-            ((static_cast<unsigned char>(bytes[pos + y * rb + x / 8]) >> (7 - x % 8)) & 1) != 0;
+            (static_cast<unsigned char>(bytes[pos + y * rb + x / 8]) >> (7 - x % 8)) & 1;
     pos += rb * p.height;
     pages.push_back(std::move(p));
   }
@@ -149,7 +149,7 @@ long long differences_in_uniform_squares(const Page& want, const Page& got, int 
 
 int ink_count(const Page& p) {
   int n = 0;
-  for (bool b : p.ink) n += b ? 1 : 0;
+  for (unsigned char b : p.ink) n += b;
   return n;
 }
 

@@ -71,6 +71,32 @@ bool RstHistogramDataArray::resize() {
   return histograms_.size() == static_cast<size_t>(label_count_);
 }
 
+bool RstHistogramDataArray::holds(uint32_t k, const char* text) const {
+  if (k == 0 || k > histograms_.size()) {
+    rst_report(RST_STATUS_BAD_ARGUMENT, text);
+    return false;
+  }
+  return true;
+}
+
+double RstHistogramDataArray::mean(uint32_t k) const {
+  if (!holds(k, "RstHistogramDataArray::mean()")) return 0.0;
+  const RstHistogramData& h = histograms_[k - 1];
+  return h.total() != 0 ? h.mean() : 0.0;
+}
+
+uint32_t RstHistogramDataArray::total(uint32_t k) const {
+  return holds(k, "RstHistogramDataArray::total()") ? histograms_[k - 1].total() : 0;
+}
+
+RstHistogramData* RstHistogramDataArray::at(uint32_t k) {
+  return holds(k, "RstHistogramDataArray::at()") ? &histograms_[k - 1] : nullptr;
+}
+
+bool RstHistogramDataArray::add(uint32_t k, unsigned value) {
+  return holds(k, "RstHistogramDataArray::add()") && histograms_[k - 1].add(value, 1);
+}
+
 RstHistogramCore::RstHistogramCore(RstRead* input, std::vector<RstHistogramData>* histograms)
     : RstProcess(input), histograms_(histograms), line_bytes_(input->line_bytes()) {
   const RstHeader h(*input);

@@ -55,10 +55,27 @@ class RstHistogramDataArray {
   std::vector<RstHistogramData>& histograms() { return histograms_; }
   RstHistogramData& operator[](size_t label) { return histograms_[label]; }
 
+  // The operations by label k, counted from 1 (histogram k is entry k - 1).
+  // A k of 0 or beyond the histograms held reports -2 with the operation's
+  // text ("RstHistogramDataArray::mean()" ...) and answers 0 (null, false).
+  //
+  // The mean bin index of histogram k; 0 for a histogram without counts.
+  double mean(uint32_t k) const;
+  // The counts of histogram k.
+  uint32_t total(uint32_t k) const;
+  // Histogram k itself.
+  RstHistogramData* at(uint32_t k);
+  // One more pixel of `value` in histogram k: its bin and its total. A value
+  // beyond the bins is refused by RstHistogramData::add.
+  bool add(uint32_t k, unsigned value);
+
  private:
   int label_count_;
   int bits_;
   std::vector<RstHistogramData> histograms_;
+
+  // Whether histogram k is held; false after reporting -2 with `text`.
+  bool holds(uint32_t k, const char* text) const;
 };
 
 // Counts its whole input into the caller's histograms when it is initiated

@@ -86,6 +86,50 @@ TEST(RstHistogramDataArray, HoldsOneHistogramPerLabel) {
   EXPECT_TRUE(none.histograms().empty());
 }
 
+TEST(RstHistogramDataArray, OperationsByLabelCountFromOne) {
+  RstHistogramDataArray labels(3, 8);
+  EXPECT_TRUE(labels.add(1, 10));
+  EXPECT_TRUE(labels.add(1, 20));
+  EXPECT_TRUE(labels.add(3, 255));
+  EXPECT_EQ(labels.total(1), 2u);
+  EXPECT_EQ(labels.total(2), 0u);
+  EXPECT_EQ(labels.total(3), 1u);
+  EXPECT_DOUBLE_EQ(labels.mean(1), 15.0);
+  EXPECT_DOUBLE_EQ(labels.mean(3), 255.0);
+  // An empty histogram has the mean 0, not the quotient 0 / 0.
+  EXPECT_EQ(labels.mean(2), 0.0);
+  ASSERT_EQ(labels.at(1), &labels[0]);
+  EXPECT_EQ(labels.at(1)->bin(10), 1u);
+  EXPECT_EQ(labels.at(3), &labels[2]);
+}
+
+TEST(RstHistogramDataArray, LabelsOutsideTheArrayAreRefused) {
+  const struct {
+    const char* name;
+    uint32_t k;
+  } cases[] = {{"label 0", 0}, {"one beyond the count", 4}, {"the largest label", 0xFFFFFFFFu}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RstHistogramDataArray labels(3, 8);
+    RstTestReportScope scope;
+    EXPECT_FALSE(labels.add(c.k, 1));
+    EXPECT_EQ(labels.total(c.k), 0u);
+    EXPECT_EQ(labels.mean(c.k), 0.0);
+    EXPECT_EQ(labels.at(c.k), nullptr);
+    for (const char* text : {"RstHistogramDataArray::add()", "RstHistogramDataArray::total()",
+                             "RstHistogramDataArray::mean()", "RstHistogramDataArray::at()"}) {
+      EXPECT_TRUE(scope.has_error(RST_STATUS_BAD_ARGUMENT, text)) << text;
+    }
+    for (uint32_t k = 1; k <= 3; ++k) EXPECT_EQ(labels.total(k), 0u);
+  }
+  // A value beyond the bins is the histogram's own refusal.
+  RstHistogramDataArray labels(1, 8);
+  RstTestReportScope scope;
+  EXPECT_FALSE(labels.add(1, 256));
+  EXPECT_TRUE(scope.has_error(RST_STATUS_BAD_ARGUMENT, "RstHistogramData::add()"));
+  EXPECT_EQ(labels.total(1), 0u);
+}
+
 TEST(RstHistogram, CountsEveryChannelAndPassesTheImageOn) {
   const uint32_t w = 13, h = 7;
   Lines in(h, std::vector<uint8_t>(w * 3));

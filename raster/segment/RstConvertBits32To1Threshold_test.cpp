@@ -20,37 +20,6 @@ namespace {
 
 using namespace rst_label_testing;
 
-template <class T>
-std::vector<uint8_t> bytes_of(const std::vector<T>& v) {
-  std::vector<uint8_t> out(v.size() * sizeof(T));
-  std::memcpy(out.data(), v.data(), out.size());
-  return out;
-}
-
-// Raw label lines of `width`.
-RstRead* labels_source(uint32_t width, const std::vector<std::vector<uint32_t>>& rows) {
-  RstTestSource::Config config;
-  config.header = RstHeader(width, static_cast<uint32_t>(rows.size()), 32, 1, RstEncodeType::kRaw,
-                            RstColorType::unknown());
-  for (const auto& row : rows) config.lines.push_back(bytes_of(row));
-  return RstTestSource::create(std::move(config));
-}
-
-// Run-length label lines of `width` (terminators added).
-RstRead* runs_source(uint32_t width, const std::vector<RunLine>& rows) {
-  RstTestSource::Config config;
-  config.header = RstHeader(width, static_cast<uint32_t>(rows.size()), 32, 1,
-                            RstEncodeType::kRunLengthN, RstColorType::unknown());
-  config.line_bytes = width * 12 + 12;
-  for (RunLine row : rows) {
-    row.push_back(RstRLERunN::make<uint32_t>(0, -1, -1));
-    config.lines.push_back(bytes_of(row));
-  }
-  return RstTestSource::create(std::move(config));
-}
-
-RstRLERunN run(uint32_t v, int32_t f, int32_t l) { return RstRLERunN::make<uint32_t>(v, f, l); }
-
 std::vector<int32_t> pairs_of(const std::vector<uint8_t>& line) {
   std::vector<int32_t> pairs(line.size() / 4);
   std::memcpy(pairs.data(), line.data(), line.size());

@@ -75,17 +75,7 @@ std::size_t FolderLength(const WCHAR* path) {
 }
 
 // A common-file name is a plain file name in the model file's folder.
-bool IsPlainFileName(const DddWideText& name) {
-  const std::size_t n = TextLength(name.text);
-  if (n == 0) return false;
-  if ((n == 1 && name.text[0] == u'.') || (n == 2 && name.text[0] == u'.' && name.text[1] == u'.'))
-    return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    const WCHAR c = name.text[i];
-    if (c == u'\\' || c == u'/' || c == u':' || c < 0x20) return false;
-  }
-  return true;
-}
+bool IsPlainFileName(const DddWideText& name) { return DAccessIsPlainFileName(name.text); }
 
 bool ExtensionIsDdd(const WCHAR* path) {
   const WCHAR* dot = nullptr;
@@ -274,6 +264,18 @@ int DAccessOpenFiles(const WCHAR* path, DddFile* model, DddFile* common) {
   }
   g_currentDataLevel = model->dataLevel;
   return kDddOk;
+}
+
+bool DAccessIsPlainFileName(const WCHAR* name) {
+  if (name == nullptr) return false;
+  const std::size_t n = TextLength(name);
+  if (n == 0) return false;
+  if ((n == 1 && name[0] == u'.') || (n == 2 && name[0] == u'.' && name[1] == u'.')) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const WCHAR c = name[i];
+    if (c == u'\\' || c == u'/' || c == u':' || c < 0x20) return false;
+  }
+  return true;
 }
 
 int DAccessCloseFiles(DddFile* model, DddFile* common) {

@@ -21,6 +21,10 @@
 // 1.2.255 gives 8. On any failure nothing stays loaded.
 int DAccessOpenFiles(const WCHAR* path, DddFile* model, DddFile* common);
 int DAccessCloseFiles(DddFile* model, DddFile* common);
+// A plain file name that can only name a file in the folder it is joined
+// to: not empty, not "." or "..", without a folder separator, drive colon or
+// control character.
+bool DAccessIsPlainFileName(const WCHAR* name);
 
 // Reads the version text and the data level of a file into it: 8 for a
 // version outside 1.2.0-1.2.255, 1 for a malformed text.

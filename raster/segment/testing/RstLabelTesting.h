@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "raster/codec/RstRLELine.h"
@@ -209,6 +210,67 @@ inline std::vector<RunLine> run_coding(const std::vector<uint32_t>& image, uint3
     lines.push_back(line);
   }
   return lines;
+}
+
+template <class T>
+std::vector<uint8_t> bytes_of(const std::vector<T>& v) {
+  std::vector<uint8_t> out(v.size() * sizeof(T));
+  std::memcpy(out.data(), v.data(), out.size());
+  return out;
+}
+
+inline RstRLERunN run(uint32_t v, int32_t f, int32_t l) {
+  return RstRLERunN::make<uint32_t>(v, f, l);
+}
+
+// A source of `header` without lines, for refusals.
+inline RstTestSource* bare_source(const RstHeader& header, RstTestLog* log = nullptr,
+                                  const std::string& name = "labels") {
+  RstTestSource::Config config;
+  config.header = header;
+  config.log = log;
+  config.name = name;
+  return RstTestSource::create(std::move(config));
+}
+
+// Raw label lines of `width`, one row per entry.
+inline RstTestSource* labels_source(uint32_t width, const std::vector<std::vector<uint32_t>>& rows,
+                                    RstTestLog* log = nullptr, const std::string& name = "labels") {
+  RstTestSource::Config config;
+  config.header = RstHeader(width, static_cast<uint32_t>(rows.size()), 32, 1, RstEncodeType::kRaw,
+                            RstColorType::unknown());
+  for (const auto& row : rows) config.lines.push_back(bytes_of(row));
+  config.log = log;
+  config.name = name;
+  return RstTestSource::create(std::move(config));
+}
+
+// The same from one image of width x height labels in row order.
+inline RstTestSource* label_image_source(uint32_t width, const std::vector<uint32_t>& image,
+                                         RstTestLog* log = nullptr,
+                                         const std::string& name = "labels") {
+  std::vector<std::vector<uint32_t>> rows;
+  for (uint64_t at = 0; at < image.size(); at += width) {
+    rows.emplace_back(image.begin() + static_cast<int64_t>(at),
+                      image.begin() + static_cast<int64_t>(at + width));
+  }
+  return labels_source(width, rows, log, name);
+}
+
+// Run-length label lines of `width` (terminators added).
+inline RstTestSource* runs_source(uint32_t width, const std::vector<RunLine>& rows,
+                                  RstTestLog* log = nullptr, const std::string& name = "labels") {
+  RstTestSource::Config config;
+  config.header = RstHeader(width, static_cast<uint32_t>(rows.size()), 32, 1,
+                            RstEncodeType::kRunLengthN, RstColorType::unknown());
+  config.line_bytes = width * 12 + 12;
+  for (RunLine row : rows) {
+    row.push_back(RstRLERunN::make<uint32_t>(0, -1, -1));
+    config.lines.push_back(bytes_of(row));
+  }
+  config.log = log;
+  config.name = name;
+  return RstTestSource::create(std::move(config));
 }
 
 inline bool same_runs(const std::vector<RunLine>& a, const std::vector<RunLine>& b) {

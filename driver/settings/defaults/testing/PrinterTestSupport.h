@@ -44,6 +44,7 @@ class PrinterFixture : public ::testing::Test {
     s.driver_path = u"libfenmora.so";
     s.data_file = platform::utf8_to_utf16(modelFile);
     s.config_file = u"libemberlu.so";
+    s.help_file = helpFile_;
     s.port = u"KRT1:";
     s.devmode.assign(reinterpret_cast<const char*>(&settings_->devmode), sizeof(DriverDevmode));
     ASSERT_EQ(platform::install_printer(s), ERROR_SUCCESS);
@@ -70,6 +71,7 @@ class PrinterFixture : public ::testing::Test {
 
   platform::ScopedTestRoot root_;
   std::string folder_;
+  std::u16string helpFile_;  // the driver's help file, in the driver folder
   DddInstance* instance_ = nullptr;
   HANDLE printer_ = nullptr;
   std::unique_ptr<SettingsBuffer> settings_ = std::make_unique<SettingsBuffer>();
