@@ -14,7 +14,9 @@ function(write_entries content)
   file(RENAME "${CTEST_FILE}.new" "${CTEST_FILE}")
 endfunction()
 
-set(_env "KRT_SOURCE_DIR=${SOURCE_DIR}")
+# Unit tests run headless even where a display is at hand: no dialog waits
+# for a user.
+set(_env "KRT_SOURCE_DIR=${SOURCE_DIR};KRT_UI_HEADLESS=1")
 if(NOT EXISTS "${TEST_EXECUTABLE}")
   write_entries("add_test([=[${TEST_NAME}_NOT_BUILT]=] [=[${TEST_NAME}_NOT_BUILT]=])\n")
   return()
