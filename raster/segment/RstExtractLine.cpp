@@ -8,6 +8,7 @@
 #include "raster/filters/RstExpansionFilter.h"
 #include "raster/geometry/RstScaleFactories.h"
 #include "raster/pixelops/RstKernel.h"
+#include "raster/segment/RstLayerStages.h"
 #include "raster/segment/RstQuabeKernels.h"
 #include "raster/segment/RstQuabePatternMatch.h"
 
@@ -20,9 +21,7 @@ RstRead* RstExtractLine::create(RstRead* input, uint32_t scale, int kernel_type,
     return nullptr;
   }
   const RstHeader h(*input);
-  if (h.bits_per_sample != 8 || h.samples_per_pixel != 1 ||
-      h.sample_format != RstSampleFormat::kUnsigned || h.encode_type != RstEncodeType::kRaw ||
-      h.colormap || !h.line_fits() || h.width == 0 || h.height == 0 ||
+  if (!rst_plain_8bit(h, 1) || h.width == 0 || h.height == 0 ||
       h.width > static_cast<uint32_t>(INT32_MAX)) {
     rst_report(RST_STATUS_BAD_LINK, kText);
     return nullptr;

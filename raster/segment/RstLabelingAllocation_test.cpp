@@ -240,17 +240,6 @@ void fail_each_allocation(MakeInputs make_inputs, Create create) {
   ADD_FAILURE() << "the create never succeeded";
 }
 
-RstTestSource* gray_of(const Bitmap& b, uint8_t ink, uint8_t ground) {
-  RstTestSource::Config config;
-  config.header = RstHeader(b.width, b.height, 8, 1, RstEncodeType::kRaw, RstColorType::gray());
-  for (uint32_t y = 0; y < b.height; ++y) {
-    std::vector<uint8_t> line(b.width);
-    for (uint32_t x = 0; x < b.width; ++x) line[x] = b.pixels[y][x] ? ink : ground;
-    config.lines.push_back(line);
-  }
-  return RstTestSource::create(std::move(config));
-}
-
 TEST(RstStrokeCleaningAllocation, DependencyRemovalFailsCleanlyAtEveryAllocation) {
   // A frame judged by its profiles, a speck dropped by its size, a glyph
   // kept by its ring (the large size lowered so that the frame is large).

@@ -8,6 +8,7 @@
 #include "raster/core/RstHeader.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
+#include "raster/segment/RstLayerStages.h"
 
 namespace {
 
@@ -89,9 +90,7 @@ RstRead* RstQuabePatternMatch::create(RstRead* input, const RstKernel& kernel,
     return nullptr;
   }
   const RstHeader h(*input);
-  if (h.bits_per_sample != 8 || h.samples_per_pixel != 1 ||
-      h.sample_format != RstSampleFormat::kUnsigned || h.encode_type != RstEncodeType::kRaw ||
-      h.colormap || !h.line_fits() || h.width == 0) {
+  if (!rst_plain_8bit(h, 1) || h.width == 0) {
     rst_report(RST_STATUS_BAD_LINK, kCreateText);
     return nullptr;
   }

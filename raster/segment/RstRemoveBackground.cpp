@@ -17,6 +17,7 @@
 #include "raster/segment/RstConvertBits32To1Threshold.h"
 #include "raster/segment/RstLabelHistogram.h"
 #include "raster/segment/RstLabelingRLE.h"
+#include "raster/segment/RstLayerStages.h"
 #include "raster/segment/RstModifyLabelRLE.h"
 
 namespace {
@@ -25,12 +26,6 @@ constexpr const char* kText = "RstRemoveBackground::create()";
 constexpr int kMaskTeeLines = 8;
 
 using Holder = RstNodeHolder<RstRead>;
-
-bool gray_ok(const RstHeader& h) {
-  return h.bits_per_sample == 8 && h.samples_per_pixel == 1 &&
-         h.sample_format == RstSampleFormat::kUnsigned && h.encode_type == RstEncodeType::kRaw &&
-         !h.colormap && h.line_fits();
-}
 
 bool mask_ok(const RstHeader& h, const RstHeader& gray) {
   return h.bits_per_sample == 1 && h.samples_per_pixel == 1 &&
@@ -143,7 +138,7 @@ RstRead* RstRemoveBackground::create(RstRead* gray, RstRead* light, RstRead* dar
     return nullptr;
   }
   const RstHeader g(*gray);
-  if (!gray_ok(g) || !mask_ok(RstHeader(*light), g) || !mask_ok(RstHeader(*dark), g)) {
+  if (!rst_plain_8bit(g, 1) || !mask_ok(RstHeader(*light), g) || !mask_ok(RstHeader(*dark), g)) {
     rst_report(RST_STATUS_BAD_LINK, kText);
     return nullptr;
   }

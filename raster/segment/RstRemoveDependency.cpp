@@ -17,6 +17,7 @@
 #include "raster/segment/RstConvertBits32To1Threshold.h"
 #include "raster/segment/RstLabelHistogram.h"
 #include "raster/segment/RstLabelingRLE.h"
+#include "raster/segment/RstLayerStages.h"
 #include "raster/segment/RstModifyLabelRLE.h"
 
 namespace {
@@ -36,12 +37,6 @@ constexpr uint64_t kElongation = 10;
 constexpr uint64_t kDensePercent = 20;
 constexpr uint32_t kFramePercent = 100;
 constexpr double kFrameAngle = 5.0;
-
-bool gray_ok(const RstHeader& h) {
-  return h.bits_per_sample == 8 && h.samples_per_pixel == 1 &&
-         h.sample_format == RstSampleFormat::kUnsigned && h.encode_type == RstEncodeType::kRaw &&
-         !h.colormap && h.line_fits();
-}
 
 bool mask_ok(const RstHeader& h, const RstHeader& gray) {
   return h.bits_per_sample == 1 && h.samples_per_pixel == 1 &&
@@ -141,7 +136,7 @@ RstRead* RstRemoveDependency::create(RstRead* gray, RstRead* mask, bool with_par
     return nullptr;
   }
   const RstHeader g(*gray);
-  if (!gray_ok(g) || !mask_ok(RstHeader(*mask), g)) {
+  if (!rst_plain_8bit(g, 1) || !mask_ok(RstHeader(*mask), g)) {
     rst_report(RST_STATUS_BAD_LINK, kText);
     return nullptr;
   }

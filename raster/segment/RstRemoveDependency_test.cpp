@@ -19,18 +19,6 @@ namespace {
 
 using namespace rst_label_testing;
 
-// 8-bit gray: `ink` where the bitmap is set, `ground` elsewhere.
-RstTestSource* gray_of(const Bitmap& b, uint8_t ink, uint8_t ground) {
-  RstTestSource::Config config;
-  config.header = RstHeader(b.width, b.height, 8, 1, RstEncodeType::kRaw, RstColorType::gray());
-  for (uint32_t y = 0; y < b.height; ++y) {
-    std::vector<uint8_t> line(b.width);
-    for (uint32_t x = 0; x < b.width; ++x) line[x] = b.pixels[y][x] ? ink : ground;
-    config.lines.push_back(line);
-  }
-  return RstTestSource::create(std::move(config));
-}
-
 // The packed rows of a bitmap, as a raw 1-bit node delivers them.
 std::vector<std::vector<uint8_t>> packed(const Bitmap& b) {
   std::vector<std::vector<uint8_t>> rows;
