@@ -243,25 +243,28 @@ TEST(OutputRouting, TwoJobsKeepTheirOwnDestinations) {
   EXPECT_EQ(previewing.Port(), "");
 }
 
-// Page files are sent in pieces of 65532 bytes, byte for byte.
-TEST(OutputPageFile, PageFilesAreSentByteForByte) {
+// Page files are sent in pieces of 65532 bytes, byte for byte, to the main
+// output, or to the second output when it is on.
+class OutputPageFileSizes : public testing::TestWithParam<int> {};
+
+TEST_P(OutputPageFileSizes, PageFilesAreSentByteForByte) {
+  const int second = GetParam();
   const std::size_t sizes[] = {0, 1, 65532, 65533, 200000};
-  for (int second = 0; second < 2; ++second) {
-    for (std::size_t size : sizes) {
-      SCOPED_TRACE(std::to_string(size) + (second ? " bytes, second output" : " bytes"));
-      OutputJob job({0, 0, 0, 1, second});
-      const std::string page = job.folder() + "/page.bin";
-      WriteAll(page, Bytes(size, static_cast<unsigned>(size)));
-      std::snprintf(job.block()->pageFile, sizeof job.block()->pageFile, "%s", page.c_str());
-      job.block()->pageReady = 1;
-      EXPECT_EQ(OutSendPageFile(job.pdev(), job.block()), 1);
-      EXPECT_EQ(OutGetError(), 0);
-      job.Port();
-      const std::string sent = second ? job.Second() : job.PortFile();
-      EXPECT_TRUE(SameFiles(page, sent));
-    }
+  for (std::size_t size : sizes) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    OutputJob job({0, 0, 0, 1, second});
+    const std::string page = job.folder() + "/page.bin";
+    WriteAll(page, Bytes(size, static_cast<unsigned>(size)));
+    std::snprintf(job.block()->pageFile, sizeof job.block()->pageFile, "%s", page.c_str());
+    job.block()->pageReady = 1;
+    EXPECT_EQ(OutSendPageFile(job.pdev(), job.block()), 1);
+    EXPECT_EQ(OutGetError(), 0);
+    job.Port();
+    EXPECT_TRUE(SameFiles(page, second ? job.Second() : job.PortFile()));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(MainAndSecond, OutputPageFileSizes, testing::Values(0, 1));
 
 TEST(OutputPageFile, NoPageOrAnUnreadableOneIsNotSent) {
   OutputJob job({0, 0, 0, 1, 0});
@@ -296,7 +299,17 @@ class PreviewStandIn {
 // After the preview: exit code 0 sends nothing and cancels; exit code 1 and a
 // program that does not start send the job, in each of the four send cases.
 // Every temporary file and the job file are gone afterwards.
-TEST(OutputPreview, TheExitCodeDecidesWhetherTheJobIsSent) {
+struct PreviewRunCase {
+  const char* name;
+  const char* exitCode;
+  bool installed;
+  bool sent;
+};
+
+class OutputPreviewRuns : public testing::TestWithParam<PreviewRunCase> {};
+
+TEST_P(OutputPreviewRuns, TheExitCodeDecidesWhetherTheJobIsSent) {
+  const PreviewRunCase& r = GetParam();
   struct SendCase {
     const char* name;
     Mode mode;
@@ -309,47 +322,43 @@ TEST(OutputPreview, TheExitCodeDecidesWhetherTheJobIsSent) {
       {"printing with PJL framing", {0, 1, 0, 1, 1}, "FIRSTSECOND", nullptr},
       {"printing without PJL framing", {0, 1, 0, 0, 0}, "JOBFILE", nullptr},
   };
-  struct Run {
-    const char* name;
-    const char* exitCode;
-    bool installed;
-    bool sent;
-  };
-  const Run runs[] = {
-      {"exit 0", "0", true, false},
-      {"exit 1", "1", true, true},
-      {"program absent", "1", false, true},
-  };
   for (const SendCase& s : sends) {
-    for (const Run& r : runs) {
-      SCOPED_TRACE(std::string(s.name) + ", " + r.name);
-      OutputJob job(s.mode, r.installed);
-      PreviewStandIn preview(r.exitCode, job.folder());
-      WriteAll(job.First(), "FIRST");
-      WriteAll(job.Second(), "SECOND");
-      WriteAll(job.JobFile(), "JOBFILE");
-      const std::string jobFile = job.block()->pageFile;
-      EXPECT_EQ(PreviewRun(job.pdev(), jobFile.c_str()), 1);
-      EXPECT_EQ(OutGetPreviewCancelled(), r.sent ? 0 : 1);
-      EXPECT_FALSE(fs::exists(job.JobFile()));
-      if (s.mode.pjl != 0) {
-        EXPECT_FALSE(fs::exists(job.First()));
-      }
-      if (s.mode.second != 0) {
-        EXPECT_FALSE(fs::exists(job.Second()));
-      }
-      if (s.chosen != nullptr) {
-        EXPECT_EQ(fs::exists(job.Chosen()), r.sent);
-        if (r.sent) {
-          EXPECT_EQ(ReadAll(job.Chosen()), s.chosen);
-        }
-      }
-      EXPECT_EQ(job.Port(), r.sent ? s.port : "");
-      EXPECT_EQ(preview.Log().empty(), !r.installed);
-      EXPECT_TRUE(platform::UserAgent::instance().shown().empty());
+    SCOPED_TRACE(s.name);
+    OutputJob job(s.mode, r.installed);
+    PreviewStandIn preview(r.exitCode, job.folder());
+    WriteAll(job.First(), "FIRST");
+    WriteAll(job.Second(), "SECOND");
+    WriteAll(job.JobFile(), "JOBFILE");
+    const std::string jobFile = job.block()->pageFile;
+    EXPECT_EQ(PreviewRun(job.pdev(), jobFile.c_str()), 1);
+    EXPECT_EQ(OutGetPreviewCancelled(), r.sent ? 0 : 1);
+    EXPECT_FALSE(fs::exists(job.JobFile()));
+    if (s.mode.pjl != 0) {
+      EXPECT_FALSE(fs::exists(job.First()));
     }
+    if (s.mode.second != 0) {
+      EXPECT_FALSE(fs::exists(job.Second()));
+    }
+    if (s.chosen != nullptr) {
+      EXPECT_EQ(fs::exists(job.Chosen()), r.sent);
+      if (r.sent) {
+        EXPECT_EQ(ReadAll(job.Chosen()), s.chosen);
+      }
+    }
+    EXPECT_EQ(job.Port(), r.sent ? s.port : "");
+    EXPECT_EQ(preview.Log().empty(), !r.installed);
+    EXPECT_TRUE(platform::UserAgent::instance().shown().empty());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ExitCodes, OutputPreviewRuns,
+                         testing::Values(PreviewRunCase{"exit 0", "0", true, false},
+                                         PreviewRunCase{"exit 1", "1", true, true},
+                                         PreviewRunCase{"program absent", "1", false, true}),
+                         [](const testing::TestParamInfo<PreviewRunCase>& info) {
+                           return std::string(info.param.installed ? "Exit" : "Absent") +
+                                  info.param.exitCode;
+                         });
 
 TEST(OutputPreview, TheSizeLimitFlagDropsTheWholeViewSwitch) {
   for (int limit = 0; limit < 2; ++limit) {
