@@ -72,12 +72,13 @@ function(add_unit_test name)
   endif()
   krt_quick_program(${name})
   # Each test suite becomes one ctest entry, listed when ctest starts and the
-  # program is newer than its list. Listing starts the sanitizer runtime,
+  # program is newer than its list (or its last listing failed). Listing starts the sanitizer runtime,
   # which takes seconds on a loaded machine, hence the generous timeout.
   set(suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
   file(GENERATE OUTPUT "${include}" CONTENT
-"if(NOT EXISTS [=[${suites}]=] OR [=[$<TARGET_FILE:${name}>]=] IS_NEWER_THAN [=[${suites}]=])
+"if(NOT EXISTS [=[${suites}]=] OR EXISTS [=[${suites}.failed]=] OR
+   [=[$<TARGET_FILE:${name}>]=] IS_NEWER_THAN [=[${suites}]=])
   execute_process(COMMAND [=[${CMAKE_COMMAND}]=]
                   -D [=[TEST_EXECUTABLE=$<TARGET_FILE:${name}>]=] -D [=[CTEST_FILE=${suites}]=]
                   -D [=[TEST_NAME=${name}]=] -D [=[SOURCE_DIR=${PROJECT_SOURCE_DIR}]=] -D TIMEOUT=120
