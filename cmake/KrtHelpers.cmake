@@ -195,8 +195,11 @@ endfunction()
 # library's extern "C" functions) global; every symbol of the static archives
 # stays local. A generated test, <name>.ExportedSymbols, checks that
 # `nm -D --defined-only` lists exactly the EXPORTS.
+# EXPORTS_FROM_DEPS: some EXPORTS are defined in the DEPS archives (with
+# default visibility there); the archives' symbols are then not hidden
+# wholesale, and the version script alone keeps every other symbol local.
 function(add_export_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;EXPORTS;DEPS" ${ARGN})
+  cmake_parse_arguments(A "EXPORTS_FROM_DEPS" "" "SOURCES;EXPORTS;DEPS" ${ARGN})
   if(NOT A_EXPORTS)
     message(FATAL_ERROR "add_export_library(${name}): no EXPORTS")
   endif()
@@ -213,7 +216,10 @@ function(add_export_library name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE krt_flags ${A_DEPS})
   target_link_options(${name} PRIVATE "LINKER:--version-script=${script}"
-                      "LINKER:--exclude-libs,ALL" "LINKER:--no-undefined" "LINKER:-z,nodelete")
+                      "LINKER:--no-undefined" "LINKER:-z,nodelete")
+  if(NOT A_EXPORTS_FROM_DEPS)
+    target_link_options(${name} PRIVATE "LINKER:--exclude-libs,ALL")
+  endif()
   add_test(NAME ${name}.ExportedSymbols
            COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${name}> "-DEXPORTS=${A_EXPORTS}"
                    -P ${PROJECT_SOURCE_DIR}/cmake/check-exports.cmake)
