@@ -391,7 +391,6 @@ namespace {
 
 constexpr DWORD kNonDevWriteFile = 1;
 constexpr WORD kItemBlockVersion = 5403;
-constexpr int kStoredDeviceBlock = 0;
 
 // A new name "ZNF….tmp" in the driver's work folder "MARLET" of the
 // temporary folder; false (no name) when none can be made. No fixed
@@ -499,7 +498,7 @@ BOOL DevSheetStoreResult(UiSheetParam* param) {
   bool store = true;
   void* stored = nullptr;
   DWORD size = 0;
-  if (RegdatReadChunked(printer, &size, kStoredDeviceBlock, &stored, FALSE) && stored != nullptr) {
+  if (RegdatReadChunked(printer, &size, kRegdatPrinterData, &stored, FALSE) && stored != nullptr) {
     const ULONGLONG storedVersion =
         size >= kUiDeviceBytes ? GetNumber(param->working.settings, stored, kItemBlockVersion) : 0;
     const ULONGLONG workingVersion = GetNumber(param->working.settings, device, kItemBlockVersion);

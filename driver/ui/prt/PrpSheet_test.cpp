@@ -4,6 +4,7 @@
 #include "driver/ui/prt/PrpSheet.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -14,11 +15,14 @@
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/defaults/DAccess.h"
+#include "driver/settings/defaults/testing/CdddTestModels.h"
 #include "driver/settings/items/Item.h"
 #include "driver/settings/store/NonDev.h"
+#include "driver/settings/store/Regdat.h"
 #include "driver/settings/store/UsrReg.h"
 #include "driver/ui/testing/UiTestModelSheet.h"
 #include "platform/files/file_api.h"
+#include "platform/registry/registry_api.h"
 #include "platform/spooler/spooler_api.h"
 #include "platform/text/wide_string.h"
 #include "platform/ui/user_agent.h"
@@ -391,6 +395,138 @@ TEST_F(PrpSheetResultTest, AnAcceptedDeviceSheetPublishesItsCapabilities) {
             static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_EQ(value, 0);
   EXPECT_EQ(DevSheetStoreResult(nullptr), FALSE);
+}
+
+TEST_F(PrpSheetResultTest, AStoredBlockNewerByItsVersionIsKept) {
+  constexpr WORD kVersionItem = 5403;
+  struct Case {
+    const char* what;
+    int stored;  // item 5403 of the stored block; 0: no block stored
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a newer stored block", 6, true},
+      {"a stored block of the same version", 5, false},
+      {"an older stored block", 4, false},
+      {"no stored block", 0, false},
+  };
+  param_->document.editable = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeletePrinterDataW(printer_, u"PrinterDataSize");
+    const BYTE untouched = 7;
+    ASSERT_EQ(SetPrinterDataExW(printer_, u"DsDriver", u"printDuplexSupported", REG_BINARY,
+                                &untouched, 1),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    Set(param_->working, kVersionItem, 5);
+    std::vector<BYTE> stored(static_cast<BYTE*>(param_->working.device),
+                             static_cast<BYTE*>(param_->working.device) + kUiDeviceBytes);
+    if (c.stored != 0) {
+      Set(UiSetDat{param_->working.settings, stored.data()}, kVersionItem, c.stored);
+      ASSERT_EQ(RegdatWriteChunked(printer_, stored.data(), kUiDeviceBytes, kRegdatPrinterData), 1);
+    }
+    ASSERT_EQ(DevSheetStoreResult(param_), TRUE);
+    void* read = nullptr;
+    DWORD size = 0;
+    ASSERT_EQ(RegdatReadChunked(printer_, &size, kRegdatPrinterData, &read, FALSE), 1);
+    std::vector<BYTE> after(static_cast<BYTE*>(read), static_cast<BYTE*>(read) + size);
+    PSMEM_FREE(read);
+    EXPECT_EQ(Get(UiSetDat{param_->working.settings, after.data()}, kVersionItem),
+              c.kept ? c.stored : 5);
+    // The capabilities are published only with the block.
+    BYTE value = 0;
+    DWORD type = 0, needed = 0;
+    ASSERT_EQ(GetPrinterDataExW(printer_, u"DsDriver", u"printDuplexSupported", &type, &value, 1,
+                                &needed),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(value == untouched, c.kept);
+  }
+}
+
+// ---------------------------------------------------------- monitor flag
+
+class MonitorFlagTest : public printer_test::PrinterFixture {
+ protected:
+  void TearDown() override {
+    Uninstall();
+    PrinterFixture::TearDown();
+  }
+  // A printer of the monochrome model whose item 5377 is absent (0), off
+  // (1) or on (2).
+  void InstallModel(int item) {
+    std::string model = Read("krt_m35.src");
+    if (item != 0) {
+      model += "\nitem 5377 \"Document Monitor\" type=flag default=" + std::to_string(item) +
+               "\n  value \"Off\" flag:0\n  value \"On\" flag:1\n";
+    }
+    ASSERT_TRUE(compiled_.Compile(model, "KRTM35.DDD", Read("krt_common.src"), "KRTM35CM.DDD"));
+    Install(compiled_.path().string(), "KRTM35.DDD", "KRTM35CM.DDD");
+  }
+  void Uninstall() {
+    if (printer_ != nullptr) ClosePrinter(printer_);
+    if (instance_ != nullptr) CdddClose(instance_);
+    printer_ = nullptr;
+    instance_ = nullptr;
+  }
+  // The stand-in client in a folder only its owner may change, named in
+  // the registry, or no registry entry.
+  void InstallClient(bool installed) {
+    constexpr char16_t kKey[] = u"SOFTWARE\\Calvoro\\Harbentry\\Client\\Pellwatch";
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKey);
+    if (!installed) return;
+    const std::filesystem::path folder = std::filesystem::path(root_.path()) / "client";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    const std::filesystem::path library = folder / "pellwatch.so";
+    std::filesystem::copy_file(KRT_PELLWATCH, library,
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string marker = (folder / "pellwatch.ini").string();
+    std::ofstream(marker) << "[Client]\n";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              static_cast<LONG>(ERROR_SUCCESS));
+    SetText(key, nullptr, marker);
+    SetText(key, u"PwqApi", library.string());
+    RegCloseKey(key);
+  }
+  static void SetText(HKEY key, const char16_t* name, const std::string& text) {
+    const std::u16string wide = platform::utf8_to_utf16(text);
+    ASSERT_EQ(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                             static_cast<DWORD>((wide.size() + 1) * sizeof(char16_t))),
+              static_cast<LONG>(ERROR_SUCCESS));
+  }
+  static std::string Read(const char* file) {
+    std::ifstream in(std::string(KRT_MODEL_SOURCE_DIR) + "/" + file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  cddd_test::Folder compiled_;
+};
+
+TEST_F(MonitorFlagTest, FollowsTheModelsItemAndTheClientsProbe) {
+  struct Case {
+    const char* what;
+    int item;
+    bool client;
+    DWORD flag;
+  };
+  const Case cases[] = {
+      {"offered by the model, the client answers", 2, true, 1},
+      {"offered by the model, no client", 2, false, 0},
+      {"the model's item is off", 1, true, 0},
+      {"the model has no such item", 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InstallModel(c.item);
+    InstallClient(c.client);
+    UiSheetParam* param = UiSheetCreate(printer_, nullptr);
+    ASSERT_NE(param, nullptr);
+    EXPECT_EQ(param->document.monitorFlag, c.flag);
+    UiSheetFree(param);
+    Uninstall();
+  }
 }
 
 }  // namespace
