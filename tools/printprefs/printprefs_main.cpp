@@ -4,9 +4,10 @@
 // user-interface library from its driver folder and shows the driver's
 // sheet through the common property sheet host; accepted printing
 // preferences become the printer's own devmode (SetPrinterW level 2).
-// --install installs the sample printers KRT-M35 and KRT-C55F from the
-// build's driver folders as the spooler would: the printer, the driver's
-// start-up event, and the driver's default devmode as the printer's own.
+// --install installs the sample printers KRT-M35 and KRT-C55F (those not
+// installed yet) from the build's driver folders as the spooler would: the
+// printer, the driver's start-up event, and the driver's default devmode as
+// the printer's own.
 // --script FILE runs the user's steps headless (see platform/ui/agent_script.h).
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,7 +50,7 @@ void usage() {
   std::fprintf(stderr,
                "usage: printprefs [options] PRINTER     printing preferences of PRINTER\n"
                "       printprefs [options] --device PRINTER   its printer properties\n"
-               "       printprefs [options] --install   installs KRT-M35 and KRT-C55F\n"
+               "       printprefs [options] --install   installs KRT-M35 and KRT-C55F when absent\n"
                "  --root DIR       system root (default: $KRT_ROOT or the user's state folder)\n"
                "  --drivers DIR    folder of the driver folders (default: the build's)\n"
                "  --script FILE    the user's steps, run headless\n"
@@ -164,6 +165,10 @@ int Install(const std::string& drivers) {
     const std::string folder = drivers + "/" + sample.folder;
     std::u16string name = sample.name;
     std::string error;
+    if (Printer(name).get() != nullptr) {
+      std::printf("printprefs: %s is installed already\n", narrow(name).c_str());
+      continue;
+    }
     if (!platform::gdi::install_printer_from_folder(name, folder, u"FILE:", &error))
       return fail(error);
     Printer printer(name);

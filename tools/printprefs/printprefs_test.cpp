@@ -111,8 +111,6 @@ TEST_F(PrintPrefs, InstallsTheSamplePrintersWithTheDriversDefaults) {
     EXPECT_TRUE(BlockStored(name, kNonDevModePrinterData));
     EXPECT_FALSE(BlockStored(name, kNonDevModePerUser));
   }
-  // Installing again replaces nothing it should keep.
-  EXPECT_EQ(Run("--install"), 0) << said_;
 }
 
 TEST_F(PrintPrefs, AcceptedPrintingPreferencesBecomeThePrintersOwn) {
@@ -137,6 +135,10 @@ TEST_F(PrintPrefs, AcceptedPrintingPreferencesBecomeThePrintersOwn) {
   EXPECT_TRUE(BlockStored(u"KRT-M35", kNonDevModePerUser));
   // The other printer is untouched.
   EXPECT_FALSE(BlockStored(u"KRT-C55F", kNonDevModePerUser));
+  // Installing again keeps the printers as they are.
+  EXPECT_EQ(Run("--install"), 0) << said_;
+  EXPECT_NE(said_.find("KRT-M35 is installed already"), std::string::npos) << said_;
+  EXPECT_EQ(Devmode(u"KRT-M35"), accepted);
 }
 
 TEST_F(PrintPrefs, AnAcceptedDeviceSheetStoresTheDevicesCapabilities) {
