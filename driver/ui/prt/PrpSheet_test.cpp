@@ -334,6 +334,33 @@ TEST_F(PrpSheetResultTest, AnApplicationSheetAcceptedTwiceWritesOneFile) {
   param_->sheetWindow = nullptr;
 }
 
+TEST_F(PrpSheetResultTest, AFileNameTheLibraryDidNotMakeIsNeverWritten) {
+  // The printer's devmode names a file of its own choosing for the block.
+  const std::string outside = root_.path() + "/keep.txt";
+  std::ofstream(outside) << "keep";
+  const std::u16string wide = platform::utf8_to_utf16(outside);
+  ASSERT_EQ(ItemSetInt(s(), d(), 374, kItemTypeText, wide.c_str()), kItemOk);
+  PRINTER_INFO_2W info{};
+  info.pDevMode = &settings_->devmode.dmPublic;
+  ASSERT_TRUE(SetPrinterW(printer_, 2, reinterpret_cast<LPBYTE>(&info), 0));
+  UiSheetParam* param = UiSheetCreate(printer_, nullptr);
+  ASSERT_NE(param, nullptr);
+  std::swap(param, param_);
+  info_.UserData = reinterpret_cast<ULONG_PTR>(param_);
+  // The name is dropped when the sheet opens; accepting makes one.
+  EXPECT_TRUE(FileItem().empty());
+  platform::set_sheet_host(platform::SheetHost::kApplication);
+  ui_test::ModelPage sheet(param_, {});
+  param_->sheetWindow = sheet.get();
+  ASSERT_EQ(Accept(), 1);
+  EXPECT_TRUE(NonDevIsJobFile(FileItem().c_str()));
+  param_->sheetWindow = nullptr;
+  std::ifstream in(outside);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+            "keep");
+  UiSheetFree(param);
+}
+
 TEST_F(PrpSheetResultTest, NoNameInTheWorkFolderWritesNothing) {
   platform::set_sheet_host(platform::SheetHost::kApplication);
   WCHAR temp[MAX_PATH] = {};
