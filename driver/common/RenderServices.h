@@ -62,7 +62,8 @@ int ColorCnvCreate(ColorCnvObject** out, const SettingsBuffer* settings, ResModu
                    HANDLE printer);
 int ColorCnvDestroy(ColorCnvObject* object);
 int ColorJudCreate(ColorJudState** out);
-int ColorJudDestroy(ColorJudState* state);
+// Frees the state and clears the pointer; a null state is accepted.
+int ColorJudDestroy(ColorJudState** state);
 int BltCreate(BltState** state, void** imageList, const SettingsBuffer* settings, HMODULE module);
 int BltDestroy(BltState* state);
 int BltFlushBand(RmPdev* pdev, int mode);
