@@ -12,6 +12,7 @@
 #include "driver/render/ImgLnk.h"
 #include "driver/render/testing/BltTestJob.h"
 #include "driver/render/testing/IccTestProfile.h"
+#include "driver/settings/base/Res.h"
 #include "platform/files/file_api.h"
 #include "platform/files/path_map.h"
 #include "platform/modules/modules.h"
@@ -215,6 +216,24 @@ TEST_F(ColorCnvTest, ProfilesFromTheColourFolderAndTheWarning) {
     EXPECT_EQ(object->profile1 != nullptr, c.profile1Loaded);
     EXPECT_EQ(object->imageProfile != nullptr, c.imageProfile);
   }
+}
+
+TEST_F(ColorCnvTest, TheWarningTakesItsTextFromTheResources) {
+  ResModule* resources = ResLoadModule(platform::utf8_to_utf16(KRT_IVREL).c_str());
+  ASSERT_NE(resources, nullptr);
+  platform::UserAgent::instance().script_answers({IDCANCEL});
+  t_->set(286, 2);
+  t_->set(1303, 1);
+  t_->setText(289, u"absent.icc");
+  ColorCnvObject* object = nullptr;
+  EXPECT_EQ(ColorCnvCreate(&object, settings(), resources, nullptr), -3);
+  EXPECT_EQ(object, nullptr);
+  const auto shown = platform::UserAgent::instance().shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text,
+            u"The ICC profile absent.icc cannot be used.\nPrinting goes on without colour "
+            u"correction.");
+  ResFreeModule(resources);
 }
 
 TEST_F(ColorCnvTest, BatchCheckTable) {

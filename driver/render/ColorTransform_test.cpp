@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "driver/render/testing/IccTestProfile.h"
@@ -244,7 +246,8 @@ std::vector<Rgb> Transicc(const std::filesystem::path& dir, const Bytes& profile
     for (const Rgb& c : colours) input << c[0] << ' ' << c[1] << ' ' << c[2] << '\n';
   }
   const ToolRun run_result = run(
-      "transicc -n -t1 -i " + path.string() + " -o '*sRGB' < " + (dir / "input.txt").string(), dir);
+      "transicc -n -s -t1 -i " + path.string() + " -o '*sRGB' < " + (dir / "input.txt").string(),
+      dir);
   EXPECT_EQ(run_result.exit_code, 0) << run_result.err;
   std::vector<Rgb> out;
   std::istringstream lines(run_result.out);
@@ -299,11 +302,11 @@ std::vector<Rgb> ColourGrid() {
 }
 
 // The white adaptation here is von Kries in a fixed cone space where lcms2
-// uses Bradford: greys agree closely, saturated blues and greens take up to
-// about 62 steps of red (pure blue of a D50 profile gains linear red 0.047),
-// while the mean difference stays small.
+// uses Bradford (and transicc is run bounded, -s): greys agree closely;
+// saturated blues and greens take up to about 80 steps of red (pure blue of a
+// D50 profile gains linear red 0.047), while the mean difference stays small.
 constexpr int kRampTolerance = 3;
-constexpr int kGridTolerance = 64;
+constexpr int kGridTolerance = 80;
 constexpr double kGridMeanTolerance = 6;
 
 TEST(ColorTransformInterop, AgreesWithTransicc) {
@@ -320,6 +323,20 @@ TEST(ColorTransformInterop, AgreesWithTransicc) {
     SCOPED_TRACE(c.name);
     EXPECT_LE(CompareWithTransicc(c.profile, NeutralRamp()).worst, kRampTolerance);
     const Difference grid = CompareWithTransicc(c.profile, ColourGrid());
+    EXPECT_LE(grid.worst, kGridTolerance);
+    EXPECT_LE(grid.mean, kGridMeanTolerance);
+  }
+}
+
+// RGB monitor profiles of icc-profiles-free.
+TEST(ColorTransformInterop, FreeMonitorProfilesAgreeWithTransicc) {
+  for (const char* name : {"sRGB.icc", "compatibleWithAdobeRGB1998.icc", "LStar-RGB.icc"}) {
+    SCOPED_TRACE(name);
+    std::ifstream file(std::string("/usr/share/color/icc/") + name, std::ios::binary);
+    ASSERT_TRUE(file.good()) << "icc-profiles-free is not installed";
+    const Bytes profile((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_LE(CompareWithTransicc(profile, NeutralRamp()).worst, kRampTolerance);
+    const Difference grid = CompareWithTransicc(profile, ColourGrid());
     EXPECT_LE(grid.worst, kGridTolerance);
     EXPECT_LE(grid.mean, kGridMeanTolerance);
   }
