@@ -12,6 +12,7 @@
 #include "driver/render/ImgLnk.h"
 #include "driver/render/testing/BltTestJob.h"
 #include "driver/render/testing/IccTestProfile.h"
+#include "driver/render/testing/LosslessTestDecoder.h"
 #include "driver/settings/base/Res.h"
 #include "platform/files/file_api.h"
 #include "platform/files/path_map.h"
@@ -351,6 +352,28 @@ TEST_F(ColorCnvEngineTest, AFailingEngineFailsTheFlush) {
   queue(4, 2, 10);
   EXPECT_EQ(ColorCnvFlushImages(object_.get(), links_, 1), -6);
   EXPECT_EQ(firstByte(), 10);
+}
+
+TEST_F(ColorCnvEngineTest, TheBandFlushConvertsRotatesCompressesAndRemoves) {
+  job_.pdev()->objects.blt->compressionKind = 8;
+  job_.pdev()->job.settings.rotationBuffer = 1;
+  ASSERT_EQ(prepare(1200, 100), 0);
+  const std::vector<BYTE> pixels = blt_test::Gradient(65, 70);
+  ASSERT_EQ(job_.queuePixels(65, 70, pixels), 0);
+  ASSERT_EQ(BltFlushBand(job_.pdev(), 1), 0);
+  EXPECT_EQ(links_->count, 0u);
+  EXPECT_EQ(engine_.converts(), 1);
+  const auto& written = blt_test::BltTestJob::written();
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].record.width, 70u);
+  EXPECT_EQ(written[0].record.height, 65u);
+  EXPECT_EQ(written[0].encoding, 8);
+  // The stream holds the engine's colours (every byte inverted), turned.
+  std::vector<BYTE> expected = blt_test::TurnedClockwise(pixels, 65, 70);
+  for (BYTE& b : expected) b = static_cast<BYTE>(255 - b);
+  lossless_test::Decoder decoder(70, 65, 3);
+  ASSERT_TRUE(decoder.decode(written[0].bytes.data(), written[0].bytes.size())) << decoder.error();
+  EXPECT_EQ(decoder.pixels(), expected);
 }
 
 TEST(ColorCnvEngineLoad, MissingLibraryOrEntryLeavesNoEngine) {
