@@ -1,6 +1,7 @@
 #include "driver/render/ColorCnv.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -171,6 +172,21 @@ TEST_F(ColorCnvTest, BuiltInTransformFromTheSettings) {
 
 TEST_F(ColorCnvTest, ProfilesFromTheColourFolderAndTheWarning) {
   writeProfile("monitor.icc", icc_test::MonitorProfile());
+  // A usable profile outside the system root: a path from the settings must
+  // not reach it, whole or relative with enough steps up.
+  const std::filesystem::path outside = std::filesystem::temp_directory_path() /
+                                        ("krt-outside-" + std::to_string(::getpid()) + ".icc");
+  {
+    const icc_test::Bytes profile = icc_test::MonitorProfile();
+    std::ofstream(outside, std::ios::binary)
+        .write(reinterpret_cast<const char*>(profile.data()), std::streamsize(profile.size()));
+  }
+  const std::u16string outsideName = platform::utf8_to_utf16(outside.string());
+  std::u16string climbing = u"..";
+  for (int i = 0; i < 12; ++i) climbing += u"\\..";
+  climbing += platform::utf8_to_utf16(outside.string());
+  for (char16_t& c : climbing)
+    if (c == u'/') c = u'\\';
   struct Case {
     const char16_t* profile1;
     const char16_t* profile2;
@@ -188,7 +204,8 @@ TEST_F(ColorCnvTest, ProfilesFromTheColourFolderAndTheWarning) {
       {u"monitor.icc", u"missing.icc", 0, {IDCANCEL}, -4, true, false, 1},
       {u"missing.icc", u"", 1, {IDOK}, 0, false, false, 1},
       // Outside the folders the driver may use.
-      {u"/etc/hostname", u"", 1, {IDCANCEL}, -3, false, false, 1},
+      {outsideName.c_str(), u"", 1, {IDCANCEL}, -3, false, false, 1},
+      {climbing.c_str(), u"", 1, {IDCANCEL}, -3, false, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << platform::utf16_to_utf8(c.profile1) << " "
@@ -217,6 +234,7 @@ TEST_F(ColorCnvTest, ProfilesFromTheColourFolderAndTheWarning) {
     EXPECT_EQ(object->profile1 != nullptr, c.profile1Loaded);
     EXPECT_EQ(object->imageProfile != nullptr, c.imageProfile);
   }
+  std::filesystem::remove(outside);
 }
 
 TEST_F(ColorCnvTest, TheWarningTakesItsTextFromTheResources) {
