@@ -30,3 +30,14 @@ PreviewBitmapItem* UiBmpAllocList(LONG count);
 // Deletes each bitmap up to the terminator and frees the list; null is left
 // alone.
 void UiBmpFreeList(PreviewBitmapItem* list);
+
+// Loads bitmap `id` of the resource module: a bitmap of 256 colours (or of 8
+// bits a pixel without a colour count) goes through the palette in
+// `paletteSlot` (made there at the first use; the caller deletes it), any
+// other through LoadBitmapW. 0, 5 the resource is missing or refused, 2 no
+// palette could be made, 6 no bitmap could be made.
+WORD UiBmpLoad(HINSTANCE module, HWND window, WORD id, HPALETTE* paletteSlot, HBITMAP* bitmap);
+// The same for a packed DIB of `size` bytes in memory (header, colour table,
+// bits), checked before use: 0, 2 no palette, 6 a refused DIB or no bitmap.
+WORD UiBmpFromDib(HINSTANCE module, HWND window, const BITMAPINFOHEADER* dib, DWORD size,
+                  HPALETTE* paletteSlot, HBITMAP* bitmap);
