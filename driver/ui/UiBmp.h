@@ -41,3 +41,38 @@ WORD UiBmpLoad(HINSTANCE module, HWND window, WORD id, HPALETTE* paletteSlot, HB
 // bits), checked before use: 0, 2 no palette, 6 a refused DIB or no bitmap.
 WORD UiBmpFromDib(HINSTANCE module, HWND window, const BITMAPINFOHEADER* dib, DWORD size,
                   HPALETTE* paletteSlot, HBITMAP* bitmap);
+
+// Background modes of a drawing: a pattern of resource bitmap 374; the
+// control's snapshot when it has one (else the button face); any other value
+// the button-face colour.
+inline constexpr DWORD kUiBmpBackPattern = 0x808000;
+inline constexpr DWORD kUiBmpBackSnapshot = 0;
+inline constexpr WORD kUiBmpPatternBitmap = 374;
+// The colour that a bitmap drawn with transparency leaves out.
+inline constexpr COLORREF kUiBmpTransparent = 0xFF00FF;
+
+// TRUE when the screen has 16 or 32 bits a pixel.
+BOOL UiBmpIsHighColor();
+// Every pixel of `mask` that is not white becomes black, through an 8-bit
+// form whose colour table holds black and white: 1, or 0 on failure.
+int UiBmpMakeBinaryMask(HDC dc, HBITMAP mask, SIZE size);
+// A new bitmap compatible with `dc`: white where `bitmap` is magenta, black
+// elsewhere; null on failure (nothing is left made).
+HBITMAP UiBmpMakeTransparentMask(HDC dc, HBITMAP bitmap, SIZE size);
+// Draws one element at its place: copied, or with its magenta parts left
+// out (the element's bitmap loses them: they become black). 0, or 6.
+WORD UiBmpDrawItem(HINSTANCE module, HDC dc, const PreviewBitmapItem* item, HPALETTE palette,
+                   BOOL transparent);
+// Fills `rect` of `dc` with the background of `mode` for the picture control
+// `control` (whose snapshot node serves mode 0). 0, or 6.
+WORD UiBmpFillBackground(HINSTANCE module, HWND control, HDC dc, const RECT* rect, DWORD mode,
+                         HPALETTE* paletteSlot);
+// Draws the list into `rect` of `dc`: with the palette selected, offscreen
+// through a memory bitmap (elements then drawn with transparency), over the
+// background when `fill` is set. 0, or 6 (every object made is released).
+WORD UiBmpDrawList(HINSTANCE module, HWND control, HDC dc, const RECT* rect,
+                   const PreviewBitmapItem* list, HPALETTE palette, BOOL offscreen, BOOL fill,
+                   DWORD mode);
+// UiBmpDrawList over the control's client area.
+WORD UiBmpDrawControl(HINSTANCE module, HWND control, const PreviewBitmapItem* list,
+                      HPALETTE palette, BOOL offscreen, BOOL fill, DWORD mode);
