@@ -60,12 +60,13 @@ std::vector<std::uint8_t> MakeBmp(int width, int height, int bits, Pixel pixel) 
 // A colour of its own for each bitmap id.
 inline std::uint32_t ColourOfId(std::uint32_t id) { return ((id * 2654435761u) >> 8) & 0x7F7F7Fu; }
 
-// A resource file in `folder` holding the given BMP files by id, loaded as a
-// data module; freed with the object.
+// A resource file `name` in `folder` holding the given BMP files by id,
+// loaded as a data module (unless `load` is false); freed with the object.
 class PictureModule {
  public:
   PictureModule(const std::string& folder,
-                const std::map<std::uint32_t, std::vector<std::uint8_t>>& bitmaps) {
+                const std::map<std::uint32_t, std::vector<std::uint8_t>>& bitmaps,
+                const std::string& name = "pictures.krs", bool load = true) {
     std::string text;
     for (const auto& [id, bytes] : bitmaps)
       text += "BITMAP " + std::to_string(id) + " \"" + std::to_string(id) + ".bmp\"\n";
@@ -77,12 +78,13 @@ class PictureModule {
           return true;
         });
     EXPECT_TRUE(r.ok) << r.error;
-    const std::string path = folder + "/pictures.krs";
+    const std::string path = folder + "/" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr);
     if (f == nullptr) return;
     std::fwrite(r.bytes.data(), 1, r.bytes.size(), f);
     std::fclose(f);
+    if (!load) return;
     module_ =
         LoadLibraryExW(platform::utf8_to_utf16(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     EXPECT_NE(module_, nullptr);
