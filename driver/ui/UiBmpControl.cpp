@@ -6,6 +6,7 @@
 #include "driver/settings/items/Item.h"
 #include "driver/ui/UiBmpGrp.h"
 #include "driver/ui/UiBmpLay.h"
+#include "driver/ui/UiBmpLcc.h"
 #include "driver/ui/UiCom.h"
 #include "driver/ui/UiCtrlTable.h"
 #include "driver/ui/UiDocData.h"
@@ -92,6 +93,10 @@ Painting build_picture(HINSTANCE module, HWND control, HWND page, DWORD id, cons
     p.result = UiBmpGrpPlusColorPicture(module, control, id, working, list, palette);
   } else if (id == 5232) {
     p.result = UiBmpGrpPlusLevelPicture(module, control, id, working, list, palette);
+  } else if (id == 1282) {
+    p.result = UiBmpLccPrepare(module, page);
+    if (p.result == kUiBmpOk)
+      p.result = UiBmpLccBuildPicture(module, control, page, id, working, list, palette);
   } else if (id == kFixedBitmapControl) {
     p.result = UiBmpLoadList(module, page, id, kFixedBitmap, list, palette);
     p.offscreen = TRUE;
@@ -286,6 +291,7 @@ LRESULT PreviewWndProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
     UiBmpDrawControl(module, control, list, palette, p.offscreen, p.offscreen, p.mode);
   if (palette != nullptr) DeleteObject(palette);
   UiBmpFreeList(list);
+  if (id == 1282) UiBmpLccRelease(page);
   EndPaint(control, &paint);
   return pass_on();
 }
