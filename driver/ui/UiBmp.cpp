@@ -223,11 +223,14 @@ WORD UiBmpFillBackground(HINSTANCE module, HWND control, HDC dc, const RECT* rec
   } else {
     if (mode == kUiBmpBackSnapshot && control != nullptr) {
       const UiGdiNode* node = UiDataFindCtrlNode(GetParent(control), GetDlgCtrlID(control));
-      if (node != nullptr && node->objects[0] != nullptr)
-        return BitBlt(dc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
-                      static_cast<HDC>(node->objects[0]), rect->left, rect->top, SRCCOPY)
+      if (node != nullptr && node->objects[0] != nullptr) {
+        MemoryDc snapshot(dc, static_cast<HBITMAP>(node->objects[0]));
+        return snapshot.ok() && BitBlt(dc, rect->left, rect->top, rect->right - rect->left,
+                                       rect->bottom - rect->top, snapshot.get(), rect->left,
+                                       rect->top, SRCCOPY)
                    ? kUiBmpOk
                    : kUiBmpFailure;
+      }
     }
     brush.reset(CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
   }

@@ -140,4 +140,56 @@ TEST_F(UiBmpControlTest, SubclassedLayoutControlPaintsThePicture) {
   SetWindowLongPtrW(control, GWLP_WNDPROC, own);
 }
 
+// The snapshot keeps what lay behind the control and serves as the
+// background of mode 0; invalidation moves its erase flag.
+TEST_F(UiBmpControlTest, SnapshotIsTheBackgroundOfModeZero) {
+  UiSheetParam* param = MakeParam({});
+  ASSERT_NE(param, nullptr);
+  ui_test::ModelPage page(param, {item(1100, u"Static", u"", 0, 0, 0, 40, 30)});
+  HWND control = GetDlgItem(page.get(), 1100);
+  ASSERT_NE(control, nullptr);
+  RECT rect{};
+  ASSERT_TRUE(GetClientRect(control, &rect));
+  auto fill = [&](COLORREF colour) {
+    HDC dc = GetDC(control);
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &rect, brush);
+    DeleteObject(brush);
+    ReleaseDC(control, dc);
+  };
+  fill(RGB(200, 10, 10));
+  ASSERT_EQ(UiBmpSnapshot(control, 0, 0), kUiBmpOk);
+  UiGdiNode* node = UiDataFindCtrlNode(page.get(), 1100);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(UiBmpSnapshot(control, 1, 0), kUiBmpOk);  // one node a control
+  EXPECT_EQ(UiDataFindCtrlNode(page.get(), 1100), node);
+  EXPECT_EQ(node->value1, 0);
+
+  fill(RGB(10, 10, 200));
+  PreviewBitmapItem* list = UiBmpAllocList(0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(UiBmpDrawControl(nullptr, control, list, nullptr, TRUE, TRUE, kUiBmpBackSnapshot),
+            kUiBmpOk);
+  HDC dc = GetDC(control);
+  EXPECT_EQ(GetPixel(dc, rect.right - 1, rect.bottom - 1), RGB(200, 10, 10));
+  ReleaseDC(control, dc);
+  // Without a snapshot the button face shows.
+  ASSERT_EQ(UiDataRemoveCtrlNode(page.get(), 1100), 1);
+  EXPECT_EQ(UiBmpDrawControl(nullptr, control, list, nullptr, TRUE, TRUE, kUiBmpBackSnapshot),
+            kUiBmpOk);
+  dc = GetDC(control);
+  EXPECT_EQ(GetPixel(dc, 0, 0), GetSysColor(COLOR_BTNFACE));
+  ReleaseDC(control, dc);
+  UiBmpFreeList(list);
+
+  ASSERT_EQ(UiBmpSnapshot(control, 1, 0), kUiBmpOk);
+  node = UiDataFindCtrlNode(page.get(), 1100);
+  ASSERT_NE(node, nullptr);
+  UiBmpInvalidate(page.get(), 1100);
+  EXPECT_EQ(node->value1, 0);
+  EXPECT_EQ(node->value2, 1);
+  UiBmpInvalidate(page.get(), 1100);
+  EXPECT_EQ(node->value2, 0);
+}
+
 }  // namespace
