@@ -81,6 +81,17 @@ PreviewBitmapItem* UiBmpAllocList(LONG count) {
   return list;
 }
 
+WORD UiBmpOneItemList(HBITMAP bitmap, PreviewBitmapItem** list) {
+  PreviewBitmapItem* items = UiBmpAllocList(1);
+  if (items == nullptr) {
+    DeleteObject(bitmap);
+    return kUiBmpNoMemory;
+  }
+  items[0] = PreviewBitmapItem{bitmap, 0, 0};
+  *list = items;
+  return kUiBmpOk;
+}
+
 void UiBmpFreeList(PreviewBitmapItem* list) {
   if (list == nullptr) return;
   for (PreviewBitmapItem* item = list; item->bitmap != nullptr; ++item) DeleteObject(item->bitmap);

@@ -27,6 +27,9 @@ inline constexpr WORD kUiBmpFailure = 6;
 // A list of `count` elements and the terminator, all null (PsMem); null when
 // memory is short or the count is out of range.
 PreviewBitmapItem* UiBmpAllocList(LONG count);
+// A one-element list of `bitmap` at (0, 0) into `list`: 0, or 2 when memory
+// is short (the bitmap is then deleted).
+WORD UiBmpOneItemList(HBITMAP bitmap, PreviewBitmapItem** list);
 // Deletes each bitmap up to the terminator and frees the list; null is left
 // alone.
 void UiBmpFreeList(PreviewBitmapItem* list);
@@ -47,6 +50,7 @@ WORD UiBmpFromDib(HINSTANCE module, HWND window, const BITMAPINFOHEADER* dib, DW
 // the button-face colour.
 inline constexpr DWORD kUiBmpBackPattern = 0x808000;
 inline constexpr DWORD kUiBmpBackSnapshot = 0;
+inline constexpr DWORD kUiBmpBackButtonFace = 0xFFFFFFFF;
 inline constexpr WORD kUiBmpPatternBitmap = 374;
 // The colour that a bitmap drawn with transparency leaves out.
 inline constexpr COLORREF kUiBmpTransparent = 0xFF00FF;

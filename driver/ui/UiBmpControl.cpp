@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DAccess.h"
 #include "driver/settings/items/Item.h"
 #include "driver/ui/UiBmpGrp.h"
+#include "driver/ui/UiBmpHw.h"
 #include "driver/ui/UiBmpLay.h"
 #include "driver/ui/UiBmpLcc.h"
 #include "driver/ui/UiCom.h"
@@ -28,6 +32,8 @@ constexpr DWORD kRefreshed[] = {1186, 1187, 1212, 1282, 1285, 1310,
                                 1340, 1527, 1534, 1556, 5231, 5232};
 constexpr DWORD kIcons[] = {1199, 1205, 1508, 1531};
 constexpr DWORD kDeviceOptions[] = {1187, 1310};
+constexpr DWORD kModelPictureControl = 1217;
+constexpr DWORD kPaperControl = 1527;
 constexpr DWORD kFixedBitmapControl = 5435;
 constexpr WORD kFixedBitmap = 226;
 
@@ -97,6 +103,17 @@ Painting build_picture(HINSTANCE module, HWND control, HWND page, DWORD id, cons
     p.result = UiBmpLccPrepare(module, page);
     if (p.result == kUiBmpOk)
       p.result = UiBmpLccBuildPicture(module, control, page, id, working, list, palette);
+  } else if (among(kDeviceOptions, id)) {
+    p.result = UiBmpHwBuildPicture(control, page, id, working, list);
+    p.offscreen = TRUE;
+  } else if (id == kModelPictureControl) {
+    p.result = UiBmpModelPicture(module, page, control, id, UiGetPageData(page), list, palette);
+    p.offscreen = TRUE;
+    p.mode = kUiBmpBackButtonFace;
+  } else if (id == kPaperControl) {
+    p.result = UiBmpPaperPicture(working, list);
+    p.offscreen = TRUE;
+    p.mode = kUiBmpBackPattern;
   } else if (id == kFixedBitmapControl) {
     p.result = UiBmpLoadList(module, page, id, kFixedBitmap, list, palette);
     p.offscreen = TRUE;
@@ -160,14 +177,37 @@ WORD UiBmpLoadList(HINSTANCE module, HWND page, DWORD controlId, WORD bitmapId,
   *list = nullptr;
   HBITMAP bitmap = nullptr;
   if (UiBmpLoad(module, page, bitmapId, paletteSlot, &bitmap) != kUiBmpOk) return kUiBmpFailure;
-  PreviewBitmapItem* items = UiBmpAllocList(1);
-  if (items == nullptr) {
-    DeleteObject(bitmap);
-    return kUiBmpNoMemory;
+  return UiBmpOneItemList(bitmap, list);
+}
+
+WORD UiBmpModelPicture(HINSTANCE module, HWND page, HWND control, DWORD controlId,
+                       const UiDocument* document, PreviewBitmapItem** list,
+                       HPALETTE* paletteSlot) {
+  (void)page;
+  (void)controlId;
+  if (list == nullptr) return kUiBmpMissingArgument;
+  *list = nullptr;
+  if (control == nullptr || document == nullptr || document->instance == nullptr)
+    return kUiBmpMissingArgument;
+  DWORD bytes = 0;
+  BYTE* dib = DAccessGetModelPicture(document->instance->model, document->instance->common, nullptr,
+                                     nullptr, &bytes);
+  if (dib == nullptr) return kUiBmpFailure;
+  HBITMAP bitmap = nullptr;
+  const WORD made = UiBmpFromDib(module, control, reinterpret_cast<const BITMAPINFOHEADER*>(dib),
+                                 bytes, paletteSlot, &bitmap);
+  PSMEM_FREE(dib);
+  if (made != kUiBmpOk) return made == kUiBmpNoMemory ? kUiBmpNoMemory : kUiBmpFailure;
+  return UiBmpOneItemList(bitmap, list);
+}
+
+WORD UiBmpPaperPicture(const UiSetDat* working, PreviewBitmapItem** list) {
+  if (list != nullptr) *list = nullptr;
+  if (working != nullptr && UiSetDatValid(working)) {
+    LONG value = 0;
+    for (WORD item : {WORD{7}, WORD{328}, WORD{8}}) read_value(working, item, &value);
   }
-  items[0] = PreviewBitmapItem{bitmap, 0, 0};
-  *list = items;
-  return kUiBmpOk;
+  return kUiBmpReadFailure;
 }
 
 LONG UiBmpIconId(DWORD controlId, LONG item437, LONG item267, BOOL flag1291, LONG item322) {

@@ -24,6 +24,14 @@ void UiBmpInvalidate(HWND page, DWORD controlId);
 // memory, 6 failure.
 WORD UiBmpLoadList(HINSTANCE module, HWND page, DWORD controlId, WORD bitmapId,
                    PreviewBitmapItem** list, HPALETTE* paletteSlot);
+// A one-element draw list at (0, 0) of the model picture the driver data of
+// `document` names, made for `control`'s display: 0, 1 a missing argument, 2
+// no memory, 6 no model picture or a refused one.
+WORD UiBmpModelPicture(HINSTANCE module, HWND page, HWND control, DWORD controlId,
+                       const UiDocument* document, PreviewBitmapItem** list, HPALETTE* paletteSlot);
+// The paper picture (control 1527) shows nothing: it reads items 7, 328 and
+// 8 and answers 3 whatever they hold, with no list.
+WORD UiBmpPaperPicture(const UiSetDat* working, PreviewBitmapItem** list);
 // The icon of a setting-icon control (1199, 1205, 1508, 1531) from the
 // settings: 0 set, 1 no icon for the value, 3 a read failure, 5 the icon is
 // missing.

@@ -13,6 +13,7 @@
 #include "driver/ui/testing/UiTestModelSheet.h"
 #include "driver/ui/testing/UiTestPictures.h"
 #include "platform/gdi/gdi_api.h"
+#include "platform/gdi/gdi_objects.h"
 #include "platform/text/wide_string.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
@@ -190,6 +191,76 @@ TEST_F(UiBmpControlTest, SnapshotIsTheBackgroundOfModeZero) {
   EXPECT_EQ(node->value2, 1);
   UiBmpInvalidate(page.get(), 1100);
   EXPECT_EQ(node->value2, 0);
+}
+
+// The model picture (1217) and the device options (1187) come from the
+// sample model's driver data and are drawn over the button face; the paper
+// control (1527) never shows a picture. A paint leaves no object behind.
+TEST_F(UiBmpControlTest, DriverDataPicturesPaintAndPaperDrawsNothing) {
+  UiSheetParam* param = MakeParam({});
+  ASSERT_NE(param, nullptr);
+  Set(param->working, 4103, 1);
+  ui_test::ModelPage page(param, {item(1187, u"Static", u"", 0, 0, 0, 80, 60),
+                                  item(1217, u"Static", u"", 0, 0, 70, 80, 60),
+                                  item(1527, u"Static", u"", 0, 90, 0, 80, 60)});
+  PreviewBitmapItem* list = nullptr;
+  HPALETTE palette = nullptr;
+  ASSERT_EQ(UiBmpModelPicture(nullptr, page.get(), GetDlgItem(page.get(), 1217), 1217,
+                              &param->document, &list, &palette),
+            kUiBmpOk);
+  ASSERT_NE(list, nullptr);
+  BITMAP b{};
+  GetObjectW(list[0].bitmap, sizeof(b), &b);
+  EXPECT_EQ(b.bmWidth, 64);
+  EXPECT_EQ(b.bmHeight, 48);
+  EXPECT_EQ(list[1].bitmap, nullptr);
+  UiBmpFreeList(list);
+  EXPECT_EQ(
+      UiBmpModelPicture(nullptr, page.get(), nullptr, 1217, &param->document, &list, &palette),
+      kUiBmpMissingArgument);
+  EXPECT_EQ(UiBmpPaperPicture(&param->working, &list), kUiBmpReadFailure);
+  EXPECT_EQ(list, nullptr);
+
+  struct Case {
+    DWORD control;
+    bool drawn;
+  };
+  const Case cases[] = {{1187, true}, {1217, true}, {1527, false}};
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    HWND control = GetDlgItem(page.get(), static_cast<int>(c.control));
+    ASSERT_NE(control, nullptr);
+    const UiCtrlRow row{
+        c.control,    0,      nullptr, UICT_PICTURE, PreviewControlHandler, nullptr, kUiNoControl,
+        kUiNoControl, nullptr};
+    UiCtrlContext context{};
+    ASSERT_EQ(UiCtxInit(&context, page.get(), nullptr, -4, WM_INITDIALOG), 1);
+    context.row = &row;
+    const LONG_PTR own = GetWindowLongPtrW(control, GWLP_WNDPROC);
+    EXPECT_EQ(PreviewControlHandler(&context, WM_INITDIALOG, 0, 0, &row, nullptr), 0);
+    HDC dc = GetDC(control);
+    HBRUSH red = CreateSolidBrush(RGB(200, 10, 10));
+    RECT rect{0, 0, 80, 60};
+    FillRect(dc, &rect, red);
+    DeleteObject(red);
+    ReleaseDC(control, dc);
+    const std::size_t live = platform::gdi::live_object_count();
+    InvalidateRect(control, nullptr, FALSE);
+    SendMessageW(control, WM_PAINT, 0, 0);
+    EXPECT_EQ(platform::gdi::live_object_count(), live);
+    dc = GetDC(control);
+    if (c.drawn) {
+      EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));         // the picture's frame
+      EXPECT_EQ(GetPixel(dc, 5, 10), RGB(255, 255, 255));  // inside it
+      EXPECT_EQ(GetPixel(dc, 70, 55), face);               // beyond it
+    } else {
+      EXPECT_NE(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+    }
+    ReleaseDC(control, dc);
+    UiCtxClear(&context);
+    SetWindowLongPtrW(control, GWLP_WNDPROC, own);
+  }
 }
 
 }  // namespace

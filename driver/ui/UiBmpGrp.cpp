@@ -86,17 +86,6 @@ bool read_value(const UiSetDat* working, WORD item, LONG* out) {
   return true;
 }
 
-WORD one_bitmap_list(HBITMAP bitmap, PreviewBitmapItem** list) {
-  PreviewBitmapItem* items = UiBmpAllocList(1);
-  if (items == nullptr) {
-    DeleteObject(bitmap);
-    return kUiBmpNoMemory;
-  }
-  items[0] = PreviewBitmapItem{bitmap, 0, 0};
-  *list = items;
-  return kUiBmpOk;
-}
-
 bool arguments_ok(const UiSetDat* working, PreviewBitmapItem** list, HPALETTE* palette) {
   if (list == nullptr || working == nullptr || !UiSetDatValid(working)) return false;
   *list = nullptr;
@@ -110,7 +99,7 @@ WORD load_list(HINSTANCE module, HWND window, LONG id, PreviewBitmapItem** list,
   HBITMAP bitmap = nullptr;
   const WORD r = UiBmpLoad(module, window, static_cast<WORD>(id), palette, &bitmap);
   if (r != kUiBmpOk) return r;
-  return one_bitmap_list(bitmap, list);
+  return UiBmpOneItemList(bitmap, list);
 }
 
 }  // namespace
@@ -244,7 +233,7 @@ WORD UiBmpGrpColorPicture(HINSTANCE module, HWND window, DWORD controlId, const 
   if (*palette == nullptr) return kUiBmpNoMemory;
   HBITMAP made = UiBmpGrpCreateBitmap(window, bitmap, bitmap, *palette);
   if (made == nullptr) return kUiBmpFailure;
-  return one_bitmap_list(made, list);
+  return UiBmpOneItemList(made, list);
 }
 
 WORD UiBmpGrpPlusColorPicture(HINSTANCE module, HWND window, DWORD controlId,

@@ -3,8 +3,11 @@
 #include <cstring>
 
 #include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DAccess.h"
 #include "driver/settings/items/Item.h"
 #include "driver/ui/UiBmpGrp.h"
+#include "driver/ui/UiDocData.h"
 #include "platform/gdi/dib.h"
 #include "platform/gdi/gdi_api.h"
 
@@ -44,6 +47,64 @@ int same_value(WORD type, ULONGLONG current, const void* wanted) {
     default:
       return -1;
   }
+}
+
+// The conditions of a picture record as the evaluation reads them, each
+// value copied into a zeroed 8-byte slot (a text keeps its pointer), so that
+// no comparison reads past what the record holds.
+class RecordConditions {
+ public:
+  explicit RecordConditions(const DddChainList& chain) : count_(chain.count) {
+    if (count_ == 0) return;
+    const std::size_t bytes = (sizeof(PictureCondition) + sizeof(ULONGLONG)) * count_;
+    block_ = PSMEM_ALLOC(static_cast<DWORD>(bytes));
+    if (block_ == nullptr) return;
+    auto* slots = static_cast<ULONGLONG*>(block_);
+    conditions_ = reinterpret_cast<PictureCondition*>(slots + count_);
+    for (WORD i = 0; i < count_; ++i) {
+      const DddChainedCondition& c = chain.items[i];
+      const DddValue& v = c.condition.value;
+      slots[i] = 0;
+      const void* value = &slots[i];
+      if (v.type == kDddText && v.data != nullptr) {
+        value = v.data;
+      } else if (v.data != nullptr) {
+        std::memcpy(&slots[i], v.data,
+                    v.heldSize < sizeof(ULONGLONG) ? v.heldSize : sizeof(ULONGLONG));
+      }
+      conditions_[i] = PictureCondition{c.condition.op, c.condition.item, value, c.connector};
+    }
+  }
+  ~RecordConditions() {
+    if (block_ != nullptr) PSMEM_FREE(block_);
+  }
+  RecordConditions(const RecordConditions&) = delete;
+  RecordConditions& operator=(const RecordConditions&) = delete;
+  bool made() const { return count_ == 0 || conditions_ != nullptr; }
+  const PictureCondition* get() const { return conditions_; }
+  LONG count() const { return count_; }
+
+ private:
+  WORD count_;
+  void* block_ = nullptr;
+  PictureCondition* conditions_ = nullptr;
+};
+
+// Adds the bitmap of an accepted record: 0 added or skipped, 2 no memory, 4
+// the driver data cannot be read.
+WORD add_record_bitmap(DddInstance* instance, const DddRecord* record, HDC dc,
+                       PreviewBitmapItem** list, LONG* capacity, LONG* count) {
+  WORD x = 0;
+  WORD y = 0;
+  BYTE* bits = nullptr;
+  DWORD bytes = 0;
+  if (DAccessGetBitmapBits(instance->model, instance->common, record, &x, &y, &bits, &bytes) !=
+      kDddOk)
+    return 4;
+  const WORD added = UiBmpHwAddBitmap(dc, reinterpret_cast<const BITMAPINFOHEADER*>(bits), bytes, x,
+                                      y, list, capacity, count);
+  PSMEM_FREE(bits);
+  return added == kUiBmpNoMemory ? kUiBmpNoMemory : kUiBmpOk;
 }
 
 }  // namespace
@@ -136,5 +197,52 @@ WORD UiBmpHwAddBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD size, INT x,
   if (bitmap == nullptr) return kUiBmpMissingResource;
   (*list)[(*count)++] = PreviewBitmapItem{bitmap, x, y};
   (*list)[*count] = PreviewBitmapItem{nullptr, 0, 0};
+  return kUiBmpOk;
+}
+
+WORD UiBmpHwBuildPicture(HWND window, HWND page, DWORD controlId, const UiSetDat* working,
+                         PreviewBitmapItem** list) {
+  if (list == nullptr) return kUiBmpMissingArgument;
+  *list = nullptr;
+  if (window == nullptr || page == nullptr || working == nullptr || !UiSetDatValid(working))
+    return kUiBmpMissingArgument;
+  DddInstance* instance = UiDataGetDdd(page);
+  if (instance == nullptr || instance->model == nullptr || instance->common == nullptr)
+    return kUiBmpFailure;
+  HDC dc = GetDC(window);
+  if (dc == nullptr) return kUiBmpFailure;
+  PreviewBitmapItem* items = UiBmpAllocList(kUiBmpHwFirstRoom - 1);
+  LONG capacity = kUiBmpHwFirstRoom;
+  LONG count = 0;
+  WORD result = items != nullptr ? kUiBmpOk : kUiBmpNoMemory;
+  for (WORD n = 1; result == kUiBmpOk && n != 0; ++n) {
+    DddRecord* record = nullptr;
+    const int code = DAccessReadRecordByOrdinal(TRUE, instance->model, instance->common,
+                                                kDddPictureHeader, n, &record);
+    if (code == kDddNotFound) break;
+    if (code != kDddOk || record == nullptr) {
+      result = code == kDddNoMemory ? kUiBmpNoMemory : 4;
+      break;
+    }
+    const RecordConditions conditions(
+        reinterpret_cast<const DddPictureHeader*>(record)->conditions);
+    int accepted = 0;
+    if (!conditions.made()) {
+      result = kUiBmpNoMemory;
+    } else {
+      accepted = UiBmpHwEvaluate(conditions.get(), conditions.count(), controlId, working);
+      if (accepted < 0) result = kUiBmpReadFailure;
+    }
+    if (result == kUiBmpOk && accepted == 1)
+      result = add_record_bitmap(instance, record, dc, &items, &capacity, &count);
+    void* block = record;
+    DAccessFreeRecord(&block, kDddPictureHeader);
+  }
+  ReleaseDC(window, dc);
+  if (result != kUiBmpOk) {
+    UiBmpFreeList(items);
+    return result;
+  }
+  *list = items;
   return kUiBmpOk;
 }

@@ -1,7 +1,7 @@
 // The device-option picture (controls 1187 and 1310): a stack of bitmaps of
 // the driver data file, each drawn when its conditions on setting items
-// hold, so that the printer shows the options installed or chosen. Here: the
-// conditions, their evaluation and the growing draw list.
+// hold, so that the printer shows the options installed or chosen: the
+// conditions, their evaluation, the growing draw list and the picture.
 #pragma once
 
 #include "driver/ui/UiBmp.h"
@@ -39,3 +39,13 @@ int UiBmpHwEvaluate(const PictureCondition* conditions, LONG count, DWORD contro
 // memory.
 WORD UiBmpHwAddBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD size, INT x, INT y,
                       PreviewBitmapItem** list, LONG* capacity, LONG* count);
+
+// The device-option picture of control 1187 or 1310: every picture record of
+// the page's driver data whose conditions hold, in ordinal order, as a
+// bitmap at its two words, made for the display context of `window`. A
+// bitmap that cannot be made is skipped. 0 with the list (possibly empty), 1
+// a missing argument, 2 no memory, 3 a condition's item cannot be read, 4
+// the driver data cannot be read, 6 no driver data or display context; on
+// failure no list is left.
+WORD UiBmpHwBuildPicture(HWND window, HWND page, DWORD controlId, const UiSetDat* working,
+                         PreviewBitmapItem** list);

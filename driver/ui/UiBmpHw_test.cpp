@@ -10,6 +10,9 @@
 #include "driver/ui/testing/UiTestPictures.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/testing/dialog_module.h"
+#include "platform/ui/window.h"
 
 namespace {
 
@@ -92,6 +95,80 @@ TEST_F(UiBmpHwTest, TenthBitmapGrowsTheListAndRefusedOnesAreSkipped) {
   UiBmpFreeList(list);
   EXPECT_EQ(platform::gdi::live_object_count(), live);
   ReleaseDC(nullptr, screen);
+}
+
+struct Drawn {
+  INT x, y;
+  LONG width, height;
+  bool operator==(const Drawn&) const = default;
+};
+
+std::vector<Drawn> DrawnOf(const PreviewBitmapItem* list) {
+  std::vector<Drawn> out;
+  for (; list != nullptr && list->bitmap != nullptr; ++list) {
+    BITMAP b{};
+    GetObjectW(list->bitmap, sizeof(b), &b);
+    out.push_back({list->x, list->y, b.bmWidth, b.bmHeight});
+  }
+  return out;
+}
+
+// The sample model's picture records: the duplex unit (32 x 32 at its words
+// 1, 0) when flag item 4103 is set, then the printer itself (64 x 48 at 0, 0)
+// always, both from the common file's generated bitmaps.
+TEST_F(UiBmpHwTest, BuildsTheRecordsWhoseConditionsHold) {
+  UiSheetParam* param = MakeParam({});
+  ASSERT_NE(param, nullptr);
+  ui_test::ModelPage page(param, {platform::testing::item(1187, u"Static", u"", 0, 0, 0, 80, 60),
+                                  platform::testing::item(1310, u"Static", u"", 0, 0, 0, 80, 60)});
+  struct Case {
+    DWORD control;
+    LONGLONG flag4103;
+    std::vector<Drawn> expected;
+  };
+  const std::vector<Case> cases = {
+      {1187, 1, {{1, 0, 32, 32}, {0, 0, 64, 48}}},
+      {1187, 0, {{0, 0, 64, 48}}},
+      {1310, 1, {{1, 0, 32, 32}, {0, 0, 64, 48}}},
+      {1310, 0, {{0, 0, 64, 48}}},
+  };
+  const std::size_t live = platform::gdi::live_object_count();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.control << " with 4103 = " << c.flag4103);
+    Set(param->working, 4103, c.flag4103);
+    HWND control = GetDlgItem(page.get(), static_cast<int>(c.control));
+    PreviewBitmapItem* list = nullptr;
+    ASSERT_EQ(UiBmpHwBuildPicture(control, page.get(), c.control, &param->working, &list),
+              kUiBmpOk);
+    EXPECT_EQ(DrawnOf(list), c.expected);
+    UiBmpFreeList(list);
+    EXPECT_EQ(platform::gdi::live_object_count(), live);
+  }
+}
+
+TEST_F(UiBmpHwTest, BuildRefusesWhatItCannotUse) {
+  UiSheetParam* param = MakeParam({});
+  ASSERT_NE(param, nullptr);
+  ui_test::ModelPage page(param, {platform::testing::item(1187, u"Static", u"", 0, 0, 0, 80, 60)});
+  ui_test::ModelPage orphan(nullptr, {platform::testing::item(1187, u"Static", u"", 0)});
+  HWND control = GetDlgItem(page.get(), 1187);
+  PreviewBitmapItem* list = UiBmpAllocList(0);
+  PreviewBitmapItem* const untouched = list;
+  const UiSetDat empty{};
+  EXPECT_EQ(UiBmpHwBuildPicture(control, page.get(), 1187, nullptr, &list), kUiBmpMissingArgument);
+  EXPECT_EQ(list, nullptr);
+  list = untouched;
+  EXPECT_EQ(UiBmpHwBuildPicture(control, page.get(), 1187, &empty, &list), kUiBmpMissingArgument);
+  EXPECT_EQ(UiBmpHwBuildPicture(nullptr, page.get(), 1187, &param->working, &list),
+            kUiBmpMissingArgument);
+  EXPECT_EQ(UiBmpHwBuildPicture(control, page.get(), 1187, &param->working, nullptr),
+            kUiBmpMissingArgument);
+  // A page without a sheet has no driver data.
+  EXPECT_EQ(UiBmpHwBuildPicture(GetDlgItem(orphan.get(), 1187), orphan.get(), 1187, &param->working,
+                                &list),
+            kUiBmpFailure);
+  EXPECT_EQ(list, nullptr);
+  UiBmpFreeList(untouched);
 }
 
 }  // namespace

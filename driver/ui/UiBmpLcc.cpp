@@ -134,12 +134,5 @@ WORD UiBmpLccBuildPicture(HINSTANCE module, HWND window, HWND page, DWORD contro
   if (*palette == nullptr) return kUiBmpFailure;
   HBITMAP bitmap = UiBmpGrpCreateBitmap(window, data->copy, data->bitmap, *palette);
   if (bitmap == nullptr) return kUiBmpFailure;
-  PreviewBitmapItem* items = UiBmpAllocList(1);
-  if (items == nullptr) {
-    DeleteObject(bitmap);
-    return kUiBmpNoMemory;
-  }
-  items[0] = PreviewBitmapItem{bitmap, 0, 0};
-  *list = items;
-  return kUiBmpOk;
+  return UiBmpOneItemList(bitmap, list);
 }
