@@ -15,6 +15,8 @@
 #include "driver/ui/testing/UiTestPictures.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/modules/module_loader.h"
+#include "platform/text/wide_string.h"
 
 namespace {
 
@@ -111,6 +113,53 @@ TEST_F(UiBmpPaint, ComposedLayoutPictureEqualsItsGolden) {
 
   const std::string command = "compare-im6.q16 -metric AE " + drawnPath + " " + goldenPath +
                               " null: 2>" + root_.path() + "/ae.txt";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::ifstream ae(root_.path() + "/ae.txt");
+  std::string text;
+  std::getline(ae, text);
+  EXPECT_EQ(text, "0");
+}
+
+// A picture of the resource file's own pieces (duplex, two pages a sheet,
+// collated, a header/footer entry, colour) painted over the pattern equals
+// the golden picture kept beside the tests.
+TEST_F(UiBmpPaint, ResourceFileLayoutPictureEqualsItsGolden) {
+  LayoutPictureSettings s;
+  s.duplex = 2;
+  s.pagesPerSheet = 2;
+  s.sheetOrientation = 2;
+  s.collate = 1;
+  s.headerFooterName = u"Draft";
+  UiBmpLayPlacement placed[kUiBmpLayMaxPlaced];
+  int count = 0;
+  ASSERT_EQ(UiBmpLayPlan(&s, placed, &count), kUiBmpOk);
+  HMODULE module =
+      LoadLibraryExW(platform::utf8_to_utf16(KRT_IVREL).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  PreviewBitmapItem* list = UiBmpAllocList(count);
+  ASSERT_NE(list, nullptr);
+  for (int i = 0; i < count; ++i) ASSERT_EQ(UiBmpLayLoadPlaced(module, &list[i], &placed[i]), 1);
+
+  constexpr int kSide = 120;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP target = CreateCompatibleBitmap(screen, kSide, kSide);
+  HGDIOBJ old = SelectObject(dc, target);
+  const RECT rect{0, 0, kSide, kSide};
+  EXPECT_EQ(UiBmpDrawList(module, nullptr, dc, &rect, list, nullptr, TRUE, TRUE, kUiBmpBackPattern),
+            kUiBmpOk);
+  const std::string drawnPath = root_.path() + "/drawn.ppm";
+  ASSERT_TRUE(platform::write_dc_ppm(dc, drawnPath));
+  SelectObject(dc, old);
+  DeleteObject(target);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  UiBmpFreeList(list);
+  FreeLibrary(module);
+
+  const std::string command = "compare-im6.q16 -metric AE " + drawnPath +
+                              " " KRT_UI_TESTDATA "/layout_picture.png null: 2>" + root_.path() +
+                              "/ae.txt";
   EXPECT_EQ(std::system(command.c_str()), 0);
   std::ifstream ae(root_.path() + "/ae.txt");
   std::string text;
