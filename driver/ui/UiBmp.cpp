@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "driver/settings/base/PsMem.h"
+#include "driver/settings/items/Item.h"
 #include "driver/ui/UiBmpGrp.h"
 #include "driver/ui/UiDocData.h"
 #include "platform/gdi/dib.h"
@@ -71,6 +72,16 @@ bool bitmap_size(HBITMAP bitmap, SIZE* size) {
 }
 
 }  // namespace
+
+bool UiBmpReadValue(const UiSetDat* working, WORD item, LONG* out) {
+  WORD type = 0;
+  DWORD size = 0;
+  ULONGLONG value = 0;
+  if (ItemGetValue(item, working->settings, working->device, &type, &size, &value) != kItemOk)
+    return false;
+  *out = type == 2 ? static_cast<SHORT>(value) : static_cast<LONG>(value);
+  return true;
+}
 
 PreviewBitmapItem* UiBmpAllocList(LONG count) {
   if (count < 0 || count > kMaxListCount) return nullptr;

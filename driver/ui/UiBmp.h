@@ -7,6 +7,8 @@
 #include "platform/gdi/gdi_records.h"
 #include "platform/win/win_types.h"
 
+struct UiSetDat;
+
 // One element of a draw list: the bitmap and its top-left corner in the
 // picture control's client coordinates.
 struct PreviewBitmapItem {
@@ -23,6 +25,10 @@ inline constexpr WORD kUiBmpNoMemory = 2;
 inline constexpr WORD kUiBmpReadFailure = 3;
 inline constexpr WORD kUiBmpMissingResource = 5;
 inline constexpr WORD kUiBmpFailure = 6;
+
+// The value of a setting item of the working pair as a number (16-bit signed
+// items keep their sign): true, or false when it cannot be read.
+bool UiBmpReadValue(const UiSetDat* working, WORD item, LONG* out);
 
 // A list of `count` elements and the terminator, all null (PsMem); null when
 // memory is short or the count is out of range.

@@ -47,16 +47,6 @@ constexpr WORD kItem322 = 322;
 constexpr WORD kItem437 = 437;
 constexpr WORD kItemFlag1291 = 1291;
 
-bool read_value(const UiSetDat* working, WORD item, LONG* out) {
-  WORD type = 0;
-  DWORD size = 0;
-  ULONGLONG value = 0;
-  if (ItemGetValue(item, working->settings, working->device, &type, &size, &value) != kItemOk)
-    return false;
-  *out = static_cast<LONG>(value);
-  return true;
-}
-
 void set_icons(HWND page) {
   UiSetDat working{};
   if (UiGetWorkingSettings(page, &working.settings, &working.device) == 0) return;
@@ -205,7 +195,7 @@ WORD UiBmpPaperPicture(const UiSetDat* working, PreviewBitmapItem** list) {
   if (list != nullptr) *list = nullptr;
   if (working != nullptr && UiSetDatValid(working)) {
     LONG value = 0;
-    for (WORD item : {WORD{7}, WORD{328}, WORD{8}}) read_value(working, item, &value);
+    for (WORD item : {WORD{7}, WORD{328}, WORD{8}}) UiBmpReadValue(working, item, &value);
   }
   return kUiBmpReadFailure;
 }
@@ -240,9 +230,10 @@ WORD UiBmpIconSet(HINSTANCE module, HWND page, const UiSetDat* working, DWORD co
   LONG a = 0;
   LONG b = 0;
   if (controlId == 1199 || controlId == 1205) {
-    if (!read_value(working, kItem437, &a) || !read_value(working, kItem267, &b))
+    if (!UiBmpReadValue(working, kItem437, &a) || !UiBmpReadValue(working, kItem267, &b))
       return kUiBmpReadFailure;
-  } else if (!read_value(working, kItemFlag1291, &a) || !read_value(working, kItem322, &b)) {
+  } else if (!UiBmpReadValue(working, kItemFlag1291, &a) ||
+             !UiBmpReadValue(working, kItem322, &b)) {
     return kUiBmpReadFailure;
   }
   const bool iconsOf267 = controlId == 1199 || controlId == 1205;

@@ -76,16 +76,6 @@ constexpr KeyedBitmap kColorMethods[] = {{1, 895}, {3, 914}, {4, 916}, {0, kEndI
 constexpr KeyedBitmap kTwoColorMethods[] = {{1, 896}, {3, 915}, {4, 917}, {0, kEndId}};
 constexpr KeyedBitmap kSecondColor[] = {{0, 5237}, {1, 5238}, {0, kEndId}};
 
-bool read_value(const UiSetDat* working, WORD item, LONG* out) {
-  WORD type = 0;
-  DWORD size = 0;
-  ULONGLONG value = 0;
-  if (ItemGetValue(item, working->settings, working->device, &type, &size, &value) != kItemOk)
-    return false;
-  *out = type == 2 ? static_cast<SHORT>(value) : static_cast<LONG>(value);
-  return true;
-}
-
 bool arguments_ok(const UiSetDat* working, PreviewBitmapItem** list, HPALETTE* palette) {
   if (list == nullptr || working == nullptr || !UiSetDatValid(working)) return false;
   *list = nullptr;
@@ -221,8 +211,10 @@ WORD UiBmpGrpColorPicture(HINSTANCE module, HWND window, DWORD controlId, const 
   LONG item271 = 0;
   LONG item390 = 0;
   LONG method = 0;
-  if (!read_value(working, kItemColorMode, &mode) || !read_value(working, kItem271, &item271) ||
-      !read_value(working, kItem390, &item390) || !read_value(working, kItemMatching, &method))
+  if (!UiBmpReadValue(working, kItemColorMode, &mode) ||
+      !UiBmpReadValue(working, kItem271, &item271) ||
+      !UiBmpReadValue(working, kItem390, &item390) ||
+      !UiBmpReadValue(working, kItemMatching, &method))
     return kUiBmpReadFailure;
   const LONG id = UiBmpGrpColorBitmapId(mode, item271, item390, method);
   if (id < 0) return kUiBmpFailure;
@@ -242,7 +234,7 @@ WORD UiBmpGrpPlusColorPicture(HINSTANCE module, HWND window, DWORD controlId,
   (void)controlId;
   if (!arguments_ok(working, list, palette)) return kUiBmpMissingArgument;
   LONG second = 0;
-  if (!read_value(working, kItemSecondColor, &second)) return kUiBmpReadFailure;
+  if (!UiBmpReadValue(working, kItemSecondColor, &second)) return kUiBmpReadFailure;
   const LONG id = find_key(kSecondColor, second);
   if (id < 0) return kUiBmpFailure;
   return load_list(module, window, id, list, palette);
@@ -256,12 +248,13 @@ WORD UiBmpGrpPlusLevelPicture(HINSTANCE module, HWND window, DWORD controlId,
   LONG flag = 0;
   LONG item458 = 0;
   LONG second = 0;
-  if (!read_value(working, kItemFlag1311, &flag) || !read_value(working, kItem458, &item458) ||
-      !read_value(working, kItemSecondColor, &second))
+  if (!UiBmpReadValue(working, kItemFlag1311, &flag) ||
+      !UiBmpReadValue(working, kItem458, &item458) ||
+      !UiBmpReadValue(working, kItemSecondColor, &second))
     return kUiBmpReadFailure;
   if (second != 0 && second != 1) return kUiBmpReadFailure;
   LONG level = 0;
-  if (!read_value(working, second == 0 ? kItemLevelFirst : kItemLevelSecond, &level))
+  if (!UiBmpReadValue(working, second == 0 ? kItemLevelFirst : kItemLevelSecond, &level))
     return kUiBmpReadFailure;
   return load_list(module, window, UiBmpGrpLevelBitmapId(flag != 0, item458, second, level), list,
                    palette);

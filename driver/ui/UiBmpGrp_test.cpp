@@ -66,14 +66,6 @@ class UiBmpGrpSheet : public ui_test::ModelSheet {
       const std::map<std::uint32_t, std::vector<std::uint8_t>>& bitmaps) {
     return std::make_unique<ui_test::PictureModule>(root_.path(), bitmaps);
   }
-  // Makes the stock objects that contexts take at their first use, so that
-  // counts of live objects compare what an operation leaves.
-  static void WarmUp() {
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-  }
   static COLORREF PixelOf(HBITMAP bitmap, int x, int y) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bitmap);
@@ -88,7 +80,7 @@ TEST_F(UiBmpGrpSheet, LoadsPalettePicturesAndPlainOnes) {
   std::vector<std::uint8_t> cut = Flat24(0x123456);
   cut.resize(cut.size() - 10);
   auto pictures = Pictures({{10, Ramp8()}, {11, Flat24(0x123456)}, {12, cut}});
-  WarmUp();
+  ui_test::WarmUpContexts();
   const std::size_t live = platform::gdi::live_object_count();
   HPALETTE palette = nullptr;
   HBITMAP bitmap = nullptr;
@@ -134,7 +126,7 @@ TEST_F(UiBmpGrpSheet, ColorSettingsPicture) {
   auto pictures = Pictures({{901, Ramp8()}, {902, Flat24(0xFF0000)}});
   Set(param->working, 270, 1);
   Set(param->working, 271, 513);
-  WarmUp();
+  ui_test::WarmUpContexts();
   const std::size_t live = platform::gdi::live_object_count();
   PreviewBitmapItem* list = nullptr;
   HPALETTE palette = nullptr;

@@ -20,16 +20,6 @@ constexpr WORD kGroupItems[4][3] = {
 constexpr ColorRegion kOneRegion[] = {{3, 2, 127}};
 constexpr ColorRegion kThreeRegions[] = {{2, 2, 97}, {0, 98, 113}, {1, 114, 127}};
 
-bool read_value(const UiSetDat* working, WORD item, LONG* out) {
-  WORD type = 0;
-  DWORD size = 0;
-  ULONGLONG value = 0;
-  if (ItemGetValue(item, working->settings, working->device, &type, &size, &value) != kItemOk)
-    return false;
-  *out = type == 2 ? static_cast<SHORT>(value) : static_cast<LONG>(value);
-  return true;
-}
-
 ColorSampleData* sample_of(HWND page) {
   UiDocument* document = UiGetPageData(page);
   return document != nullptr ? static_cast<ColorSampleData*>(document->pictureData) : nullptr;
@@ -72,11 +62,11 @@ WORD UiBmpLccReadAdjustment(LONG group, const UiSetDat* working, ColorSampleAdju
   if (working == nullptr || !UiSetDatValid(working) || out == nullptr) return kUiBmpReadFailure;
   for (int i = 0; i < 3; ++i) {
     LONG v = 0;
-    if (!read_value(working, kGroupItems[group][i], &v)) return kUiBmpReadFailure;
+    if (!UiBmpReadValue(working, kGroupItems[group][i], &v)) return kUiBmpReadFailure;
     out->values[i] = static_cast<SHORT>(v);
   }
-  if (!read_value(working, kItemColorMode, &out->colorMode) ||
-      !read_value(working, kItem271, &out->item271))
+  if (!UiBmpReadValue(working, kItemColorMode, &out->colorMode) ||
+      !UiBmpReadValue(working, kItem271, &out->item271))
     return kUiBmpReadFailure;
   return kUiBmpOk;
 }
@@ -121,7 +111,7 @@ WORD UiBmpLccBuildPicture(HINSTANCE module, HWND window, HWND page, DWORD contro
   ColorSampleData* data = sample_of(page);
   if (data == nullptr) return kUiBmpMissingArgument;
   LONG perObject = 0;
-  if (!read_value(working, kItemPerObject, &perObject)) return kUiBmpReadFailure;
+  if (!UiBmpReadValue(working, kItemPerObject, &perObject)) return kUiBmpReadFailure;
   const ColorRegion* regions = perObject != 0 ? kThreeRegions : kOneRegion;
   const int count = perObject != 0 ? 3 : 1;
   for (int r = 0; r < count; ++r) {

@@ -41,11 +41,33 @@ class UiBmpPaint : public ui_test::ModelSheet {
                                      [id](int x, int y) { return PiecePixel(id, x, y); });
     return std::make_unique<ui_test::PictureModule>(root_.path(), bitmaps);
   }
-  static void WarmUp() {
+  // Draws the list over the pattern into a memory context of the size given
+  // and answers ImageMagick's count of pixels that differ from the golden
+  // picture ("0" for none).
+  std::string DrawnDifference(HINSTANCE module, const PreviewBitmapItem* list, int width,
+                              int height, const std::string& golden) {
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
+    HBITMAP target = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(dc, target);
+    const RECT rect{0, 0, width, height};
+    EXPECT_EQ(
+        UiBmpDrawList(module, nullptr, dc, &rect, list, nullptr, TRUE, TRUE, kUiBmpBackPattern),
+        kUiBmpOk);
+    const std::string drawn = root_.path() + "/drawn.ppm";
+    const bool written = platform::write_dc_ppm(dc, drawn);
+    SelectObject(dc, old);
+    DeleteObject(target);
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
+    if (!written) return "not written";
+    const std::string command = "compare-im6.q16 -metric AE " + drawn + " " + golden + " null: 2>" +
+                                root_.path() + "/ae.txt";
+    const int status = std::system(command.c_str());
+    std::ifstream ae(root_.path() + "/ae.txt");
+    std::string text;
+    std::getline(ae, text);
+    return status == 0 ? text : "compare failed: " + text;
   }
 };
 
@@ -95,29 +117,8 @@ TEST_F(UiBmpPaint, ComposedLayoutPictureEqualsItsGolden) {
   PreviewBitmapItem* list = nullptr;
   ASSERT_EQ(UiBmpLayBuildPicture(pictures->get(), page.get(), 1186, &param->working, &list),
             kUiBmpOk);
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP target = CreateCompatibleBitmap(screen, kWidth, kHeight);
-  HGDIOBJ old = SelectObject(dc, target);
-  const RECT rect{0, 0, kWidth, kHeight};
-  EXPECT_EQ(UiBmpDrawList(pictures->get(), nullptr, dc, &rect, list, nullptr, TRUE, TRUE,
-                          kUiBmpBackPattern),
-            kUiBmpOk);
-  const std::string drawnPath = root_.path() + "/drawn.ppm";
-  ASSERT_TRUE(platform::write_dc_ppm(dc, drawnPath));
-  SelectObject(dc, old);
-  DeleteObject(target);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(DrawnDifference(pictures->get(), list, kWidth, kHeight, goldenPath), "0");
   UiBmpFreeList(list);
-
-  const std::string command = "compare-im6.q16 -metric AE " + drawnPath + " " + goldenPath +
-                              " null: 2>" + root_.path() + "/ae.txt";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  std::ifstream ae(root_.path() + "/ae.txt");
-  std::string text;
-  std::getline(ae, text);
-  EXPECT_EQ(text, "0");
 }
 
 // A picture of the resource file's own pieces (duplex, two pages a sheet,
@@ -140,31 +141,9 @@ TEST_F(UiBmpPaint, ResourceFileLayoutPictureEqualsItsGolden) {
   ASSERT_NE(list, nullptr);
   for (int i = 0; i < count; ++i) ASSERT_EQ(UiBmpLayLoadPlaced(module, &list[i], &placed[i]), 1);
 
-  constexpr int kSide = 120;
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP target = CreateCompatibleBitmap(screen, kSide, kSide);
-  HGDIOBJ old = SelectObject(dc, target);
-  const RECT rect{0, 0, kSide, kSide};
-  EXPECT_EQ(UiBmpDrawList(module, nullptr, dc, &rect, list, nullptr, TRUE, TRUE, kUiBmpBackPattern),
-            kUiBmpOk);
-  const std::string drawnPath = root_.path() + "/drawn.ppm";
-  ASSERT_TRUE(platform::write_dc_ppm(dc, drawnPath));
-  SelectObject(dc, old);
-  DeleteObject(target);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(DrawnDifference(module, list, 120, 120, KRT_UI_TESTDATA "/layout_picture.png"), "0");
   UiBmpFreeList(list);
   FreeLibrary(module);
-
-  const std::string command = "compare-im6.q16 -metric AE " + drawnPath +
-                              " " KRT_UI_TESTDATA "/layout_picture.png null: 2>" + root_.path() +
-                              "/ae.txt";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  std::ifstream ae(root_.path() + "/ae.txt");
-  std::string text;
-  std::getline(ae, text);
-  EXPECT_EQ(text, "0");
 }
 
 TEST_F(UiBmpPaint, TransparentMaskIsWhiteOnlyWhereMagenta) {
@@ -199,7 +178,7 @@ TEST_F(UiBmpPaint, FailedPaintReleasesEveryObject) {
   HBITMAP target = CreateCompatibleBitmap(screen, 40, 30);
   HGDIOBJ old = SelectObject(dc, target);
   const RECT rect{0, 0, 40, 30};
-  WarmUp();
+  ui_test::WarmUpContexts();
   PreviewBitmapItem* list = UiBmpAllocList(3);
   ASSERT_NE(list, nullptr);
   list[0] = {LoadBitmapW(pictures->get(), MAKEINTRESOURCEW(600)), 1, 2};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/gdi_api.h"
 #include "platform/modules/module_loader.h"
 #include "platform/text/wide_string.h"
 #include "tools/rescomp/ResCompiler.h"
@@ -55,6 +56,15 @@ std::vector<std::uint8_t> MakeBmp(int width, int height, int bits, Pixel pixel) 
     }
   }
   return b;
+}
+
+// Makes the stock objects that contexts take at their first use, so that
+// counts of live objects compare what an operation leaves.
+inline void WarmUpContexts() {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
 }
 
 // A colour of its own for each bitmap id.
