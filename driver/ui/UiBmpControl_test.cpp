@@ -195,14 +195,16 @@ TEST_F(UiBmpControlTest, SnapshotIsTheBackgroundOfModeZero) {
 
 // The model picture (1217) and the device options (1187) come from the
 // sample model's driver data and are drawn over the button face; the paper
-// control (1527) never shows a picture. A paint leaves no object behind.
+// control (1527) never shows a picture, nor a static picture of a page
+// without a slot. A paint leaves no object behind.
 TEST_F(UiBmpControlTest, DriverDataPicturesPaintAndPaperDrawsNothing) {
   UiSheetParam* param = MakeParam({});
   ASSERT_NE(param, nullptr);
   Set(param->working, 4103, 1);
   ui_test::ModelPage page(param, {item(1187, u"Static", u"", 0, 0, 0, 80, 60),
                                   item(1217, u"Static", u"", 0, 0, 70, 80, 60),
-                                  item(1527, u"Static", u"", 0, 90, 0, 80, 60)});
+                                  item(1527, u"Static", u"", 0, 90, 0, 80, 60),
+                                  item(1100, u"Static", u"", 0, 90, 70, 80, 60)});
   PreviewBitmapItem* list = nullptr;
   HPALETTE palette = nullptr;
   ASSERT_EQ(UiBmpModelPicture(nullptr, page.get(), GetDlgItem(page.get(), 1217), 1217,
@@ -225,7 +227,8 @@ TEST_F(UiBmpControlTest, DriverDataPicturesPaintAndPaperDrawsNothing) {
     DWORD control;
     bool drawn;
   };
-  const Case cases[] = {{1187, true}, {1217, true}, {1527, false}};
+  // 1100 is a static picture of a page without a slot: nothing to draw.
+  const Case cases[] = {{1187, true}, {1217, true}, {1527, false}, {1100, false}};
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
@@ -255,7 +258,8 @@ TEST_F(UiBmpControlTest, DriverDataPicturesPaintAndPaperDrawsNothing) {
       EXPECT_EQ(GetPixel(dc, 5, 10), RGB(255, 255, 255));  // inside it
       EXPECT_EQ(GetPixel(dc, 70, 55), face);               // beyond it
     } else {
-      EXPECT_NE(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+      EXPECT_EQ(GetPixel(dc, 0, 0), RGB(200, 10, 10));
+      EXPECT_EQ(GetPixel(dc, 70, 55), RGB(200, 10, 10));
     }
     ReleaseDC(control, dc);
     UiCtxClear(&context);
