@@ -17,7 +17,18 @@ struct VirtualPrinter;
 namespace job_test {
 
 struct VpCall {
-  enum Kind { kNop, kPageStart, kDrawing, kSetTransform, kStoreTransform, kFlushBand };
+  enum Kind {
+    kNop,
+    kPageStart,
+    kDrawing,
+    kSetTransform,
+    kStoreTransform,
+    kFlushBand,
+    // The job objects' doubles (testing/JobObjectDoubles.cpp).
+    kEndPage,
+    kResetState,
+    kPageMode,
+  };
   Kind kind;
   VirtualPrinter* vp = nullptr;
   // kPageStart

@@ -1,0 +1,301 @@
+#include "driver/job/JobControl.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/common/RenderServices.h"
+#include "driver/common/RmPdev.h"
+#include "driver/job/JobData.h"
+#include "driver/job/testing/ControlTestJob.h"
+#include "driver/job/testing/JobObjectDoubles.h"
+#include "driver/job/testing/VpRecorder.h"
+#include "driver/render/Output.h"
+#include "tiffops/common/PageOutputParams.h"
+
+namespace {
+
+using job_test::ControlJob;
+using job_test::VpCall;
+
+constexpr WORD kItemDuplex = 16;
+constexpr WORD kItemPaperTray = 265;
+constexpr WORD kItemPagesPerSide = 295;
+constexpr WORD kFlagReverseOrder = 1312;
+constexpr WORD kItemFaxSendOnly = 381;
+constexpr WORD kDeviceItemPjl = 4616;
+
+const std::string kStart = "StartPage";
+const std::string kLogical = "EndPage of Logical";
+const std::string kPhysical = "EndPage of Physical";
+const std::string kSkip = "skip backface of duplex";
+const std::string kLeftNup = "EndJob with left Nup";
+
+// Runs one step of a script: P the DDI page start, E the page end, D the
+// job end, p page output only (JobStartLogicalPage), H the header overlay
+// switched on with a drawing guard, h the overlay off, T the paper tray
+// changed to tray 2. The step's answer.
+int Step(ControlJob& job, char step) {
+  RmPdev* pdev = job.pdev();
+  switch (step) {
+    case 'P':
+      return job.StartPage();
+    case 'p':
+      return JobStartLogicalPage(pdev);
+    case 'E':
+      return JobEndPage(pdev);
+    case 'D':
+      return JobEndDoc(pdev);
+    case 'H': {
+      pdev->job.settings.overlayPerPage = 1;
+      const int set = JobSetDrawingState(pdev, 1, 0);
+      return set | JobEnsurePage(pdev);
+    }
+    case 'h':
+      return JobSetDrawingState(pdev, 0, 0);
+    case 'T':
+      job.test().set(kItemPaperTray, 2);
+      return 0;
+    default:
+      ADD_FAILURE() << "no step " << step;
+      return -1;
+  }
+}
+
+TEST(JobController, CasesEndWithTheirStatesCountersAndTrace) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<WORD, ULONGLONG>> items;
+    bool fax;
+    const char* script;
+    std::vector<LONG> flags;  // the state word after each step
+    // Counters before the job ends: sheets, physical page index, logical
+    // pages, side.
+    WORD sheets, physical, logical, side;
+    int blankSides;  // page starts of colour class 3
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {"no pages", {}, false, "", {}, 0, 0, 0, 0, 0, {}},
+      {"a page without drawing",
+       {},
+       false,
+       "pED",
+       {0x3, 0x3, 0x0},
+       1,
+       1,
+       1,
+       0,
+       0,
+       {kStart, kLogical, kPhysical}},
+      {"3 pages 2-up",
+       {{kItemPagesPerSide, 2}},
+       false,
+       "PEPEPED",
+       {0xF, 0x7, 0xF, 0x3, 0xF, 0x7, 0x0},
+       2,
+       2,
+       3,
+       0,
+       0,
+       {kStart, kLogical, kStart, kLogical, kPhysical, kStart, kLogical, kPhysical, kLeftNup}},
+      {"duplex, 3 pages in reverse order",
+       {{kItemDuplex, 2}, {kFlagReverseOrder, 1}},
+       false,
+       "PEPEPED",
+       {0xF, 0x3, 0xF, 0x3, 0xF, 0x3, 0x0},
+       2,
+       4,
+       3,
+       0,
+       1,
+       {kStart, kLogical, kPhysical, kStart, kLogical, kPhysical, kStart, kLogical, kPhysical,
+        kSkip}},
+      {"duplex, the paper changes at page 2",
+       {{kItemDuplex, 2}, {kItemPaperTray, 1}},
+       false,
+       "PETPEPED",
+       {0xF, 0x3, 0x3, 0xF, 0x3, 0xF, 0x3, 0x0},
+       2,
+       4,
+       3,
+       0,
+       0,
+       {kStart, kLogical, kPhysical, kSkip, kStart, kLogical, kPhysical, kStart, kLogical,
+        kPhysical}},
+      {"send-only fax",
+       {{kItemFaxSendOnly, 1}},
+       true,
+       "PEPED",
+       {0x3, 0x3, 0x3, 0x3, 0x0},
+       0,
+       0,
+       0,
+       0,
+       0,
+       {}},
+      {"drawing guard during the header overlay",
+       {{kItemPagesPerSide, 2}},
+       false,
+       "PEHhD",
+       {0xF, 0x7, 0x7, 0x7, 0x0},
+       1,
+       1,
+       1,
+       0,
+       0,
+       {kStart, kLogical, kPhysical, kLeftNup}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ControlJob job;
+    for (const auto& [id, value] : c.items) ASSERT_EQ(job.test().set(id, value), 0) << id;
+    job.pdev()->job.fax.faxMode = c.fax ? 1 : 0;
+    ASSERT_EQ(job.Start(), 0);
+    EXPECT_EQ(job.pdev()->job.state.flags, kJobStarted);
+    std::vector<LONG> flags;
+    for (const char* s = c.script; *s != 0; ++s) {
+      SCOPED_TRACE(std::string("step ") + *s);
+      EXPECT_EQ(Step(job, *s), 0);
+      flags.push_back(job.pdev()->job.state.flags);
+    }
+    EXPECT_EQ(flags, c.flags);
+    const JobPageCounters& n = job.pdev()->job.state.counters;
+    EXPECT_EQ(n.sheets, c.sheets);
+    EXPECT_EQ(n.physicalPageIndex, c.physical);
+    EXPECT_EQ(n.logicalPages, c.logical);
+    EXPECT_EQ(n.side, c.side);
+    int blank = 0;
+    for (const VpCall& call : job.calls().of(VpCall::kPageStart)) blank += call.colourClass == 3;
+    EXPECT_EQ(blank, c.blankSides);
+    EXPECT_EQ(job.Labels(), c.labels);
+    EXPECT_EQ(JobEnd(job.pdev()), 0);
+    EXPECT_EQ(job.pdev()->job.state.flags, 0);
+    EXPECT_EQ(job.pdev()->jobData, nullptr);
+    EXPECT_EQ(job.pdev()->objects.virtualPrinter, nullptr);
+    EXPECT_EQ(job_test::JobObjects().created, job_test::JobObjects().destroyed);
+  }
+}
+
+TEST(JobController, AWholeJobReachesThePortInOrder) {
+  ControlJob job;
+  ASSERT_EQ(job.test().set(kDeviceItemPjl, 1), 0);
+  ASSERT_EQ(job.Start(), 0);
+  const std::string pages[] = {"first page bytes", "second page bytes"};
+  for (const std::string& bytes : pages) {
+    ASSERT_EQ(job.StartPage(), 0);
+    ASSERT_EQ(JobEnsurePage(job.pdev()), 0);
+    // The band output of the page with PJL framing.
+    PageOutputParams* block = JobGetPageBlock(job.pdev()->jobData);
+    ASSERT_NE(block, nullptr);
+    ++block->pageNumber;
+    const int start = PjlWritePageStart(job.pdev(), block->pageNumber);
+    ASSERT_EQ(JobWriteOutput(job.pdev(), static_cast<DWORD>(bytes.size()), bytes.data()), 0);
+    PjlWritePageEnd(job.pdev(), block->pageNumber, start);
+    ASSERT_EQ(JobEndPage(job.pdev()), 0);
+    // The name a registered monitor job gives the header's job-name line,
+    // which the end-of-job line repeats (the registration itself is the
+    // monitor tests' matter).
+    std::char_traits<char16_t>::copy(job.pdev()->job.names.pjlJobName, u"client7.job42", 14);
+  }
+  OutputEndJob(job.pdev(), JobGetPageBlock(job.pdev()->jobData));
+  ASSERT_EQ(JobEndDoc(job.pdev()), 0);
+  const std::string port = job.Port();
+  const std::string uel = "\x1B%-12345X";
+  ASSERT_EQ(port.rfind(uel, 0), 0u) << port;
+  const std::size_t header = port.find("@PJL");
+  const std::size_t first = port.find(pages[0]);
+  const std::size_t second = port.find(pages[1]);
+  const std::size_t eoj = port.find("@PJL EOJ");
+  ASSERT_NE(header, std::string::npos);
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  ASSERT_NE(eoj, std::string::npos) << port;
+  EXPECT_LT(header, first);
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, eoj);
+  // Each page is framed: a UEL ends it before the next begins.
+  EXPECT_NE(port.find(uel, first), std::string::npos);
+  EXPECT_LT(port.find(uel, first), second);
+  // Nothing follows the end-of-job line but its line feed and a UEL.
+  const std::size_t lineEnd = port.find('\n', eoj);
+  ASSERT_NE(lineEnd, std::string::npos);
+  const std::string tail = port.substr(lineEnd + 1);
+  EXPECT_TRUE(tail.empty() || tail == uel) << tail;
+}
+
+TEST(JobController, VersionWordsStayWithinTheAcceptedRange) {
+  struct Case {
+    ULONGLONG item;
+    DWORD version;
+  };
+  const Case cases[] = {{0, 0x1010501},         {0x1010500, 0x1010501}, {0x1010501, 0x1010501},
+                        {0x1010903, 0x1010903}, {0x1020001, 0x1020001}, {0x1020002, 0x1020001},
+                        {0xFFFFFFFF, 0x1020001}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    auto t = pdev_test::MakeSamplePdev("KRTM35.DDD");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->set(5404, c.item), 0);
+    EXPECT_EQ(JobGetDeviceVersion(&t->pdev), c.version);
+    ASSERT_EQ(t->set(4612, 0), 0);
+    EXPECT_EQ(JobSettingsVersionCheck(&t->pdev, c.version), 0x1010501u);
+    ASSERT_EQ(t->set(4612, 1), 0);
+    EXPECT_EQ(JobSettingsVersionCheck(&t->pdev, c.version), c.version);
+  }
+  EXPECT_EQ(JobGetDeviceVersion(nullptr), 0x1010501u);
+}
+
+TEST(JobController, TheTraceLineHasItsFourParts) {
+  ControlJob job;
+  ASSERT_EQ(job.Start(), 0);
+  char line[512];
+  const int n = JobComposeTraceLine(job.pdev(), "StartPage", 0, 0, line, sizeof line);
+  ASSERT_GT(n, 0);
+  const std::string plain(line, static_cast<std::size_t>(n));
+  EXPECT_EQ(plain.front(), '"');
+  EXPECT_EQ(plain.back(), '"');
+  EXPECT_EQ(plain.rfind("\"[", 0), 0u);
+  EXPECT_NE(plain.find("ms]StartPage\""), std::string::npos) << plain;
+  const int m = JobComposeTraceLine(job.pdev(), "EndPage of Logical", 1, 1, line, sizeof line);
+  ASSERT_GT(m, 0);
+  const std::string full(line, static_cast<std::size_t>(m));
+  // "[yyyy,mm/dd,hh:mm:ss][scenario][port]" before the elapsed time.
+  ASSERT_GT(full.size(), 22u);
+  EXPECT_EQ(full[6], ',');
+  EXPECT_EQ(full[9], '/');
+  EXPECT_NE(full.find("][scenario][C:\\port.prn]["), std::string::npos) << full;
+  // A line that does not fit is refused, and the buffer left empty.
+  EXPECT_EQ(JobComposeTraceLine(job.pdev(), "StartPage", 1, 1, line, 20), -1);
+  EXPECT_EQ(line[0], 0);
+  EXPECT_EQ(JobComposeTraceLine(nullptr, "x", 0, 0, line, sizeof line), -1);
+}
+
+TEST(JobController, AFailedJobRefusesEveryLaterStep) {
+  ControlJob job;
+  ASSERT_EQ(job.Start(), 0);
+  ASSERT_EQ(job.StartPage(), 0);
+  EXPECT_EQ(JobFail(job.pdev()), 0);
+  EXPECT_EQ(job.pdev()->job.state.flags & (kJobFailed | kJobStarted | kJobPageOutputBegun),
+            kJobFailed);
+  EXPECT_EQ(job.pdev()->objects.virtualPrinter, nullptr);
+  EXPECT_EQ(JobFail(job.pdev()), -1);
+  EXPECT_EQ(JobEndPage(job.pdev()), -1);
+  EXPECT_EQ(JobStartPhysicalPage(job.pdev()), -1);
+  EXPECT_EQ(JobEnsurePage(job.pdev()), -1);
+  EXPECT_EQ(JobEndDoc(job.pdev()), -1);
+  EXPECT_EQ(JobStart(job.pdev(), u"again", nullptr, 0), -1);
+}
+
+TEST(JobController, AMissingVirtualPrinterFailsTheStart) {
+  ControlJob job;
+  job_test::JobObjects().vpCreateFails = 1;
+  EXPECT_EQ(job.Start(), -1);
+  job_test::JobObjects().vpCreateFails = 0;
+  // Nothing was opened: the job still ends cleanly.
+  EXPECT_EQ(JobEnd(job.pdev()), 0);
+  EXPECT_EQ(job_test::JobObjects().created, job_test::JobObjects().destroyed);
+}
+
+}  // namespace
