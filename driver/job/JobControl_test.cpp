@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "driver/common/RenderServices.h"
 #include "driver/common/RmPdev.h"
+#include "driver/job/FaxRecords.h"
 #include "driver/job/JobData.h"
 #include "driver/job/testing/ControlTestJob.h"
 #include "driver/job/testing/JobObjectDoubles.h"
 #include "driver/job/testing/VpRecorder.h"
 #include "driver/render/Output.h"
+#include "driver/settings/store/NonDev.h"
+#include "platform/text/wide_string.h"
 #include "tiffops/common/PageOutputParams.h"
 
 namespace {
@@ -223,6 +228,116 @@ TEST(JobController, AWholeJobReachesThePortInOrder) {
   ASSERT_NE(lineEnd, std::string::npos);
   const std::string tail = port.substr(lineEnd + 1);
   EXPECT_TRUE(tail.empty() || tail == uel) << tail;
+}
+
+// A fax block of `count` destinations, each with its own fax number.
+void* FaxBlockOf(int count) {
+  std::vector<std::vector<BYTE>> entries;
+  std::vector<const void*> records;
+  for (int i = 0; i < count; ++i) {
+    std::vector<BYTE> e(kFaxRecordSize, 0);
+    const WORD kind = 2;
+    std::memcpy(&e[kFaxEntryKind], &kind, 2);
+    const std::u16string number = u"0123-45" + platform::utf8_to_utf16(std::to_string(i));
+    std::memcpy(&e[kFaxEntryNumber], number.data(), number.size() * 2);
+    const WORD lineType = 1;
+    std::memcpy(&e[kFaxEntryLineType], &lineType, 2);
+    entries.push_back(std::move(e));
+  }
+  for (const auto& e : entries) records.push_back(e.data());
+  std::vector<BYTE> texts(kFaxJobTextsSize, 0);
+  void* block = nullptr;
+  DWORD size = 0;
+  EXPECT_EQ(FaxBlockBuild(texts.data(), records.data(), static_cast<DWORD>(count), &block, &size),
+            1);
+  return block;
+}
+
+std::vector<std::string> SpooledDocuments(const std::string& root) {
+  std::vector<std::string> documents;
+  for (const auto& entry : std::filesystem::directory_iterator(root + "/spool"))
+    documents.push_back(job_test::JobChannel::ReadFile(entry.path().string()));
+  return documents;
+}
+
+TEST(JobController, AFaxBroadcastSendsEveryDestination) {
+  ControlJob job("KRTF30.DDD", u"KRT1:");
+  RmPdev* pdev = job.pdev();
+  const std::pair<WORD, ULONGLONG> fax[] = {
+      {kDeviceItemPjl, 1}, {376, 1}, {377, 1}, {379, 0}, {380, 3}, {381, 0}};
+  for (const auto& [id, value] : fax) ASSERT_EQ(job.test().set(id, value), 0) << id;
+  ASSERT_EQ(job.test().setText(378, u"Memo"), 0);
+  // The cover's text, in a face the device font measures, at 300 dpi.
+  ASSERT_EQ(job.test().setText(1820, u"Head office"), 0);
+  ASSERT_EQ(job.test().set(20, 300), 0);
+  ASSERT_EQ(job.test().set(21, 300), 0);
+  pdev->job.fax.faxMode = 1;
+  ASSERT_EQ(job.Start(), 0);
+  EXPECT_EQ(pdev->job.fax.broadcast, 1);
+  EXPECT_EQ(pdev->job.fax.coverFormMode, 2);
+  pdev->job.fax.faxBlock = FaxBlockOf(3);
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_EQ(job.StartPage(), 0);
+    ASSERT_EQ(JobEndPage(pdev), 0);
+  }
+  EXPECT_EQ(pdev->job.state.counters.storedPageCount, 2);
+  // Nothing is sent before the job end.
+  EXPECT_EQ(job.Labels(),
+            (std::vector<std::string>{kStart, kLogical, kPhysical, kStart, kLogical, kPhysical}));
+  job.calls().calls.clear();
+  ASSERT_EQ(JobEndDoc(pdev), 0);
+  // Each destination: its cover page's steps...
+  std::vector<std::string> labels = job.Labels();
+  labels.erase(labels.begin(), labels.begin() + 6);
+  std::vector<std::string> covers;
+  for (int d = 0; d < 3; ++d) covers.insert(covers.end(), {kStart, kLogical, kPhysical});
+  EXPECT_EQ(labels, covers);
+  // The held pages have no page-start records of their own: every page
+  // start of the job end is a cover's, monochrome on source code 0.
+  const std::vector<VpCall> starts = job.calls().of(VpCall::kPageStart);
+  ASSERT_EQ(starts.size(), 3u);
+  for (const VpCall& call : starts) {
+    EXPECT_EQ(call.colourClass, 1);
+    EXPECT_EQ(call.sourceCode, 0);
+  }
+  // ...and every stored page replayed with the drawing switched off: the
+  // broadcast, each destination's pass and each page switch it off and on.
+  EXPECT_EQ(job.calls().of(VpCall::kDrawing).size(), 2u + 3u * (2u + 2u * 2u));
+  EXPECT_EQ(job.calls().drawing, 1);
+  // The job's own spool document and two raw documents, each with its
+  // header.
+  job.channel().EndDoc();
+  const std::vector<std::string> documents = SpooledDocuments(job.channel().root());
+  ASSERT_EQ(documents.size(), 3u);
+  for (const std::string& d : documents) {
+    SCOPED_TRACE(d);
+    EXPECT_EQ(d.rfind("\x1B%-12345X@PJL", 0), 0u);
+    EXPECT_NE(d.find("@PJL DEFAULT COPIES"), std::string::npos);
+  }
+}
+
+TEST(JobController, LostPagesFailTheJobEnd) {
+  // A booklet whose replay fails: the pages are lost, so the job end fails.
+  ControlJob job;
+  ASSERT_EQ(job.test().set(321, 2), 0);  // booklet
+  ASSERT_EQ(job.Start(), 0);
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_EQ(job.StartPage(), 0);
+    ASSERT_EQ(JobEndPage(job.pdev()), 0);
+  }
+  job_test::JobObjects().vpEndPageResult = -1;
+  EXPECT_EQ(JobEndDoc(job.pdev()), -1);
+  job_test::JobObjects().vpEndPageResult = 0;
+  EXPECT_EQ(job.pdev()->job.state.flags & (kJobStarted | kJobPageOutputBegun), 0);
+  // The same booklet replayed whole ends well.
+  ControlJob again;
+  ASSERT_EQ(again.test().set(321, 2), 0);
+  ASSERT_EQ(again.Start(), 0);
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_EQ(again.StartPage(), 0);
+    ASSERT_EQ(JobEndPage(again.pdev()), 0);
+  }
+  EXPECT_EQ(JobEndDoc(again.pdev()), 0);
 }
 
 TEST(JobController, VersionWordsStayWithinTheAcceptedRange) {

@@ -36,7 +36,7 @@ inline constexpr std::pair<WORD, ULONGLONG> kPlainJob[] = {{16, 1},  {295, 1}, {
 class ControlJob {
  public:
   explicit ControlJob(const char* model = "KRTM35.DDD", const char16_t* port = u"C:\\port.prn")
-      : channel_(port, pdev_test::MakeSamplePdev(model)) {
+      : channel_(port, pdev_test::MakeSamplePdev(model), model) {
     const std::u16string path = platform::utf8_to_utf16(std::string(KRT_MODEL_DIR) + "/" + model);
     instance_ = CdddOpenPath(path.c_str());
     EXPECT_NE(instance_, nullptr);
