@@ -503,11 +503,18 @@ int JobStart(RmPdev* pdev, const WCHAR* documentName, const WCHAR* outputName, D
   if (ComReadItemText(pdev, kItemNonDevFile2, file, MAX_PATH) == 0 || file[0] == 0)
     ComReadItemText(pdev, kItemNonDevFile1, file, MAX_PATH);
   if (file[0] != 0) {
-    // The read keeps the fax block of a fax job; its answer does not matter.
+    // The settings of the file replace the job's non-device settings only
+    // when they were read whole; a fax job keeps the fax block it carries.
+    // A failed read leaves the job as it is.
     void* faxBlock = nullptr;
-    auto block = std::make_unique<BYTE[]>(sizeof(NonDeviceBlock));
-    NonDevReadBlock(pdev->job.printer, file, 3, FaxJob(pdev) ? &faxBlock : nullptr, block.get());
-    if (FaxJob(pdev)) fax.faxBlock = faxBlock;
+    auto block = std::make_unique<NonDeviceBlock>();
+    if (NonDevReadBlock(pdev->job.printer, file, 3, FaxJob(pdev) ? &faxBlock : nullptr,
+                        block.get()) == 1) {
+      pdev->settings.nonDevice = *block;
+      fax.faxBlock = faxBlock;
+    } else if (faxBlock != nullptr) {
+      PSMEM_FREE(faxBlock);
+    }
   }
   if (result == 0) result = JobOutputOpen(pdev, pdev->job.printer) == 0 ? 0 : -1;
   return result;
@@ -940,17 +947,17 @@ int JobEndDoc(RmPdev* pdev) {
     }
     bool monitor = replay == 0;
     if (FaxJob(pdev)) {
+      // Only a job file of the driver's own folders is ever deleted.
       WCHAR file[MAX_PATH] = {};
       if (ComReadItemText(pdev, kItemNonDevFile2, file, MAX_PATH) != 0 && file[0] != 0 &&
-          !DrvIoDeleteFile(file))
+          (!NonDevIsJobFile(file) || !DrvIoDeleteFile(file)))
         monitor = false;
     }
     if (JobOutputClose(pdev, replay == 0 ? TRUE : FALSE) != 0) {
       monitor = false;
       replay = -1;
     }
-    // The broadcast ran the monitor per destination.
-    if (monitor && pdev->job.fax.broadcast == 0) MonJobEnd(pdev);
+    if (monitor) MonJobEnd(pdev);
     if (replay != 0) result = -1;
   } else {
     JobOutputClose(pdev, TRUE);

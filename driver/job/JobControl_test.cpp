@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,10 @@
 #include "driver/job/testing/JobObjectDoubles.h"
 #include "driver/job/testing/VpRecorder.h"
 #include "driver/render/Output.h"
+#include "driver/settings/base/PsMem.h"
 #include "driver/settings/store/NonDev.h"
+#include "platform/files/file_api.h"
+#include "platform/files/path_map.h"
 #include "platform/text/wide_string.h"
 #include "tiffops/common/PageOutputParams.h"
 
@@ -272,10 +276,24 @@ TEST(JobController, AFaxBroadcastSendsEveryDestination) {
   ASSERT_EQ(job.test().set(20, 300), 0);
   ASSERT_EQ(job.test().set(21, 300), 0);
   pdev->job.fax.faxMode = 1;
+  // The destinations come with the job's settings file, which the job end
+  // deletes.
+  WCHAR temp[MAX_PATH + 1] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
+  const std::u16string file = std::u16string(temp) + u"ZNF0042.tmp";
+  std::string resolved;
+  ASSERT_EQ(platform::resolve_path(file.c_str(), &resolved), ERROR_SUCCESS);
+  std::ofstream(resolved, std::ios::binary).put('\0');
+  void* block = FaxBlockOf(3);
+  const DWORD blockSize = kFaxBlockHeaderSize + 3 * kFaxRecordSize;
+  ASSERT_EQ(NonDevWriteBlock(nullptr, file.c_str(), 3, block, blockSize, &pdev->settings.nonDevice),
+            1);
+  PSMEM_FREE(block);
+  ASSERT_EQ(job.test().setText(375, file.c_str()), 0);
   ASSERT_EQ(job.Start(), 0);
   EXPECT_EQ(pdev->job.fax.broadcast, 1);
   EXPECT_EQ(pdev->job.fax.coverFormMode, 2);
-  pdev->job.fax.faxBlock = FaxBlockOf(3);
+  ASSERT_NE(pdev->job.fax.faxBlock, nullptr);
   for (int page = 0; page < 2; ++page) {
     ASSERT_EQ(job.StartPage(), 0);
     ASSERT_EQ(JobEndPage(pdev), 0);
@@ -286,6 +304,8 @@ TEST(JobController, AFaxBroadcastSendsEveryDestination) {
             (std::vector<std::string>{kStart, kLogical, kPhysical, kStart, kLogical, kPhysical}));
   job.calls().calls.clear();
   ASSERT_EQ(JobEndDoc(pdev), 0);
+  EXPECT_FALSE(std::filesystem::exists(resolved));
+  EXPECT_EQ(pdev->job.fax.faxBlock, nullptr);
   // Each destination: its cover page's steps...
   std::vector<std::string> labels = job.Labels();
   labels.erase(labels.begin(), labels.begin() + 6);
@@ -314,6 +334,22 @@ TEST(JobController, AFaxBroadcastSendsEveryDestination) {
     EXPECT_EQ(d.rfind("\x1B%-12345X@PJL", 0), 0u);
     EXPECT_NE(d.find("@PJL DEFAULT COPIES"), std::string::npos);
   }
+}
+
+TEST(JobController, ASettingsFileOutsideTheJobFilesIsNeverDeleted) {
+  ControlJob job;
+  ASSERT_EQ(job.test().set(376, 0), 0);  // no cover
+  ASSERT_EQ(job.test().setText(375, u"C:\\keep.ini"), 0);
+  const std::string kept = job.channel().root() + "/c/keep.ini";
+  std::ofstream(kept) << "[Settings]\n";
+  job.pdev()->job.fax.faxMode = 1;
+  ASSERT_EQ(job.Start(), 0);
+  EXPECT_EQ(job.pdev()->job.fax.faxBlock, nullptr);  // not a settings file: nothing read
+  ASSERT_EQ(job.StartPage(), 0);
+  ASSERT_EQ(JobEndPage(job.pdev()), 0);
+  // The refused delete only keeps the document monitor from running.
+  EXPECT_EQ(JobEndDoc(job.pdev()), 0);
+  EXPECT_TRUE(std::filesystem::exists(kept));
 }
 
 TEST(JobController, LostPagesFailTheJobEnd) {
