@@ -1,16 +1,17 @@
-// Test helper: recording doubles of the job objects the job controller makes
-// and frees (the virtual printer's life, page end, reset and page mode; the
-// colour conversion, colour judgement, blit state, rotation buffer and
-// compression library). A test that links testing/JobObjectDoubles.cpp with
-// testing/VpRecorder.cpp sees the virtual printer's calls in the current
-// VpRecorder and counts what lives in JobObjectCounts.
+// Test helper: recording doubles of the virtual printer's life, page end,
+// reset and page mode, the job object of the controller that only draws.
+// The other job objects (colour conversion and judgement, blit state,
+// rotation buffer, compression library) are the rendering side's own. A test
+// that links testing/JobObjectDoubles.cpp with testing/VpRecorder.cpp sees
+// the virtual printer's calls in the current VpRecorder and counts the
+// virtual printers made and freed in JobObjectCounts.
 #pragma once
 
 namespace job_test {
 
 struct JobObjectCounts {
-  int created = 0;        // objects made
-  int destroyed = 0;      // objects freed
+  int created = 0;        // virtual printers made
+  int destroyed = 0;      // virtual printers freed
   int vpCreateFails = 0;  // non-zero: VpCreate answers null
   int vpEndPageResult = 0;
 };
