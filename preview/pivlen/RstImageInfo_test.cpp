@@ -231,6 +231,9 @@ TEST_F(RstImageInfoTest, FilesOfTheToolsGiveTheirFormatNamesHeaderAndResolution)
     EXPECT_EQ(info->y_resolution, c.y);
     EXPECT_NE(info->private_header(), nullptr);
     EXPECT_EQ(info->storage(), &storage);
+    // The storage stays the caller's and usable (a Sun raster reader made
+    // for its header does not take it).
+    EXPECT_FALSE(storage.fail());
     EXPECT_EQ(info->page_count(), 1);
     EXPECT_EQ(storage.tell(), 0);
     // A page above 1 of a one-page file is no page at all.
@@ -344,6 +347,42 @@ TEST(RstImageInfo, TIFFResolutionRules) {
     EXPECT_EQ(info->x_resolution, c.dpi);
     EXPECT_EQ(info->y_resolution, c.dpi);
   }
+}
+
+// Two pages whose chain points back at the first: the walk stops at the
+// loop with its report, and the count is of the pages read before it.
+TEST(RstImageInfo, APageChainThatLoopsEndsWithAReport) {
+  TiffTestFile t;
+  const uint32_t strip = t.add_data(Bytes(8, 0));
+  for (int k = 0; k < 2; ++k) {
+    t.add_ifd({{256, 3, {8}},
+               {257, 3, {8}},
+               {258, 3, {1}},
+               {259, 3, {1}},
+               {262, 3, {1}},
+               {273, 4, {strip}},
+               {278, 3, {8}},
+               {279, 4, {8}}});
+  }
+  t.link(0, 1);
+  t.link(1, 0);
+  const Bytes bytes = t.bytes();
+  ByteArrayInputStorage storage(bytes.data(), int64_t(bytes.size()));
+  Info info(RstImageInfo::create(&storage, 1));
+  ASSERT_NE(info, nullptr);
+  storage.seek(9);
+  // The default observer throws the report; the storage is put back.
+  EXPECT_THROW(info->page_count(), RstStatus);
+  EXPECT_EQ(storage.tell(), 9);
+  RstTestReportScope reports;
+  EXPECT_EQ(info->page_count(), 2);
+  EXPECT_TRUE(reports.has_error(-13,
+                                "RstReadTIFFHeaderBase::read() - an IFD offset points back "
+                                "to an IFD read before."));
+  EXPECT_EQ(storage.tell(), 9);
+  // Counted once.
+  EXPECT_EQ(info->page_count(), 2);
+  EXPECT_EQ(reports.errors().size(), 1u);
 }
 
 TEST(RstImageInfo, ArgumentsAreChecked) {
