@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "raster/codec/RstReadGIFHeader.h"
 #include "raster/core/RstColorType.h"

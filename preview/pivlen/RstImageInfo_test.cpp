@@ -88,6 +88,10 @@ const FileCase kFiles[] = {
      "-IFD0:XResolution=200 -IFD0:YResolution=100 -IFD0:ResolutionUnit=inches "
      "-ExifIFD:DateTimeOriginal='2021:02:03 04:05:06' {out}",
      9, "EXIF", "JPEG", "default_ycbcr", 24, 16, 8, 3, 200, 100},
+    {"ppmtobmp, 11811 per metre", "color", "ppmtobmp {in} > {out} && BMP_DENSITY {out}", 4,
+     "WindowsBitmap", "Raw", "default_rgb", 24, 16, 8, 3, 300, 300},
+    {"cjpeg with a fax segment", "gray", "cjpeg -outfile {out} {in} && ADD_G3FAX {out}", 2,
+     "JPEG_FAX", "JPEG", "icc_lstar", 20, 12, 8, 1, 200, 200},
     {"ppmtobmp", "color", "ppmtobmp {in} > {out}", 4, "WindowsBitmap", "Raw", "default_rgb", 24, 16,
      8, 3, 0, 0},
     {"ImageMagick BMP, 11811 per metre", "four",
@@ -152,6 +156,26 @@ class RstImageInfoTest : public testing::Test {
         if (step.find("STRIP_APP0") != std::string::npos) {
           const Bytes stripped = jpeg_without(jpeg_test_read_file(out), {0xE0});
           ok = ok && jpeg_test_write_file(out, stripped);
+          continue;
+        }
+        if (step.find("ADD_G3FAX") != std::string::npos) {
+          // The fax segment first: "G3FAX", a zero byte, version 1994 and
+          // 200 dots per inch, big-endian.
+          Bytes s = jpeg_without(jpeg_test_read_file(out), {0xE0});
+          const Bytes app1 = {0xFF, 0xE1, 0, 12, 'G', '3', 'F', 'A', 'X', 0, 0x07, 0xCA, 0, 200};
+          s.insert(s.begin() + 2, app1.begin(), app1.end());
+          ok = ok && s.size() > 2 && jpeg_test_write_file(out, s);
+          continue;
+        }
+        if (step.find("BMP_DENSITY") != std::string::npos) {
+          // 11811 pixels per metre in both directions of the information
+          // header.
+          Bytes b = jpeg_test_read_file(out);
+          ok = ok && b.size() > 46;
+          for (size_t at : {38u, 42u}) {
+            for (int i = 0; ok && i < 4; ++i) b[at + i] = uint8_t(11811u >> (8 * i));
+          }
+          ok = ok && jpeg_test_write_file(out, b);
           continue;
         }
         ok = ok && run(step, dir_->path()).exit_code == 0;
