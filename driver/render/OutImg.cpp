@@ -38,12 +38,28 @@ int EntryLuminance(ULONG entry) {
   return static_cast<int>(sum / 999.6);
 }
 
-ULONG TableEntry(const XLATEOBJ* pxlo, ULONG i) {
-  if (pxlo == nullptr) return i;
-  if ((pxlo->flXlate & XO_TABLE) != 0 && pxlo->pulXlate != nullptr) {
-    return i < pxlo->cEntries ? pxlo->pulXlate[i] : 0;
+// Entry i of the colour table of a `bits`-deep source. Without a table the
+// source is in the device's pixels: black and white for 1 bit, a grey ramp
+// otherwise.
+ULONG TableEntry(const XLATEOBJ* pxlo, ULONG i, ULONG bits) {
+  if (pxlo != nullptr && (pxlo->flXlate & XO_TABLE) != 0 && pxlo->pulXlate != nullptr) {
+    return i < pxlo->cEntries ? pxlo->pulXlate[i] & 0xFFFFFF : 0;
   }
-  return XLATEOBJ_iXlate(const_cast<XLATEOBJ*>(pxlo), i);
+  if (pxlo != nullptr && (pxlo->flXlate & XO_TRIVIAL) == 0) {
+    return XLATEOBJ_iXlate(const_cast<XLATEOBJ*>(pxlo), i) & 0xFFFFFF;
+  }
+  const ULONG top = (1u << std::min<ULONG>(bits, 8)) - 1;
+  const ULONG grey = top != 0 ? std::min<ULONG>(i, top) * 255 / top : 0;
+  return grey | grey << 8 | grey << 16;
+}
+
+// Whether 0 bits of a 1-bit image are its dark colour, so that its rows are
+// inverted to make 1 the ink; a 1-bit image without a table is in the
+// device's pixels, black first.
+bool DarkFirst(const XLATEOBJ* pxlo, ULONG bits) {
+  if (pxlo == nullptr || pxlo->pulXlate == nullptr || (pxlo->flXlate & XO_TABLE) == 0)
+    return bits == 1;
+  return OutImgPaletteDarkFirst(pxlo) == 1;
 }
 
 bool IsTrivial(const XLATEOBJ* pxlo) { return (pxlo->flXlate & XO_TRIVIAL) != 0; }
@@ -130,7 +146,7 @@ bool ReadImage(RmPdev* pdev, SURFOBJ* psoSrc, SURFOBJ* psoMask, SIZEL size, POIN
       buffers->table = static_cast<BYTE*>(std::calloc(std::max<ULONG>(count, 1), 3));
       if (buffers->table == nullptr) return false;
       for (ULONG i = 0; i < count; ++i) {
-        const ULONG entry = TableEntry(pxlo, i);
+        const ULONG entry = TableEntry(pxlo, i, bits);
         buffers->table[3 * i] = static_cast<BYTE>(entry & 0xFF);
         buffers->table[3 * i + 1] = static_cast<BYTE>((entry >> 8) & 0xFF);
         buffers->table[3 * i + 2] = static_cast<BYTE>((entry >> 16) & 0xFF);
@@ -313,14 +329,14 @@ int OutImgIsBlackWhite(SURFOBJ* psoSrc, SIZEL size, POINTL srcOrigin, XLATEOBJ* 
     return 0;
   auto plain = [](ULONG c) { return (c & 0xFFFFFF) == 0 || (c & 0xFFFFFF) == 0xFFFFFF; };
   const ULONG bits = BmfBitsPerPixel(psoSrc->iBitmapFormat);
-  if (bits == 1) return plain(TableEntry(pxlo, 0)) && plain(TableEntry(pxlo, 1)) ? 1 : 0;
+  if (bits == 1) return plain(TableEntry(pxlo, 0, 1)) && plain(TableEntry(pxlo, 1, 1)) ? 1 : 0;
   if (bits == 0 || !Inside(psoSrc, size, srcOrigin)) return 0;
   if (bits <= 8) {
     for (LONG y = 0; y < size.cy; ++y) {
       const BYTE* row = SourceRow(psoSrc, srcOrigin.y + y);
       for (LONG x = srcOrigin.x; x < srcOrigin.x + size.cx; ++x) {
         const ULONG index = bits == 8 ? row[x] : (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0x0F;
-        if (!plain(TableEntry(pxlo, index))) return 0;
+        if (!plain(TableEntry(pxlo, index, bits))) return 0;
       }
     }
     return 1;
@@ -453,12 +469,15 @@ int OutImgConvert(RmPdev* pdev, SURFOBJ* psoSrc, SURFOBJ* psoMask, SIZEL size, P
   record.planeBytes = record.imageBytes;
   record.table = nullptr;  // the table copy ends with this call
   capture.captureImage = record;
-  if (capture.captureState == 1) return 1;
-  if (OutImgPaletteDarkFirst(pxlo) == 1) {
+  // The rows reach the band, at once or after the blit's wait, with 1 as
+  // the ink: the translation that tells which colour a bit is belongs to
+  // this image, not to the blit that waits for it.
+  if (DarkFirst(pxlo, BmfBitsPerPixel(psoSrc->iBitmapFormat))) {
     for (DWORD i = 0; i < record.imageBytes; ++i) {
       capture.capturePlane1[i] = static_cast<BYTE>(~capture.capturePlane1[i]);
     }
   }
+  if (capture.captureState == 1) return 1;
   if (job->page.fillGrey == 255) CmdSetColour(job, 0, 0, 0);
   OutImgDrawCapturedPlane(pdev, pco, capture.capturePlane1, 1, kDrawBatch);
   CmdSetColour(job, 0, 0, 0);
