@@ -130,19 +130,11 @@ void BltFillClipped(RmPdev* pdev, CLIPOBJ* pco, const RECTL& rect) {
     FillRows(job, rect);
     return;
   }
-  CLIPOBJ_cEnumStart(pco, TRUE, CT_RECTANGLES, CD_ANY, 0);
-  std::vector<ULONG> buffer(1 + kFillBatch * 4);
-  BOOL more = TRUE;
-  while (more) {
-    more = CLIPOBJ_bEnum(pco, static_cast<ULONG>(buffer.size() * sizeof(ULONG)), buffer.data());
-    const auto* rects = reinterpret_cast<const ENUMRECTS*>(buffer.data());
-    for (ULONG k = 0; k < std::min(rects->c, kFillBatch); ++k) {
-      const RECTL& c = rects->arcl[k];
-      const RECTL cut{std::max(c.left, rect.left), std::max(c.top, rect.top),
-                      std::min(c.right, rect.right), std::min(c.bottom, rect.bottom)};
-      if (cut.left < cut.right && cut.top < cut.bottom) FillRows(job, cut);
-    }
-  }
+  OutImgForEachClipRect(pco, kFillBatch, [&](const RECTL& c) {
+    const RECTL cut{std::max(c.left, rect.left), std::max(c.top, rect.top),
+                    std::min(c.right, rect.right), std::min(c.bottom, rect.bottom)};
+    if (cut.left < cut.right && cut.top < cut.bottom) FillRows(job, cut);
+  });
 }
 
 int BltDupPlanes(RmPdev* pdev, BYTE** copy1, BYTE** copy2, int twoPlanes) {

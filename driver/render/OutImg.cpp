@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "driver/settings/base/PsMem.h"
 #include "platform/gdi/eng_clip.h"
 #include "platform/gdi/eng_palette.h"
+#include "platform/gdi/eng_surface.h"
 #include "platform/system/global_memory.h"
 
 namespace {
@@ -172,24 +174,7 @@ BYTE* CopyOf(const BYTE* bits, std::uint64_t bytes) {
 
 }  // namespace
 
-ULONG BmfBitsPerPixel(ULONG iBitmapFormat) {
-  switch (iBitmapFormat) {
-    case BMF_1BPP:
-      return 1;
-    case BMF_4BPP:
-      return 4;
-    case BMF_8BPP:
-      return 8;
-    case BMF_16BPP:
-      return 16;
-    case BMF_24BPP:
-      return 24;
-    case BMF_32BPP:
-      return 32;
-    default:
-      return 0;
-  }
-}
+ULONG BmfBitsPerPixel(ULONG iBitmapFormat) { return platform::gdi::bits_per_pixel(iBitmapFormat); }
 
 int XlateKind(XLATEOBJ* pxlo, ULONG bits) {
   if (pxlo == nullptr || bits < 16) return kXlateCopy;
@@ -354,6 +339,18 @@ int OutImgIsBlackWhite(SURFOBJ* psoSrc, SIZEL size, POINTL srcOrigin, XLATEOBJ* 
   return 1;
 }
 
+void OutImgForEachClipRect(CLIPOBJ* pco, ULONG batch,
+                           const std::function<void(const RECTL&)>& visit) {
+  CLIPOBJ_cEnumStart(pco, TRUE, CT_RECTANGLES, CD_ANY, 0);
+  std::vector<ULONG> buffer(1 + std::size_t{batch} * 4);
+  BOOL more = TRUE;
+  while (more) {
+    more = CLIPOBJ_bEnum(pco, static_cast<ULONG>(buffer.size() * sizeof(ULONG)), buffer.data());
+    const auto* rects = reinterpret_cast<const ENUMRECTS*>(buffer.data());
+    for (ULONG k = 0; k < std::min(rects->c, batch); ++k) visit(rects->arcl[k]);
+  }
+}
+
 void OutImgFreeCapture(RmJobData* job) {
   if (job == nullptr) return;
   std::free(job->capture.capturePlane1);
@@ -374,22 +371,13 @@ int OutImgDrawCapturedPlane(RmPdev* pdev, CLIPOBJ* pco, BYTE* plane, int mode, U
   const LONG bandTop = static_cast<LONG>(job->page.bandTop);
   auto row = [&](LONG i) { return plane + static_cast<std::uint64_t>(i) * rowBytes; };
   if (pco != nullptr && (pco->iDComplexity == DC_RECT || pco->iDComplexity == DC_COMPLEX)) {
-    CLIPOBJ_cEnumStart(pco, TRUE, CT_RECTANGLES, CD_ANY, 0);
-    std::vector<ULONG> buffer(1 + batch * 4);
-    BOOL more = TRUE;
-    while (more) {
-      more = CLIPOBJ_bEnum(pco, static_cast<ULONG>(buffer.size() * sizeof(ULONG)), buffer.data());
-      const auto* rects = reinterpret_cast<const ENUMRECTS*>(buffer.data());
-      for (ULONG k = 0; k < std::min(rects->c, batch); ++k) {
-        const RECTL& c = rects->arcl[k];
-        const LONG top = std::max(c.top, y);
-        const LONG bottom = static_cast<LONG>(std::min<LONGLONG>(c.bottom, LONGLONG{y} + height));
-        for (LONG py = top; py < bottom; ++py) {
-          CmdDrawBitsClipped(job, x, py - bandTop, width, height, row(py - y), c.left, c.right,
-                             mode);
-        }
+    OutImgForEachClipRect(pco, batch, [&](const RECTL& c) {
+      const LONG top = std::max(c.top, y);
+      const LONG bottom = static_cast<LONG>(std::min<LONGLONG>(c.bottom, LONGLONG{y} + height));
+      for (LONG py = top; py < bottom; ++py) {
+        CmdDrawBitsClipped(job, x, py - bandTop, width, height, row(py - y), c.left, c.right, mode);
       }
-    }
+    });
     return 1;
   }
   for (LONG i = 0; i < height; ++i)

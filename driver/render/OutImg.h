@@ -9,6 +9,8 @@
 // drawn at once.
 #pragma once
 
+#include <functional>
+
 #include "driver/common/RmPdev.h"
 #include "platform/gdi/ddi_types.h"
 #include "platform/win/win_types.h"
@@ -72,5 +74,8 @@ int OutImgDrawPlanes(RmPdev* pdev, CLIPOBJ* pco);
 // `batch` at a time), into band plane `mode` (1 black, 2 red). 0 when the
 // plane is missing.
 int OutImgDrawCapturedPlane(RmPdev* pdev, CLIPOBJ* pco, BYTE* plane, int mode, ULONG batch);
+// Calls `visit` for each rectangle of a clip, enumerated `batch` at a time.
+void OutImgForEachClipRect(CLIPOBJ* pco, ULONG batch,
+                           const std::function<void(const RECTL&)>& visit);
 // Frees both capture planes.
 void OutImgFreeCapture(RmJobData* job);
