@@ -102,6 +102,8 @@ int InkPass(RmPdev* pdev, const PageOutputParams& saved, SURFOBJ* psoSrc, SURFOB
             SIZEL size, POINTL srcOrigin, POINTL maskOrigin, BRUSHOBJ* pbo, XLATEOBJ* pxlo,
             const float* transform, CLIPOBJ* pco, const RECTL* srcRect, BYTE* keep1, BYTE* keep2) {
   RmJobData* job = pdev->jobData;
+  // Each pass starts from the state the drawing had before the first.
+  job->page = saved;
   RmJobCapture& c = job->capture;
   const DWORD bytes = c.captureImage.planeBytes;
   if (c.capturePlane1 != nullptr) std::memset(c.capturePlane1, 0xFF, bytes);
@@ -110,9 +112,9 @@ int InkPass(RmPdev* pdev, const PageOutputParams& saved, SURFOBJ* psoSrc, SURFOB
   CmdSetRop(job, 'n', 'e');
   const int result = BltDrawCaptured(pdev, psoSrc, psoMask, size, srcOrigin, maskOrigin, pbo, pxlo,
                                      transform, pco, srcRect);
-  const BYTE* band = job->page.blackPlane;
+  const uint16_t drawn = job->page.bandDrawn;
   job->page = saved;
-  job->page.bandDrawn = band != nullptr ? 1 : job->page.bandDrawn;
+  job->page.bandDrawn = drawn;
   RestorePlanes(job, keep1, keep2);
   return result;
 }
@@ -264,6 +266,7 @@ int BltImage(RmPdev* pdev, CLIPOBJ* pco, SURFOBJ* psoSrc, SURFOBJ* psoMask, SIZE
     BYTE* c1 = nullptr;
     BYTE* c2 = nullptr;
     const bool haveC = passA == 1 && BltDupPlanes(pdev, &c1, &c2, two) == 1;
+    job->page = saved;
     int result = draw();
     if (haveC) {
       // The drawing may have released the planes: the copies come back.

@@ -208,6 +208,82 @@ TEST(DrvBitBltImpl, SourceBlitsEqualTheEnginesOnABitmap) {
   }
 }
 
+// Stencils: a solid black brush through the black of a 1-bit source (0xB8)
+// over any target, and through its white (0xE2, drawn by the band as an
+// exclusive or of the inverted source) over paper.
+TEST(DrvBitBltImpl, BrushThroughSourceEqualsTheEngines) {
+  struct Case {
+    ROP4 rop;
+    bool paperTarget;
+  } const cases[] = {{0xB8B8, false}, {0xE2E2, true}};
+  std::mt19937 rng(11);
+  for (const Case& c : cases) {
+    const ROP4 rop = c.rop;
+    SCOPED_TRACE(rop);
+    DrawTestJob t;
+    ASSERT_TRUE(t.ok());
+    TestBitmap engine(kBandWidth, kBandRows, BMF_1BPP);
+    for (LONG y = 0; y < kBandRows; ++y) {
+      for (LONG x = 0; x < kBandWidth; ++x) {
+        const bool ink = !c.paperTarget && (rng() & 1) != 0;
+        engine.set(x, y, ink ? 0 : 1);
+        if (ink) t.base.plane[y * 8 + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+      }
+    }
+    auto src = MonoSource(30, 10, 0, &rng);
+    auto xlate = EngXlate::create_table({0x000000, 0xFFFFFF});
+    auto brush = EngBrush::create_solid(0);
+    RECTL rect{17, 2, 47, 12};
+    POINTL at{0, 0};
+    POINTL origin{0, 0};
+    ASSERT_TRUE(DrvBitBltImpl(t.surface(), src->so(), nullptr, nullptr, xlate.get(), &rect, &at,
+                              nullptr, brush.get(), &origin, rop));
+    ASSERT_TRUE(EngBitBlt(engine.so(), src->so(), nullptr, nullptr, xlate.get(), &rect, &at,
+                          nullptr, brush.get(), &origin, rop));
+    int wrong = 0;
+    for (LONG y = 0; y < kBandRows; ++y)
+      for (LONG x = 0; x < kBandWidth; ++x) wrong += t.ink(x, y) == engine.ink(x, y) ? 0 : 1;
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// A grey brush through a source is drawn in three passes over copies of the
+// captured image: the grey lands only on the source's black, halftoned.
+TEST(DrvBitBltImpl, GreyBrushThroughSourceStaysInsideTheSource) {
+  // A black-and-white source is drawn once; one whose dark entry is a
+  // colour takes the three passes.
+  const std::vector<ULONG> tables[] = {{0x000000, 0xFFFFFF}, {0x000080, 0xFFFFFF}};
+  for (const auto& table : tables) {
+    SCOPED_TRACE(table[0]);
+    DrawTestJob t;
+    ASSERT_TRUE(t.ok());
+    auto src = MonoSource(32, 16, 1);
+    for (LONG y = 4; y < 12; ++y)
+      for (LONG x = 8; x < 24; ++x) src->set(x, y, 0);
+    auto xlate = EngXlate::create_table(table);
+    auto brush = EngBrush::create_solid(0x808080);
+    t.page().blackHalftone = 1;  // greys are halftoned, not made solid
+    RECTL rect{0, 0, 32, 16};
+    POINTL at{0, 0};
+    ASSERT_TRUE(DrvBitBltImpl(t.surface(), src->so(), nullptr, nullptr, xlate.get(), &rect, &at,
+                              nullptr, brush.get(), nullptr, 0xB8B8));
+    int inside = 0;
+    for (LONG y = 0; y < kBandRows; ++y) {
+      for (LONG x = 0; x < kBandWidth; ++x) {
+        const bool black = x < 32 && src->get(x, y) == 0;
+        if (!black) {
+          ASSERT_FALSE(t.ink(x, y)) << x << "," << y;
+        }
+        inside += black && t.ink(x, y) ? 1 : 0;
+      }
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_LT(inside, 16 * 8);
+    EXPECT_EQ(t.job()->capture.capturePlane1, nullptr);
+    EXPECT_EQ(t.job()->capture.captureState, 0);
+  }
+}
+
 TEST(DrvBitBltImpl, ColourSourceIsCapturedHalftonedAndReleased) {
   DrawTestJob t;
   ASSERT_TRUE(t.ok());
