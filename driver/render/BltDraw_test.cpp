@@ -105,7 +105,17 @@ TEST(DrvBitBltImpl, PatternCopyWithHatchHereAndWithAPatternBrushByTheEngine) {
   ASSERT_TRUE(DrvBitBltImpl(t.surface(), nullptr, nullptr, nullptr, nullptr, &rect, nullptr,
                             nullptr, hatch.get(), &origin, 0xF0F0));
   EXPECT_EQ(t.copyBitsCalls, 0);
-  EXPECT_GT(t.inkCount(), 0);
+  // Horizontal lines: rows wholly inked across the rectangle, or blank.
+  int lines = 0;
+  for (LONG y = 0; y < 16; ++y) {
+    int inked = 0;
+    for (LONG x = 0; x < 32; ++x) inked += t.ink(x, y) ? 1 : 0;
+    EXPECT_TRUE(inked == 0 || inked == 32) << y;
+    lines += inked == 32 ? 1 : 0;
+    EXPECT_FALSE(t.ink(40, y));
+  }
+  EXPECT_GT(lines, 0);
+  EXPECT_LT(lines, 16);
   EXPECT_EQ(t.page().hatchStyle, 0);  // reset after the fill
 
   // A mono pattern brush: the engine makes the image and hands it back.
@@ -383,6 +393,33 @@ TEST(DrvStretchBltImpl, ModesAndMissingArguments) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_FALSE(DrvStretchBltROP(nullptr, black->so(), nullptr, nullptr, nullptr, nullptr, nullptr,
                                 &dest, &src, nullptr, HALFTONE, nullptr, 0));
+}
+
+// With flag item 1346 the asked mode is kept, and an asked halftone becomes
+// black-on-white for a 1-bit source: shrinking alternate black and white
+// columns then keeps the black.
+TEST(DrvStretchBltImpl, AskedModesUnderTheFlag) {
+  struct Case {
+    bool flag;
+    ULONG mode;
+    bool allInk;
+  } const cases[] = {
+      {true, HALFTONE, true}, {true, BLACKONWHITE, true}, {false, BLACKONWHITE, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.flag << " " << c.mode);
+    DrawTestJob t;
+    ASSERT_TRUE(t.ok());
+    ASSERT_EQ(t.base.t->set(1346, c.flag ? 1 : 0), 0);
+    auto stripes = MonoSource(16, 4, 1);
+    for (LONG y = 0; y < 4; ++y)
+      for (LONG x = 0; x < 16; x += 2) stripes->set(x, y, 0);
+    auto xlate = EngXlate::create_table({0x000000, 0xFFFFFF});
+    RECTL dest{0, 0, 8, 4};
+    RECTL src{0, 0, 16, 4};
+    ASSERT_TRUE(DrvStretchBltImpl(t.surface(), stripes->so(), nullptr, nullptr, xlate.get(),
+                                  nullptr, nullptr, &dest, &src, nullptr, c.mode));
+    EXPECT_EQ(t.inkCount() == 32, c.allInk) << t.inkCount();
+  }
 }
 
 TEST(BltDupPlanes, CopiesBothOrNone) {

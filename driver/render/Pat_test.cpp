@@ -208,6 +208,33 @@ TEST(PatSetMonoPattern, TiffTileIsThePatternsZeroBitsThreeByThree) {
   for (int x = 0; x < 24; ++x) EXPECT_EQ(t.ink(x, 0), (pattern[0] & (0x80 >> (x % 8))) == 0);
 }
 
+// In page-file mode the tile is the pattern in full ink for a white
+// foreground, else the inverted tile of the foreground over white.
+TEST(PatSetMonoPattern, PageFileTiles) {
+  struct Case {
+    DWORD fore;
+    DWORD back;
+    bool patternBitsAreInk;
+  } const cases[] = {{0xFFFFFF, 0x000000, true}, {0x000000, 0x0000FF, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fore);
+    DrawTestJob t;
+    ASSERT_TRUE(t.ok());
+    ASSERT_EQ(t.base.t->set(1326, 1), 0);
+    std::vector<BYTE> rows(32, 0);
+    for (int y = 0; y < 8; ++y) rows[y * 4] = static_cast<BYTE>(0x0F << (y % 4));
+    auto block = MakeRealized(8, 8, kRealizedFormat1, 1, rows, {c.fore, c.back});
+    auto* r = reinterpret_cast<const RealizedBrush*>(block.data());
+    const BYTE colour[3] = {0, 0, 0};
+    ASSERT_EQ(PatSetMonoPattern(t.pdev(), colour, c.fore, c.back, 2, r, nullptr), 1);
+    for (int y = 0; y < 24; ++y) {
+      const BYTE bits = rows[(y % 8) * 4];
+      EXPECT_EQ(t.job()->realizedBrush[y * 3], c.patternBitsAreInk ? bits : BYTE(~bits & 0xFF))
+          << y;
+    }
+  }
+}
+
 TEST(PatColourPattern, RowsFreeBitsAndSecondColour) {
   struct Case {
     LONG width;
