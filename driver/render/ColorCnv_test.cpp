@@ -1,6 +1,7 @@
 #include "driver/render/ColorCnv.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "driver/render/ImgLnk.h"
 #include "driver/render/testing/BltTestJob.h"
 #include "driver/render/testing/IccTestProfile.h"
+#include "driver/render/testing/LosslessTestDecoder.h"
 #include "driver/settings/base/Res.h"
 #include "platform/files/file_api.h"
 #include "platform/files/path_map.h"
@@ -170,6 +172,21 @@ TEST_F(ColorCnvTest, BuiltInTransformFromTheSettings) {
 
 TEST_F(ColorCnvTest, ProfilesFromTheColourFolderAndTheWarning) {
   writeProfile("monitor.icc", icc_test::MonitorProfile());
+  // A usable profile outside the system root: a path from the settings must
+  // not reach it, whole or relative with enough steps up.
+  const std::filesystem::path outside = std::filesystem::temp_directory_path() /
+                                        ("krt-outside-" + std::to_string(::getpid()) + ".icc");
+  {
+    const icc_test::Bytes profile = icc_test::MonitorProfile();
+    std::ofstream(outside, std::ios::binary)
+        .write(reinterpret_cast<const char*>(profile.data()), std::streamsize(profile.size()));
+  }
+  const std::u16string outsideName = platform::utf8_to_utf16(outside.string());
+  std::u16string climbing = u"..";
+  for (int i = 0; i < 12; ++i) climbing += u"\\..";
+  climbing += platform::utf8_to_utf16(outside.string());
+  for (char16_t& c : climbing)
+    if (c == u'/') c = u'\\';
   struct Case {
     const char16_t* profile1;
     const char16_t* profile2;
@@ -187,7 +204,8 @@ TEST_F(ColorCnvTest, ProfilesFromTheColourFolderAndTheWarning) {
       {u"monitor.icc", u"missing.icc", 0, {IDCANCEL}, -4, true, false, 1},
       {u"missing.icc", u"", 1, {IDOK}, 0, false, false, 1},
       // Outside the folders the driver may use.
-      {u"/etc/hostname", u"", 1, {IDCANCEL}, -3, false, false, 1},
+      {outsideName.c_str(), u"", 1, {IDCANCEL}, -3, false, false, 1},
+      {climbing.c_str(), u"", 1, {IDCANCEL}, -3, false, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << platform::utf16_to_utf8(c.profile1) << " "
@@ -216,6 +234,7 @@ TEST_F(ColorCnvTest, ProfilesFromTheColourFolderAndTheWarning) {
     EXPECT_EQ(object->profile1 != nullptr, c.profile1Loaded);
     EXPECT_EQ(object->imageProfile != nullptr, c.imageProfile);
   }
+  std::filesystem::remove(outside);
 }
 
 TEST_F(ColorCnvTest, TheWarningTakesItsTextFromTheResources) {
@@ -351,6 +370,28 @@ TEST_F(ColorCnvEngineTest, AFailingEngineFailsTheFlush) {
   queue(4, 2, 10);
   EXPECT_EQ(ColorCnvFlushImages(object_.get(), links_, 1), -6);
   EXPECT_EQ(firstByte(), 10);
+}
+
+TEST_F(ColorCnvEngineTest, TheBandFlushConvertsRotatesCompressesAndRemoves) {
+  job_.pdev()->objects.blt->compressionKind = 8;
+  job_.pdev()->job.settings.rotationBuffer = 1;
+  ASSERT_EQ(prepare(1200, 100), 0);
+  const std::vector<BYTE> pixels = blt_test::Gradient(65, 70);
+  ASSERT_EQ(job_.queuePixels(65, 70, pixels), 0);
+  ASSERT_EQ(BltFlushBand(job_.pdev(), 1), 0);
+  EXPECT_EQ(links_->count, 0u);
+  EXPECT_EQ(engine_.converts(), 1);
+  const auto& written = blt_test::BltTestJob::written();
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].record.width, 70u);
+  EXPECT_EQ(written[0].record.height, 65u);
+  EXPECT_EQ(written[0].encoding, 8);
+  // The stream holds the engine's colours (every byte inverted), turned.
+  std::vector<BYTE> expected = blt_test::TurnedClockwise(pixels, 65, 70);
+  for (BYTE& b : expected) b = static_cast<BYTE>(255 - b);
+  lossless_test::Decoder decoder(70, 65, 3);
+  ASSERT_TRUE(decoder.decode(written[0].bytes.data(), written[0].bytes.size())) << decoder.error();
+  EXPECT_EQ(decoder.pixels(), expected);
 }
 
 TEST(ColorCnvEngineLoad, MissingLibraryOrEntryLeavesNoEngine) {

@@ -1,7 +1,9 @@
 #include "driver/render/ColorJud.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "driver/common/JobServices.h"
 #include "driver/common/RmPdev.h"
@@ -15,6 +17,31 @@ constexpr int kTolerance[4] = {5, 5, 5, 2};
 // Bytes of one row of indexed pixels, without padding.
 std::uint64_t IndexedRowBytes(LONG width, WORD bitsPerPixel) {
   return (static_cast<std::uint64_t>(bitsPerPixel) * static_cast<std::uint64_t>(width) + 7) / 8;
+}
+
+// Eight pixels (24 bytes) at a time: each byte is compared with the next
+// one through three 64-bit words of differences, masked to the byte pairs
+// within a pixel (blue with green, green with red). Bytes 0, 1, 3, 4, 6, 7
+// of the first word, 1, 2, 4, 5, 7 of the second and 0, 2, 3, 5, 6 of the
+// third; little-endian byte order puts byte j at bits 8j.
+constexpr std::uint64_t kPairMask[3] = {0xFFFF00FFFF00FFFFull, 0xFF00FFFF00FFFF00ull,
+                                        0x00FFFF00FFFF00FFull};
+constexpr std::size_t kBlockBytes = 24;
+
+inline std::uint64_t Load64(const BYTE* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Whether the eight pixels at p are all grey by the strict test; reads 25
+// bytes.
+inline bool BlockIsGrey(const BYTE* p) {
+  static_assert(std::endian::native == std::endian::little);
+  const std::uint64_t d = ((Load64(p) ^ Load64(p + 1)) & kPairMask[0]) |
+                          ((Load64(p + 8) ^ Load64(p + 9)) & kPairMask[1]) |
+                          ((Load64(p + 16) ^ Load64(p + 17)) & kPairMask[2]);
+  return d == 0;
 }
 
 bool EntryPasses(const BYTE* entry, int mode) {
@@ -59,16 +86,25 @@ int ColorJudScanDirect24(const BYTE* pixels, LONG width, LONG height, int mode) 
       static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   const BYTE* p = pixels;
   const BYTE* end = pixels + count * 3;
-  if (mode == kColorJudStrict) {
-    for (; p != end; p += 3)
-      if (p[0] != p[1] || p[1] != p[2]) return kColorJudColour;
-    return grey;
+  const bool strict = mode == kColorJudStrict;
+  // Whole blocks of plain grey pass at once (the last block needs one byte
+  // beyond itself); a block with any other pixel, and the tail, go pixel by
+  // pixel in order.
+  for (;;) {
+    const BYTE* stop = end;
+    if (static_cast<std::size_t>(end - p) > kBlockBytes) {
+      if (BlockIsGrey(p)) {
+        p += kBlockBytes;
+        continue;
+      }
+      stop = p + kBlockBytes;
+    }
+    for (; p != stop; p += 3) {
+      if (p[0] == p[1] && p[1] == p[2]) continue;
+      if (strict || ColorJudPixelIsNearGrey(p[0], p[1], p[2]) == 0) return kColorJudColour;
+    }
+    if (p == end) return grey;
   }
-  for (; p != end; p += 3) {
-    if (p[0] == p[1] && p[1] == p[2]) continue;
-    if (ColorJudPixelIsNearGrey(p[0], p[1], p[2]) == 0) return kColorJudColour;
-  }
-  return grey;
 }
 
 int ColorJudScanIndexed(const BYTE* pixels, LONG width, LONG height, const BYTE* palette,

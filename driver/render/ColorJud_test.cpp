@@ -59,6 +59,40 @@ TEST(ColorJudScan, DirectPixelsTable) {
   }
 }
 
+// The scan reads whole blocks of pixels at once: one pixel off grey is found
+// at every position and in every byte of rows longer than a block, as the
+// only such pixel and after a tolerated one.
+TEST(ColorJudScan, DirectPixelsFoundAtEveryPosition) {
+  for (LONG width : {8, 9, 16, 17, 37}) {
+    for (LONG height : {1, 2}) {
+      const LONG n = width * height;
+      Bytes page(static_cast<size_t>(n) * 3);
+      for (LONG i = 0; i < n; ++i)
+        page[i * 3] = page[i * 3 + 1] = page[i * 3 + 2] = static_cast<BYTE>(90 + i);
+      EXPECT_EQ(ColorJudScanDirect24(page.data(), width, height, kColorJudStrict), 2);
+      EXPECT_EQ(ColorJudScanDirect24(page.data(), width, height, kColorJudTolerant), 3);
+      for (LONG at = 0; at < n; ++at) {
+        for (int k = 0; k < 3; ++k) {
+          SCOPED_TRACE(testing::Message()
+                       << width << "x" << height << " pixel " << at << " byte " << k);
+          Bytes changed = page;
+          changed[at * 3 + k] += 2;  // near grey
+          EXPECT_EQ(ColorJudScanDirect24(changed.data(), width, height, kColorJudStrict), 1);
+          EXPECT_EQ(ColorJudScanDirect24(changed.data(), width, height, kColorJudTolerant), 3);
+          changed[at * 3 + k] += 8;  // coloured
+          EXPECT_EQ(ColorJudScanDirect24(changed.data(), width, height, kColorJudTolerant), 1);
+          if (at > 0) {
+            changed[at * 3 + k] -= 10;
+            changed[(at - 1) * 3 + k] += 2;  // near grey, then colour
+            changed[at * 3 + k] += 10;
+            EXPECT_EQ(ColorJudScanDirect24(changed.data(), width, height, kColorJudTolerant), 1);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(ColorJudScan, IndexedPixelsTable) {
   // Entry 2 is coloured; the others are grey.
   const Bytes palette = {0, 0, 0, 255, 255, 255, 0, 0, 255, 128, 128, 128};

@@ -23,6 +23,9 @@ void ImgLnkDestroy(ImageLinkState** list) {
 int ImgLnkAppend(ImageLinkState* list, const ImageNodeHeader* header, const ImageRecord* record,
                  HGLOBAL bits) {
   if (list == nullptr || header == nullptr || record == nullptr) return -1;
+  // The conversion and the flush read and write imageBytes bytes of the
+  // bits in place: a block that holds fewer is refused here, once.
+  if (bits != nullptr && GlobalSize(bits) < record->imageBytes) return -1;
   auto* node = static_cast<ImageLinkNode*>(PSMEM_ALLOC(sizeof(ImageLinkNode)));
   if (node == nullptr) return -2;
   std::memset(node, 0, sizeof(ImageLinkNode));

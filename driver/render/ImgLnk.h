@@ -44,7 +44,8 @@ int ImgLnkCreate(ImageLinkState** list);
 void ImgLnkDestroy(ImageLinkState** list);
 // Appends a node holding copies of the header and record and taking the
 // bits (a movable block; the clip path copy of the header is taken over
-// too). 0, -1 for a null argument, -2 for no memory.
+// too). 0, -1 for a null argument or bits that hold fewer than the record's
+// image byte count, -2 for no memory.
 int ImgLnkAppend(ImageLinkState* list, const ImageNodeHeader* header, const ImageRecord* record,
                  HGLOBAL bits);
 // 0 with the head (fromHead 1) or tail; 1 and null for an empty list; -1.
