@@ -16,6 +16,7 @@
 #include "driver/render/ColorJud.h"
 #include "driver/render/OutImg.h"
 #include "driver/render/Pat.h"
+#include "driver/render/testing/BandTestSupport.h"
 #include "driver/render/testing/BltTestJob.h"
 #include "platform/gdi/testing/sink_driver.h"
 
@@ -57,7 +58,7 @@ struct DrawTestJob {
   SURFOBJ* surface() { return device->surface(); }
   PageOutputParams& page() { return base.job->page; }
   bool ink(LONG x, LONG y) const {
-    return (base.plane[static_cast<std::size_t>(y) * 8 + x / 8] & (0x80 >> (x % 8))) != 0;
+    return band_test::PlaneInk(base.plane, base.job->page.rowBytes, x, y);
   }
   int inkCount() const {
     int n = 0;
