@@ -261,6 +261,39 @@ TEST(OutImgConvertPageFile, SplitsIntoBlackAndRedThroughTheLibrary) {
   dlclose(library);
 }
 
+// The page-file capture: the engine's 24-bit image caught by DrvCopyBits
+// while a blit waits is split and kept; the blit then draws both planes.
+TEST(OutImgConvertPageFile, CapturedForABlitThenDrawnIntoBothPlanes) {
+  void* library = dlopen(KRT_GALTIE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  PageFileJob t;
+  ASSERT_TRUE(t.ok());
+  ASSERT_EQ(t.base.t->set(1326, 1), 0);
+  t.job()->changeColorToMono =
+      reinterpret_cast<ChangeColorToMonoFn>(dlsym(library, "ChangeColorToMono"));
+  ASSERT_NE(t.job()->changeColorToMono, nullptr);
+  auto src = SplitSource();
+  RECTL dest{8, 3, 24, 5};
+  POINTL at{0, 0};
+  t.job()->capture.captureState = 1;
+  ASSERT_TRUE(DrvCopyBitsImpl(t.surface(), src->so(), nullptr, nullptr, &dest, &at));
+  EXPECT_NE(t.job()->capture.capturePlane1, nullptr);
+  EXPECT_NE(t.job()->capture.capturePlane2, nullptr);
+  EXPECT_EQ(t.inkCount(), 0);
+  t.job()->capture.captureState = 2;
+  RECTL copy = dest;
+  ASSERT_EQ(BltCore(t.surface(), src->so(), nullptr, nullptr, nullptr, &dest, &copy, &at, nullptr,
+                    nullptr, nullptr, 0xCCCC),
+            1);
+  for (LONG x = 0; x < 16; ++x) {
+    EXPECT_EQ(t.ink(8 + x, 3), x >= 4 && x < 8) << x;
+    EXPECT_EQ(t.redInk(8 + x, 3), x < 4) << x;
+  }
+  EXPECT_EQ(t.job()->capture.capturePlane1, nullptr);
+  t.job()->capture.captureState = 0;
+  dlclose(library);
+}
+
 TEST(OutImgConvertPageFile, ImagesThatCannotBeSplitFallBackWithTheErrorFlag) {
   PageFileJob t;
   ASSERT_TRUE(t.ok());
