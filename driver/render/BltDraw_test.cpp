@@ -331,6 +331,38 @@ TEST(DrvBitBltImpl, ColourSourceIsCapturedHalftonedAndReleased) {
   EXPECT_EQ(inked[0] + inked[1], 32 * 16);
 }
 
+// The engine hands a large image over in strips of rows: while a blit
+// waits, a strip that continues the captured image below it is joined to it.
+TEST(DrvCopyBitsImpl, StripsOfAWaitingBlitAreJoined) {
+  struct Case {
+    LONG secondTop;
+    int inked;  // after the blit draws the capture
+  } const cases[] = {{6, 16 * 8}, {7, 16 * 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.secondTop);
+    DrawTestJob t;
+    ASSERT_TRUE(t.ok());
+    auto black = MonoSource(16, 4, 0);
+    POINTL at{0, 0};
+    t.job()->capture.captureState = 1;
+    RECTL first{8, 2, 24, 6};
+    RECTL second{8, c.secondTop, 24, c.secondTop + 4};
+    ASSERT_TRUE(DrvCopyBitsImpl(t.surface(), black->so(), nullptr, nullptr, &first, &at));
+    ASSERT_TRUE(DrvCopyBitsImpl(t.surface(), black->so(), nullptr, nullptr, &second, &at));
+    EXPECT_EQ(t.inkCount(), 0);
+    EXPECT_EQ(t.job()->capture.captureImage.height, static_cast<DWORD>(c.inked / 16));
+    t.job()->capture.captureState = 2;
+    RECTL whole{8, 2, 24, 10};
+    RECTL copy = whole;
+    ASSERT_EQ(BltCore(t.surface(), black->so(), nullptr, nullptr, nullptr, &whole, &copy, &at,
+                      nullptr, nullptr, nullptr, 0xCCCC),
+              1);
+    EXPECT_EQ(t.inkCount(), c.inked);
+    OutImgFreeCapture(t.job());
+    t.job()->capture.captureState = 0;
+  }
+}
+
 TEST(DrvBitBltImpl, MaskIsDroppedUnlessTheLowByteKeepsTheTarget) {
   struct Case {
     ROP4 rop;

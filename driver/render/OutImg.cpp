@@ -172,6 +172,77 @@ BYTE* CopyOf(const BYTE* bits, std::uint64_t bytes) {
   return copy;
 }
 
+// While a blit waits, the engine may hand its image over in strips of rows
+// (it makes images in bounded strips). The capture taken before a strip
+// arrives, joined to the strip when the strip continues it below.
+struct HeldCapture {
+  BYTE* plane1 = nullptr;
+  BYTE* plane2 = nullptr;
+  ImageRecord record{};
+};
+
+HeldCapture TakeCapture(RmJobData* job) {
+  HeldCapture held;
+  RmJobCapture& c = job->capture;
+  if (c.captureState == 1 && c.capturePlane1 != nullptr) {
+    held.plane1 = c.capturePlane1;
+    held.plane2 = c.capturePlane2;
+    held.record = c.captureImage;
+    c.capturePlane1 = c.capturePlane2 = nullptr;
+  }
+  return held;
+}
+
+// Joins the held capture and the strip now captured, rows of `rowBytes`
+// each; a held capture that the strip does not continue is dropped. False
+// when memory is short (the capture is then released).
+bool JoinCapture(RmJobData* job, HeldCapture* held, std::uint64_t rowBytes) {
+  RmJobCapture& c = job->capture;
+  const ImageRecord before = held->record;
+  ImageRecord& strip = c.captureImage;
+  const bool continues = held->plane1 != nullptr && before.x == strip.x &&
+                         before.width == strip.width && before.pixelFormat == strip.pixelFormat &&
+                         before.y + static_cast<float>(before.height) == strip.y &&
+                         (held->plane2 != nullptr) == (c.capturePlane2 != nullptr);
+  if (!continues) {
+    std::free(held->plane1);
+    std::free(held->plane2);
+    *held = HeldCapture{};
+    return true;
+  }
+  const std::uint64_t first = rowBytes * before.height;
+  const std::uint64_t bytes = first + rowBytes * strip.height;
+  bool ok = bytes <= kMaxImageBytes;
+  BYTE* planes[2] = {c.capturePlane1, c.capturePlane2};
+  BYTE* olds[2] = {held->plane1, held->plane2};
+  for (int i = 0; i < 2 && ok; ++i) {
+    if (planes[i] == nullptr) continue;
+    auto* joined = static_cast<BYTE*>(std::malloc(static_cast<std::size_t>(bytes)));
+    if (joined == nullptr) {
+      ok = false;
+      break;
+    }
+    std::memcpy(joined, olds[i], static_cast<std::size_t>(first));
+    std::memcpy(joined + first, planes[i], static_cast<std::size_t>(bytes - first));
+    std::free(planes[i]);
+    planes[i] = joined;
+  }
+  c.capturePlane1 = planes[0];
+  c.capturePlane2 = planes[1];
+  std::free(held->plane1);
+  std::free(held->plane2);
+  *held = HeldCapture{};
+  if (!ok) {
+    OutImgFreeCapture(job);
+    return false;
+  }
+  strip.y = before.y;
+  strip.height += before.height;
+  strip.imageBytes += before.imageBytes;
+  strip.planeBytes = static_cast<DWORD>(bytes);
+  return true;
+}
+
 }  // namespace
 
 ULONG BmfBitsPerPixel(ULONG iBitmapFormat) { return platform::gdi::bits_per_pixel(iBitmapFormat); }
@@ -451,9 +522,14 @@ int OutImgConvert(RmPdev* pdev, SURFOBJ* psoSrc, SURFOBJ* psoMask, SIZEL size, P
     }
   }
   RmJobCapture& capture = job->capture;
+  HeldCapture held = TakeCapture(job);
   std::free(capture.capturePlane1);
   capture.capturePlane1 = CopyOf(buffers.image.bits, record.imageBytes);
-  if (capture.capturePlane1 == nullptr) return 0;
+  if (capture.capturePlane1 == nullptr) {
+    std::free(held.plane1);
+    std::free(held.plane2);
+    return 0;
+  }
   record.planeBytes = record.imageBytes;
   record.table = nullptr;  // the table copy ends with this call
   capture.captureImage = record;
@@ -465,7 +541,10 @@ int OutImgConvert(RmPdev* pdev, SURFOBJ* psoSrc, SURFOBJ* psoMask, SIZEL size, P
       capture.capturePlane1[i] = static_cast<BYTE>(~capture.capturePlane1[i]);
     }
   }
-  if (capture.captureState == 1) return 1;
+  if (capture.captureState == 1) {
+    const std::uint64_t rows = record.height != 0 ? record.imageBytes / record.height : 0;
+    return JoinCapture(job, &held, rows) ? 1 : 0;
+  }
   if (job->page.fillGrey == 255) CmdSetColour(job, 0, 0, 0);
   OutImgDrawCapturedPlane(pdev, pco, capture.capturePlane1, 1, kDrawBatch);
   CmdSetColour(job, 0, 0, 0);
@@ -519,12 +598,16 @@ int OutImgConvertPageFile(RmPdev* pdev, SURFOBJ* psoSrc, SURFOBJ* psoMask, SIZEL
     }
   }
   RmJobCapture& capture = job->capture;
+  HeldCapture held = TakeCapture(job);
   OutImgFreeCapture(job);
   // The 1-bit planes are smaller than the image; both get the image's size.
   capture.capturePlane1 = static_cast<BYTE*>(std::calloc(static_cast<std::size_t>(bytes), 1));
   capture.capturePlane2 = static_cast<BYTE*>(std::calloc(static_cast<std::size_t>(bytes), 1));
-  if (capture.capturePlane1 == nullptr || capture.capturePlane2 == nullptr || planeBytes > bytes)
+  if (capture.capturePlane1 == nullptr || capture.capturePlane2 == nullptr || planeBytes > bytes) {
+    std::free(held.plane1);
+    std::free(held.plane2);
     return fail();
+  }
   record.planeBytes = record.imageBytes;
   record.table = nullptr;
   capture.captureImage = record;
@@ -537,7 +620,11 @@ int OutImgConvertPageFile(RmPdev* pdev, SURFOBJ* psoSrc, SURFOBJ* psoMask, SIZEL
                          p.blackConvThreshold);
   job->changeColorToMono(buffers.red, width, height, capture.capturePlane2, x, y, p.redConvType,
                          p.redConvThreshold);
-  if (capture.captureState != 1) OutImgDrawPlanes(pdev, pco);
+  if (capture.captureState == 1) {
+    const std::uint64_t rowBytes = (std::uint64_t{record.width} + 7) / 8;
+    return JoinCapture(job, &held, rowBytes) ? 1 : fail();
+  }
+  OutImgDrawPlanes(pdev, pco);
   return 1;
 }
 
