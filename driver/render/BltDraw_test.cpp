@@ -204,9 +204,16 @@ TEST(DrvBitBltImpl, SourceBlitsEqualTheEnginesOnABitmap) {
       }
       RECTL rect{5, 3, 26, 12};
       POINTL at{0, 0};
-      ASSERT_TRUE(DrvBitBltImpl(t.surface(), src->so(), nullptr, nullptr, xlate.get(), &rect, &at,
-                                nullptr, nullptr, nullptr, rop));
-      ASSERT_TRUE(EngBitBlt(engine.so(), src->so(), nullptr, nullptr, xlate.get(), &rect, &at,
+      // Every other case inside a complex clip of two rectangles side by side
+      // and one below.
+      std::unique_ptr<EngClip> clip;
+      if ((source + rop) % 2 == 0) {
+        clip = EngClip::create({RECTL{0, 0, 9, 7}, RECTL{14, 0, 20, 7}, RECTL{7, 9, 30, 11}});
+        ASSERT_TRUE(clip);
+      }
+      ASSERT_TRUE(DrvBitBltImpl(t.surface(), src->so(), nullptr, clip.get(), xlate.get(), &rect,
+                                &at, nullptr, nullptr, nullptr, rop));
+      ASSERT_TRUE(EngBitBlt(engine.so(), src->so(), nullptr, clip.get(), xlate.get(), &rect, &at,
                             nullptr, nullptr, nullptr, rop));
       int wrong = 0;
       for (LONG y = 0; y < kBandRows; ++y)

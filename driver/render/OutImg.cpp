@@ -440,7 +440,15 @@ int OutImgDrawCapturedPlane(RmPdev* pdev, CLIPOBJ* pco, BYTE* plane, int mode, U
   const std::uint64_t rowBytes = (std::uint64_t{r.width} + 7) / 8;
   if (rowBytes * r.height > r.planeBytes) return 0;
   const LONG bandTop = static_cast<LONG>(job->page.bandTop);
-  auto row = [&](LONG i) { return plane + static_cast<std::uint64_t>(i) * rowBytes; };
+  // The band transfer masks the row it is given in place: each transfer gets
+  // a fresh copy, so that a row drawn in several clip rectangles, or a plane
+  // drawn again, reads the image as captured.
+  std::vector<BYTE> scratch(static_cast<std::size_t>(std::max<std::uint64_t>(rowBytes, 1)));
+  auto row = [&](LONG i) {
+    std::memcpy(scratch.data(), plane + static_cast<std::uint64_t>(i) * rowBytes,
+                static_cast<std::size_t>(rowBytes));
+    return scratch.data();
+  };
   if (pco != nullptr && (pco->iDComplexity == DC_RECT || pco->iDComplexity == DC_COMPLEX)) {
     OutImgForEachClipRect(pco, batch, [&](const RECTL& c) {
       const LONG top = std::max(c.top, y);
