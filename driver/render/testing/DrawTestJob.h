@@ -1,0 +1,72 @@
+// Test helper: a job of the colour sample model ready for the drawing back
+// ends: the blit test job's band, virtual printer and blit state, with the
+// colour judgement and conversion objects, and a 1-bit device surface of the
+// band's size whose DrvCopyBits is the driver's, so that the engine's
+// halftoned images come back into the band.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "driver/common/RmPdev.h"
+#include "driver/job/RmJobData.h"
+#include "driver/render/BltDraw.h"
+#include "driver/render/ColorCnv.h"
+#include "driver/render/ColorJud.h"
+#include "driver/render/OutImg.h"
+#include "driver/render/Pat.h"
+#include "driver/render/testing/BandTestSupport.h"
+#include "driver/render/testing/BltTestJob.h"
+#include "platform/gdi/testing/sink_driver.h"
+
+namespace draw_test {
+
+inline constexpr LONG kBandWidth = 64;
+inline constexpr LONG kBandRows = 16;
+
+struct DrawTestJob {
+  blt_test::BltTestJob base;
+  std::unique_ptr<platform::gdi::testing::SinkDevice> device;
+  int copyBitsCalls = 0;
+
+  DrawTestJob() {
+    if (!base.ok()) return;
+    RmJobObjects& o = base.t->pdev.objects;
+    EXPECT_EQ(ColorCnvCreate(&o.colorCnv, &base.t->pdev.settings, nullptr, nullptr), 0);
+    EXPECT_EQ(ColorJudCreate(&o.colorJud), 0);
+    EXPECT_EQ(base.createBlt(), 0);
+    device = platform::gdi::testing::SinkDevice::create(
+        kBandWidth, kBandRows, 600, 7,
+        [this](SURFOBJ* t, SURFOBJ* s, CLIPOBJ* c, XLATEOBJ* x, RECTL* r, POINTL* p) {
+          ++copyBitsCalls;
+          return DrvCopyBitsImpl(t, s, c, x, r, p);
+        });
+    if (device) device->surface()->dhpdev = reinterpret_cast<DHPDEV>(pdev());
+  }
+  ~DrawTestJob() {
+    if (!base.ok()) return;
+    RmJobObjects& o = base.t->pdev.objects;
+    PatFreeBrushBitmap(job());
+    OutImgFreeCapture(job());
+    ColorCnvDestroy(&o.colorCnv);
+    ColorJudDestroy(&o.colorJud);
+  }
+  bool ok() const { return base.ok() && device != nullptr; }
+  RmPdev* pdev() { return base.pdev(); }
+  RmJobData* job() { return base.job.get(); }
+  SURFOBJ* surface() { return device->surface(); }
+  PageOutputParams& page() { return base.job->page; }
+  bool ink(LONG x, LONG y) const {
+    return band_test::PlaneInk(base.plane, base.job->page.rowBytes, x, y);
+  }
+  int inkCount() const {
+    int n = 0;
+    for (LONG y = 0; y < kBandRows; ++y)
+      for (LONG x = 0; x < kBandWidth; ++x) n += ink(x, y) ? 1 : 0;
+    return n;
+  }
+  void clear() { std::fill(base.plane.begin(), base.plane.end(), BYTE{0}); }
+};
+
+}  // namespace draw_test
