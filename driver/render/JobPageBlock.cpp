@@ -4,6 +4,7 @@
 #include "driver/common/ComServices.h"
 #include "driver/common/ComSettings.h"
 #include "driver/common/RenderServices.h"
+#include "driver/render/Band.h"
 #include "driver/job/RmJobData.h"
 
 namespace {
@@ -21,14 +22,7 @@ int PageBlockInit(RmPdev* pdev, PageOutputParams* block) {
   if (pdev == nullptr || block == nullptr) return 0;
   PageOutputParams& b = *block;
   // The band rasteriser's state.
-  b.fillKind = 0;
-  b.rasterOp = 0;
-  b.fillGrey = 0;
-  b.hatchBackGrey = -1;
-  b.reserved144 = 0;
-  b.fillColour = 0;
-  b.reserved152 = 0;
-  b.hatchStyle = 0;
+  BandResetDrawState(block);
   b.blackHalftone = ComIsItem1311(pdev);
   b.redHalftone = 0;
   b.whiteIsSolid = ComGetItem463(pdev);
