@@ -176,6 +176,28 @@ std::vector<std::string> PagesOf(const std::string& tiff, const std::string& scr
   return pages;
 }
 
+// The files left in the work folder, the tuning file aside.
+std::vector<std::string> LeftInWorkFolder() {
+  char folder[MAX_PATH] = {};
+  if (ComGetTempDir(folder) == 0) return {"no work folder"};
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename() != "Marlet.ini") left.push_back(entry.path().filename().string());
+  return left;
+}
+
+// The number of pages libtiff reads in a TIFF; -1 when it refuses it.
+int PageCount(const std::string& tiff, const std::string& scratch) {
+  const std::string list = scratch + "/directories.txt";
+  if (Run("tiffinfo -D '" + tiff + "' > '" + list + "' 2>/dev/null") != 0) return -1;
+  const std::string text = ReadFile(list);
+  int n = 0;
+  for (std::size_t at = text.find("TIFF Directory"); at != std::string::npos;
+       at = text.find("TIFF Directory", at + 1))
+    ++n;
+  return n;
+}
+
 // ------------------------------------------------------------ band height
 
 TEST(BandGetHeight, FollowsTheMemoryBudget) {
@@ -339,7 +361,13 @@ class BandTiffMode : public ::testing::Test {
   static constexpr LONG kHeight = 40;
 };
 
-TEST_F(BandTiffMode, ThreePagesBecomeAThreePageTiffEqualToThePlanes) {
+class BandTiffPages : public ::testing::TestWithParam<const char16_t*> {};
+
+// Bands of the whole page, or forced to 16 rows (BAND_HI 8).
+TEST_P(BandTiffPages, ThreePagesBecomeAThreePageTiffEqualToThePlanes) {
+  constexpr LONG kWidth = 64;
+  constexpr LONG kHeight = 40;
+  const char16_t* bandHi = GetParam();
   const std::function<bool(LONG, LONG)> pages[] = {
       [](LONG x, LONG y) { return (x + y) % 5 == 0; },
       // Leading blank bands: ink only in the last band.
@@ -347,14 +375,13 @@ TEST_F(BandTiffMode, ThreePagesBecomeAThreePageTiffEqualToThePlanes) {
       // A page with no drawing at all.
       [](LONG, LONG) { return false; },
   };
-  for (const char* bandHi : {"", "8"}) {
-    SCOPED_TRACE(std::string("BAND_HI ") + bandHi);
+  {
     BandJob job(kWidth, kHeight);
     if (bandHi[0] != 0) {
       ASSERT_EQ(job.test().set(kFlagDebugTuning, 1), 0);
       WCHAR path[MAX_PATH] = {};
       ASSERT_EQ(ComGetTuningIniPath(path), 1);
-      WritePrivateProfileStringW(kComTuningSection, kComTuningBandHeight, u"8", path);
+      WritePrivateProfileStringW(kComTuningSection, kComTuningBandHeight, bandHi, path);
     }
     for (const auto& ink : pages) {
       const std::vector<DWORD> heights = job.PrintPage(ink);
@@ -370,8 +397,36 @@ TEST_F(BandTiffMode, ThreePagesBecomeAThreePageTiffEqualToThePlanes) {
       SCOPED_TRACE(i);
       EXPECT_EQ(read[i], Pbm(kWidth, kHeight, pages[i]));
     }
+    EXPECT_EQ(LeftInWorkFolder(), std::vector<std::string>{});
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BandHeights, BandTiffPages, ::testing::Values(u"", u"8"));
+
+// N-up: (pages per sheet, pages printed, sheets expected).
+struct NupCase {
+  int perSheet;  // item 295
+  int pages;
+  int sheets;
+};
+
+class BandTiffNup : public ::testing::TestWithParam<NupCase> {};
+
+TEST_P(BandTiffNup, SheetsGatherThePagesAndTheLastSheetComesAtTheJobEnd) {
+  const NupCase c = GetParam();
+  BandJob job(64, 40);
+  ASSERT_EQ(job.test().set(295, c.perSheet), 0);
+  for (int p = 0; p < c.pages; ++p)
+    ASSERT_FALSE(job.PrintPage([p](LONG x, LONG y) { return (x + y + p) % 7 == 0; }).empty());
+  EXPECT_EQ(OutGetError(), 0);
+  ASSERT_FALSE(job.EndJob().empty());
+  EXPECT_EQ(PageCount(job.PortFile(), job.root()), c.sheets);
+  EXPECT_EQ(LeftInWorkFolder(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoAndFourUp, BandTiffNup,
+                         ::testing::Values(NupCase{2, 3, 2}, NupCase{4, 1, 1}, NupCase{4, 2, 1},
+                                           NupCase{4, 3, 1}));
 
 TEST_F(BandTiffMode, AMissingPageLibraryFailsTheBandAndTheJob) {
   BandJob job(kWidth, kHeight, /*withPageLibrary=*/false);
