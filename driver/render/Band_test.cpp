@@ -428,6 +428,32 @@ INSTANTIATE_TEST_SUITE_P(TwoAndFourUp, BandTiffNup,
                          ::testing::Values(NupCase{2, 3, 2}, NupCase{4, 1, 1}, NupCase{4, 2, 1},
                                            NupCase{4, 3, 1}));
 
+// At output resolution 400 the offsets, measured at the rendering
+// resolution, are rescaled once, during page 1, and kept for the job.
+TEST_F(BandTiffMode, OffsetsAreRescaledOnceOnTheFirstPage) {
+  BandJob job(kWidth, kHeight);
+  ASSERT_EQ(job.test().set(464, 1), 0);   // output at 400 dpi
+  ASSERT_EQ(job.test().set(1310, 1), 0);  // image offset on
+  ASSERT_EQ(job.test().set(1302, 0), 0);  // no clipping
+  ASSERT_EQ(job.test().set(1285, 0), 0);
+  ASSERT_EQ(job.test().set(373, 1), 0);
+  ASSERT_EQ(PageBlockInit(job.pdev(), job.block()), 1);
+  ASSERT_EQ(job.block()->clipMode, 0);
+  ASSERT_EQ(job.block()->imageOffset, 1);
+  job.block()->offsetX = 10;
+  job.block()->offsetY = 20;
+  const auto ink = [](LONG x, LONG y) { return x == y; };
+  ASSERT_FALSE(job.PrintPage(ink).empty());
+  EXPECT_EQ(job.block()->offsetX, 10 * 400 / kDpi);
+  EXPECT_EQ(job.block()->offsetY, 20 * 400 / kDpi);
+  ASSERT_FALSE(job.PrintPage(ink).empty());
+  EXPECT_EQ(job.block()->offsetX, 10 * 400 / kDpi);
+  EXPECT_EQ(job.block()->offsetY, 20 * 400 / kDpi);
+  EXPECT_EQ(OutGetError(), 0);
+  ASSERT_FALSE(job.EndJob().empty());
+  EXPECT_EQ(PageCount(job.PortFile(), job.root()), 2);
+}
+
 TEST_F(BandTiffMode, AMissingPageLibraryFailsTheBandAndTheJob) {
   BandJob job(kWidth, kHeight, /*withPageLibrary=*/false);
   POINTL origin{};
