@@ -194,9 +194,9 @@ bool StartFirstBand(RmJobData* job, RmPdev* pdev) {
   }
   b.bandCount = (b.pageHeight + b.bandHeight - 1) / b.bandHeight;
   b.bandDrawn = 0;
-  BandResetDrawState(&b);
+  PageBlockResetDrawState(&b);
   b.pjlMode = ComIsPjlMode(pdev) != 0 ? 1 : 0;
-  job->bitmapBrush = nullptr;
+  PatFreeBrushBitmap(job);
   return true;
 }
 
@@ -224,9 +224,19 @@ int TiffPageFlow(RmPdev* pdev, PageOutputParams& b) {
 
 // A band or page the output could not write: the page's planes go and the
 // output error is latched, so nothing of the job is sent as complete.
+// The partial page image goes too, and the next page starts afresh.
 BOOL FailPage(RmJobData* job) {
+  PageOutputParams& b = job->page;
   BandFreePlanes(job);
-  job->page.bandNumber = 0;
+  PatFreeBrushBitmap(job);
+  if (b.blackImage[0] != 0) DeleteFileA(b.blackImage);
+  if (b.redImage[0] != 0) DeleteFileA(b.redImage);
+  b.blackImage[0] = 0;
+  b.redImage[0] = 0;
+  b.bandNumber = 0;
+  b.bandTop = b.bandBottom = b.bandLeft = b.bandRight = 0;
+  b.whiteRows = 0;
+  b.bandDrawn = 0;
   OutSetError(-1);
   return FALSE;
 }
@@ -338,6 +348,8 @@ BOOL DrvNextBand(SURFOBJ* surface, POINTL* origin) {
   if (lastBand && b.bandDrawn == 0 && !PageImageStarted(b, PageFileMode(pdev))) b.bandDrawn = 1;
   const int band = OutputOfMode(pdev, PAGE_CALL_BAND);
   RecordOutput(pdev);
+  // The band's brush bitmap goes with the band, written or skipped.
+  PatFreeBrushBitmap(job);
   if (band < 0) return FailPage(job);
   PageOutputParams* next = BandSetup(surface);
   if (next == nullptr) return FailPage(job);
@@ -378,6 +390,7 @@ int BandOutputTiff(RmPdev* pdev, int callType) {
     // The job ends in every case; a failed flow has latched the output
     // error, so the end deletes the job's file instead of delivering it.
     if (result < 0) OutSetError(-1);
+    PatFreeBrushBitmap(job);
     if (ComGetSecondOutput(pdev) != 0) OutSecondOutputHeader(pdev, &b);
     OutputEndJob(pdev, &b);
     return result < 0 ? -1 : 1;
@@ -388,7 +401,6 @@ int BandOutputTiff(RmPdev* pdev, int callType) {
   b.bandDrawn = 0;
   if (callType == PAGE_CALL_END_PAGE) return 1;
   if (b.blackPlane != nullptr) std::memset(b.blackPlane, 0, b.planeBytes);
-  PatFreeBrushBitmap(job);
   return 1;
 }
 
@@ -401,18 +413,6 @@ int BandOutputPageFile(RmPdev* pdev, int callType) {
 }
 
 // ------------------------------------------------------------------ planes
-
-void BandResetDrawState(PageOutputParams* block) {
-  if (block == nullptr) return;
-  block->fillKind = 0;
-  block->rasterOp = 0;
-  block->fillGrey = 0;
-  block->hatchBackGrey = -1;
-  block->reserved144 = 0;
-  block->fillColour = 0;
-  block->reserved152 = 0;
-  block->hatchStyle = 0;
-}
 
 int BandFreePlanes(RmJobData* job) {
   if (job == nullptr) return -1;

@@ -55,7 +55,8 @@ int BandFreePlanes(RmJobData* job);
 
 // The band rasteriser's drawing state back to its start (fill, raster
 // operation, grey, hatch), as at job start and on each page's first band.
-void BandResetDrawState(PageOutputParams* block);
+// Kept with the page block's start values.
+void PageBlockResetDrawState(PageOutputParams* block);
 
 // Notes the document paper's class in the job's paper-class bits: 4 a user
 // size, 1 or 2 the two paper groups that need it, 0 others, -1 when the

@@ -14,13 +14,17 @@
 #include "driver/common/JobServices.h"
 #include "driver/common/testing/PdevTestSupport.h"
 #include "driver/job/JobData.h"
+#include "driver/job/JobOutputName.h"
 #include "driver/job/testing/JobChannelTest.h"
 #include "driver/render/Output.h"
 #include "driver/render/SettingValues.h"
 #include "driver/settings/base/Lib.h"
+#include "driver/settings/base/PsMem.h"
 #include "driver/settings/ddd/DddRecord.h"
 #include "platform/files/profile.h"
+#include "platform/text/code_page.h"
 #include "platform/text/wide_string.h"
+#include "platform/ui/user_agent.h"
 
 namespace {
 int gEnsurePageAnswer = 0;
@@ -58,7 +62,9 @@ LONG Units(LONG pixels) { return (pixels * kUnitsPerInch + kDpi - 1) / kDpi; }
 // the page libraries unless told otherwise.
 class BandJob {
  public:
-  BandJob(LONG width, LONG height, bool withPageLibrary = true)
+  // `toFile`: the job prints to a file chosen in C:\\out, the multi-page
+  // TIFF being the result (save type 0).
+  BandJob(LONG width, LONG height, bool withPageLibrary = true, bool toFile = false)
       : channel_(u"C:\\port.prn", pdev_test::MakeSamplePdev("KRTM35.DDD")) {
     const std::string folder = channel_.base().folder();
     if (withPageLibrary)
@@ -72,10 +78,25 @@ class BandJob {
     for (WORD flag : {WORD{1303}, WORD{1307}, WORD{4616}, WORD{477}, kFlagPageFileMode})
       EXPECT_EQ(t.set(flag, 0), 0);
     EXPECT_EQ(t.set(kItemResolution, kDpi), 0);
+    if (toFile) {
+      platform::set_ansi_code_page(932);
+      platform::UserAgent::instance().reset();
+      platform::UserAgent::instance().set_echo(false);
+      EXPECT_EQ(t.set(1303, 1), 0);
+      EXPECT_EQ(t.set(4624, 0), 0);
+      EXPECT_EQ(t.setText(4635, u"C:\\out"), 0);
+      EXPECT_EQ(t.set(4621, 1), 0);
+      EXPECT_EQ(t.setText(5396, u"doc"), 0);
+      EXPECT_EQ(t.set(4623, 1), 0);
+      fs::create_directories(channel_.root() + "/c/out");
+    }
     // Pages at their own size.
     EXPECT_EQ(t.set(263, 1000), 0);
     EXPECT_EQ(t.set(480, 1000), 0);
     OutSetError(0);
+    if (toFile) {
+      EXPECT_EQ(JobChooseOutputFile(pdev()), 1);
+    }
     paper_.head.kind = kDddPaper;
     paper_.head.key = 9;
     PageGeometry& g = pdev()->documentGeometry;
@@ -93,6 +114,7 @@ class BandJob {
     device_.dhpdev = reinterpret_cast<DHPDEV>(pdev());
   }
   ~BandJob() {
+    platform::UserAgent::instance().reset();
     BandFreePlanes(channel_.record());
     LibResetModule();
     OutSetError(0);
@@ -111,6 +133,14 @@ class BandJob {
     return channel_.Port();
   }
   std::string PortFile() const { return channel_.root() + "/c/port.prn"; }
+  // The real file behind the chosen print-to-file name.
+  std::string ChosenFile() {
+    std::string path = channel_.record()->outputMode.chosenFile;
+    if (path.rfind("C:\\", 0) == 0) path = channel_.root() + "/c/" + path.substr(3);
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    return path;
+  }
 
   // Prints one page: `ink(x, y)` decides each pixel; bands where nothing
   // is inked stay undrawn, as the rasteriser leaves them. The band heights
@@ -452,6 +482,35 @@ TEST_F(BandTiffMode, OffsetsAreRescaledOnceOnTheFirstPage) {
   EXPECT_EQ(OutGetError(), 0);
   ASSERT_FALSE(job.EndJob().empty());
   EXPECT_EQ(PageCount(job.PortFile(), job.root()), 2);
+}
+
+// Printed to a file: the pages are gathered into the multi-page TIFF, which
+// becomes the chosen file at the job end; nothing reaches the printer.
+TEST_F(BandTiffMode, PrintToFileWritesTheMultiPageTiffToTheChosenFile) {
+  BandJob job(kWidth, kHeight, /*withPageLibrary=*/true, /*toFile=*/true);
+  ASSERT_NE(job.block(), nullptr);
+  for (int p = 0; p < 2; ++p)
+    ASSERT_FALSE(job.PrintPage([p](LONG x, LONG y) { return (x * y + p) % 3 == 0; }).empty());
+  EXPECT_EQ(job.EndJob(), "");
+  const std::string chosen = job.ChosenFile();
+  ASSERT_TRUE(fs::exists(chosen)) << chosen;
+  EXPECT_EQ(PageCount(chosen, job.root()), 2);
+  EXPECT_EQ(LeftInWorkFolder(), std::vector<std::string>{});
+}
+
+// The brush bitmap of a band is released with the band, also when the band
+// was blank and not written, and at the job end.
+TEST_F(BandTiffMode, TheBrushBitmapGoesWithEachBandAndTheJob) {
+  BandJob job(kWidth, kHeight);
+  RmJobData* record = job.pdev()->jobData;
+  POINTL origin{};
+  ASSERT_EQ(DrvStartBanding(job.surface(), &origin), TRUE);
+  record->bitmapBrush = static_cast<BYTE*>(PSMEM_ALLOC(16));
+  ASSERT_EQ(DrvNextBand(job.surface(), &origin), TRUE);
+  EXPECT_EQ(record->bitmapBrush, nullptr);
+  record->bitmapBrush = static_cast<BYTE*>(PSMEM_ALLOC(16));
+  EXPECT_FALSE(job.EndJob().empty());
+  EXPECT_EQ(record->bitmapBrush, nullptr);
 }
 
 TEST_F(BandTiffMode, AMissingPageLibraryFailsTheBandAndTheJob) {
