@@ -202,6 +202,42 @@ TEST(RstQuabeForKORIB, RefusalsLeaveTheInputWithTheCaller) {
   EXPECT_TRUE(reports.has_error(RST_STATUS_NO_MEMORY, "RstQuabeForKORIB::create()"));
 }
 
+// A page whose data ends half way (a source that says nothing of it) fails
+// a stage deep in the graph, after the tees are made: the create ends
+// everything it built, and the input is still the caller's.
+TEST(RstQuabeExtractors, DataEndingEarlyLeavesTheInputWithTheCaller) {
+  const auto short_page = [](RstTestLog* log) {
+    RstTestSource::Config config;
+    config.header = RstHeader(30, 60, 8, 1, RstEncodeType::kRaw, RstColorType::gray());
+    config.lines = inverted_bars(30, 30);
+    config.log = log;
+    return RstTestSource::create(std::move(config));
+  };
+  const RstQuabeParam p = param_for(300);
+  struct Case {
+    const char* name;
+    bool (*fails)(RstRead*, const RstQuabeParam&);
+  };
+  const Case cases[] = {
+      {"white page extractor",
+       [](RstRead* in, const RstQuabeParam&) {
+         return RstQuabeForKORIB::create(in, 20, false).empty();
+       }},
+      {"coloured page extractor, one strip",
+       [](RstRead* in, const RstQuabeParam& q) { return RstQuabeCore::create(in, &q, 0).empty(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RstTestReportScope reports;
+    RstTestLog log;
+    RstTestSource* source = short_page(&log);
+    EXPECT_TRUE(c.fails(source, p));
+    EXPECT_TRUE(log.deleted().empty());
+    source->end();
+    EXPECT_EQ(log.deleted(), std::vector<std::string>{"source"});
+  }
+}
+
 // A dark horizontal line one pixel high on white, at row 20.
 std::vector<std::vector<uint8_t>> thin_line_page() {
   return paint(60, 40, 255, {{10, 20, 49, 20, 0}});
