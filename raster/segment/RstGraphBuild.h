@@ -28,16 +28,21 @@ std::vector<RstRead*> rst_consume_list(std::vector<RstRead*> result, Holder& inp
 }
 
 // A tee of `type` and `count` (those of RstDivide::create) over `source`,
-// which the caller holds, with its spare reader put in `spare`: taken before
-// any other reader of the tee and ended, by the caller, only after the graph
-// over the tee is complete, so that consumers that fail and end their
-// readers never end the tee under the others. Once the spare exists the tee
-// lives through its readers. Null when the tee or the spare cannot be made
-// (each reports itself); the tee is then gone and the source still held.
+// with its spare reader put in `spare`: taken before any other reader of the
+// tee and ended, by the caller, only after the graph over the tee is
+// complete, so that consumers that fail and end their readers never end the
+// tee under the others. Once the spare exists the tee lives through its
+// readers. `owner`, when given, holds a source the calling create made: it
+// lets go of the source as soon as the tee has it, since ending the tee ends
+// the source from then on. Null when the tee or the spare cannot be made
+// (each reports itself); a source without owner stays where it was (a
+// caller's input, under the caller's guard).
 inline RstDivide* rst_tee_with_spare(RstRead* source, int type, int count,
-                                     RstNodeHolder<RstRead>& spare) {
+                                     RstNodeHolder<RstRead>& spare,
+                                     RstNodeHolder<RstRead>* owner = nullptr) {
   RstDivide* tee = RstDivide::create(source, type, count);
   if (!tee) return nullptr;
+  if (owner) owner->release();
   RstNodeHolder<RstDivide> held(tee);
   spare.reset(tee->create_reader());
   if (!spare) return nullptr;

@@ -32,13 +32,13 @@ constexpr const char* kStripText = "RstQuabeStrip::create()";
 constexpr RstFilterWindow kPreMean{3, 2, 1, 0};
 constexpr uint32_t kPreMeanDpi = 400;
 
-// A tee with its spare: the whole page when `page` is set, else a ring of
-// `lines` line buffers.
-RstDivide* tee_with_spare(RstRead* source, bool page, uint64_t lines,
-                          RstNodeHolder<RstRead>& spare) {
-  return page ? rst_tee_with_spare(source, 4, 8, spare)
-              : rst_tee_with_spare(source, 2,
-                                   static_cast<int>(std::min<uint64_t>(lines, INT32_MAX)), spare);
+// A tee with its spare over a source that `owner` holds: the whole page
+// when `page` is set, else a ring of `lines` line buffers.
+RstDivide* tee_with_spare(RstRead* source, bool page, uint64_t lines, RstNodeHolder<RstRead>& spare,
+                          RstNodeHolder<RstRead>& owner) {
+  const int count = static_cast<int>(std::min<uint64_t>(lines, INT32_MAX));
+  return page ? rst_tee_with_spare(source, 4, 8, spare, &owner)
+              : rst_tee_with_spare(source, 2, count, spare, &owner);
 }
 
 // first - second floored at 0, over a reader of each tee taken in the order
@@ -101,18 +101,16 @@ std::vector<RstRead*> RstQuabeCore::create(RstRead* input, const RstQuabeParam* 
   // The spare readers are declared before everything they keep alive, so
   // they end last on every path.
   RstNodeHolder<RstRead> spare_g, spare_m;
-  RstDivide* tee_g = tee_with_spare(gray, n == 0, uint64_t{s} + d - 1, spare_g);
+  RstDivide* tee_g = tee_with_spare(gray, n == 0, uint64_t{s} + d - 1, spare_g, g);
   if (!tee_g) return {};
-  g.release();
 
   RstNodeHolder<RstRead> reader(tee_g->create_reader());
   if (!reader) return {};
   RstNodeHolder<RstRead> mean(rst_consume(
       RstAverageFilterForQuabe::create(reader.get(), RstFilterWindow{d, d, d / 2, d / 2}), reader));
   if (!mean) return {};
-  RstDivide* tee_m = tee_with_spare(mean.get(), n == 0, s, spare_m);
+  RstDivide* tee_m = tee_with_spare(mean.get(), n == 0, s, spare_m, mean);
   if (!tee_m) return {};
-  mean.release();
 
   RstNodeHolder<RstRead> light(difference_mask(tee_g, tee_m, false, param->light_threshold));
   if (!light) return {};

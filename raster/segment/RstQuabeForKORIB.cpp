@@ -36,8 +36,9 @@ constexpr struct {
 
 // A ring tee of `lines` buffers with its spare; -1 kText when the tee
 // cannot be made.
-RstDivide* tee_with_spare(RstRead* source, int lines, RstNodeHolder<RstRead>& spare) {
-  RstDivide* tee = rst_tee_with_spare(source, 2, lines, spare);
+RstDivide* tee_with_spare(RstRead* source, int lines, RstNodeHolder<RstRead>& spare,
+                          RstNodeHolder<RstRead>* owner = nullptr) {
+  RstDivide* tee = rst_tee_with_spare(source, 2, lines, spare, owner);
   if (!tee) rst_report(RST_STATUS_NO_MEMORY, kText);
   return tee;
 }
@@ -73,11 +74,10 @@ RstRead* contrast_mask(RstDivide* tee, bool reverse_text) {
 // The OR of the seven detections over a tee of the pattern source (taken
 // over by the result, or ended on failure).
 RstRead* strokes(RstRead* pattern, bool reverse_text) {
-  RstNodeHolder<RstRead> held_pattern(pattern);
   RstNodeHolder<RstRead> spare;
-  RstDivide* tee = tee_with_spare(pattern, kPatternTeeLines, spare);
+  RstNodeHolder<RstRead> held_pattern(pattern);
+  RstDivide* tee = tee_with_spare(pattern, kPatternTeeLines, spare, &held_pattern);
   if (!tee) return nullptr;
-  held_pattern.release();
   RstNodeHolder<RstRead> result;
   for (const auto& d : kDetections) {
     RstNodeHolder<RstRead> reader(tee->create_reader());

@@ -20,26 +20,14 @@
 #include "raster/segment/RstQuabeCore.h"
 #include "raster/segment/RstQuabeForKORIB.h"
 #include "raster/segment/testing/RstLabelTesting.h"
+#include "raster/segment/testing/RstQuabeTesting.h"
 
 namespace {
 
 using namespace rst_label_testing;
 
-// The parameters the page segmentation passes for `dpi`.
 RstQuabeParam param_for(uint32_t dpi, uint32_t merge_mode = 2) {
-  RstQuabeParam p{};
-  p.strip_height = 0;
-  p.overlap = 0;
-  p.dpi = dpi;
-  p.dark_threshold = 30;
-  p.gray_tolerance = 30;
-  p.surround_percent = 10;
-  p.merge_mode = merge_mode;
-  p.closing_size = 1;
-  p.window = dpi * 15 / 40 + 1;
-  p.min_size = (3 * dpi + 200) / 400;
-  p.light_threshold = 20;
-  return p;
+  return rst_quabe_param_for(dpi, merge_mode);
 }
 
 // A gray page of `ground` with painted rectangles.

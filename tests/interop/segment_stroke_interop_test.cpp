@@ -23,6 +23,7 @@
 #include "raster/core/testing/RstTestSource.h"
 #include "raster/segment/RstQuabeCore.h"
 #include "raster/segment/RstQuabeForKORIB.h"
+#include "raster/segment/testing/RstQuabeTesting.h"
 
 namespace {
 
@@ -184,16 +185,7 @@ TEST_P(SegmentStrokeInterop, TextOnLightAndDarkColourBoxesIsFound) {
   ASSERT_TRUE(page && truth);
   const Bits glyphs = glyphs_of(*truth);
 
-  RstQuabeParam p{};
-  p.dpi = static_cast<uint32_t>(dpi);
-  p.dark_threshold = 30;
-  p.gray_tolerance = 30;
-  p.surround_percent = 10;
-  p.merge_mode = 2;
-  p.closing_size = 1;
-  p.window = p.dpi * 15 / 40 + 1;
-  p.min_size = (3 * p.dpi + 200) / 400;
-  p.light_threshold = 20;
+  const RstQuabeParam p = rst_quabe_param_for(static_cast<uint32_t>(dpi));
   RstTestReportScope reports;
   std::vector<RstRead*> strips = RstQuabeCore::create(page->source(), &p, 0);
   ASSERT_EQ(strips.size(), 1u);

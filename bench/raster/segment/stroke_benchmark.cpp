@@ -21,6 +21,7 @@
 #include "raster/segment/RstAverageFilterForQuabe.h"
 #include "raster/segment/RstQuabeCore.h"
 #include "raster/segment/RstQuabeForKORIB.h"
+#include "raster/segment/testing/RstQuabeTesting.h"
 
 namespace {
 
@@ -86,16 +87,7 @@ void BM_QuabeForKORIB(benchmark::State& state) {
 }
 
 void BM_QuabeCore(benchmark::State& state) {
-  RstQuabeParam p{};
-  p.dpi = 300;
-  p.dark_threshold = 30;
-  p.gray_tolerance = 30;
-  p.surround_percent = 10;
-  p.merge_mode = 2;
-  p.closing_size = 1;
-  p.window = p.dpi * 15 / 40 + 1;
-  p.min_size = (3 * p.dpi + 200) / 400;
-  p.light_threshold = 20;
+  const RstQuabeParam p = rst_quabe_param_for(300);
   for (auto _ : state) drain_strips(state, RstQuabeCore::create(gray_source(false), &p, 0));
   state.SetItemsProcessed(state.iterations() * pixels());
 }
