@@ -162,6 +162,11 @@ TEST(RstStripe, EachStripeDeliversExactlyItsRows) {
                                                          rows.begin() + first + count_rows);
         EXPECT_EQ(rst_test_read_all(stripes[i]), expected);
       }
+      // Stripes read in order without overlap read each source row once (a
+      // page buffer has read the source and let it go already).
+      if (c.form != Form::kStarts && c.overlap == 0 && (type != 4 || c.source_itself)) {
+        EXPECT_EQ(source->reads(), c.rows);
+      }
       for (RstRead* s : stripes) s->end();
       // The last stripe ended ends the tee and the source, once.
       EXPECT_EQ(log.deleted(), std::vector<std::string>{"source"});
