@@ -90,23 +90,20 @@ unsigned RstAverageFilterForQuabe::read(void* line) {
   const uint32_t rows = static_cast<uint32_t>(bottom - top + 1);
   const uint32_t* sums = sums_.get() + hw_;
   uint8_t* out = static_cast<uint8_t*>(line);
-  // The running sum holds columns first .. last of the image, those of the
-  // window of x that lie inside.
-  const uint32_t ww = window_.width;
+  // The window of x covers image columns x - hw .. x - hw + ww - 1; the
+  // running sum holds those inside the image. `reach` = ww - hw, above 0:
+  // the window of x ends before column x + reach.
+  const uint64_t reach = uint64_t{window_.width} - hw_;
   uint64_t total = 0;
-  const uint32_t first_last = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{ww} - hw_, w) - 1);
-  for (uint32_t c = 0; c <= first_last; ++c) total += sums[c];
+  for (uint64_t c = 0; c < std::min<uint64_t>(reach, w); ++c) total += sums[c];
   for (uint32_t x = 0; x < w; ++x) {
-    const uint32_t first = x >= hw_ ? x - hw_ : 0;
-    const uint64_t end = std::min<uint64_t>(uint64_t{x} - hw_ + ww, w);  // x + ww - hw > x
+    const uint64_t first = x >= hw_ ? x - hw_ : 0;
+    const uint64_t end = std::min<uint64_t>(x + reach, w);
     const uint64_t n = (end - first) * rows;
     out[x] = static_cast<uint8_t>((total + n / 2) / n);
-    if (x + 1 < w) {
-      // Column x + 1 - hw + ww - 1 enters, column x - hw leaves.
-      const uint64_t enter = uint64_t{x} + ww - hw_;
-      if (enter < w) total += sums[enter];
-      if (x >= hw_) total -= sums[x - hw_];
-    }
+    // Moving to x + 1: column x + reach enters, column x - hw leaves.
+    if (x + reach < w) total += sums[x + reach];
+    if (x >= hw_) total -= sums[x - hw_];
   }
   return w;
 }
