@@ -1,0 +1,94 @@
+// Edit controls bound to numeric or text setting items: the records of an
+// edit row, the parse of fixed-decimal texts, the unit rules by which
+// lengths stored in tenths of a millimetre (or whole millimetres) are shown
+// in hundredths (or tenths) of an inch, and the display of a range item's
+// bounds on the current page, which the settings core's range message uses.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/settings/constraints/CnstFixed.h"
+#include "platform/win/win_types.h"
+
+struct UiCharClass;
+
+// Flags of UiEditSpec.
+inline constexpr WORD kUiEditNumeric = 0x0001;
+inline constexpr WORD kUiEditLiveText = 0x0002;
+inline constexpr WORD kUiEditSigned = 0x0010;
+inline constexpr WORD kUiEditFixedDecimals = 0x0040;
+inline constexpr WORD kUiEditDropZero = 0x0100;
+inline constexpr WORD kUiEditLenient = 0x0200;  // empty text / surplus decimals cut
+inline constexpr WORD kUiEditUnits = 0x0400;    // a length that follows the page's unit
+inline constexpr WORD kUiEditSnap = 0x1000;     // the fraction snaps to 0 or 5
+inline constexpr WORD kUiEditScrambled = 0x2000;
+
+// Bits of UiEditSpec::checkOn: the events that validate the text.
+inline constexpr BYTE kUiEditCheckKillActive = 0x04;
+inline constexpr BYTE kUiEditCheckKillFocus = 0x08;
+inline constexpr BYTE kUiEditCheckQuery = 0x10;
+inline constexpr BYTE kUiEditCheckReset = 0x20;
+
+// The decimals of a numeric edit. The tables' records are constant and
+// shared by every sheet of the process; what the unit rule decides for one
+// sheet goes into that sheet's UiEditFormat, never here.
+struct UiDecimalSpec {
+  WORD decimalCount;
+  DWORD scaleFlag;  // stored values pass UiComScaleItemValue
+};
+
+// The character classes of a text edit followed by its limit message.
+struct UiEditCharClasses {
+  const UiCharClass* classes;
+  LONG limitMessageId;  // -3 none
+};
+
+// The extra record of an edit row (the row's extra points to a pointer to
+// it; a combo box with an edit part points to one directly).
+struct UiEditSpec {
+  WORD flags;
+  LONG maxLength;
+  const UiEditCharClasses* charClasses;
+  const UiDecimalSpec* decimals;
+  BYTE checkOn;
+};
+
+// How one edit of one sheet shows its number: the spec's flags and decimals
+// as the unit rule of the sheet's unit leaves them.
+struct UiEditFormat {
+  WORD flags;
+  WORD decimalCount;
+  DWORD scaleFlag;
+};
+// The spec's own format: its flags, and its decimals (none without a
+// decimal record). A null spec gives a zeroed format.
+UiEditFormat UiCtEditSpecFormat(const UiEditSpec* spec);
+
+// Directions of the unit rule.
+inline constexpr int kUiEditToStored = 1;
+inline constexpr int kUiEditToShown = 2;
+
+// Parses a fixed-decimal number of `decimalCount` places (0-9) into an
+// integer scaled by 10 to that power: "7." gives 700 with 2 places; more
+// than one point, a part that is no number, or more places than allowed
+// (unless kUiEditLenient cuts them) is refused. With kUiEditSnap the first
+// typed decimal snaps down to 0 (1-4) or 5 (6-9). 1 with the value, 0
+// refused (value untouched).
+int UiCtEditParseDecimal(const char* text, LONG* value, int decimalCount, DWORD flags);
+
+// The unit rule of item `itemId` for the unit of the page's sheet: turns the
+// low 16 bits of `value` into the stored (kUiEditToStored) or shown
+// (kUiEditToShown) unit, the high 16 bits kept, and sets the shown decimals
+// and the fixed-decimal flag in `format` (optional). 1 when the item has a
+// unit rule; 0 with the value passed through otherwise.
+int UiCtEditConvertUnits(HWND page, int direction, WORD itemId, WORD valueType, LONG value,
+                         LONG* out, UiEditFormat* format);
+// The same for a given unit (inch TRUE when the page shows inches).
+int UiCtEditConvertUnitsFor(BOOL inch, int direction, WORD itemId, LONG value, LONG* out,
+                            UiEditFormat* format);
+
+// The display of a range item's bounds from the edit row of the page of
+// `window` that shows the item (CnstRangeDisplayProvider). Installed for the
+// settings core by UiCtEditInstallRangeDisplay.
+int UiCtEditRangeDisplay(HWND window, WORD itemId, BOOL narrow, CnstRangeDisplay* display);
+void UiCtEditInstallRangeDisplay();

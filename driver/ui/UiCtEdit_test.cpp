@@ -1,0 +1,242 @@
+#include "driver/ui/UiCtEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/settings/constraints/CnstFixed.h"
+#include "driver/settings/constraints/CnstMsg.h"
+#include "driver/settings/constraints/testing/CnstTestSupport.h"
+#include "driver/ui/UiDocData.h"
+#include "driver/ui/UiDocument.h"
+#include "driver/ui/testing/UiTestModelSheet.h"
+
+namespace {
+
+TEST(UiCtEditParse, FixedDecimalTexts) {
+  struct Case {
+    const char* text;
+    int decimals;
+    DWORD flags;
+    int answer;
+    LONG value;
+  };
+  const Case cases[] = {
+      {"12.34", 2, 0, 1, 1234},
+      {"12.345", 2, 0, 0, 0},  // more places than allowed
+      {"12.345", 2, kUiEditLenient, 1, 1234},
+      {"12.349", 2, kUiEditLenient, 1, 1234},  // cut, not rounded
+      {"7.", 2, 0, 1, 700},
+      {"7", 2, 0, 1, 700},
+      {"7.5", 2, 0, 1, 750},
+      {"1.2.3", 2, 0, 0, 0},
+      {"1..", 2, 0, 0, 0},
+      {".5", 2, 0, 0, 0},
+      {"", 2, 0, 0, 0},
+      {"a.5", 2, 0, 0, 0},
+      {"1.a", 2, 0, 0, 0},
+      {"1.-5", 2, 0, 0, 0},
+      {"-1.5", 1, kUiEditSigned, 1, -15},
+      {"2.7", 1, kUiEditSnap, 1, 25},
+      {"2.3", 1, kUiEditSnap, 1, 20},
+      {"2.5", 1, kUiEditSnap, 1, 25},
+      {"2.0", 1, kUiEditSnap, 1, 20},
+      {"2.9", 1, kUiEditSnap, 1, 25},
+      {"2.78", 2, kUiEditSnap, 1, 258},
+      {"5", 0, 0, 1, 5},
+      {"5.1", 0, 0, 0, 0},
+      {"5.1", 0, kUiEditLenient, 1, 5},
+      {"21474836.48", 2, 0, 0, 0},  // beyond 32 bits once scaled
+      {"21474836.47", 2, 0, 1, 2147483647},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " with " + std::to_string(c.decimals));
+    LONG value = -77;
+    EXPECT_EQ(UiCtEditParseDecimal(c.text, &value, c.decimals, c.flags), c.answer);
+    EXPECT_EQ(value, c.answer == 1 ? c.value : -77);
+  }
+  LONG value = 0;
+  EXPECT_EQ(UiCtEditParseDecimal(nullptr, &value, 2, 0), 0);
+  EXPECT_EQ(UiCtEditParseDecimal("1", nullptr, 2, 0), 0);
+  EXPECT_EQ(UiCtEditParseDecimal("1", &value, 10, 0), 0);
+}
+
+TEST(UiCtEditUnits, UnitRulesOfTheLengthItems) {
+  struct Case {
+    WORD item;
+    BOOL inch;
+    int direction;
+    LONG value;
+    int answer;
+    LONG out;
+    WORD decimals;
+    bool fixed;  // the fixed-decimal flag after the rule (it starts set)
+  };
+  const Case cases[] = {
+      // Margins: hundredths of an inch; a result of 10000 stays below it.
+      {351, TRUE, kUiEditToStored, 3937, 1, 9999, 2, true},
+      {354, TRUE, kUiEditToStored, 100, 1, 254, 2, true},
+      {352, TRUE, kUiEditToShown, 254, 1, 100, 2, true},
+      {353, FALSE, kUiEditToShown, 254, 1, 254, 1, true},
+      // Whole millimetres shown in tenths of an inch, never above 19.
+      {268, TRUE, kUiEditToShown, 50, 1, 19, 1, true},
+      {269, TRUE, kUiEditToShown, 25, 1, 10, 1, true},
+      {324, TRUE, kUiEditToStored, 19, 1, 48, 1, true},
+      {268, FALSE, kUiEditToShown, 50, 1, 50, 0, false},
+      {373, TRUE, kUiEditToStored, 5906, 1, 15000, 1, true},
+      {373, FALSE, kUiEditToStored, 15001, 1, 15001, 0, false},
+      {1826, TRUE, kUiEditToShown, 2100, 1, 827, 2, true},
+      {1827, FALSE, kUiEditToShown, 2100, 1, 2100, 1, true},
+      // Only the low 16 bits are a length.
+      {351, TRUE, kUiEditToShown, 0x00030000 | 254, 1, 0x00030000 | 100, 2, true},
+      {8, TRUE, kUiEditToShown, 254, 0, 254, 7, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.item) + (c.inch ? " in inches" : " in millimetres"));
+    UiEditFormat format{kUiEditFixedDecimals | kUiEditNumeric, 7, 0};
+    LONG out = -1;
+    EXPECT_EQ(UiCtEditConvertUnitsFor(c.inch, c.direction, c.item, c.value, &out, &format),
+              c.answer);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(format.decimalCount, c.decimals);
+    EXPECT_EQ((format.flags & kUiEditFixedDecimals) != 0, c.fixed);
+    EXPECT_EQ(format.flags & kUiEditNumeric, kUiEditNumeric);
+  }
+}
+
+// The edit records of the tables are shared by every sheet: the rule
+// changes only the sheet's own format.
+TEST(UiCtEditUnits, TheSharedRecordsStayAsLoaded) {
+  static constexpr UiDecimalSpec kShared = {0, 0};
+  static constexpr UiEditSpec kSpec = {kUiEditNumeric | kUiEditUnits, 5, nullptr, &kShared, 0xFF};
+  UiEditFormat inch = UiCtEditSpecFormat(&kSpec);
+  UiEditFormat metric = UiCtEditSpecFormat(&kSpec);
+  LONG out = 0;
+  ASSERT_EQ(UiCtEditConvertUnitsFor(TRUE, kUiEditToShown, 351, 254, &out, &inch), 1);
+  ASSERT_EQ(UiCtEditConvertUnitsFor(FALSE, kUiEditToShown, 351, 254, &out, &metric), 1);
+  EXPECT_EQ(inch.decimalCount, 2);
+  EXPECT_EQ(metric.decimalCount, 1);
+  EXPECT_EQ(kShared.decimalCount, 0);
+  EXPECT_EQ(kSpec.flags, kUiEditNumeric | kUiEditUnits);
+  const UiEditFormat none = UiCtEditSpecFormat(nullptr);
+  EXPECT_EQ(none.flags, 0);
+  EXPECT_EQ(none.decimalCount, 0);
+}
+
+// Range messages of the settings core shown in the unit of the page whose
+// edit control shows the item.
+constexpr UiDecimalSpec kNoDecimals = {0, 0};
+constexpr UiDecimalSpec kScaled = {0, 1};
+constexpr UiEditSpec kMarginSpec = {kUiEditNumeric | kUiEditFixedDecimals | kUiEditUnits, 5,
+                                    nullptr, &kNoDecimals, 0xFF};
+constexpr UiEditSpec kGammaSpec = {kUiEditNumeric | kUiEditUnits, 3, nullptr, &kScaled, 0xFF};
+constexpr UiEditSpec kZoomSpec = {kUiEditNumeric, 3, nullptr, &kNoDecimals, 0xFF};
+constexpr const UiEditSpec* kMarginExtra = &kMarginSpec;
+constexpr const UiEditSpec* kGammaExtra = &kGammaSpec;
+constexpr const UiEditSpec* kZoomExtra = &kZoomSpec;
+constexpr UiCtrlItemRef kMargin[] = {{351, 0}};
+constexpr UiCtrlItemRef kGamma[] = {{268, 0}};
+constexpr UiCtrlItemRef kZoom[] = {{263, 0}};
+constexpr UiCtrlRow Edit(DWORD id, const UiCtrlItemRef* items, const UiEditSpec* const* extra) {
+  return UiCtrlRow{id, 1, items, UICT_EDIT, nullptr, extra, kUiNoControl, kUiNoControl, nullptr};
+}
+constexpr UiCtrlRow kRows[] = {Edit(1200, kMargin, &kMarginExtra), Edit(1201, kGamma, &kGammaExtra),
+                               Edit(1202, kZoom, &kZoomExtra)};
+constexpr UiCtrlTable kTable = {kRows, 3, 1000, nullptr, 0};
+constexpr UiCtrlTable kEmptyTable = {nullptr, 0, 1000, nullptr, 0};
+constexpr UiPageDef kDefs[] = {{0, &kTable, nullptr}, {1, &kEmptyTable, nullptr}};
+
+class UiCtEditRangeTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(UiSetDatAlloc(&pair_), 1);
+    UiDocument document{};
+    document.currentSlot = 0;
+    param_ = UiLParamCreate(nullptr, &document, &pair_, nullptr);
+    ASSERT_NE(param_, nullptr);
+    ASSERT_EQ(UiDataCreateTables(&param_->document, kDefs, 2), 1);
+    page_ =
+        std::make_unique<ui_test::ModelPage>(param_, std::initializer_list<platform::DialogItem>{});
+    loose_ = std::make_unique<ui_test::ModelPage>(nullptr,
+                                                  std::initializer_list<platform::DialogItem>{});
+    st_.Set(1281, 1);
+  }
+  void TearDown() override {
+    page_.reset();
+    loose_.reset();
+    if (param_ != nullptr) {
+      UiDataFreeTables(&param_->document);
+      UiLParamFree(param_);
+    }
+    UiSetDatFree(&pair_);
+    CnstSetRangeDisplayProvider(nullptr);
+  }
+  // The range check of `item` with `value`; the box shown, or "<none>".
+  WORD Check(HWND window, WORD item, LONGLONG value, std::u16string* box) {
+    cnst_test::Agent agent;
+    ULONGLONG slot = static_cast<ULONGLONG>(value);
+    const CnstItemValue iv{item, static_cast<WORD>(item == 351 ? 5 : 3), &slot};
+    const WORD answer = CnstCheckRange(window, &ctx_, &iv, nullptr, nullptr, nullptr);
+    *box = agent.shown().empty() ? u"<none>" : agent.shown().back().text;
+    return answer;
+  }
+
+  cnst_test::Resources resources_;
+  cnst_test::Model model_;
+  cnst_test::Settings st_;
+  CnstContext ctx_ = st_.ctx(model_.ddd());
+  UiSetDat pair_{};
+  UiSheetParam* param_ = nullptr;
+  std::unique_ptr<ui_test::ModelPage> page_;
+  std::unique_ptr<ui_test::ModelPage> loose_;
+};
+
+TEST_F(UiCtEditRangeTest, BoundsShowInThePagesUnit) {
+  // Item 351 lies between 42 and 2000 tenths of a millimetre, 268 between
+  // 10 and 30, 263 between 25 and 400.
+  struct Case {
+    const char* what;
+    SHORT units;
+    WORD item;
+    LONGLONG value;
+    const char16_t* box;
+  };
+  const Case cases[] = {
+      {"margin on an inch page", 1, 351, 3000, u"Left Margin must lie between 0.17 and 7.87."},
+      {"margin on a millimetre page", 0, 351, 3000, u"Left Margin must lie between 4.2 and 200.0."},
+      {"gamma on an inch page", 1, 268, 31, u"Gamma must lie between 0.0 and 1.9."},
+      {"gamma on a millimetre page", 0, 268, 31, u"Gamma must lie between 1 and 3."},
+      {"zoom", 1, 263, 401, u"Zoom must lie between 25 and 400."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    param_->document.unitsFlag = c.units;
+    std::u16string box;
+    EXPECT_EQ(Check(page_->get(), c.item, c.value, &box), 3);
+    EXPECT_EQ(box, c.box);
+  }
+}
+
+TEST_F(UiCtEditRangeTest, PageDataDecidesWhetherMarginsAreChecked) {
+  std::u16string box;
+  // A window without page data: the margin is not checked at all.
+  EXPECT_EQ(Check(loose_->get(), 351, 3000, &box), 1);
+  EXPECT_EQ(box, u"<none>");
+  EXPECT_EQ(Check(loose_->get(), 351, 100, &box), 1);
+  EXPECT_EQ(st_.Get(351), 0);
+  // A page without the edit row: no message, answer 1.
+  param_->document.currentSlot = 1;
+  EXPECT_EQ(Check(page_->get(), 351, 3000, &box), 1);
+  EXPECT_EQ(box, u"<none>");
+  EXPECT_EQ(Check(page_->get(), 268, 31, &box), 1);
+  // Inside the range on the page: written.
+  param_->document.currentSlot = 0;
+  EXPECT_EQ(Check(page_->get(), 351, 100, &box), 4);
+  EXPECT_EQ(st_.Get(351), 100);
+  // Without the provider the core's own whole-number display stays.
+  CnstSetRangeDisplayProvider(nullptr);
+  EXPECT_EQ(Check(loose_->get(), 351, 3000, &box), 3);
+  EXPECT_EQ(box, u"Left Margin must lie between 42 and 2000.");
+}
+
+}  // namespace
