@@ -2,12 +2,20 @@
 
 #include <cstring>
 
+#include "driver/settings/base/PsMem.h"
 #include "driver/settings/changes/UiCom.h"
 #include "driver/settings/constraints/CnstMsg.h"
 #include "driver/ui/UiComNumber.h"
+#include "driver/ui/UiComText.h"
+#include "driver/ui/UiCtrlCore.h"
 #include "driver/ui/UiCtrlTable.h"
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiDocument.h"
+#include "driver/ui/UiMessages.h"
+#include "platform/ui/control_messages.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/prop_sheet.h"
+#include "platform/ui/window.h"
 
 namespace {
 
@@ -211,3 +219,397 @@ int UiCtEditRangeDisplay(HWND window, WORD itemId, BOOL narrow, CnstRangeDisplay
 }
 
 void UiCtEditInstallRangeDisplay() { CnstSetRangeDisplayProvider(UiCtEditRangeDisplay); }
+
+// ------------------------------------------------------------ the control
+
+namespace {
+
+const UiEditSpec* SpecOf(const void* extra) {
+  const auto* specs = static_cast<const UiEditSpec* const*>(extra);
+  return specs != nullptr ? *specs : nullptr;
+}
+
+HWND ControlOf(const UiCtrlContext* context, const UiCtrlRow* row) {
+  return GetDlgItem(UiCtxGetWindow(context), static_cast<int>(row->controlId));
+}
+
+bool IsNumeric(const UiEditSpec* spec) { return (spec->flags & kUiEditNumeric) != 0; }
+bool IsLive(const UiEditSpec* spec) { return (spec->flags & kUiEditLiveText) != 0; }
+
+// The format of the edit on its page: the spec's, with the unit rule's
+// decimals for a length.
+UiEditFormat PageFormat(const UiCtrlContext* context, const UiEditSpec* spec, WORD itemId) {
+  UiEditFormat format = UiCtEditSpecFormat(spec);
+  if ((spec->flags & kUiEditUnits) != 0) {
+    UiCtEditConvertUnits(UiCtxGetWindow(context), kUiEditToShown, itemId, 0, 0, nullptr, &format);
+  }
+  return format;
+}
+
+// A text buffer of `length` + 1 characters, zeroed; null when short.
+WCHAR* NewText(LONG length) {
+  if (length < 0) return nullptr;
+  const auto bytes = (static_cast<std::size_t>(length) + 1) * sizeof(WCHAR);
+  auto* text = static_cast<WCHAR*>(PSMEM_ALLOC(bytes));
+  if (text != nullptr) std::memset(text, 0, bytes);
+  return text;
+}
+
+// Copies at most `capacity` - 1 characters and the terminator.
+void CopyText(WCHAR* to, LONG capacity, const WCHAR* from) {
+  if (to == nullptr || capacity <= 0) return;
+  LONG n = 0;
+  while (from != nullptr && from[n] != 0 && n < capacity - 1) {
+    to[n] = from[n];
+    ++n;
+  }
+  to[n] = 0;
+}
+
+bool SameText(const WCHAR* a, const WCHAR* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+void WipeAndFree(WCHAR* text) {
+  if (text == nullptr) return;
+  std::size_t n = 0;
+  while (text[n] != 0) ++n;
+  // volatile, so that the wipe of a kept (possibly secret) text stays.
+  volatile WCHAR* p = text;
+  for (std::size_t i = 0; i < n; ++i) p[i] = 0;
+  PSMEM_FREE(text);
+}
+
+// The control's text, read in a buffer bounded by maxLength + 1 and by the
+// control's own length: a new tracked text, or null when it is longer than
+// the limit or cannot be read (`tooLong` tells which).
+WCHAR* ReadControlText(HWND control, LONG maxLength, bool* tooLong) {
+  *tooLong = false;
+  if (control == nullptr || maxLength < 0) return nullptr;
+  const int length = GetWindowTextLengthW(control);
+  if (length < 0) return nullptr;
+  if (length > maxLength) {
+    *tooLong = true;
+    return nullptr;
+  }
+  WCHAR* text = NewText(length);
+  if (text == nullptr) return nullptr;
+  GetWindowTextW(control, text, length + 1);
+  return text;
+}
+
+constexpr UiComByteRange kDigits[] = {{'0', '9'}, {0, 0}};
+
+}  // namespace
+
+UiEditKept* UiCtEditGetKept(const UiCtrlContext* context, const UiCtrlRow* row) {
+  if (context == nullptr || row == nullptr) return nullptr;
+  return static_cast<UiEditKept*>(UiKeepDataFind(0, UiCtxGetWindow(context), row->controlId, 0));
+}
+
+void UiCtEditFreeKept(UiEditKept* kept) {
+  if (kept == nullptr) return;
+  WipeAndFree(kept->stored);
+  WipeAndFree(kept->shown);
+  PSMEM_FREE(kept);
+}
+
+int UiCtEditDropKept(UiCtrlContext* context, const UiCtrlRow* row) {
+  UiEditKept* kept = UiCtEditGetKept(context, row);
+  if (kept == nullptr) return 0;
+  UiKeepDataRemove(0, UiCtxGetWindow(context), row->controlId, 0);
+  UiCtEditFreeKept(kept);
+  return 1;
+}
+
+int UiCtEditShow(UiCtrlContext* context, const UiCtrlRow* row, const UiEditSpec* spec) {
+  const UiItemEntry* entry = UiCtxGetRowEntry(context, row);
+  if (entry == nullptr || spec == nullptr) return 0;
+  HWND page = UiCtxGetWindow(context);
+  if (IsNumeric(spec)) {
+    UiEditFormat format = UiCtEditSpecFormat(spec);
+    LONG value = static_cast<LONG>(entry->value);
+    if (spec->decimals != nullptr) {
+      if (format.scaleFlag != 0) {
+        DWORD scaled = 0;
+        UiComScaleItemValue(kUiEditToShown, entry->itemId, entry->valueType, &entry->value,
+                            &scaled);
+        value = static_cast<LONG>(scaled);
+      }
+      if ((spec->flags & kUiEditUnits) != 0) {
+        UiCtEditConvertUnits(page, kUiEditToShown, entry->itemId, entry->valueType, value, &value,
+                             &format);
+      }
+    }
+    const BOOL isSigned = (format.flags & kUiEditSigned) != 0 ? TRUE : FALSE;
+    if ((format.flags & kUiEditFixedDecimals) != 0) {
+      WCHAR text[32];
+      if (!UiComFormatDecimal(text, 32, format.decimalCount, isSigned, format.flags, value)) {
+        return 0;
+      }
+      SetDlgItemTextW(page, static_cast<int>(row->controlId), text);
+    } else {
+      WCHAR* text = nullptr;
+      const ULONGLONG slot = static_cast<ULONGLONG>(static_cast<LONGLONG>(value));
+      if (!UiComFormatValueText(&text, 0, isSigned != FALSE, entry->valueType, &slot)) return 0;
+      SetDlgItemTextW(page, static_cast<int>(row->controlId), text);
+      PSMEM_FREE(text);
+    }
+  } else {
+    const auto* text = reinterpret_cast<const WCHAR*>(static_cast<std::uintptr_t>(entry->value));
+    SetDlgItemTextW(page, static_cast<int>(row->controlId), text != nullptr ? text : u"");
+  }
+  if (UiCtxGetEditable(context) != 0) UiCtrlApplyRowState(page, row, nullptr);
+  return 1;
+}
+
+int UiCtEditInit(HWND page, UiCtrlContext* context, const UiCtrlRow* row, const UiEditSpec* spec) {
+  if (page == nullptr || row == nullptr || spec == nullptr) return 0;
+  const UINT limit = row->type == UICT_COMBO_BOX ? CB_LIMITTEXT : EM_LIMITTEXT;
+  SendDlgItemMessageW(page, static_cast<int>(row->controlId), limit,
+                      static_cast<WPARAM>(spec->maxLength > 0 ? spec->maxLength : 0), 0);
+  UiCtEditShow(context, row, spec);
+  if (UiCtEditGetKept(context, row) != nullptr) return 1;
+  auto* kept = static_cast<UiEditKept*>(PSMEM_ALLOC(sizeof(UiEditKept)));
+  if (kept == nullptr) return 0;
+  *kept = UiEditKept{};
+  if (IsLive(spec)) {
+    kept->stored = NewText(spec->maxLength);
+    kept->shown = NewText(spec->maxLength);
+    if (kept->stored == nullptr || kept->shown == nullptr) {
+      UiCtEditFreeKept(kept);
+      return 0;
+    }
+    HWND control = GetDlgItem(page, static_cast<int>(row->controlId));
+    if (control != nullptr) GetWindowTextW(control, kept->shown, spec->maxLength + 1);
+    CopyText(kept->stored, spec->maxLength + 1, kept->shown);
+  }
+  if (UiKeepDataAdd(0, page, row->controlId, 0, kept) != 0) {
+    UiCtEditFreeKept(kept);
+    return 0;
+  }
+  return 1;
+}
+
+int UiCtEditReadInput(UiCtrlContext* context, const UiCtrlRow* row, LONG* value, WCHAR** text,
+                      const UiEditSpec* spec, const UiEditFormat* format, BOOL check) {
+  if (text != nullptr) *text = nullptr;
+  if (context == nullptr || row == nullptr || spec == nullptr || format == nullptr) return -1;
+  LONG low = 0, high = 0;
+  const bool limited = UiCtxGetRowLimits(context, row, &low, &high) == 1;
+  const auto refuse = [&]() {
+    if (value != nullptr && limited) *value = high + 1;
+    return -2;
+  };
+  bool tooLong = false;
+  WCHAR* typed = ReadControlText(ControlOf(context, row), spec->maxLength, &tooLong);
+  if (typed == nullptr) return tooLong ? refuse() : -1;
+  char* ansi = nullptr;
+  int ansiLength = 0;
+  if (!UiComToAnsi(typed, &ansi, &ansiLength)) {
+    PSMEM_FREE(typed);
+    return refuse();
+  }
+  int answer = 0;
+  if (IsNumeric(spec)) {
+    LONG parsed = 0;
+    const bool fixed = (format->flags & kUiEditFixedDecimals) != 0;
+    bool ok = !check || UiComCheckText(typed, kDigits, nullptr, nullptr, nullptr, format->flags,
+                                       format->decimalCount) != FALSE;
+    if (ok) {
+      ok = fixed ? UiCtEditParseDecimal(ansi, &parsed, format->decimalCount, format->flags) == 1
+                 : UiComParseInt(ansi, &parsed) != FALSE;
+    }
+    if (ok && value != nullptr) *value = parsed;
+    answer = ok ? 0 : refuse();
+    PSMEM_FREE(typed);
+  } else {
+    bool ok = true;
+    if (check) {
+      if (ansiLength == 0) {
+        ok = (spec->flags & kUiEditLenient) != 0;
+      } else if (limited) {
+        ok = ansiLength >= low && ansiLength <= high;
+      }
+    }
+    if (ok && text != nullptr) {
+      *text = typed;
+    } else {
+      PSMEM_FREE(typed);
+    }
+    answer = ok ? 0 : -2;
+  }
+  PSMEM_FREE(ansi);
+  return answer;
+}
+
+int UiCtEditCommit(UiCtrlContext* context, UINT /*message*/, const UiCtrlRow* row,
+                   const UiEditSpec* spec, BOOL check) {
+  if (context == nullptr || row == nullptr || spec == nullptr) return kUiChangeFailed;
+  HWND control = ControlOf(context, row);
+  if (control != nullptr && !IsWindowEnabled(control)) return kUiChangeSame;
+  const UiItemEntry* entry = UiCtxGetRowEntry(context, row);
+  if (entry == nullptr) return kUiChangeFailed;
+  const UiEditFormat format = PageFormat(context, spec, entry->itemId);
+  LONG value = 0;
+  WCHAR* text = nullptr;
+  const int read = UiCtEditReadInput(context, row, &value, &text, spec, &format, check);
+  if (read == -1) return kUiChangeFailed;
+  LONG low = 0, high = 0;
+  const bool limited = UiCtxGetRowLimits(context, row, &low, &high) == 1;
+  ULONGLONG slot = 0;
+  if (IsNumeric(spec)) {
+    // A refused number is offered as it came (above the range), so that
+    // the change check refuses it; a number read is turned to the stored
+    // unit first.
+    if (read == 0) {
+      if ((spec->flags & kUiEditUnits) != 0 &&
+          UiCtEditConvertUnits(UiCtxGetWindow(context), kUiEditToStored, entry->itemId,
+                               entry->valueType, value, &value, nullptr) != 1) {
+        return kUiChangeFailed;
+      }
+      if (format.scaleFlag != 0) {
+        const ULONGLONG shown = static_cast<ULONGLONG>(static_cast<LONGLONG>(value));
+        DWORD stored = 0;
+        if (UiComScaleItemValue(kUiEditToStored, entry->itemId, entry->valueType, &shown,
+                                &stored) != 1) {
+          return kUiChangeFailed;
+        }
+        value = static_cast<LONG>(stored);
+      }
+    }
+    slot = static_cast<ULONGLONG>(static_cast<LONGLONG>(value));
+  }
+  if (read != 0 && (!IsNumeric(spec) || !limited)) {
+    // A refused text, or a refused number without a range to offer it
+    // against: the control shows the stored value again.
+    UiCtEditShow(context, row, spec);
+    SetFocus(control);
+    UiMsgInfSetRecheck(context, 1, nullptr, row);
+    return kUiChangeShowAgain;
+  }
+  if (!IsNumeric(spec)) slot = static_cast<ULONGLONG>(reinterpret_cast<std::uintptr_t>(text));
+  int answer = UiCtrlOfferValue(context, row, &slot);
+  // A refused number that the check could not even weigh is still refused:
+  // the page keeps the focus on the edit.
+  if (read != 0 && answer == kUiChangeFailed) answer = kUiChangeShowAgain;
+  if (answer == kUiChangeMoved && IsLive(spec) && text != nullptr) {
+    UiEditKept* kept = UiCtEditGetKept(context, row);
+    if (kept != nullptr) {
+      CopyText(kept->stored, spec->maxLength + 1, text);
+      CopyText(kept->shown, spec->maxLength + 1, text);
+    }
+  }
+  if (text != nullptr) WipeAndFree(text);
+  if (answer == kUiChangeMoved) return answer;
+  if (!UiCtEditShow(context, row, spec) || answer == kUiChangeFailed) return kUiChangeFailed;
+  if (answer == kUiChangeShowAgain) SetFocus(control);
+  return answer;
+}
+
+int UiCtEditValidate(UiCtrlContext* context, UINT message, const UiCtrlRow* row,
+                     const UiEditSpec* spec, BOOL check) {
+  if (context == nullptr || UiCtxGetValue(context) == kUiButtonCancel) return 0;
+  if (message == PSN_RESET || !check) return 0;
+  const int answer = UiCtEditCommit(context, message, row, spec, check);
+  if (message == PSN_KILLACTIVE && answer == kUiChangeMoved && UiCtxGetRecheck(context) != 0) {
+    UiMsgInfSetRecheck(context, 0, nullptr, nullptr);  // the page is being left
+  }
+  return answer == kUiChangeShowAgain ? 1 : 0;
+}
+
+int UiCtEditLiveChange(UiCtrlContext* context, const UiCtrlRow* row, const UiEditSpec* spec) {
+  UiEditKept* kept = UiCtEditGetKept(context, row);
+  if (kept == nullptr || spec == nullptr || kept->shown == nullptr) return 0;
+  HWND control = ControlOf(context, row);
+  LONG low = 0, high = 0;
+  const bool limited = UiCtxGetRowLimits(context, row, &low, &high) == 1;
+  bool tooLong = false;
+  WCHAR* typed = ReadControlText(control, spec->maxLength, &tooLong);
+  if (typed == nullptr && !tooLong) return 0;
+  int ansiLength = 0;
+  char* ansi = nullptr;
+  if (typed != nullptr && UiComToAnsi(typed, &ansi, &ansiLength)) PSMEM_FREE(ansi);
+  if (typed == nullptr || ansiLength > spec->maxLength || (limited && ansiLength > high)) {
+    // The keystroke made the text too long: the previous text comes back.
+    if (typed != nullptr) WipeAndFree(typed);
+    SetWindowTextW(control, kept->shown);
+    return 1;
+  }
+  ULONGLONG slot = static_cast<ULONGLONG>(reinterpret_cast<std::uintptr_t>(typed));
+  const int answer = UiCtrlOfferValue(context, row, &slot);
+  if (answer == kUiChangeMoved) {
+    CopyText(kept->stored, spec->maxLength + 1, typed);
+    CopyText(kept->shown, spec->maxLength + 1, typed);
+  }
+  WipeAndFree(typed);
+  return 1;
+}
+
+LONG_PTR UiCtEditHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                         const UiCtrlRow* row, const void* extra) {
+  const UiEditSpec* spec = SpecOf(extra);
+  if (context == nullptr || row == nullptr || spec == nullptr) return 0;
+  HWND page = UiCtxGetWindow(context);
+  if (UiIsNotification(message, lParam, PSN_SETACTIVE)) {
+    UiCtEditInit(page, context, row, spec);
+    return 0;
+  }
+  if (UiIsNotification(message, lParam, PSN_APPLY)) {
+    UiCtEditDropKept(context, row);
+    return 0;
+  }
+  if (UiIsNotification(message, lParam, PSN_KILLACTIVE) ||
+      UiIsNotification(message, lParam, PSN_RESET)) {
+    const bool leaving = UiIsNotification(message, lParam, PSN_KILLACTIVE);
+    const BYTE bit = leaving ? kUiEditCheckKillActive : kUiEditCheckReset;
+    const int answer = UiCtEditValidate(context, leaving ? PSN_KILLACTIVE : PSN_RESET, row, spec,
+                                        (spec->checkOn & bit) != 0 ? TRUE : FALSE);
+    UiCtEditDropKept(context, row);
+    return answer;
+  }
+  switch (message) {
+    case WM_COMMAND: {
+      if (LOWORD(wParam) != LOWORD(row->controlId)) return 1;
+      const WORD code = HIWORD(wParam);
+      if (code == EN_KILLFOCUS) {
+        const UiEditKept* kept = UiCtEditGetKept(context, row);
+        if (kept == nullptr || kept->spinStepping != 0) return 1;
+        UiCtEditCommit(context, message, row, spec,
+                       (spec->checkOn & kUiEditCheckKillFocus) != 0 ? TRUE : FALSE);
+        return 0;
+      }
+      if (code == EN_CHANGE && IsLive(spec)) {
+        UiCtEditLiveChange(context, row, spec);
+        return 0;
+      }
+      return 1;
+    }
+    case UIM_REFRESH: {
+      UiEditKept* kept = UiCtEditGetKept(context, row);
+      const UiItemEntry* entry = UiCtxGetRowEntry(context, row);
+      if (IsLive(spec) && kept != nullptr && kept->stored != nullptr && entry != nullptr) {
+        const auto* now = reinterpret_cast<const WCHAR*>(static_cast<std::uintptr_t>(entry->value));
+        // The edit that made the change holds the value already and keeps
+        // its caret; another one takes the new text.
+        if (SameText(kept->stored, now)) return 0;
+        CopyText(kept->stored, spec->maxLength + 1, now);
+      }
+      UiCtEditShow(context, row, spec);
+      return 0;
+    }
+    case UIM_RESET:
+      UiCtEditShow(context, row, spec);
+      return 0;
+    case UIM_QUERY:
+      return UiCtEditValidate(context, message, row, spec,
+                              (spec->checkOn & kUiEditCheckQuery) != 0 ? TRUE : FALSE);
+    default:
+      return 0;
+  }
+}

@@ -92,3 +92,52 @@ int UiCtEditConvertUnitsFor(BOOL inch, int direction, WORD itemId, LONG value, L
 // settings core by UiCtEditInstallRangeDisplay.
 int UiCtEditRangeDisplay(HWND window, WORD itemId, BOOL narrow, CnstRangeDisplay* display);
 void UiCtEditInstallRangeDisplay();
+
+// ------------------------------------------------------------ the control
+
+struct UiCtrlContext;
+struct UiCtrlRow;
+
+// The run-time state of one edit of one page, kept in keep-data list 0
+// under the control id from PSN_SETACTIVE until the page is left, applied
+// or reset. A live-text edit keeps its text as stored and as shown, each in
+// a buffer of maxLength + 1 characters; other edits keep none.
+struct UiEditKept {
+  WCHAR* stored;
+  WCHAR* shown;
+  DWORD spinStepping;  // set while the partner spin steps the value
+  DWORD messageShown;  // set while the limit message is open
+};
+
+// The type handler of edit rows (the extra record points to a pointer to
+// the spec).
+LONG_PTR UiCtEditHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                         const UiCtrlRow* row, const void* extra);
+// At PSN_SETACTIVE: the text limit, the value, the kept record. 1, or 0.
+int UiCtEditInit(HWND page, UiCtrlContext* context, const UiCtrlRow* row, const UiEditSpec* spec);
+// Writes the row's current value into the control and, on an editable
+// sheet, applies the row's state. 1, or 0.
+int UiCtEditShow(UiCtrlContext* context, const UiCtrlRow* row, const UiEditSpec* spec);
+// Reads the typed text (at most maxLength characters) in the format given.
+// 0 ok (a number in `value`, or a new tracked text in `text` for a text
+// edit, which the caller frees), -2 refused (a number: the upper limit + 1),
+// -1 failure.
+int UiCtEditReadInput(UiCtrlContext* context, const UiCtrlRow* row, LONG* value, WCHAR** text,
+                      const UiEditSpec* spec, const UiEditFormat* format, BOOL check);
+// Offers the typed value: 3 disabled or unchanged, 2 refused (focus back on
+// the edit), 1 made, -1 failure.
+int UiCtEditCommit(UiCtrlContext* context, UINT message, const UiCtrlRow* row,
+                   const UiEditSpec* spec, BOOL check);
+// The commit as a validation answer: 1 stay on the page, 0 go on. Nothing
+// is validated while a cancel button runs (the context's value 2) or at
+// PSN_RESET.
+int UiCtEditValidate(UiCtrlContext* context, UINT message, const UiCtrlRow* row,
+                     const UiEditSpec* spec, BOOL check);
+// The keystroke path of a live-text edit.
+int UiCtEditLiveChange(UiCtrlContext* context, const UiCtrlRow* row, const UiEditSpec* spec);
+// The kept record of the row's edit; null for none.
+UiEditKept* UiCtEditGetKept(const UiCtrlContext* context, const UiCtrlRow* row);
+// Forgets and frees the row's kept record: 1, or 0 for none.
+int UiCtEditDropKept(UiCtrlContext* context, const UiCtrlRow* row);
+// Frees a kept record, its texts wiped first.
+void UiCtEditFreeKept(UiEditKept* kept);

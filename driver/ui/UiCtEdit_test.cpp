@@ -7,9 +7,17 @@
 #include "driver/settings/constraints/CnstFixed.h"
 #include "driver/settings/constraints/CnstMsg.h"
 #include "driver/settings/constraints/testing/CnstTestSupport.h"
+#include "driver/ui/UiCtrlCore.h"
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiDocument.h"
+#include "driver/ui/UiMessages.h"
 #include "driver/ui/testing/UiTestModelSheet.h"
+#include "platform/text/wide_string.h"
+#include "platform/ui/control_messages.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/prop_sheet.h"
+#include "platform/ui/user_agent.h"
+#include "platform/ui/window.h"
 
 namespace {
 
@@ -237,6 +245,182 @@ TEST_F(UiCtEditRangeTest, PageDataDecidesWhetherMarginsAreChecked) {
   CnstSetRangeDisplayProvider(nullptr);
   EXPECT_EQ(Check(loose_->get(), 351, 3000, &box), 3);
   EXPECT_EQ(box, u"Left Margin must lie between 42 and 2000.");
+}
+
+// The edit control on a page of the sample model: item 11 (scale, 25 to
+// 400) as a number, item 297 as a live text of at most 8 characters.
+constexpr UiCtrlItemRef kScale[] = {{11, kUiCheckEveryValue | kUiCheckCurrentValue}};
+constexpr UiCtrlItemRef kText[] = {{297, 0}};
+constexpr UiEditSpec kScaleSpec = {kUiEditNumeric, 4, nullptr, &kNoDecimals, 0xFF};
+constexpr UiEditSpec kTextSpec = {kUiEditLiveText | kUiEditLenient, 8, nullptr, nullptr, 0x35};
+constexpr const UiEditSpec* kScaleExtra = &kScaleSpec;
+constexpr const UiEditSpec* kTextExtra = &kTextSpec;
+constexpr UiCtrlRow kEditRows[] = {Edit(1300, kScale, &kScaleExtra),
+                                   Edit(1301, kText, &kTextExtra)};
+constexpr UiCtrlTable kEditTable = {kEditRows, 2, 1000, nullptr, 0};
+const UiCtrlRow& kScaleRow = kEditRows[0];
+const UiCtrlRow& kTextRow = kEditRows[1];
+
+class UiCtEditControlTest : public ui_test::ModelSheet {
+ protected:
+  void SetUp() override {
+    ModelSheet::SetUp();
+    auto& agent = platform::UserAgent::instance();
+    agent.reset();
+    agent.set_echo(false);
+    param_ = MakeParam({{0, &kEditTable, nullptr}});
+    ASSERT_NE(param_, nullptr);
+    param_->document.currentSlot = 0;
+    page_ = std::make_unique<ui_test::ModelPage>(
+        param_, std::initializer_list<platform::DialogItem>{
+                    platform::testing::item(1300, u"Edit", u"", 0),
+                    platform::testing::item(1301, u"Edit", u"", 0)});
+    UiCtxInit(&context_, page(), nullptr, 0, 0);
+    ASSERT_EQ(UiDataAcquireRows(page(), &context_, param_, kEditRows, 2), 1);
+    ASSERT_EQ(UiDataLoadRowValues(&context_, kEditRows, 2), 1);
+    ASSERT_EQ(UiDataSyncSelections(&context_, kEditRows, 2), 1);
+    ASSERT_EQ(UiDataCheckRows(&context_, kEditRows, 2, kUiCheckEveryValue), 1);
+    Set(param_->working, 11, 25);
+    const char16_t* memo = u"Memo";
+    ASSERT_EQ(ItemSetValue(297, param_->working.settings, param_->working.device, kItemTypeText, 10,
+                           &memo),
+              kItemOk);
+    ASSERT_EQ(UiDataLoadRowValues(&context_, kEditRows, 2), 1);
+    Send(kScaleRow, WM_NOTIFY, 0, Notify(PSN_SETACTIVE));
+    Send(kTextRow, WM_NOTIFY, 0, Notify(PSN_SETACTIVE));
+  }
+  void TearDown() override {
+    UiCtEditDropKept(&context_, &kScaleRow);
+    UiCtEditDropKept(&context_, &kTextRow);
+    UiDataReleaseRows(page(), param_, kEditRows, 2);
+    UiCtxClear(&context_);
+    page_.reset();
+    platform::UserAgent::instance().reset();
+    ModelSheet::TearDown();
+  }
+  LPARAM Notify(UINT code) {
+    header_ = NMHDR{};
+    header_.code = code;
+    return reinterpret_cast<LPARAM>(&header_);
+  }
+  // Runs the handler, then, as the message layer does, refreshes the page
+  // when the handler asked for a re-check.
+  LONG_PTR Send(const UiCtrlRow& row, UINT message, WPARAM wParam, LPARAM lParam) {
+    const LONG_PTR answer = UiCtEditHandler(&context_, message, wParam, lParam, &row, row.extra);
+    if (UiCtxGetRecheck(&context_) != 0) {
+      EXPECT_EQ(UiDataRefreshPage(&context_, UiCtxGetChangedItems(&context_)), 1);
+      UiMsgInfSetRecheck(&context_, 0, nullptr, nullptr);
+    }
+    return answer;
+  }
+  LONG_PTR Command(const UiCtrlRow& row, WORD code) {
+    return Send(row, WM_COMMAND, (static_cast<WPARAM>(code) << 16) | row.controlId, 0);
+  }
+  void Type(const UiCtrlRow& row, const char16_t* text) {
+    SetWindowTextW(GetDlgItem(page(), static_cast<int>(row.controlId)), text);
+  }
+  std::u16string Shown(const UiCtrlRow& row) {
+    WCHAR text[64] = {};
+    GetWindowTextW(GetDlgItem(page(), static_cast<int>(row.controlId)), text, 64);
+    return text;
+  }
+  size_t Boxes() const { return platform::UserAgent::instance().shown().size(); }
+  HWND page() const { return page_->get(); }
+
+  UiSheetParam* param_ = nullptr;
+  std::unique_ptr<ui_test::ModelPage> page_;
+  UiCtrlContext context_{};
+  NMHDR header_{};
+};
+
+TEST_F(UiCtEditControlTest, FocusLossCommitsANumberOrShowsTheValueAgain) {
+  // Item 11 of the sample model lists the values 25 and 400.
+  EXPECT_EQ(Shown(kScaleRow), u"25");
+  struct Case {
+    const char16_t* typed;
+    LONGLONG stored;
+  };
+  const Case cases[] = {
+      {u"400", 400},   {u"1x", 400},  // not a number
+      {u"99999", 400},                // longer than the limit
+      {u"150", 400},                  // not a value of the item
+      {u"25", 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::utf16_to_utf8(c.typed));
+    Type(kScaleRow, c.typed);
+    EXPECT_EQ(Command(kScaleRow, EN_KILLFOCUS), 0);
+    EXPECT_EQ(Get(param_->working, 11), c.stored);
+    // The control shows the stored value, whatever was typed.
+    EXPECT_EQ(Shown(kScaleRow), c.stored == 25 ? u"25" : u"400");
+  }
+  // A disabled control commits nothing.
+  EnableWindow(GetDlgItem(page(), 1300), FALSE);
+  Type(kScaleRow, u"400");
+  EXPECT_EQ(UiCtEditCommit(&context_, WM_COMMAND, &kScaleRow, &kScaleSpec, TRUE), kUiChangeSame);
+  EXPECT_EQ(Get(param_->working, 11), 25);
+}
+
+TEST_F(UiCtEditControlTest, FocusLossDuringASpinStepCommitsNothing) {
+  UiEditKept* kept = UiCtEditGetKept(&context_, &kScaleRow);
+  ASSERT_NE(kept, nullptr);
+  kept->spinStepping = 1;
+  Type(kScaleRow, u"400");
+  EXPECT_EQ(Command(kScaleRow, EN_KILLFOCUS), 1);
+  EXPECT_EQ(Get(param_->working, 11), 25);
+  kept->spinStepping = 0;
+  EXPECT_EQ(Command(kScaleRow, EN_KILLFOCUS), 0);
+  EXPECT_EQ(Get(param_->working, 11), 400);
+  // Without a kept record (the page is not active) nothing is committed.
+  ASSERT_EQ(UiCtEditDropKept(&context_, &kScaleRow), 1);
+  Type(kScaleRow, u"25");
+  EXPECT_EQ(Command(kScaleRow, EN_KILLFOCUS), 1);
+  EXPECT_EQ(Get(param_->working, 11), 400);
+}
+
+TEST_F(UiCtEditControlTest, LeavingThePageValidatesUnlessCancelRuns) {
+  // A cancel button runs: no validation, the page may go.
+  Type(kScaleRow, u"1x");
+  UiCtxSetValue(&context_, kUiButtonCancel);
+  EXPECT_EQ(Send(kScaleRow, WM_NOTIFY, 0, Notify(PSN_KILLACTIVE)), 0);
+  EXPECT_EQ(Shown(kScaleRow), u"1x");
+  EXPECT_EQ(UiCtEditGetKept(&context_, &kScaleRow), nullptr);
+  // Otherwise a refused text keeps the page.
+  Send(kScaleRow, WM_NOTIFY, 0, Notify(PSN_SETACTIVE));
+  UiCtxSetValue(&context_, 0);
+  Type(kScaleRow, u"1x");
+  EXPECT_EQ(Send(kScaleRow, WM_NOTIFY, 0, Notify(PSN_KILLACTIVE)), 1);
+  EXPECT_EQ(Shown(kScaleRow), u"25");
+  // A reset validates nothing.
+  Send(kScaleRow, WM_NOTIFY, 0, Notify(PSN_SETACTIVE));
+  Type(kScaleRow, u"1x");
+  EXPECT_EQ(Send(kScaleRow, WM_NOTIFY, 0, Notify(PSN_RESET)), 0);
+  EXPECT_EQ(Shown(kScaleRow), u"1x");
+  // The query validates and commits.
+  Send(kScaleRow, WM_NOTIFY, 0, Notify(PSN_SETACTIVE));
+  Type(kScaleRow, u"400");
+  EXPECT_EQ(Send(kScaleRow, UIM_QUERY, 0, 0), 0);
+  EXPECT_EQ(Get(param_->working, 11), 400);
+  // UIM_RESET shows the stored value.
+  Type(kScaleRow, u"7");
+  EXPECT_EQ(Send(kScaleRow, UIM_RESET, 0, 0), 0);
+  EXPECT_EQ(Shown(kScaleRow), u"400");
+}
+
+TEST_F(UiCtEditControlTest, LiveTextRefusesAKeystrokePastItsLimit) {
+  const UiEditKept* kept = UiCtEditGetKept(&context_, &kTextRow);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(kept->shown, nullptr);
+  EXPECT_EQ(std::u16string(kept->shown), u"Memo");
+  EXPECT_EQ(Shown(kTextRow), u"Memo");
+  // A keystroke past the limit of 8 puts the previous text back.
+  Type(kTextRow, u"Memo 2026");
+  EXPECT_EQ(Command(kTextRow, EN_CHANGE), 0);
+  EXPECT_EQ(Shown(kTextRow), u"Memo");
+  EXPECT_EQ(std::u16string(kept->shown), u"Memo");
+  // Applying drops the kept texts.
+  EXPECT_EQ(Send(kTextRow, WM_NOTIFY, 0, Notify(PSN_APPLY)), 0);
+  EXPECT_EQ(UiCtEditGetKept(&context_, &kTextRow), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "driver/settings/base/PsMem.h"
+#include "driver/ui/UiCtEdit.h"
 #include "driver/ui/UiDocument.h"
 
 namespace {
@@ -154,6 +155,7 @@ const UiPageDesc* UiPageDescAt(const UiPageDesc* descs, int n) {
 // Each control type's handler enters this table, in type order, with the
 // code of its type; until then rows of that type route nowhere.
 const UiCtrlTypeHandlerEntry UiCtrlTypeHandlerTable[] = {
+    {UICT_EDIT, UiCtEditHandler},
     {0, nullptr},
 };
 
