@@ -613,3 +613,162 @@ LONG_PTR UiCtEditHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LP
       return 0;
   }
 }
+
+// ------------------------------------------------------------------ spins
+
+namespace {
+
+LONG ScaleFlagOf(const void* extra) {
+  const auto* flag = static_cast<const LONG*>(extra);
+  return flag != nullptr ? *flag : 0;
+}
+
+// The stored number `value` of the item as the spin counts it.
+LONG SpinValue(WORD itemId, WORD valueType, LONG value, LONG scaleFlag) {
+  if (scaleFlag == 0) return value;
+  const auto slot = static_cast<ULONGLONG>(static_cast<LONGLONG>(value));
+  DWORD out = 0;
+  UiComScaleItemValue(kUiEditToShown, itemId, valueType, &slot, &out);
+  return static_cast<LONG>(out);
+}
+
+LPARAM MakeLong(LONG low, LONG high) {
+  return static_cast<LPARAM>((static_cast<DWORD>(high) << 16) | (static_cast<DWORD>(low) & 0xFFFF));
+}
+
+}  // namespace
+
+int UiCtSpinSetRange(HWND page, UiCtrlContext* context, const UiCtrlRow* row, LONG scaleFlag) {
+  const UiItemEntry* entry = UiCtxGetRowEntry(context, row);
+  LONG low = 0, high = 0;
+  if (entry == nullptr || UiCtxGetRowLimits(context, row, &low, &high) != 1) return 0;
+  low = SpinValue(entry->itemId, entry->valueType, low, scaleFlag);
+  high = SpinValue(entry->itemId, entry->valueType, high, scaleFlag);
+  SendDlgItemMessageW(page, static_cast<int>(row->controlId), UDM_SETRANGE, 0, MakeLong(high, low));
+  return 1;
+}
+
+int UiCtSpinSetPos(HWND page, UiCtrlContext* context, const UiCtrlRow* row, LONG scaleFlag) {
+  const UiItemEntry* entry = UiCtxGetRowEntry(context, row);
+  if (entry == nullptr) return 0;
+  const LONG position =
+      SpinValue(entry->itemId, entry->valueType, static_cast<LONG>(entry->value), scaleFlag);
+  SendDlgItemMessageW(page, static_cast<int>(row->controlId), UDM_SETPOS, 0, MakeLong(position, 0));
+  return 1;
+}
+
+int UiCtSpinStep(UiCtrlContext* context, const UiCtrlRow* row, LONG scaleFlag, LONG position) {
+  HWND page = UiCtxGetWindow(context);
+  const UiCtrlRow* partner = UiCtrTblFindPartner(context, page, row, UICT_EDIT);
+  const UiEditSpec* spec = partner != nullptr ? SpecOf(partner->extra) : nullptr;
+  const UiItemEntry* entry = UiCtxGetRowEntry(context, row);
+  LONG low = 0, high = 0;
+  if (spec == nullptr || entry == nullptr || UiCtxGetRowLimits(context, row, &low, &high) != 1) {
+    return kUiChangeFailed;
+  }
+  SetFocus(GetDlgItem(page, static_cast<int>(row->controlId)));
+  const UiDocument* document = UiGetPageData(page);
+  const bool inch =
+      (spec->flags & kUiEditUnits) != 0 && document != nullptr && document->unitsFlag == 1;
+  const LONG current = static_cast<LONG>(entry->value);
+  const LONG d = SpinValue(entry->itemId, entry->valueType, current, scaleFlag);
+  const UiEditFormat format = PageFormat(context, spec, entry->itemId);
+  LONG typed = 0;
+  const bool read = UiCtEditReadInput(context, partner, &typed, nullptr, spec, &format, TRUE) == 0;
+  LONG f = static_cast<std::int16_t>(typed & 0xFFFF);
+  LONG p = position;
+  if (p == d) {
+    if (!read || f == d) {
+      UiCtEditShow(context, partner, spec);
+      return kUiChangeSame;
+    }
+    if (d == SpinValue(entry->itemId, entry->valueType, low, scaleFlag)) --p;
+    if (d == SpinValue(entry->itemId, entry->valueType, high, scaleFlag)) ++p;
+  }
+  // A typed value outside the limits (or none) steps from the current one.
+  LONG typedStored = inch ? UiComInchToMetric(f) : f;
+  if (scaleFlag != 0) typedStored = SpinValue(entry->itemId, entry->valueType, typedStored, 0);
+  if (!read || typedStored < low || typedStored > high) f = inch ? UiComMetricToInch(d) : d;
+  LONG stored = f + (p - d);
+  if (inch) stored = UiComInchToMetric(stored);
+  if (scaleFlag != 0) {
+    const auto slot = static_cast<ULONGLONG>(static_cast<LONGLONG>(stored));
+    DWORD out = 0;
+    UiComScaleItemValue(kUiEditToStored, entry->itemId, entry->valueType, &slot, &out);
+    stored = static_cast<std::int16_t>(out & 0xFFFF);
+  }
+  if (stored < low) stored = low;
+  if (stored > high) stored = high;
+  const auto slot = static_cast<ULONGLONG>(static_cast<LONGLONG>(stored));
+  const int answer = UiCtrlOfferValue(context, row, &slot);
+  if (answer != kUiChangeMoved) {
+    UiCtSpinSetPos(page, context, row, scaleFlag);
+    UiCtEditShow(context, partner, spec);
+  }
+  return answer;
+}
+
+LONG_PTR UiCtSpinHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                         const UiCtrlRow* row, const void* extra) {
+  if (context == nullptr || row == nullptr) return 0;
+  HWND page = UiCtxGetWindow(context);
+  const LONG scaleFlag = ScaleFlagOf(extra);
+  if (UiIsNotification(message, lParam, PSN_SETACTIVE)) {
+    UiCtSpinSetRange(page, context, row, scaleFlag);
+    UiCtSpinSetPos(page, context, row, scaleFlag);
+    return 0;
+  }
+  if (message == UIM_REFRESH) {
+    UiCtSpinSetPos(page, context, row, scaleFlag);
+    UiCtrlApplyRowState(page, row, nullptr);
+    return 0;
+  }
+  if (message != WM_VSCROLL) return 0;
+  if (reinterpret_cast<HWND>(lParam) != GetDlgItem(page, static_cast<int>(row->controlId))) {
+    return 0;
+  }
+  const UiCtrlRow* partner = UiCtrTblFindPartner(context, page, row, UICT_EDIT);
+  UiEditKept* kept = UiCtEditGetKept(context, partner);
+  if (kept != nullptr) kept->spinStepping = 1;
+  const int answer =
+      UiCtSpinStep(context, row, scaleFlag, static_cast<std::int16_t>(HIWORD(wParam)));
+  if (kept != nullptr) kept->spinStepping = 0;
+  return answer == kUiChangeFailed ? 1 : 0;
+}
+
+// ------------------------------------------------------------ value notes
+
+const WCHAR* UiCtNoteOfName(const WCHAR* name) {
+  if (name == nullptr) return nullptr;
+  const WCHAR* note = nullptr;
+  for (const WCHAR* c = name; *c != 0; ++c) {
+    if (*c == u'\n') note = c + 1;
+  }
+  return note;
+}
+
+int UiCtNoteShow(UiCtrlContext* context, const UiCtrlRow* row, const LONG* controlId) {
+  HWND page = UiCtxGetWindow(context);
+  if (page == nullptr || row == nullptr) return 0;
+  if (controlId != nullptr && *controlId != kUiIdListEnd) {
+    UiDataSelectByControl(page, context, row, static_cast<LONG>(UiCtxGetPageSlot(context)),
+                          static_cast<DWORD>(*controlId));
+  }
+  const ItemValueList* list = UiDocGetSelValueList(page, row);
+  if (list == nullptr || list->entries == nullptr || list->count <= 0) return 0;
+  // A list of kind 6 (a text item) names its text in entry 0.
+  LONG index = list->kind == kItemListNamedRange ? 0 : UiDocGetSelValue(page, row);
+  if (index < 0 || index >= list->count) return 0;
+  const WCHAR* note = UiCtNoteOfName(list->entries[index].name);
+  SetDlgItemTextW(page, static_cast<int>(row->controlId), note != nullptr ? note : u"");
+  UiCtrlApplyRowState(page, row, nullptr);
+  return 1;
+}
+
+LONG_PTR UiCtNoteHandler(UiCtrlContext* context, UINT message, WPARAM /*wParam*/, LPARAM lParam,
+                         const UiCtrlRow* row, const void* extra) {
+  if (UiIsNotification(message, lParam, PSN_SETACTIVE) || message == UIM_REFRESH) {
+    UiCtNoteShow(context, row, static_cast<const LONG*>(extra));
+  }
+  return 0;
+}

@@ -141,3 +141,34 @@ UiEditKept* UiCtEditGetKept(const UiCtrlContext* context, const UiCtrlRow* row);
 int UiCtEditDropKept(UiCtrlContext* context, const UiCtrlRow* row);
 // Frees a kept record, its texts wiped first.
 void UiCtEditFreeKept(UiEditKept* kept);
+
+// ------------------------------------------------------------------ spins
+// The extra record of a spin row points to an i32 scale flag (1: the item
+// passes UiComScaleItemValue before it is shown). The spin steps the value
+// of its partner edit, the edit row with the same items.
+
+LONG_PTR UiCtSpinHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                         const UiCtrlRow* row, const void* extra);
+// The up-down range: the row's limits, upper in the low word, lower in the
+// high word. 1, or 0 without limits.
+int UiCtSpinSetRange(HWND page, UiCtrlContext* context, const UiCtrlRow* row, LONG scaleFlag);
+// The up-down position: the item's value. 1, or 0 without a value.
+int UiCtSpinSetPos(HWND page, UiCtrlContext* context, const UiCtrlRow* row, LONG scaleFlag);
+// One step to up-down position `position`: the typed value of the partner
+// edit moved by the step, in the stored unit and within the limits, offered
+// through the change protocol. The protocol's answer, or kUiChangeSame when
+// nothing changes, kUiChangeFailed without a partner or limits.
+int UiCtSpinStep(UiCtrlContext* context, const UiCtrlRow* row, LONG scaleFlag, LONG position);
+
+// ------------------------------------------------------------ value notes
+// The extra record of a value-note row points to an i32 control id (-3
+// none) whose value chooses the row's current item.
+
+LONG_PTR UiCtNoteHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                         const UiCtrlRow* row, const void* extra);
+// Shows the note of the current value: the part of its name after the last
+// line break (nothing without one). 1, or 0 without a current value.
+int UiCtNoteShow(UiCtrlContext* context, const UiCtrlRow* row, const LONG* controlId);
+// The note of a value name: the text after its last line break; null when
+// the name has none.
+const WCHAR* UiCtNoteOfName(const WCHAR* name);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "driver/settings/constraints/CnstFixed.h"
@@ -421,6 +422,150 @@ TEST_F(UiCtEditControlTest, LiveTextRefusesAKeystrokePastItsLimit) {
   // Applying drops the kept texts.
   EXPECT_EQ(Send(kTextRow, WM_NOTIFY, 0, Notify(PSN_APPLY)), 0);
   EXPECT_EQ(UiCtEditGetKept(&context_, &kTextRow), nullptr);
+}
+
+// A spin and a value note on item 17 of the sample model (values 1, 2 and
+// 3), with the spin's partner edit.
+constexpr UiCtrlItemRef kOrientation[] = {{17, kUiCheckEveryValue | kUiCheckCurrentValue}};
+constexpr LONG kNoScale = 0;
+constexpr LONG kNoControlId = -3;
+constexpr UiCtrlRow kSpinRows[] = {
+    Edit(1400, kOrientation, &kScaleExtra),
+    UiCtrlRow{1401, 1, kOrientation, UICT_SPIN, nullptr, &kNoScale, kUiNoControl, kUiNoControl,
+              nullptr},
+    UiCtrlRow{1402, 1, kOrientation, UICT_VALUE_NOTE, nullptr, &kNoControlId, kUiNoControl,
+              kUiNoControl, nullptr},
+};
+constexpr UiCtrlTable kSpinTable = {kSpinRows, 3, 1000, nullptr, 0};
+
+class UiCtSpinTest : public ui_test::ModelSheet {
+ protected:
+  void SetUp() override {
+    ModelSheet::SetUp();
+    platform::UserAgent::instance().reset();
+    platform::UserAgent::instance().set_echo(false);
+    param_ = MakeParam({{0, &kSpinTable, nullptr}});
+    ASSERT_NE(param_, nullptr);
+    param_->document.currentSlot = 0;
+    page_ = std::make_unique<ui_test::ModelPage>(
+        param_, std::initializer_list<platform::DialogItem>{
+                    platform::testing::item(1400, u"Edit", u"", 0),
+                    platform::testing::item(1401, u"msctls_updown32", u"", 0),
+                    platform::testing::item(1402, u"Static", u"", 0)});
+    UiCtxInit(&context_, page(), nullptr, 0, 0);
+    ASSERT_EQ(UiDataAcquireRows(page(), &context_, param_, kSpinRows, 3), 1);
+    Set(param_->working, 17, 1);
+    ASSERT_EQ(UiDataLoadRowValues(&context_, kSpinRows, 3), 1);
+    ASSERT_EQ(UiDataSyncSelections(&context_, kSpinRows, 3), 1);
+    ASSERT_EQ(UiDataCheckRows(&context_, kSpinRows, 3, kUiCheckEveryValue), 1);
+    header_.code = PSN_SETACTIVE;
+    for (const UiCtrlRow& row : kSpinRows) Send(row, WM_NOTIFY, 0, Notify());
+  }
+  void TearDown() override {
+    UiCtEditDropKept(&context_, &kSpinRows[0]);
+    UiDataReleaseRows(page(), param_, kSpinRows, 3);
+    UiCtxClear(&context_);
+    page_.reset();
+    platform::UserAgent::instance().reset();
+    ModelSheet::TearDown();
+  }
+  LPARAM Notify() { return reinterpret_cast<LPARAM>(&header_); }
+  LONG_PTR Send(const UiCtrlRow& row, UINT message, WPARAM wParam, LPARAM lParam) {
+    const UiCtrlHandler handler = UiCtrlGetTypeHandler(row.type);
+    EXPECT_NE(handler, nullptr);
+    const LONG_PTR answer = handler(&context_, message, wParam, lParam, &row, row.extra);
+    if (UiCtxGetRecheck(&context_) != 0) {
+      EXPECT_EQ(UiDataRefreshPage(&context_, UiCtxGetChangedItems(&context_)), 1);
+      UiMsgInfSetRecheck(&context_, 0, nullptr, nullptr);
+    }
+    return answer;
+  }
+  LONG_PTR Scroll(LONG position) {
+    const WPARAM wParam = (static_cast<WPARAM>(position & 0xFFFF) << 16) | 4;  // SB_THUMBPOSITION
+    return Send(kSpinRows[1], WM_VSCROLL, wParam, reinterpret_cast<LPARAM>(Control(1401)));
+  }
+  HWND Control(int id) const { return GetDlgItem(page(), id); }
+  std::u16string Text(int id) const {
+    WCHAR text[64] = {};
+    GetWindowTextW(Control(id), text, 64);
+    return text;
+  }
+  HWND page() const { return page_->get(); }
+
+  UiSheetParam* param_ = nullptr;
+  std::unique_ptr<ui_test::ModelPage> page_;
+  UiCtrlContext context_{};
+  NMHDR header_{};
+};
+
+TEST_F(UiCtSpinTest, StepsMoveTheTypedValueWithinTheLimits) {
+  // The range is the list's: upper limit in the low word, lower in the high.
+  EXPECT_EQ(SendMessageW(Control(1401), UDM_GETRANGE, 0, 0), (1 << 16) | 3);
+  EXPECT_EQ(SendMessageW(Control(1401), UDM_GETPOS, 0, 0) & 0xFFFF, 1);
+  EXPECT_EQ(Text(1400), u"1");
+  struct Case {
+    const char* what;
+    const char16_t* typed;
+    LONG position;
+    LONGLONG stored;
+  };
+  const Case cases[] = {
+      {"one up", u"1", 2, 2},
+      {"up again", u"2", 3, 3},
+      {"past the upper limit", u"3", 4, 3},
+      {"a typed value on the upper limit's position", u"1", 3, 2},
+      {"a typed value outside the limits steps from the current one", u"9", 3, 3},
+      {"down", u"3", 2, 2},
+      {"below the lower limit", u"1", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetWindowTextW(Control(1400), c.typed);
+    EXPECT_EQ(Scroll(c.position), 0);
+    EXPECT_EQ(Get(param_->working, 17), c.stored);
+    EXPECT_EQ(Text(1400), platform::utf8_to_utf16(std::to_string(c.stored)));
+    // The kept mark that holds the edit's commit is down again.
+    const UiEditKept* kept = UiCtEditGetKept(&context_, &kSpinRows[0]);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->spinStepping, 0u);
+  }
+  // A scroll message of another control is not the spin's.
+  EXPECT_EQ(Send(kSpinRows[1], WM_VSCROLL, 2u << 16, reinterpret_cast<LPARAM>(Control(1400))), 0);
+  EXPECT_EQ(Get(param_->working, 17), 1);
+}
+
+TEST_F(UiCtSpinTest, ValueNotesShowThePartAfterTheLastLineBreak) {
+  struct Case {
+    const char16_t* name;
+    const char16_t* note;
+  };
+  const Case cases[] = {
+      {u"Landscape", nullptr},
+      {u"Landscape\nTurned", u"Turned"},
+      {u"A\nB\nC", u"C"},
+      {u"Ends\n", u""},
+  };
+  for (const Case& c : cases) {
+    const WCHAR* note = UiCtNoteOfName(c.name);
+    if (c.note == nullptr) {
+      EXPECT_EQ(note, nullptr);
+    } else {
+      ASSERT_NE(note, nullptr);
+      EXPECT_EQ(std::u16string(note), c.note);
+    }
+  }
+  EXPECT_EQ(UiCtNoteOfName(nullptr), nullptr);
+  // The note row follows the current value.
+  EXPECT_EQ(Text(1402), u"");
+  ItemValueList* list = UiDocFindValueList(page(), 17);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(std::u16string(list->entries[1].name), u"Download as Soft Font");
+  const char16_t renamed[] = u"Soft font\nDownloaded!";  // as long as the name it replaces
+  std::copy(renamed, renamed + 22, list->entries[1].name);
+  SetWindowTextW(Control(1400), u"1");
+  EXPECT_EQ(Scroll(2), 0);
+  EXPECT_EQ(Get(param_->working, 17), 2);
+  EXPECT_EQ(Text(1402), u"Downloaded!");
 }
 
 }  // namespace

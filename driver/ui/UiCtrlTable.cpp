@@ -156,6 +156,8 @@ const UiPageDesc* UiPageDescAt(const UiPageDesc* descs, int n) {
 // code of its type; until then rows of that type route nowhere.
 const UiCtrlTypeHandlerEntry UiCtrlTypeHandlerTable[] = {
     {UICT_EDIT, UiCtEditHandler},
+    {UICT_SPIN, UiCtSpinHandler},
+    {UICT_VALUE_NOTE, UiCtNoteHandler},
     {0, nullptr},
 };
 
