@@ -1,0 +1,365 @@
+#include "driver/ui/UiCtLcbx.h"
+
+#include "driver/settings/base/PsMem.h"
+#include "driver/ui/UiCtrlCore.h"
+#include "driver/ui/UiDocData.h"
+#include "driver/ui/UiDocument.h"
+#include "driver/ui/UiMessages.h"
+#include "platform/ui/control_messages.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/prop_sheet.h"
+#include "platform/ui/window.h"
+
+const UiLcbxMessages kUiLcbxMessages[2] = {
+    {LB_SELECTSTRING, LB_ADDSTRING, LB_SETITEMDATA, LB_GETITEMDATA, LB_GETTEXT, LB_GETCURSEL,
+     LB_GETTEXTLEN, LB_RESETCONTENT, LB_SETCURSEL, LB_SETTABSTOPS, LBN_SELCHANGE, 0,
+     LB_DELETESTRING, LB_INSERTSTRING, LB_ERR, LB_ERRSPACE, LBS_SORT},
+    {CB_SELECTSTRING, CB_ADDSTRING, CB_SETITEMDATA, CB_GETITEMDATA, CB_GETLBTEXT, CB_GETCURSEL,
+     CB_GETLBTEXTLEN, CB_RESETCONTENT, CB_SETCURSEL, 0, CBN_SELENDOK, CBN_CLOSEUP, CB_DELETESTRING,
+     CB_INSERTSTRING, CB_ERR, CB_ERRSPACE, CBS_SORT},
+};
+
+namespace {
+
+constexpr LONG kListItemHeight = 15;
+constexpr WORD kListKindText = 6;
+
+HWND ControlOf(const UiCtrlContext* context, const UiCtrlRow* row) {
+  return GetDlgItem(UiCtxGetWindow(context), static_cast<int>(row->controlId));
+}
+
+LRESULT Send(const UiCtrlContext* context, const UiCtrlRow* row, UINT message, WPARAM wParam,
+             LPARAM lParam) {
+  return SendMessageW(ControlOf(context, row), message, wParam, lParam);
+}
+
+bool Failed(int kind, LRESULT result) {
+  return result == kUiLcbxMessages[kind].error || result == kUiLcbxMessages[kind].errorSpace;
+}
+
+bool SameText(const WCHAR* a, const WCHAR* b) {
+  if (a == nullptr || b == nullptr) return false;
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+// The text of line `line`, read in a buffer sized by the line's length: a
+// new tracked text, null for a line that cannot be read.
+WCHAR* LineText(const UiCtrlContext* context, const UiCtrlRow* row, int kind, LRESULT line) {
+  const UiLcbxMessages& m = kUiLcbxMessages[kind];
+  const LRESULT length = Send(context, row, m.getTextLength, static_cast<WPARAM>(line), 0);
+  if (length < 0 || length > 0xFFFF) return nullptr;
+  const auto bytes = (static_cast<std::size_t>(length) + 1) * sizeof(WCHAR);
+  auto* text = static_cast<WCHAR*>(PSMEM_ALLOC(bytes));
+  if (text == nullptr) return nullptr;
+  text[0] = 0;
+  if (Failed(kind, Send(context, row, m.getText, static_cast<WPARAM>(line),
+                        reinterpret_cast<LPARAM>(text)))) {
+    PSMEM_FREE(text);
+    return nullptr;
+  }
+  text[length] = 0;
+  return text;
+}
+
+LONG ValueState(const UiCtrlContext* context, const UiCtrlRow* row, LONG n) {
+  return UiDocGetValueResultState(UiCtxGetWindow(context), UiDocGetSelItemId(context->page, row),
+                                  n);
+}
+
+// The value slot to offer for entry n (negated for an on/off list).
+ULONGLONG EntryValue(const ItemValueList* list, LONG n, const UiListSpec* spec) {
+  const ULONGLONG value = list->entries[n].value;
+  if ((spec->flags & kUiListOnOff) != 0) return value == 0 ? 1 : 0;
+  return value;
+}
+
+int Offer(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec, int kind,
+          ULONGLONG value) {
+  const int answer = UiCtrlOfferValue(context, row, &value);
+  if (answer == kUiChangeShowAgain) UiCtLcbxFill(context, row, spec, kind, FALSE);
+  return answer;
+}
+
+}  // namespace
+
+WCHAR* UiCtLcbxCutNote(const WCHAR* name) {
+  if (name == nullptr) return nullptr;
+  const WCHAR* last = nullptr;
+  std::size_t length = 0;
+  for (const WCHAR* c = name; *c != 0; ++c, ++length) {
+    if (*c == u'\n') last = c;
+  }
+  if (last == nullptr) return nullptr;
+  const auto cut = static_cast<std::size_t>(last - name);
+  auto* text = static_cast<WCHAR*>(PSMEM_ALLOC((cut + 1) * sizeof(WCHAR)));
+  if (text == nullptr) return nullptr;
+  for (std::size_t i = 0; i < cut; ++i) text[i] = name[i];
+  text[cut] = 0;
+  return text;
+}
+
+int UiCtLcbxCheckValues(UiCtrlContext* context, const UiCtrlRow* row) {
+  if (context == nullptr || row == nullptr) return 0;
+  LONG n = UiDocGetSelIndex(context->page, row);
+  if (n < 0) return 0;
+  return UiDataCheckRowValues(context, row, n, kUiCheckEveryValue);
+}
+
+LONG UiCtLcbxFindValueByName(UiCtrlContext* context, const UiCtrlRow* row, const WCHAR* text,
+                             LONG hint) {
+  const ItemValueList* list = UiDocGetSelValueList(UiCtxGetWindow(context), row);
+  if (list == nullptr || list->entries == nullptr || text == nullptr) return -1;
+  if (hint >= 0 && hint < list->count && SameText(list->entries[hint].name, text)) return hint;
+  for (LONG i = 0; i < list->count; ++i) {
+    const WCHAR* name = list->entries[i].name;
+    if (name == nullptr) continue;
+    WCHAR* cut = UiCtLcbxCutNote(name);
+    const bool same = SameText(cut != nullptr ? cut : name, text);
+    if (cut != nullptr) PSMEM_FREE(cut);
+    if (same) return i;
+  }
+  return -1;
+}
+
+int UiCtLcbxFillValues(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec,
+                       int kind, LONG rowState, BOOL addLines) {
+  HWND page = UiCtxGetWindow(context);
+  const ItemValueList* list = UiDocGetSelValueList(page, row);
+  if (list == nullptr || list->entries == nullptr) return 0;
+  const LONG current = UiDocGetSelValue(page, row);
+  if (current < 0 && !(kind == kUiLcbxCombo && (spec->flags & kUiListEditPart) != 0)) return 0;
+  const UiLcbxMessages& m = kUiLcbxMessages[kind];
+  LRESULT currentLine = -1;
+  LRESULT position = 0;
+  for (LONG i = 0; i < list->count; ++i) {
+    const WCHAR* name = list->entries[i].name;
+    if (name == nullptr) continue;
+    const LONG state = ValueState(context, row, i);
+    if (state == kUiStateDisabled || state == kUiStateHidden) continue;  // not listed
+    LRESULT at = position++;
+    if (addLines) {
+      WCHAR* cut = UiCtLcbxCutNote(name);
+      at = Send(context, row, m.add, 0, reinterpret_cast<LPARAM>(cut != nullptr ? cut : name));
+      if (cut != nullptr) PSMEM_FREE(cut);
+      if (Failed(kind, at)) return 0;
+    }
+    if (i == current) currentLine = at;
+  }
+  if (kind == kUiLcbxList && rowState == kUiStateHidden) return 1;
+  const bool sorted = (GetWindowLongW(ControlOf(context, row), GWL_STYLE) & m.sortedStyle) != 0;
+  if (sorted && current >= 0) {
+    WCHAR* cut = UiCtLcbxCutNote(list->entries[current].name);
+    Send(context, row, m.selectString, static_cast<WPARAM>(-1),
+         reinterpret_cast<LPARAM>(cut != nullptr ? cut : list->entries[current].name));
+    if (cut != nullptr) PSMEM_FREE(cut);
+  } else {
+    Send(context, row, m.setSel, static_cast<WPARAM>(currentLine), 0);
+  }
+  return 1;
+}
+
+int UiCtLcbxFill(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec, int kind,
+                 BOOL rebuild) {
+  if (context == nullptr || row == nullptr || spec == nullptr) return 0;
+  HWND page = UiCtxGetWindow(context);
+  if (!rebuild && (spec->source == kUiListItems || (spec->flags & kUiListStateImages) != 0)) {
+    rebuild = TRUE;
+  }
+  const UiLcbxMessages& m = kUiLcbxMessages[kind];
+  LRESULT top = 0;
+  if (rebuild) {
+    if (kind == kUiLcbxList) top = Send(context, row, LB_GETTOPINDEX, 0, 0);
+    if ((spec->flags & kUiListNoEmpty) == 0) Send(context, row, m.empty, 0, 0);
+  }
+  int ok = 1;
+  if ((spec->flags & kUiListFillCallback) != 0) {
+    ok = spec->fillCallback != nullptr && spec->fillCallback(context, row, spec, kind) ? 1 : 0;
+  } else if (spec->source == kUiListValues) {
+    if (UiDocGetSelValueList(page, row) == nullptr) {
+      EnableWindow(ControlOf(context, row), FALSE);
+      return 1;
+    }
+    LONG state = UiDocGetSelListState(page, row);
+    if (UiCtxGetEditable(context) != 0) UiCtrlApplyRowState(page, row, &state);
+    ok = UiCtLcbxFillValues(context, row, spec, kind, state, rebuild);
+  } else {
+    ok = 0;  // one line per item: not filled by this control yet
+  }
+  if (kind == kUiLcbxCombo && (spec->flags & kUiListEditPart) != 0) {
+    UiCtEditShow(context, row, spec->editSpec);
+  }
+  if (rebuild && kind == kUiLcbxList)
+    Send(context, row, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
+  return ok;
+}
+
+int UiCtLcbxOnSelect(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec,
+                     int kind) {
+  const UiLcbxMessages& m = kUiLcbxMessages[kind];
+  const LRESULT line = Send(context, row, m.getSel, 0, 0);
+  if (Failed(kind, line) || spec->source != kUiListValues) return 0;
+  WCHAR* text = LineText(context, row, kind, line);
+  if (text == nullptr) return 0;
+  const LONG n = UiCtLcbxFindValueByName(context, row, text, static_cast<LONG>(line));
+  PSMEM_FREE(text);
+  const ItemValueList* list = UiDocGetSelValueList(UiCtxGetWindow(context), row);
+  if (n < 0 || list == nullptr) return 0;
+  return Offer(context, row, spec, kind, EntryValue(list, n, spec));
+}
+
+int UiCtLcbxOnDblClk(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec,
+                     int kind) {
+  if ((spec->flags & kUiListDblClkSteps) == 0 || spec->source != kUiListValues) return 0;
+  HWND page = UiCtxGetWindow(context);
+  const ItemValueList* list = UiDocGetSelValueList(page, row);
+  if (list == nullptr || list->entries == nullptr || list->count <= 0 ||
+      list->kind == kItemListUncheckable || list->kind == kListKindText) {
+    return 0;
+  }
+  if (kind == kUiLcbxList && UiDocGetSelListState(page, row) == kUiStateDisabled) return 0;
+  const LONG current = UiDocGetSelValue(page, row);
+  if (current < 0) return 0;
+  // The next value with a name that is not disabled, from the start again
+  // after the last; none when the search comes back to the current value.
+  for (LONG step = 1; step < list->count; ++step) {
+    const LONG n = (current + step) % list->count;
+    if (list->entries[n].name == nullptr || ValueState(context, row, n) == kUiStateDisabled) {
+      continue;
+    }
+    return Offer(context, row, spec, kind, list->entries[n].value);
+  }
+  return 0;
+}
+
+LONG_PTR UiCtLcbxOnVKey(UiCtrlContext* context, WPARAM wParam, const UiCtrlRow* row,
+                        const UiListSpec* spec, int kind) {
+  if (kind != kUiLcbxList) return -2;
+  const WORD key = LOWORD(wParam);
+  if (key < 32 || key > 40) return -1;
+  const LRESULT count = Send(context, row, LB_GETCOUNT, 0, 0);
+  const LRESULT current = Send(context, row, LB_GETCURSEL, 0, 0);
+  LRESULT target = current;
+  switch (key) {
+    case 33:  // page up
+    case 36:  // home
+      target = 0;
+      break;
+    case 34:  // page down
+    case 35:  // end
+      target = count - 1;
+      break;
+    case 37:  // left
+    case 38:  // up
+      target = current - 1;
+      break;
+    case 39:  // right
+    case 40:  // down
+      target = current + 1;
+      break;
+    default:  // space: the current line
+      break;
+  }
+  if (target < 0 || target >= count || spec->source != kUiListValues) return -2;
+  WCHAR* text = LineText(context, row, kind, target);
+  const LONG n = UiCtLcbxFindValueByName(context, row, text, static_cast<LONG>(target));
+  if (text != nullptr) PSMEM_FREE(text);
+  const ItemValueList* list = UiDocGetSelValueList(UiCtxGetWindow(context), row);
+  if (n < 0 || list == nullptr) return -2;
+  ULONGLONG value = list->entries[n].value;
+  if (key == 32 && (spec->flags & kUiListOnOff) != 0) value = value == 0 ? 1 : 0;
+  const int answer = UiCtrlOfferValue(context, row, &value);
+  if (answer == kUiChangeMoved) {
+    Send(context, row, LB_SETCURSEL, static_cast<WPARAM>(target), 0);
+  } else if (answer == kUiChangeShowAgain) {
+    UiCtLcbxFill(context, row, spec, kind, FALSE);
+  }
+  return -2;
+}
+
+LONG_PTR UiCtLcbxOnCommand(UiCtrlContext* context, WPARAM wParam, const UiCtrlRow* row,
+                           const UiListSpec* spec, int kind) {
+  const WORD code = HIWORD(wParam);
+  const UiLcbxMessages& m = kUiLcbxMessages[kind];
+  if (code == 2) {
+    UiCtLcbxOnDblClk(context, row, spec, kind);
+  } else if (code == m.selectNotification) {
+    UiCtLcbxOnSelect(context, row, spec, kind);
+  } else if (kind == kUiLcbxCombo && code == m.closeNotification) {
+    UiCtLcbxFill(context, row, spec, kind, FALSE);
+  } else if (kind == kUiLcbxCombo && code == CBN_DROPDOWN) {
+    // The states may have changed since the list was made.
+    if (UiCtLcbxCheckValues(context, row) == 1) {
+      UiCtLcbxFill(context, row, spec, kind, FALSE);
+      UiCtLcbxOnSelect(context, row, spec, kind);
+    }
+  } else {
+    return 1;
+  }
+  return 0;
+}
+
+LONG_PTR UiCtLcbxHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                         const UiCtrlRow* row, const UiListSpec* spec, int kind) {
+  if (context == nullptr || row == nullptr || spec == nullptr) return 0;
+  const UiLcbxMessages& m = kUiLcbxMessages[kind];
+  if (UiIsNotification(message, lParam, PSN_SETACTIVE)) {
+    Send(context, row, m.empty, 0, 0);
+    if (kind == kUiLcbxList && spec->source == kUiListValues) UiCtLcbxCheckValues(context, row);
+    UiCtLcbxFill(context, row, spec, kind, TRUE);
+    if (kind == kUiLcbxCombo && (spec->flags & kUiListEditPart) != 0) {
+      UiCtEditInit(UiCtxGetWindow(context), context, row, spec->editSpec);
+    }
+    return 0;
+  }
+  if (UiIsNotification(message, lParam, PSN_KILLACTIVE) ||
+      UiIsNotification(message, lParam, PSN_RESET) ||
+      UiIsNotification(message, lParam, PSN_APPLY)) {
+    if (kind == kUiLcbxCombo && (spec->flags & kUiListEditPart) != 0)
+      UiCtEditDropKept(context, row);
+    return 0;
+  }
+  switch (message) {
+    case WM_COMMAND:
+      if (LOWORD(wParam) != LOWORD(row->controlId)) return 0;
+      UiCtLcbxOnCommand(context, wParam, row, spec, kind);
+      return 0;
+    case UIM_REFRESH: {
+      const UiCtrlRow* cause = UiCtxGetRow(context);
+      if (cause == nullptr) return 0;
+      if (kind == kUiLcbxList && spec->source == kUiListValues) UiCtLcbxCheckValues(context, row);
+      const bool other = cause != row;
+      const BOOL rebuild =
+          kind == kUiLcbxCombo
+              ? (other ? TRUE : FALSE)
+              : (other && (spec->flags & kUiListKeepOnRefresh) == 0 ? TRUE : FALSE);
+      UiCtLcbxFill(context, row, spec, kind, rebuild);
+      return 1;
+    }
+    case UIM_RESET:
+      UiCtLcbxFill(context, row, spec, kind, FALSE);
+      return 0;
+    case WM_MEASUREITEM:
+      if (lParam != 0) reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = kListItemHeight;
+      return 1;
+    case WM_VKEYTOITEM:
+      return UiCtLcbxOnVKey(context, wParam, row, spec, kind);
+    default:
+      return 0;
+  }
+}
+
+LONG_PTR UiCtLcbxListHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                             const UiCtrlRow* row, const void* extra) {
+  return UiCtLcbxHandler(context, message, wParam, lParam, row,
+                         static_cast<const UiListSpec*>(extra), kUiLcbxList);
+}
+
+LONG_PTR UiCtLcbxComboHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                              const UiCtrlRow* row, const void* extra) {
+  return UiCtLcbxHandler(context, message, wParam, lParam, row,
+                         static_cast<const UiListSpec*>(extra), kUiLcbxCombo);
+}

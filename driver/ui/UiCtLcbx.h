@@ -1,0 +1,90 @@
+// List boxes and combo boxes bound to setting items. Both kinds share one
+// implementation that takes every message it sends from a two-column table
+// by its kind (0 list box, 1 combo box). A source-1 list shows the values of
+// the row's current item that are selectable; picking a line, a key or a
+// double click offers the line's value through the change protocol.
+#pragma once
+
+#include "driver/ui/UiCtEdit.h"
+#include "platform/win/win_types.h"
+
+struct UiCtrlContext;
+struct UiCtrlRow;
+
+// What a list shows.
+inline constexpr std::int16_t kUiListValues = 1;  // the values of the current item
+inline constexpr std::int16_t kUiListItems = 2;   // one line per item of the row
+
+// Flags of UiListSpec.
+inline constexpr BYTE kUiListDblClkSteps = 0x01;
+inline constexpr BYTE kUiListOnOff = 0x02;
+inline constexpr BYTE kUiListStateImages = 0x04;
+inline constexpr BYTE kUiListEditPart = 0x08;
+inline constexpr BYTE kUiListFillCallback = 0x10;
+inline constexpr BYTE kUiListKeepOnRefresh = 0x20;
+inline constexpr BYTE kUiListNoEmpty = 0x40;
+
+struct UiListSpec;
+using UiListFillCallback = BOOL (*)(UiCtrlContext* context, const UiCtrlRow* row,
+                                    const UiListSpec* spec, int kind);
+
+// The extra record of list and combo rows.
+struct UiListSpec {
+  std::int16_t source;
+  BYTE columns;
+  WORD tabStop;
+  BYTE flags;
+  const UiEditSpec* editSpec;
+  UiListFillCallback fillCallback;
+};
+
+// The messages of the two kinds.
+struct UiLcbxMessages {
+  UINT selectString, add, setItemData, getItemData, getText, getSel, getTextLength, empty, setSel,
+      setTabStops;
+  WORD selectNotification, closeNotification;
+  UINT remove, insert;
+  LRESULT error, errorSpace;
+  DWORD sortedStyle;
+};
+inline constexpr int kUiLcbxList = 0;
+inline constexpr int kUiLcbxCombo = 1;
+extern const UiLcbxMessages kUiLcbxMessages[2];
+
+// The type handlers of list boxes (type 2) and combo boxes (type 1).
+LONG_PTR UiCtLcbxListHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                             const UiCtrlRow* row, const void* extra);
+LONG_PTR UiCtLcbxComboHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                              const UiCtrlRow* row, const void* extra);
+LONG_PTR UiCtLcbxHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                         const UiCtrlRow* row, const UiListSpec* spec, int kind);
+
+// Refills the control (rebuild) or only selects the current value again.
+// 1, or 0 when a message failed (the lines made so far stay).
+int UiCtLcbxFill(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec, int kind,
+                 BOOL rebuild);
+// The source-1 fill: one line per selectable value (states 1 and 6 are not
+// listed), the current value selected.
+int UiCtLcbxFillValues(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec,
+                       int kind, LONG rowState, BOOL addLines);
+// Checks every value of the current item afresh, which refreshes the value
+// states. 1, or 0.
+int UiCtLcbxCheckValues(UiCtrlContext* context, const UiCtrlRow* row);
+// A new tracked text of the name up to its last line break; null when the
+// name has none (the name is shown whole).
+WCHAR* UiCtLcbxCutNote(const WCHAR* name);
+// The index of the value whose text is `text`: the entry at `hint` by its
+// raw name first, then every entry by its cut name. -1 for none.
+LONG UiCtLcbxFindValueByName(UiCtrlContext* context, const UiCtrlRow* row, const WCHAR* text,
+                             LONG hint);
+
+LONG_PTR UiCtLcbxOnCommand(UiCtrlContext* context, WPARAM wParam, const UiCtrlRow* row,
+                           const UiListSpec* spec, int kind);
+int UiCtLcbxOnSelect(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec,
+                     int kind);
+int UiCtLcbxOnDblClk(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec,
+                     int kind);
+// WM_VKEYTOITEM of a list box: keys 32 to 40 move or toggle (answer -2);
+// any other key answers -1; a combo box answers -2.
+LONG_PTR UiCtLcbxOnVKey(UiCtrlContext* context, WPARAM wParam, const UiCtrlRow* row,
+                        const UiListSpec* spec, int kind);
