@@ -1,6 +1,7 @@
 #include "driver/ui/UiCtLcbx.h"
 
 #include "driver/settings/base/PsMem.h"
+#include "driver/ui/UiCom.h"
 #include "driver/ui/UiCtrlCore.h"
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiDocument.h"
@@ -84,6 +85,39 @@ int Offer(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec, 
   return answer;
 }
 
+// Appends `text` to `line` (capacity characters with the terminator).
+void Append(WCHAR* line, std::size_t capacity, const WCHAR* text) {
+  std::size_t n = 0;
+  while (line[n] != 0) ++n;
+  for (; text != nullptr && *text != 0 && n + 1 < capacity; ++text) line[n++] = *text;
+  line[n] = 0;
+}
+
+constexpr std::size_t kLineChars = 256;
+
+// Makes item n of a source-2 row current; `toggle` negates its value
+// through the change protocol, else the page is asked to re-check. When the
+// change is refused the previous item becomes current again.
+int TakeItem(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec, int kind, LONG n,
+             bool toggle) {
+  HWND page = UiCtxGetWindow(context);
+  const LONG previous = UiDocGetSelIndex(page, row);
+  if (UiDocSetSelIndex(page, row, n) != 1) return 0;
+  if (!toggle) {
+    UiMsgInfSetRecheck(context, 1, nullptr, row);
+    return kUiChangeMoved;
+  }
+  const UiItemEntry* entry = UiDocGetRowItem(page, row, n);
+  if (entry == nullptr) return 0;
+  ULONGLONG value = entry->value == 0 ? 1 : 0;
+  const int answer = UiCtrlOfferValue(context, row, &value);
+  if (answer == kUiChangeShowAgain) {
+    if (previous >= 0) UiDocSetSelIndex(page, row, previous);
+    UiCtLcbxFill(context, row, spec, kind, FALSE);
+  }
+  return answer;
+}
+
 }  // namespace
 
 WCHAR* UiCtLcbxCutNote(const WCHAR* name) {
@@ -162,6 +196,69 @@ int UiCtLcbxFillValues(UiCtrlContext* context, const UiCtrlRow* row, const UiLis
   return 1;
 }
 
+LONG UiCtLcbxFindItemByName(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec,
+                            const WCHAR* text) {
+  if (context == nullptr || row == nullptr || spec == nullptr || text == nullptr) return -1;
+  HWND page = UiCtxGetWindow(context);
+  const bool twoColumns = (spec->columns & 0x3) == 0x3;
+  for (LONG n = 0; n < row->itemCount; ++n) {
+    const ItemValueList* list = UiDocGetRowValueList(page, row, n);
+    if (list == nullptr || list->name == nullptr) continue;
+    const WCHAR* a = list->name;
+    const WCHAR* b = text;
+    while (*a != 0 && *a == *b) {
+      ++a;
+      ++b;
+    }
+    if (*a == 0 && (*b == 0 || (twoColumns && *b == u'\t'))) return n;
+  }
+  return -1;
+}
+
+int UiCtLcbxFillItems(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec,
+                      int kind) {
+  HWND page = UiCtxGetWindow(context);
+  const UiLcbxMessages& m = kUiLcbxMessages[kind];
+  const LONG current = UiDocGetSelIndex(page, row);
+  LRESULT currentLine = -1;
+  int made = 0;
+  for (LONG n = 0; n < row->itemCount; ++n) {
+    const ItemValueList* list = UiDocGetRowValueList(page, row, n);
+    const UiItemEntry* entry = UiDocGetRowItem(page, row, n);
+    if (list == nullptr || entry == nullptr) continue;
+    const LONG state = UiDocGetListState(page, entry->itemId);
+    if (state == kUiStateHidden || (kind == kUiLcbxCombo && state == kUiStateDisabled)) continue;
+    WCHAR line[kLineChars] = {};
+    Append(line, kLineChars, list->name);
+    if ((spec->columns & 0x2) != 0) {
+      Append(line, kLineChars, u"\t");
+      if (list->kind == kListKindText) {
+        Append(line, kLineChars,
+               reinterpret_cast<const WCHAR*>(static_cast<std::uintptr_t>(entry->value)));
+      } else if (entry->valueIndex >= 0 && entry->valueIndex < list->count &&
+                 list->entries != nullptr) {
+        const WCHAR* name = list->entries[entry->valueIndex].name;
+        WCHAR* cut = UiCtLcbxCutNote(name);
+        Append(line, kLineChars, cut != nullptr ? cut : name);
+        if (cut != nullptr) PSMEM_FREE(cut);
+      }
+    }
+    const LRESULT at = Send(context, row, m.add, 0, reinterpret_cast<LPARAM>(line));
+    if (Failed(kind, at)) return 0;
+    ++made;
+    if (n == current || (current == 0 && row->itemCount == 1)) currentLine = at;
+  }
+  if (made == 0) {
+    WCHAR* none = nullptr;
+    if (!UiComLoadFormat(&none, 0, kUiStringNoItems, {})) return 0;
+    const LRESULT at = Send(context, row, m.add, 0, reinterpret_cast<LPARAM>(none));
+    PSMEM_FREE(none);
+    return Failed(kind, at) ? 0 : 1;
+  }
+  Send(context, row, m.setSel, static_cast<WPARAM>(currentLine), 0);
+  return 1;
+}
+
 int UiCtLcbxFill(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec, int kind,
                  BOOL rebuild) {
   if (context == nullptr || row == nullptr || spec == nullptr) return 0;
@@ -187,7 +284,7 @@ int UiCtLcbxFill(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec*
     if (UiCtxGetEditable(context) != 0) UiCtrlApplyRowState(page, row, &state);
     ok = UiCtLcbxFillValues(context, row, spec, kind, state, rebuild);
   } else {
-    ok = 0;  // one line per item: not filled by this control yet
+    ok = UiCtLcbxFillItems(context, row, spec, kind);
   }
   if (kind == kUiLcbxCombo && (spec->flags & kUiListEditPart) != 0) {
     UiCtEditShow(context, row, spec->editSpec);
@@ -201,9 +298,14 @@ int UiCtLcbxOnSelect(UiCtrlContext* context, const UiCtrlRow* row, const UiListS
                      int kind) {
   const UiLcbxMessages& m = kUiLcbxMessages[kind];
   const LRESULT line = Send(context, row, m.getSel, 0, 0);
-  if (Failed(kind, line) || spec->source != kUiListValues) return 0;
+  if (Failed(kind, line)) return 0;
   WCHAR* text = LineText(context, row, kind, line);
   if (text == nullptr) return 0;
+  if (spec->source == kUiListItems) {
+    const LONG n = UiCtLcbxFindItemByName(context, row, spec, text);
+    PSMEM_FREE(text);
+    return n < 0 ? 0 : TakeItem(context, row, spec, kind, n, (spec->flags & kUiListOnOff) != 0);
+  }
   const LONG n = UiCtLcbxFindValueByName(context, row, text, static_cast<LONG>(line));
   PSMEM_FREE(text);
   const ItemValueList* list = UiDocGetSelValueList(UiCtxGetWindow(context), row);
@@ -263,8 +365,17 @@ LONG_PTR UiCtLcbxOnVKey(UiCtrlContext* context, WPARAM wParam, const UiCtrlRow* 
     default:  // space: the current line
       break;
   }
-  if (target < 0 || target >= count || spec->source != kUiListValues) return -2;
+  if (target < 0 || target >= count) return -2;
   WCHAR* text = LineText(context, row, kind, target);
+  if (spec->source == kUiListItems) {
+    const LONG item = UiCtLcbxFindItemByName(context, row, spec, text);
+    if (text != nullptr) PSMEM_FREE(text);
+    if (item < 0) return -2;
+    const int answer =
+        TakeItem(context, row, spec, kind, item, key == 32 && (spec->flags & kUiListOnOff) != 0);
+    if (answer == kUiChangeMoved) Send(context, row, LB_SETCURSEL, static_cast<WPARAM>(target), 0);
+    return -2;
+  }
   const LONG n = UiCtLcbxFindValueByName(context, row, text, static_cast<LONG>(target));
   if (text != nullptr) PSMEM_FREE(text);
   const ItemValueList* list = UiDocGetSelValueList(UiCtxGetWindow(context), row);

@@ -67,6 +67,17 @@ int UiCtLcbxFill(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec*
 // listed), the current value selected.
 int UiCtLcbxFillValues(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec,
                        int kind, LONG rowState, BOOL addLines);
+// The source-2 fill: one line per item of the row that is not hidden (in a
+// combo box, not disabled either), the item's name and with column bit 1 a
+// tab and its current value; the current item's line selected. Without any
+// line, the single line of string 391.
+int UiCtLcbxFillItems(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec,
+                      int kind);
+// The index of the row's item whose list name is `text` (cut at the first
+// tab in the two-column form); -1 for none.
+LONG UiCtLcbxFindItemByName(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec,
+                            const WCHAR* text);
+inline constexpr UINT kUiStringNoItems = 391;
 // Checks every value of the current item afresh, which refreshes the value
 // states. 1, or 0.
 int UiCtLcbxCheckValues(UiCtrlContext* context, const UiCtrlRow* row);

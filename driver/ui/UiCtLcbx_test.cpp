@@ -30,10 +30,17 @@ constexpr UiCtrlRow Row(DWORD id, const UiCtrlItemRef* items, std::int16_t type,
                         const UiListSpec* spec) {
   return UiCtrlRow{id, 1, items, type, nullptr, spec, kUiNoControl, kUiNoControl, nullptr};
 }
+// A list of settings: one line per item, the second column its value.
+constexpr UiCtrlItemRef kSettings[] = {{18, kBoth}, {17, kBoth}};
+constexpr UiListSpec kItems = {kUiListItems, 0x3, 40, kUiListOnOff, nullptr, nullptr};
 constexpr UiCtrlRow kRows[] = {Row(1500, kFonts, UICT_LIST_BOX, &kValues),
                                Row(1501, kCollate, UICT_LIST_BOX, &kOnOff),
-                               Row(1502, kFonts, UICT_COMBO_BOX, &kValues)};
-constexpr UiCtrlTable kTable = {kRows, 3, 1000, nullptr, 0};
+                               Row(1502, kFonts, UICT_COMBO_BOX, &kValues),
+                               UiCtrlRow{1503, 2, kSettings, UICT_LIST_BOX, nullptr, &kItems,
+                                         kUiNoControl, kUiNoControl, nullptr}};
+constexpr LONG kRowCount = 4;
+constexpr UiCtrlTable kTable = {kRows, kRowCount, 1000, nullptr, 0};
+const UiCtrlRow& kSettingList = kRows[3];
 const UiCtrlRow& kFontList = kRows[0];
 const UiCtrlRow& kCollateList = kRows[1];
 const UiCtrlRow& kFontCombo = kRows[2];
@@ -51,26 +58,27 @@ class UiCtLcbxTest : public ui_test::ModelSheet {
         param_, std::initializer_list<platform::DialogItem>{
                     platform::testing::item(1500, u"ListBox", u"", 0),
                     platform::testing::item(1501, u"ListBox", u"", 0),
-                    platform::testing::item(1502, u"ComboBox", u"", CBS_DROPDOWNLIST)});
+                    platform::testing::item(1502, u"ComboBox", u"", CBS_DROPDOWNLIST),
+                    platform::testing::item(1503, u"ListBox", u"", 0)});
     UiCtxInit(&context_, page(), nullptr, 0, 0);
-    ASSERT_EQ(UiDataAcquireRows(page(), &context_, param_, kRows, 3), 1);
+    ASSERT_EQ(UiDataAcquireRows(page(), &context_, param_, kRows, kRowCount), 1);
     Set(param_->working, 17, 1);
     Set(param_->working, 18, 1);
-    ASSERT_EQ(UiDataLoadRowValues(&context_, kRows, 3), 1);
-    ASSERT_EQ(UiDataSyncSelections(&context_, kRows, 3), 1);
-    ASSERT_EQ(UiDataCheckRows(&context_, kRows, 3, kUiCheckEveryValue), 1);
+    ASSERT_EQ(UiDataLoadRowValues(&context_, kRows, kRowCount), 1);
+    ASSERT_EQ(UiDataSyncSelections(&context_, kRows, kRowCount), 1);
+    ASSERT_EQ(UiDataCheckRows(&context_, kRows, kRowCount, kUiCheckEveryValue), 1);
     Activate();
   }
   void TearDown() override {
-    UiDataReleaseRows(page(), param_, kRows, 3);
+    UiDataReleaseRows(page(), param_, kRows, kRowCount);
     UiCtxClear(&context_);
     page_.reset();
     platform::UserAgent::instance().reset();
     ModelSheet::TearDown();
   }
   void Reload() {
-    ASSERT_EQ(UiDataLoadRowValues(&context_, kRows, 3), 1);
-    ASSERT_EQ(UiDataSyncSelections(&context_, kRows, 3), 1);
+    ASSERT_EQ(UiDataLoadRowValues(&context_, kRows, kRowCount), 1);
+    ASSERT_EQ(UiDataSyncSelections(&context_, kRows, kRowCount), 1);
   }
   void Activate() {
     header_.code = PSN_SETACTIVE;
@@ -221,6 +229,22 @@ TEST_F(UiCtLcbxTest, ADropDownRefreshesTheStatesFirst) {
   // The lines stay; the selection is the current value's.
   EXPECT_EQ(Selected(kFontCombo, true), 0);
   EXPECT_EQ(Get(param_->working, 17), 1);
+}
+
+TEST_F(UiCtLcbxTest, AListOfSettingsShowsEachItemWithItsValue) {
+  EXPECT_EQ(Lines(kSettingList),
+            (std::vector<std::u16string>{u"Collate\tOn", u"TrueType Fonts\tPrint as Graphics"}));
+  EXPECT_EQ(Selected(kSettingList), 0);
+  // Space toggles the on/off item of the selected line; the selection stays.
+  EXPECT_EQ(Key(kSettingList, 32), -2);
+  EXPECT_EQ(Get(param_->working, 18), 0);
+  EXPECT_EQ(Selected(kSettingList), 0);
+  EXPECT_EQ(Lines(kSettingList)[0], u"Collate\tOff");
+  // Every item hidden: the single line of string 391.
+  ASSERT_EQ(UiDocSetListState(page(), 17, kUiStateHidden), 1);
+  ASSERT_EQ(UiDocSetListState(page(), 18, kUiStateHidden), 1);
+  ASSERT_EQ(UiCtLcbxFill(&context_, &kSettingList, &kItems, kUiLcbxList, TRUE), 1);
+  EXPECT_EQ(Lines(kSettingList), (std::vector<std::u16string>{u"(No settings)"}));
 }
 
 TEST(UiCtLcbxNames, NotesAreCutAtTheLastLineBreak) {
