@@ -391,6 +391,24 @@ LONG_PTR UiCtLcbxOnVKey(UiCtrlContext* context, WPARAM wParam, const UiCtrlRow* 
   return -2;
 }
 
+int UiCtLcbxCheckEdit(UiCtrlContext* context, UINT message, LPARAM lParam, const UiCtrlRow* row,
+                      const UiListSpec* spec, int kind) {
+  if (kind != kUiLcbxCombo || spec == nullptr || (spec->flags & kUiListEditPart) == 0 ||
+      spec->editSpec == nullptr) {
+    return 0;
+  }
+  if (UiCtxGetValue(context) == kUiButtonCancel || UiIsNotification(message, lParam, PSN_RESET)) {
+    return 0;
+  }
+  ItemValueList* list = UiDocGetSelValueList(UiCtxGetWindow(context), row);
+  const WORD kind0 = list != nullptr ? list->kind : 0;
+  // The typed text is weighed against the list's limits, not its values.
+  if (list != nullptr && kind0 != kItemListUncheckable) list->kind = kListKindText;
+  const int answer = UiCtEditCommit(context, message, row, spec->editSpec, TRUE);
+  if (list != nullptr) list->kind = kind0;
+  return answer == kUiChangeShowAgain ? 1 : 0;
+}
+
 LONG_PTR UiCtLcbxOnCommand(UiCtrlContext* context, WPARAM wParam, const UiCtrlRow* row,
                            const UiListSpec* spec, int kind) {
   const WORD code = HIWORD(wParam);
@@ -401,6 +419,8 @@ LONG_PTR UiCtLcbxOnCommand(UiCtrlContext* context, WPARAM wParam, const UiCtrlRo
     UiCtLcbxOnSelect(context, row, spec, kind);
   } else if (kind == kUiLcbxCombo && code == m.closeNotification) {
     UiCtLcbxFill(context, row, spec, kind, FALSE);
+  } else if (kind == kUiLcbxCombo && code == CBN_KILLFOCUS) {
+    UiCtLcbxCheckEdit(context, WM_COMMAND, 0, row, spec, kind);
   } else if (kind == kUiLcbxCombo && code == CBN_DROPDOWN) {
     // The states may have changed since the list was made.
     if (UiCtLcbxCheckValues(context, row) == 1) {
@@ -419,6 +439,10 @@ LONG_PTR UiCtLcbxHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LP
   const UiLcbxMessages& m = kUiLcbxMessages[kind];
   if (UiIsNotification(message, lParam, PSN_SETACTIVE)) {
     Send(context, row, m.empty, 0, 0);
+    if (kind == kUiLcbxList && (spec->columns & 0x3) == 0x3) {
+      int stop = spec->tabStop;
+      Send(context, row, m.setTabStops, 1, reinterpret_cast<LPARAM>(&stop));
+    }
     if (kind == kUiLcbxList && spec->source == kUiListValues) UiCtLcbxCheckValues(context, row);
     UiCtLcbxFill(context, row, spec, kind, TRUE);
     if (kind == kUiLcbxCombo && (spec->flags & kUiListEditPart) != 0) {
@@ -429,9 +453,13 @@ LONG_PTR UiCtLcbxHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LP
   if (UiIsNotification(message, lParam, PSN_KILLACTIVE) ||
       UiIsNotification(message, lParam, PSN_RESET) ||
       UiIsNotification(message, lParam, PSN_APPLY)) {
-    if (kind == kUiLcbxCombo && (spec->flags & kUiListEditPart) != 0)
+    const int refused = UiIsNotification(message, lParam, PSN_APPLY)
+                            ? 0
+                            : UiCtLcbxCheckEdit(context, message, lParam, row, spec, kind);
+    if (kind == kUiLcbxCombo && (spec->flags & kUiListEditPart) != 0) {
       UiCtEditDropKept(context, row);
-    return 0;
+    }
+    return refused;
   }
   switch (message) {
     case WM_COMMAND:
@@ -453,6 +481,8 @@ LONG_PTR UiCtLcbxHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LP
     case UIM_RESET:
       UiCtLcbxFill(context, row, spec, kind, FALSE);
       return 0;
+    case UIM_QUERY:
+      return UiCtLcbxCheckEdit(context, message, lParam, row, spec, kind);
     case WM_MEASUREITEM:
       if (lParam != 0) reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = kListItemHeight;
       return 1;

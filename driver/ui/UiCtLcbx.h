@@ -89,6 +89,14 @@ WCHAR* UiCtLcbxCutNote(const WCHAR* name);
 LONG UiCtLcbxFindValueByName(UiCtrlContext* context, const UiCtrlRow* row, const WCHAR* text,
                              LONG hint);
 
+// Validation of a combo box's edit part (flag kUiListEditPart): the typed
+// text is committed with the item's list taken as a range of its first two
+// entries for the time of the commit. 1 refused (the focus is back on the
+// control), 0 accepted or nothing to check. Nothing is checked while a
+// cancel button runs or at PSN_RESET.
+int UiCtLcbxCheckEdit(UiCtrlContext* context, UINT message, LPARAM lParam, const UiCtrlRow* row,
+                      const UiListSpec* spec, int kind);
+
 LONG_PTR UiCtLcbxOnCommand(UiCtrlContext* context, WPARAM wParam, const UiCtrlRow* row,
                            const UiListSpec* spec, int kind);
 int UiCtLcbxOnSelect(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec,

@@ -30,6 +30,11 @@ constexpr UiCtrlRow Row(DWORD id, const UiCtrlItemRef* items, std::int16_t type,
                         const UiListSpec* spec) {
   return UiCtrlRow{id, 1, items, type, nullptr, spec, kUiNoControl, kUiNoControl, nullptr};
 }
+// A combo box with an edit part on item 11 (values 25 and 400).
+constexpr UiCtrlItemRef kScale[] = {{11, kBoth}};
+constexpr UiDecimalSpec kNoDecimals = {0, 0};
+constexpr UiEditSpec kScaleEdit = {kUiEditNumeric, 3, nullptr, &kNoDecimals, 0xFF};
+constexpr UiListSpec kScaleCombo = {kUiListValues, 0, 0, kUiListEditPart, &kScaleEdit, nullptr};
 // A list of settings: one line per item, the second column its value.
 constexpr UiCtrlItemRef kSettings[] = {{18, kBoth}, {17, kBoth}};
 constexpr UiListSpec kItems = {kUiListItems, 0x3, 40, kUiListOnOff, nullptr, nullptr};
@@ -37,10 +42,12 @@ constexpr UiCtrlRow kRows[] = {Row(1500, kFonts, UICT_LIST_BOX, &kValues),
                                Row(1501, kCollate, UICT_LIST_BOX, &kOnOff),
                                Row(1502, kFonts, UICT_COMBO_BOX, &kValues),
                                UiCtrlRow{1503, 2, kSettings, UICT_LIST_BOX, nullptr, &kItems,
-                                         kUiNoControl, kUiNoControl, nullptr}};
-constexpr LONG kRowCount = 4;
+                                         kUiNoControl, kUiNoControl, nullptr},
+                               Row(1504, kScale, UICT_COMBO_BOX, &kScaleCombo)};
+constexpr LONG kRowCount = 5;
 constexpr UiCtrlTable kTable = {kRows, kRowCount, 1000, nullptr, 0};
 const UiCtrlRow& kSettingList = kRows[3];
+const UiCtrlRow& kScaleRow = kRows[4];
 const UiCtrlRow& kFontList = kRows[0];
 const UiCtrlRow& kCollateList = kRows[1];
 const UiCtrlRow& kFontCombo = kRows[2];
@@ -59,17 +66,20 @@ class UiCtLcbxTest : public ui_test::ModelSheet {
                     platform::testing::item(1500, u"ListBox", u"", 0),
                     platform::testing::item(1501, u"ListBox", u"", 0),
                     platform::testing::item(1502, u"ComboBox", u"", CBS_DROPDOWNLIST),
-                    platform::testing::item(1503, u"ListBox", u"", 0)});
+                    platform::testing::item(1503, u"ListBox", u"", 0),
+                    platform::testing::item(1504, u"ComboBox", u"", CBS_DROPDOWN)});
     UiCtxInit(&context_, page(), nullptr, 0, 0);
     ASSERT_EQ(UiDataAcquireRows(page(), &context_, param_, kRows, kRowCount), 1);
     Set(param_->working, 17, 1);
     Set(param_->working, 18, 1);
+    Set(param_->working, 11, 25);
     ASSERT_EQ(UiDataLoadRowValues(&context_, kRows, kRowCount), 1);
     ASSERT_EQ(UiDataSyncSelections(&context_, kRows, kRowCount), 1);
     ASSERT_EQ(UiDataCheckRows(&context_, kRows, kRowCount, kUiCheckEveryValue), 1);
     Activate();
   }
   void TearDown() override {
+    UiCtEditDropKept(&context_, &kScaleRow);
     UiDataReleaseRows(page(), param_, kRows, kRowCount);
     UiCtxClear(&context_);
     page_.reset();
@@ -245,6 +255,30 @@ TEST_F(UiCtLcbxTest, AListOfSettingsShowsEachItemWithItsValue) {
   ASSERT_EQ(UiDocSetListState(page(), 18, kUiStateHidden), 1);
   ASSERT_EQ(UiCtLcbxFill(&context_, &kSettingList, &kItems, kUiLcbxList, TRUE), 1);
   EXPECT_EQ(Lines(kSettingList), (std::vector<std::u16string>{u"(No settings)"}));
+}
+
+TEST_F(UiCtLcbxTest, TheEditPartOfAComboBoxTakesNumbersWithinTheListsLimits) {
+  HWND combo = GetDlgItem(page(), 1504);
+  EXPECT_EQ(Lines(kScaleRow, true), (std::vector<std::u16string>{u"Minimum", u"Maximum"}));
+  ASSERT_NE(UiCtEditGetKept(&context_, &kScaleRow), nullptr);
+  const WORD kind = UiDocFindValueList(page(), 11)->kind;
+  // A number between the first two entries is taken although no entry
+  // holds it; the list keeps its kind.
+  SetWindowTextW(combo, u"150");
+  EXPECT_EQ(Send(kScaleRow, UIM_QUERY, 0, 0), 0);
+  EXPECT_EQ(Get(param_->working, 11), 150);
+  EXPECT_EQ(UiDocFindValueList(page(), 11)->kind, kind);
+  // Outside: refused with the range message, the page stays.
+  SetWindowTextW(combo, u"999");
+  header_.code = PSN_KILLACTIVE;
+  EXPECT_EQ(Send(kScaleRow, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header_)), 1);
+  EXPECT_EQ(Get(param_->working, 11), 150);
+  EXPECT_EQ(platform::UserAgent::instance().shown().size(), 1u);
+  // A cancel button skips the check.
+  UiCtxSetValue(&context_, kUiButtonCancel);
+  SetWindowTextW(combo, u"999");
+  EXPECT_EQ(UiCtLcbxCheckEdit(&context_, UIM_QUERY, 0, &kScaleRow, &kScaleCombo, kUiLcbxCombo), 0);
+  EXPECT_EQ(platform::UserAgent::instance().shown().size(), 1u);
 }
 
 TEST(UiCtLcbxNames, NotesAreCutAtTheLastLineBreak) {
