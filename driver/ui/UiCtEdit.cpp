@@ -5,6 +5,7 @@
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/changes/UiCom.h"
 #include "driver/settings/constraints/CnstMsg.h"
+#include "driver/ui/UiCom.h"
 #include "driver/ui/UiComNumber.h"
 #include "driver/ui/UiComText.h"
 #include "driver/ui/UiCtrlCore.h"
@@ -14,6 +15,7 @@
 #include "driver/ui/UiMessages.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/prop_sheet.h"
 #include "platform/ui/window.h"
 
@@ -327,6 +329,53 @@ int UiCtEditDropKept(UiCtrlContext* context, const UiCtrlRow* row) {
   return 1;
 }
 
+int UiCtEditShowLimitMessage(HWND page, UiCtrlContext* context, const UiCtrlRow* row,
+                             DWORD controlId, const UiEditSpec* spec) {
+  UiEditKept* kept = UiCtEditGetKept(context, row);
+  if (page == nullptr || spec == nullptr || kept == nullptr || kept->messageShown != 0 ||
+      spec->charClasses == nullptr) {
+    return 0;
+  }
+  const LONG id = spec->charClasses->limitMessageId;
+  if (id == kUiIdListEnd) return 0;
+  LONG low = 0, high = 0;
+  UiCtxGetRowLimits(context, row, &low, &high);
+  if (controlId == 1343) high = spec->maxLength;
+  const WCHAR* name = UiDocGetRowListName(page, row);
+  if (name == nullptr) name = u"";
+  WCHAR* text = nullptr;
+  const auto id16 = static_cast<UINT>(id);
+  switch (id) {
+    case 425:
+      UiComLoadFormat(&text, 0, id16, {name, low, high, high, high / 2});
+      break;
+    case 445:
+    case 447:
+    case 743:
+    case 4731:
+    case 4732:
+      UiComLoadFormat(&text, 0, id16, {name, low, high});
+      break;
+    case 735:
+      UiComLoadFormat(&text, 0, id16, {name, high});
+      break;
+    case 736:
+      UiComLoadFormat(&text, 0, id16, {name, LONG{1}, high});
+      break;
+    default:
+      break;
+  }
+  kept->messageShown = 1;  // a second request while the box is open shows nothing
+  if (text != nullptr) {
+    UiComMessageBox(page, 265, nullptr, MB_ICONWARNING | MB_OK, kUiGivenText, text);
+    PSMEM_FREE(text);
+  } else {
+    UiComMessageBox(page, 265, nullptr, MB_ICONWARNING | MB_OK, static_cast<int>(id), nullptr);
+  }
+  kept->messageShown = 0;
+  return 1;
+}
+
 int UiCtEditShow(UiCtrlContext* context, const UiCtrlRow* row, const UiEditSpec* spec) {
   const UiItemEntry* entry = UiCtxGetRowEntry(context, row);
   if (entry == nullptr || spec == nullptr) return 0;
@@ -487,7 +536,11 @@ int UiCtEditCommit(UiCtrlContext* context, UINT /*message*/, const UiCtrlRow* ro
   }
   if (read != 0 && (!IsNumeric(spec) || !limited)) {
     // A refused text, or a refused number without a range to offer it
-    // against: the control shows the stored value again.
+    // against: the control shows the stored value again, a live text after
+    // its limit message.
+    if (IsLive(spec)) {
+      UiCtEditShowLimitMessage(UiCtxGetWindow(context), context, row, row->controlId, spec);
+    }
     UiCtEditShow(context, row, spec);
     SetFocus(control);
     UiMsgInfSetRecheck(context, 1, nullptr, row);

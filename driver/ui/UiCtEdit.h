@@ -135,6 +135,13 @@ int UiCtEditValidate(UiCtrlContext* context, UINT message, const UiCtrlRow* row,
                      const UiEditSpec* spec, BOOL check);
 // The keystroke path of a live-text edit.
 int UiCtEditLiveChange(UiCtrlContext* context, const UiCtrlRow* row, const UiEditSpec* spec);
+// Shows the limit message of a text edit once: the message id that follows
+// its character classes (-3 none) formatted with the item's name and the
+// row's limits (for control 1343 the upper limit is maxLength), caption
+// string 265, warning icon. Nothing while the message is open already or
+// without a kept record. 1 shown, 0 not.
+int UiCtEditShowLimitMessage(HWND page, UiCtrlContext* context, const UiCtrlRow* row,
+                             DWORD controlId, const UiEditSpec* spec);
 // The kept record of the row's edit; null for none.
 UiEditKept* UiCtEditGetKept(const UiCtrlContext* context, const UiCtrlRow* row);
 // Forgets and frees the row's kept record: 1, or 0 for none.

@@ -256,11 +256,15 @@ constexpr UiEditSpec kScaleSpec = {kUiEditNumeric, 4, nullptr, &kNoDecimals, 0xF
 constexpr UiEditSpec kTextSpec = {kUiEditLiveText | kUiEditLenient, 8, nullptr, nullptr, 0x35};
 constexpr const UiEditSpec* kScaleExtra = &kScaleSpec;
 constexpr const UiEditSpec* kTextExtra = &kTextSpec;
-constexpr UiCtrlRow kEditRows[] = {Edit(1300, kScale, &kScaleExtra),
-                                   Edit(1301, kText, &kTextExtra)};
-constexpr UiCtrlTable kEditTable = {kEditRows, 2, 1000, nullptr, 0};
+constexpr UiEditCharClasses kNameClasses = {nullptr, 445};
+constexpr UiEditSpec kNameSpec = {kUiEditLiveText, 8, &kNameClasses, nullptr, 0xFF};
+constexpr const UiEditSpec* kNameExtra = &kNameSpec;
+constexpr UiCtrlRow kEditRows[] = {Edit(1300, kScale, &kScaleExtra), Edit(1301, kText, &kTextExtra),
+                                   Edit(1343, kText, &kNameExtra)};
+constexpr UiCtrlTable kEditTable = {kEditRows, 3, 1000, nullptr, 0};
 const UiCtrlRow& kScaleRow = kEditRows[0];
 const UiCtrlRow& kTextRow = kEditRows[1];
+const UiCtrlRow& kNameRow = kEditRows[2];
 
 class UiCtEditControlTest : public ui_test::ModelSheet {
  protected:
@@ -275,25 +279,28 @@ class UiCtEditControlTest : public ui_test::ModelSheet {
     page_ = std::make_unique<ui_test::ModelPage>(
         param_, std::initializer_list<platform::DialogItem>{
                     platform::testing::item(1300, u"Edit", u"", 0),
-                    platform::testing::item(1301, u"Edit", u"", 0)});
+                    platform::testing::item(1301, u"Edit", u"", 0),
+                    platform::testing::item(1343, u"Edit", u"", 0)});
     UiCtxInit(&context_, page(), nullptr, 0, 0);
-    ASSERT_EQ(UiDataAcquireRows(page(), &context_, param_, kEditRows, 2), 1);
-    ASSERT_EQ(UiDataLoadRowValues(&context_, kEditRows, 2), 1);
-    ASSERT_EQ(UiDataSyncSelections(&context_, kEditRows, 2), 1);
-    ASSERT_EQ(UiDataCheckRows(&context_, kEditRows, 2, kUiCheckEveryValue), 1);
+    ASSERT_EQ(UiDataAcquireRows(page(), &context_, param_, kEditRows, 3), 1);
+    ASSERT_EQ(UiDataLoadRowValues(&context_, kEditRows, 3), 1);
+    ASSERT_EQ(UiDataSyncSelections(&context_, kEditRows, 3), 1);
+    ASSERT_EQ(UiDataCheckRows(&context_, kEditRows, 3, kUiCheckEveryValue), 1);
     Set(param_->working, 11, 25);
     const char16_t* memo = u"Memo";
     ASSERT_EQ(ItemSetValue(297, param_->working.settings, param_->working.device, kItemTypeText, 10,
                            &memo),
               kItemOk);
-    ASSERT_EQ(UiDataLoadRowValues(&context_, kEditRows, 2), 1);
+    ASSERT_EQ(UiDataLoadRowValues(&context_, kEditRows, 3), 1);
     Send(kScaleRow, WM_NOTIFY, 0, Notify(PSN_SETACTIVE));
     Send(kTextRow, WM_NOTIFY, 0, Notify(PSN_SETACTIVE));
+    Send(kNameRow, WM_NOTIFY, 0, Notify(PSN_SETACTIVE));
   }
   void TearDown() override {
     UiCtEditDropKept(&context_, &kScaleRow);
     UiCtEditDropKept(&context_, &kTextRow);
-    UiDataReleaseRows(page(), param_, kEditRows, 2);
+    UiCtEditDropKept(&context_, &kNameRow);
+    UiDataReleaseRows(page(), param_, kEditRows, 3);
     UiCtxClear(&context_);
     page_.reset();
     platform::UserAgent::instance().reset();
@@ -422,6 +429,28 @@ TEST_F(UiCtEditControlTest, LiveTextRefusesAKeystrokePastItsLimit) {
   // Applying drops the kept texts.
   EXPECT_EQ(Send(kTextRow, WM_NOTIFY, 0, Notify(PSN_APPLY)), 0);
   EXPECT_EQ(UiCtEditGetKept(&context_, &kTextRow), nullptr);
+}
+
+TEST_F(UiCtEditControlTest, ARefusedLiveTextShowsItsLimitMessageOnce) {
+  // An empty text is refused: the limit message with the limits of the
+  // control (its upper limit is the text limit for control 1343).
+  Type(kNameRow, u"");
+  EXPECT_EQ(UiCtEditCommit(&context_, WM_COMMAND, &kNameRow, &kNameSpec, TRUE), kUiChangeShowAgain);
+  const auto shown = platform::UserAgent::instance().shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, u" takes 0 to 8 characters.");
+  EXPECT_EQ(shown[0].caption, u"Printer Settings");
+  EXPECT_EQ(Shown(kNameRow), u"Memo");
+  // While the message is open a second request shows nothing.
+  UiEditKept* kept = UiCtEditGetKept(&context_, &kNameRow);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->messageShown, 0u);
+  kept->messageShown = 1;
+  EXPECT_EQ(UiCtEditShowLimitMessage(page(), &context_, &kNameRow, 1343, &kNameSpec), 0);
+  EXPECT_EQ(platform::UserAgent::instance().shown().size(), 1u);
+  kept->messageShown = 0;
+  // An edit without a message id shows none.
+  EXPECT_EQ(UiCtEditShowLimitMessage(page(), &context_, &kTextRow, 1301, &kTextSpec), 0);
 }
 
 // A spin and a value note on item 17 of the sample model (values 1, 2 and
