@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -159,9 +160,16 @@ void compare_all(Format format, const std::string& format_name) {
   const std::vector<Operation> ops = operations();
   for (auto [w, h] : sizes) {
     const RstTestPnm image = random_image(format, w, h, w * 100 + h);
+    // Two rotations (270 and -90) are the same pamflip: it runs once a size.
+    std::map<std::string, RstTestPnm> flipped;
     for (const Operation& op : ops) {
-      const auto theirs = pamflip(image, op.pamflip, dir);
-      ASSERT_TRUE(theirs);
+      auto known = flipped.find(op.pamflip);
+      if (known == flipped.end()) {
+        const auto made = pamflip(image, op.pamflip, dir);
+        ASSERT_TRUE(made);
+        known = flipped.emplace(op.pamflip, *made).first;
+      }
+      const RstTestPnm* theirs = &known->second;
       for (const Way& way : op.ways) {
         if ((way.run_length || way.one_bit_only) && format != Format::kPbm) continue;
         SCOPED_TRACE(format_name + " " + std::to_string(w) + "x" + std::to_string(h) + " " +
