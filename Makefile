@@ -11,6 +11,9 @@ export CCACHE_NOHASHDIR := true
 export CCACHE_MAXSIZE := 5G
 export ASAN_OPTIONS := detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
+# Tests and benchmarks never show windows on the developer's display; the
+# display tests start a virtual one of their own.
+export KRT_UI_HEADLESS := 1
 
 .PHONY: deps test demo bench format release clean
 

@@ -54,6 +54,27 @@ function(krt_quick_program name)
   endif()
 endfunction()
 
+# The precompiled header of the test programs: GoogleTest and the standard
+# headers most tests include, compiled once with the test programs' flags.
+function(krt_test_headers)
+  if(TARGET krt_test_pch)
+    return()
+  endif()
+  set(source "${CMAKE_BINARY_DIR}/krt_test_pch.cpp")
+  if(NOT EXISTS "${source}")
+    file(WRITE "${source}" "// The precompiled header's own translation unit.\n")
+  endif()
+  add_library(krt_test_pch OBJECT "${source}")
+  target_link_libraries(krt_test_pch PRIVATE krt_flags GTest::gtest GTest::gmock Threads::Threads)
+  # Compiled as the programs' own objects are, position independent for an
+  # executable: a header made with other settings is refused.
+  set_target_properties(krt_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(krt_test_pch PRIVATE $<$<CONFIG:Debug>:-O0 -g1> -fPIE)
+  target_precompile_headers(krt_test_pch PRIVATE
+    <gtest/gtest.h> <algorithm> <cstdint> <cstring> <filesystem> <fstream> <functional> <memory>
+    <random> <string> <vector>)
+endfunction()
+
 # add_unit_test(<name> [OPTIMISED] SOURCES ... [DEPS ...])
 # A GoogleTest program; each test suite becomes one ctest entry. OPTIMISED
 # keeps the build's optimisation for test programs that compare whole pages
@@ -65,19 +86,27 @@ function(add_unit_test name)
   target_link_libraries(${name} PRIVATE krt_flags ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
                                         Threads::Threads)
   # The test program's own sources are compiled unoptimised in the sanitizer
-  # build: the code under test keeps its optimisation level, while the many
-  # assertion expansions of a test file no longer dominate a cold build.
+  # build, and with line tables only (all a sanitizer report needs): the code
+  # under test keeps its optimisation level and full debug information, while
+  # the many assertion expansions of a test file no longer dominate a cold
+  # build.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-g1>)
   if(NOT A_OPTIMISED)
     target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+    # GoogleTest's headers are most of what a test file's compiler reads:
+    # every test program takes them from one precompiled header.
+    krt_test_headers()
+    target_precompile_headers(${name} REUSE_FROM krt_test_pch)
   endif()
   krt_quick_program(${name})
   # Each test suite becomes one ctest entry, listed when ctest starts and the
-  # program is newer than its list. Listing starts the sanitizer runtime,
+  # program is newer than its list (or its last listing failed). Listing starts the sanitizer runtime,
   # which takes seconds on a loaded machine, hence the generous timeout.
   set(suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
   file(GENERATE OUTPUT "${include}" CONTENT
-"if(NOT EXISTS [=[${suites}]=] OR [=[$<TARGET_FILE:${name}>]=] IS_NEWER_THAN [=[${suites}]=])
+"if(NOT EXISTS [=[${suites}]=] OR EXISTS [=[${suites}.failed]=] OR
+   [=[$<TARGET_FILE:${name}>]=] IS_NEWER_THAN [=[${suites}]=])
   execute_process(COMMAND [=[${CMAKE_COMMAND}]=]
                   -D [=[TEST_EXECUTABLE=$<TARGET_FILE:${name}>]=] -D [=[CTEST_FILE=${suites}]=]
                   -D [=[TEST_NAME=${name}]=] -D [=[SOURCE_DIR=${PROJECT_SOURCE_DIR}]=] -D TIMEOUT=120
@@ -101,7 +130,7 @@ function(add_benchmark name)
   target_link_libraries(${name} PRIVATE krt_flags ${A_DEPS} benchmark::benchmark
                                         benchmark::benchmark_main)
   # In the sanitizer build a benchmark only runs once to prove it works.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0 -g1>)
   krt_quick_program(${name})
   set_property(GLOBAL APPEND PROPERTY KRT_BENCHMARKS ${name})
 endfunction()

@@ -14,7 +14,9 @@ function(write_entries content)
   file(RENAME "${CTEST_FILE}.new" "${CTEST_FILE}")
 endfunction()
 
-set(_env "KRT_SOURCE_DIR=${SOURCE_DIR}")
+# Unit tests run headless even where a display is at hand: no dialog waits
+# for a user.
+set(_env "KRT_SOURCE_DIR=${SOURCE_DIR};KRT_UI_HEADLESS=1")
 if(NOT EXISTS "${TEST_EXECUTABLE}")
   write_entries("add_test([=[${TEST_NAME}_NOT_BUILT]=] [=[${TEST_NAME}_NOT_BUILT]=])\n")
   return()
@@ -28,10 +30,14 @@ execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
 if(NOT _result EQUAL 0)
   # The listing failed: one entry that runs it again, so that the failure and
   # its message are in the test report rather than lost at start-up.
+  # The marker makes the next ctest list again: a listing that only timed out
+  # on a loaded machine must not stay failed until the program is rebuilt.
+  file(WRITE "${CTEST_FILE}.failed" "")
   write_entries("add_test([=[${TEST_NAME}_LISTING]=] [=[${TEST_EXECUTABLE}]=] --gtest_list_tests)\n"
                 "set_tests_properties([=[${TEST_NAME}_LISTING]=] PROPERTIES ENVIRONMENT [=[${_env}]=])\n")
   return()
 endif()
+file(REMOVE "${CTEST_FILE}.failed")
 
 string(REPLACE ";" "\\;" _listing "${_listing}")
 string(REPLACE "\n" ";" _lines "${_listing}")

@@ -8,12 +8,15 @@ set -eu
 # liblcms2-dev is linked only by benchmarks (the speed peer of the colour
 # table filter and of the matrix stage) and by the tests that compare colour
 # conversions with it; liblcms2-utils gives transicc for colour checks.
+# libgtk-3-dev builds the display backend of the window toolkit; xvfb, xauth
+# and xdotool give its tests a virtual display to click, type and take
+# screenshots on.
 pkgs="cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev
       zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libjbig-dev
       libtiff-tools netpbm jbigkit-bin libjpeg-turbo-progs ghostscript imagemagick
       poppler-utils qpdf img2pdf libimage-exiftool-perl
       pkg-config libpoppler-private-dev libfreetype-dev libfontconfig-dev fonts-urw-base35
-      liblcms2-dev liblcms2-utils"
+      liblcms2-dev liblcms2-utils libgtk-3-dev xvfb xauth xdotool"
 missing=""
 for p in $pkgs; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

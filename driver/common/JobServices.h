@@ -114,6 +114,11 @@ int FtsDestroy(HANDLE handle);
 int FtsAlloc(HANDLE handle, DWORD tagA, DWORD tagB, DWORD tagC, DWORD* start, DWORD* second,
              DWORD size, int place);
 
+// ------------------------------------------------------ document monitor
+// Registers the job with the document monitor: 0 with its job id text in
+// `jobName` (65 characters), non-zero when the job is not registered.
+int MonJobStart(RmPdev* pdev, WCHAR* jobName);
+
 // ------------------------------------------------------------ PJL framing
 // The page prologue of page `pageNumber` (the page-output block's counter):
 // the file-name line when copies go by page reference, then the page

@@ -4,6 +4,7 @@
 // only holds them.
 #pragma once
 
+#include "driver/common/JobServices.h"
 #include "platform/win/win_types.h"
 
 struct DddRecord;
@@ -140,4 +141,22 @@ struct DevFontCursor {
   WORD rangeArrayCount;
   DWORD pairStart;  // {code, width} entries in ascending code order
   WORD pairCount;
+};
+
+// The tile grid of a poster: the logical page enlarged over columns x rows
+// sheets, its placement on the whole grid (points) and the order in which
+// the cells are walked, cell (0, 0) lying at the bottom left.
+struct LayoutTileGrid {
+  WORD columns;
+  WORD rows;
+  LayoutTransform placement;
+  float cellWidth;  // points
+  float cellHeight;
+  INT rowMajor;  // 1: x advances first, then y
+  INT xStep;     // 1
+  INT yStep;     // 1 or -1
+  INT xStart;
+  INT xEnd;
+  INT yStart;
+  INT yEnd;
 };

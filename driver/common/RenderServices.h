@@ -27,16 +27,28 @@ struct VarArray;
 struct DevFontCursor;
 struct DddRecord;
 struct JobPaperGeometry;
+struct JobPageSetup;
+struct LayoutTileGrid;
 
 // ------------------------------------------------------------------ output
-// Appends a terminated ANSI text, without its terminator, to the job's main
-// (or second) output; 1 or 0.
+// Sends a terminated ANSI text, without its terminator, or `length` bytes to
+// the job's main (or second) output, wherever the job's output mode routes
+// it: the printer, the chosen file or a temporary file of the preview. 1
+// written or nothing to do, 0 failure; when printing, the job output
+// channel's result (0 written, -1 failure). The second output answers 1 or
+// 0. A failure latches the output error (OutSetError(-1)).
 int OutWriteString(RmPdev* pdev, const char* text);
 int OutWriteStringSecond(RmPdev* pdev, const char* text);
-void OutModeInit(RmPdev* pdev);
+int OutWriteData(RmPdev* pdev, DWORD length, const void* bytes);
+int OutWriteDataSecond(RmPdev* pdev, DWORD length, const void* bytes);
+// Sets the job's output mode when its page output begins: 1, or 0 without a
+// job record, when the work folder cannot be made or the chosen file name
+// does not convert.
+int OutModeInit(RmPdev* pdev);
 // The page-output block of a job record, or null.
 PageOutputParams* JobGetPageBlock(RmJobData* jobData);
-void PageBlockInit(RmPdev* pdev, PageOutputParams* block);
+// Fills the block from the settings at job start; 1, 0 for a null argument.
+int PageBlockInit(RmPdev* pdev, PageOutputParams* block);
 
 // ------------------------------------------------------- virtual printer
 VirtualPrinter* VpCreate(RmPdev* pdev, DWORD deviceMemorySize);
@@ -74,7 +86,8 @@ CompInterface* CompLoadLibrary(const WCHAR* path);
 int CompUnloadLibrary(CompInterface* compression);
 
 // -------------------------------------------- extended-escape job settings
-void EscJobSettingInit(EscJobSetting* record, DWORD version, DWORD duplexCapable, DWORD kind);
+int EscJobSettingInit(EscJobSetting* record, DWORD version, DWORD duplexCapable,
+                      DWORD subModeAllowed);
 int EscJobSettingApply(SettingsBuffer* settings, EscJobSetting* record);
 int EscJobSettingRestore(SettingsBuffer* settings, EscJobSetting* record);
 
@@ -102,6 +115,17 @@ int LayoutScaleTransform(const LayoutTransform* transform, LayoutTransform* out,
                          LONG yDpi, float height, float dx, float dy);
 // 1 for (kind 1, side 1), (kind 2, side 0) or kind 3, else 0.
 int LayoutIsSideFlipped(int kind, int side);
+// The walk of a tile grid from its placement: each row of the placement's
+// 2x2 part must have exactly one non-zero entry. 0, or -1 for a placement
+// that does not map axis onto axis, a missing grid or no cell.
+int LayoutPlacementNormalise(LayoutTileGrid* grid);
+// The poster grid of a page set-up: its tiles across and down, the paper's
+// printable area as the cell, the page placed on the whole grid. 0 or -1.
+int JobSetPageGeometry(const JobPageSetup* setup, LayoutTileGrid* grid);
+// The placement of cell `n` of the walk (0-based, below columns x rows)
+// moved so that the cell lies on the sheet. 0, or -1 for a cell outside the
+// grid or the walk, or a missing argument.
+int LayoutNupCellTransform(LayoutTransform* out, const LayoutTileGrid* grid, LONG n);
 
 // ------------------------------------------------------------ device fonts
 // Selects the device-font face table of the calling thread's job: kind 1 the

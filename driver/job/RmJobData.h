@@ -20,6 +20,18 @@ using ChangeColorToMonoFn = int (*)(const BYTE* bgr, LONG width, LONG height, BY
                                     LONG y, LONG type, LONG threshold);
 
 inline constexpr int kRmJobTempNameBytes = 260;
+
+// Where the job's output goes, set by OutModeInit when the job's page output
+// begins and read until the job ends. It is the job's own, so two jobs of one
+// process never send pages to each other's destination.
+struct OutputModeState {
+  HANDLE printer;  // the PDEV's spooler printer handle
+  INT printToFile;
+  INT preview;
+  INT saveType;                          // 0 the job file is the result, else the output stream
+  char chosenFile[kRmJobTempNameBytes];  // ANSI, print to file only
+  char jobFile[kRmJobTempNameBytes];     // ANSI, the page-file mode job file
+};
 inline constexpr int kRmJobRealizedBrushBytes = 72;  // 24 x 24 bits
 inline constexpr int kRmJobBrushTileBytes = 192;
 
@@ -133,6 +145,7 @@ struct RmJobData {
   // The user patterns this job loaded (page.userPatternCount entries): the
   // job's own, so another document cannot replace them under it.
   CmdUserPatternEntry* userPatterns;
+  OutputModeState outputMode;
 
   // ------------------------------------------------- the job data store
   WORD outputState;      // JobOutputState

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "platform/files/path_map.h"
 #include "platform/ui/chooser_agent.h"
+#include "platform/ui/display.h"
 #include "platform/ui/window.h"
 
 // An item list made by the folder browser: a header, then the path's UTF-16
@@ -79,6 +81,12 @@ bool exists(const std::u16string& path, bool file) {
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The user's choice on the display, when there is one.
+std::optional<platform::ChooserAnswer> on_display(const platform::ShownChooser& shown) {
+  platform::DisplayBackend* display = platform::display_backend();
+  return display == nullptr ? std::nullopt : display->choose(shown);
+}
+
 struct ItemLists {
   std::mutex mutex;
   std::set<const ITEMIDLIST*> live;
@@ -107,6 +115,7 @@ BOOL open_file(LPOPENFILENAMEW ofn) {
   std::optional<platform::ChooserAnswer> answer =
       platform::ChooserAgent::instance().take(platform::ChooserKind::kOpenFile);
   shown.scripted = answer.has_value();
+  if (!answer) answer = on_display(shown);
   if (!answer) {
     answer = shown.initial.empty()
                  ? platform::ChooserAnswer::cancel(platform::ChooserKind::kOpenFile)
@@ -176,6 +185,7 @@ BOOL choose_color(LPCHOOSECOLORW cc) {
   std::optional<platform::ChooserAnswer> answer =
       platform::ChooserAgent::instance().take(platform::ChooserKind::kColor);
   shown.scripted = answer.has_value();
+  if (!answer) answer = on_display(shown);
   if (!answer) answer = platform::ChooserAnswer::color_of(shown.initial_color);
   shown.ok = answer->ok;
   shown.color = answer->color & 0xFFFFFF;
@@ -199,6 +209,7 @@ PIDLIST_ABSOLUTE browse_folder(LPBROWSEINFOW bi) {
   std::optional<platform::ChooserAnswer> answer =
       platform::ChooserAgent::instance().take(platform::ChooserKind::kFolder);
   shown.scripted = answer.has_value();
+  if (!answer) answer = on_display(shown);
   shown.ok =
       answer.has_value() && answer->ok && !answer->path.empty() && answer->path.size() <= kMaxPath;
   if (shown.ok) shown.chosen = answer->path;

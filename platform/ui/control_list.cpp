@@ -517,6 +517,11 @@ std::vector<std::u16string> control_lines(HWND control) {
   return out;
 }
 
+std::vector<int> list_tab_stops(HWND control) {
+  ListState* s = list_state(control);
+  return s == nullptr ? std::vector<int>{} : s->tab_stops;
+}
+
 int list_current(HWND control) {
   if (is_tab_control(control)) return tab_current(control);
   ListState* s = list_state(control);

@@ -37,6 +37,10 @@ bool user_scroll(HWND bar, WORD code, int position);
 // up-down, trackbar or scroll bar, for what is shown.
 std::vector<std::u16string> control_lines(HWND control);
 int list_current(HWND control);
+// The tab stops a list box was given (LB_SETTABSTOPS, in dialog units):
+// none for the default of one every 32 units, one for a stop every so many
+// units, else each stop.
+std::vector<int> list_tab_stops(HWND control);
 int control_position(HWND control);
 
 }  // namespace platform::detail

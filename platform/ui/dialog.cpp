@@ -5,6 +5,7 @@
 #include "platform/modules/resource_file.h"
 #include "platform/text/wide_string.h"
 #include "platform/ui/control_messages.h"
+#include "platform/ui/display.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/user_agent.h"
 #include "platform/ui/window_table.h"
@@ -362,7 +363,17 @@ INT_PTR run_modal_dialog(HWND dialog, HWND owner) {
   const bool disable_owner = owner != nullptr && IsWindowEnabled(owner);
   if (disable_owner) EnableWindow(owner, FALSE);
   deliver_posted_messages();
-  UserAgent::instance().run_dialog(dialog);
+  if (DisplayBackend* display = display_backend()) {
+    // A display that goes away leaves the dialog as Cancel would, and ends
+    // it when even Cancel does not.
+    if (!display->run_modal(dialog) && !dialog_ended(dialog)) {
+      dialog_key(dialog, VK_ESCAPE);
+      deliver_posted_messages();
+      if (!dialog_ended(dialog)) EndDialog(dialog, IDCANCEL);
+    }
+  } else {
+    UserAgent::instance().run_dialog(dialog);
+  }
   INT_PTR result = -1;
   if (DialogWords* words = detail::dialog_words(dialog)) {
     result = words->ended ? words->result : -1;

@@ -2,13 +2,19 @@
 
 #include "platform/text/code_page.h"
 #include "platform/text/wide_string.h"
+#include "platform/ui/display.h"
 #include "platform/ui/user_agent.h"
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-  return platform::UserAgent::instance().answer_message_box(
-      owner, std::u16string(platform::view(text)),
-      caption == nullptr ? std::u16string(u"Error") : std::u16string(platform::view(caption)),
-      type);
+  std::u16string body(platform::view(text));
+  std::u16string title =
+      caption == nullptr ? std::u16string(u"Error") : std::u16string(platform::view(caption));
+  if (platform::DisplayBackend* display = platform::display_backend()) {
+    const int answer = display->message_box(owner, body, title, type);
+    if (answer != 0) return answer;
+  }
+  return platform::UserAgent::instance().answer_message_box(owner, std::move(body),
+                                                            std::move(title), type);
 }
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {

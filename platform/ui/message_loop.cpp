@@ -3,6 +3,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/ui/display.h"
 #include "platform/ui/window_agent.h"
 
 namespace {
@@ -103,9 +104,17 @@ BOOL GetMessageW(MSG* msg, HWND window, UINT first, UINT last) {
   }
   for (;;) {
     if (next_message(msg, window, first, last, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
-    // Nothing waits: the user's turn. With nobody left to act, or no window
-    // left to act on, the loop ends as if the program had quit.
-    if (platform::top_level_windows().empty() || !platform::WindowAgent::instance().next()) {
+    // Nothing waits: the user's turn, on the display when there is one. With
+    // nobody left to act, or no window left to act on, the loop ends as if
+    // the program had quit.
+    if (platform::top_level_windows().empty()) {
+      *msg = MSG{};
+      msg->message = WM_QUIT;
+      return FALSE;
+    }
+    if (platform::DisplayBackend* display = platform::display_backend())
+      if (display->wait_input()) continue;
+    if (!platform::WindowAgent::instance().next()) {
       *msg = MSG{};
       msg->message = WM_QUIT;
       return FALSE;
@@ -115,6 +124,7 @@ BOOL GetMessageW(MSG* msg, HWND window, UINT first, UINT last) {
 
 BOOL PeekMessageW(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
   if (msg == nullptr) return FALSE;
+  if (platform::DisplayBackend* display = platform::loaded_display_backend()) display->poll();
   return next_message(msg, window, first, last, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/files/path_map.h"
 #include "platform/text/wide_string.h"
+#include "platform/ui/display.h"
 #include "platform/ui/window.h"
 
 extern char** environ;
@@ -36,10 +37,12 @@ Desktop& desktop() {
   return d;
 }
 
+// A display as the window toolkit has it: KRT_UI_HEADLESS keeps the opener
+// from starting too.
 bool has_display() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x != nullptr && *x != 0) || (wayland != nullptr && *wayland != 0);
+  const char* headless = std::getenv("KRT_UI_HEADLESS");
+  return platform::display_wanted(std::getenv("DISPLAY"), headless) ||
+         platform::display_wanted(std::getenv("WAYLAND_DISPLAY"), headless);
 }
 
 std::u16string bounded(LPCWSTR text) {

@@ -6,7 +6,8 @@
 // argument of the desktop's opener ("xdg-open"), started with posix_spawn and
 // an argument vector, never through a shell. Other verbs, parameters,
 // missing files and programs are refused with an answer of 2 or below.
-// Headless (no display) the request is only recorded.
+// Headless (no display, or KRT_UI_HEADLESS set) the request is only
+// recorded.
 //
 // The driver's help file is a folder of HTML pages: "help::/html/topic.htm"
 // names the page html/topic.htm inside the folder "help", and a ">type"

@@ -6,6 +6,7 @@
 
 #include "platform/text/wide_string.h"
 #include "platform/ui/control_messages.h"
+#include "platform/ui/display.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/program_window.h"
 #include "platform/ui/window_table.h"
@@ -458,9 +459,13 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  Lock lock(table().mutex);
-  if (platform::detail::find_or_fail(window) == nullptr) return FALSE;
-  table().posted.push_back({window, message, wparam, lparam});
+  {
+    Lock lock(table().mutex);
+    if (platform::detail::find_or_fail(window) == nullptr) return FALSE;
+    table().posted.push_back({window, message, wparam, lparam});
+  }
+  // A modal loop on a display sleeps until something happens.
+  platform::wake_display();
   return TRUE;
 }
 

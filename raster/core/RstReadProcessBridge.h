@@ -81,10 +81,9 @@ RstRead* RstReadProcessBridge<Reader>::create(RstRead* node, Maker&& make, Outpu
     rst_report(RST_STATUS_NO_MEMORY, kText);
     return nullptr;
   }
-  RstRead* reader =
-      RstInputOwningRead<Reader>::create_taking(input, std::forward<Maker>(make), kText);
-  // The node's work is done either way: its bytes live on in `input` or in
-  // the reader.
+  // The node's work is done: its bytes live on in `input`. It is ended
+  // before the reader is made, so that a report thrown there cannot leave it
+  // behind.
   node->end();
-  return reader;
+  return RstInputOwningRead<Reader>::create_taking(input, std::forward<Maker>(make), kText);
 }

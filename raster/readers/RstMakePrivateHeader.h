@@ -18,6 +18,20 @@
 template <class Header>
 using RstPrivateHeaderHolder = std::unique_ptr<Header, RstPrivateHeaderRelease>;
 
+// The probe's verdict on a header whose status is `status`: the header (the
+// caller's now) or null, with the report the protocol asks for.
+template <class Header>
+Header* rst_judge_private_header(RstPrivateHeaderHolder<Header>& header, int status,
+                                 const std::string& source) {
+  if (status == 1) return header.release();
+  if (status > 1) {
+    rst_report(status, source);
+    return header.release();
+  }
+  if (status != RST_STATUS_BAD_DATA) rst_report(status, source);
+  return nullptr;
+}
+
 // `Header` is made as Header(InputStorage&), which reads and judges the data
 // from the storage's position and sets `status`. Everything is reported under
 // `source`: a null or failed storage -2, a header that cannot be made -1.
@@ -32,12 +46,5 @@ Header* rst_make_private_header(InputStorage* storage, const std::string& source
     rst_report(RST_STATUS_NO_MEMORY, source);
     return nullptr;
   }
-  const int status = header->status;
-  if (status == 1) return header.release();
-  if (status > 1) {
-    rst_report(status, source);
-    return header.release();
-  }
-  if (status != RST_STATUS_BAD_DATA) rst_report(status, source);
-  return nullptr;
+  return rst_judge_private_header(header, header->status, source);
 }

@@ -7,6 +7,7 @@
 
 #include "raster/codec/RstCCITTBWOption.h"
 #include "raster/codec/RstDecodeCCITTBWToRLE.h"
+#include "raster/codec/RstJPEGOption.h"
 #include "raster/codec/RstRLELine.h"
 #include "raster/codec/RstReadJBIG.h"
 #include "raster/codec/RstReadLZW23.h"
@@ -18,7 +19,9 @@
 #include "raster/core/RstNodeHolder.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
+#include "raster/jpeg/RstReadJPEGHeader.h"
 #include "raster/readers/RstReadCode.h"
+#include "raster/readers/RstReadJPEG.h"
 
 namespace {
 constexpr const char* kCreateText = "RstReadAndDecodeCodeTiles::create()";
@@ -27,6 +30,7 @@ constexpr const char* kBadTileText =
     "RstReadAndDecodeCodeTiles::next_link() -  header of tile or strip is invalid.";
 constexpr int kWarnColorType = 3;
 constexpr int kWarnShort = 3;
+constexpr int kDamaged = -13;
 }  // namespace
 
 int32_t RstReadAndDecodeCodeTiles::link_encode_type(int32_t encode_type) {
@@ -64,10 +68,8 @@ bool RstReadAndDecodeCodeTiles::check(InputStorage* storage, const RstHeader& he
     case RstEncodeType::kTIFFLZW:
     case RstEncodeType::kJBIGT85:
     case RstEncodeType::kJBIGT43:
-      break;
     case RstEncodeType::kJPEG:
-      rst_report(RST_STATUS_NOT_SUPPORTED, kCreateText);
-      return false;
+      break;
     default:
       rst_report(RST_STATUS_BAD_TILE_HEADER, "RstReadAndDecodeCodeTiles::header()");
       return false;
@@ -127,6 +129,7 @@ RstRead* RstReadAndDecodeCodeTiles::decoder(const RstHeader& tile, uint32_t byte
     return RstReadLZW23::create_for_storage(
         storage_, tile, static_cast<int32_t>(tile.raw_line_bytes()), 8, 0, 1, byte_count);
   }
+  if (type == RstEncodeType::kJPEG) return jpeg_decoder(byte_count);
   if (type == RstEncodeType::kJBIGT85 || type == RstEncodeType::kJBIGT43) {
     // A JBIG strip is read inside its own bytes, through a window the
     // reader owns; a count of 0 reads to the end of the data.
@@ -171,6 +174,37 @@ RstRead* RstReadAndDecodeCodeTiles::decoder(const RstHeader& tile, uint32_t byte
   if (!decoded) return nullptr;
   code.release();
   return decoded;
+}
+
+RstRead* RstReadAndDecodeCodeTiles::jpeg_decoder(uint32_t byte_count) {
+  // A JPEG strip is a stream of its own, read inside its bytes through a
+  // window the reader owns. Its header must read: a complete stream, or an
+  // abbreviated one when the page's JPEGTables gave the tables.
+  const auto* option = dynamic_cast<const RstJPEGOption*>(option_.get());
+  const bool strict = !(option && option->tables());
+  std::unique_ptr<InputStorage> window(new (std::nothrow) NestedInputStorage(
+      storage_, byte_count != 0 ? int64_t{byte_count} : INT64_MAX));
+  if (!window) {
+    rst_report(this, RST_STATUS_NO_MEMORY, kLinkText);
+    return nullptr;
+  }
+  {
+    RstReadJPEGHeader* read = new (std::nothrow) RstReadJPEGHeader(*window, strict);
+    const int32_t status = read ? *read->status() : 1;
+    RstPrivateHeaderPtr<RstReadJPEGHeader> header(RstReadJPEGHeader::check_header(read));
+    if (!header) {
+      // Bytes that are no JPEG stream at all are damage here, not another
+      // format: -13, which the probe of a file would not report.
+      if (status == RST_STATUS_BAD_DATA) {
+        rst_report(this, kDamaged, std::string(kLinkText) + " - the strip holds no JPEG stream.");
+      }
+      return nullptr;
+    }
+  }
+  window->rewind();
+  return RstInputOwningRead<RstReadJPEG>::create_taking(
+      window, [option](InputStorage* s) { return RstReadJPEG::create(s, nullptr, option); },
+      kLinkText);
 }
 
 RstRead* RstReadAndDecodeCodeTiles::next_link() {

@@ -2,7 +2,7 @@
 // decoder chosen by the image's encode type over exactly the record's coded
 // bytes, and the records of a row are joined as RstReadTilesAndAlignX does.
 // CCITT strips (MH, MR, MMR) come out as run-length lines, PackBits, LZW,
-// JBIG (T.85 and T.43) and uncompressed strips as raw lines.
+// JPEG, JBIG (T.85 and T.43) and uncompressed strips as raw lines.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,7 @@ class RstReadAndDecodeCodeTiles : public RstReadTilesAndAlignX {
   // `header` is the whole image with the encode type of its strips; `option`
   // the coding option of the strips (may be empty). A null storage or empty
   // record table: -2 "RstReadAndDecodeCodeTiles::create()". An encode type
-  // without a strip decoder here: JPEG -50 under the same text,
-  // any other -305 "RstReadAndDecodeCodeTiles::header()".
+  // without a strip decoder here: -305 "RstReadAndDecodeCodeTiles::header()".
   static RstRead* create(InputStorage* storage, const RstHeader& header,
                          CountedPointer<RstTileSpecArray> tiles,
                          CountedPointer<RstCodingOption> option, bool bit_reverse);
@@ -55,6 +54,8 @@ class RstReadAndDecodeCodeTiles : public RstReadTilesAndAlignX {
   // The decoder of `byte_count` bytes of coded data (0: to the end) at the
   // storage's position; null after a report.
   RstRead* decoder(const RstHeader& tile, uint32_t byte_count);
+  // The JPEG decoder of a strip of `byte_count` bytes (0: to the end).
+  RstRead* jpeg_decoder(uint32_t byte_count);
 
   uint32_t line_bytes_;
   CountedPointer<RstCodingOption> option_;

@@ -28,8 +28,12 @@ class RstReadRaster {
  public:
   static constexpr unsigned kFormats = 11;
   static constexpr unsigned kTIFF = 1;
+  static constexpr unsigned kJPEG = 2;
+  static constexpr unsigned kBMP = 3;
+  static constexpr unsigned kExif = 4;
   static constexpr unsigned kPNG = 6;
   static constexpr unsigned kSunras = 7;
+  static constexpr unsigned kGIF = 11;
 
   // The reader of page `page` (from 1; formats of one image ignore it) of the
   // image at the storage's position. Null or failed storage, or page 0: -2

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "raster/codec/RstSwapBytes16.h"
 #include "raster/codec/RstUndiffHorizontal.h"
 #include "raster/core/RstByteSwapper.h"
 #include "raster/core/RstNodeHolder.h"
@@ -10,7 +11,6 @@
 #include "raster/core/RstStatusCenter.h"
 #include "raster/readers/RstReadAndDecodeTIFFCode.h"
 #include "raster/readers/RstReadTIFFRaw.h"
-#include "raster/codec/RstSwapBytes16.h"
 
 namespace {
 constexpr const char* kText = "RstReadTIFFOneIFD::create()";
@@ -49,13 +49,6 @@ bool RstReadTIFFOneIFD::supported(RstReadTIFFHeader& h) {
   if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) {
     return refuse("the sample depth is not supported");
   }
-  switch (h.compression().value()) {
-    case kCompressionOJPEG:
-    case kCompressionJPEG:
-      return refuse("the compression is not supported");
-    default:
-      break;
-  }
   // CIE L*a*b* pages get their a* and b* re-biased by a table of the depth.
   if (h.photometric_interpretation == kPhotometricCIELab && depth != 8 && depth != 16) {
     return refuse("CIE L*a*b* pages of this depth are not supported");
@@ -66,7 +59,10 @@ bool RstReadTIFFOneIFD::supported(RstReadTIFFHeader& h) {
   const bool luma_chroma = h.photometric_interpretation == kPhotometricYCbCr ||
                            h.photometric_interpretation == kPhotometricICCLab ||
                            h.photometric_interpretation == kPhotometricITULab;
-  if (luma_chroma && subsampled(h)) {
+  // JPEG strips up-sample their chroma as they decode.
+  const bool jpeg =
+      h.compression().value() == kCompressionOJPEG || h.compression().value() == kCompressionJPEG;
+  if (luma_chroma && subsampled(h) && !jpeg) {
     if (!h.compression().is_none()) return refuse("coded sub-sampled chroma is not supported");
     if (RstReadAndDecodeTIFFCode::upsample_mode(h.ycbcr_subsampling) == 0) {
       return refuse("this chroma sub-sampling is not supported");

@@ -144,7 +144,6 @@ TEST(RstReadTIFF, LayoutsWithoutAReaderAreRefusedWithACode) {
       {"unequal bits per sample",
        {{277, 3, {3}}, {258, 3, {8, 8, 4}}, {262, 3, {2}}},
        RST_STATUS_NOT_SUPPORTED},
-      {"JPEG", {{259, 3, {7}}, {258, 3, {8}}, {262, 3, {1}}}, RST_STATUS_NOT_SUPPORTED},
       {"predictor on 16 bits",
        {{258, 3, {16}}, {262, 3, {1}}, {317, 3, {2}}},
        RST_STATUS_NOT_SUPPORTED},
@@ -176,6 +175,20 @@ TEST(RstReadTIFF, LayoutsWithoutAReaderAreRefusedWithACode) {
     for (const auto& r : reports.errors()) found = found || r.code == c.code;
     EXPECT_TRUE(found) << "last error " << reports.last_error();
   }
+}
+
+TEST(RstReadTIFF, JPEGStripsThatHoldNoJPEGStreamAreReported) {
+  std::vector<TiffTestEntry> e = tiff_test_page(0, 16, 4);
+  tiff_test_set(e, {259, 3, {7}});
+  tiff_test_set(e, {258, 3, {8}});
+  tiff_test_set(e, {262, 3, {1}});
+  const Bytes file = page_file(e, Bytes(64 * 4));
+  ByteArrayInputStorage storage(file.data(), static_cast<int64_t>(file.size()));
+  RstTestReportScope reports;
+  std::unique_ptr<RstRead, RstEnd> reader(RstReadTIFF::create(&storage, 1u));
+  if (reader) rst_test_read_all(reader.get());
+  EXPECT_TRUE(reports.has_error(
+      -13, "RstReadAndDecodeCodeTiles::next_link() - the strip holds no JPEG stream."));
 }
 
 TEST(RstReadTIFF, MixedRasterPagesAreRefused) {

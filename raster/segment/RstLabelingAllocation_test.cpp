@@ -15,15 +15,20 @@
 
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestLog.h"
+#include "raster/core/testing/RstTestReadAll.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/segment/RstLabeling.h"
 #include "raster/segment/RstLabelingRLE.h"
+#include "raster/segment/RstRemoveBackground.h"
+#include "raster/segment/RstRemoveDependency.h"
 #include "raster/segment/testing/RstLabelTesting.h"
 
 namespace {
 
 std::atomic<size_t> g_fail_size{0};  // 0: no failure armed
 std::atomic<int> g_fail_skip{0};     // allocations of that size let through first
+// > 0: the nothrow allocation (the checked ones of the nodes) that brings it to 0 fails.
+std::atomic<long> g_fail_nth{0};
 
 void* allocate(size_t n) {
   if (n != 0 && n == g_fail_size.load()) {
@@ -45,12 +50,21 @@ void* allocate_or_throw(size_t n) {
 
 void* operator new(size_t n) { return allocate_or_throw(n); }
 void* operator new[](size_t n) { return allocate_or_throw(n); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
-void* operator new[](size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+  if (g_fail_nth.load() > 0 && g_fail_nth.fetch_sub(1) == 1) return nullptr;
+  return allocate(n);
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept {
+  if (g_fail_nth.load() > 0 && g_fail_nth.fetch_sub(1) == 1) return nullptr;
+  return allocate(n);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
+// Called when a constructor throws after a nothrow new.
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -183,6 +197,95 @@ TEST(RstLabelingAllocation, WithoutFailuresTheStagesStillLabel) {
   ASSERT_TRUE(node);
   EXPECT_EQ(count, 32 * 40);
   EXPECT_EQ(read_label_image(node.get(), b.width), flood_fill(b).image);
+}
+
+// Makes each checked allocation of a graph-building create fail in turn, from the
+// first until one run needs no failure: every failed create frees what it
+// made (the leak check watches), leaves each input with the caller, able to
+// start over and deliver its whole image, and a create that still succeeds
+// delivers its image.
+template <class MakeInputs, class Create>
+void fail_each_allocation(MakeInputs make_inputs, Create create) {
+  for (long nth = 1; nth < 20000; ++nth) {
+    SCOPED_TRACE("allocation " + std::to_string(nth));
+    std::vector<RstTestSource*> inputs = make_inputs();
+    const uint32_t height = RstHeader(*inputs[0]).height;
+    RstTestReportScope reports;
+    RstRead* node = nullptr;
+    g_fail_nth = nth;
+    try {
+      node = create(inputs);
+    } catch (const std::bad_alloc&) {
+    } catch (const RstStatus&) {
+    }
+    const bool fired = g_fail_nth.load() <= 0;
+    g_fail_nth = 0;
+    if (node) {
+      EXPECT_EQ(rst_test_read_all(node).size(), height);
+      node->end();
+      if (!fired) {
+        // The graph is built of many nodes, each with checked allocations.
+        EXPECT_GT(nth, 20);
+        return;
+      }
+      continue;
+    }
+    ASSERT_TRUE(fired) << "the create failed without a failed allocation";
+    for (RstTestSource* input : inputs) {
+      input->reset();
+      EXPECT_EQ(rst_test_read_all(input).size(), height);
+      input->end();
+    }
+  }
+  ADD_FAILURE() << "the create never succeeded";
+}
+
+TEST(RstStrokeCleaningAllocation, DependencyRemovalFailsCleanlyAtEveryAllocation) {
+  // A frame judged by its profiles, a speck dropped by its size, a glyph
+  // kept by its ring (the large size lowered so that the frame is large).
+  Bitmap b = Bitmap::blank(34, 30);
+  b.fill(2, 2, 25, 2);
+  b.fill(2, 25, 25, 25);
+  b.fill(2, 2, 2, 25);
+  b.fill(25, 2, 25, 25);
+  b.fill(30, 2, 30, 2);
+  b.fill(28, 10, 31, 20);
+  RstQuabeParam param{};
+  param.dpi = 20;
+  param.gray_tolerance = 30;
+  param.surround_percent = 10;
+  param.min_size = 1;
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full ? "full form" : "reduced form");
+    fail_each_allocation(
+        [&] {
+          return std::vector<RstTestSource*>{gray_of(b, 40, 250), source1(b)};
+        },
+        [&](const std::vector<RstTestSource*>& in) {
+          uint8_t kept = 0;
+          return RstRemoveDependency::create(in[0], in[1], full, &param, &kept);
+        });
+  }
+}
+
+TEST(RstStrokeCleaningAllocation, BackgroundRemovalFailsCleanlyAtEveryAllocation) {
+  Bitmap light = Bitmap::blank(24, 16), dark = Bitmap::blank(24, 16), ink = Bitmap::blank(24, 16);
+  light.fill(3, 3, 6, 10);
+  light.fill(18, 3, 20, 10);
+  dark.fill(7, 3, 10, 10);
+  ink.fill(3, 3, 10, 10);
+  for (bool runs : {false, true}) {
+    SCOPED_TRACE(runs ? "run-length masks" : "raw masks");
+    fail_each_allocation(
+        [&] {
+          return std::vector<RstTestSource*>{gray_of(ink, 60, 190),
+                                             runs ? source_runs(light) : source1(light),
+                                             runs ? source_runs(dark) : source1(dark)};
+        },
+        [&](const std::vector<RstTestSource*>& in) {
+          return RstRemoveBackground::create(in[0], in[1], in[2], 1, 2);
+        });
+  }
 }
 
 }  // namespace

@@ -6,10 +6,9 @@
 #include "raster/jpeg/RstReadJFIFHeader.h"
 #include "raster/jpeg/RstReadJPEGFaxHeader.h"
 
-namespace {
-
-bool nested_header(InputStorage& stream, RstTIFFIFDReader::NestedInfo& info) {
-  RstPrivateHeaderPtr<RstReadJPEGHeader> header(rst_probe_embedded_jpeg(stream));
+bool rst_embedded_jpeg::nested_header(RstReadJPEGHeader* probed,
+                                      RstTIFFIFDReader::NestedInfo& info) {
+  RstPrivateHeaderPtr<RstReadJPEGHeader> header(probed);
   if (!header) return false;
   static_cast<RstHeader&>(info) = header->rst_header();
   info.x_resolution = static_cast<uint32_t>(header->x_resolution());
@@ -17,17 +16,13 @@ bool nested_header(InputStorage& stream, RstTIFFIFDReader::NestedInfo& info) {
   return true;
 }
 
-bool tables(InputStorage& stream, CountedPointer<RstJPEGTables>& out) {
-  RstPrivateHeaderPtr<RstReadJPEGHeader> header(rst_probe_embedded_jpeg(stream));
+bool rst_embedded_jpeg::tables(RstReadJPEGHeader* probed, CountedPointer<RstJPEGTables>& out) {
+  RstPrivateHeaderPtr<RstReadJPEGHeader> header(probed);
   if (!header) return false;
   std::unique_ptr<RstJPEGOption> option(header->create_option());
   if (option) out = option->tables();
   return true;
 }
-
-constexpr RstTIFFJPEGProbe kProbe{nested_header, tables};
-
-}  // namespace
 
 RstReadJPEGHeader* rst_probe_embedded_jpeg(InputStorage& stream) {
   const int64_t start = stream.tell();
@@ -41,4 +36,6 @@ RstReadJPEGHeader* rst_probe_embedded_jpeg(InputStorage& stream) {
   return h;
 }
 
-const RstTIFFJPEGProbe* rst_embedded_jpeg_probe() { return &kProbe; }
+const RstTIFFJPEGProbe* rst_embedded_jpeg_probe() {
+  return rst_embedded_jpeg_probe_of<rst_probe_embedded_jpeg>();
+}

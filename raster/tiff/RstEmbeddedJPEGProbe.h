@@ -17,3 +17,27 @@ RstReadJPEGHeader* rst_probe_embedded_jpeg(InputStorage& stream);
 
 // The probe record for RstTIFF6IFDReader::set_jpeg_probe.
 const RstTIFFJPEGProbe* rst_embedded_jpeg_probe();
+
+// A header probe that leaves the stream where it found it.
+using RstJPEGHeaderProbe = RstReadJPEGHeader* (*)(InputStorage& stream);
+
+namespace rst_embedded_jpeg {
+// The record's two operations on a probed header (null when the probe
+// declined), which they delete.
+bool nested_header(RstReadJPEGHeader* header, RstTIFFIFDReader::NestedInfo& info);
+bool tables(RstReadJPEGHeader* header, CountedPointer<RstJPEGTables>& out);
+}  // namespace rst_embedded_jpeg
+
+// The probe record of another header probe (a reader above this layer
+// brings its own, with more JPEG kinds).
+template <RstJPEGHeaderProbe Probe>
+const RstTIFFJPEGProbe* rst_embedded_jpeg_probe_of() {
+  static constexpr RstTIFFJPEGProbe kProbe{[](InputStorage& s, RstTIFFIFDReader::NestedInfo& info) {
+                                             return rst_embedded_jpeg::nested_header(Probe(s),
+                                                                                     info);
+                                           },
+                                           [](InputStorage& s, CountedPointer<RstJPEGTables>& out) {
+                                             return rst_embedded_jpeg::tables(Probe(s), out);
+                                           }};
+  return &kProbe;
+}

@@ -78,7 +78,7 @@ unsigned RstReadTIFFHeaderBase::read_tree(InputStorage& storage, int byte_order,
                                           bool with_sub_ifds, int8_t check_level, Walk& walk,
                                           uint32_t depth) {
   const int64_t start = storage.tell();
-  RstTIFFFXHeader& header = tiff_header();
+  RstTIFF6Header& header = tiff_header();
   header.byte_order = byte_order;
   if (read_ifd(storage, byte_order, offset, check_level) == 0) {
     // A page whose directory could not be read at all (cut short, too many
@@ -130,7 +130,7 @@ unsigned RstReadTIFFHeaderBase::read_page(InputStorage& storage, uint32_t page, 
 unsigned RstReadTIFFHeaderBase::read_page(InputStorage& storage, uint32_t page, bool with_sub_ifds,
                                           int8_t check_level, Walk& walk) {
   const int64_t start = storage.tell();
-  RstTIFFFXHeader& header = tiff_header();
+  RstTIFF6Header& header = tiff_header();
   RstTIFFImageFileHeader file;
   if (!rst_read_tiff_image_file_header(storage, file)) {
     header.status = RST_STATUS_BAD_DATA;
@@ -163,7 +163,7 @@ unsigned RstReadTIFFHeaderBase::read_all_pages(InputStorage& storage, int8_t che
   const int64_t start = storage.tell();
   Walk walk(storage);
   read_page(storage, 1, true, check_level, walk);
-  RstTIFFFXHeader& header = tiff_header();
+  RstTIFF6Header& header = tiff_header();
   if (header.status > 0) {
     RstReadTIFFHeaderBase* last = this;
     while (last->directory.next_ifd_offset != 0) {

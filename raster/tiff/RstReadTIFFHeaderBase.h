@@ -12,6 +12,7 @@
 
 #include "raster/core/InputStorage.h"
 #include "raster/tiff/RstReadTIFFTagsBase.h"
+#include "raster/tiff/RstTIFF6Header.h"
 #include "raster/tiff/RstTIFFFXHeader.h"
 #include "raster/tiff/RstTIFFImageFileHeader.h"
 
@@ -37,8 +38,9 @@ class RstReadTIFFHeaderBase : public RstReadTIFFTagsBase {
   // A new empty header of the same family for a SubIFD or a following page;
   // null when it cannot be made.
   virtual RstReadTIFFHeaderBase* new_sub_header() = 0;
-  // The header model of this object.
-  virtual RstTIFFFXHeader& tiff_header() = 0;
+  // The header model of this object: a TIFF 6 field set (TIFF-FX pages
+  // narrow it to their own model).
+  virtual RstTIFF6Header& tiff_header() = 0;
 
   // Reads the IFD at `offset` in `byte_order` at `check_level` and, with
   // `with_sub_ifds`, the SubIFDs it names. 0 when the IFD's tag read failed,

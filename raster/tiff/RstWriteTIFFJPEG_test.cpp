@@ -1,5 +1,5 @@
 // JPEG pages of the TIFF writer (Compression 7, and old-style 6 in one
-// strip), read back by libtiff's tools and djpeg.
+// strip), read back by libtiff's tools, djpeg and the TIFF page reader.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,16 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "raster/core/ByteArrayInputStorage.h"
 #include "raster/core/ByteArrayOutputStorage.h"
 #include "raster/core/MemoryOutputStorage.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/testing/RstTestLog.h"
+#include "raster/core/testing/RstTestReadAll.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/core/testing/RstTestSource.h"
 #include "raster/jpeg/RstEncodeJPEGOption.h"
 #include "raster/jpeg/codec/testing/JPEGTestSupport.h"
 #include "raster/jpeg/testing/JPEGWriteTesting.h"
 #include "raster/mrc/RstRegisterFormats.h"
+#include "raster/readers/RstReadTIFF.h"
 #include "raster/tiff/RstEncodeAndWriteTIFF.h"
 #include "raster/tiff/RstWriteTIFF.h"
 #include "raster/tiff/RstWriteTIFFMultiPageManager.h"
@@ -188,6 +191,22 @@ TEST_P(RstWriteTIFFJPEGMatrix, LibtiffAndDjpegReadThePage) {
   const Bytes samples = pnm_samples(jpeg_test_read_file(pnm));
   ASSERT_EQ(samples.size(), page.expected.size());
   EXPECT_GE(jpeg_test_psnr(samples, page.expected), 30.0);
+
+  // The TIFF page reader reads it back, YCbCr pages as YCbCr samples.
+  {
+    ByteArrayInputStorage storage(w.file.data(), static_cast<int64_t>(w.file.size()));
+    RstTestReportScope reports;
+    std::unique_ptr<RstRead, RstEnd> reader(RstReadTIFF::create(&storage, 1u));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(RstHeader(*reader).color_type, page.header.color_type);
+    Bytes ours;
+    for (const Bytes& line : rst_test_read_all(reader.get())) {
+      ours.insert(ours.end(), line.begin(), line.end());
+    }
+    ASSERT_EQ(ours.size(), page.pixels.size());
+    EXPECT_GE(jpeg_test_psnr(ours, page.pixels), 30.0);
+    EXPECT_TRUE(reports.errors().empty());
+  }
 
   // Every strip is a JPEG stream of its own.
   TiffReadBack f;
@@ -359,6 +378,20 @@ TEST(RstWriteTIFFJPEGTest, OldStylePagesHoldOneInterchangeStream) {
       decoded = jpeg_test_djpeg_run(jpeg_test_as_stored_components(stream), "", dir).samples;
     }
     EXPECT_GE(jpeg_test_psnr(decoded, page.expected), 30.0);
+    // The TIFF page reader reads the one strip: the picture (YCbCr pages
+    // as YCbCr samples).
+    {
+      ByteArrayInputStorage storage(w.file.data(), static_cast<int64_t>(w.file.size()));
+      std::unique_ptr<RstRead, RstEnd> reader(RstReadTIFF::create(&storage, 1u));
+      ASSERT_TRUE(reader);
+      Bytes ours;
+      for (const Bytes& line : rst_test_read_all(reader.get())) {
+        ours.insert(ours.end(), line.begin(), line.end());
+      }
+      const Bytes& want = c.page == Page::kYCbCr420 ? page.pixels : page.expected;
+      ASSERT_EQ(ours.size(), want.size());
+      EXPECT_GE(jpeg_test_psnr(ours, want), 30.0);
+    }
     const auto file = dir.path() / "old.tif";
     ASSERT_TRUE(jpeg_test_write_file(file, w.file));
     // libtiff reads the page; it warns about every old-style JPEG page (and

@@ -43,9 +43,7 @@ std::optional<RstTestPnm> tool(const RstTestPnm& image, const std::string& comma
   const std::string in = (dir.path() / "in.pnm").string();
   const std::string out = (dir.path() / "out.pnm").string();
   if (!image.save(in)) return std::nullopt;
-  std::string line = command;
-  for (size_t at; (at = line.find("IN")) != std::string::npos;) line.replace(at, 2, in);
-  for (size_t at; (at = line.find("OUT")) != std::string::npos;) line.replace(at, 3, out);
+  const std::string line = rst_test_tool_line(command, in, out);
   const ToolRun r = run(line, dir.path());
   EXPECT_EQ(r.exit_code, 0) << line << ": " << r.err;
   std::string error;

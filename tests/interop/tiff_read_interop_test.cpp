@@ -330,7 +330,7 @@ TEST_F(TiffReadInteropTest, EveryPageOfAMultiPageFileMatchesTiffdump) {
     for (RstReadTIFFHeaderBase* h = &all; h != nullptr; h = h->next(), ++page) {
       SCOPED_TRACE(page);
       ASSERT_LT(page, dirs.size());
-      expect_same(h->tiff_header(), dirs[page]);
+      expect_same(dynamic_cast<RstTIFFFXHeader&>(h->tiff_header()), dirs[page]);
     }
     EXPECT_EQ(page, 3u);
     for (uint32_t n = 1; n <= 3; ++n) {

@@ -31,9 +31,7 @@ inline void time_command(benchmark::State& state, const RstTestPnm& image,
   }
   const std::string in = std::string(dir) + "/in.pnm";
   const std::string out = std::string(dir) + "/out.pnm";
-  std::string line = command;
-  for (size_t at; (at = line.find("IN")) != std::string::npos;) line.replace(at, 2, in);
-  for (size_t at; (at = line.find("OUT")) != std::string::npos;) line.replace(at, 3, out);
+  const std::string line = rst_test_tool_line(command, in, out);
   if (!image.save(in)) {
     state.SkipWithError("cannot write the input");
   } else {

@@ -66,3 +66,24 @@ struct RstTestPnm {
   // depth, or lines of another size or number than the header says.
   static std::optional<RstTestPnm> from_node(RstRead* node, std::string* error = nullptr);
 };
+
+// A tool's command line: `command` with the words IN and OUT replaced by the
+// input and output paths, in one pass over the command, so that a path which
+// itself holds "IN" or "OUT" (a random temporary folder name may) is left as
+// it is.
+inline std::string rst_test_tool_line(const std::string& command, const std::string& in,
+                                      const std::string& out) {
+  std::string line;
+  for (size_t at = 0; at < command.size();) {
+    if (command.compare(at, 3, "OUT") == 0) {
+      line += out;
+      at += 3;
+    } else if (command.compare(at, 2, "IN") == 0) {
+      line += in;
+      at += 2;
+    } else {
+      line += command[at++];
+    }
+  }
+  return line;
+}

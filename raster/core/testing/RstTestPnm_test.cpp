@@ -247,4 +247,29 @@ TEST(RstTestPnm, NodeLinesRoundTrip) {
   }
 }
 
+
+// IN and OUT are replaced once each, left to right, even where a path itself
+// holds the words (a random temporary folder may be named so).
+TEST(RstTestToolLine, ReplacesTheWordsOnceEach) {
+  struct Case {
+    const char* command;
+    const char* in;
+    const char* out;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"pamflip -cw IN > OUT", "/t/a/in.pnm", "/t/a/out.pnm",
+       "pamflip -cw /t/a/in.pnm > /t/a/out.pnm"},
+      {"cat IN > OUT", "/tmp/xINy/in", "/tmp/xINy/out", "cat /tmp/xINy/in > /tmp/xINy/out"},
+      {"cat IN > OUT", "/tmp/OUTy/in", "/tmp/OUTy/out", "cat /tmp/OUTy/in > /tmp/OUTy/out"},
+      {"a IN IN OUT.q0 OUT", "i", "o", "a i i o.q0 o"},
+      {"no words", "i", "o", "no words"},
+      {"", "i", "o", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(rst_test_tool_line(c.command, c.in, c.out), c.line);
+  }
+}
+
 }  // namespace

@@ -119,6 +119,18 @@ inline RstTestSource* source8(const Bitmap& b, uint8_t value, RstTestLog* log = 
   return RstTestSource::create(std::move(config));
 }
 
+// 8-bit gray lines: `ink` where the bitmap is set, `ground` elsewhere.
+inline RstTestSource* gray_of(const Bitmap& b, uint8_t ink, uint8_t ground) {
+  RstTestSource::Config config;
+  config.header = RstHeader(b.width, b.height, 8, 1, RstEncodeType::kRaw, RstColorType::gray());
+  for (uint32_t y = 0; y < b.height; ++y) {
+    std::vector<uint8_t> line(b.width);
+    for (uint32_t x = 0; x < b.width; ++x) line[x] = b.pixels[y][x] ? ink : ground;
+    config.lines.push_back(line);
+  }
+  return RstTestSource::create(std::move(config));
+}
+
 inline std::vector<uint8_t> packed_row(const Bitmap& b, uint32_t y) {
   std::vector<uint8_t> line((b.width + 7) / 8);
   for (uint32_t x = 0; x < b.width; ++x) {

@@ -1,0 +1,202 @@
+#!/bin/sh
+# The display backend on a virtual X display. The test sheet runs once
+# headless from a user-agent script and once on Xvfb worked by xdotool with
+# the same steps: click a check box, type into an entry, pick a drop-down
+# line, double-click a list line, switch the page, check "keep this page"
+# (the page then refuses to be left), click the first tab (refused: the page
+# stays), uncheck, click OK.
+# Both runs must print the same messages and values. Screenshots show each
+# page's self-painted swatch in its colour at its mapped place, also after
+# the refused tab click, and the line the page draws in its owner-drawn
+# list. A program window with a menu bar, toolbar, status bar and a
+# self-painted view is worked the same way. Last, a display that goes away
+# under an open sheet ends it as Cancel instead of hanging.
+# Usage: gtk_display_test.sh DISPLAY_SHEET_PROGRAM
+set -eu
+program=$1
+work=$(mktemp -d)
+xvfb=""
+sheet=""
+cleanup() {
+  if [ -n "$sheet" ]; then kill "$sheet" 2>/dev/null || true; fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$work"/*.txt "$work"/*.err; do
+    [ -f "$f" ] && { echo "== $f" >&2; cat "$f" >&2; }
+  done
+  exit 1
+}
+for tool in Xvfb xdotool import-im6.q16 convert-im6.q16; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+# The toolkit's own allocations live as long as the process.
+printf 'leak:libgtk-3\nleak:libgdk-3\nleak:libglib-2\nleak:libgobject-2\nleak:libfontconfig\nleak:libpango\nleak:libcairo\nleak:libX11\nleak:libatk\nleak:libgio-2\nleak:libharfbuzz\nleak:libepoxy\nleak:librsvg\nleak:libgdk_pixbuf\nleak:libdbus-1\n' >"$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0"
+export KRT_ROOT="$work/root"
+# No accessibility bus on the virtual display.
+export NO_AT_BRIDGE=1
+
+cat >"$work/steps" <<'EOF'
+dialog "Display test sheet"
+  click 101
+  type 102 "Hello"
+  choose 103 #1
+  choose 105 #1
+  dblclick 105 #1
+  choose 0x3020 #1
+  click 201
+  choose 0x3020 #0
+  click 201
+  click 1
+end
+EOF
+KRT_UI_HEADLESS=1 "$program" --script "$work/steps" >"$work/headless.txt" 2>"$work/headless.err" ||
+  fail "the headless run failed"
+
+# One virtual display; -displayfd says its number once it takes clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+xvfb=$!
+i=0
+while [ ! -s "$work/display" ]; do
+  i=$((i + 1))
+  [ $i -le 100 ] || fail "Xvfb did not start"
+  sleep 0.1
+done
+export DISPLAY=":$(cat "$work/display")"
+unset KRT_UI_HEADLESS
+
+# The screen rectangle of a control ("id left top right bottom" lines; the
+# last one for the id) and its centre.
+centre() {
+  awk -v id="$1" '$1 == id { x = int(($2 + $4) / 2); y = int(($3 + $5) / 2) } END { print x, y }' \
+    "$work/places.txt"
+}
+rect() { awk -v id="$1" '$1 == id { r = $2 " " $3 " " $4 " " $5 } END { print r }' "$work/places.txt"; }
+click() {
+  # shellcheck disable=SC2046
+  xdotool mousemove $(centre "$1") click 1
+}
+# Waits until the display run has printed a line `count` times: the program
+# has taken the action.
+wait_for() {
+  i=0
+  while [ "$(grep -cx "$1" "$work/display.txt" || true)" -lt "$2" ]; do
+    i=$((i + 1))
+    [ $i -le 400 ] || fail "no \"$1\" (x$2) from the display run"
+    sleep 0.05
+  done
+}
+# The colour at the centre of a control on a screenshot of the whole screen.
+colour_at() {
+  import-im6.q16 -window root "$work/$2.png"
+  # shellcheck disable=SC2046
+  set -- $(centre "$1") "$work/$2.png"
+  convert-im6.q16 "$3" -format "%[pixel:p{$1,$2}]" info:
+}
+# Waits for the program to end by itself and takes its exit status.
+wait_end() {
+  i=0
+  while kill -0 "$sheet" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -le 300 ] || fail "$1"
+    sleep 0.1
+  done
+  wait "$sheet" || fail "$2"
+  sheet=""
+}
+wait_window() {
+  timeout 20 xdotool search --sync --onlyvisible --name "Display test sheet" >/dev/null ||
+    fail "the sheet did not appear"
+  sleep 0.3
+}
+
+"$program" --places "$work/places.txt" >"$work/display.txt" 2>"$work/display.err" &
+sheet=$!
+wait_window
+[ "$(colour_at 104 page1)" = "srgb(200,40,40)" ] ||
+  fail "the first page's swatch is not red at $(rect 104): $(colour_at 104 page1)"
+click 101
+wait_for "page 1: command 101 0" 1
+click 102
+xdotool type --delay 30 "Hello"
+wait_for "page 1: command 102 768" 5
+# The drop-down list's rectangle holds its list: its field is at the top.
+set -- $(rect 103)
+xdotool mousemove $((($1 + $3) / 2)) $(($2 + 10)) click 1
+sleep 0.4
+xdotool key Down Return
+wait_for "page 1: command 103 8" 1
+# A double click on the second line of the list (lines are 21 pixels).
+set -- $(rect 105)
+xdotool mousemove $(($1 + 20)) $(($2 + 32)) click --repeat 2 --delay 80 1
+wait_for "page 1: command 105 2" 1
+# The tabs lie along the top of the tab control: the second one starts
+# about 80 pixels in.
+set -- $(rect 12320)
+xdotool mousemove $(($1 + 110)) $(($2 + 12)) click 1
+wait_for "page 2: notify -200" 1
+click 201
+wait_for "page 2: command 201 0" 1
+xdotool mousemove $(($1 + 30)) $(($2 + 12)) click 1
+wait_for "page 2: notify -201" 1
+sleep 0.3
+[ "$(colour_at 204 refused)" = "srgb(40,90,200)" ] ||
+  fail "after the refused tab click the second page's swatch is not shown: $(colour_at 204 refused)"
+# The first line of the owner-drawn list, 8 pixels into it.
+set -- $(rect 203)
+[ "$(convert-im6.q16 "$work/refused.png" -format "%[pixel:p{$(($1 + 20)),$(($2 + 8))}]" info:)" = \
+  "srgb(240,150,30)" ] || fail "the owner-drawn list's first line is not orange"
+click 201
+wait_for "page 2: command 201 0" 2
+click 1
+wait_end "the sheet did not close after OK" "the display run failed"
+diff "$work/headless.txt" "$work/display.txt" >"$work/diff.txt" ||
+  fail "the display run differs from the headless run"
+
+# A program window: its menu bar goes above the client area, which keeps
+# the model's place; a key, a toolbar button and a menu command reach the
+# program as they do headless.
+cat >"$work/frame-steps" <<'EOF'
+window "Display test frame"
+  key NEXT
+  button 300
+  command 301
+end
+EOF
+KRT_UI_HEADLESS=1 "$program" --frame --script "$work/frame-steps" >"$work/frame-headless.txt" \
+  2>"$work/frame-headless.err" || fail "the headless frame run failed"
+# The leak check of a process that ran the toolkit takes seconds: the sheet
+# run has it, the frame and the lost display runs do without.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+  "$program" --frame --places "$work/places.txt" >"$work/display.txt" 2>"$work/frame.err" &
+sheet=$!
+timeout 20 xdotool search --sync --onlyvisible --name "Display test frame" >/dev/null ||
+  fail "the frame did not appear"
+sleep 0.3
+[ "$(colour_at 312 frame)" = "srgb(40,160,80)" ] ||
+  fail "the frame's view is not green at $(rect 312): $(colour_at 312 frame)"
+xdotool key Next
+wait_for "frame: command 300" 1
+click 300
+wait_for "frame: command 300 toolbar" 1
+xdotool key alt+p
+sleep 0.4
+xdotool key q
+wait_end "the frame did not close on its Quit command" "the display frame run failed"
+diff "$work/frame-headless.txt" "$work/display.txt" >"$work/diff.txt" ||
+  fail "the display frame run differs from the headless run"
+
+# The display goes away under an open sheet: it ends as Cancel.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$program" >"$work/lost.txt" 2>"$work/lost.err" &
+sheet=$!
+wait_window
+kill "$xvfb"
+xvfb=""
+wait_end "the sheet hangs after its display went away" "the sheet failed after its display went away"
+grep -qx "page 1: notify -203" "$work/lost.txt" || fail "the sheet was not cancelled (PSN_RESET)"
+grep -qx "result 0" "$work/lost.txt" || fail "the sheet did not end as Cancel"
+echo "ok"

@@ -1,0 +1,491 @@
+#include "platform/ui/gtk/gtk_events.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gdi/gdi_api.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/text/wide_string.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/gtk/gtk_frame.h"
+#include "platform/ui/gtk/gtk_mirror.h"
+#include "platform/ui/message_loop.h"
+#include "platform/ui/program_window.h"
+#include "platform/ui/tab_control.h"
+#include "platform/ui/window_table.h"
+
+namespace platform::gtk {
+
+std::string utf8(const std::u16string& text) { return utf16_to_utf8(text); }
+
+std::u16string model_text(HWND window) {
+  std::u16string text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, u'\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// The model's scroll code for a GTK scroll (trackbar codes have the same
+// values).
+int scroll_code(GtkScrollType scroll) {
+  switch (scroll) {
+    case GTK_SCROLL_STEP_BACKWARD:
+    case GTK_SCROLL_STEP_UP:
+    case GTK_SCROLL_STEP_LEFT:
+      return SB_LINEUP;
+    case GTK_SCROLL_STEP_FORWARD:
+    case GTK_SCROLL_STEP_DOWN:
+    case GTK_SCROLL_STEP_RIGHT:
+      return SB_LINEDOWN;
+    case GTK_SCROLL_PAGE_BACKWARD:
+    case GTK_SCROLL_PAGE_UP:
+    case GTK_SCROLL_PAGE_LEFT:
+      return SB_PAGEUP;
+    case GTK_SCROLL_PAGE_FORWARD:
+    case GTK_SCROLL_PAGE_DOWN:
+    case GTK_SCROLL_PAGE_RIGHT:
+      return SB_PAGEDOWN;
+    case GTK_SCROLL_START:
+      return SB_TOP;
+    case GTK_SCROLL_END:
+      return SB_BOTTOM;
+    default:
+      return SB_THUMBPOSITION;
+  }
+}
+
+// ------------------------------------------------------------ user actions
+
+namespace {
+
+void on_focus(HWND window) {
+  if (MirroredWindow::muted() || !IsWindow(window) || GetFocus() == window) return;
+  focus_dialog_control(window);
+}
+}  // namespace
+
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  on_focus(window_of(data));
+  return FALSE;
+}
+
+void on_clicked(GtkButton*, gpointer data) {
+  if (!MirroredWindow::muted()) detail::user_click(window_of(data));
+}
+
+namespace {
+
+bool high_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+// Offsets into a model text (UTF-16 units, line breaks "\r\n") from the
+// widget's (characters, line breaks "\n"), and back.
+std::size_t model_offset(const std::u16string& text, long shown) {
+  std::size_t i = 0;
+  for (long g = 0; i < text.size() && g < shown; ++g) {
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    i += high_surrogate(text[i]) && i + 1 < text.size() ? 2 : 1;
+  }
+  return std::min(i, text.size());
+}
+
+long shown_offset(const std::u16string& text, std::size_t model) {
+  long g = 0;
+  for (std::size_t i = 0; i < text.size() && i < model; ++g) {
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    i += high_surrogate(text[i]) && i + 1 < text.size() ? 2 : 1;
+  }
+  return g;
+}
+}  // namespace
+
+// A model text as a widget shows it, and a widget's text for the model.
+std::string shown_text(const std::u16string& text) {
+  std::u16string out;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')) out += text[i];
+  return utf8(out);
+}
+
+namespace {
+
+std::u16string text_for_model(const char* shown) {
+  std::u16string out;
+  for (char16_t c : utf8_to_utf16(shown)) {
+    if (c == u'\n') out += u'\r';
+    out += c;
+  }
+  return out;
+}
+
+// The selection of an entry or a text view, in the widget's offsets.
+void widget_selection(GtkWidget* widget, long* start, long* end) {
+  if (GTK_IS_TEXT_VIEW(widget)) {
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
+    GtkTextIter a, b;
+    if (!gtk_text_buffer_get_selection_bounds(buffer, &a, &b)) {
+      gtk_text_buffer_get_iter_at_mark(buffer, &a, gtk_text_buffer_get_insert(buffer));
+      b = a;
+    }
+    *start = gtk_text_iter_get_offset(&a);
+    *end = gtk_text_iter_get_offset(&b);
+    return;
+  }
+  gint s = 0, e = 0;
+  if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(widget), &s, &e))
+    s = e = gtk_editable_get_position(GTK_EDITABLE(widget));
+  *start = s;
+  *end = e;
+}
+
+void set_widget_selection(GtkWidget* widget, long start, long end) {
+  if (GTK_IS_TEXT_VIEW(widget)) {
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
+    GtkTextIter a, b;
+    gtk_text_buffer_get_iter_at_offset(buffer, &a, static_cast<gint>(start));
+    gtk_text_buffer_get_iter_at_offset(buffer, &b, static_cast<gint>(end));
+    gtk_text_buffer_select_range(buffer, &b, &a);
+    return;
+  }
+  gtk_editable_select_region(GTK_EDITABLE(widget), static_cast<gint>(start),
+                             static_cast<gint>(end));
+}
+}  // namespace
+
+// The model's selection shown on the widget.
+void show_selection(HWND window, GtkWidget* widget) {
+  DWORD start = 0, end = 0;
+  SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const std::u16string text = model_text(window);
+  set_widget_selection(widget, shown_offset(text, start), shown_offset(text, end));
+}
+
+namespace {
+
+// The edit part's selection as the widget has it (the user may have moved
+// the cursor), given to the model before a typed key changes the text.
+void take_selection(HWND window, GtkWidget* widget, bool combo) {
+  long start = 0, end = 0;
+  widget_selection(widget, &start, &end);
+  const std::u16string text = model_text(window);
+  const auto from = static_cast<long>(model_offset(text, start));
+  const auto to = static_cast<long>(model_offset(text, end));
+  if (combo) {
+    SendMessageW(window, CB_SETEDITSEL, 0, MAKELONG(from, to));
+  } else {
+    SendMessageW(window, EM_SETSEL, static_cast<WPARAM>(from), to);
+  }
+}
+}  // namespace
+
+// Keys typed in an entry or a text view go to the model's edit; the sync
+// shows the text it made.
+gboolean on_entry_key(GtkWidget* widget, GdkEventKey* key, gpointer data) {
+  if (MirroredWindow::muted()) return FALSE;
+  HWND window = window_of(data);
+  if ((key->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) != 0) return FALSE;
+  const bool combo = equal_no_case(window_class(window), WC_COMBOBOXW);
+  switch (key->keyval) {
+    case GDK_KEY_BackSpace:
+      take_selection(window, widget, combo);
+      detail::user_type_char(window, u'\b');
+      return TRUE;
+    case GDK_KEY_Delete:
+    case GDK_KEY_KP_Delete:
+      if (combo) return FALSE;
+      take_selection(window, widget, combo);
+      SendMessageW(window, WM_KEYDOWN, VK_DELETE, 1);
+      if (IsWindow(window)) SendMessageW(window, WM_KEYUP, VK_DELETE, 1);
+      return TRUE;
+    default:
+      break;
+  }
+  const gunichar c = gdk_keyval_to_unicode(key->keyval);
+  if (c < 0x20 || c == 0x7F) return FALSE;
+  take_selection(window, widget, combo);
+  char buffer[8] = {};
+  g_unichar_to_utf8(c, buffer);
+  const std::u16string units = utf8_to_utf16(buffer);
+  for (char16_t unit : units)
+    if (!IsWindow(window) || !detail::user_type_char(window, unit)) break;
+  return TRUE;
+}
+
+namespace {
+
+// Text the widget got another way (pasted, from an input method) is set on
+// the model as a whole.
+void take_text(HWND window, const char* shown) {
+  const std::u16string now = text_for_model(shown);
+  if (IsWindow(window) && now != model_text(window)) SetWindowTextW(window, now.c_str());
+}
+}  // namespace
+
+void on_entry_changed(GtkEditable* editable, gpointer data) {
+  if (MirroredWindow::muted()) return;
+  gchar* text = gtk_editable_get_chars(editable, 0, -1);
+  take_text(window_of(data), text);
+  g_free(text);
+}
+
+void on_buffer_changed(GtkTextBuffer* buffer, gpointer data) {
+  if (MirroredWindow::muted()) return;
+  GtkTextIter a, b;
+  gtk_text_buffer_get_bounds(buffer, &a, &b);
+  gchar* text = gtk_text_buffer_get_text(buffer, &a, &b, FALSE);
+  take_text(window_of(data), text);
+  g_free(text);
+}
+
+int selected_row(GtkTreeSelection* selection) {
+  GtkTreeModel* model = nullptr;
+  GtkTreeIter iter;
+  if (!gtk_tree_selection_get_selected(selection, &model, &iter)) return -1;
+  GtkTreePath* path = gtk_tree_model_get_path(model, &iter);
+  const int row = gtk_tree_path_get_indices(path)[0];
+  gtk_tree_path_free(path);
+  return row;
+}
+
+void on_list_selection(GtkTreeSelection* selection, gpointer data) {
+  if (MirroredWindow::muted()) return;
+  HWND window = window_of(data);
+  const int row = selected_row(selection);
+  if (row >= 0 && row != detail::list_current(window)) detail::user_choose_line(window, row);
+}
+
+void on_list_activated(GtkTreeView*, GtkTreePath* path, GtkTreeViewColumn*, gpointer data) {
+  if (MirroredWindow::muted()) return;
+  detail::user_double_click_line(window_of(data), gtk_tree_path_get_indices(path)[0]);
+}
+
+void on_combo_changed(GtkComboBox* combo, gpointer data) {
+  if (MirroredWindow::muted()) return;
+  const int line = gtk_combo_box_get_active(combo);
+  if (line >= 0) detail::user_choose_line(window_of(data), line);
+}
+
+void on_switch_page(GtkNotebook*, GtkWidget*, guint page, gpointer data) {
+  if (MirroredWindow::muted()) return;
+  // A page that refuses to be left keeps its tab: the next sync turns the
+  // notebook back.
+  detail::user_choose_tab(window_of(data), static_cast<int>(page));
+}
+
+gboolean on_change_value(GtkRange*, GtkScrollType scroll, gdouble value, gpointer data) {
+  if (MirroredWindow::muted()) return FALSE;
+  HWND window = window_of(data);
+  const auto code = static_cast<WORD>(scroll_code(scroll));
+  const int position = static_cast<int>(value + 0.5);
+  if (equal_no_case(window_class(window), TRACKBAR_CLASSW)) {
+    detail::user_track(window, code, position);
+  } else {
+    detail::user_scroll(window, code, position);
+  }
+  return TRUE;  // the model decides the position; the sync shows it
+}
+
+void on_spin_up(GtkButton*, gpointer data) {
+  if (!MirroredWindow::muted()) detail::user_spin(window_of(data), 1);
+}
+
+void on_spin_down(GtkButton*, gpointer data) {
+  if (!MirroredWindow::muted()) detail::user_spin(window_of(data), -1);
+}
+
+namespace {
+
+// The colour a window surface starts from: what is still of this colour
+// was never painted by the window, and the toolkit's background shows
+// through it.
+constexpr std::uint32_t kUnpainted = 0x00FE01FE;
+
+// Paints a bitmap of the device (0x00RRGGBB words) at the top left, `y`
+// pixels down; with `keyed`, its unpainted pixels are left out.
+void show_bitmap(cairo_t* cr, const gdi::AppBitmap& bitmap, int y, bool keyed = false) {
+  if (bitmap.bits_per_pixel != 32) return;
+  cairo_surface_t* image =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height);
+  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(image);
+    unsigned char* bits = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    {
+      std::lock_guard<std::recursive_mutex> lock(gdi::gdi_mutex());
+      for (LONG row = 0; row < bitmap.height; ++row) {
+        const std::uint32_t* from = bitmap.row(row);
+        auto* to = reinterpret_cast<std::uint32_t*>(bits + std::ptrdiff_t(row) * stride);
+        for (LONG x = 0; x < bitmap.width; ++x) {
+          const std::uint32_t p = from[x] & 0x00FFFFFF;
+          to[x] = keyed && p == kUnpainted ? 0 : 0xFF000000 | p;
+        }
+      }
+    }
+    cairo_surface_mark_dirty(image);
+    cairo_set_source_surface(cr, image, 0, y);
+    cairo_paint(cr);
+  }
+  cairo_surface_destroy(image);
+}
+
+// An owner-drawn item (a list line, a button, a static) drawn by the
+// parent's WM_DRAWITEM into a bitmap of the item's size, shown `y` pixels
+// down.
+void draw_item(cairo_t* cr, HWND control, UINT type, UINT index, int width, int height, int y) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (dc == nullptr) return;
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+  if (bitmap != nullptr) {
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT rect{0, 0, width, height};
+    FillRect(dc, &rect, GetSysColorBrush(type == ODT_LISTBOX ? COLOR_WINDOW : COLOR_BTNFACE));
+    DRAWITEMSTRUCT d{};
+    d.CtlType = type;
+    d.CtlID = static_cast<UINT>(detail::id_of(control));
+    d.itemID = index;
+    d.itemAction = ODA_DRAWENTIRE;
+    const bool current =
+        type == ODT_LISTBOX && static_cast<int>(index) == detail::list_current(control);
+    d.itemState = (current ? ODS_SELECTED : 0) | (detail::enabled(control) ? 0 : ODS_DISABLED) |
+                  (GetFocus() == control && (current || type != ODT_LISTBOX) ? ODS_FOCUS : 0);
+    d.hwndItem = control;
+    d.hDC = dc;
+    d.rcItem = rect;
+    if (type == ODT_LISTBOX)
+      d.itemData = static_cast<ULONG_PTR>(SendMessageW(control, LB_GETITEMDATA, index, 0));
+    SendMessageW(detail::parent_of(control), WM_DRAWITEM, d.CtlID, reinterpret_cast<LPARAM>(&d));
+    SelectObject(dc, old);
+    if (auto b = gdi::find_as<gdi::AppBitmap>(bitmap, gdi::GdiKind::kBitmap))
+      show_bitmap(cr, *b, y);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(dc);
+}
+}  // namespace
+
+gboolean on_owner_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
+  HWND control = window_of(data);
+  if (!IsWindow(control)) return FALSE;
+  const int width = gtk_widget_get_allocated_width(widget);
+  const int height = gtk_widget_get_allocated_height(widget);
+  if (equal_no_case(window_class(control), WC_LISTBOXW)) {
+    const int line = std::max(1, static_cast<int>(SendMessageW(control, LB_GETITEMHEIGHT, 0, 0)));
+    const int count = static_cast<int>(SendMessageW(control, LB_GETCOUNT, 0, 0));
+    const int top = std::max(0, static_cast<int>(SendMessageW(control, LB_GETTOPINDEX, 0, 0)));
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    for (int i = top; i < count && (i - top) * line < height; ++i)
+      draw_item(cr, control, ODT_LISTBOX, static_cast<UINT>(i), width, line, (i - top) * line);
+  } else {
+    const bool button = equal_no_case(window_class(control), WC_BUTTONW);
+    draw_item(cr, control, button ? ODT_BUTTON : ODT_STATIC, 0, width, height, 0);
+  }
+  return TRUE;
+}
+
+// A click on an owner-drawn control: the line under the pointer of a list
+// (a double click activates it), else the control's click.
+gboolean on_owner_press(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+  if (MirroredWindow::muted() || event->button != 1) return FALSE;
+  HWND control = window_of(data);
+  gtk_widget_grab_focus(widget);
+  if (!equal_no_case(window_class(control), WC_LISTBOXW)) {
+    if (event->type == GDK_BUTTON_PRESS) detail::user_click(control);
+    return TRUE;
+  }
+  const int line = std::max(1, static_cast<int>(SendMessageW(control, LB_GETITEMHEIGHT, 0, 0)));
+  const int index = static_cast<int>(SendMessageW(control, LB_GETTOPINDEX, 0, 0)) +
+                    static_cast<int>(event->y) / line;
+  if (index >= static_cast<int>(SendMessageW(control, LB_GETCOUNT, 0, 0))) return TRUE;
+  if (event->type == GDK_2BUTTON_PRESS) {
+    detail::user_double_click_line(control, index);
+  } else if (event->type == GDK_BUTTON_PRESS && index != detail::list_current(control)) {
+    detail::user_choose_line(control, index);
+  }
+  return TRUE;
+}
+
+gboolean on_owner_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
+  if (MirroredWindow::muted()) return FALSE;
+  HWND control = window_of(data);
+  if (!equal_no_case(window_class(control), WC_LISTBOXW)) return FALSE;
+  const int top = static_cast<int>(SendMessageW(control, LB_GETTOPINDEX, 0, 0));
+  int step = 0;
+  if (event->direction == GDK_SCROLL_UP) step = -1;
+  if (event->direction == GDK_SCROLL_DOWN) step = 1;
+  if (event->direction == GDK_SCROLL_SMOOTH) step = event->delta_y < 0 ? -1 : event->delta_y > 0;
+  if (step != 0)
+    SendMessageW(control, LB_SETTOPINDEX, static_cast<WPARAM>(std::max(0, top + step)), 0);
+  return TRUE;
+}
+
+// A window that paints itself: WM_ERASEBKGND and WM_PAINT draw on its
+// window surface, which is shown as it is.
+gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
+  HWND window = window_of(data);
+  if (!IsWindow(window)) return FALSE;
+  if (g_object_get_data(G_OBJECT(widget), "krt-painted") == nullptr) {
+    // The first paint starts from the unpainted colour: where the window
+    // does not paint (a class without a background), the dialog or window
+    // background of the toolkit shows.
+    g_object_set_data(G_OBJECT(widget), "krt-painted", data);
+    if (HDC dc = GetDC(window)) {
+      RECT client{};
+      GetClientRect(window, &client);
+      HBRUSH unpainted = CreateSolidBrush(gdi::colour_of(kUnpainted));
+      FillRect(dc, &client, unpainted);
+      DeleteObject(unpainted);
+      ReleaseDC(window, dc);
+    }
+    InvalidateRect(window, nullptr, TRUE);
+  }
+  UpdateWindow(window);
+  std::shared_ptr<gdi::AppBitmap> surface = gdi::window_surface(window);
+  if (surface) show_bitmap(cr, *surface, 0, true);
+  return TRUE;
+}
+
+// A window scroll bar used (the bar says which it is).
+gboolean on_window_scroll(GtkRange* range, GtkScrollType scroll, gdouble value, gpointer data) {
+  if (MirroredWindow::muted()) return FALSE;
+  const bool vertical = g_object_get_data(G_OBJECT(range), "krt-vertical") != nullptr;
+  std::string why;
+  user_scroll_window(window_of(data), vertical, static_cast<WORD>(scroll_code(scroll)),
+                     static_cast<int>(value + 0.5), &why);
+  return TRUE;
+}
+
+void on_tool_button(GtkButton* button, gpointer data) {
+  if (MirroredWindow::muted()) return;
+  std::string why;
+  user_click_toolbar_button(window_of(data),
+                            GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "krt-id")), &why);
+}
+
+// A key pressed in a program window goes to its message loop (to the
+// focused window); entries keep theirs, and Alt opens the menus.
+gboolean on_frame_key(GtkWidget* top, GdkEventKey* key, gpointer data) {
+  if (MirroredWindow::muted() || (key->state & GDK_MOD1_MASK) != 0) return FALSE;
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
+  if (focus != nullptr && GTK_IS_EDITABLE(focus)) return FALSE;
+  const UINT vk = virtual_key(key->keyval);
+  if (vk == 0) return FALSE;
+  HWND window = window_of(data);
+  HWND target = GetFocus();
+  if (target == nullptr || (target != window && !IsChild(window, target))) target = window;
+  queue_key(target, vk, key_modifiers(key->state));
+  return TRUE;
+}
+
+// The user resized a program window: the model's window follows.
+void on_client_size(GtkWidget*, GdkRectangle* area, gpointer data) {
+  if (MirroredWindow::muted()) return;
+  HWND window = window_of(data);
+  RECT r{};
+  if (!GetWindowRect(window, &r)) return;
+  if (r.right - r.left != area->width || r.bottom - r.top != area->height)
+    SetWindowPos(window, nullptr, 0, 0, area->width, area->height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace platform::gtk

@@ -1,0 +1,60 @@
+// What the user does to the widgets of the display backend, turned into the
+// model's user actions (controls.h, program_window.h, bars.h), which send the
+// same messages the user agent's steps send; and the painting of windows
+// that draw themselves (WM_ERASEBKGND and WM_PAINT on their window surface,
+// WM_DRAWITEM into a bitmap for owner-drawn items), shown with cairo. Each
+// handler takes the model's window as its data and does nothing while a
+// sync pass sets the widgets (MirroredWindow::muted).
+#pragma once
+
+#include <string>
+
+#include "platform/ui/gtk/gtk_headers.h"
+#include "platform/ui/window.h"
+
+namespace platform::gtk {
+
+inline HWND window_of(gpointer data) { return static_cast<HWND>(data); }
+inline gpointer data_of(HWND window) { return static_cast<gpointer>(window); }
+
+std::string utf8(const std::u16string& text);
+// The text of a model window (WM_GETTEXT).
+std::u16string model_text(HWND window);
+// A model text as a widget shows it (line breaks "\n").
+std::string shown_text(const std::u16string& text);
+// The model edit's selection shown on its entry or text view.
+void show_selection(HWND window, GtkWidget* widget);
+// The selected row of a list view, -1 for none.
+int selected_row(GtkTreeSelection* selection);
+// The model's scroll code of a GTK scroll (trackbar codes are the same).
+int scroll_code(GtkScrollType scroll);
+
+// Controls.
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data);
+void on_clicked(GtkButton*, gpointer data);
+gboolean on_entry_key(GtkWidget* widget, GdkEventKey* key, gpointer data);
+void on_entry_changed(GtkEditable* editable, gpointer data);
+void on_buffer_changed(GtkTextBuffer* buffer, gpointer data);
+void on_list_selection(GtkTreeSelection* selection, gpointer data);
+void on_list_activated(GtkTreeView*, GtkTreePath* path, GtkTreeViewColumn*, gpointer data);
+void on_combo_changed(GtkComboBox* combo, gpointer data);
+void on_switch_page(GtkNotebook*, GtkWidget*, guint page, gpointer data);
+gboolean on_change_value(GtkRange*, GtkScrollType scroll, gdouble value, gpointer data);
+void on_spin_up(GtkButton*, gpointer data);
+void on_spin_down(GtkButton*, gpointer data);
+
+// Painting: windows that paint themselves, and owner-drawn controls (with
+// their clicks and wheel).
+gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data);
+gboolean on_owner_draw(GtkWidget* widget, cairo_t* cr, gpointer data);
+gboolean on_owner_press(GtkWidget* widget, GdkEventButton* event, gpointer data);
+gboolean on_owner_scroll(GtkWidget*, GdkEventScroll* event, gpointer data);
+
+// Program windows: window scroll bars, toolbar buttons, keys to the message
+// loop, and the user's resizing.
+gboolean on_window_scroll(GtkRange* range, GtkScrollType scroll, gdouble value, gpointer data);
+void on_tool_button(GtkButton* button, gpointer data);
+gboolean on_frame_key(GtkWidget* top, GdkEventKey* key, gpointer data);
+void on_client_size(GtkWidget*, GdkRectangle* area, gpointer data);
+
+}  // namespace platform::gtk
