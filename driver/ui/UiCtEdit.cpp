@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "driver/settings/base/LibCode.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/changes/UiCom.h"
 #include "driver/settings/constraints/CnstMsg.h"
@@ -237,6 +238,7 @@ HWND ControlOf(const UiCtrlContext* context, const UiCtrlRow* row) {
 
 bool IsNumeric(const UiEditSpec* spec) { return (spec->flags & kUiEditNumeric) != 0; }
 bool IsLive(const UiEditSpec* spec) { return (spec->flags & kUiEditLiveText) != 0; }
+bool IsScrambled(const UiEditSpec* spec) { return (spec->flags & kUiEditScrambled) != 0; }
 
 // The format of the edit on its page: the spec's, with the unit rule's
 // decimals for a length.
@@ -268,15 +270,6 @@ void CopyText(WCHAR* to, LONG capacity, const WCHAR* from) {
   to[n] = 0;
 }
 
-bool SameText(const WCHAR* a, const WCHAR* b) {
-  if (a == nullptr || b == nullptr) return a == b;
-  while (*a != 0 && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
-}
-
 void WipeAndFree(WCHAR* text) {
   if (text == nullptr) return;
   std::size_t n = 0;
@@ -306,6 +299,40 @@ WCHAR* ReadControlText(HWND control, LONG maxLength, bool* tooLong) {
 }
 
 constexpr UiComByteRange kDigits[] = {{'0', '9'}, {0, 0}};
+
+// A new tracked copy of a text; null when short.
+WCHAR* CopyOf(const WCHAR* text) {
+  LONG n = 0;
+  while (text != nullptr && text[n] != 0) ++n;
+  WCHAR* copy = NewText(n);
+  if (copy != nullptr) CopyText(copy, n + 1, text);
+  return copy;
+}
+
+// The characters of the kept stored text with its terminator: the typed
+// limit, or for a scrambled edit the coded size of that many ANSI bytes
+// (two for each character at most).
+LONG StoredCapacity(const UiEditSpec* spec) {
+  if (!IsScrambled(spec)) return spec->maxLength + 1;
+  const LONG size = LibBase64Size(spec->maxLength * 2);
+  return size > 0 ? size : 1;
+}
+
+// The stored form of a typed text, a new tracked text: for a scrambled edit
+// the coded text (an empty text stays empty). Null on failure.
+WCHAR* StoredForm(const UiEditSpec* spec, const WCHAR* typed) {
+  if (!IsScrambled(spec) || typed == nullptr || typed[0] == 0) return CopyOf(typed);
+  WCHAR* coded = nullptr;
+  return LibCodeStoredString(1, typed, &coded) == 1 ? coded : nullptr;
+}
+
+// The text shown for a stored text, a new tracked text: a scrambled edit
+// shows the decoded text, or nothing when the stored text does not decode.
+WCHAR* ShownForm(const UiEditSpec* spec, const WCHAR* stored) {
+  if (!IsScrambled(spec) || stored == nullptr || stored[0] == 0) return CopyOf(stored);
+  WCHAR* plain = nullptr;
+  return LibCodeStoredString(0, stored, &plain) == 1 ? plain : CopyOf(u"");
+}
 
 }  // namespace
 
@@ -410,8 +437,11 @@ int UiCtEditShow(UiCtrlContext* context, const UiCtrlRow* row, const UiEditSpec*
       PSMEM_FREE(text);
     }
   } else {
-    const auto* text = reinterpret_cast<const WCHAR*>(static_cast<std::uintptr_t>(entry->value));
-    SetDlgItemTextW(page, static_cast<int>(row->controlId), text != nullptr ? text : u"");
+    const auto* stored = reinterpret_cast<const WCHAR*>(static_cast<std::uintptr_t>(entry->value));
+    WCHAR* text = ShownForm(spec, stored);
+    if (text == nullptr) return 0;
+    SetDlgItemTextW(page, static_cast<int>(row->controlId), text);
+    WipeAndFree(text);
   }
   if (UiCtxGetEditable(context) != 0) UiCtrlApplyRowState(page, row, nullptr);
   return 1;
@@ -428,7 +458,7 @@ int UiCtEditInit(HWND page, UiCtrlContext* context, const UiCtrlRow* row, const 
   if (kept == nullptr) return 0;
   *kept = UiEditKept{};
   if (IsLive(spec)) {
-    kept->stored = NewText(spec->maxLength);
+    kept->stored = NewText(StoredCapacity(spec) - 1);
     kept->shown = NewText(spec->maxLength);
     if (kept->stored == nullptr || kept->shown == nullptr) {
       UiCtEditFreeKept(kept);
@@ -436,7 +466,13 @@ int UiCtEditInit(HWND page, UiCtrlContext* context, const UiCtrlRow* row, const 
     }
     HWND control = GetDlgItem(page, static_cast<int>(row->controlId));
     if (control != nullptr) GetWindowTextW(control, kept->shown, spec->maxLength + 1);
-    CopyText(kept->stored, spec->maxLength + 1, kept->shown);
+    WCHAR* stored = StoredForm(spec, kept->shown);
+    if (stored == nullptr) {
+      UiCtEditFreeKept(kept);
+      return 0;
+    }
+    CopyText(kept->stored, StoredCapacity(spec), stored);
+    WipeAndFree(stored);
   }
   if (UiKeepDataAdd(0, page, row->controlId, 0, kept) != 0) {
     UiCtEditFreeKept(kept);
@@ -480,10 +516,15 @@ int UiCtEditReadInput(UiCtrlContext* context, const UiCtrlRow* row, LONG* value,
   } else {
     bool ok = true;
     if (check) {
+      const UiCharClass* classes = spec->charClasses;
       if (ansiLength == 0) {
         ok = (spec->flags & kUiEditLenient) != 0;
-      } else if (limited) {
-        ok = ansiLength >= low && ansiLength <= high;
+      } else {
+        ok =
+            classes == nullptr ||
+            UiComCheckText(typed, classes->singleRanges, classes->forbiddenSingles,
+                           classes->pairRanges, classes->forbiddenPairs, format->flags, 0) != FALSE;
+        if (ok && limited) ok = ansiLength >= low && ansiLength <= high;
       }
     }
     if (ok && text != nullptr) {
@@ -546,7 +587,16 @@ int UiCtEditCommit(UiCtrlContext* context, UINT /*message*/, const UiCtrlRow* ro
     UiMsgInfSetRecheck(context, 1, nullptr, row);
     return kUiChangeShowAgain;
   }
-  if (!IsNumeric(spec)) slot = static_cast<ULONGLONG>(reinterpret_cast<std::uintptr_t>(text));
+  // A text is offered in its stored form (coded for a scrambled edit).
+  WCHAR* stored = nullptr;
+  if (!IsNumeric(spec)) {
+    stored = StoredForm(spec, text);
+    if (stored == nullptr) {
+      WipeAndFree(text);
+      return kUiChangeFailed;
+    }
+    slot = static_cast<ULONGLONG>(reinterpret_cast<std::uintptr_t>(stored));
+  }
   int answer = UiCtrlOfferValue(context, row, &slot);
   // A refused number that the check could not even weigh is still refused:
   // the page keeps the focus on the edit.
@@ -554,11 +604,12 @@ int UiCtEditCommit(UiCtrlContext* context, UINT /*message*/, const UiCtrlRow* ro
   if (answer == kUiChangeMoved && IsLive(spec) && text != nullptr) {
     UiEditKept* kept = UiCtEditGetKept(context, row);
     if (kept != nullptr) {
-      CopyText(kept->stored, spec->maxLength + 1, text);
+      CopyText(kept->stored, StoredCapacity(spec), stored);
       CopyText(kept->shown, spec->maxLength + 1, text);
     }
   }
   if (text != nullptr) WipeAndFree(text);
+  if (stored != nullptr) WipeAndFree(stored);
   if (answer == kUiChangeMoved) return answer;
   if (!UiCtEditShow(context, row, spec) || answer == kUiChangeFailed) return kUiChangeFailed;
   if (answer == kUiChangeShowAgain) SetFocus(control);
@@ -594,12 +645,18 @@ int UiCtEditLiveChange(UiCtrlContext* context, const UiCtrlRow* row, const UiEdi
     SetWindowTextW(control, kept->shown);
     return 1;
   }
-  ULONGLONG slot = static_cast<ULONGLONG>(reinterpret_cast<std::uintptr_t>(typed));
+  WCHAR* stored = StoredForm(spec, typed);
+  if (stored == nullptr) {
+    WipeAndFree(typed);
+    return 0;
+  }
+  ULONGLONG slot = static_cast<ULONGLONG>(reinterpret_cast<std::uintptr_t>(stored));
   const int answer = UiCtrlOfferValue(context, row, &slot);
   if (answer == kUiChangeMoved) {
-    CopyText(kept->stored, spec->maxLength + 1, typed);
+    CopyText(kept->stored, StoredCapacity(spec), stored);
     CopyText(kept->shown, spec->maxLength + 1, typed);
   }
+  WipeAndFree(stored);
   WipeAndFree(typed);
   return 1;
 }
@@ -647,11 +704,14 @@ LONG_PTR UiCtEditHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LP
       UiEditKept* kept = UiCtEditGetKept(context, row);
       const UiItemEntry* entry = UiCtxGetRowEntry(context, row);
       if (IsLive(spec) && kept != nullptr && kept->stored != nullptr && entry != nullptr) {
-        const auto* now = reinterpret_cast<const WCHAR*>(static_cast<std::uintptr_t>(entry->value));
         // The edit that made the change holds the value already and keeps
         // its caret; another one takes the new text.
-        if (SameText(kept->stored, now)) return 0;
-        CopyText(kept->stored, spec->maxLength + 1, now);
+        if (UiCtxGetRow(context) == row) return 0;
+        const auto* now = reinterpret_cast<const WCHAR*>(static_cast<std::uintptr_t>(entry->value));
+        CopyText(kept->stored, StoredCapacity(spec), now);
+        UiCtEditShow(context, row, spec);
+        GetWindowTextW(ControlOf(context, row), kept->shown, spec->maxLength + 1);
+        return 0;
       }
       UiCtEditShow(context, row, spec);
       return 0;

@@ -10,7 +10,7 @@
 #include "driver/settings/constraints/CnstFixed.h"
 #include "platform/win/win_types.h"
 
-struct UiCharClass;
+struct UiCharClass;  // UiComText.h
 
 // Flags of UiEditSpec.
 inline constexpr WORD kUiEditNumeric = 0x0001;
@@ -37,18 +37,12 @@ struct UiDecimalSpec {
   DWORD scaleFlag;  // stored values pass UiComScaleItemValue
 };
 
-// The character classes of a text edit followed by its limit message.
-struct UiEditCharClasses {
-  const UiCharClass* classes;
-  LONG limitMessageId;  // -3 none
-};
-
 // The extra record of an edit row (the row's extra points to a pointer to
 // it; a combo box with an edit part points to one directly).
 struct UiEditSpec {
   WORD flags;
   LONG maxLength;
-  const UiEditCharClasses* charClasses;
+  const UiCharClass* charClasses;  // and the limit message; none for numbers
   const UiDecimalSpec* decimals;
   BYTE checkOn;
 };

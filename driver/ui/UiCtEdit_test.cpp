@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <string>
 
+#include "driver/settings/base/LibCode.h"
+#include "driver/settings/base/PsMem.h"
 #include "driver/settings/constraints/CnstFixed.h"
 #include "driver/settings/constraints/CnstMsg.h"
 #include "driver/settings/constraints/testing/CnstTestSupport.h"
+#include "driver/ui/UiComText.h"
 #include "driver/ui/UiCtrlCore.h"
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiDocument.h"
@@ -256,15 +259,29 @@ constexpr UiEditSpec kScaleSpec = {kUiEditNumeric, 4, nullptr, &kNoDecimals, 0xF
 constexpr UiEditSpec kTextSpec = {kUiEditLiveText | kUiEditLenient, 8, nullptr, nullptr, 0x35};
 constexpr const UiEditSpec* kScaleExtra = &kScaleSpec;
 constexpr const UiEditSpec* kTextExtra = &kTextSpec;
-constexpr UiEditCharClasses kNameClasses = {nullptr, 445};
+constexpr UiCharClass kNameClasses = {nullptr, nullptr, nullptr, nullptr, 445};
 constexpr UiEditSpec kNameSpec = {kUiEditLiveText, 8, &kNameClasses, nullptr, 0xFF};
 constexpr const UiEditSpec* kNameExtra = &kNameSpec;
+// A pass code kept coded, and a field of small letters and digits without "x".
+constexpr UiEditSpec kCodeSpec = {kUiEditLiveText | kUiEditScrambled | kUiEditLenient, 6, nullptr,
+                                  nullptr, 0xFF};
+constexpr const UiEditSpec* kCodeExtra = &kCodeSpec;
+constexpr UiComByteRange kLowerAndDigits[] = {{'a', 'z'}, {'0', '9'}, {0, 0}};
+constexpr UiComPairRange kNoPairs[] = {{0, 0}};
+constexpr BYTE kNoX[] = {'x', 0};
+constexpr UiCharClass kLowerClasses = {kLowerAndDigits, kNoPairs, kNoX, nullptr, 445};
+constexpr UiEditSpec kLowerSpec = {0, 8, &kLowerClasses, nullptr, 0xFF};
+constexpr const UiEditSpec* kLowerExtra = &kLowerSpec;
 constexpr UiCtrlRow kEditRows[] = {Edit(1300, kScale, &kScaleExtra), Edit(1301, kText, &kTextExtra),
-                                   Edit(1343, kText, &kNameExtra)};
-constexpr UiCtrlTable kEditTable = {kEditRows, 3, 1000, nullptr, 0};
+                                   Edit(1343, kText, &kNameExtra), Edit(1302, kText, &kCodeExtra),
+                                   Edit(1303, kText, &kLowerExtra)};
+constexpr LONG kEditRowCount = 5;
+constexpr UiCtrlTable kEditTable = {kEditRows, kEditRowCount, 1000, nullptr, 0};
 const UiCtrlRow& kScaleRow = kEditRows[0];
 const UiCtrlRow& kTextRow = kEditRows[1];
 const UiCtrlRow& kNameRow = kEditRows[2];
+const UiCtrlRow& kCodeRow = kEditRows[3];
+const UiCtrlRow& kLowerRow = kEditRows[4];
 
 class UiCtEditControlTest : public ui_test::ModelSheet {
  protected:
@@ -280,27 +297,49 @@ class UiCtEditControlTest : public ui_test::ModelSheet {
         param_, std::initializer_list<platform::DialogItem>{
                     platform::testing::item(1300, u"Edit", u"", 0),
                     platform::testing::item(1301, u"Edit", u"", 0),
-                    platform::testing::item(1343, u"Edit", u"", 0)});
+                    platform::testing::item(1343, u"Edit", u"", 0),
+                    platform::testing::item(1302, u"Edit", u"", 0),
+                    platform::testing::item(1303, u"Edit", u"", 0)});
     UiCtxInit(&context_, page(), nullptr, 0, 0);
-    ASSERT_EQ(UiDataAcquireRows(page(), &context_, param_, kEditRows, 3), 1);
-    ASSERT_EQ(UiDataLoadRowValues(&context_, kEditRows, 3), 1);
-    ASSERT_EQ(UiDataSyncSelections(&context_, kEditRows, 3), 1);
-    ASSERT_EQ(UiDataCheckRows(&context_, kEditRows, 3, kUiCheckEveryValue), 1);
+    ASSERT_EQ(UiDataAcquireRows(page(), &context_, param_, kEditRows, kEditRowCount), 1);
+    ASSERT_EQ(UiDataLoadRowValues(&context_, kEditRows, kEditRowCount), 1);
+    ASSERT_EQ(UiDataSyncSelections(&context_, kEditRows, kEditRowCount), 1);
+    ASSERT_EQ(UiDataCheckRows(&context_, kEditRows, kEditRowCount, kUiCheckEveryValue), 1);
     Set(param_->working, 11, 25);
     const char16_t* memo = u"Memo";
     ASSERT_EQ(ItemSetValue(297, param_->working.settings, param_->working.device, kItemTypeText, 10,
                            &memo),
               kItemOk);
-    ASSERT_EQ(UiDataLoadRowValues(&context_, kEditRows, 3), 1);
+    ASSERT_EQ(UiDataLoadRowValues(&context_, kEditRows, kEditRowCount), 1);
     Send(kScaleRow, WM_NOTIFY, 0, Notify(PSN_SETACTIVE));
     Send(kTextRow, WM_NOTIFY, 0, Notify(PSN_SETACTIVE));
     Send(kNameRow, WM_NOTIFY, 0, Notify(PSN_SETACTIVE));
+  }
+  void ActivateAll() {
+    for (const UiCtrlRow& row : kEditRows) Send(row, WM_NOTIFY, 0, Notify(PSN_SETACTIVE));
+  }
+  std::u16string Stored297() {
+    WORD type = 0;
+    DWORD size = 0;
+    const char16_t* text = nullptr;
+    EXPECT_EQ(
+        ItemGetValue(297, param_->working.settings, param_->working.device, &type, &size, &text),
+        kItemOk);
+    return text != nullptr ? text : u"<null>";
+  }
+  void Store297(const char16_t* text) {
+    ASSERT_EQ(ItemSetValue(297, param_->working.settings, param_->working.device, kItemTypeText, 66,
+                           &text),
+              kItemOk);
+    ASSERT_EQ(UiDataLoadRowValues(&context_, kEditRows, kEditRowCount), 1);
   }
   void TearDown() override {
     UiCtEditDropKept(&context_, &kScaleRow);
     UiCtEditDropKept(&context_, &kTextRow);
     UiCtEditDropKept(&context_, &kNameRow);
-    UiDataReleaseRows(page(), param_, kEditRows, 3);
+    UiCtEditDropKept(&context_, &kCodeRow);
+    UiCtEditDropKept(&context_, &kLowerRow);
+    UiDataReleaseRows(page(), param_, kEditRows, kEditRowCount);
     UiCtxClear(&context_);
     page_.reset();
     platform::UserAgent::instance().reset();
@@ -451,6 +490,88 @@ TEST_F(UiCtEditControlTest, ARefusedLiveTextShowsItsLimitMessageOnce) {
   kept->messageShown = 0;
   // An edit without a message id shows none.
   EXPECT_EQ(UiCtEditShowLimitMessage(page(), &context_, &kTextRow, 1301, &kTextSpec), 0);
+}
+
+TEST_F(UiCtEditControlTest, AScrambledTextIsKeptCodedAndShownPlain) {
+  WCHAR* coded = nullptr;
+  ASSERT_EQ(LibCodeStoredString(1, u"4711", &coded), 1);
+  Store297(coded);
+  ActivateAll();
+  EXPECT_EQ(Shown(kCodeRow), u"4711");
+  UiEditKept* kept = UiCtEditGetKept(&context_, &kCodeRow);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(std::u16string(kept->stored), std::u16string(coded));
+  EXPECT_EQ(std::u16string(kept->shown), u"4711");
+  // A plain edit of the same item shows the stored (coded) text as it is.
+  EXPECT_EQ(Shown(kTextRow), std::u16string(coded));
+  PSMEM_FREE(coded);
+  // Past the limit of 6 characters the previous text comes back.
+  Type(kCodeRow, u"secrets");
+  EXPECT_EQ(Command(kCodeRow, EN_CHANGE), 0);
+  EXPECT_EQ(Shown(kCodeRow), u"4711");
+  // A change made by another control: the kept texts take the new value.
+  ASSERT_EQ(LibCodeStoredString(1, u"pin", &coded), 1);
+  Store297(coded);
+  UiMsgInfSetRecheck(&context_, 0, nullptr, &kTextRow);
+  EXPECT_EQ(Send(kCodeRow, UIM_REFRESH, 0, 0), 0);
+  EXPECT_EQ(Shown(kCodeRow), u"pin");
+  EXPECT_EQ(std::u16string(kept->stored), std::u16string(coded));
+  EXPECT_EQ(std::u16string(kept->shown), u"pin");
+  // The edit that made the change keeps its text and caret.
+  Type(kCodeRow, u"pin2");
+  UiMsgInfSetRecheck(&context_, 0, nullptr, &kCodeRow);
+  EXPECT_EQ(Send(kCodeRow, UIM_REFRESH, 0, 0), 0);
+  EXPECT_EQ(Shown(kCodeRow), u"pin2");
+  PSMEM_FREE(coded);
+  // A stored text that does not decode shows nothing.
+  Store297(u"abc");
+  EXPECT_EQ(UiCtEditShow(&context_, &kCodeRow, &kCodeSpec), 1);
+  EXPECT_EQ(Shown(kCodeRow), u"");
+  // The kept texts are released with the page.
+  EXPECT_EQ(Send(kCodeRow, WM_NOTIFY, 0, Notify(PSN_KILLACTIVE)), 0);
+  EXPECT_EQ(UiCtEditGetKept(&context_, &kCodeRow), nullptr);
+}
+
+TEST_F(UiCtEditControlTest, ATextFieldTakesOnlyItsCharacters) {
+  ActivateAll();
+  struct Case {
+    const char16_t* typed;
+    int answer;
+  };
+  const Case cases[] = {
+      {u"abc1", 0},    {u"zz9", 0}, {u"Abc", -2},  // outside the ranges
+      {u"axe", -2},                                // a forbidden byte
+      {u"a b", -2},                                // a blank is no small letter
+      {u"\u3042", -2},                             // no double-byte range
+      {u"", -2},                                   // empty without kUiEditLenient
+  };
+  const UiEditFormat format = UiCtEditSpecFormat(&kLowerSpec);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::utf16_to_utf8(c.typed));
+    Type(kLowerRow, c.typed);
+    WCHAR* text = nullptr;
+    EXPECT_EQ(UiCtEditReadInput(&context_, &kLowerRow, nullptr, &text, &kLowerSpec, &format, TRUE),
+              c.answer);
+    if (c.answer == 0) {
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(std::u16string(text), c.typed);
+      PSMEM_FREE(text);
+    } else {
+      EXPECT_EQ(text, nullptr);
+    }
+  }
+  // Without checking the classes are not looked at.
+  Type(kLowerRow, u"XYZ");
+  WCHAR* text = nullptr;
+  EXPECT_EQ(UiCtEditReadInput(&context_, &kLowerRow, nullptr, &text, &kLowerSpec, &format, FALSE),
+            0);
+  ASSERT_NE(text, nullptr);
+  PSMEM_FREE(text);
+  // A refused text goes back to the stored one and keeps the focus.
+  Type(kLowerRow, u"Abc");
+  EXPECT_EQ(UiCtEditCommit(&context_, WM_COMMAND, &kLowerRow, &kLowerSpec, TRUE),
+            kUiChangeShowAgain);
+  EXPECT_EQ(Shown(kLowerRow), u"Memo");
 }
 
 // A spin and a value note on item 17 of the sample model (values 1, 2 and
