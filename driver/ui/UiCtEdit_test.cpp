@@ -15,7 +15,7 @@
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiDocument.h"
 #include "driver/ui/UiMessages.h"
-#include "driver/ui/testing/UiTestModelSheet.h"
+#include "driver/ui/testing/UiTestModelRows.h"
 #include "platform/text/wide_string.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog.h"
@@ -283,40 +283,23 @@ const UiCtrlRow& kNameRow = kEditRows[2];
 const UiCtrlRow& kCodeRow = kEditRows[3];
 const UiCtrlRow& kLowerRow = kEditRows[4];
 
-class UiCtEditControlTest : public ui_test::ModelSheet {
+class UiCtEditControlTest : public ui_test::ModelRows {
  protected:
   void SetUp() override {
     ModelSheet::SetUp();
-    auto& agent = platform::UserAgent::instance();
-    agent.reset();
-    agent.set_echo(false);
-    param_ = MakeParam({{0, &kEditTable, nullptr}});
-    ASSERT_NE(param_, nullptr);
-    param_->document.currentSlot = 0;
-    page_ = std::make_unique<ui_test::ModelPage>(
-        param_, std::initializer_list<platform::DialogItem>{
-                    platform::testing::item(1300, u"Edit", u"", 0),
-                    platform::testing::item(1301, u"Edit", u"", 0),
-                    platform::testing::item(1343, u"Edit", u"", 0),
-                    platform::testing::item(1302, u"Edit", u"", 0),
-                    platform::testing::item(1303, u"Edit", u"", 0)});
-    UiCtxInit(&context_, page(), nullptr, 0, 0);
-    ASSERT_EQ(UiDataAcquireRows(page(), &context_, param_, kEditRows, kEditRowCount), 1);
-    ASSERT_EQ(UiDataLoadRowValues(&context_, kEditRows, kEditRowCount), 1);
-    ASSERT_EQ(UiDataSyncSelections(&context_, kEditRows, kEditRowCount), 1);
-    ASSERT_EQ(UiDataCheckRows(&context_, kEditRows, kEditRowCount, kUiCheckEveryValue), 1);
+    OpenPage(&kEditTable, {platform::testing::item(1300, u"Edit", u"", 0),
+                           platform::testing::item(1301, u"Edit", u"", 0),
+                           platform::testing::item(1343, u"Edit", u"", 0),
+                           platform::testing::item(1302, u"Edit", u"", 0),
+                           platform::testing::item(1303, u"Edit", u"", 0)});
     Set(param_->working, 11, 25);
-    const char16_t* memo = u"Memo";
-    ASSERT_EQ(ItemSetValue(297, param_->working.settings, param_->working.device, kItemTypeText, 10,
-                           &memo),
-              kItemOk);
-    ASSERT_EQ(UiDataLoadRowValues(&context_, kEditRows, kEditRowCount), 1);
-    Send(kScaleRow, WM_NOTIFY, 0, Notify(PSN_SETACTIVE));
-    Send(kTextRow, WM_NOTIFY, 0, Notify(PSN_SETACTIVE));
-    Send(kNameRow, WM_NOTIFY, 0, Notify(PSN_SETACTIVE));
+    Store297(u"Memo");
+    NotifyAll(PSN_SETACTIVE);
   }
-  void ActivateAll() {
-    for (const UiCtrlRow& row : kEditRows) Send(row, WM_NOTIFY, 0, Notify(PSN_SETACTIVE));
+  void TearDown() override {
+    for (const UiCtrlRow& row : kEditRows) UiCtEditDropKept(&context_, &row);
+    ClosePage();
+    ModelSheet::TearDown();
   }
   std::u16string Stored297() {
     WORD type = 0;
@@ -331,53 +314,13 @@ class UiCtEditControlTest : public ui_test::ModelSheet {
     ASSERT_EQ(ItemSetValue(297, param_->working.settings, param_->working.device, kItemTypeText, 66,
                            &text),
               kItemOk);
-    ASSERT_EQ(UiDataLoadRowValues(&context_, kEditRows, kEditRowCount), 1);
-  }
-  void TearDown() override {
-    UiCtEditDropKept(&context_, &kScaleRow);
-    UiCtEditDropKept(&context_, &kTextRow);
-    UiCtEditDropKept(&context_, &kNameRow);
-    UiCtEditDropKept(&context_, &kCodeRow);
-    UiCtEditDropKept(&context_, &kLowerRow);
-    UiDataReleaseRows(page(), param_, kEditRows, kEditRowCount);
-    UiCtxClear(&context_);
-    page_.reset();
-    platform::UserAgent::instance().reset();
-    ModelSheet::TearDown();
-  }
-  LPARAM Notify(UINT code) {
-    header_ = NMHDR{};
-    header_.code = code;
-    return reinterpret_cast<LPARAM>(&header_);
-  }
-  // Runs the handler, then, as the message layer does, refreshes the page
-  // when the handler asked for a re-check.
-  LONG_PTR Send(const UiCtrlRow& row, UINT message, WPARAM wParam, LPARAM lParam) {
-    const LONG_PTR answer = UiCtEditHandler(&context_, message, wParam, lParam, &row, row.extra);
-    if (UiCtxGetRecheck(&context_) != 0) {
-      EXPECT_EQ(UiDataRefreshPage(&context_, UiCtxGetChangedItems(&context_)), 1);
-      UiMsgInfSetRecheck(&context_, 0, nullptr, nullptr);
-    }
-    return answer;
-  }
-  LONG_PTR Command(const UiCtrlRow& row, WORD code) {
-    return Send(row, WM_COMMAND, (static_cast<WPARAM>(code) << 16) | row.controlId, 0);
+    Reload();
   }
   void Type(const UiCtrlRow& row, const char16_t* text) {
     SetWindowTextW(GetDlgItem(page(), static_cast<int>(row.controlId)), text);
   }
-  std::u16string Shown(const UiCtrlRow& row) {
-    WCHAR text[64] = {};
-    GetWindowTextW(GetDlgItem(page(), static_cast<int>(row.controlId)), text, 64);
-    return text;
-  }
+  std::u16string Shown(const UiCtrlRow& row) { return Text(static_cast<int>(row.controlId)); }
   size_t Boxes() const { return platform::UserAgent::instance().shown().size(); }
-  HWND page() const { return page_->get(); }
-
-  UiSheetParam* param_ = nullptr;
-  std::unique_ptr<ui_test::ModelPage> page_;
-  UiCtrlContext context_{};
-  NMHDR header_{};
 };
 
 TEST_F(UiCtEditControlTest, FocusLossCommitsANumberOrShowsTheValueAgain) {
@@ -496,13 +439,16 @@ TEST_F(UiCtEditControlTest, AScrambledTextIsKeptCodedAndShownPlain) {
   WCHAR* coded = nullptr;
   ASSERT_EQ(LibCodeStoredString(1, u"4711", &coded), 1);
   Store297(coded);
-  ActivateAll();
+  // The edit is shown afresh with the coded text.
+  UiCtEditDropKept(&context_, &kCodeRow);
+  Send(kCodeRow, WM_NOTIFY, 0, Notify(PSN_SETACTIVE));
   EXPECT_EQ(Shown(kCodeRow), u"4711");
   UiEditKept* kept = UiCtEditGetKept(&context_, &kCodeRow);
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(std::u16string(kept->stored), std::u16string(coded));
   EXPECT_EQ(std::u16string(kept->shown), u"4711");
   // A plain edit of the same item shows the stored (coded) text as it is.
+  EXPECT_EQ(Send(kTextRow, UIM_RESET, 0, 0), 0);
   EXPECT_EQ(Shown(kTextRow), std::u16string(coded));
   PSMEM_FREE(coded);
   // Past the limit of 6 characters the previous text comes back.
@@ -533,7 +479,6 @@ TEST_F(UiCtEditControlTest, AScrambledTextIsKeptCodedAndShownPlain) {
 }
 
 TEST_F(UiCtEditControlTest, ATextFieldTakesOnlyItsCharacters) {
-  ActivateAll();
   struct Case {
     const char16_t* typed;
     int answer;
@@ -588,64 +533,26 @@ constexpr UiCtrlRow kSpinRows[] = {
 };
 constexpr UiCtrlTable kSpinTable = {kSpinRows, 3, 1000, nullptr, 0};
 
-class UiCtSpinTest : public ui_test::ModelSheet {
+class UiCtSpinTest : public ui_test::ModelRows {
  protected:
   void SetUp() override {
     ModelSheet::SetUp();
-    platform::UserAgent::instance().reset();
-    platform::UserAgent::instance().set_echo(false);
-    param_ = MakeParam({{0, &kSpinTable, nullptr}});
-    ASSERT_NE(param_, nullptr);
-    param_->document.currentSlot = 0;
-    page_ = std::make_unique<ui_test::ModelPage>(
-        param_, std::initializer_list<platform::DialogItem>{
-                    platform::testing::item(1400, u"Edit", u"", 0),
-                    platform::testing::item(1401, u"msctls_updown32", u"", 0),
-                    platform::testing::item(1402, u"Static", u"", 0)});
-    UiCtxInit(&context_, page(), nullptr, 0, 0);
-    ASSERT_EQ(UiDataAcquireRows(page(), &context_, param_, kSpinRows, 3), 1);
+    OpenPage(&kSpinTable, {platform::testing::item(1400, u"Edit", u"", 0),
+                           platform::testing::item(1401, u"msctls_updown32", u"", 0),
+                           platform::testing::item(1402, u"Static", u"", 0)});
     Set(param_->working, 17, 1);
-    ASSERT_EQ(UiDataLoadRowValues(&context_, kSpinRows, 3), 1);
-    ASSERT_EQ(UiDataSyncSelections(&context_, kSpinRows, 3), 1);
-    ASSERT_EQ(UiDataCheckRows(&context_, kSpinRows, 3, kUiCheckEveryValue), 1);
-    header_.code = PSN_SETACTIVE;
-    for (const UiCtrlRow& row : kSpinRows) Send(row, WM_NOTIFY, 0, Notify());
+    Reload();
+    NotifyAll(PSN_SETACTIVE);
   }
   void TearDown() override {
     UiCtEditDropKept(&context_, &kSpinRows[0]);
-    UiDataReleaseRows(page(), param_, kSpinRows, 3);
-    UiCtxClear(&context_);
-    page_.reset();
-    platform::UserAgent::instance().reset();
+    ClosePage();
     ModelSheet::TearDown();
-  }
-  LPARAM Notify() { return reinterpret_cast<LPARAM>(&header_); }
-  LONG_PTR Send(const UiCtrlRow& row, UINT message, WPARAM wParam, LPARAM lParam) {
-    const UiCtrlHandler handler = UiCtrlGetTypeHandler(row.type);
-    EXPECT_NE(handler, nullptr);
-    const LONG_PTR answer = handler(&context_, message, wParam, lParam, &row, row.extra);
-    if (UiCtxGetRecheck(&context_) != 0) {
-      EXPECT_EQ(UiDataRefreshPage(&context_, UiCtxGetChangedItems(&context_)), 1);
-      UiMsgInfSetRecheck(&context_, 0, nullptr, nullptr);
-    }
-    return answer;
   }
   LONG_PTR Scroll(LONG position) {
     const WPARAM wParam = (static_cast<WPARAM>(position & 0xFFFF) << 16) | 4;  // SB_THUMBPOSITION
     return Send(kSpinRows[1], WM_VSCROLL, wParam, reinterpret_cast<LPARAM>(Control(1401)));
   }
-  HWND Control(int id) const { return GetDlgItem(page(), id); }
-  std::u16string Text(int id) const {
-    WCHAR text[64] = {};
-    GetWindowTextW(Control(id), text, 64);
-    return text;
-  }
-  HWND page() const { return page_->get(); }
-
-  UiSheetParam* param_ = nullptr;
-  std::unique_ptr<ui_test::ModelPage> page_;
-  UiCtrlContext context_{};
-  NMHDR header_{};
 };
 
 TEST_F(UiCtSpinTest, StepsMoveTheTypedValueWithinTheLimits) {

@@ -1,11 +1,15 @@
 #include "driver/ui/UiCtLcbx.h"
 
 #include "driver/settings/base/PsMem.h"
+#include "driver/settings/constraints/CnstResult.h"
 #include "driver/ui/UiCom.h"
+#include "driver/ui/UiComNumber.h"
+#include "driver/ui/UiCtLib.h"
 #include "driver/ui/UiCtrlCore.h"
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiDocument.h"
 #include "driver/ui/UiMessages.h"
+#include "platform/gdi/gdi_api.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/prop_sheet.h"
@@ -24,6 +28,12 @@ namespace {
 
 constexpr LONG kListItemHeight = 15;
 constexpr WORD kListKindText = 6;
+constexpr LONG kLineBitmaps[] = {kUiBitmapRefused, kUiBitmapCaution, kUiCtLibIdEnd};
+constexpr LONG kLineIcons[] = {kUiIconOff, kUiIconOn, kUiCtLibIdEnd};
+constexpr int kTextIndent = 3;
+constexpr int kImageIndent = 19;
+
+UINT CountMessage(int kind) { return kind == kUiLcbxList ? LB_GETCOUNT : CB_GETCOUNT; }
 
 HWND ControlOf(const UiCtrlContext* context, const UiCtrlRow* row) {
   return GetDlgItem(UiCtxGetWindow(context), static_cast<int>(row->controlId));
@@ -180,6 +190,12 @@ int UiCtLcbxFillValues(UiCtrlContext* context, const UiCtrlRow* row, const UiLis
       at = Send(context, row, m.add, 0, reinterpret_cast<LPARAM>(cut != nullptr ? cut : name));
       if (cut != nullptr) PSMEM_FREE(cut);
       if (Failed(kind, at)) return 0;
+      const bool images =
+          !(kind == kUiLcbxCombo && rowState == kUiStateDisabled) && rowState != kUiStateHidden;
+      if (images &&
+          !UiCtLcbxSetItemImage(context, row, spec, kind, UiDocGetSelIndex(page, row), i, at)) {
+        return 0;
+      }
     }
     if (i == current) currentLine = at;
   }
@@ -215,40 +231,95 @@ LONG UiCtLcbxFindItemByName(UiCtrlContext* context, const UiCtrlRow* row, const 
   return -1;
 }
 
+namespace {
+
+// Whether item n of the row gets a line in a source-2 list.
+bool ItemListed(HWND page, const UiCtrlRow* row, int kind, LONG n) {
+  const ItemValueList* list = UiDocGetRowValueList(page, row, n);
+  const UiItemEntry* entry = UiDocGetRowItem(page, row, n);
+  if (list == nullptr || entry == nullptr) return false;
+  const LONG state = UiDocGetListState(page, entry->itemId);
+  return state != kUiStateHidden && !(kind == kUiLcbxCombo && state == kUiStateDisabled);
+}
+
+// The line of item n: its list name and, with column bit 1, a tab and its
+// current value.
+void ItemLine(HWND page, const UiCtrlRow* row, const UiListSpec* spec, LONG n, WCHAR* line) {
+  const ItemValueList* list = UiDocGetRowValueList(page, row, n);
+  const UiItemEntry* entry = UiDocGetRowItem(page, row, n);
+  line[0] = 0;
+  Append(line, kLineChars, list->name);
+  if ((spec->columns & 0x2) == 0) return;
+  Append(line, kLineChars, u"\t");
+  if (list->kind == kListKindText) {
+    Append(line, kLineChars,
+           reinterpret_cast<const WCHAR*>(static_cast<std::uintptr_t>(entry->value)));
+  } else if (entry->valueIndex >= 0 && entry->valueIndex < list->count &&
+             list->entries != nullptr) {
+    const WCHAR* name = list->entries[entry->valueIndex].name;
+    WCHAR* cut = UiCtLcbxCutNote(name);
+    Append(line, kLineChars, cut != nullptr ? cut : name);
+    if (cut != nullptr) PSMEM_FREE(cut);
+  }
+}
+
+// Whether a refresh remakes the line of item n: the current item, an item
+// the current item's rules look at, or an item the change wrote.
+bool LineChanged(UiCtrlContext* context, const UiCtrlRow* row, LONG n, LONG current) {
+  if (n == current) return true;
+  const WORD item = row->items[n].itemId;
+  if (UiCtxIsItemChanged(context, item)) return true;
+  const ConstraintResult* result = UiDocGetSelListData(UiCtxGetWindow(context), row);
+  return result != nullptr && CnstListContains(result->involvedList, result->involvedCount, item);
+}
+
+}  // namespace
+
 int UiCtLcbxFillItems(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec,
                       int kind) {
   HWND page = UiCtxGetWindow(context);
   const UiLcbxMessages& m = kUiLcbxMessages[kind];
   const LONG current = UiDocGetSelIndex(page, row);
-  LRESULT currentLine = -1;
-  int made = 0;
+  LRESULT lines = 0;
   for (LONG n = 0; n < row->itemCount; ++n) {
+    if (ItemListed(page, row, kind, n)) ++lines;
+  }
+  // A list that is not emptied before a refill keeps its lines when they
+  // are still one per item; at a refresh only the lines whose item changed
+  // are made again, in their place.
+  bool inPlace = false;
+  if ((spec->flags & kUiListNoEmpty) != 0) {
+    const LRESULT count = Send(context, row, CountMessage(kind), 0, 0);
+    inPlace = count > 0 && count == lines;
+    if (count > 0 && !inPlace) Send(context, row, m.empty, 0, 0);
+  }
+  const bool refresh = UiCtxGetMessage(context) == static_cast<LONG>(UIM_REFRESH);
+  LRESULT currentLine = -1;
+  LRESULT position = 0;
+  for (LONG n = 0; n < row->itemCount; ++n) {
+    if (!ItemListed(page, row, kind, n)) continue;
     const ItemValueList* list = UiDocGetRowValueList(page, row, n);
     const UiItemEntry* entry = UiDocGetRowItem(page, row, n);
-    if (list == nullptr || entry == nullptr) continue;
-    const LONG state = UiDocGetListState(page, entry->itemId);
-    if (state == kUiStateHidden || (kind == kUiLcbxCombo && state == kUiStateDisabled)) continue;
-    WCHAR line[kLineChars] = {};
-    Append(line, kLineChars, list->name);
-    if ((spec->columns & 0x2) != 0) {
-      Append(line, kLineChars, u"\t");
-      if (list->kind == kListKindText) {
-        Append(line, kLineChars,
-               reinterpret_cast<const WCHAR*>(static_cast<std::uintptr_t>(entry->value)));
-      } else if (entry->valueIndex >= 0 && entry->valueIndex < list->count &&
-                 list->entries != nullptr) {
-        const WCHAR* name = list->entries[entry->valueIndex].name;
-        WCHAR* cut = UiCtLcbxCutNote(name);
-        Append(line, kLineChars, cut != nullptr ? cut : name);
-        if (cut != nullptr) PSMEM_FREE(cut);
+    LRESULT at = position++;
+    const bool remake = !inPlace || !refresh || LineChanged(context, row, n, current);
+    if (remake) {
+      WCHAR line[kLineChars];
+      ItemLine(page, row, spec, n, line);
+      if (inPlace) {
+        if (Failed(kind, Send(context, row, m.remove, static_cast<WPARAM>(at), 0))) return 0;
+        at = Send(context, row, m.insert, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(line));
+      } else {
+        at = Send(context, row, m.add, 0, reinterpret_cast<LPARAM>(line));
+      }
+      if (Failed(kind, at)) return 0;
+      if (list->kind != kListKindText &&
+          !UiCtLcbxSetItemImage(context, row, spec, kind, n, entry->valueIndex, at)) {
+        return 0;
       }
     }
-    const LRESULT at = Send(context, row, m.add, 0, reinterpret_cast<LPARAM>(line));
-    if (Failed(kind, at)) return 0;
-    ++made;
     if (n == current || (current == 0 && row->itemCount == 1)) currentLine = at;
   }
-  if (made == 0) {
+  if (lines == 0) {
     WCHAR* none = nullptr;
     if (!UiComLoadFormat(&none, 0, kUiStringNoItems, {})) return 0;
     const LRESULT at = Send(context, row, m.add, 0, reinterpret_cast<LPARAM>(none));
@@ -409,6 +480,127 @@ int UiCtLcbxCheckEdit(UiCtrlContext* context, UINT message, LPARAM lParam, const
   return answer == kUiChangeShowAgain ? 1 : 0;
 }
 
+const ItemValueEntry* UiCtLcbxGetEntry(UiCtrlContext* context, const UiCtrlRow* row,
+                                       const UiListSpec* spec, LONG itemIndex, LONG valueIndex) {
+  if (context == nullptr || row == nullptr || spec == nullptr) return nullptr;
+  HWND page = UiCtxGetWindow(context);
+  const ItemValueList* list = spec->source == kUiListItems
+                                  ? UiDocGetRowValueList(page, row, itemIndex)
+                                  : UiDocGetSelValueList(page, row);
+  if (list == nullptr || list->entries == nullptr || valueIndex < 0 || valueIndex >= list->count) {
+    return nullptr;
+  }
+  return &list->entries[valueIndex];
+}
+
+int UiCtLcbxSetItemImage(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec,
+                         int kind, LONG itemIndex, LONG valueIndex, LRESULT line) {
+  if (context == nullptr || row == nullptr || spec == nullptr || itemIndex < 0 ||
+      itemIndex >= row->itemCount) {
+    return 0;
+  }
+  HWND page = UiCtxGetWindow(context);
+  void* image = nullptr;
+  if ((spec->flags & kUiListStateImages) != 0) {
+    switch (UiDocGetValueResultState(page, row->items[itemIndex].itemId, valueIndex)) {
+      case 2:
+      case 10:
+      case 11:
+        image = UiCtLibGetBitmap(context, kUiBitmapCaution);
+        break;
+      case 3:
+      case 5:
+        image = UiCtLibGetBitmap(context, kUiBitmapRefused);
+        break;
+      default:
+        break;
+    }
+  } else if ((spec->flags & kUiListOnOff) != 0) {
+    // The first word of the value: a list of settings shows the item's
+    // current value, a list of values the value of the line.
+    ULONGLONG value = 0;
+    if (spec->source == kUiListItems) {
+      const UiItemEntry* entry = UiDocGetRowItem(page, row, itemIndex);
+      if (entry == nullptr) return 0;
+      value = entry->value;
+    } else {
+      const ItemValueEntry* entry = UiCtLcbxGetEntry(context, row, spec, itemIndex, valueIndex);
+      if (entry == nullptr) return 0;
+      value = entry->value;
+    }
+    image = UiCtLibGetIcon(context, (value & 0xFFFF) != 0 ? kUiIconOn : kUiIconOff);
+  }
+  const LRESULT set = Send(context, row, kUiLcbxMessages[kind].setItemData,
+                           static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(image));
+  return Failed(kind, set) ? 0 : 1;
+}
+
+int UiCtLcbxDrawItem(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec, int kind,
+                     const DRAWITEMSTRUCT* draw) {
+  if (context == nullptr || row == nullptr || spec == nullptr || draw == nullptr ||
+      draw->hDC == nullptr || draw->itemID == static_cast<UINT>(-1) ||
+      (draw->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) == 0) {
+    return 0;
+  }
+  HDC dc = draw->hDC;
+  int indent = kTextIndent;
+  if ((spec->flags & kUiListStateImages) != 0) {
+    indent = kImageIndent;
+  } else if ((spec->flags & kUiListOnOff) != 0) {
+    indent = UiComScaleForDpi(dc, kImageIndent, LOGPIXELSX);
+  }
+  int text = COLOR_WINDOWTEXT;
+  int back = COLOR_WINDOW;
+  if ((draw->itemState & ODS_DISABLED) != 0) {
+    text = COLOR_GRAYTEXT;
+    back = kind == kUiLcbxList ? COLOR_WINDOW : COLOR_BTNFACE;
+  } else if ((draw->itemState & ODS_SELECTED) != 0) {
+    text = COLOR_HIGHLIGHTTEXT;
+    back = COLOR_HIGHLIGHT;
+  }
+  const RECT& r = draw->rcItem;
+  FillRect(dc, &r, GetSysColorBrush(back));
+  WCHAR* line = LineText(context, row, kind, static_cast<LRESULT>(draw->itemID));
+  if (line != nullptr) {
+    int length = 0;
+    while (line[length] != 0) ++length;
+    SIZE size{};
+    GetTextExtentPoint32W(dc, line, length, &size);
+    const COLORREF oldText = SetTextColor(dc, GetSysColor(text));
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    TextOutW(dc, r.left + indent, (r.top + r.bottom - size.cy) / 2, line, length);
+    SetBkMode(dc, oldMode);
+    SetTextColor(dc, oldText);
+    PSMEM_FREE(line);
+  }
+  // The line's image, when it is one of the images the page holds (a line
+  // made before the images were freed keeps a handle no longer valid).
+  const auto data = static_cast<ULONG_PTR>(draw->itemData);
+  const auto isImage = [&](const void* image) {
+    return image != nullptr && reinterpret_cast<ULONG_PTR>(image) == data;
+  };
+  for (const LONG id : kLineBitmaps) {
+    HBITMAP bitmap = UiCtLibGetBitmap(context, id);
+    if (id == kUiCtLibIdEnd || !isImage(bitmap)) continue;
+    BITMAP info{};
+    HDC memory = CreateCompatibleDC(dc);
+    if (memory != nullptr && GetObjectW(bitmap, sizeof(info), &info) != 0) {
+      HGDIOBJ old = SelectObject(memory, bitmap);
+      BitBlt(dc, r.left, r.top + (r.bottom - r.top - info.bmHeight) / 2, info.bmWidth,
+             info.bmHeight, memory, 0, 0, SRCCOPY);
+      SelectObject(memory, old);
+    }
+    if (memory != nullptr) DeleteDC(memory);
+  }
+  for (const LONG id : kLineIcons) {
+    HICON icon = UiCtLibGetIcon(context, id);
+    if (id != kUiCtLibIdEnd && isImage(icon)) {
+      DrawIconEx(dc, r.left, r.top, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    }
+  }
+  return 1;
+}
+
 LONG_PTR UiCtLcbxOnCommand(UiCtrlContext* context, WPARAM wParam, const UiCtrlRow* row,
                            const UiListSpec* spec, int kind) {
   const WORD code = HIWORD(wParam);
@@ -439,6 +631,7 @@ LONG_PTR UiCtLcbxHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LP
   const UiLcbxMessages& m = kUiLcbxMessages[kind];
   if (UiIsNotification(message, lParam, PSN_SETACTIVE)) {
     Send(context, row, m.empty, 0, 0);
+    UiCtLibLoadImages(context, kLineBitmaps, kLineIcons);
     if (kind == kUiLcbxList && (spec->columns & 0x3) == 0x3) {
       int stop = spec->tabStop;
       Send(context, row, m.setTabStops, 1, reinterpret_cast<LPARAM>(&stop));
@@ -456,6 +649,7 @@ LONG_PTR UiCtLcbxHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LP
     const int refused = UiIsNotification(message, lParam, PSN_APPLY)
                             ? 0
                             : UiCtLcbxCheckEdit(context, message, lParam, row, spec, kind);
+    UiCtLibFreeImages(context, kLineBitmaps, kLineIcons);
     if (kind == kUiLcbxCombo && (spec->flags & kUiListEditPart) != 0) {
       UiCtEditDropKept(context, row);
     }
@@ -488,6 +682,9 @@ LONG_PTR UiCtLcbxHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LP
       return 1;
     case WM_VKEYTOITEM:
       return UiCtLcbxOnVKey(context, wParam, row, spec, kind);
+    case WM_DRAWITEM:
+      return UiCtLcbxDrawItem(context, row, spec, kind,
+                              reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     default:
       return 0;
   }

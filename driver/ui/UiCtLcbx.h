@@ -6,7 +6,10 @@
 #pragma once
 
 #include "driver/ui/UiCtEdit.h"
+#include "platform/ui/window_messages.h"
 #include "platform/win/win_types.h"
+
+struct ItemValueEntry;
 
 struct UiCtrlContext;
 struct UiCtrlRow;
@@ -78,6 +81,26 @@ int UiCtLcbxFillItems(UiCtrlContext* context, const UiCtrlRow* row, const UiList
 LONG UiCtLcbxFindItemByName(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec,
                             const WCHAR* text);
 inline constexpr UINT kUiStringNoItems = 391;
+
+// The line images: bitmaps by the state of a line's value, icons by an
+// on/off value.
+inline constexpr LONG kUiBitmapRefused = 223;  // states 3 and 5
+inline constexpr LONG kUiBitmapCaution = 224;  // states 2, 10 and 11
+inline constexpr LONG kUiIconOff = 252;
+inline constexpr LONG kUiIconOn = 253;
+// The value-list entry `valueIndex` of item `itemIndex` (a list of
+// settings) or of the current item (a list of values); null for none.
+const ItemValueEntry* UiCtLcbxGetEntry(UiCtrlContext* context, const UiCtrlRow* row,
+                                       const UiListSpec* spec, LONG itemIndex, LONG valueIndex);
+// Stores the image of line `line` as its item data: with state images the
+// bitmap of its value's state, with on/off icons the icon of its value,
+// otherwise none. 1, or 0 when the control refused.
+int UiCtLcbxSetItemImage(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec,
+                         int kind, LONG itemIndex, LONG valueIndex, LRESULT line);
+// Draws an owner-drawn line: its colours by state, its text after the
+// image's indent, its image at the left. 1 drawn, 0 nothing to draw.
+int UiCtLcbxDrawItem(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec, int kind,
+                     const DRAWITEMSTRUCT* draw);
 // Checks every value of the current item afresh, which refreshes the value
 // states. 1, or 0.
 int UiCtLcbxCheckValues(UiCtrlContext* context, const UiCtrlRow* row);
