@@ -273,6 +273,21 @@ bool LineChanged(UiCtrlContext* context, const UiCtrlRow* row, LONG n, LONG curr
   return result != nullptr && CnstListContains(result->involvedList, result->involvedCount, item);
 }
 
+// Whether the lines of the control are one per listed item, in order (and
+// not, say, the single line of a list without items).
+bool LinesAreItems(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec, int kind) {
+  HWND page = UiCtxGetWindow(context);
+  LRESULT line = 0;
+  for (LONG n = 0; n < row->itemCount; ++n) {
+    if (!ItemListed(page, row, kind, n)) continue;
+    WCHAR* text = LineText(context, row, kind, line++);
+    const LONG item = text != nullptr ? UiCtLcbxFindItemByName(context, row, spec, text) : -1;
+    if (text != nullptr) PSMEM_FREE(text);
+    if (item != n) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int UiCtLcbxFillItems(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec,
@@ -290,7 +305,7 @@ int UiCtLcbxFillItems(UiCtrlContext* context, const UiCtrlRow* row, const UiList
   bool inPlace = false;
   if ((spec->flags & kUiListNoEmpty) != 0) {
     const LRESULT count = Send(context, row, CountMessage(kind), 0, 0);
-    inPlace = count > 0 && count == lines;
+    inPlace = count > 0 && count == lines && LinesAreItems(context, row, spec, kind);
     if (count > 0 && !inPlace) Send(context, row, m.empty, 0, 0);
   }
   const bool refresh = UiCtxGetMessage(context) == static_cast<LONG>(UIM_REFRESH);

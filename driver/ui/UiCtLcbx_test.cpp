@@ -448,6 +448,15 @@ TEST_F(UiCtLcbxTest, AListOfSettingsKeptAtARefreshRemakesOnlyChangedLines) {
   ASSERT_EQ(UiDocSetListState(page(), 11, kUiStateHidden), 1);
   EXPECT_EQ(Refresh(kKeptList, &kFontList), 1);
   EXPECT_EQ(Lines(kKeptList).size(), 2u);
+  // Down to no item and back to one: the line of string 391 gives way.
+  ASSERT_EQ(UiDocSetListState(page(), 17, kUiStateHidden), 1);
+  ASSERT_EQ(UiDocSetListState(page(), 18, kUiStateHidden), 1);
+  EXPECT_EQ(Refresh(kKeptList, &kFontList), 1);
+  EXPECT_EQ(Lines(kKeptList), (std::vector<std::u16string>{u"(No settings)"}));
+  ASSERT_EQ(UiDocSetListState(page(), 17, kUiStateNormal), 1);
+  EXPECT_EQ(Refresh(kKeptList, &kFontList), 1);
+  EXPECT_EQ(Lines(kKeptList),
+            (std::vector<std::u16string>{u"TrueType Fonts\tSubstitute Device Font"}));
 }
 
 TEST(UiCtLcbxNames, NotesAreCutAtTheLastLineBreak) {
