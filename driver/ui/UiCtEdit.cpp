@@ -770,25 +770,52 @@ int UiCtSpinSetPos(HWND page, UiCtrlContext* context, const UiCtrlRow* row, LONG
   return 1;
 }
 
+int UiCtSpinGetValue(UiCtrlContext* context, const UiCtrlRow* row, LONG scaleFlag, LONG* value) {
+  const UiItemEntry* entry = UiCtxGetRowEntry(context, row);
+  if (entry == nullptr || value == nullptr) return 0;
+  *value = SpinValue(entry->itemId, entry->valueType, static_cast<LONG>(entry->value), scaleFlag);
+  return 1;
+}
+
+int UiCtSpinReadEdit(UiCtrlContext* context, const UiCtrlRow* partner, LONG* typed) {
+  const UiEditSpec* spec = partner != nullptr ? SpecOf(partner->extra) : nullptr;
+  const UiItemEntry* entry = UiCtxGetRowEntry(context, partner);
+  if (spec == nullptr || entry == nullptr || typed == nullptr) return 0;
+  const UiEditFormat format = PageFormat(context, spec, entry->itemId);
+  LONG value = 0;
+  if (UiCtEditReadInput(context, partner, &value, nullptr, spec, &format, TRUE) != 0) return 0;
+  *typed = static_cast<std::int16_t>(value & 0xFFFF);
+  return 1;
+}
+
+LONG UiCtSpinToStored(WORD itemId, WORD valueType, LONG shown, BOOL inch, LONG scaleFlag) {
+  LONG stored = inch ? UiComInchToMetric(shown) : shown;
+  if (scaleFlag != 0) {
+    const auto slot = static_cast<ULONGLONG>(static_cast<LONGLONG>(stored));
+    DWORD out = 0;
+    UiComScaleItemValue(kUiEditToStored, itemId, valueType, &slot, &out);
+    stored = static_cast<std::int16_t>(out & 0xFFFF);
+  }
+  return stored;
+}
+
 int UiCtSpinStep(UiCtrlContext* context, const UiCtrlRow* row, LONG scaleFlag, LONG position) {
   HWND page = UiCtxGetWindow(context);
   const UiCtrlRow* partner = UiCtrTblFindPartner(context, page, row, UICT_EDIT);
   const UiEditSpec* spec = partner != nullptr ? SpecOf(partner->extra) : nullptr;
   const UiItemEntry* entry = UiCtxGetRowEntry(context, row);
-  LONG low = 0, high = 0;
-  if (spec == nullptr || entry == nullptr || UiCtxGetRowLimits(context, row, &low, &high) != 1) {
+  LONG low = 0, high = 0, d = 0;
+  if (spec == nullptr || entry == nullptr || UiCtxGetRowLimits(context, row, &low, &high) != 1 ||
+      UiCtSpinGetValue(context, row, scaleFlag, &d) != 1) {
     return kUiChangeFailed;
   }
   SetFocus(GetDlgItem(page, static_cast<int>(row->controlId)));
   const UiDocument* document = UiGetPageData(page);
-  const bool inch =
-      (spec->flags & kUiEditUnits) != 0 && document != nullptr && document->unitsFlag == 1;
-  const LONG current = static_cast<LONG>(entry->value);
-  const LONG d = SpinValue(entry->itemId, entry->valueType, current, scaleFlag);
-  const UiEditFormat format = PageFormat(context, spec, entry->itemId);
-  LONG typed = 0;
-  const bool read = UiCtEditReadInput(context, partner, &typed, nullptr, spec, &format, TRUE) == 0;
-  LONG f = static_cast<std::int16_t>(typed & 0xFFFF);
+  const BOOL inch =
+      (spec->flags & kUiEditUnits) != 0 && document != nullptr && document->unitsFlag == 1 ? TRUE
+                                                                                           : FALSE;
+  LONG f = 0;
+  const bool read = UiCtSpinReadEdit(context, partner, &f) == 1;
   LONG p = position;
   if (p == d) {
     if (!read || f == d) {
@@ -799,17 +826,9 @@ int UiCtSpinStep(UiCtrlContext* context, const UiCtrlRow* row, LONG scaleFlag, L
     if (d == SpinValue(entry->itemId, entry->valueType, high, scaleFlag)) ++p;
   }
   // A typed value outside the limits (or none) steps from the current one.
-  LONG typedStored = inch ? UiComInchToMetric(f) : f;
-  if (scaleFlag != 0) typedStored = SpinValue(entry->itemId, entry->valueType, typedStored, 0);
+  const LONG typedStored = UiCtSpinToStored(entry->itemId, entry->valueType, f, inch, scaleFlag);
   if (!read || typedStored < low || typedStored > high) f = inch ? UiComMetricToInch(d) : d;
-  LONG stored = f + (p - d);
-  if (inch) stored = UiComInchToMetric(stored);
-  if (scaleFlag != 0) {
-    const auto slot = static_cast<ULONGLONG>(static_cast<LONGLONG>(stored));
-    DWORD out = 0;
-    UiComScaleItemValue(kUiEditToStored, entry->itemId, entry->valueType, &slot, &out);
-    stored = static_cast<std::int16_t>(out & 0xFFFF);
-  }
+  LONG stored = UiCtSpinToStored(entry->itemId, entry->valueType, f + (p - d), inch, scaleFlag);
   if (stored < low) stored = low;
   if (stored > high) stored = high;
   const auto slot = static_cast<ULONGLONG>(static_cast<LONGLONG>(stored));
@@ -819,6 +838,22 @@ int UiCtSpinStep(UiCtrlContext* context, const UiCtrlRow* row, LONG scaleFlag, L
     UiCtEditShow(context, partner, spec);
   }
   return answer;
+}
+
+int UiCtSpinOnScroll(UiCtrlContext* context, const UiCtrlRow* row, LONG scaleFlag, WPARAM wParam,
+                     LPARAM lParam) {
+  HWND page = UiCtxGetWindow(context);
+  if (reinterpret_cast<HWND>(lParam) != GetDlgItem(page, static_cast<int>(row->controlId))) {
+    return 0;
+  }
+  // The partner edit commits nothing while its focus goes to the spin.
+  const UiCtrlRow* partner = UiCtrTblFindPartner(context, page, row, UICT_EDIT);
+  UiEditKept* kept = UiCtEditGetKept(context, partner);
+  if (kept != nullptr) kept->spinStepping = 1;
+  const int answer =
+      UiCtSpinStep(context, row, scaleFlag, static_cast<std::int16_t>(HIWORD(wParam)));
+  if (kept != nullptr) kept->spinStepping = 0;
+  return answer == kUiChangeFailed ? 1 : 0;
 }
 
 LONG_PTR UiCtSpinHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
@@ -837,16 +872,7 @@ LONG_PTR UiCtSpinHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LP
     return 0;
   }
   if (message != WM_VSCROLL) return 0;
-  if (reinterpret_cast<HWND>(lParam) != GetDlgItem(page, static_cast<int>(row->controlId))) {
-    return 0;
-  }
-  const UiCtrlRow* partner = UiCtrTblFindPartner(context, page, row, UICT_EDIT);
-  UiEditKept* kept = UiCtEditGetKept(context, partner);
-  if (kept != nullptr) kept->spinStepping = 1;
-  const int answer =
-      UiCtSpinStep(context, row, scaleFlag, static_cast<std::int16_t>(HIWORD(wParam)));
-  if (kept != nullptr) kept->spinStepping = 0;
-  return answer == kUiChangeFailed ? 1 : 0;
+  return UiCtSpinOnScroll(context, row, scaleFlag, wParam, lParam);
 }
 
 // ------------------------------------------------------------ value notes

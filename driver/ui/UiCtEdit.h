@@ -160,6 +160,20 @@ int UiCtSpinSetPos(HWND page, UiCtrlContext* context, const UiCtrlRow* row, LONG
 // through the change protocol. The protocol's answer, or kUiChangeSame when
 // nothing changes, kUiChangeFailed without a partner or limits.
 int UiCtSpinStep(UiCtrlContext* context, const UiCtrlRow* row, LONG scaleFlag, LONG position);
+// The item's value as the spin counts it (scaled with the scale flag). 1,
+// or 0 without a value.
+int UiCtSpinGetValue(UiCtrlContext* context, const UiCtrlRow* row, LONG scaleFlag, LONG* value);
+// The number typed in the partner edit, checked, its low 16 bits. 1, or 0
+// when nothing acceptable is typed.
+int UiCtSpinReadEdit(UiCtrlContext* context, const UiCtrlRow* partner, LONG* typed);
+// A value as the spin counts it turned into the stored unit: from
+// hundredths (tenths) of an inch when `inch`, then scaled back.
+LONG UiCtSpinToStored(WORD itemId, WORD valueType, LONG shown, BOOL inch, LONG scaleFlag);
+// WM_VSCROLL of the spin: one step to the position in the high word of
+// wParam, the partner edit kept from committing meanwhile. 0 stepped (or
+// not the spin's scroll), 1 failed.
+int UiCtSpinOnScroll(UiCtrlContext* context, const UiCtrlRow* row, LONG scaleFlag, WPARAM wParam,
+                     LPARAM lParam);
 
 // ------------------------------------------------------------ value notes
 // The extra record of a value-note row points to an i32 control id (-3

@@ -591,6 +591,26 @@ TEST_F(UiCtSpinTest, StepsMoveTheTypedValueWithinTheLimits) {
   EXPECT_EQ(Get(param_->working, 17), 1);
 }
 
+TEST(UiCtSpin, ValuesTurnIntoTheStoredUnit) {
+  struct Case {
+    WORD item;
+    BOOL inch;
+    LONG scaleFlag;
+    LONG shown;
+    LONG stored;
+  };
+  const Case cases[] = {
+      {17, FALSE, 0, 3, 3},   {351, TRUE, 0, 100, 254},   {351, FALSE, 0, 100, 100},
+      {268, FALSE, 1, 3, 30}, {311, FALSE, 1, -45, -450}, {311, FALSE, 0, -45, -45},
+      {17, FALSE, 1, 3, 3},  // an item the scale rule passes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.item) + " " + std::to_string(c.shown));
+    EXPECT_EQ(UiCtSpinToStored(c.item, c.item == 351 ? 5 : 2, c.shown, c.inch, c.scaleFlag),
+              c.stored);
+  }
+}
+
 TEST_F(UiCtSpinTest, ValueNotesShowThePartAfterTheLastLineBreak) {
   struct Case {
     const char16_t* name;
