@@ -401,8 +401,17 @@ int UiCtLcbxOnSelect(UiCtrlContext* context, const UiCtrlRow* row, const UiListS
 
 int UiCtLcbxOnDblClk(UiCtrlContext* context, const UiCtrlRow* row, const UiListSpec* spec,
                      int kind) {
-  if ((spec->flags & kUiListDblClkSteps) == 0 || spec->source != kUiListValues) return 0;
+  if ((spec->flags & kUiListDblClkSteps) == 0) return 0;
   HWND page = UiCtxGetWindow(context);
+  if (spec->source == kUiListItems) {
+    // The clicked line's item becomes current and steps its value.
+    const LRESULT line = Send(context, row, kUiLcbxMessages[kind].getSel, 0, 0);
+    if (Failed(kind, line)) return 0;
+    WCHAR* text = LineText(context, row, kind, line);
+    const LONG n = text != nullptr ? UiCtLcbxFindItemByName(context, row, spec, text) : -1;
+    if (text != nullptr) PSMEM_FREE(text);
+    if (n < 0 || UiDocSetSelIndex(page, row, n) != 1) return 0;
+  }
   const ItemValueList* list = UiDocGetSelValueList(page, row);
   if (list == nullptr || list->entries == nullptr || list->count <= 0 ||
       list->kind == kItemListUncheckable || list->kind == kListKindText) {

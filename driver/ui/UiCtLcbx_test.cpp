@@ -57,7 +57,8 @@ BOOL FillByCallback(UiCtrlContext* context, const UiCtrlRow* row, const UiListSp
 constexpr UiListSpec kCalled = {kUiListValues, 0, 0, kUiListFillCallback, nullptr, &FillByCallback};
 // A list of settings refreshed in place.
 constexpr UiCtrlItemRef kThreeSettings[] = {{18, kBoth}, {17, kBoth}, {11, kBoth}};
-constexpr UiListSpec kKept = {kUiListItems, 0x3, 40, kUiListNoEmpty, nullptr, nullptr};
+constexpr UiListSpec kKept = {kUiListItems, 0x3,    40, kUiListNoEmpty | kUiListDblClkSteps,
+                              nullptr,      nullptr};
 constexpr UiCtrlRow kRows[] = {Row(1500, kFonts, UICT_LIST_BOX, &kValues),
                                Row(1501, kCollate, UICT_LIST_BOX, &kOnOff),
                                Row(1502, kFonts, UICT_COMBO_BOX, &kValues),
@@ -237,6 +238,14 @@ TEST_F(UiCtLcbxTest, DoubleClickStepsToTheNextSelectableValue) {
   EXPECT_EQ(Get(param_->working, 17), 3);
   // Without the flag a double click does nothing.
   EXPECT_EQ(UiCtLcbxOnDblClk(&context_, &kCollateList, &kOnOff, kUiLcbxList), 0);
+}
+
+TEST_F(UiCtLcbxTest, ADoubleClickInAListOfSettingsStepsTheClickedItem) {
+  Select(kKeptList, 1);
+  EXPECT_EQ(Command(kKeptList, LBN_DBLCLK), 0);
+  EXPECT_EQ(Get(param_->working, 17), 2);
+  EXPECT_EQ(Lines(kKeptList)[1], u"TrueType Fonts\tDownload as Soft Font");
+  EXPECT_EQ(Get(param_->working, 18), 1);
 }
 
 TEST_F(UiCtLcbxTest, ADropDownRefreshesTheStatesFirst) {
