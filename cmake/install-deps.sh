@@ -7,7 +7,8 @@ set -eu
 # not embed them.
 # liblcms2-dev is linked only by benchmarks (the speed peer of the colour
 # table filter and of the matrix stage) and by the tests that compare colour
-# conversions with it; liblcms2-utils gives transicc for colour checks.
+# conversions with it; liblcms2-utils gives transicc for colour checks, and
+# icc-profiles-free the RGB monitor profiles those checks read.
 # libgtk-3-dev builds the display backend of the window toolkit; xvfb, xauth
 # and xdotool give its tests a virtual display to click, type and take
 # screenshots on.
@@ -16,7 +17,7 @@ pkgs="cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-
       libtiff-tools netpbm jbigkit-bin libjpeg-turbo-progs ghostscript imagemagick
       poppler-utils qpdf img2pdf libimage-exiftool-perl
       pkg-config libpoppler-private-dev libfreetype-dev libfontconfig-dev fonts-urw-base35
-      liblcms2-dev liblcms2-utils libgtk-3-dev xvfb xauth xdotool"
+      liblcms2-dev liblcms2-utils icc-profiles-free libgtk-3-dev xvfb xauth xdotool"
 missing=""
 for p in $pkgs; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -15,12 +15,14 @@ struct VirtualPrinter;
 struct ColorCnvObject;
 struct ColorJudState;
 struct BltState;
+struct ImageLinkState;
 struct ImgRotBuffer;
 struct CompInterface;
 struct EscJobSetting;
 struct MonJobRecord;
 struct ResModule;
 struct SettingsBuffer;
+struct DeviceSettingsBlock;
 struct LayoutTransform;
 struct PageLayoutRecord;
 struct VarArray;
@@ -72,11 +74,18 @@ int VpNop(VirtualPrinter* vp, BYTE colourClass, BYTE sourceCode, BYTE kindLetter
 // -------------------------------------------------------- per-job objects
 int ColorCnvCreate(ColorCnvObject** out, const SettingsBuffer* settings, ResModule* resources,
                    HANDLE printer);
-int ColorCnvDestroy(ColorCnvObject* object);
+// Releases everything and clears the pointer; a null object is accepted.
+int ColorCnvDestroy(ColorCnvObject** object);
 int ColorJudCreate(ColorJudState** out);
-int ColorJudDestroy(ColorJudState* state);
-int BltCreate(BltState** state, void** imageList, const SettingsBuffer* settings, HMODULE module);
-int BltDestroy(BltState* state);
+// Frees the state and clears the pointer; a null state is accepted.
+int ColorJudDestroy(ColorJudState** state);
+// The blit state (its work file owned by `owner`) and the band's image list.
+// 0; -1 for a null argument or a work file that cannot be set up, -2 when
+// memory is short; on failure both pointers are null.
+int BltCreate(BltState** state, ImageLinkState** imageList, const SettingsBuffer* settings,
+              const DeviceSettingsBlock* device, const ResModule* owner);
+// Deletes the work file, frees both and clears the pointers; -1 for null.
+int BltDestroy(BltState** state, ImageLinkState** imageList);
 int BltFlushBand(RmPdev* pdev, int mode);
 ImgRotBuffer* ImgRotCreate();
 int ImgRotDestroy(ImgRotBuffer* buffer);

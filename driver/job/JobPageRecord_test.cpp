@@ -13,6 +13,8 @@
 #include "driver/job/testing/JobChannelTest.h"
 #include "driver/job/testing/VpRecorder.h"
 #include "driver/job/testing/XformTestSupport.h"
+#include "driver/render/ImgLnk.h"
+#include "platform/system/global_memory.h"
 
 namespace {
 
@@ -564,14 +566,24 @@ TEST(CopySixInts, CopiesSixValues) {
   EXPECT_EQ(CopySixInts(source, nullptr), -1);
 }
 
-TEST(JobFlushBand, FlushesTheBandAndAnswersOne) {
+TEST(JobFlushBand, FlushesTheBandThroughTheRenderingSide) {
   PageJob job;
+  // Nothing queued: the flush succeeds without drawing.
   EXPECT_EQ(JobFlushBand(job.pdev(), nullptr), 1);
-  ASSERT_EQ(job.calls().calls.size(), 1u);
-  EXPECT_EQ(job.calls().calls[0].kind, VpCall::kFlushBand);
-  EXPECT_EQ(job.calls().calls[0].value, 1);
-  job.calls().flushResult = -1;
+  EXPECT_TRUE(job.calls().calls.empty());
+  // An image the flush cannot write (there is no virtual printer to take
+  // its raster operation) fails it, and no image outlives the flush.
+  ImageLinkState* links = nullptr;
+  ASSERT_EQ(ImgLnkCreate(&links), 0);
+  ImageNodeHeader header{};
+  ImageRecord record{};
+  record.imageBytes = 12;
+  ASSERT_EQ(ImgLnkAppend(links, &header, &record, GlobalAlloc(GMEM_MOVEABLE, 12)), 0);
+  job.pdev()->objects.imageLinks = links;
+  job.pdev()->objects.virtualPrinter = nullptr;
   EXPECT_EQ(JobFlushBand(job.pdev(), nullptr), -1);
+  EXPECT_EQ(links->count, 0u);
+  ImgLnkDestroy(&job.pdev()->objects.imageLinks);
   EXPECT_EQ(JobFlushBand(nullptr, nullptr), -1);
 }
 

@@ -6,6 +6,7 @@
 
 #include "driver/render/Cmd.h"
 #include "driver/render/CmdPolygon.h"
+#include "driver/settings/base/PsMem.h"
 #include "platform/gdi/eng_clip.h"
 #include "platform/gdi/eng_path.h"
 #include "platform/system/heap.h"
@@ -180,6 +181,22 @@ int ClipCachePath(RmPdev* pdev, PATHOBJ* ppo) {
   pdev->clipPathBytes = size;
   pdev->clipPathFigures = entries;
   return kClipCacheStored;
+}
+
+int ClipFlattenPath(PATHOBJ* ppo, BYTE** copy, DWORD* bytes, DWORD* figures) {
+  if (copy != nullptr) *copy = nullptr;
+  if (ppo == nullptr || copy == nullptr || bytes == nullptr || figures == nullptr) return -1;
+  const PathShape shape = Measure(ppo);
+  const ULONGLONG size = shape.bytes();
+  if (size == 0 || size > kMaxFlatBytes) return -1;
+  auto* block = static_cast<BYTE*>(PSMEM_ALLOC(static_cast<std::size_t>(size)));
+  if (block == nullptr) return -2;
+  std::memset(block, 0, static_cast<std::size_t>(size));
+  Flatten(ppo, shape, block);
+  *copy = block;
+  *bytes = static_cast<DWORD>(size);
+  *figures = static_cast<DWORD>(shape.batches);
+  return 0;
 }
 
 int ClipLoadPolygon(RmPdev* pdev, PATHOBJ* ppo, const BYTE* copy, DWORD copyEntries) {

@@ -56,6 +56,11 @@ void ClipResetPage(RmPdev* pdev);
 // Keeps a flattened copy of `ppo` in the PDEV's private heap (see the
 // answers above).
 int ClipCachePath(RmPdev* pdev, PATHOBJ* ppo);
+// A flattened copy of a path in a tracked block (PsMemAlloc) that the caller
+// frees, as a queued image keeps its clip path: 0 with the block, its byte
+// size and its number of batches; -1 for a missing argument or an empty or
+// too large path, -2 when memory is short (the block is then null).
+int ClipFlattenPath(PATHOBJ* ppo, BYTE** copy, DWORD* bytes, DWORD* figures);
 // Appends the figures of a path, or of a flattened copy holding
 // `copyEntries` batches, to the band clip polygon, making it (with room for
 // kClipPolygonSpare more points) when the call has none and growing it when

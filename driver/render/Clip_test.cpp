@@ -10,6 +10,7 @@
 
 #include "driver/common/testing/PdevTestSupport.h"
 #include "driver/render/Cmd.h"
+#include "driver/render/testing/BandTestSupport.h"
 #include "platform/gdi/eng_clip.h"
 #include "platform/gdi/eng_path.h"
 #include "platform/system/heap.h"
@@ -30,15 +31,7 @@ struct ClipPdev {
 
   explicit ClipPdev(SIZE_T heapLimit = 0) {
     t->pdev.heap = HeapCreate(0, 0, heapLimit);
-    t->pdev.jobData = job.get();
-    PageOutputParams& p = job->page;
-    p.bandRight = p.bandWidth = kPageWidth;
-    p.bandBottom = p.bandHeight = kPageRows;
-    p.rowBytes = (kPageWidth + 7) / 8;
-    p.planeBytes = p.rowBytes * (p.bandHeight + 1);
-    plane.assign(p.planeBytes, 0);
-    p.blackPlane = plane.data();
-    p.hatchBackGrey = -1;
+    band_test::AttachOnePlaneBand(pdev(), job.get(), &plane, kPageWidth, kPageRows);
   }
   ~ClipPdev() {
     CmdFreePointBuffer(pdev());
@@ -47,9 +40,7 @@ struct ClipPdev {
     HeapDestroy(t->pdev.heap);
   }
   RmPdev* pdev() { return &t->pdev; }
-  bool ink(LONG x, LONG y) const {
-    return (plane[static_cast<size_t>(y) * job->page.rowBytes + x / 8] >> (7 - x % 8)) & 1;
-  }
+  bool ink(LONG x, LONG y) const { return band_test::PlaneInk(plane, job->page.rowBytes, x, y); }
   void clearPlane() { std::fill(plane.begin(), plane.end(), 0); }
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/render/Cmd.h"
+#include "driver/render/testing/BandTestSupport.h"
 
 namespace {
 
@@ -15,18 +16,11 @@ struct Band {
   std::vector<BYTE> plane;
   int w, h;
   Band(int width, int height) : w(width), h(height) {
-    PageOutputParams& p = job->page;
-    p.bandRight = p.bandWidth = static_cast<uint32_t>(w);
-    p.bandBottom = p.bandHeight = static_cast<uint32_t>(h);
-    p.rowBytes = static_cast<uint32_t>((w + 7) / 8);
-    plane.assign(size_t{p.rowBytes} * (h + 1), 0);
-    p.blackPlane = plane.data();
-    p.hatchBackGrey = -1;
+    band_test::AttachOnePlaneBand(nullptr, job.get(), &plane, static_cast<DWORD>(w),
+                                  static_cast<DWORD>(h));
     CmdSetRop(job.get(), 'n', 'e');  // XOR: a pixel drawn twice would vanish
   }
-  bool ink(int x, int y) const {
-    return (plane[static_cast<size_t>(y) * job->page.rowBytes + x / 8] >> (7 - x % 8)) & 1;
-  }
+  bool ink(int x, int y) const { return band_test::PlaneInk(plane, job->page.rowBytes, x, y); }
   int count() const {
     int n = 0;
     for (int y = 0; y <= h; ++y) {

@@ -98,16 +98,6 @@ int VpGetTransform(VirtualPrinter* vp, LayoutTransform* out) {
   return 0;
 }
 
-int VpGetGraphicsValues(VirtualPrinter* vp, BYTE* byteOut, INT* valueOut) {
-  if (vp != nullptr) VpGsGetImageParams(vp->graphicsState, byteOut, valueOut);
-  return 0;
-}
-
-int VpSetRop(VirtualPrinter* vp, int kind, DWORD code) {
-  if (vp == nullptr || vp->job == nullptr) return -1;
-  return RopToBandOperation(vp->job, kind, code) == 0 ? 0 : -1;
-}
-
 int VpSetColour(VirtualPrinter* vp, DWORD, int kind, const BYTE* colour) {
   if (vp == nullptr || colour == nullptr) return 0;
   int r = 0, g = 0, b = 0;

@@ -11,6 +11,7 @@
 #include "driver/common/RmPdev.h"
 #include "driver/common/testing/PdevTestSupport.h"
 #include "driver/render/Cmd.h"
+#include "driver/render/testing/BandTestSupport.h"
 #include "driver/settings/base/PsMem.h"
 
 namespace {
@@ -30,15 +31,7 @@ struct VpPdev {
   VpHolder vp;  // ended before the records it uses
   explicit VpPdev(DWORD memory = 0) {
     if (t == nullptr) return;
-    t->pdev.jobData = job.get();
-    PageOutputParams& p = job->page;
-    p.bandRight = p.bandWidth = 64;
-    p.bandBottom = p.bandHeight = 16;
-    p.rowBytes = 8;
-    p.planeBytes = p.rowBytes * (p.bandHeight + 1);
-    plane.assign(p.planeBytes, 0);
-    p.blackPlane = plane.data();
-    p.hatchBackGrey = -1;
+    band_test::AttachOnePlaneBand(pdev(), job.get(), &plane, 64, 16);
     vp.reset(VpCreate(pdev(), memory));
   }
   bool ok() const { return t != nullptr && vp != nullptr; }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "driver/render/Cmd.h"
+#include "driver/render/VirtualPrinter.h"
 #include "driver/settings/base/PsMem.h"
 
 VpGraphicsState* VpGsCreate() {
@@ -51,4 +53,18 @@ void VpGsReset(VpGraphicsState* gs) {
 
 void VpGsResetBand(VpGraphicsState* gs) {
   if (gs != nullptr) std::memset(gs->bandFields, 0, sizeof gs->bandFields);
+}
+
+// The two operations of the virtual printer that the band flush uses live
+// here, apart from its page operations: the flush then links without them,
+// and the job side's tests, which double the page operations, link the real
+// flush.
+int VpGetGraphicsValues(VirtualPrinter* vp, BYTE* byteOut, INT* valueOut) {
+  if (vp != nullptr) VpGsGetImageParams(vp->graphicsState, byteOut, valueOut);
+  return 0;
+}
+
+int VpSetRop(VirtualPrinter* vp, int kind, DWORD code) {
+  if (vp == nullptr || vp->job == nullptr) return -1;
+  return RopToBandOperation(vp->job, kind, code) == 0 ? 0 : -1;
 }

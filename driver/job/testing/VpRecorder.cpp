@@ -79,11 +79,3 @@ int VpStoreTransform(VirtualPrinter* vp, const LayoutTransform* transform) {
   job_test::Current().calls.push_back(call);
   return 0;
 }
-
-int BltFlushBand(RmPdev*, int mode) {
-  job_test::VpRecorder& r = job_test::Current();
-  VpCall call{VpCall::kFlushBand};
-  call.value = mode;
-  r.calls.push_back(call);
-  return r.flushResult;
-}

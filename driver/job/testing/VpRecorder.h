@@ -1,8 +1,8 @@
 // Test helper: a recording double of the virtual printer's operations that
 // the job side calls (driver/common/RenderServices.h: VpNop in both forms,
-// VpSetDrawingEnabled, VpSetTransform, VpStoreTransform) and a stand-in for
-// the band flush (BltFlushBand). A test that links testing/VpRecorder.cpp
-// sees every call in order, with its arguments, in the current recorder.
+// VpSetDrawingEnabled, VpSetTransform, VpStoreTransform). A test that links
+// testing/VpRecorder.cpp sees every call in order, with its arguments, in the
+// current recorder; the band flush is the rendering side's own.
 #pragma once
 
 #include <functional>
@@ -17,7 +17,7 @@ struct VirtualPrinter;
 namespace job_test {
 
 struct VpCall {
-  enum Kind { kNop, kPageStart, kDrawing, kSetTransform, kStoreTransform, kFlushBand };
+  enum Kind { kNop, kPageStart, kDrawing, kSetTransform, kStoreTransform };
   Kind kind;
   VirtualPrinter* vp = nullptr;
   // kPageStart
@@ -26,7 +26,7 @@ struct VpCall {
   BYTE kindLetter = 0;
   float width = 0;
   float length = 0;
-  // kDrawing: the switch asked for; kFlushBand: the mode
+  // kDrawing: the switch asked for
   int value = 0;
   // kSetTransform, kStoreTransform
   LayoutTransform transform{};
@@ -44,7 +44,6 @@ class VpRecorder {
   std::vector<VpCall> calls;
   int drawing = 1;  // the drawing switch
   int setTransformResult = 0;
-  int flushResult = 0;
   // Called by VpSetTransform before it records; may throw.
   std::function<void()> onSetTransform;
 
