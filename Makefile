@@ -15,7 +15,7 @@ export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 # display tests start a virtual one of their own.
 export KRT_UI_HEADLESS := 1
 
-.PHONY: deps test demo bench format release clean
+.PHONY: deps test demo bench prefs format release clean
 
 deps:
 	@sh cmake/install-deps.sh
@@ -36,6 +36,17 @@ demo: release
 
 bench: release
 	@for b in $$(find $(REL_DIR)/bench -type f -executable -name '*_benchmark'); do echo "== $$b"; $$b || exit 1; done
+
+# The printing preferences of a sample printer (PRINTER) on the display, or
+# its printer properties (PREFS=--device); the sample printers are installed
+# into the user's system root first when absent.
+PRINTER ?= KRT-M35
+PREFS ?=
+prefs: deps
+	cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(REL_DIR) -j $(JOBS) --target printprefs
+	$(REL_DIR)/tools/printprefs/printprefs --install
+	env -u KRT_UI_HEADLESS $(REL_DIR)/tools/printprefs/printprefs $(PREFS) "$(PRINTER)"
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -160,30 +160,63 @@ function(krt_finish_benchmarks)
   add_custom_target(run_benchmarks ${cmds} DEPENDS ${benches} VERBATIM)
 endfunction()
 
-# add_driver_folder(<model> NAME <driver name> DRIVER <target> [FILES <targets>...])
+# add_driver_folder(<model> NAME <driver name> DRIVER <target or file name>
+#                   [CONFIG <target>] [DATA <file>] [HELP <name>] [FILES <targets>...]
+#                   [COPY <paths>...] [COPY_DIRS <folders>...] [DEPENDS <targets>...])
 # The driver folder of a printer model, assembled in the build tree at
-# drivers/<model>: the driver library target's file, the files of the other
-# targets (the libraries it loads), and driver.txt, which names the driver
-# and its library for the routine that installs a printer from the folder.
-# The folder's path is in KRT_DRIVER_FOLDER_<model> (in the parent scope);
-# the target driver_folder_<model> builds it.
+# drivers/<model>: the driver library target's file (a DRIVER that is no
+# target of this build is only named), the user-interface library of CONFIG,
+# the files of the other targets (the libraries it loads), the files of COPY
+# and the folders of COPY_DIRS (built by the DEPENDS targets), and
+# driver.txt, which names the driver, its library, and the printer's data
+# file, user-interface library and help file, for the routine that installs
+# a printer from the folder. The folder's path is in KRT_DRIVER_FOLDER_<model>
+# (in the parent scope); the target driver_folder_<model> builds it.
 function(add_driver_folder model)
-  cmake_parse_arguments(A "" "NAME;DRIVER" "FILES" ${ARGN})
+  cmake_parse_arguments(A "" "NAME;DRIVER;CONFIG;DATA;HELP" "FILES;COPY;COPY_DIRS;DEPENDS" ${ARGN})
   set(folder ${CMAKE_BINARY_DIR}/drivers/${model})
   set(copies)
-  foreach(t IN ITEMS ${A_DRIVER} ${A_FILES})
+  set(targets ${A_FILES} ${A_CONFIG})
+  if(TARGET ${A_DRIVER})
+    list(APPEND targets ${A_DRIVER})
+    set(driver_line "driver=$<TARGET_FILE_NAME:${A_DRIVER}>\n")
+  else()
+    set(driver_line "driver=${A_DRIVER}\n")
+  endif()
+  foreach(t IN LISTS targets)
     list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${t}> ${folder}/)
   endforeach()
-  set(files_line "")
-  foreach(t IN LISTS A_FILES)
-    string(APPEND files_line "file=$<TARGET_FILE_NAME:${t}>\n")
+  foreach(f IN LISTS A_COPY)
+    list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different ${f} ${folder}/)
   endforeach()
-  file(GENERATE OUTPUT ${folder}/driver.txt
-       CONTENT "name=${A_NAME}\ndriver=$<TARGET_FILE_NAME:${A_DRIVER}>\n${files_line}")
+  foreach(d IN LISTS A_COPY_DIRS)
+    get_filename_component(base ${d} NAME)
+    list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_directory ${d} ${folder}/${base})
+  endforeach()
+  set(lines "name=${A_NAME}\n${driver_line}")
+  if(A_CONFIG)
+    string(APPEND lines "config=$<TARGET_FILE_NAME:${A_CONFIG}>\n")
+  endif()
+  if(A_DATA)
+    string(APPEND lines "data=${A_DATA}\n")
+  endif()
+  if(A_HELP)
+    string(APPEND lines "help=${A_HELP}\n")
+  endif()
+  foreach(t IN LISTS A_FILES)
+    string(APPEND lines "file=$<TARGET_FILE_NAME:${t}>\n")
+  endforeach()
+  foreach(f IN LISTS A_COPY)
+    get_filename_component(base ${f} NAME)
+    if(NOT base STREQUAL "${A_DATA}")
+      string(APPEND lines "file=${base}\n")
+    endif()
+  endforeach()
+  file(GENERATE OUTPUT ${folder}/driver.txt CONTENT "${lines}")
   add_custom_target(driver_folder_${model} ALL
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
     ${copies}
-    DEPENDS ${A_DRIVER} ${A_FILES}
+    DEPENDS ${targets} ${A_DEPENDS}
     COMMENT "Driver folder ${model}")
   set(KRT_DRIVER_FOLDER_${model} ${folder} PARENT_SCOPE)
 endfunction()
@@ -195,8 +228,11 @@ endfunction()
 # library's extern "C" functions) global; every symbol of the static archives
 # stays local. A generated test, <name>.ExportedSymbols, checks that
 # `nm -D --defined-only` lists exactly the EXPORTS.
+# EXPORTS_FROM_DEPS: some EXPORTS are defined in the DEPS archives (with
+# default visibility there); the archives' symbols are then not hidden
+# wholesale, and the version script alone keeps every other symbol local.
 function(add_export_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;EXPORTS;DEPS" ${ARGN})
+  cmake_parse_arguments(A "EXPORTS_FROM_DEPS" "" "SOURCES;EXPORTS;DEPS" ${ARGN})
   if(NOT A_EXPORTS)
     message(FATAL_ERROR "add_export_library(${name}): no EXPORTS")
   endif()
@@ -213,7 +249,10 @@ function(add_export_library name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE krt_flags ${A_DEPS})
   target_link_options(${name} PRIVATE "LINKER:--version-script=${script}"
-                      "LINKER:--exclude-libs,ALL" "LINKER:--no-undefined" "LINKER:-z,nodelete")
+                      "LINKER:--no-undefined" "LINKER:-z,nodelete")
+  if(NOT A_EXPORTS_FROM_DEPS)
+    target_link_options(${name} PRIVATE "LINKER:--exclude-libs,ALL")
+  endif()
   add_test(NAME ${name}.ExportedSymbols
            COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${name}> "-DEXPORTS=${A_EXPORTS}"
                    -P ${PROJECT_SOURCE_DIR}/cmake/check-exports.cmake)

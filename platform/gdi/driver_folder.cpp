@@ -56,6 +56,15 @@ bool install_printer_from_folder(const std::u16string& name, const std::string& 
       } else {
         setup.dependent_files.push_back(platform::utf8_to_utf16(value));
       }
+    } else if (key == "data" || key == "config" || key == "help") {
+      if (!plain_name(value)) {
+        *error = "driver.txt in " + folder + " names a file outside its folder: " + value;
+        return false;
+      }
+      std::u16string& field = key == "data"     ? setup.data_file
+                              : key == "config" ? setup.config_file
+                                                : setup.help_file;
+      field = platform::utf8_to_utf16(value);
     }
   }
   if (setup.driver_name.empty() || setup.driver_path.empty()) {

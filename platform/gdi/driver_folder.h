@@ -2,7 +2,9 @@
 // every tool installs a printer with. The build assembles a folder per model
 // (cmake add_driver_folder): the driver library, the files it loads, and
 // driver.txt, lines of "key=value": name (the driver's name), driver (the
-// library's file name), file (each further file, any number).
+// library's file name), file (each further file, any number), and for a
+// printer model's driver the files the printer names: data (its driver data
+// file), config (its user-interface library) and help (its help file).
 #pragma once
 
 #include <string>

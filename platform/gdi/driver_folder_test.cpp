@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/files/files.h"
 #include "platform/gdi/print_host.h"
@@ -48,6 +49,32 @@ TEST_F(DriverFolder, TheBuiltFolderInstallsAPrinterThatPrints) {
   ClosePrinter(printer);
 }
 
+TEST_F(DriverFolder, AModelsFolderNamesItsDataUserInterfaceAndHelp) {
+  const std::string folder = root_.path() + "/model";
+  ASSERT_TRUE(platform::make_directories(folder));
+  std::ofstream(folder + "/driver.txt")
+      << "name=Model Driver\ndriver=libgraphics.so\ndata=MODEL.DDD\nconfig=libui.so\n"
+         "help=HELP.CHM\nfile=ui.res\n";
+  std::string error;
+  ASSERT_TRUE(platform::gdi::install_printer_from_folder(u"Model", folder, u"FILE:", &error))
+      << error;
+  PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ACCESS_USE};
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"Model", &h, &d));
+  DWORD needed = 0;
+  GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &needed);
+  std::vector<BYTE> bytes(needed);
+  ASSERT_TRUE(GetPrinterDriverW(h, nullptr, 3, bytes.data(), needed, &needed));
+  const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(bytes.data());
+  const std::u16string wide = platform::utf8_to_utf16(folder);
+  EXPECT_EQ(std::u16string(info->pDriverPath), wide + u"/libgraphics.so");
+  EXPECT_EQ(std::u16string(info->pDataFile), wide + u"/MODEL.DDD");
+  EXPECT_EQ(std::u16string(info->pConfigFile), wide + u"/libui.so");
+  EXPECT_EQ(std::u16string(info->pHelpFile), wide + u"/HELP.CHM");
+  EXPECT_EQ(std::u16string(info->pDependentFiles), wide + u"/ui.res");
+  ClosePrinter(h);
+}
+
 TEST_F(DriverFolder, ABadFolderInstallsNothing) {
   struct Case {
     const char* name;
@@ -58,6 +85,9 @@ TEST_F(DriverFolder, ABadFolderInstallsNothing) {
       {"no-name", "driver=libx.so\n"},
       {"outside", "name=Model\ndriver=../libx.so\n"},
       {"outside-file", "name=Model\ndriver=libx.so\nfile=/etc/passwd\n"},
+      {"outside-data", "name=Model\ndriver=libx.so\ndata=../m.ddd\n"},
+      {"outside-config", "name=Model\ndriver=libx.so\nconfig=/tmp/libui.so\n"},
+      {"outside-help", "name=Model\ndriver=libx.so\nhelp=..\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

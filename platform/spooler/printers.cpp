@@ -187,6 +187,53 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD
   return platform::finish_packing(pk, needed);
 }
 
+BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command) {
+  platform::PrinterObject* o = platform::printer_of(printer);
+  if (o == nullptr || o->name.empty()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  if ((o->access & PRINTER_ACCESS_ADMINISTER) == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (info == nullptr || command != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const auto* r = reinterpret_cast<const PRINTER_INFO_2W*>(info);
+  std::string devmode;
+  if (r->pDevMode != nullptr) {
+    const DEVMODEW* dm = r->pDevMode;
+    if (dm->dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD) ||
+        dm->dmSize > sizeof(DEVMODEW)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    devmode.assign(reinterpret_cast<const char*>(dm), std::size_t{dm->dmSize} + dm->dmDriverExtra);
+  }
+  DWORD e = platform::printer_store(o->name).modify([&](RegKey& root, bool* changed) -> DWORD {
+    // The record as stored, changed where the caller gives a value.
+    PrinterRecord p;
+    if (!platform::read_printer(root, &p)) return ERROR_INVALID_PRINTER_NAME;
+    if (r->pDevMode != nullptr) p.devmode = std::move(devmode);
+    if (r->pComment != nullptr) p.comment = r->pComment;
+    if (r->pLocation != nullptr) p.location = r->pLocation;
+    platform::save_printer(p, &root);
+    *changed = true;
+    return ERROR_SUCCESS;
+  });
+  if (e != ERROR_SUCCESS) {
+    SetLastError(e);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL GetPrinterDriverW(HANDLE printer, LPCWSTR, DWORD level, LPBYTE buffer, DWORD size,
                        LPDWORD needed) {
   PrinterRecord p;

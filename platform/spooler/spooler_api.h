@@ -27,6 +27,14 @@ BOOL GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, LPBYTE 
                        LPDWORD needed);
 BOOL EnumPrintersW(DWORD flags, LPCWSTR name, DWORD level, LPBYTE buffer, DWORD size,
                    LPDWORD needed, LPDWORD returned);
+// Level 2 with command 0 changes what a printer's owner may change: the
+// stored devmode (when pDevMode is given; dmSize from the header's fixed part
+// up to a whole DEVMODEW, dmSize + dmDriverExtra bytes are stored), the
+// comment and the location (when given). Name, driver and port stay as
+// installed. ERROR_INVALID_LEVEL for another level, ERROR_ACCESS_DENIED
+// without PRINTER_ACCESS_ADMINISTER, ERROR_INVALID_PARAMETER for a command,
+// no record or a devmode whose sizes do not fit.
+BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
 
 // Answer a system error code. A short (or null) buffer answers
 // ERROR_MORE_DATA with the size in *needed; a missing value

@@ -80,26 +80,30 @@ HiveStore jobs_store() { return HiveStore(system_root() + "/spooler/jobs.hive");
 
 std::string spool_folder() { return system_root() + "/spool"; }
 
+bool read_printer(const RegKey& root, PrinterRecord* p) {
+  const RegKey* s = root.find(u"Settings");
+  if (s == nullptr) return false;
+  p->name = stored_text(*s, u"Name");
+  p->driver_name = stored_text(*s, u"DriverName");
+  p->driver_folder = stored_text(*s, u"DriverFolder");
+  p->driver_path = stored_text(*s, u"DriverPath");
+  p->data_file = stored_text(*s, u"DataFile");
+  p->config_file = stored_text(*s, u"ConfigFile");
+  p->help_file = stored_text(*s, u"HelpFile");
+  p->port = stored_text(*s, u"Port");
+  p->comment = stored_text(*s, u"Comment");
+  p->location = stored_text(*s, u"Location");
+  if (const RegValue* v = s->value(u"DependentFiles")) p->dependent_files = split_multi(v->data);
+  p->attributes = stored_dword(*s, u"Attributes");
+  if (const RegValue* v = s->value(u"DevMode")) p->devmode = v->data;
+  return !p->name.empty();
+}
+
 bool load_printer(const HiveStore& store, PrinterRecord* p) {
   DWORD e = store.read([p](const RegKey& root) -> DWORD {
-    const RegKey* s = root.find(u"Settings");
-    if (s == nullptr) return ERROR_FILE_NOT_FOUND;
-    p->name = stored_text(*s, u"Name");
-    p->driver_name = stored_text(*s, u"DriverName");
-    p->driver_folder = stored_text(*s, u"DriverFolder");
-    p->driver_path = stored_text(*s, u"DriverPath");
-    p->data_file = stored_text(*s, u"DataFile");
-    p->config_file = stored_text(*s, u"ConfigFile");
-    p->help_file = stored_text(*s, u"HelpFile");
-    p->port = stored_text(*s, u"Port");
-    p->comment = stored_text(*s, u"Comment");
-    p->location = stored_text(*s, u"Location");
-    if (const RegValue* v = s->value(u"DependentFiles")) p->dependent_files = split_multi(v->data);
-    p->attributes = stored_dword(*s, u"Attributes");
-    if (const RegValue* v = s->value(u"DevMode")) p->devmode = v->data;
-    return ERROR_SUCCESS;
+    return read_printer(root, p) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   });
-  return e == ERROR_SUCCESS && !p->name.empty();
+  return e == ERROR_SUCCESS;
 }
 
 void save_printer(const PrinterRecord& p, RegKey* root) {

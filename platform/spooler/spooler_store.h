@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/kernel_object.h"
 #include "platform/registry/registry_hive.h"
+#include "platform/system/kernel_object.h"
 #include "platform/win/win.h"
 
 namespace platform {
@@ -47,6 +47,8 @@ std::string spool_folder();
 
 // Reads a printer's record; false when no such printer is installed.
 bool load_printer(const HiveStore& store, PrinterRecord* record);
+// The same from a printer's root key already read.
+bool read_printer(const RegKey& root, PrinterRecord* record);
 void save_printer(const PrinterRecord& record, RegKey* root);
 std::vector<PrinterRecord> all_printers();
 

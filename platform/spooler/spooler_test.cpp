@@ -141,6 +141,70 @@ TEST_F(Spooler, PrinterSettingsAtEachLevel) {
   ClosePrinter(h);
 }
 
+TEST_F(Spooler, SetPrinterStoresTheDevmodeCommentAndLocation) {
+  HANDLE admin = open(u"ZN KRT Printer", PRINTER_ALL_ACCESS);
+  std::vector<BYTE> bytes(sizeof(DEVMODEW) + 8);
+  auto* dm = reinterpret_cast<DEVMODEW*>(bytes.data());
+  dm->dmSize = sizeof(DEVMODEW);
+  dm->dmDriverExtra = 8;
+  dm->dmPaperSize = 8;
+  std::memcpy(bytes.data() + sizeof(DEVMODEW), "private!", 8);
+  std::u16string comment = u"Second floor";
+  PRINTER_INFO_2W info{};
+  info.pDevMode = dm;
+  info.pComment = comment.data();
+  ASSERT_TRUE(SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&info), 0));
+  auto l2 = fetch(get_printer, admin, 2);
+  const auto* p2 = reinterpret_cast<const PRINTER_INFO_2W*>(l2.data());
+  ASSERT_NE(p2->pDevMode, nullptr);
+  EXPECT_EQ(std::memcmp(p2->pDevMode, bytes.data(), bytes.size()), 0);
+  EXPECT_EQ(std::u16string(p2->pComment), comment);
+  EXPECT_EQ(std::u16string(p2->pPortName), u"KRT1:");
+  EXPECT_EQ(std::u16string(p2->pDriverName), u"ZN KRT Driver");
+
+  // Without a devmode the stored one stays.
+  PRINTER_INFO_2W comment_only{};
+  std::u16string location = u"Room 12";
+  comment_only.pLocation = location.data();
+  ASSERT_TRUE(SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&comment_only), 0));
+  l2 = fetch(get_printer, admin, 2);
+  p2 = reinterpret_cast<const PRINTER_INFO_2W*>(l2.data());
+  EXPECT_EQ(p2->pDevMode->dmPaperSize, 8);
+  EXPECT_EQ(std::u16string(p2->pLocation), location);
+
+  struct Case {
+    const char* what;
+    HANDLE printer;
+    DWORD level;
+    WORD dmSize;
+    DWORD command;
+    DWORD error;
+  };
+  HANDLE user = open(u"ZN KRT Printer");
+  const Case cases[] = {
+      {"level 1", admin, 1, sizeof(DEVMODEW), 0, ERROR_INVALID_LEVEL},
+      {"a handle without administration", user, 2, sizeof(DEVMODEW), 0, ERROR_ACCESS_DENIED},
+      {"a command", admin, 2, sizeof(DEVMODEW), 1, ERROR_INVALID_PARAMETER},
+      {"a devmode header too short", admin, 2, 40, 0, ERROR_INVALID_PARAMETER},
+      {"a devmode larger than any", admin, 2, sizeof(DEVMODEW) + 2, 0, ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dm->dmSize = c.dmSize;
+    dm->dmPaperSize = 1;
+    SetLastError(0);
+    EXPECT_FALSE(SetPrinterW(c.printer, c.level, reinterpret_cast<LPBYTE>(&info), c.command));
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  SetLastError(0);
+  EXPECT_FALSE(SetPrinterW(admin, 2, nullptr, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  l2 = fetch(get_printer, admin, 2);
+  EXPECT_EQ(reinterpret_cast<const PRINTER_INFO_2W*>(l2.data())->pDevMode->dmPaperSize, 8);
+  ClosePrinter(user);
+  ClosePrinter(admin);
+}
+
 TEST_F(Spooler, EnumeratesPrintersAtLevel4) {
   install(u"Another \u30D7\u30EA\u30F3\u30BF", u"FILE:");
   DWORD need = 0, count = 0;

@@ -27,9 +27,12 @@ inline constexpr int kDmConvertTooSmall = -1;
 // as its header claims (dmSize + dmDriverExtra).
 int DmLibConvertDevMode(LPCWSTR printerName, const DEVMODEW* devmodeIn, DEVMODEW* devmodeOut,
                         LONG* size, DWORD mode);
-// TRUE for results 1, 2 and 3.
-BOOL DrvConvertDevMode(LPCWSTR printerName, const DEVMODEW* devmodeIn, DEVMODEW* devmodeOut,
-                       LONG* size, DWORD mode);
+// TRUE for results 1, 2 and 3. The spooler's entry point, exported by the
+// user-interface library: default visibility even from a static archive.
+extern "C" __attribute__((visibility("default"))) BOOL DrvConvertDevMode(LPCWSTR printerName,
+                                                                         const DEVMODEW* devmodeIn,
+                                                                         DEVMODEW* devmodeOut,
+                                                                         LONG* size, DWORD mode);
 
 // The printer's PRINTER_INFO_2 (free with PsMemFree) with pDevMode pointing
 // at `devmode`, which receives the stored devmode, converted when it is not

@@ -1,10 +1,18 @@
 #include "driver/settings/printer/MonClient.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/files/legacy_file.h"
 #include "platform/registry/registry_api.h"
 #include "platform/system/system_info.h"
+#include "platform/text/code_page.h"
+#include "platform/text/wide_string.h"
 
 namespace {
 
@@ -83,8 +91,50 @@ bool InstalledClient(char* path, DWORD capacity) {
   return installed;
 }
 
+// An owner that may control the code this process runs: root, or the
+// identity the platform treats as its administrator.
+bool TrustedOwner(uid_t owner) {
+  return owner == 0 || (platform::is_administrator() && owner == geteuid());
+}
+
+// A folder or file that nobody but a trusted owner can change. A folder
+// writable by others passes only with the sticky bit (as /tmp): there, the
+// trusted entry below it cannot be renamed or removed by anyone else.
+bool TrustedEntry(const struct stat& entry, bool folder) {
+  if (!TrustedOwner(entry.st_uid)) return false;
+  if ((entry.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+  return folder && (entry.st_mode & S_ISVTX) != 0;
+}
+
+// The registry's library path is outside input: the client is loaded only
+// from an absolute path without links or dot folders, naming a regular file,
+// where neither the file nor any folder above it can be changed by anyone
+// but a trusted owner. Anything else counts as no client, so that no user
+// can make the driver load code of their own.
+bool TrustedLibraryPath(const char* ansiPath) {
+  const std::string path = platform::utf16_to_utf8(platform::WideArg(ansiPath).get());
+  if (path.empty() || path.front() != '/') return false;
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr || path != resolved) return false;
+  struct stat entry {};
+  if (lstat(path.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode) || !TrustedEntry(entry, false))
+    return false;
+  std::string folder = path;
+  while (folder.size() > 1) {
+    const std::size_t slash = folder.rfind('/');
+    folder.resize(slash == 0 ? 1 : slash);
+    if (lstat(folder.c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode) || !TrustedEntry(entry, true))
+      return false;
+  }
+  return true;
+}
+
 // Loads the client and finds its functions; the status says why not.
 bool Load(ClientState& s, const char* path, int* status) {
+  if (!TrustedLibraryPath(path)) {
+    *status = 0;
+    return false;
+  }
   s.module = LoadLibraryA(path);
   if (s.module == nullptr) {
     *status = 0;

@@ -49,6 +49,10 @@ inline constexpr int kMonClientIncomplete = -996;
 // client library's path.
 inline constexpr char kMonClientKey[] = "SOFTWARE\\Calvoro\\Harbentry\\Client\\Pellwatch";
 
+// The client is loaded only from an absolute path without links or dot
+// folders naming a regular file that neither it nor any folder above it lets
+// anyone but root (or the platform's administrator) change; any other path
+// counts as no client (status 0).
 // Loads the client when it is installed and not loaded yet, counts one user
 // and asks the client for a handle with `flag`. Null when the client is not
 // installed, cannot be loaded (status 0), lacks a required function (status

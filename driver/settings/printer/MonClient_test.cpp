@@ -1,10 +1,13 @@
 #include "driver/settings/printer/MonClient.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "driver/settings/printer/DmLib.h"
 #include "platform/registry/registry_api.h"
@@ -41,7 +44,8 @@ class MonClientTest : public ::testing::Test {
     platform::set_system_version(std::nullopt);
   }
 
-  void Install(const Installation& how) {
+  void Install(const Installation& how) { InstallPath(how, ClientPath(how.library)); }
+  void InstallPath(const Installation& how, const std::string& library) {
     platform::set_administrator(true);
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Calvoro\\Harbentry\\Client\\Pellwatch");
     if (how.key) {
@@ -52,12 +56,13 @@ class MonClientTest : public ::testing::Test {
           ERROR_SUCCESS);
       const std::string marker = root_.path() + "/pellwatch.ini";
       if (how.marker) std::ofstream(marker) << "[Client]\n";
-      const std::string library = ClientPath(how.library);
       SetText(key, nullptr, marker);
       SetText(key, u"PwqApi", library);
       RegCloseKey(key);
     }
-    platform::set_administrator(false);
+    // The test's user stands for the administrator who installed the
+    // client: the client's folders are theirs.
+    platform::set_administrator(true);
   }
   static void SetText(HKEY key, const char16_t* name, const std::string& text) {
     const std::u16string wide(text.begin(), text.end());
@@ -181,6 +186,60 @@ TEST_F(MonClientTest, ProbeStartsAndStopsTheClient) {
     Install({c.installed, true, "libkrtpellwatch.so"});
     setAnswers_(c.initAnswer, c.uninitAnswer);
     EXPECT_EQ(DmLibProbeMonitorClient(), c.probe);
+    EXPECT_FALSE(Loaded());
+  }
+}
+
+TEST_F(MonClientTest, LoadsOnlyFromAFolderNobodyElseCanChange) {
+  namespace fs = std::filesystem;
+  const fs::path client = ClientPath("libkrtpellwatch.so");
+  const fs::path trusted = fs::path(root_.path()) / "trusted";
+  const fs::path open = fs::path(root_.path()) / "open";
+  const fs::path other = fs::path(root_.path()) / "other";
+  for (const fs::path& folder : {trusted, open, other}) {
+    fs::create_directories(folder);
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  }
+  ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+  fs::copy_file(client, trusted / "client.so");
+  fs::copy_file(client, open / "client.so");
+  fs::copy_file(client, other / "client.so");
+  fs::copy_file(client, trusted / "shared.so");
+  ASSERT_EQ(chmod((trusted / "shared.so").c_str(), 0775), 0);
+  fs::create_symlink(other / "client.so", trusted / "link.so");
+
+  struct Case {
+    const char* what;
+    std::string path;
+    bool loads;
+  };
+  std::vector<Case> cases = {
+      {"a copy in a trusted folder", (trusted / "client.so").string(), true},
+      {"a relative path", "libkrtpellwatch.so", false},
+      {"a path through a dot folder", (trusted / ".." / "trusted" / "client.so").string(), false},
+      {"a link out of its folder", (trusted / "link.so").string(), false},
+      {"a world-writable folder", (open / "client.so").string(), false},
+      {"a file others may write", (trusted / "shared.so").string(), false},
+      {"a folder", trusted.string(), false},
+  };
+  if (geteuid() == 0) {
+    // A file of another user, when the test may give it away.
+    fs::copy_file(client, trusted / "foreign.so");
+    ASSERT_EQ(chown((trusted / "foreign.so").c_str(), 4321, 4321), 0);
+    cases.push_back({"a file of another user", (trusted / "foreign.so").string(), false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InstallPath({true, true, "libkrtpellwatch.so"}, c.path);
+    int status = 12345;
+    HANDLE handle = MonClientAddRef(0, &status);
+    EXPECT_EQ(handle != nullptr, c.loads);
+    EXPECT_EQ(Loaded(), c.loads);
+    if (handle != nullptr) {
+      EXPECT_EQ(MonClientUninitialize(handle), 1);
+    } else {
+      EXPECT_EQ(status, 0);
+    }
     EXPECT_FALSE(Loaded());
   }
 }

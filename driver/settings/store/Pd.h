@@ -17,5 +17,8 @@ int PdWriteSharedDeviceBlock(HANDLE printer, const void* block, int write);
 int PdCheckPrinterStatus(HANDLE printer, const WCHAR* name);
 // The spooler's upgrade request: with a null buffer and `*size` 0, the size
 // needed (3504) and 1; with a buffer of at least 3504 bytes, the printer's
-// device block built into it. 0 otherwise.
-BOOL GetUpgradedPrinterData(HANDLE printer, BYTE* buffer, DWORD* size);
+// device block built into it. 0 otherwise. Exported by the user-interface
+// library: default visibility even from a static archive.
+extern "C" __attribute__((visibility("default"))) BOOL GetUpgradedPrinterData(HANDLE printer,
+                                                                              BYTE* buffer,
+                                                                              DWORD* size);

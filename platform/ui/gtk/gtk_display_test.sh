@@ -39,6 +39,10 @@ export LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0"
 export KRT_ROOT="$work/root"
 # No accessibility bus on the virtual display.
 export NO_AT_BRIDGE=1
+# Seconds any one wait may last. A sanitizer build of a toolkit program on a
+# machine busy with other tests can take tens of seconds to map its first
+# window; a wait only ends early when what it waits for has come.
+patience=120
 
 cat >"$work/steps" <<'EOF'
 dialog "Display test sheet"
@@ -63,7 +67,7 @@ xvfb=$!
 i=0
 while [ ! -s "$work/display" ]; do
   i=$((i + 1))
-  [ $i -le 100 ] || fail "Xvfb did not start"
+  [ $i -le $((patience * 10)) ] || fail "Xvfb did not start"
   sleep 0.1
 done
 export DISPLAY=":$(cat "$work/display")"
@@ -86,11 +90,21 @@ wait_for() {
   i=0
   while [ "$(grep -cx "$1" "$work/display.txt" || true)" -lt "$2" ]; do
     i=$((i + 1))
-    [ $i -le 400 ] || fail "no \"$1\" (x$2) from the display run"
+    [ $i -le $((patience * 20)) ] || fail "no \"$1\" (x$2) from the display run"
     sleep 0.05
   done
 }
 # The colour at the centre of a control on a screenshot of the whole screen.
+# Waits until the centre of a control shows the colour: a busy machine may
+# paint late.
+expect_colour() {
+  i=0
+  while [ "$(colour_at "$1" "$2")" != "$3" ]; do
+    i=$((i + 1))
+    [ $i -le $((patience * 2)) ] || fail "$4 at $(rect "$1"): $(colour_at "$1" "$2")"
+    sleep 0.5
+  done
+}
 colour_at() {
   import-im6.q16 -window root "$work/$2.png"
   # shellcheck disable=SC2046
@@ -102,14 +116,14 @@ wait_end() {
   i=0
   while kill -0 "$sheet" 2>/dev/null; do
     i=$((i + 1))
-    [ $i -le 300 ] || fail "$1"
+    [ $i -le $((patience * 10)) ] || fail "$1"
     sleep 0.1
   done
   wait "$sheet" || fail "$2"
   sheet=""
 }
 wait_window() {
-  timeout 20 xdotool search --sync --onlyvisible --name "Display test sheet" >/dev/null ||
+  timeout "$patience" xdotool search --sync --onlyvisible --name "Display test sheet" >/dev/null ||
     fail "the sheet did not appear"
   sleep 0.3
 }
@@ -117,8 +131,7 @@ wait_window() {
 "$program" --places "$work/places.txt" >"$work/display.txt" 2>"$work/display.err" &
 sheet=$!
 wait_window
-[ "$(colour_at 104 page1)" = "srgb(200,40,40)" ] ||
-  fail "the first page's swatch is not red at $(rect 104): $(colour_at 104 page1)"
+expect_colour 104 page1 "srgb(200,40,40)" "the first page's swatch is not red"
 click 101
 wait_for "page 1: command 101 0" 1
 click 102
@@ -144,8 +157,7 @@ wait_for "page 2: command 201 0" 1
 xdotool mousemove $(($1 + 30)) $(($2 + 12)) click 1
 wait_for "page 2: notify -201" 1
 sleep 0.3
-[ "$(colour_at 204 refused)" = "srgb(40,90,200)" ] ||
-  fail "after the refused tab click the second page's swatch is not shown: $(colour_at 204 refused)"
+expect_colour 204 refused "srgb(40,90,200)" "after the refused tab click the second page's swatch is not shown"
 # The first line of the owner-drawn list, 8 pixels into it.
 set -- $(rect 203)
 [ "$(convert-im6.q16 "$work/refused.png" -format "%[pixel:p{$(($1 + 20)),$(($2 + 8))}]" info:)" = \
@@ -174,11 +186,10 @@ KRT_UI_HEADLESS=1 "$program" --frame --script "$work/frame-steps" >"$work/frame-
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
   "$program" --frame --places "$work/places.txt" >"$work/display.txt" 2>"$work/frame.err" &
 sheet=$!
-timeout 20 xdotool search --sync --onlyvisible --name "Display test frame" >/dev/null ||
+timeout "$patience" xdotool search --sync --onlyvisible --name "Display test frame" >/dev/null ||
   fail "the frame did not appear"
 sleep 0.3
-[ "$(colour_at 312 frame)" = "srgb(40,160,80)" ] ||
-  fail "the frame's view is not green at $(rect 312): $(colour_at 312 frame)"
+expect_colour 312 frame "srgb(40,160,80)" "the frame's view is not green"
 xdotool key Next
 wait_for "frame: command 300" 1
 click 300
