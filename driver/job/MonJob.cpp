@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "driver/common/ComSettings.h"
 #include "driver/common/JobRecords.h"
+#include "driver/common/JobServices.h"
 #include "driver/common/RenderServices.h"
 #include "driver/common/RmPdev.h"
 #include "driver/job/ComItemRead.h"
@@ -13,6 +15,7 @@
 #include "driver/settings/ddd/DddRecord.h"
 #include "driver/settings/defaults/DAccess.h"
 #include "driver/settings/items/Item.h"
+#include "driver/settings/printer/DmLib.h"
 #include "driver/settings/printer/MonClient.h"
 #include "driver/settings/store/Regdat.h"
 #include "platform/spooler/spooler.h"
@@ -31,6 +34,9 @@ constexpr DWORD kHeaderWord4 = 11;
 // The older records carry at most this many entries (one in practice).
 constexpr DWORD kMaxOldEntries = 1024;
 constexpr int kUserNameTries = 4;
+constexpr WORD kItemMonitorJob = 1321;
+constexpr WORD kDeviceItemMonitor = 5377;
+constexpr std::size_t kMonJobNameChars = 65;  // the caller's buffer
 
 using SetDataFunction = int (*)(HANDLE client, void* data);
 
@@ -249,4 +255,34 @@ int MonExecJob(HANDLE client) {
 int MonReleaseJob(HANDLE client) {
   if (client == nullptr) return kMonMissingArgument;
   return MonClientUninitialize(client) != 0 ? kMonDone : kMonClientFailed;
+}
+
+// ------------------------------------------------------ the job controller
+
+int MonJobStart(RmPdev* pdev, WCHAR* jobName) {
+  if (pdev == nullptr || jobName == nullptr) return -1;
+  WCHAR user[kMonUserBytes] = {};
+  if (MonGetJobUserName(user) != 0) return -1;
+  if (ComReadItem(pdev, kDeviceItemMonitor) == 0 || ComReadItem(pdev, kItemMonitorJob) == 0 ||
+      DmLibProbeMonitorClient() != 1)
+    return -1;
+  char name[kMonJobNameBytes] = {};
+  HANDLE client = MonRegisterJobInfo(pdev, user, name);
+  if (client == nullptr) return -1;
+  pdev->objects.monJob.client = reinterpret_cast<ULONGLONG>(client);
+  name[kMonJobNameBytes - 1] = 0;
+  const std::u16string wide = platform::to_wide(name);
+  const std::size_t n = wide.size() < kMonJobNameChars - 1 ? wide.size() : kMonJobNameChars - 1;
+  wide.copy(jobName, n);
+  jobName[n] = 0;
+  return 0;
+}
+
+int MonJobEnd(RmPdev* pdev) {
+  if (pdev == nullptr || pdev->objects.monJob.client == 0) return 0;
+  if (ComIsPrintToFile(pdev) != 0) return 0;
+  if (ComIsPreviewMode(pdev) != 0 && OutGetPreviewCancelled() != 0) return 0;
+  HANDLE client = reinterpret_cast<HANDLE>(pdev->objects.monJob.client);
+  pdev->objects.monJob.client = 0;
+  return MonExecJob(client) == kMonDone ? 0 : -1;
 }

@@ -164,3 +164,13 @@ int MonExecJob(HANDLE client);
 // Releases the client without running the monitor: kMonDone,
 // kMonClientFailed, kMonMissingArgument for null.
 int MonReleaseJob(HANDLE client);
+
+// The job controller's document-monitor steps. MonJobStart (declared in
+// driver/common/JobServices.h) registers the job when device item 5377 and
+// setting item 1321 are set and the client can be started, keeps the client
+// handle in the PDEV and widens the monitor's job name into `jobName` (65
+// characters): 0, or -1 when the job is not registered. MonJobEnd runs the
+// monitor for the registered job and drops the handle: 0 when nothing is
+// registered, the output goes to a file the user chose or the preview was
+// cancelled; -1 unless the monitor answered done.
+int MonJobEnd(RmPdev* pdev);

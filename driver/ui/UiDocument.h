@@ -78,6 +78,7 @@ struct UiDocument {
   LONG currentSlot;  // -1 none
   UiGdiNode* gdiNodes;
   WORD previewWord;
+  LONG_PTR pictureProc;  // the picture controls' own window procedure, 0 until one is subclassed
 };
 
 // One per sheet; every page keeps its address in DWLP_USER.

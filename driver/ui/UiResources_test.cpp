@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <set>
 #include <utility>
 
 #include "driver/settings/base/Res.h"
+#include "driver/ui/UiBmp.h"
+#include "driver/ui/UiBmpControl.h"
+#include "driver/ui/UiBmpGrp.h"
+#include "driver/ui/UiBmpLay.h"
+#include "driver/ui/UiBmpLcc.h"
 #include "driver/ui/UiCom.h"
 #include "driver/ui/UiCtrlTable.h"
 #include "driver/ui/UiMsg.h"
@@ -77,6 +84,84 @@ TEST_F(UiResourcesTest, ResourcesOfTheControlTables) {
     SCOPED_TRACE(testing::Message() << "kind " << kind << " id " << id);
     EXPECT_TRUE(Has(kind, id));
   }
+}
+
+// Every bitmap the setting pictures can ask for is drawn into the resource
+// file: the layout pieces of a wide sweep of settings, the colour-settings
+// and second-colour pictures of every value, the colour sample, the fixed
+// pictures and the setting icons of every value.
+TEST_F(UiResourcesTest, EveryPictureOfTheSettingsIsInTheResourceFile) {
+  std::set<std::uint32_t> bitmaps = {
+      kUiBmpPatternBitmap, kUiBmpColorSampleBitmap, 226, 5359, 5360, 1013, 1016, 1012, 5237, 5238};
+  std::mt19937 random(1);
+  auto pick = [&](std::initializer_list<int> values) {
+    return values.begin()[random() % values.size()];
+  };
+  for (int n = 0; n < 20000; ++n) {
+    LayoutPictureSettings s;
+    s.orientation = static_cast<SHORT>(pick({1, 2}));
+    s.pagesPerSheet = static_cast<WORD>(pick({1, 2, 4, 8}));
+    s.sheetOrientation =
+        (s.orientation == 2) == (s.pagesPerSheet == 1 || s.pagesPerSheet == 4) ? 2 : 1;
+    s.collate = static_cast<DWORD>(pick({0, 1}));
+    s.item388 = static_cast<WORD>(pick({0, 3}));
+    s.duplex = static_cast<SHORT>(pick({1, 2, 3}));
+    s.colorMode = static_cast<BYTE>(pick({0, 1, 2}));
+    s.nupOrder = static_cast<WORD>(pick({0, 2, 4, 5, 6}));
+    s.layoutKind = static_cast<WORD>(pick({0, 0, 1, 2}));
+    s.tilingGrid = static_cast<WORD>(pick({514, 771, 1028, 0}));
+    s.flag1285 = static_cast<DWORD>(pick({0, 1}));
+    s.headerFooterName = pick({0, 1}) != 0 ? u"Stamp" : nullptr;
+    s.position = static_cast<WORD>(pick({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    s.edge = static_cast<WORD>(pick({0, 1, 2, 3, 4, 5}));
+    s.paperSize = static_cast<SHORT>(pick({8, 9, 12, 13}));
+    s.item322 = static_cast<WORD>(pick({0, 1}));
+    s.flag1290 = static_cast<DWORD>(pick({0, 1}));
+    s.item437 = static_cast<BYTE>(pick({0, 1, 2, 3}));
+    s.item294 = static_cast<WORD>(pick({0, 1, 2}));
+    UiBmpLayPlacement placed[kUiBmpLayMaxPlaced];
+    int count = 0;
+    ASSERT_EQ(UiBmpLayPlan(&s, placed, &count), kUiBmpOk);
+    for (int i = 0; i < count; ++i) bitmaps.insert(placed[i].id);
+  }
+  std::set<std::uint32_t> table;  // pictures that need a colour table
+  for (LONG mode = 0; mode <= 3; ++mode)
+    for (LONG method = 1; method <= 4; ++method)
+      for (LONG item271 : {1, 2, 8, 257, 264, 513, 769, 776, 1032})
+        for (LONG item390 : {0, 1, 2, 4, 6, 8}) {
+          const LONG id = UiBmpGrpColorBitmapId(mode, item271, item390, method);
+          if (id > 0) table.insert(static_cast<std::uint32_t>(id));
+        }
+  bitmaps.insert(table.begin(), table.end());
+  for (BOOL flag : {FALSE, TRUE})
+    for (LONG item458 : {0, 1})
+      for (LONG item442 : {0, 1})
+        for (LONG level = 0; level <= 255; ++level)
+          bitmaps.insert(
+              static_cast<std::uint32_t>(UiBmpGrpLevelBitmapId(flag, item458, item442, level)));
+  EXPECT_GT(bitmaps.size(), 200u);
+  for (std::uint32_t id : bitmaps) {
+    SCOPED_TRACE(id);
+    const std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    ASSERT_TRUE(ResFind(module_, kResBitmap, id, &bytes, &size));
+    ASSERT_GE(size, sizeof(BITMAPINFOHEADER));
+    BITMAPINFOHEADER header{};
+    std::memcpy(&header, bytes, sizeof(header));
+    if (table.count(id) != 0 || id == kUiBmpColorSampleBitmap) {
+      EXPECT_EQ(header.biBitCount, 8);
+    }
+  }
+  std::set<std::uint32_t> icons;
+  for (DWORD control : {1199, 1205, 1508, 1531})
+    for (LONG item437 = 0; item437 <= 3; ++item437)
+      for (LONG item267 = 0; item267 <= 8; ++item267)
+        for (BOOL flag : {FALSE, TRUE})
+          for (LONG item322 : {0, 1})
+            icons.insert(
+                static_cast<std::uint32_t>(UiBmpIconId(control, item437, item267, flag, item322)));
+  EXPECT_EQ(icons.size(), 28u);
+  for (std::uint32_t id : icons) EXPECT_TRUE(Has(kResIcon, id)) << id;
 }
 
 }  // namespace

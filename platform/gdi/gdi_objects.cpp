@@ -165,6 +165,11 @@ void remove_object(const void* handle) {
   objects().objects.erase(reinterpret_cast<ULONG_PTR>(handle));
 }
 
+std::size_t live_object_count() {
+  GdiLock lock(gdi_mutex());
+  return objects().objects.size();
+}
+
 std::shared_ptr<GdiObject> stock_object(int index) {
   GdiLock lock(gdi_mutex());
   static std::unordered_map<int, std::shared_ptr<GdiObject>>* stock =

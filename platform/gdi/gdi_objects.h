@@ -142,6 +142,9 @@ std::shared_ptr<T> find_as(const void* handle, GdiKind kind) {
 inline std::shared_ptr<AppDc> find_dc(HDC dc) { return find_as<AppDc>(dc, GdiKind::kDc); }
 // Takes an object out of the table (the caller checked it may go).
 void remove_object(const void* handle);
+// The number of live objects (stock objects included); tests compare it
+// before and after an operation to find objects it leaked.
+std::size_t live_object_count();
 
 // The stock object of an index, made on first use; kStockBitmap is the
 // 1 x 1 monochrome bitmap a new memory context holds.

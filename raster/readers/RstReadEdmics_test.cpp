@@ -19,46 +19,11 @@
 namespace {
 
 using rst_bilevel_test::Bytes;
+using rst_bilevel_test::concat;
+using rst_bilevel_test::mmr_header;
 using rst_bilevel_test::put_be;
-
-// The 740-byte EDMICS MMR header with its three record kinds and lengths
-// and the image size in the third record.
-Bytes mmr_header(uint32_t width, uint32_t height) {
-  Bytes h(740, 0);
-  put_be(h, 0, 0xFFFF, 2);
-  put_be(h, 48, 132, 4);
-  put_be(h, 132, 0xFFFE, 2);
-  put_be(h, 132 + 468, 476, 4);
-  put_be(h, 608, 0xFFFD, 2);
-  put_be(h, 608 + 112, 132, 4);
-  put_be(h, 608 + 124, height, 4);
-  put_be(h, 608 + 128, width, 4);
-  return h;
-}
-
-Bytes concat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-// The first RLC form: "Sane", the code at 524.
-Bytes rlc_sane(uint32_t width, uint32_t height, const Bytes& code) {
-  Bytes h(524, 0);
-  put_be(h, 0, 0x53616E65, 4);
-  put_be(h, 4, height, 2);
-  put_be(h, 6, width, 2);
-  return concat(h, code);
-}
-
-// The second RLC form: "RLC\0" with n records of 8 bytes, the code at 24 + 8n.
-Bytes rlc_tagged(uint32_t width, uint32_t height, uint32_t n, const Bytes& code) {
-  Bytes h(24 + 8 * n, 0xA5);
-  put_be(h, 0, 0x524C4300, 4);
-  put_be(h, 8, height, 2);
-  put_be(h, 10, width, 2);
-  put_be(h, 16, n, 4);
-  return concat(h, code);
-}
+using rst_bilevel_test::rlc_sane;
+using rst_bilevel_test::rlc_tagged;
 
 std::optional<RstTestPnm> decode(const Bytes& file) {
   rst_register_formats();

@@ -225,6 +225,17 @@ void RstReadPNGInfo::read_header() {
   if (warned) status = kWarning;
 }
 
+bool RstReadPNGInfo::physical_dimensions(uint32_t& x, uint32_t& y, int& unit) const {
+  png_uint_32 px = 0;
+  png_uint_32 py = 0;
+  int kind = 0;
+  if (!png_ || !info_ || png_get_pHYs(png_, info_, &px, &py, &kind) == 0) return false;
+  x = px;
+  y = py;
+  unit = kind;
+  return true;
+}
+
 void RstReadPNGInfo::rst_header(RstHeader& header) const {
   header = RstHeader();
   header.width = width_;

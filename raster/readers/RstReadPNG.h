@@ -64,6 +64,9 @@ class RstReadPNGHeader : public RstPNGTypes, public RstPrivateHeader {
     // Decodes the whole image into `rows`; false (status -4 or -11) on failure.
     bool read_image(uint8_t** rows);
 
+    // The pHYs chunk read with the header: pixels per unit in each
+    // direction and the unit (1 metre, 0 unknown); false without one.
+    bool physical_dimensions(uint32_t& x, uint32_t& y, int& unit) const;
     bool interlaced() const { return interlaced_; }
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -12,6 +13,7 @@
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/menu_template.h"
+#include "tools/rescomp/ResPicture.h"
 
 namespace {
 
@@ -336,6 +338,9 @@ ResCompileResult ResCompile(const std::vector<ResSource>& sources, const ResFile
       std::vector<std::size_t> menu_path;
       std::vector<ACCEL> accelerators;
       std::uint32_t block_id = 0;
+      // A drawn picture being read, and its kind.
+      std::unique_ptr<ResPicture> picture;
+      bool picture_icon = false;
       while (std::getline(in, line)) {
         ++number;
         where = source.name + ":" + std::to_string(number);
@@ -343,6 +348,25 @@ ResCompileResult ResCompile(const std::vector<ResSource>& sources, const ResFile
         if (t.empty()) continue;
         if (t[0].quoted && !in_accelerators) throw CompileError("an id or a keyword expected");
         const std::string& word = t[0].text;
+        if (picture != nullptr) {
+          if (t[0].quoted) throw CompileError("a picture keyword expected");
+          try {
+            if (word == "END") {
+              Need(t, 1, "END");
+              if (picture_icon) {
+                Add(resources, kResTypeIcon, block_id, picture->Bytes(), "icon");
+              } else {
+                Add(resources, kResTypeBitmap, block_id, picture->Bytes(), "bitmap");
+              }
+              picture.reset();
+            } else {
+              picture->Add(t);
+            }
+          } catch (const ResPictureError& e) {
+            throw CompileError(e.what());
+          }
+          continue;
+        }
         if (in_dialog) {
           if (word == "END") {
             Need(t, 1, "END");
@@ -462,6 +486,27 @@ ResCompileResult ResCompile(const std::vector<ResSource>& sources, const ResFile
           dialog.cy = static_cast<short>(Number(t[5], 0, 32767, "dialog height"));
           in_dialog = true;
           dialog_where = where;
+        } else if (word == "PICTURE") {
+          if (t.size() != 5 && t.size() != 7)
+            throw CompileError("PICTURE BITMAP|ICON ID WIDTH HEIGHT [COLOURS N] expected");
+          if (t[1].quoted || (t[1].text != "BITMAP" && t[1].text != "ICON"))
+            throw CompileError("BITMAP or ICON expected");
+          picture_icon = t[1].text == "ICON";
+          block_id = static_cast<std::uint32_t>(Number(t[2], 1, 65535, "id 1-65535"));
+          const int width = static_cast<int>(Number(t[3], 1, ResPicture::kMaxSide, "width 1-256"));
+          const int height =
+              static_cast<int>(Number(t[4], 1, ResPicture::kMaxSide, "height 1-256"));
+          int colours = 0;
+          if (t.size() == 7) {
+            if (t[5].quoted || t[5].text != "COLOURS") throw CompileError("COLOURS expected");
+            colours = static_cast<int>(Number(t[6], 2, 256, "colour count 2-256"));
+          }
+          try {
+            picture = std::make_unique<ResPicture>(picture_icon, width, height, colours);
+          } catch (const ResPictureError& e) {
+            throw CompileError(e.what());
+          }
+          dialog_where = where;
         } else if (word == "BITMAP" || word == "ICON") {
           Need(t, 3, word.c_str());
           const auto id = static_cast<std::uint32_t>(Number(t[1], 1, 65535, "id 1-65535"));
@@ -487,11 +532,12 @@ ResCompileResult ResCompile(const std::vector<ResSource>& sources, const ResFile
           resources.emplace(Key{kResTypeString, id}, std::move(bytes));
         }
       }
-      if (in_dialog || in_menu || in_accelerators) {
+      if (in_dialog || in_menu || in_accelerators || picture != nullptr) {
         where = dialog_where;
-        throw CompileError(in_dialog ? "dialog without END"
-                           : in_menu ? "menu without END"
-                                     : "accelerator table without END");
+        throw CompileError(in_dialog            ? "dialog without END"
+                           : in_menu            ? "menu without END"
+                           : picture != nullptr ? "picture without END"
+                                                : "accelerator table without END");
       }
     }
     std::vector<std::uint8_t>& b = result.bytes;

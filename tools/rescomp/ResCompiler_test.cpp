@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 
@@ -385,6 +386,154 @@ TEST(ResCompiler, MalformedMenusAndAcceleratorsAreReported) {
       {"ACCELERATORS 5\n  VK_NOSUCH 1 VIRTKEY\nEND\n", "s:2: virtual key expected"},
       {"ACCELERATORS 5\n  \"M\" 1 VIRTKEY CTRL\nEND\n", "s:2: unknown accelerator flag \"CTRL\""},
       {"ACCELERATORS 5\n  \"M\" 1 VIRTKEY\n", "s:1: accelerator table without END"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ResCompileResult r = ResCompile({{"s", c.text}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, c.error);
+  }
+}
+
+// The pixels ImageMagick reads from a file, as 0xRRGGBB (grey images give
+// equal channels); empty when it cannot read it.
+std::vector<std::uint32_t> PixelsByImageMagick(const std::string& file,
+                                               const std::string& options) {
+  const std::string out = file + ".ppm";
+  const std::string command =
+      "convert-im6.q16 " + file + " " + options + " -depth 8 ppm:" + out + " 2>&1";
+  if (std::system(command.c_str()) != 0) return {};
+  std::ifstream in(out, std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  in >> magic >> w >> h >> max;
+  in.get();
+  std::vector<std::uint32_t> pixels;
+  for (int i = 0; i < w * h && in; ++i) {
+    unsigned char rgb[3] = {};
+    in.read(reinterpret_cast<char*>(rgb), 3);
+    pixels.push_back(std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2]);
+  }
+  ::unlink(out.c_str());
+  return pixels;
+}
+
+// Drawn pictures compile into bitmaps and icons that ImageMagick reads back
+// pixel for pixel: 24-bit and colour-table bitmaps, the icon's mask where
+// magenta was drawn.
+TEST(ResCompiler, DrawnPicturesReadBackThroughImageMagick) {
+  const char* kShapes =
+      "  COLOUR w FFFFFF\n"
+      "  COLOUR k 000000\n"
+      "  COLOUR r C01020 AT 3\n"
+      "  COLOUR m FF00FF\n"
+      "  FRAME 0 0 6 5 k\n"
+      "  BOX 2 2 2 2 r\n"
+      "  LINE 5 0 0 5 m\n"
+      "  ROW 5 \"r.k\"\n"
+      "END\n";
+  // The same picture by hand: x across, y down.
+  const char* kExpected[] = {"kkkkkm", "kwwwmk", "kwrmwk", "kwmrwk", "kmkkkk", "rwkwww"};
+  const std::map<char, std::uint32_t> colour = {
+      {'w', 0xFFFFFF}, {'k', 0}, {'r', 0xC01020}, {'m', 0xFF00FF}};
+  std::string plain = kShapes;
+  plain.erase(plain.find(" AT 3"), 5);
+  const ResCompileResult r =
+      ResCompile({{"p", "PICTURE BITMAP 10 6 6\n" + plain + "PICTURE BITMAP 11 6 6 COLOURS 5\n" +
+                            kShapes + "PICTURE ICON 12 6 6\n" + plain}});
+  ASSERT_TRUE(r.ok) << r.error;
+  std::uint32_t count = 0;
+  ASSERT_TRUE(platform::check_resource_file(r.bytes.data(), r.bytes.size(), &count));
+  char folder[] = "/tmp/krt_rescomp_XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  struct Case {
+    std::uint16_t type;
+    std::uint32_t id;
+    const char* options;
+    bool mask;
+  };
+  const Case cases[] = {{kResTypeBitmap, 10, "", false},
+                        {kResTypeBitmap, 11, "", false},
+                        {kResTypeIcon, 12, "-alpha off", false},
+                        {kResTypeIcon, 12, "-alpha extract", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << " " << c.options);
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    ASSERT_TRUE(platform::find_resource(r.bytes.data(), count, c.type, c.id, &data, &size));
+    std::vector<std::uint8_t> file;
+    if (c.type == kResTypeBitmap) {
+      const std::uint32_t colours = std::uint32_t(data[32]) | std::uint32_t(data[33]) << 8;
+      const std::uint32_t total = std::uint32_t(14 + size), offset = 14 + 40 + 4 * colours;
+      file = {'B', 'M'};
+      for (std::uint32_t v : {total, 0u, offset})
+        for (int i = 0; i < 4; ++i) file.push_back(std::uint8_t(v >> (8 * i)));
+    }
+    file.insert(file.end(), data, data + size);
+    const std::string path = std::string(folder) + "/p" + std::to_string(c.id) +
+                             (c.type == kResTypeBitmap ? ".bmp" : ".ico");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    const std::vector<std::uint32_t> pixels = PixelsByImageMagick(path, c.options);
+    ::unlink(path.c_str());
+    ASSERT_EQ(pixels.size(), 36u);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const char key = kExpected[y][x];
+        std::uint32_t want = colour.at(key);
+        if (c.mask)
+          want = key == 'm' ? 0 : 0xFFFFFF;
+        else if (c.type == kResTypeIcon && key == 'm')
+          want = 0;
+        EXPECT_EQ(pixels[std::size_t(y * 6 + x)], want) << x << "," << y;
+      }
+  }
+  ::rmdir(folder);
+}
+
+TEST(ResCompiler, MalformedPicturesAreReported) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"PICTURE BITMAP 5 4\nEND\n",
+       "s:1: PICTURE BITMAP|ICON ID WIDTH HEIGHT [COLOURS N] expected"},
+      {"PICTURE IMAGE 5 4 4\nEND\n", "s:1: BITMAP or ICON expected"},
+      {"PICTURE BITMAP 5 0 4\nEND\n", "s:1: width 1-256 expected"},
+      {"PICTURE BITMAP 5 4 257\nEND\n", "s:1: height 1-256 expected"},
+      {"PICTURE BITMAP 5 4 4 COLOURS 1\nEND\n", "s:1: colour count 2-256 expected"},
+      {"PICTURE ICON 5 4 4 COLOURS 4\nEND\n",
+       "s:1: a colour table of 2-256 entries (bitmaps only) expected"},
+      {"PICTURE BITMAP 5 4 4\nEND\n", "s:2: a picture without colours"},
+      {"PICTURE BITMAP 5 4 4\n  FILL k\nEND\n", "s:2: colour \"k\" is not named"},
+      {"PICTURE BITMAP 5 4 4\n  COLOUR k 00000\nEND\n", "s:2: RRGGBB expected"},
+      {"PICTURE BITMAP 5 4 4\n  COLOUR kk 000000\nEND\n", "s:2: one colour character expected"},
+      {"PICTURE BITMAP 5 4 4\n  COLOUR k 000000\n  COLOUR k 111111\nEND\n",
+       "s:3: colour k named twice"},
+      {"PICTURE BITMAP 5 4 4\n  COLOUR k 000000 AT 1\nEND\n", "s:2: AT needs a colour table"},
+      {"PICTURE BITMAP 5 4 4 COLOURS 2\n  COLOUR k 000000 AT 2\nEND\n",
+       "s:2: a colour table entry expected"},
+      {"PICTURE BITMAP 5 4 4 COLOURS 2\n  COLOUR k 000000 AT 1\n  COLOUR j 111111 AT 1\nEND\n",
+       "s:3: colour table entry 1 is taken"},
+      {"PICTURE BITMAP 5 4 4 COLOURS 2\n  COLOUR a 000000\n  COLOUR b 111111\n"
+       "  COLOUR c 222222\nEND\n",
+       "s:4: the colour table is full"},
+      {"PICTURE BITMAP 5 4 4\n  COLOUR k 000000\n  BOX 2 2 3 1 k\nEND\n",
+       "s:3: a width inside the picture expected"},
+      {"PICTURE BITMAP 5 4 4\n  COLOUR k 000000\n  LINE 0 0 4 0 k\nEND\n",
+       "s:3: x inside the picture expected"},
+      {"PICTURE BITMAP 5 4 4\n  COLOUR k 000000\n  ROW 0 \"kkkkk\"\nEND\n",
+       "s:3: row wider than the picture"},
+      {"PICTURE BITMAP 5 4 4\n  COLOUR k 000000\n  ROW 0 kk\nEND\n",
+       "s:3: pixels in quotes expected"},
+      {"PICTURE BITMAP 5 4 4\n  COLOUR k 000000\n  CIRCLE 1 1 1 k\nEND\n",
+       "s:3: COLOUR, FILL, BOX, FRAME, LINE, ROW or END expected"},
+      {"PICTURE BITMAP 5 4 4\n  COLOUR k 000000\n", "s:1: picture without END"},
+      {"PICTURE BITMAP 5 2 2\n  COLOUR k 000000\nEND\nBITMAP 5 \"a.bmp\"\n",
+       "s:4: cannot read a.bmp"},
+      {"PICTURE ICON 5 2 2\n  COLOUR k 000000\nEND\nPICTURE ICON 5 2 2\n  COLOUR k 000000\nEND\n",
+       "s:6: icon 5 is defined twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,10 +23,21 @@ namespace job_test {
 class JobChannel {
  public:
   // `port` is the printer's port: a path (the port file) or a spooler port.
+  // `model` is the printer's data file: a sample model whose files (those
+  // named after it) are put into the driver folder when missing.
   explicit JobChannel(const char16_t* port = u"C:\\port.prn",
-                      std::unique_ptr<pdev_test::TestPdev> pdev = pdev_test::MakeEmptyPdev())
+                      std::unique_ptr<pdev_test::TestPdev> pdev = pdev_test::MakeEmptyPdev(),
+                      const std::string& model = "KRTM35.DDD")
       : t_(std::move(pdev)) {
-    printer_ = InstallAndOpen(u"Port KRT", base_.folder(), u"libfenmora.so", port);
+    const std::string stem = model.substr(0, model.find('.'));
+    for (const auto& entry : std::filesystem::directory_iterator(KRT_MODEL_DIR)) {
+      const std::string file = entry.path().filename().string();
+      const std::string target = base_.folder() + "/" + file;
+      if (file.rfind(stem, 0) == 0 && !std::filesystem::exists(target))
+        std::filesystem::copy_file(entry.path(), target);
+    }
+    printer_ = InstallAndOpen(u"Port KRT", base_.folder(), u"libfenmora.so", port,
+                              platform::utf8_to_utf16(model).c_str());
     EXPECT_NE(printer_, nullptr);
     WCHAR document[] = u"channel test";
     WCHAR type[] = u"RAW";

@@ -17,7 +17,17 @@ struct VirtualPrinter;
 namespace job_test {
 
 struct VpCall {
-  enum Kind { kNop, kPageStart, kDrawing, kSetTransform, kStoreTransform };
+  enum Kind {
+    kNop,
+    kPageStart,
+    kDrawing,
+    kSetTransform,
+    kStoreTransform,
+    // The job objects' doubles (testing/JobObjectDoubles.cpp).
+    kEndPage,
+    kResetState,
+    kPageMode,
+  };
   Kind kind;
   VirtualPrinter* vp = nullptr;
   // kPageStart

@@ -411,6 +411,7 @@ std::string Records(int dataLevel) {
          "size 1 100 200 300 400\n"
          "source 4 \"Bypass\" size=1\n"
          "picture 5 words=7,8 bitmap=16,4\n"
+         "picture-header words=3,4 data=5\n"
          "item 13 \"Paper Source\" type=i16 default=1\n"
          "  value \"Bypass Tray\" i16:4 link=5:4\n"
          "preset 1 \"Draft\"\n"
@@ -439,11 +440,31 @@ TEST(DAccessTest, HeaderTextsPicturesSourcesAndNames) {
   EXPECT_EQ(DAccessGetRegistryKey(model, 2, &text), kDddError);
 
   WORD w1 = 0, w2 = 0;
-  BYTE* bitmap = DAccessGetModelPicture(model, common, &w1, &w2);
+  DWORD bytes = 0;
+  BYTE* bitmap = DAccessGetModelPicture(model, common, &w1, &w2, &bytes);
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(w1, 7);
   EXPECT_EQ(w2, 8);
+  // Header, two colours and four lines of one 32-bit word.
+  EXPECT_EQ(bytes, 40u + 8u + 4u * 4u);
+  LONG width = 0;
+  std::memcpy(&width, bitmap + 4, sizeof(width));
+  EXPECT_EQ(width, 16);
   PSMEM_FREE(bitmap);
+
+  DddRecord* header = nullptr;
+  ASSERT_EQ(DAccessReadRecordByOrdinal(TRUE, model, common, kDddPictureHeader, 1, &header), kDddOk);
+  BYTE* bits = nullptr;
+  bytes = 0;
+  ASSERT_EQ(DAccessGetBitmapBits(model, common, header, &w1, &w2, &bits, &bytes), kDddOk);
+  EXPECT_EQ(w1, 3);
+  EXPECT_EQ(w2, 4);
+  EXPECT_EQ(bytes, 40u + 8u + 4u * 4u);
+  PSMEM_FREE(bits);
+  EXPECT_EQ(DAccessGetBitmapBits(model, common, nullptr, &w1, &w2, &bits, &bytes), kDddError);
+  EXPECT_EQ(bits, nullptr);
+  EXPECT_EQ(bytes, 0u);
+  DAccessFreeRecord(reinterpret_cast<void**>(&header), kDddPictureHeader);
 
   DddRecord* source = nullptr;
   WORD kind = 0;

@@ -684,7 +684,8 @@ int DAccessReadHeaderString(DddFile* file, unsigned k, unsigned i, DddWideText* 
 namespace {
 
 // A new copy of the packed bitmap of a picture-data record.
-BYTE* PictureBits(DddFile* model, DddFile* common, WORD key, WORD* word1, WORD* word2) {
+BYTE* PictureBits(DddFile* model, DddFile* common, WORD key, WORD* word1, WORD* word2,
+                  DWORD* bytes) {
   DddRecord* record = nullptr;
   if (DFileReadRecord(TRUE, model, common, kDddPictureData, key, 0, &record) != kDddOk)
     return nullptr;
@@ -696,6 +697,7 @@ BYTE* PictureBits(DddFile* model, DddFile* common, WORD key, WORD* word1, WORD* 
       std::memcpy(copy, data->bitmap, data->bitmapBytes);
       if (word1) *word1 = data->word1;
       if (word2) *word2 = data->word2;
+      if (bytes) *bytes = data->bitmapBytes;
     }
   }
   DFreeRecord(record, kDddPictureData);
@@ -704,24 +706,27 @@ BYTE* PictureBits(DddFile* model, DddFile* common, WORD key, WORD* word1, WORD* 
 
 }  // namespace
 
-BYTE* DAccessGetModelPicture(DddFile* model, DddFile* common, WORD* word1, WORD* word2) {
+BYTE* DAccessGetModelPicture(DddFile* model, DddFile* common, WORD* word1, WORD* word2,
+                             DWORD* bytes) {
   if (word1) *word1 = 0;
   if (word2) *word2 = 0;
+  if (bytes) *bytes = 0;
   if (model == nullptr || common == nullptr || model->size == 0) return nullptr;
   const WORD key = static_cast<WORD>(DAccessGetHeaderInt(model, 1, 2, 0));
   if (key == 0) return nullptr;
-  return PictureBits(model, common, key, word1, word2);
+  return PictureBits(model, common, key, word1, word2, bytes);
 }
 
 int DAccessGetBitmapBits(DddFile* model, DddFile* common, const DddRecord* pictureHeader,
-                         WORD* word1, WORD* word2, BYTE** bits) {
+                         WORD* word1, WORD* word2, BYTE** bits, DWORD* bytes) {
   if (bits == nullptr) return kDddError;
   *bits = nullptr;
+  if (bytes) *bytes = 0;
   if (pictureHeader == nullptr || pictureHeader->head.kind != kDddPictureHeader) return kDddError;
   const auto* h = reinterpret_cast<const DddPictureHeader*>(pictureHeader);
   if (word1) *word1 = h->word1;
   if (word2) *word2 = h->word2;
-  *bits = PictureBits(model, common, h->dataKey, nullptr, nullptr);
+  *bits = PictureBits(model, common, h->dataKey, nullptr, nullptr, bytes);
   return *bits != nullptr ? kDddOk : kDddError;
 }
 

@@ -99,11 +99,14 @@ int DAccessReadExtraData(DddFile* model, DddFile* common, const DddRecord* recor
 DWORD DAccessGetHeaderCount(DddFile* file, unsigned k);
 int DAccessReadHeaderString(DddFile* file, unsigned k, unsigned i, DddWideText* text);
 // The model picture that header field 1 names: a new packed bitmap (the
-// caller frees it with PsMemFree) and its two size words; null otherwise.
-BYTE* DAccessGetModelPicture(DddFile* model, DddFile* common, WORD* word1, WORD* word2);
-// The packed bitmap a picture header (kind 9) names, with its two words.
+// caller frees it with PsMemFree), its two size words and its byte count;
+// null otherwise.
+BYTE* DAccessGetModelPicture(DddFile* model, DddFile* common, WORD* word1, WORD* word2,
+                             DWORD* bytes = nullptr);
+// The packed bitmap a picture header (kind 9) names, with its two words and
+// its byte count.
 int DAccessGetBitmapBits(DddFile* model, DddFile* common, const DddRecord* pictureHeader,
-                         WORD* word1, WORD* word2, BYTE** bits);
+                         WORD* word1, WORD* word2, BYTE** bits, DWORD* bytes = nullptr);
 
 // A new copy of the display name of a record (or of entry n of an item's
 // list): kinds 3, 4, 5, 6, 10, 11, 13, 14; a zero key gives 1, a record

@@ -1,6 +1,7 @@
 // Pieces of bilevel archive files for the reader tests: PBM pages, their
 // T.6 (MMR) code as libtiff writes it (`tiffcp -c g4`, one strip), the pixels
-// netpbm's tifftopnm reads from that TIFF, and EDMICS run-length code.
+// netpbm's tifftopnm reads from that TIFF, EDMICS run-length code, and the
+// headers of the EDMICS MMR and RLC files.
 #pragma once
 
 #include <algorithm>
@@ -107,6 +108,45 @@ inline Bytes rlc_code(const RstTestPnm& image) {
 inline void put_be(Bytes& b, size_t at, uint64_t v, int n) {
   if (b.size() < at + n) b.resize(at + n);
   for (int i = 0; i < n; ++i) b[at + i] = uint8_t(v >> (8 * (n - 1 - i)));
+}
+
+// The 740-byte EDMICS MMR header with its three record kinds and lengths
+// and the image size in the third record.
+inline Bytes mmr_header(uint32_t width, uint32_t height) {
+  Bytes h(740, 0);
+  put_be(h, 0, 0xFFFF, 2);
+  put_be(h, 48, 132, 4);
+  put_be(h, 132, 0xFFFE, 2);
+  put_be(h, 132 + 468, 476, 4);
+  put_be(h, 608, 0xFFFD, 2);
+  put_be(h, 608 + 112, 132, 4);
+  put_be(h, 608 + 124, height, 4);
+  put_be(h, 608 + 128, width, 4);
+  return h;
+}
+
+inline Bytes concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The first RLC form: "Sane", the code at 524.
+inline Bytes rlc_sane(uint32_t width, uint32_t height, const Bytes& code) {
+  Bytes h(524, 0);
+  put_be(h, 0, 0x53616E65, 4);
+  put_be(h, 4, height, 2);
+  put_be(h, 6, width, 2);
+  return concat(h, code);
+}
+
+// The second RLC form: "RLC\0" with n records of 8 bytes, the code at 24 + 8n.
+inline Bytes rlc_tagged(uint32_t width, uint32_t height, uint32_t n, const Bytes& code) {
+  Bytes h(24 + 8 * n, 0xA5);
+  put_be(h, 0, 0x524C4300, 4);
+  put_be(h, 8, height, 2);
+  put_be(h, 10, width, 2);
+  put_be(h, 16, n, 4);
+  return concat(h, code);
 }
 
 }  // namespace rst_bilevel_test
