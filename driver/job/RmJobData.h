@@ -146,6 +146,9 @@ struct RmJobData {
   // job's own, so another document cannot replace them under it.
   CmdUserPatternEntry* userPatterns;
   OutputModeState outputMode;
+  // The document paper's class, noted at each page start (BandNotePaperClass):
+  // bit 0 one paper group, bit 1 the other, bit 2 a user size.
+  DWORD paperClassBits;
 
   // ------------------------------------------------- the job data store
   WORD outputState;      // JobOutputState

@@ -5,6 +5,7 @@
 #include "driver/common/ComSettings.h"
 #include "driver/common/RenderServices.h"
 #include "driver/job/RmJobData.h"
+#include "driver/render/Band.h"
 
 namespace {
 constexpr LONG kOutputPaperA3Zoom = 345;
@@ -12,6 +13,18 @@ constexpr uint16_t kZoomIdentity = 1000;  // per mille
 constexpr int32_t kColourLimitNone = 255;
 constexpr int32_t kBlackThresholdDefault = 10;
 }  // namespace
+
+void PageBlockResetDrawState(PageOutputParams* block) {
+  if (block == nullptr) return;
+  block->fillKind = 0;
+  block->rasterOp = 0;
+  block->fillGrey = 0;
+  block->hatchBackGrey = -1;
+  block->reserved144 = 0;
+  block->fillColour = 0;
+  block->reserved152 = 0;
+  block->hatchStyle = 0;
+}
 
 PageOutputParams* JobGetPageBlock(RmJobData* jobData) {
   return jobData != nullptr ? &jobData->page : nullptr;
@@ -21,14 +34,7 @@ int PageBlockInit(RmPdev* pdev, PageOutputParams* block) {
   if (pdev == nullptr || block == nullptr) return 0;
   PageOutputParams& b = *block;
   // The band rasteriser's state.
-  b.fillKind = 0;
-  b.rasterOp = 0;
-  b.fillGrey = 0;
-  b.hatchBackGrey = -1;
-  b.reserved144 = 0;
-  b.fillColour = 0;
-  b.reserved152 = 0;
-  b.hatchStyle = 0;
+  PageBlockResetDrawState(block);
   b.blackHalftone = ComIsItem1311(pdev);
   b.redHalftone = 0;
   b.whiteIsSolid = ComGetItem463(pdev);

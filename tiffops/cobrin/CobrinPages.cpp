@@ -89,11 +89,12 @@ int create_white_tiff_file(PageOutputParams* params, WorkDirBuffer* dirs) {
   if (params == nullptr || dirs == nullptr) return kBandFailed;
   const char* folder = page_slot_name(dirs->workFolder);
   if (folder == nullptr) return kBandFailed;
-  // Sized as the band it stands above, fit included, so that the widths
-  // match; the resolution written stays as the bands set it.
+  // The skipped rows, scaled as the bands are (fit included) so that the
+  // widths match; the resolution written stays as the bands set it.
   const uint16_t resolution = params->resolution;
-  const BandSize size = tiff_band_size(*params);
-  params->resolution = resolution;
+  PageOutputParams rows = *params;
+  rows.bandHeight = params->whiteRows;
+  const BandSize size = tiff_band_size(rows);
   PageTempFile white;
   if (!white.make(folder, "WHT") || !WhiteBandTIFF(size, resolution, white.path().c_str()) ||
       !set_page_slot(dirs->slot1040, white.path())) {

@@ -244,6 +244,7 @@ TEST_F(CobrinPages, BandSizesAndJoins) {
   block_.resolution = 400;
   set_page(white(32, 50));
   block_.bandNumber = 2;
+  block_.whiteRows = 100;
   ASSERT_EQ(run(create_tiff_file_from_memory), 0);
   ASSERT_NE(dirs_.slot520[0], '\0');
   ASSERT_EQ(run(create_white_tiff_file), 0);

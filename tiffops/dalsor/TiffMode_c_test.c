@@ -155,9 +155,11 @@ int main(int argc, char** argv) {
       block.bandNumber = (uint32_t)b;
       CHECK(from_memory(&block, &dirs) == 0);
       if (skipped) {
+        block.whiteRows = 16u * (uint32_t)skipped;
         CHECK(white(&block, &dirs) == 0);
         CHECK(comb_white(&block, &dirs, existed ? 0 : 1) == 0);
         skipped = 0;
+        block.whiteRows = 0;
       }
       if (existed) CHECK(comb(&block, &dirs) == 0);
     }

@@ -1,0 +1,34 @@
+// TIFF-mode page output: every band of a page becomes part of the page's
+// 1-bit TIFF through the exports of the TIFF-mode library, N-up pages are
+// gathered onto sheets, the finished page is edited in place (clip, offset,
+// margins, label margin), and the pages of a job are gathered into one
+// multi-page TIFF through the multi-page library.
+//
+// The TIFF-mode library is loaded for every call of one of its exports and
+// freed again; the multi-page library stays loaded from the job's first
+// append to its end. A missing export counts as a missing library.
+#pragma once
+
+#include "platform/win/win_types.h"
+
+struct PageOutputParams;
+
+// The two libraries, found beside the graphics library.
+inline constexpr WCHAR kTiffPageLibrary[] = u"Cobrin.dll";
+inline constexpr WCHAR kTiffMultiPageLibrary[] = u"Dalsor.dll";
+
+// Loads `fileName` from the graphics library's own folder; null when the
+// folder is unknown, the path does not fit or the load fails.
+HMODULE LibLoadDriverLibrary(const WCHAR* fileName);
+
+// The page flow of the block's callType: a band is written into the page
+// TIFF (white rows of skipped blank bands above it), a page end finishes
+// the page into `pageFile` (or into the N-up collection), a job end
+// composes a pending N-up sheet. 0 done, -1 failure.
+int TiffOutputBand(PageOutputParams* block);
+
+// Appends the ready page to the job's multi-page TIFF and deletes the page
+// file; at the job end the multi-page TIFF becomes the ready page. 0, or -1
+// when the work file, the library or its objects cannot be had, or an
+// append or a deletion fails (the page file is kept then).
+int TiffAppendMultiPage(PageOutputParams* block);
