@@ -226,6 +226,23 @@ double OutlineDistance(const std::vector<POINTL>& figure, LONG x, LONG y) {
   return best;
 }
 
+// The pixels where the band and the engine's bitmap differ, each checked to
+// lie within `tolerance` of the outline; `drawn` gets the engine's ink.
+int CompareWithEngine(const DrawTestJob& t, const TestBitmap& engine,
+                      const std::vector<POINTL>& outline, double tolerance, int* drawn) {
+  int differ = 0;
+  for (LONG y = 0; y < kBandRows; ++y) {
+    for (LONG x = 0; x < kBandWidth; ++x) {
+      const bool mine = t.ink(x, y);
+      *drawn += engine.ink(x, y) ? 1 : 0;
+      if (mine == engine.ink(x, y)) continue;
+      ++differ;
+      EXPECT_LE(OutlineDistance(outline, x, y), tolerance) << x << "," << y << " " << mine;
+    }
+  }
+  return differ;
+}
+
 // The driver's fill of a single figure agrees with the engine's fill of the
 // same path on a 1-bit engine bitmap: the two differ only in which pixels
 // along the outline they take (pixel centres within 1.5 pixels of it).
@@ -244,23 +261,12 @@ TEST(DrvFillPathImpl, SingleFigureMatchesTheEngine) {
       auto brush = EngBrush::create_solid(0);
       ASSERT_TRUE(
           DrvFillPathImpl(t.surface(), path.get(), nullptr, brush.get(), nullptr, kCopyPen, rule));
-      TestBitmap engine(kBandWidth, kBandRows, BMF_1BPP);
-      for (LONG y = 0; y < kBandRows; ++y)
-        for (LONG x = 0; x < kBandWidth; ++x) engine.set(x, y, 1);
+      auto engine = draw_test::BlankEngineBitmap();
       auto ink = EngBrush::create_solid(0);
       ASSERT_TRUE(
-          EngFillPath(engine.so(), path.get(), nullptr, ink.get(), nullptr, kCopyPen, rule));
-      int differ = 0;
+          EngFillPath(engine->so(), path.get(), nullptr, ink.get(), nullptr, kCopyPen, rule));
       int drawn = 0;
-      for (LONG y = 0; y < kBandRows; ++y) {
-        for (LONG x = 0; x < kBandWidth; ++x) {
-          const bool mine = t.ink(x, y);
-          drawn += engine.ink(x, y) ? 1 : 0;
-          if (mine == engine.ink(x, y)) continue;
-          ++differ;
-          EXPECT_LE(OutlineDistance(shape[0], x, y), 1.5) << x << "," << y << " " << mine;
-        }
-      }
+      const int differ = CompareWithEngine(t, *engine, shape[0], 1.5, &drawn);
       EXPECT_GT(drawn, 0);
       EXPECT_LE(differ * 10, drawn);
     }
@@ -365,9 +371,7 @@ TEST(DrvStrokePathImpl, SlopedLinesMatchTheEngine) {
     LINEATTRS la = Cosmetic(c.width);
     ASSERT_TRUE(DrvStrokePathImpl(t.surface(), path.get(), nullptr, nullptr, brush.get(), nullptr,
                                   &la, kCopyPen));
-    TestBitmap engine(kBandWidth, kBandRows, BMF_1BPP);
-    for (LONG y = 0; y < kBandRows; ++y)
-      for (LONG x = 0; x < kBandWidth; ++x) engine.set(x, y, 1);
+    auto engine = draw_test::BlankEngineBitmap();
     // The engine draws a cosmetic line one pixel wide: a wide one is
     // compared with the geometric pen of the same width.
     LINEATTRS engineLine{};
@@ -379,21 +383,11 @@ TEST(DrvStrokePathImpl, SlopedLinesMatchTheEngine) {
     LINEATTRS cosmetic = Cosmetic();
     auto identity = platform::gdi::EngXform::create(XFORML{1, 0, 0, 1, 0, 0});
     auto ink = EngBrush::create_solid(0);
-    ASSERT_TRUE(EngStrokePath(engine.so(), path.get(), nullptr, identity.get(), ink.get(), nullptr,
+    ASSERT_TRUE(EngStrokePath(engine->so(), path.get(), nullptr, identity.get(), ink.get(), nullptr,
                               c.width == 1 ? &cosmetic : &engineLine, kCopyPen));
     int drawn = 0;
-    int differ = 0;
-    const std::vector<POINTL> line{c.a, c.b};
-    for (LONG y = 0; y < kBandRows; ++y) {
-      for (LONG x = 0; x < kBandWidth; ++x) {
-        const bool mine = t.ink(x, y);
-        drawn += engine.ink(x, y) ? 1 : 0;
-        if (mine == engine.ink(x, y)) continue;
-        ++differ;
-        // Within the line's half width and one pixel of its centre line.
-        EXPECT_LE(OutlineDistance(line, x, y), c.width / 2.0 + 1.0) << x << "," << y << " " << mine;
-      }
-    }
+    // Within the line's half width and one pixel of its centre line.
+    const int differ = CompareWithEngine(t, *engine, {c.a, c.b}, c.width / 2.0 + 1.0, &drawn);
     EXPECT_GT(drawn, 0);
     EXPECT_LE(differ * 2, drawn);
   }

@@ -19,6 +19,7 @@
 #include "driver/render/testing/BandTestSupport.h"
 #include "driver/render/testing/BltTestJob.h"
 #include "platform/gdi/testing/sink_driver.h"
+#include "platform/gdi/testing/test_bitmap.h"
 
 namespace draw_test {
 
@@ -68,5 +69,15 @@ struct DrawTestJob {
   }
   void clear() { std::fill(base.plane.begin(), base.plane.end(), BYTE{0}); }
 };
+
+// A white 1-bit engine bitmap of the band's size, for the engine's drawing
+// of what a test draws into the band.
+inline std::unique_ptr<platform::gdi::testing::TestBitmap> BlankEngineBitmap() {
+  auto bitmap =
+      std::make_unique<platform::gdi::testing::TestBitmap>(kBandWidth, kBandRows, BMF_1BPP);
+  for (LONG y = 0; y < kBandRows; ++y)
+    for (LONG x = 0; x < kBandWidth; ++x) bitmap->set(x, y, 1);
+  return bitmap;
+}
 
 }  // namespace draw_test
