@@ -44,5 +44,17 @@ BOOL UiComCheckText(const WCHAR* text, const UiComByteRange* singleRanges,
                     const BYTE* forbiddenSingles, const UiComPairRange* pairRanges,
                     const WORD* forbiddenPairs, DWORD flags, int maxDecimals);
 
+// The characters a text field takes and the message that names its limits:
+// single-byte ranges, double-byte ranges, forbidden single bytes and
+// forbidden double-byte pairs (each list as UiComCheckText reads it), then
+// the id of the limit message (-3 none).
+struct UiCharClass {
+  const UiComByteRange* singleRanges;
+  const UiComPairRange* pairRanges;
+  const BYTE* forbiddenSingles;
+  const WORD* forbiddenPairs;
+  LONG limitMessageId;
+};
+
 // TRUE when `path` names an existing folder.
 BOOL UiComIsValidFolder(const WCHAR* path);

@@ -3,6 +3,8 @@
 #include <cstddef>
 
 #include "driver/settings/base/PsMem.h"
+#include "driver/ui/UiCtEdit.h"
+#include "driver/ui/UiCtLcbx.h"
 #include "driver/ui/UiDocument.h"
 
 namespace {
@@ -154,7 +156,9 @@ const UiPageDesc* UiPageDescAt(const UiPageDesc* descs, int n) {
 // Each control type's handler enters this table, in type order, with the
 // code of its type; until then rows of that type route nowhere.
 const UiCtrlTypeHandlerEntry UiCtrlTypeHandlerTable[] = {
-    {0, nullptr},
+    {UICT_COMBO_BOX, UiCtLcbxComboHandler}, {UICT_LIST_BOX, UiCtLcbxListHandler},
+    {UICT_EDIT, UiCtEditHandler},           {UICT_SPIN, UiCtSpinHandler},
+    {UICT_VALUE_NOTE, UiCtNoteHandler},     {0, nullptr},
 };
 
 UiCtrlHandler UiCtrlGetTypeHandler(std::int16_t type) {

@@ -7,6 +7,7 @@
 #include "driver/settings/defaults/Cddd.h"
 #include "driver/settings/lists/DdmItemList.h"
 #include "driver/ui/UiComLists.h"
+#include "driver/ui/UiCtEdit.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/spooler/spooler_api.h"
 #include "platform/spooler/spooler_types.h"
@@ -403,6 +404,9 @@ int UiDataCreateTables(UiDocument* document, const UiPageDef* pageDefs, int coun
     UiDataFreeTables(document);
     return 0;
   }
+  // From now on the settings core's range messages show bounds as the
+  // sheet's edit controls show them.
+  UiCtEditInstallRangeDisplay();
   return 1;
 }
 

@@ -236,8 +236,9 @@ LONG_PTR UiMsgDispatchRows(UiCtrlContext* context, UINT message, WPARAM wParam, 
     context->handler = typeHandler;
     const UiCtrlHandler run = row->handler != nullptr ? row->handler : typeHandler;
     if (run == nullptr) continue;
+    // The context keeps naming the row that caused a change: a refresh
+    // round tells each row whether the change was its own.
     context->message = static_cast<LONG>(message);
-    context->row = row;
     const LONG_PTR answer = run(context, message, wParam, lParam, row, row->extra);
     if (answer != initial) {
       result = answer;

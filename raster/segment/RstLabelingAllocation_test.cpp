@@ -1,4 +1,4 @@
-// The labelling stages when memory runs out: this program replaces the
+// The labelling and stroke stages when memory runs out: this program replaces the
 // global allocation functions so that a test can make one allocation of a
 // chosen size fail, and checks that every such failure fails the create with
 // its report, frees what was made (the leak check watches) and leaves the
@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "raster/core/RstStatus.h"
@@ -19,9 +20,13 @@
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/segment/RstLabeling.h"
 #include "raster/segment/RstLabelingRLE.h"
+#include "raster/segment/RstQuabeCore.h"
+#include "raster/segment/RstQuabeForKORIB.h"
 #include "raster/segment/RstRemoveBackground.h"
 #include "raster/segment/RstRemoveDependency.h"
+#include "raster/segment/RstStripe.h"
 #include "raster/segment/testing/RstLabelTesting.h"
+#include "raster/segment/testing/RstQuabeTesting.h"
 
 namespace {
 
@@ -203,29 +208,38 @@ TEST(RstLabelingAllocation, WithoutFailuresTheStagesStillLabel) {
 // first until one run needs no failure: every failed create frees what it
 // made (the leak check watches), leaves each input with the caller, able to
 // start over and deliver its whole image, and a create that still succeeds
-// delivers its image.
+// delivers its image (a create of a list: each node its own lines).
 template <class MakeInputs, class Create>
-void fail_each_allocation(MakeInputs make_inputs, Create create) {
+void fail_each_allocation(MakeInputs make_inputs, Create create, long least_allocations = 20) {
+  constexpr bool kList =
+      std::is_same_v<std::invoke_result_t<Create, const std::vector<RstTestSource*>&>,
+                     std::vector<RstRead*>>;
   for (long nth = 1; nth < 20000; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth));
     std::vector<RstTestSource*> inputs = make_inputs();
     const uint32_t height = RstHeader(*inputs[0]).height;
     RstTestReportScope reports;
-    RstRead* node = nullptr;
+    std::vector<RstRead*> nodes;
     g_fail_nth = nth;
     try {
-      node = create(inputs);
+      if constexpr (kList) {
+        nodes = create(inputs);
+      } else if (RstRead* node = create(inputs)) {
+        nodes.push_back(node);
+      }
     } catch (const std::bad_alloc&) {
     } catch (const RstStatus&) {
     }
     const bool fired = g_fail_nth.load() <= 0;
     g_fail_nth = 0;
-    if (node) {
-      EXPECT_EQ(rst_test_read_all(node).size(), height);
-      node->end();
+    if (!nodes.empty()) {
+      for (RstRead* node : nodes) {
+        EXPECT_EQ(rst_test_read_all(node).size(), kList ? RstHeader(*node).height : height);
+      }
+      for (RstRead* node : nodes) node->end();
       if (!fired) {
         // The graph is built of many nodes, each with checked allocations.
-        EXPECT_GT(nth, 20);
+        EXPECT_GT(nth, least_allocations);
         return;
       }
       continue;
@@ -285,6 +299,59 @@ TEST(RstStrokeCleaningAllocation, BackgroundRemovalFailsCleanlyAtEveryAllocation
         [&](const std::vector<RstTestSource*>& in) {
           return RstRemoveBackground::create(in[0], in[1], in[2], 1, 2);
         });
+  }
+}
+
+// The stripes, the stroke extractors and one strip's merge when memory runs
+// out at any point of their graphs: spare readers, tees, strip lists and
+// every stage made over them.
+TEST(RstStrokeExtractorAllocation, StripesFailCleanlyAtEveryAllocation) {
+  const Bitmap ink = Bitmap::random(12, 25, 30, 4);
+  for (int tee_type : {0, 2, 4}) {
+    SCOPED_TRACE(tee_type);
+    fail_each_allocation([&] { return std::vector<RstTestSource*>{gray_of(ink, 40, 200)}; },
+                         [&](const std::vector<RstTestSource*>& in) {
+                           return RstStripe::create(in[0], 10, 3, tee_type, 4);
+                         },
+                         // The tee, its readers and clips, and the lists.
+                         8);
+  }
+}
+
+// Dark bars on a light ground (as gray) and the same page inverted.
+Bitmap bars() {
+  Bitmap b = Bitmap::blank(26, 24);
+  for (uint32_t y = 3; y + 2 < 24; y += 8) b.fill(3, y, 22, y + 1);
+  return b;
+}
+
+TEST(RstStrokeExtractorAllocation, WhitePageExtractorFailsCleanlyAtEveryAllocation) {
+  fail_each_allocation([&] { return std::vector<RstTestSource*>{gray_of(bars(), 250, 10)}; },
+                       [&](const std::vector<RstTestSource*>& in) {
+                         return RstQuabeForKORIB::create(in[0], 10, false);
+                       });
+}
+
+// Small strips and window for a small page.
+RstQuabeParam stroke_param(uint32_t dpi) {
+  RstQuabeParam p = rst_quabe_param_for(dpi);
+  p.strip_height = 12;
+  p.overlap = 4;
+  p.window = 9;
+  p.min_size = 1;
+  return p;
+}
+
+TEST(RstStrokeExtractorAllocation, ColouredPageExtractorFailsCleanlyAtEveryAllocation) {
+  // One strip over a page buffer with the pre-mean; two overlapping strips
+  // over rings without it.
+  for (uint32_t last_strip : {0u, 1u}) {
+    SCOPED_TRACE(last_strip);
+    const RstQuabeParam p = stroke_param(last_strip == 0 ? 400 : 300);
+    fail_each_allocation([&] { return std::vector<RstTestSource*>{gray_of(bars(), 20, 230)}; },
+                         [&](const std::vector<RstTestSource*>& in) {
+                           return RstQuabeCore::create(in[0], &p, last_strip);
+                         });
   }
 }
 

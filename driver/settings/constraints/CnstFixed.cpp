@@ -1,5 +1,6 @@
 #include "driver/settings/constraints/CnstFixed.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "driver/settings/base/Lib.h"
@@ -76,6 +77,12 @@ bool IsRange16(WORD id) {
   return false;
 }
 bool IsRange32(WORD id) { return (id >= 351 && id <= 354) || id == 373; }
+// Range items whose bounds show as their edit control on the page shows them.
+bool ShownByPage(WORD id) {
+  return IsRange32(id) || id == 263 || id == 268 || id == 269 || id == 324 || id == 480;
+}
+
+std::atomic<CnstRangeDisplayProvider> g_rangeDisplay{nullptr};
 
 WORD* TerminatedCopy(const WORD* ids, WORD n, WORD without) {
   auto* out = static_cast<WORD*>(PSMEM_ALLOC(sizeof(WORD) * (n + 1u)));
@@ -448,6 +455,10 @@ WORD CnstCheckRange(HWND hwnd, const CnstContext* ctx, const CnstItemValue* item
   const bool narrow = IsRange16(id);
   if (!narrow && !IsRange32(id)) return kCnstNoRule;
   if (itemValue->value == nullptr) return kCnstStop;
+  const CnstRangeDisplayProvider provider = ShownByPage(id) ? g_rangeDisplay.load() : nullptr;
+  if (provider != nullptr && !narrow && provider(hwnd, id, FALSE, nullptr) != kCnstRangeShown) {
+    return kCnstFailed;  // a margin or length is checked only on its page
+  }
   const auto write = [&]() -> WORD {
     const WORD code = ItemSetValue(id, ctx->settings, ctx->device, itemValue->type, narrow ? 2 : 4,
                                    itemValue->value);
@@ -495,7 +506,15 @@ WORD CnstCheckRange(HWND hwnd, const CnstContext* ctx, const CnstItemValue* item
   const LONGLONG v =
       narrow ? LONGLONG{static_cast<std::int16_t>(raw)} : LONGLONG{static_cast<std::uint32_t>(raw)};
   if (v >= smallest && v <= largest) return write();
-  CnstMsgShowRange(hwnd, ctx, id, nullptr, 1, kCnstFormWhole, narrow ? kItemTypeI16 : kItemTypeI32,
-                   smallest, largest);
+  CnstRangeDisplay display{1, kCnstFormWhole, smallest, largest};
+  if (provider != nullptr &&
+      provider(hwnd, id, narrow ? TRUE : FALSE, &display) != kCnstRangeShown) {
+    if (id != 373) return kCnstFailed;
+    display = CnstRangeDisplay{1, kCnstFormWhole, smallest, largest};
+  }
+  CnstMsgShowRange(hwnd, ctx, id, nullptr, display.divisor, display.form,
+                   narrow ? kItemTypeI16 : kItemTypeI32, display.smallest, display.largest);
   return kCnstStop;
 }
+
+void CnstSetRangeDisplayProvider(CnstRangeDisplayProvider provider) { g_rangeDisplay = provider; }

@@ -67,8 +67,35 @@ WORD CnstGetPrintableSize(const CnstContext* ctx, const CnstItemValue* itemValue
 // on, 3 stop, 1 error.
 WORD CnstConfirmTiling(BOOL informOnly, HWND hwnd, const CnstContext* ctx,
                        const CnstItemValue* itemValue);
+// How the range message shows the bounds of an item that an edit control
+// of the current property page shows: the divisor, the number form
+// (kCnstFormWhole or kCnstFormDecimal) and the bounds in the page's unit.
+struct CnstRangeDisplay {
+  LONG divisor;
+  int form;
+  LONGLONG smallest;
+  LONGLONG largest;
+};
+// Answers of a range display provider.
+inline constexpr int kCnstRangeNoPage = 0;      // the window has no page data
+inline constexpr int kCnstRangeShown = 1;       // the display is filled (or, asked
+                                                // without one, the page data exists)
+inline constexpr int kCnstRangeNoControl = -1;  // no control table or edit row
+// Called with the window of the check, the item, whether it is a 16-bit
+// item, and the display holding the bounds read from the value list (null
+// to ask only whether the page's data exists).
+using CnstRangeDisplayProvider = int (*)(HWND window, WORD itemId, BOOL narrow,
+                                         CnstRangeDisplay* display);
+// Puts the provider in place (the user interface installs one); null
+// removes it. Without one the bounds show in whole numbers, divisor 1.
+void CnstSetRangeDisplayProvider(CnstRangeDisplayProvider provider);
+
 // The range check of a numeric range item: 6 not a range item; 3 no proposed
 // value, or outside the range after the message; 4 written and listed; 1
-// error.
+// error. Items 263, 268, 269, 324, 480, 351-354 and 373 show their bounds as
+// the provider's page shows them; with a provider, items 351-354 and 373 are
+// not checked at all while the window has no page data (1), and a page
+// without the item's edit row answers 1 instead of the message (item 373
+// shows the message in whole numbers).
 WORD CnstCheckRange(HWND hwnd, const CnstContext* ctx, const CnstItemValue* itemValue,
                     WORD** changed, WORD* changedCount, ConstraintResult* result);

@@ -95,6 +95,9 @@ item 1281 "Manual Zoom" type=flag default=1
 item 268 "Gamma" type=u16 default=1
   value "Low" u16:10
   value "High" u16:30
+item 351 "Left Margin" type=u32 default=1
+  value "Minimum" u32:42
+  value "Maximum" u32:2000
 item 16 "2-sided Printing" type=i16 default=1 rules1=item-closed
   value "1-sided" i16:1
   value "Long Edge" i16:2 rules1=warn-long,ask-long
