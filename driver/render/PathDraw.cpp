@@ -1,6 +1,7 @@
 #include "driver/render/PathDraw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -282,17 +283,23 @@ void PathStrokeSegment(RmPdev* pdev, const CmdSegment& segment, const RECTL& bou
     WalkLine(job, bounds, s.x0, s.y0, s.x1, s.y1, [] { return true; });
     return;
   }
-  // A wide sloped line: the polygon between the segment shifted c to one
-  // side and w - 1 - c to the other, in band rows.
-  CmdSegment a = s;
-  CmdSegment b = s;
-  CmdLineOffset(&a, -c);
-  CmdLineOffset(&b, w - 1 - c);
+  // A wide sloped line: the polygon between the segment moved w / 2 to
+  // either side along its normal, the corners rounded to the nearest pixel,
+  // in band rows.
+  const double dx = static_cast<double>(LONGLONG{s.x1} - s.x0);
+  const double dy = static_cast<double>(LONGLONG{s.y1} - s.y0);
+  const double scale = w / 2.0 / std::hypot(dx, dy);
+  const double nx = -dy * scale;
+  const double ny = dx * scale;
   const auto top = static_cast<LONG>(job->page.bandTop);
-  const RmJobPoint quad[4] = {
-      {a.x0, a.y0 - top}, {a.x1, a.y1 - top}, {b.x1, b.y1 - top}, {b.x0, b.y0 - top}};
+  auto corner = [&](LONG x, LONG y, double side) {
+    return RmJobPoint{static_cast<LONG>(std::lround(x + side * nx)),
+                      static_cast<LONG>(std::lround(y + side * ny)) - top};
+  };
+  const RmJobPoint quad[4] = {corner(s.x0, s.y0, -1), corner(s.x1, s.y1, -1), corner(s.x1, s.y1, 1),
+                              corner(s.x0, s.y0, 1)};
   const RECTL clip{bounds.left, bounds.top - top, bounds.right, bounds.bottom - top};
-  CmdFillPolygon(job, quad, 4, clip, w);
+  CmdFillPolygon(job, quad, 4, clip, 0);
 }
 
 int PathStrokeStyled(RmPdev* pdev, const CmdSegment& segment, const RECTL& bounds, LONG width,
@@ -424,7 +431,8 @@ int PathDraw(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* 
     engine = engine || (geometric && (shape.anySloped || !TransformIsIdentity(pxo)));
   }
   if (engine) {
-    job->page.pathState = 0;
+    // pathState stays set while the engine draws a stroke through the
+    // driver's blits.
     BOOL done = FALSE;
     if (kind == kPathStroke) {
       done = EngStrokePath(pso, ppo, pco, pxo, strokeBrush, pptlBrushOrg, plineattrs, mix);
@@ -438,7 +446,6 @@ int PathDraw(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* 
     return done ? 1 : 0;
   }
 
-  job->page.pathState = 0;
   const LONG width = stroke ? PathLineWidth(plineattrs) : 1;
   RECTFX fx{};
   PATHOBJ_vGetBounds(ppo, &fx);
@@ -491,6 +498,7 @@ int PathDraw(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* 
   const ROP4 rop4 = MixToRop4(mix);
   // The fill first, in the fill brush, then the outline over it in the pen's.
   if (fill && !shape.figureSizes.empty()) {
+    job->page.pathState = 0;
     if (PatSelectBrush(pdev, 2, pptlBrushOrg, pboFill, &rop4) == 0) {
       ReleaseCall(pdev);
       return 0;
@@ -508,6 +516,15 @@ int PathDraw(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* 
       ReleaseCall(pdev);
       return 0;
     }
+    if (job->page.pathState != 0 && ComIsPageFileMode(pdev) != 0) {
+      // A vector-path stroke in a colour of the black plane is solid.
+      const ULONG own = pboStroke->iSolidColor & kWhite;
+      const BYTE bytes[3] = {static_cast<BYTE>(own & 0xFF), static_cast<BYTE>((own >> 8) & 0xFF),
+                             static_cast<BYTE>((own >> 16) & 0xFF)};
+      if (CmdColourToRed(job, PatPack(bytes)) != 1 && (own != kWhite || ComGetItem463(pdev) != 0))
+        job->page.fillGrey = 0;
+    }
+    job->page.pathState = 0;
     const bool styled = plineattrs->cstyle != 0 && plineattrs->pstyle != nullptr;
     PathDashState dash{0, 0};
     for (const CmdSegment& s : shape.strokes) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "driver/render/Cmd.h"
@@ -16,6 +18,8 @@
 #include "platform/gdi/eng_xform.h"
 #include "platform/gdi/testing/test_bitmap.h"
 #include "platform/win/win_errors.h"
+#include "tests/interop/PbmCompare.h"
+#include "tests/interop/ToolRun.h"
 
 namespace {
 
@@ -411,4 +415,124 @@ TEST(DrvStrokeAndFillPathImpl, FiguresKeepTheFillRule) {
     EXPECT_TRUE(t.ink(10, 8));  // the inner outline
     EXPECT_FALSE(t.ink(50, 8));
   }
+}
+
+// In page-file mode a stroke that the driver draws with vector paths on is
+// solid in any colour of the black plane; without vector paths its grey is
+// halftoned.
+TEST(DrvStrokePathImpl, VectorPathStrokesInPageFileModeAreSolid) {
+  for (bool vector : {false, true}) {
+    SCOPED_TRACE(vector);
+    DrawTestJob t;
+    ASSERT_TRUE(t.ok());
+    ASSERT_EQ(t.base.t->set(1326, 1), 0);  // page-file mode
+    ASSERT_EQ(t.base.t->set(356, 0), 0);
+    if (vector) EnableVectorPaths(t);
+    t.page().blackHalftone = 1;
+    auto path = MakePath({{{0, 4}, {64, 4}}}, false);
+    auto grey = EngBrush::create_solid(0x808080);
+    LINEATTRS la = Cosmetic(3);
+    ASSERT_TRUE(DrvStrokePathImpl(t.surface(), path.get(), nullptr, nullptr, grey.get(), nullptr,
+                                  &la, kCopyPen));
+    int ink = 0;
+    for (LONG y = 3; y <= 5; ++y)
+      for (LONG x = 0; x < kBandWidth; ++x) ink += t.ink(x, y) ? 1 : 0;
+    if (vector) {
+      EXPECT_EQ(ink, 3 * kBandWidth);
+    } else {
+      EXPECT_GT(ink, 0);
+      EXPECT_LT(ink, 3 * kBandWidth);
+    }
+    EXPECT_EQ(t.page().pathState, 0);
+  }
+}
+
+// The shapes the driver draws itself, drawn into a 600 dpi band and by
+// Ghostscript from the same geometry: lines as butt-capped strokes centred
+// where the band's lines lie, dashes with the same dash array, polygons as
+// fills. At most 0.02% of the pixels differ beyond one pixel.
+TEST(PathDrawInterop, LinesDashesAndPolygonsMatchGhostscriptAt600Dpi) {
+  constexpr LONG kWidth = 1200;  // 2 x 1 inches
+  constexpr LONG kHeight = 600;
+  struct Line {
+    POINTL a, b;
+    LONG width;
+    bool dotted;
+  } const lines[] = {
+      {{50, 50}, {500, 50}, 1, false},     {{50, 100}, {500, 100}, 5, false},
+      {{600, 50}, {600, 300}, 1, false},   {{650, 50}, {650, 300}, 4, false},
+      {{50, 150}, {530, 150}, 1, true},    {{720, 40}, {720, 560}, 3, true},
+      {{100, 200}, {1100, 450}, 1, false}, {{100, 300}, {900, 580}, 6, false},
+      {{800, 60}, {1150, 300}, 3, false},
+  };
+  const std::vector<std::vector<POINTL>> polygons = {
+      {{780, 320}, {1180, 340}, {1000, 590}},
+      {{60, 380}, {300, 330}, {200, 420}, {400, 560}, {40, 560}},
+  };
+  DrawTestJob t(kWidth, kHeight);
+  ASSERT_TRUE(t.ok());
+  ASSERT_EQ(t.base.t->set(21, 600), 0);
+  ASSERT_EQ(t.base.t->set(356, 0), 0);
+  auto brush = EngBrush::create_solid(0);
+  FLOAT_LONG dots[2];
+  dots[0].l = 1;
+  dots[1].l = 1;
+  for (const Line& l : lines) {
+    auto path = MakePath({{l.a, l.b}}, false);
+    LINEATTRS la = Cosmetic(l.width);
+    if (l.dotted) {
+      la.cstyle = 2;
+      la.pstyle = dots;
+    }
+    ASSERT_TRUE(DrvStrokePathImpl(t.surface(), path.get(), nullptr, nullptr, brush.get(), nullptr,
+                                  &la, kCopyPen));
+  }
+  for (const auto& polygon : polygons) {
+    auto path = MakePath({polygon}, true);
+    ASSERT_TRUE(DrvFillPathImpl(t.surface(), path.get(), nullptr, brush.get(), nullptr, kCopyPen,
+                                FP_WINDINGMODE));
+  }
+
+  TempDir dir;
+  std::ofstream ps(dir.path() / "paths.ps");
+  ps << "%!PS\n<< /PageSize [144 72] >> setpagedevice\n"
+        "72 600 div dup scale 0 600 translate 1 -1 scale 0 setlinecap 0 setlinejoin\n";
+  for (const Line& l : lines) {
+    // An axis-aligned line covers w pixels from w / 2 before it along
+    // the other axis; a sloped one runs through pixel centres.
+    const double across = -(l.width / 2) + l.width / 2.0;
+    double dx = 0.5, dy = 0.5;
+    if (l.a.y == l.b.y) dx = 0.0, dy = across;
+    if (l.a.x == l.b.x) dx = across, dy = 0.0;
+    ps << (l.dotted ? "[24 24] 0 setdash\n" : "[] 0 setdash\n") << l.width << " setlinewidth "
+       << l.a.x + dx << ' ' << l.a.y + dy << " moveto " << l.b.x + dx << ' ' << l.b.y + dy
+       << " lineto stroke\n";
+  }
+  for (const auto& polygon : polygons) {
+    ps << "newpath " << polygon[0].x << ' ' << polygon[0].y << " moveto\n";
+    for (size_t i = 1; i < polygon.size(); ++i)
+      ps << polygon[i].x << ' ' << polygon[i].y << " lineto\n";
+    ps << "closepath fill\n";
+  }
+  ps << "showpage\n";
+  ps.close();
+  const std::string out = (dir.path() / "paths.pbm").string();
+  const ToolRun r = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pbmraw -r600 -sOutputFile='" +
+                            out + "' '" + (dir.path() / "paths.ps").string() + "'",
+                        dir.path());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<unsigned char> theirs = ReadPbm(out, kWidth, kHeight);
+  ASSERT_EQ(theirs.size(), size_t{kWidth} * kHeight);
+  std::vector<unsigned char> ours(size_t{kWidth} * kHeight);
+  long long ink = 0;
+  for (LONG y = 0; y < kHeight; ++y) {
+    for (LONG x = 0; x < kWidth; ++x) {
+      ours[size_t(y) * kWidth + x] = t.ink(x, y) ? 1 : 0;
+      ink += t.ink(x, y) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(ink, 20000);
+  const long long differing = Differences(ours, theirs, kWidth, kHeight);
+  ::testing::Test::RecordProperty("pixels_differing", std::to_string(differing));
+  EXPECT_LE(differing, LONGLONG{kWidth} * kHeight * 2 / 10000);
 }

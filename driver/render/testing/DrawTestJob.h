@@ -31,14 +31,17 @@ struct DrawTestJob {
   std::unique_ptr<platform::gdi::testing::SinkDevice> device;
   int copyBitsCalls = 0;
 
-  DrawTestJob() {
+  // A band of the given size (the default one, kBandWidth x kBandRows, for
+  // most tests).
+  explicit DrawTestJob(LONG width = kBandWidth, LONG rows = kBandRows)
+      : base(static_cast<DWORD>(width), static_cast<DWORD>(rows)) {
     if (!base.ok()) return;
     RmJobObjects& o = base.t->pdev.objects;
     EXPECT_EQ(ColorCnvCreate(&o.colorCnv, &base.t->pdev.settings, nullptr, nullptr), 0);
     EXPECT_EQ(ColorJudCreate(&o.colorJud), 0);
     EXPECT_EQ(base.createBlt(), 0);
     device = platform::gdi::testing::SinkDevice::create(
-        kBandWidth, kBandRows, 600, 7,
+        width, rows, 600, 7,
         [this](SURFOBJ* t, SURFOBJ* s, CLIPOBJ* c, XLATEOBJ* x, RECTL* r, POINTL* p) {
           ++copyBitsCalls;
           return DrvCopyBitsImpl(t, s, c, x, r, p);
