@@ -12,6 +12,7 @@
 
 #include "driver/render/Cmd.h"
 #include "driver/render/CmdPolygon.h"
+#include "tests/interop/PbmCompare.h"
 #include "tests/interop/ToolRun.h"
 
 namespace {
@@ -58,63 +59,6 @@ std::vector<Shape> Shapes() {
   };
 }
 
-// One byte a pixel, 1 = ink, from a single-page raw PBM.
-std::vector<unsigned char> ReadPbm(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // Header: magic, width, height, each after white space or comment lines.
-  std::size_t pos = 0;
-  auto field = [&]() {
-    for (;;) {
-      while (pos < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[pos]))) ++pos;
-      if (pos >= bytes.size() || bytes[pos] != '#') break;
-      while (pos < bytes.size() && bytes[pos] != '\n') ++pos;
-    }
-    const std::size_t from = pos;
-    while (pos < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[pos]))) ++pos;
-    return bytes.substr(from, pos - from);
-  };
-  if (field() != "P4" || field() != std::to_string(kWidth) || field() != std::to_string(kHeight)) {
-    return {};
-  }
-  const std::size_t start = pos + 1;
-  const std::size_t row = (kWidth + 7) / 8;
-  if (start + row * kHeight > bytes.size()) return {};
-  std::vector<unsigned char> page(std::size_t{kWidth} * kHeight);
-  for (std::size_t y = 0; y < kHeight; ++y) {
-    for (std::size_t x = 0; x < kWidth; ++x) {
-      page[y * kWidth + x] =
-          (static_cast<unsigned char>(bytes[start + y * row + x / 8]) >> (7 - x % 8)) & 1;
-    }
-  }
-  return page;
-}
-
-// Pixels that differ beyond one pixel: the other page has no pixel of its
-// value in the 3 x 3 neighbourhood.
-long long Differences(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
-  auto near = [](const std::vector<unsigned char>& p, int x, int y, unsigned char v) {
-    for (int dy = -1; dy <= 1; ++dy) {
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int nx = x + dx, ny = y + dy;
-        if (nx >= 0 && ny >= 0 && nx < kWidth && ny < kHeight &&
-            p[std::size_t(ny) * kWidth + nx] == v) {
-          return true;
-        }
-      }
-    }
-    return false;
-  };
-  long long n = 0;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const std::size_t i = std::size_t(y) * kWidth + x;
-      if (a[i] != b[i] && (!near(b, x, y, a[i]) || !near(a, x, y, b[i]))) ++n;
-    }
-  }
-  return n;
-}
-
 // Fills every shape by our rasteriser and by Ghostscript with one rule
 // (eofill, or fill for the non-zero winding rule) and compares the pages.
 void CompareWithGhostscript(bool winding) {
@@ -139,7 +83,7 @@ void CompareWithGhostscript(bool winding) {
                             out + "' '" + (dir.path() / "shapes.ps").string() + "'",
                         dir.path());
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const std::vector<unsigned char> theirs = ReadPbm(out);
+  const std::vector<unsigned char> theirs = ReadPbm(out, kWidth, kHeight);
   ASSERT_EQ(theirs.size(), std::size_t{kWidth} * kHeight);
 
   auto job = std::make_unique<RmJobData>();
@@ -170,7 +114,7 @@ void CompareWithGhostscript(bool winding) {
       ours[y * kWidth + x] = (plane[y * p.rowBytes + x / 8] >> (7 - x % 8)) & 1;
     }
   }
-  const long long differing = Differences(ours, theirs);
+  const long long differing = Differences(ours, theirs, kWidth, kHeight);
   ::testing::Test::RecordProperty("pixels_differing", std::to_string(differing));
   const long long allowed = std::int64_t{kWidth} * kHeight * 2 / 10000;
   EXPECT_LE(differing, allowed);

@@ -37,9 +37,9 @@ struct BltTestJob {
   std::unique_ptr<RmJobData> job = std::make_unique<RmJobData>();
   std::vector<BYTE> plane;
 
-  BltTestJob() {
+  explicit BltTestJob(DWORD width = 64, DWORD rows = 16) {
     if (t == nullptr) return;
-    band_test::AttachOnePlaneBand(pdev(), job.get(), &plane, 64, 16);
+    band_test::AttachOnePlaneBand(pdev(), job.get(), &plane, width, rows);
     RmJobObjects& o = t->pdev.objects;
     o.virtualPrinter = VpCreate(&t->pdev, 0);
     o.rotation = ImgRotCreate();

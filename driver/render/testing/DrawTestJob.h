@@ -19,6 +19,7 @@
 #include "driver/render/testing/BandTestSupport.h"
 #include "driver/render/testing/BltTestJob.h"
 #include "platform/gdi/testing/sink_driver.h"
+#include "platform/gdi/testing/test_bitmap.h"
 
 namespace draw_test {
 
@@ -30,14 +31,17 @@ struct DrawTestJob {
   std::unique_ptr<platform::gdi::testing::SinkDevice> device;
   int copyBitsCalls = 0;
 
-  DrawTestJob() {
+  // A band of the given size (the default one, kBandWidth x kBandRows, for
+  // most tests).
+  explicit DrawTestJob(LONG width = kBandWidth, LONG rows = kBandRows)
+      : base(static_cast<DWORD>(width), static_cast<DWORD>(rows)) {
     if (!base.ok()) return;
     RmJobObjects& o = base.t->pdev.objects;
     EXPECT_EQ(ColorCnvCreate(&o.colorCnv, &base.t->pdev.settings, nullptr, nullptr), 0);
     EXPECT_EQ(ColorJudCreate(&o.colorJud), 0);
     EXPECT_EQ(base.createBlt(), 0);
     device = platform::gdi::testing::SinkDevice::create(
-        kBandWidth, kBandRows, 600, 7,
+        width, rows, 600, 7,
         [this](SURFOBJ* t, SURFOBJ* s, CLIPOBJ* c, XLATEOBJ* x, RECTL* r, POINTL* p) {
           ++copyBitsCalls;
           return DrvCopyBitsImpl(t, s, c, x, r, p);
@@ -68,5 +72,15 @@ struct DrawTestJob {
   }
   void clear() { std::fill(base.plane.begin(), base.plane.end(), BYTE{0}); }
 };
+
+// A white 1-bit engine bitmap of the band's size, for the engine's drawing
+// of what a test draws into the band.
+inline std::unique_ptr<platform::gdi::testing::TestBitmap> BlankEngineBitmap() {
+  auto bitmap =
+      std::make_unique<platform::gdi::testing::TestBitmap>(kBandWidth, kBandRows, BMF_1BPP);
+  for (LONG y = 0; y < kBandRows; ++y)
+    for (LONG x = 0; x < kBandWidth; ++x) bitmap->set(x, y, 1);
+  return bitmap;
+}
 
 }  // namespace draw_test
