@@ -1,12 +1,19 @@
-// The band rasteriser on an A4 page at 600 dpi: spans of a full-page grey
-// fill, 1-bit glyph rows of a dense text page, and polygon fills.
+// The band rasteriser on an A4 page at 600 dpi held in one band: a full-page
+// grey fill, the 1-bit glyph rows of a dense text page, and polygon fills.
+// One iteration is one page. The goals are shares of a 25 ms page: the glyph
+// rows in at most 3 ms, the grey fill in at most 4 ms, and no heap
+// allocation per call: "heap_bytes" is the most heap held at once above
+// what was held before the page, over all pages of a run (0: nothing was
+// allocated).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "bench/raster/HeapCount.h"
 #include "driver/render/Cmd.h"
 #include "driver/render/CmdPolygon.h"
 
@@ -30,40 +37,67 @@ struct Page {
   }
 };
 
-void BM_FullPageGreyFill(benchmark::State& state) {
-  Page page;
-  CmdSetRop(page.job.get(), 'n', 'c');
-  CmdSetFillGrey(page.job.get(), 128);
+// Runs `page` once per iteration and reports pixels and the heap held.
+template <typename F>
+void RunPages(benchmark::State& state, std::int64_t pixelsPerPage, F&& page) {
+  const std::int64_t before = bench_heap::start();
   for (auto _ : state) {
-    for (LONG y = 0; y < kHeight; ++y) CmdFillSpan(page.job.get(), 0, y, kWidth);
+    page();
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * std::int64_t{kWidth} * kHeight);
+  state.counters["heap_bytes"] = static_cast<double>(bench_heap::peak_since(before));
+  state.SetItemsProcessed(state.iterations() * pixelsPerPage);
 }
-BENCHMARK(BM_FullPageGreyFill)->Unit(benchmark::kMillisecond);
 
-// A dense text page: 4000 glyphs of 40 x 50 pixels at 10 pt, OR-ed in.
+// A full-page fill: BandFillRect over every row, as a page-sized rectangle
+// of a grey (a halftone pattern) or of black (solid) is drawn.
+void BM_FullPageFill(benchmark::State& state) {
+  Page page;
+  CmdSetRop(page.job.get(), 'n', state.range(1) != 0 ? 'o' : 'c');
+  CmdSetFillGrey(page.job.get(), static_cast<int>(state.range(0)));
+  RunPages(state, std::int64_t{kWidth} * kHeight, [&] {
+    BandFillRect(page.job.get(), POINTL{0, 0}, POINTL{kWidth, kHeight});
+  });
+}
+BENCHMARK(BM_FullPageFill)
+    ->ArgNames({"grey", "or"})
+    ->Args({128, 0})
+    ->Args({128, 1})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// A dense text page: 10 pt type at 600 dpi (an em of 83 pixels), 60 lines of
+// 95 glyphs each on a 100-row line pitch and a 43-pixel advance, every glyph
+// a 40 x 58 bitmap chosen from 64 shapes. Each row goes through a copy and
+// CmdDrawBits with the plane chosen by colour, as the text back end draws
+// an unclipped glyph.
 void BM_DenseTextGlyphRows(benchmark::State& state) {
+  constexpr int kLines = 60, kPerLine = 95, kPitch = 100, kAdvance = 43;
+  constexpr int kGlyphW = 40, kGlyphH = 58, kGlyphRowBytes = (kGlyphW + 7) / 8;
+  constexpr int kShapes = 64;
   Page page;
   CmdSetRop(page.job.get(), 'n', 'o');
   std::mt19937 random(7);
-  std::vector<BYTE> glyph(5 * 50);
-  for (BYTE& b : glyph) b = static_cast<BYTE>(random());
-  std::vector<BYTE> row(5);
-  std::int64_t pixels = 0;
-  for (auto _ : state) {
-    for (int g = 0; g < 4000; ++g) {
-      const LONG x = 100 + (g % 100) * 47;
-      const LONG y = 100 + (g / 100) * 160;
-      for (int r = 0; r < 50; ++r) {
-        std::copy(glyph.begin() + r * 5, glyph.begin() + r * 5 + 5, row.begin());
-        CmdDrawBits(page.job.get(), x, y + r, 40, 50, row.data(), 1);
+  std::vector<BYTE> shapes(std::size_t{kShapes} * kGlyphRowBytes * kGlyphH);
+  for (BYTE& b : shapes) b = static_cast<BYTE>(random());
+  std::vector<int> text(std::size_t{kLines} * kPerLine);
+  for (int& shape : text) shape = static_cast<int>(random() % kShapes);
+  RunPages(state, std::int64_t{kLines} * kPerLine * kGlyphW * kGlyphH, [&] {
+    BYTE row[kGlyphRowBytes + 1];
+    for (int line = 0; line < kLines; ++line) {
+      const LONG top = 300 + line * kPitch;
+      for (int g = 0; g < kPerLine; ++g) {
+        const LONG x = 300 + g * kAdvance;
+        const BYTE* glyph =
+            shapes.data() + std::size_t(text[std::size_t(line) * kPerLine + g]) * kGlyphRowBytes *
+                                kGlyphH;
+        for (int r = 0; r < kGlyphH; ++r) {
+          std::memcpy(row, glyph + r * kGlyphRowBytes, kGlyphRowBytes);
+          CmdDrawBits(page.job.get(), x, top + r, kGlyphW, kGlyphH, row, 0);
+        }
       }
     }
-    pixels += 4000 * 40 * 50;
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(pixels);
+  });
 }
 BENCHMARK(BM_DenseTextGlyphRows)->Unit(benchmark::kMillisecond);
 
@@ -72,11 +106,8 @@ void BM_PolygonFill(benchmark::State& state) {
   CmdSetRop(page.job.get(), 'n', 'o');
   const RmJobPoint star[] = {{2480, 200}, {3900, 6800}, {300, 2600}, {4660, 2600}, {1060, 6800}};
   const RECTL clip{0, 0, kWidth, kHeight};
-  for (auto _ : state) {
-    CmdFillPolygon(page.job.get(), star, 5, clip, 0);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * std::int64_t{kWidth} * kHeight);
+  RunPages(state, std::int64_t{kWidth} * kHeight,
+           [&] { CmdFillPolygon(page.job.get(), star, 5, clip, 0); });
 }
 BENCHMARK(BM_PolygonFill)->Unit(benchmark::kMillisecond);
 
@@ -92,11 +123,9 @@ void BM_PolygonFillCircle(benchmark::State& state) {
                            static_cast<LONG>(3508 + 2300 * std::sin(a))};
   }
   const RECTL clip{0, 0, kWidth, kHeight};
-  for (auto _ : state) {
+  RunPages(state, std::int64_t{4600} * 4600, [&] {
     CmdFillPolygon(page.job.get(), circle.data(), static_cast<LONG>(circle.size()), clip, 0);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * std::int64_t{4600} * 4600);
+  });
 }
 BENCHMARK(BM_PolygonFillCircle)->Unit(benchmark::kMillisecond);
 
