@@ -457,7 +457,7 @@ inline bool DrawShortRow(RmJobData* job, const Span& span, LONG x, LONG width,
   const LONGLONG pos = LONGLONG{span.firstByte} * 8 + b.bandLeft - x;
   const Word whole = LoadWord(source, bytes);
   const Word s = pos >= 0 ? whole << pos : whole >> -pos;
-  const Word m = BitRange(span.first, end);
+  const Word m = (~Word{0} >> span.first) & (end == 64 ? ~Word{0} : ~(~Word{0} >> end));
   BYTE* p = b.blackPlane + size_t{b.rowBytes} * static_cast<size_t>(span.row) + span.firstByte;
   // The plane is changed byte by byte: a word load that partly overlapped
   // the store of the glyph before (on the same row, a few bytes to the
