@@ -88,9 +88,8 @@ void BM_DenseTextGlyphRows(benchmark::State& state) {
       const LONG top = 300 + line * kPitch;
       for (int g = 0; g < kPerLine; ++g) {
         const LONG x = 300 + g * kAdvance;
-        const BYTE* glyph =
-            shapes.data() + std::size_t(text[std::size_t(line) * kPerLine + g]) * kGlyphRowBytes *
-                                kGlyphH;
+        const BYTE* glyph = shapes.data() + std::size_t(text[std::size_t(line) * kPerLine + g]) *
+                                                kGlyphRowBytes * kGlyphH;
         for (int r = 0; r < kGlyphH; ++r) {
           std::memcpy(row, glyph + r * kGlyphRowBytes, kGlyphRowBytes);
           CmdDrawBits(page.job.get(), x, top + r, kGlyphW, kGlyphH, row, 0);

@@ -269,8 +269,8 @@ inline Word BitRange(LONGLONG from, LONGLONG to) {
 // changes the bits m of the plane words b and r. The words between the two
 // edge words change whole.
 template <bool Two, typename Next, typename Combine>
-inline void WriteWords(BYTE* B, BYTE* R, LONGLONG room, LONGLONG first, LONGLONG width,
-                       Next&& next, Combine&& combine) {
+inline void WriteWords(BYTE* B, BYTE* R, LONGLONG room, LONGLONG first, LONGLONG width, Next&& next,
+                       Combine&& combine) {
   const LONGLONG end = first + width;
   auto edge = [&](LONGLONG c, Word m) {
     const LONGLONG k = c / 8;
@@ -438,18 +438,17 @@ class SourceWords {
   Word whole_ = 0;
 };
 
-// A bitmap row of up to eight bytes whose span lies in one plane word, drawn
-// in one plane with neither a mask nor a density change: a glyph row of
-// black text, in one word. False, with nothing done, when the row needs
-// the general path.
-inline bool DrawShortRow(RmJobData* job, const Span& span, LONG x, LONG width,
-                         const BYTE* source, int mode) {
+// A bitmap row of up to eight bytes whose span lies within eight plane
+// bytes, drawn in one plane with neither a mask nor a density change: a
+// glyph row of black text, its source shifted into place as one word. False,
+// with nothing done, when the row needs the general path.
+inline bool DrawShortRow(RmJobData* job, const Span& span, LONG x, LONG width, const BYTE* source,
+                         int mode) {
   PageOutputParams& b = job->page;
   const LONG bytes = (width + 7) / 8;
   const LONG end = span.first + span.width;
-  if (bytes > 8 || end > 64 || (b.planeMode != 0 && b.redPlane != nullptr) ||
-      b.fillKind == 2 || (b.textDensity != 0 && mode == 1) ||
-      HalftoneGrey(b, false, true, b.fillGrey) != 0) {
+  if (bytes > 8 || end > 64 || (b.planeMode != 0 && b.redPlane != nullptr) || b.fillKind == 2 ||
+      (b.textDensity != 0 && mode == 1) || HalftoneGrey(b, false, true, b.fillGrey) != 0) {
     return false;
   }
   // The span starts at most 7 pixels left of x and ends within the row's
@@ -457,7 +456,7 @@ inline bool DrawShortRow(RmJobData* job, const Span& span, LONG x, LONG width,
   const LONGLONG pos = LONGLONG{span.firstByte} * 8 + b.bandLeft - x;
   const Word whole = LoadWord(source, bytes);
   const Word s = pos >= 0 ? whole << pos : whole >> -pos;
-  const Word m = (~Word{0} >> span.first) & (end == 64 ? ~Word{0} : ~(~Word{0} >> end));
+  const Word m = (~Word{0} >> span.first) & (~Word{0} << (64 - end));  // end is 1 ... 64
   BYTE* p = b.blackPlane + size_t{b.rowBytes} * static_cast<size_t>(span.row) + span.firstByte;
   // The plane is changed byte by byte: a word load that partly overlapped
   // the store of the glyph before (on the same row, a few bytes to the
@@ -478,7 +477,8 @@ inline bool DrawShortRow(RmJobData* job, const Span& span, LONG x, LONG width,
 
 // Steps 2 to 6 of a bitmap row: masks the whole source row in place and
 // writes the part of it that lies in `span`.
-[[gnu::noinline]] void DrawBitsRow(RmJobData* job, const Span& span, LONG x, LONG width, BYTE* source, int mode) {
+[[gnu::noinline]] void DrawBitsRow(RmJobData* job, const Span& span, LONG x, LONG width,
+                                   BYTE* source, int mode) {
   PageOutputParams& b = job->page;
   const CmdDrawState st = DrawState(b);
   bool red = false;
@@ -781,7 +781,8 @@ int CmdDrawBits(RmJobData* job, LONG x, LONG y, LONG width, LONG height, BYTE* s
   Span span{};
   if (!ClipSpan(job->page, x, y, width, &span)) return 0;
   if (source == nullptr) return 1;
-  if (!DrawShortRow(job, span, x, width, source, mode)) DrawBitsRow(job, span, x, width, source, mode);
+  if (!DrawShortRow(job, span, x, width, source, mode))
+    DrawBitsRow(job, span, x, width, source, mode);
   return 1;
 }
 
@@ -799,7 +800,8 @@ int CmdDrawBitsClipped(RmJobData* job, LONG x, LONG y, LONG width, LONG height, 
   if (source == nullptr) return 1;
   // The whole row is masked and then only its clipped part written: the
   // source is read at its bit offset, so no shifted copy is needed.
-  if (!DrawShortRow(job, span, x, width, source, mode)) DrawBitsRow(job, span, x, width, source, mode);
+  if (!DrawShortRow(job, span, x, width, source, mode))
+    DrawBitsRow(job, span, x, width, source, mode);
   return 1;
 }
 

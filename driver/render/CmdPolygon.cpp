@@ -225,8 +225,7 @@ class Scanner {
     };
     hits_[nh++] = Hit{s0, false, 1, 0, outside(s0)};
     hits_[nh++] = Hit{s1, false, 1, 0, outside(s1)};
-    std::sort(hits_, hits_ + nh,
-              [](const Hit& a, const Hit& b) { return Before(a.at, b.at); });
+    std::sort(hits_, hits_ + nh, [](const Hit& a, const Hit& b) { return Before(a.at, b.at); });
     return walk(nh);
   }
 

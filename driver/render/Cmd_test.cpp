@@ -657,8 +657,7 @@ TEST(CmdKernels, RandomBitmapRowsMatchThePixelModel) {
                  << "case " << n << ": band " << c.width << " two " << c.two << " row " << c.y
                  << " op " << c.op << " kind " << c.kind << " grey " << c.grey << " red " << c.red
                  << " mode " << c.mode << " flags " << c.flags << " x " << c.x << " w " << c.w
-                 << " clip " << (c.clipped ? 1 : 0) << " " << c.clipLeft << " to "
-                 << c.clipRight);
+                 << " clip " << (c.clipped ? 1 : 0) << " " << c.clipLeft << " to " << c.clipRight);
     Band band(c.width, 2, c.top, c.two != 0);
     SetUpRandomBand(band, c);
     std::vector<BYTE> source((c.w + 7) / 8);
@@ -697,9 +696,10 @@ TEST(CmdKernels, RandomBitmapRowsMatchThePixelModel) {
       set(target, B);
       if (c.two != 0) set(companion, R);
     }
-    const int answer = c.clipped ? CmdDrawBitsClipped(band.job.get(), c.x, c.y, c.w, 1,
-                                                      source.data(), c.clipLeft, c.clipRight, c.mode)
-                                 : CmdDrawBits(band.job.get(), c.x, c.y, c.w, 1, source.data(), c.mode);
+    const int answer = c.clipped
+                           ? CmdDrawBitsClipped(band.job.get(), c.x, c.y, c.w, 1, source.data(),
+                                                c.clipLeft, c.clipRight, c.mode)
+                           : CmdDrawBits(band.job.get(), c.x, c.y, c.w, 1, source.data(), c.mode);
     ASSERT_EQ(answer, right > left ? 1 : 0);
     ASSERT_EQ(band.black, black);
     ASSERT_EQ(band.red, red);
