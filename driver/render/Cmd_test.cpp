@@ -527,9 +527,9 @@ TEST(CmdFillSpan, BitmapBrushRowsOfWidthThreeAndTen) {
 // Random spans and bitmap rows against the per-pixel models: bands of random
 // widths with rows on every edge, spans and rows reaching past either side,
 // clipped rows, every operation, fill kind, bitmap mode and plane count,
-// greys, hatches and the bitmap masks. The source rows and planes are sized
-// exactly, so that a word-wide access past them shows in the sanitizer
-// build.
+// greys, hatches, bitmap brushes of any row length and the bitmap masks.
+// The source rows and planes are sized exactly, so that a word-wide access
+// past them shows in the sanitizer build.
 struct RandomCase {
   int width, top, y, two, op, kind, grey, hatch, hatchBack, red;
   int mode, flags;  // bitmaps
@@ -585,11 +585,15 @@ TEST(CmdKernels, RandomSpansMatchThePixelModel) {
   std::mt19937 random(35);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
   const int greys[] = {0, 1, 77, 128, 254, 255, 256};
-  const int hatches[] = {0, 0, 0, 2, 3, 4, 5, 6, 7};
+  const int hatches[] = {0, 0, 0, 2, 3, 4, 5, 6, 7, 12, 12};
   for (int n = 0; n < 6000; ++n) {
     RandomCase c = RandomBand(pick);
     c.grey = greys[pick(0, 6)];
-    c.hatch = hatches[pick(0, 8)];
+    c.hatch = hatches[pick(0, 10)];
+    // Style 12: a bitmap brush whose byte-periodic rows are 1 to 100 bytes.
+    const int brushWidth = pick(1, 100), brushHeight = pick(1, 5);
+    std::vector<BYTE> brush(static_cast<size_t>((brushWidth + 7) / 8) * brushHeight);
+    for (BYTE& b : brush) b = static_cast<BYTE>(pick(0, 255));
     c.hatchBack = pick(0, 1) != 0 ? -1 : greys[pick(0, 6)];
     c.red = pick(0, 1);
     c.x = pick(-20, c.width + 4);
@@ -597,10 +601,19 @@ TEST(CmdKernels, RandomSpansMatchThePixelModel) {
     SCOPED_TRACE(testing::Message()
                  << "case " << n << ": band " << c.width << " two " << c.two << " row " << c.y
                  << " op " << c.op << " kind " << c.kind << " grey " << c.grey << " hatch "
-                 << c.hatch << "/" << c.hatchBack << " red " << c.red << " x " << c.x << " w "
-                 << c.w);
+                 << c.hatch << "/" << c.hatchBack << " brush " << brushWidth << " x " << brushHeight
+                 << " red " << c.red << " x " << c.x << " w " << c.w);
     Band band(c.width, 2, c.top, c.two != 0);
     SetUpRandomBand(band, c);
+    band.job->bitmapBrush = brush.data();
+    band.job->bitmapBrushWidth = brushWidth;
+    band.job->bitmapBrushHeight = brushHeight;
+    auto brushInk = [&](int px, int y) {
+      const int col = px % brushWidth;
+      const BYTE row =
+          brush[static_cast<size_t>(y % brushHeight) * ((brushWidth + 7) / 8) + col / 8];
+      return (row & (0x80 >> (col % 8))) != 0;
+    };
     std::vector<BYTE> black = band.black, red = band.red;
     const int rowBytes = static_cast<int>(band.page().rowBytes);
     const int pageRow = c.top + c.y;
@@ -628,11 +641,13 @@ TEST(CmdKernels, RandomSpansMatchThePixelModel) {
     if (c.hatch != 0) {
       const bool hatchRed =
           c.two != 0 && CmdColourToRed(band.job.get(), CmdHatchColour(band.job.get())) == 1;
-      paint(hatchRed, c.hatchBack != -1 ? kCmdOpOr : c.op,
-            [&](int px) { return HatchInk(c.hatch, px, pageRow); });
+      paint(hatchRed, c.hatchBack != -1 ? kCmdOpOr : c.op, [&](int px) {
+        return c.hatch == 12 ? brushInk(px, pageRow) : HatchInk(c.hatch, px, pageRow);
+      });
     }
     const bool inside = c.x < c.width && c.x + c.w > 0;
     ASSERT_EQ(CmdFillSpan(band.job.get(), c.x, c.y, c.w), inside ? 1 : 0);
+    band.job->bitmapBrush = nullptr;
     ASSERT_EQ(band.black, black);
     ASSERT_EQ(band.red, red);
   }
