@@ -646,10 +646,8 @@ int UiCtBtnTakeFile(HWND page, UiCtrlContext* context, const UiFileChoiceSpec* s
   CopyText(full, kUiFileBufferChars, path, pathLength);
   if ((spec->checkFlags & kUiFileDropExtension) != 0) {
     const int extension = block->dialog.nFileExtension;
-    if (extension > nameOffset && extension <= pathLength && path[extension - 1] == u'.') {
+    if (extension > nameOffset && extension <= pathLength && path[extension - 1] == u'.')
       name[extension - 1 - nameOffset] = 0;
-      full[extension - 1] = 0;
-    }
   }
   const BYTE flags = spec->checkFlags;
   if (TooLong(flags, kUiFileLimitName, AnsiBytes(name, Length(name)), spec->maxNameLength) ||

@@ -49,10 +49,14 @@ HICON UiCtIconGetIcon(const DdmIcon* icon) {
   std::vector<DWORD> colour(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
   for (LONG y = 0; y < h; ++y) {
     for (LONG x = 0; x < w; ++x) {
-      colour[static_cast<std::size_t>(y * w + x)] = DdmIconPixel(icon, x, y) & 0xFFFFFF;
-      if (DdmIconTransparent(icon, x, y))
+      // Where the mask lets the background through the image is black, so
+      // that drawing (AND the mask, XOR the image) leaves the background.
+      if (DdmIconTransparent(icon, x, y)) {
         mask[static_cast<std::size_t>(y) * maskRow + static_cast<std::size_t>(x >> 3)] |=
             static_cast<BYTE>(0x80 >> (x & 7));
+      } else {
+        colour[static_cast<std::size_t>(y * w + x)] = DdmIconPixel(icon, x, y) & 0xFFFFFF;
+      }
     }
   }
   ICONINFO info{};

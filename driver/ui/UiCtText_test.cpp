@@ -11,6 +11,7 @@
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiMessages.h"
 #include "driver/ui/testing/UiTestModelRows.h"
+#include "platform/gdi/gdi_api.h"
 #include "platform/ui/window.h"
 
 namespace {
@@ -152,6 +153,26 @@ TEST_F(UiCtTextTest, SpecCopiesOnlyOfStringTexts) {
   UiCtTextFreeSpec(copy);
   EXPECT_EQ(UiCtTextCopySpec(&kName, 460, &copy), 0);
   EXPECT_EQ(copy, nullptr);
+}
+
+TEST_F(UiCtTextTest, TwoBoldFontsOfTenPointsGoIntoTheControls) {
+  ASSERT_EQ(UiCtTextSetFonts(page(), 1800, 1801), 1);
+  HFONT* fonts = param_->document.textFonts;
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    LOGFONTW font{};
+    ASSERT_EQ(GetObjectW(fonts[i], sizeof(font), &font), static_cast<int>(sizeof(font)));
+    EXPECT_EQ(std::u16string(font.lfFaceName), u"Times New Roman");
+    EXPECT_EQ(font.lfWeight, 700);
+    EXPECT_EQ(font.lfItalic, i);
+    EXPECT_LT(font.lfHeight, 0);
+    EXPECT_EQ(SendMessageW(Control(1800 + i), WM_GETFONT, 0, 0),
+              reinterpret_cast<LRESULT>(fonts[i]));
+  }
+  for (int i = 0; i < 2; ++i) {
+    DeleteObject(fonts[i]);
+    fonts[i] = nullptr;
+  }
 }
 
 }  // namespace

@@ -189,13 +189,18 @@ TEST_F(UiDspComTest, VersionDialogFitsTheModelPicture) {
       WCHAR text[300] = {};
       GetWindowTextW(GetDlgItem(dialog, kUiVerFrame), text, 300);
       seen->summary = text;
+      // The text control black, then the picture painted: the version text
+      // shows in white.
       HWND picture = GetDlgItem(dialog, kUiVerPicture);
-      InvalidateRect(picture, nullptr, TRUE);
-      UpdateWindow(picture);
       HWND first = GetDlgItem(dialog, kUiVerText1);
       RECT r{};
       GetClientRect(first, &r);
       HDC dc = GetDC(first);
+      FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      ReleaseDC(first, dc);
+      InvalidateRect(picture, nullptr, TRUE);
+      UpdateWindow(picture);
+      dc = GetDC(first);
       for (int y = 0; y < r.bottom; ++y)
         for (int x = 0; x < r.right; ++x) seen->whitePixels += GetPixel(dc, x, y) == 0xFFFFFF;
       ReleaseDC(first, dc);
