@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/shell_open.h"
 #include "platform/ui/user_agent.h"
 #include "platform/ui/window.h"
 
@@ -315,6 +318,48 @@ TEST_F(UiCtBtnTest, DeclinedDefaultsLeaveTheSettingsAsTheyWere) {
   EXPECT_NE(Bytes(param_->working), before);
   EXPECT_EQ(Get(param_->working, 13), 7);  // the page's item at its default ("Automatically Select")
   EXPECT_NE(Get(param_->working, 8), 20);  // the paper followed
+}
+
+TEST_F(UiCtBtnTest, DocumentsOpenOnlyWhenTheyExist) {
+  // Header string 30 of the sample model names "KRTM35.TXT"; string 461 is
+  // no file at all.
+  constexpr LONG kFromData = kUiDocumentFromData;
+  constexpr LONG kNoFile = 461;
+  const UiButtonSpec fromData = {kUiButtonOpenDocument, &kFromData};
+  const UiButtonSpec noFile = {kUiButtonOpenDocument, &kNoFile};
+  const UiButtonSpec none = {kUiButtonOpenDocument, nullptr};
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::filesystem::path folder = std::filesystem::path(folder_) / "docs";
+  std::filesystem::create_directories(folder);
+  std::filesystem::current_path(folder);
+  struct Case {
+    const char* what;
+    const UiButtonSpec* spec;
+    bool present;
+    size_t calls;
+  };
+  const Case cases[] = {
+      {"the model's document is missing", &fromData, false, 0},
+      {"a text that names no file", &noFile, true, 0},
+      {"no document", &none, true, 0},
+      {"the model's document is there", &fromData, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::reset_desktop();
+    platform::set_desktop_launch(platform::DesktopLaunch::kRecordOnly);
+    if (c.present) std::ofstream(folder / "KRTM35.TXT") << "read me\n";
+    else std::filesystem::remove(folder / "KRTM35.TXT");
+    EXPECT_EQ(UiCtBtnOnClick(&context_, WM_COMMAND, 0, 0, &kNothingRow, c.spec), 0);
+    const auto calls = platform::opener_calls();
+    EXPECT_EQ(calls.size(), c.calls);
+    if (!calls.empty()) {
+      ASSERT_EQ(calls[0].args.size(), 1u);  // the one file, no shell
+      EXPECT_NE(calls[0].args[0].find("KRTM35.TXT"), std::string::npos);
+    }
+  }
+  platform::reset_desktop();
+  std::filesystem::current_path(before);
 }
 
 }  // namespace
