@@ -320,6 +320,45 @@ TEST_F(UiCtBtnTest, DeclinedDefaultsLeaveTheSettingsAsTheyWere) {
   EXPECT_NE(Get(param_->working, 8), 20);  // the paper followed
 }
 
+TEST_F(UiCtBtnTest, TakenPartsStayWithinTheirItems) {
+  // No length checks asked for: a folder longer than its item takes is
+  // refused as a failure and nothing is stored.
+  UiFileChoiceSpec unchecked = kChooser;
+  unchecked.checkFlags = 0;
+  struct Case {
+    const char* what;
+    const UiFileChoiceSpec* spec;
+    std::u16string folder;
+    std::u16string name;
+    int answer;
+  };
+  const std::u16string longFolder = u"/" + std::u16string(210, u'f') + u"/";
+  const Case cases[] = {
+      {"a folder beyond its item fails", &unchecked, longFolder, u"A.TXT", -1},
+      {"a name beyond its item fails", &unchecked, u"/tmp/", u"NINECHARS", -1},
+      {"a checked name beyond its limit is refused", &kChooser, u"/tmp/", u"NINECHARS", 1},
+      {"parts that fit are stored", &unchecked, u"/tmp/", u"EIGHTCH", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::UserAgent::instance().reset();
+    platform::UserAgent::instance().set_echo(false);
+    const std::vector<unsigned char> before = Bytes(param_->working);
+    UiFileDialogBlock block{};
+    const std::u16string path = c.folder + c.name;
+    ASSERT_LT(path.size(), static_cast<size_t>(kUiFileBufferChars));
+    std::copy(path.begin(), path.end(), block.file);
+    block.dialog.nFileOffset = static_cast<WORD>(c.folder.size());
+    block.dialog.nFileExtension = static_cast<WORD>(path.size());
+    EXPECT_EQ(UiCtBtnTakeFile(page(), &context_, c.spec, &block), c.answer);
+    if (c.answer != 0) {
+      EXPECT_EQ(Bytes(param_->working), before);
+    } else {
+      EXPECT_EQ(Text297(), c.name);
+    }
+  }
+}
+
 TEST_F(UiCtBtnTest, DocumentsOpenOnlyWhenTheyExist) {
   // Header string 30 of the sample model names "KRTM35.TXT"; string 461 is
   // no file at all.
