@@ -214,15 +214,73 @@ TEST_F(UiDspComTest, VersionDialogFitsTheModelPicture) {
   Seen with, without;
   open(instance_, &with);
   open(nullptr, &without);
-  const LONG width = without.dialog.right - without.dialog.left;
-  const LONG height = without.dialog.bottom - without.dialog.top;
-  EXPECT_NE(with.dialog.right - with.dialog.left, width);
-  EXPECT_NE(with.dialog.bottom - with.dialog.top, height);
+  // The sample picture (64 x 48) is smaller than the template: the size
+  // stays, the frame is hidden.
+  EXPECT_EQ(with.dialog.right - with.dialog.left, without.dialog.right - without.dialog.left);
+  EXPECT_EQ(with.dialog.bottom - with.dialog.top, without.dialog.bottom - without.dialog.top);
   EXPECT_FALSE(with.frameVisible);
   EXPECT_TRUE(without.frameVisible);  // nothing moved or hidden
   EXPECT_EQ(with.summary,
             u"Tessik Calvoro KRT-M35\nVersion 1.8.8 Tessik Calvoro\nMonochrome 35 ppm");
   EXPECT_GT(with.whitePixels, 0);  // the version text drawn over the picture
+}
+
+// A template smaller than the model picture (64 x 48) grows by what the
+// picture needs: the dialog and the picture control by dx and dy, the frame
+// and the buttons moved by them, the texts placed by the picture's scale.
+TEST_F(UiDspComTest, VersionDialogGrowsToALargerPicture) {
+  using platform::testing::item;
+  const auto layout = [](DddInstance* instance, UiSheetParam* param,
+                         std::vector<RECT>* rects) {
+    param->document.instance = instance;
+    platform::DialogTemplate small =
+        platform::testing::dialog(u"Version",
+                                  {item(kUiVerPicture, u"Static", u"", 0, 2, 2, 16, 12),
+                                   item(kUiVerText1, u"Static", u"", 0, 8, 4, 10, 4),
+                                   item(kUiVerText2, u"Static", u"", 0, 8, 10, 10, 4),
+                                   item(kUiVerFrame, u"Static", u"", 0, 2, 16, 16, 1),
+                                   item(kUiVerButton, u"Button", u"", 0, 2, 18, 8, 4),
+                                   item(kUiVerOk, u"Button", u"OK", 0, 12, 18, 8, 4)});
+    small.cx = 22;
+    small.cy = 24;
+    HWND dialog = create_dialog(nullptr, small, nullptr, VersionDlgProc,
+                                reinterpret_cast<LPARAM>(param), 0, false);
+    ASSERT_NE(dialog, nullptr);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    rects->push_back(client);
+    for (int id : {kUiVerPicture, kUiVerText1, kUiVerFrame, kUiVerOk}) {
+      RECT r{};
+      GetWindowRect(GetDlgItem(dialog, id), &r);
+      MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+      rects->push_back(r);
+    }
+    DestroyWindow(dialog);
+  };
+  UiSheetParam* param = MakeParam({{8, UiCtrTblStaticTable(8), nullptr}});
+  ASSERT_NE(param, nullptr);
+  std::vector<RECT> before, after;
+  layout(nullptr, param, &before);
+  layout(instance_, param, &after);
+  ASSERT_EQ(before.size(), 5u);
+  ASSERT_EQ(after.size(), 5u);
+  const LONG dx = 64 - before[0].right;
+  const LONG dy = 48 - before[3].bottom;
+  ASSERT_GT(dx, 0);
+  ASSERT_GT(dy, 0);
+  EXPECT_EQ(after[0].right, before[0].right + dx);
+  EXPECT_EQ(after[0].bottom, before[0].bottom + dy);
+  EXPECT_EQ(after[1].right - after[1].left, before[1].right - before[1].left + dx);
+  EXPECT_EQ(after[1].bottom - after[1].top, before[1].bottom - before[1].top + dy);
+  for (int i : {3, 4}) {
+    EXPECT_EQ(after[i].left, before[i].left + dx);
+    EXPECT_EQ(after[i].top, before[i].top + dy);
+  }
+  const double sx = 64.0 / (before[1].right - before[1].left);
+  const double sy = 48.0 / (before[1].bottom - before[1].top);
+  const double s = sx < sy ? sx : sy;
+  EXPECT_EQ(after[2].left, static_cast<LONG>(before[2].left * s));
+  EXPECT_EQ(after[2].top, static_cast<LONG>(before[2].top * s));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "driver/ui/UiDspVer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwchar>
 
@@ -187,8 +188,10 @@ LONG_PTR VersionDlgOnInit(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
       const double sy = static_cast<double>(height) / controlHeight;
       const double sx = static_cast<double>(width) / controlWidth;
       const double s = sy < sx ? sy : sx;
-      const int dx = static_cast<int>(width - (client.right - client.left));
-      const int dy = static_cast<int>(height - frameRect.bottom);
+      // The dialog grows to the picture; a picture smaller than the template
+      // leaves it at its size rather than pushing its buttons out of it.
+      const int dx = std::max(0, static_cast<int>(width - (client.right - client.left)));
+      const int dy = std::max(0, static_cast<int>(height - frameRect.bottom));
       RECT outer{};
       GetWindowRect(page, &outer);
       SetWindowPos(page, nullptr, 0, 0, outer.right - outer.left + dx,

@@ -25,8 +25,9 @@ inline constexpr int kUiVerTextChars = 128;
 
 INT_PTR VersionDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // WM_INITDIALOG of the version dialog: the common sub-dialog start, then
-// the dialog and its controls fitted to the model picture (left at the
-// template size without one), then the summary.
+// the dialog and its controls fitted to the model picture (grown when the
+// picture is larger than the template, left at the template size without
+// one), then the summary.
 LONG_PTR VersionDlgOnInit(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
                           const UiMsgPage* pageInfo, UiMsgRows* rows);
 // Text 1: header string 32, the version line and string 5218; text 2:
