@@ -1,7 +1,5 @@
 #include "driver/ui/UiBmpControl.h"
 
-#include "driver/ui/UiDspVer.h"
-
 #include <algorithm>
 #include <initializer_list>
 
@@ -16,6 +14,7 @@
 #include "driver/ui/UiCom.h"
 #include "driver/ui/UiCtrlTable.h"
 #include "driver/ui/UiDocData.h"
+#include "driver/ui/UiDspVer.h"
 #include "driver/ui/UiMessages.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/modules/resource_file.h"

@@ -139,9 +139,8 @@ void LoadInto(HINSTANCE module, LONG id, WCHAR* out, int capacity) {
 // tables, fonts and driver data), its working and applied pairs copied, and
 // nodes of its own.
 UiSheetParam* CopyParam(const UiSheetParam* sheet) {
-  UiSheetParam* copy =
-      UiLParamCreate(sheet->sheetWindow, &sheet->document, &sheet->working,
-                     UiSetDatValid(&sheet->applied) ? &sheet->applied : nullptr);
+  UiSheetParam* copy = UiLParamCreate(sheet->sheetWindow, &sheet->document, &sheet->working,
+                                      UiSetDatValid(&sheet->applied) ? &sheet->applied : nullptr);
   if (copy != nullptr) copy->document.gdiNodes = nullptr;
   return copy;
 }
@@ -180,9 +179,9 @@ int CheckBeforeOpen(HWND page, UiCtrlContext* context, const UiSubDialogSpec* su
     answer = 0;
   } else {
     WORD* changed = nullptr;
-    const WORD special = CnstCheckItemSpecial(page, document->printer, context->instance,
-                                              context->settings, context->device, item, 0,
-                                              nullptr, &changed, result);
+    const WORD special =
+        CnstCheckItemSpecial(page, document->printer, context->instance, context->settings,
+                             context->device, item, 0, nullptr, &changed, result);
     if (changed != nullptr) PSMEM_FREE(changed);
     if (special == kCnstChangeStopped) answer = 10;
     if (special == kCnstChangeError) answer = 0;
@@ -402,15 +401,15 @@ int UiCtBtnRestoreDefaults(UiCtrlContext* context, const UiCtrlRow* row) {
 
   // Everything else back to a consistent state, item by item.
   std::vector<WORD> collected;
-  std::unique_ptr<DefaultErrorList, void (*)(DefaultErrorList*)> errors(
-      DdmAllocDefaultErrorList(), DdmFreeDefaultErrorList);
+  std::unique_ptr<DefaultErrorList, void (*)(DefaultErrorList*)> errors(DdmAllocDefaultErrorList(),
+                                                                        DdmFreeDefaultErrorList);
   if (errors == nullptr) return restore();
   WORD lastItem = 0;
   for (;;) {
     WORD* changed = nullptr;
-    const int answer = DdmCheckDefaults(LibGetResourceModule(), document->printer,
-                                        context->instance, working.settings, working.device,
-                                        &changed, page, errors.get(), &lastItem);
+    const int answer =
+        DdmCheckDefaults(LibGetResourceModule(), document->printer, context->instance,
+                         working.settings, working.device, &changed, page, errors.get(), &lastItem);
     std::unique_ptr<WORD, PsFree<WORD>> list(changed);
     if (answer == kDdmCheckComplete) break;
     if (answer != kDdmCheckConflict) return restore();
@@ -421,7 +420,8 @@ int UiCtBtnRestoreDefaults(UiCtrlContext* context, const UiCtrlRow* row) {
         return restore();
       WORD typeNow = 0, typeBefore = 0;
       ULONGLONG now = 0, was = 0;
-      if (!ReadSlot(*id, &working, &typeNow, &now) || !ReadSlot(*id, before.get(), &typeBefore, &was))
+      if (!ReadSlot(*id, &working, &typeNow, &now) ||
+          !ReadSlot(*id, before.get(), &typeBefore, &was))
         return restore();
       const SHORT compared = DdmCompareValues(typeNow, &was, &now);
       if (compared == kDdmNotComparable) return restore();
@@ -565,7 +565,8 @@ int UiCtBtnExpandFolder(const WCHAR* text, WCHAR* out) {
   if (total >= kUiExpandChars) return 0;
   std::memcpy(out, text, sizeof(WCHAR) * static_cast<std::size_t>(open));
   std::memcpy(out + open, system, sizeof(WCHAR) * systemLength);
-  std::memcpy(out + open + systemLength, tail, sizeof(WCHAR) * static_cast<std::size_t>(tailLength));
+  std::memcpy(out + open + systemLength, tail,
+              sizeof(WCHAR) * static_cast<std::size_t>(tailLength));
   out[total] = 0;
   return 1;
 }
@@ -610,7 +611,7 @@ int UiCtBtnPrepareFileDialog(HWND page, UiCtrlContext* context, const UiFileChoi
   d.lpstrInitialDir = block->folder[0] != 0 ? block->folder : nullptr;
   d.lpstrTitle = block->title[0] != 0 ? block->title : nullptr;
   d.Flags = spec->dialogFlags == kUiFileUsualFlags ? kUsualFileFlags
-                                                    : static_cast<DWORD>(spec->dialogFlags);
+                                                   : static_cast<DWORD>(spec->dialogFlags);
   d.lpstrDefExt = block->defaultExtension[0] != 0 ? block->defaultExtension : nullptr;
   return 1;
 }
@@ -618,12 +619,11 @@ int UiCtBtnPrepareFileDialog(HWND page, UiCtrlContext* context, const UiFileChoi
 int UiCtBtnFileMessage(HWND page, const UiFileChoiceSpec* spec, LONG messageId) {
   if (spec == nullptr || messageId == 0 || messageId == kUiGivenText) return 0;
   WCHAR* text = nullptr;
-  const BOOL made =
-      messageId == kUiStringFolderLimits
-          ? UiComLoadFormat(&text, kMessageChars, static_cast<UINT>(messageId),
-                            {LONG{1}, spec->maxFolderLength, spec->maxFolderLength,
-                             spec->maxFolderLength / 2, spec->maxNameLength})
-          : UiComLoadFormat(&text, kMessageChars, static_cast<UINT>(messageId), {});
+  const BOOL made = messageId == kUiStringFolderLimits
+                        ? UiComLoadFormat(&text, kMessageChars, static_cast<UINT>(messageId),
+                                          {LONG{1}, spec->maxFolderLength, spec->maxFolderLength,
+                                           spec->maxFolderLength / 2, spec->maxNameLength})
+                        : UiComLoadFormat(&text, kMessageChars, static_cast<UINT>(messageId), {});
   if (!made || text == nullptr) return 0;
   UiComMessageBox(page, static_cast<int>(kUiStringWarningCaption), nullptr,
                   MB_OK | MB_ICONEXCLAMATION, kUiGivenText, text);
@@ -728,8 +728,8 @@ int UiCtCheckShow(UiCtrlContext* context, const UiCtrlRow* row) {
   const UiItemEntry* entry = UiDocGetSelEntry(page, row);
   if (entry == nullptr) return 0;
   // Entry 0 is the checked value; any other index shows the box clear.
-  SendMessageW(ControlOf(page, row), BM_SETCHECK, entry->valueIndex == 0 ? BST_CHECKED : BST_UNCHECKED,
-               0);
+  SendMessageW(ControlOf(page, row), BM_SETCHECK,
+               entry->valueIndex == 0 ? BST_CHECKED : BST_UNCHECKED, 0);
   UiCtrlApplyRowState(page, row, nullptr);
   return 1;
 }

@@ -49,21 +49,41 @@ constexpr UiButtonSpec kDefaultsButton = {kUiButtonDefaults, nullptr};
 
 // Choosing a file: the name into item 297 (at most 32 bytes), the folder
 // into item 1799.
-constexpr UiFileChoiceSpec kChooser = {
-    0,    0,    1,   /*name*/ 8, /*folder*/ 200, /*path*/ 240, /*too long*/ kUiStringFolderLimits,
-    kUiGivenText, /*name item*/ 0, /*folder string*/ kUiGivenText, 0, 0, kUiFileUsualFlags,
-    0,    nullptr, /*folder item*/ 1799, /*name item*/ 297, 0,
-    kUiFileLimitName | kUiFileLimitFolder | kUiFileDropExtension, nullptr, nullptr};
+constexpr UiFileChoiceSpec kChooser = {0,
+                                       0,
+                                       1,
+                                       /*name*/ 8,
+                                       /*folder*/ 200,
+                                       /*path*/ 240,
+                                       /*too long*/ kUiStringFolderLimits,
+                                       kUiGivenText,
+                                       /*name item*/ 0,
+                                       /*folder string*/ kUiGivenText,
+                                       0,
+                                       0,
+                                       kUiFileUsualFlags,
+                                       0,
+                                       nullptr,
+                                       /*folder item*/ 1799,
+                                       /*name item*/ 297,
+                                       0,
+                                       kUiFileLimitName | kUiFileLimitFolder | kUiFileDropExtension,
+                                       nullptr,
+                                       nullptr};
 constexpr UiButtonSpec kChooseButton = {kUiButtonChooseFile, &kChooser};
 
 constexpr UiCtrlRow Row(DWORD id, const UiCtrlItemRef* items, std::int16_t type, const void* spec) {
-  return UiCtrlRow{id,          items != nullptr ? 1 : 0, items, type, nullptr, spec,
-                   kUiNoControl, kUiNoControl,            nullptr};
+  return UiCtrlRow{
+      id,     items != nullptr ? 1 : 0, items, type, nullptr, spec, kUiNoControl, kUiNoControl,
+      nullptr};
 }
 constexpr UiCtrlRow kRows[] = {
-    Row(1600, kCollate, UICT_CHECK_BOX, nullptr), Row(1601, kScale, UICT_EDIT, &kScaleEdit),
-    Row(1602, nullptr, UICT_BUTTON, &kOpenButton), Row(1603, nullptr, UICT_BUTTON, &kNothingButton),
-    Row(1604, nullptr, UICT_BUTTON, &kChooseButton), Row(1605, kSource, UICT_STATE, nullptr),
+    Row(1600, kCollate, UICT_CHECK_BOX, nullptr),
+    Row(1601, kScale, UICT_EDIT, &kScaleEdit),
+    Row(1602, nullptr, UICT_BUTTON, &kOpenButton),
+    Row(1603, nullptr, UICT_BUTTON, &kNothingButton),
+    Row(1604, nullptr, UICT_BUTTON, &kChooseButton),
+    Row(1605, kSource, UICT_STATE, nullptr),
     Row(1606, nullptr, UICT_BUTTON, &kDefaultsButton),
 };
 constexpr UiCtrlTable kTable = {kRows, 7, 1000, nullptr, 0};
@@ -90,8 +110,7 @@ class UiCtBtnTest : public ui_test::ModelRows {
     OpenPage(&kTable, {item(1600, u"Button", u"Collate", BS_AUTOCHECKBOX),
                        item(1601, u"Edit", u"", 0), item(1602, u"Button", u"Note", 0),
                        item(1603, u"Button", u"Nothing", 0), item(1604, u"Button", u"File", 0),
-                       item(1605, u"Static", u"Source", 0),
-                       item(1606, u"Button", u"Defaults", 0)});
+                       item(1605, u"Static", u"Source", 0), item(1606, u"Button", u"Defaults", 0)});
     // The output-note dialog's rows come with the sheet.
     UiCtrTblFreeSlots(param_->document.tables.slots);
     const UiPageDef defs[] = {{0, &kTable, nullptr}, {21, UiCtrTblStaticTable(21), nullptr}};
@@ -182,8 +201,9 @@ TEST_F(UiCtBtnTest, SubDialogChangesReachTheSheetOnlyThroughOk) {
       UiSheetParam* copy = UiGetSheetParam(dialog);
       ASSERT_NE(copy, nullptr);
       ULONGLONG two = 2;
-      ASSERT_EQ(ItemSetValue(18, copy->working.settings, copy->working.device, kItemTypeI16, 2, &two),
-                kItemOk);
+      ASSERT_EQ(
+          ItemSetValue(18, copy->working.settings, copy->working.device, kItemTypeI16, 2, &two),
+          kItemOk);
     }));
     script.steps.push_back(platform::AgentStep::click(c.button));
     platform::UserAgent::instance().script_dialog(script);
@@ -278,7 +298,8 @@ TEST_F(UiCtBtnTest, CheckBoxShowsAndOffersItsTwoValues) {
     LONGLONG value;
     LRESULT shown;
   };
-  for (const Case& c : {Case{"entry 0 checks", 0, BST_CHECKED}, Case{"entry 1 clears", 1, BST_UNCHECKED}}) {
+  for (const Case& c :
+       {Case{"entry 0 checks", 0, BST_CHECKED}, Case{"entry 1 clears", 1, BST_UNCHECKED}}) {
     SCOPED_TRACE(c.what);
     Set(param_->working, 18, c.value);
     Reload();
@@ -316,7 +337,8 @@ TEST_F(UiCtBtnTest, DeclinedDefaultsLeaveTheSettingsAsTheyWere) {
   EXPECT_EQ(Click(kDefaultsRow), 0);
   EXPECT_EQ(platform::UserAgent::instance().shown().size(), 1u);
   EXPECT_NE(Bytes(param_->working), before);
-  EXPECT_EQ(Get(param_->working, 13), 7);  // the page's item at its default ("Automatically Select")
+  EXPECT_EQ(Get(param_->working, 13),
+            7);  // the page's item at its default ("Automatically Select")
   EXPECT_NE(Get(param_->working, 8), 20);  // the paper followed
 }
 
@@ -387,8 +409,10 @@ TEST_F(UiCtBtnTest, DocumentsOpenOnlyWhenTheyExist) {
     SCOPED_TRACE(c.what);
     platform::reset_desktop();
     platform::set_desktop_launch(platform::DesktopLaunch::kRecordOnly);
-    if (c.present) std::ofstream(folder / "KRTM35.TXT") << "read me\n";
-    else std::filesystem::remove(folder / "KRTM35.TXT");
+    if (c.present)
+      std::ofstream(folder / "KRTM35.TXT") << "read me\n";
+    else
+      std::filesystem::remove(folder / "KRTM35.TXT");
     EXPECT_EQ(UiCtBtnOnClick(&context_, WM_COMMAND, 0, 0, &kNothingRow, c.spec), 0);
     const auto calls = platform::opener_calls();
     EXPECT_EQ(calls.size(), c.calls);

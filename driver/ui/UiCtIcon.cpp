@@ -63,8 +63,8 @@ HICON UiCtIconGetIcon(const DdmIcon* icon) {
   info.fIcon = TRUE;
   info.hbmMask = CreateBitmap(w, h, 1, 1, mask.data());
   info.hbmColor = CreateBitmap(w, h, 1, 32, colour.data());
-  HICON made = info.hbmMask != nullptr && info.hbmColor != nullptr ? CreateIconIndirect(&info)
-                                                                    : nullptr;
+  HICON made =
+      info.hbmMask != nullptr && info.hbmColor != nullptr ? CreateIconIndirect(&info) : nullptr;
   if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
   if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
   return made;

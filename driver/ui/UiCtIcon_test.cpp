@@ -48,8 +48,8 @@ TEST(UiCtIconGdi, ValueIconBecomesAGdiIconWithItsMask) {
     int x, y;
     COLORREF colour;
   };
-  const Case cases[] = {{3, 2, ground}, {12, 0, ground}, {3, 5, RGB(255, 0, 0)},
-                        {12, 15, RGB(0, 0, 255)}};
+  const Case cases[] = {
+      {3, 2, ground}, {12, 0, ground}, {3, 5, RGB(255, 0, 0)}, {12, 15, RGB(0, 0, 255)}};
   for (const Case& c : cases) EXPECT_EQ(GetPixel(dc, c.x, c.y), c.colour) << c.x << "," << c.y;
   SelectObject(dc, old);
   DeleteObject(target);

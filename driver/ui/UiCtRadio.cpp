@@ -134,8 +134,8 @@ int UiCtScrollShow(UiCtrlContext* context, const UiCtrlRow* row) {
   return 1;
 }
 
-int UiCtScrollOnScroll(HWND, UiCtrlContext* context, WPARAM wParam, LPARAM,
-                       const UiCtrlRow* row, const UiScrollSpec* spec) {
+int UiCtScrollOnScroll(HWND, UiCtrlContext* context, WPARAM wParam, LPARAM, const UiCtrlRow* row,
+                       const UiScrollSpec* spec) {
   LONG value = 0, low = 0, high = 0;
   WORD item = 0;
   if (spec == nullptr || !CurrentNumber(context, row, &value, &item) ||
@@ -144,23 +144,48 @@ int UiCtScrollOnScroll(HWND, UiCtrlContext* context, WPARAM wParam, LPARAM,
   WORD code = LOWORD(wParam);
   if (spec->direction == 0) {  // the bar runs the other way: swap each pair
     switch (code) {
-      case SB_TOP: code = SB_BOTTOM; break;
-      case SB_BOTTOM: code = SB_TOP; break;
-      case SB_LINEUP: code = SB_LINEDOWN; break;
-      case SB_LINEDOWN: code = SB_LINEUP; break;
-      case SB_PAGEUP: code = SB_PAGEDOWN; break;
-      case SB_PAGEDOWN: code = SB_PAGEUP; break;
-      default: break;
+      case SB_TOP:
+        code = SB_BOTTOM;
+        break;
+      case SB_BOTTOM:
+        code = SB_TOP;
+        break;
+      case SB_LINEUP:
+        code = SB_LINEDOWN;
+        break;
+      case SB_LINEDOWN:
+        code = SB_LINEUP;
+        break;
+      case SB_PAGEUP:
+        code = SB_PAGEDOWN;
+        break;
+      case SB_PAGEDOWN:
+        code = SB_PAGEUP;
+        break;
+      default:
+        break;
     }
   }
   const LONG thumb = HIWORD(wParam);
   switch (code) {
-    case SB_BOTTOM: value = high; break;
-    case SB_TOP: value = low; break;
-    case SB_LINEDOWN: value += 1; break;
-    case SB_LINEUP: value -= 1; break;
-    case SB_PAGEDOWN: value += spec->pageStep; break;
-    case SB_PAGEUP: value -= spec->pageStep; break;
+    case SB_BOTTOM:
+      value = high;
+      break;
+    case SB_TOP:
+      value = low;
+      break;
+    case SB_LINEDOWN:
+      value += 1;
+      break;
+    case SB_LINEUP:
+      value -= 1;
+      break;
+    case SB_PAGEDOWN:
+      value += spec->pageStep;
+      break;
+    case SB_PAGEUP:
+      value -= spec->pageStep;
+      break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK:
       // The reversed bar counts from its upper limit, whatever its lower one.

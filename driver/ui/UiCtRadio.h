@@ -57,10 +57,8 @@ int UiCtScrollOnScroll(HWND page, UiCtrlContext* context, WPARAM wParam, LPARAM 
 
 LONG_PTR UiCtTrackHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                           const UiCtrlRow* row, const void* extra);
-int UiCtTrackInit(HWND page, UiCtrlContext* context, const UiCtrlRow* row,
-                  const UiTrackSpec* spec);
-int UiCtTrackShow(HWND page, UiCtrlContext* context, const UiCtrlRow* row,
-                  const UiTrackSpec* spec);
+int UiCtTrackInit(HWND page, UiCtrlContext* context, const UiCtrlRow* row, const UiTrackSpec* spec);
+int UiCtTrackShow(HWND page, UiCtrlContext* context, const UiCtrlRow* row, const UiTrackSpec* spec);
 // 0 handled, 1 a code the trackbar does not take.
 int UiCtTrackOnScroll(HWND page, UiCtrlContext* context, WPARAM wParam, LPARAM lParam,
                       const UiCtrlRow* row, const UiTrackSpec* spec);

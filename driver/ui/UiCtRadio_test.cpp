@@ -26,9 +26,9 @@ constexpr UiCtrlRow Row(DWORD id, const UiCtrlItemRef* items, std::int16_t type,
   return UiCtrlRow{id, 1, items, type, nullptr, spec, kUiNoControl, kUiNoControl, nullptr};
 }
 constexpr UiCtrlRow kRows[] = {
-    Row(1700, kFonts, UICT_RADIO_GROUP, &kGroup),   Row(1701, kFonts, UICT_RADIO_GROUP, &kGroup),
-    Row(1702, kFonts, UICT_RADIO_GROUP, &kGroup),   Row(1710, kScale, UICT_SCROLL_BAR, &kForward),
-    Row(5350, kScale, UICT_SCROLL_BAR, &kForward),  Row(1711, kScale, UICT_SCROLL_BAR, &kBackward),
+    Row(1700, kFonts, UICT_RADIO_GROUP, &kGroup),  Row(1701, kFonts, UICT_RADIO_GROUP, &kGroup),
+    Row(1702, kFonts, UICT_RADIO_GROUP, &kGroup),  Row(1710, kScale, UICT_SCROLL_BAR, &kForward),
+    Row(5350, kScale, UICT_SCROLL_BAR, &kForward), Row(1711, kScale, UICT_SCROLL_BAR, &kBackward),
     Row(1720, kScale, UICT_TRACKBAR, &kTrack),
 };
 constexpr UiCtrlTable kTable = {kRows, 7, 1000, nullptr, 0};
@@ -46,8 +46,7 @@ class UiCtRadioTest : public ui_test::ModelRows {
                        item(1701, u"Button", u"Soft font", BS_AUTORADIOBUTTON),
                        item(1702, u"Button", u"Device font", BS_AUTORADIOBUTTON),
                        item(1710, u"ScrollBar", u"", 0), item(5350, u"ScrollBar", u"", 0),
-                       item(1711, u"ScrollBar", u"", 0),
-                       item(1720, u"msctls_trackbar32", u"", 0)});
+                       item(1711, u"ScrollBar", u"", 0), item(1720, u"msctls_trackbar32", u"", 0)});
     Set(param_->working, 1825, 3);
     Set(param_->working, 17, 2);
     Reload();
@@ -180,9 +179,7 @@ TEST_F(UiCtRadioTest, TrackbarShowsAndTakesTheValue) {
   EXPECT_EQ(SendMessageW(Control(1720), TBM_GETRANGEMAX, 0, 0), 10);
   EXPECT_EQ(SendMessageW(Control(1720), TBM_GETPOS, 0, 0), 3);
   SendMessageW(Control(1720), TBM_SETPOS, TRUE, -4);
-  EXPECT_EQ(Send(kTrackbar, WM_HSCROLL, TB_THUMBTRACK,
-                 reinterpret_cast<LPARAM>(Control(1720))),
-            0);
+  EXPECT_EQ(Send(kTrackbar, WM_HSCROLL, TB_THUMBTRACK, reinterpret_cast<LPARAM>(Control(1720))), 0);
   EXPECT_EQ(Darkness(), -4);
   EXPECT_EQ(Send(kTrackbar, WM_HSCROLL, TB_PAGEUP, reinterpret_cast<LPARAM>(Control(1720))), 1);
 }

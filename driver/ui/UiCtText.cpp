@@ -56,7 +56,8 @@ LONG Scaled(WORD itemId, WORD valueType, LONG value) {
 const UiCtrlRow* EditOfItem(const UiCtrlContext* context, WORD itemId) {
   const UiCtrlRow* rows = nullptr;
   LONG count = 0;
-  if (!UiCtrTblGetTable(context->page, static_cast<int>(context->slot), &rows, &count)) return nullptr;
+  if (!UiCtrTblGetTable(context->page, static_cast<int>(context->slot), &rows, &count))
+    return nullptr;
   for (LONG i = 0; i < count; ++i) {
     int index = 0;
     if (rows[i].type == UICT_EDIT && UiCtrlRowFindItem(&rows[i], itemId, &index)) return &rows[i];
@@ -208,8 +209,7 @@ LONG_PTR UiCtTextUnitHandler(UiCtrlContext* context, UINT message, WPARAM wParam
 
 // ------------------------------------------------------ page functions
 
-int UiCtTextFormatRange(HWND, DWORD, WORD itemId, LONG upper, LONG lower, BOOL inch,
-                        WCHAR** text) {
+int UiCtTextFormatRange(HWND, DWORD, WORD itemId, LONG upper, LONG lower, BOOL inch, WCHAR** text) {
   if (text == nullptr) return 0;
   *text = nullptr;
   int decimals = 0;

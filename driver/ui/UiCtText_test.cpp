@@ -30,8 +30,9 @@ constexpr const UiEditSpec* kLengthEdit = &kLengthSpec;
 
 constexpr UiCtrlRow Row(DWORD id, const UiCtrlItemRef* items, std::int16_t type,
                         UiCtrlHandler handler, const void* spec) {
-  return UiCtrlRow{id, items != nullptr ? 1 : 0, items, type, handler, spec, kUiNoControl,
-                   kUiNoControl, nullptr};
+  return UiCtrlRow{
+      id,     items != nullptr ? 1 : 0, items, type, handler, spec, kUiNoControl, kUiNoControl,
+      nullptr};
 }
 constexpr UiCtrlRow kRows[] = {
     Row(1800, kFonts, UICT_TEXT, nullptr, &kName),

@@ -6,9 +6,9 @@
 #include "driver/ui/UiCtBtn.h"
 #include "driver/ui/UiCtEdit.h"
 #include "driver/ui/UiCtIcon.h"
+#include "driver/ui/UiCtLcbx.h"
 #include "driver/ui/UiCtRadio.h"
 #include "driver/ui/UiCtText.h"
-#include "driver/ui/UiCtLcbx.h"
 #include "driver/ui/UiDocument.h"
 
 namespace {

@@ -54,7 +54,8 @@ void Append(WCHAR* out, int capacity, const WCHAR* text) {
 bool Load(HINSTANCE module, LONG id, WCHAR* out, int capacity) {
   out[0] = 0;
   if (id == kUiGivenText) return true;
-  if (module == nullptr || id <= 0 || LoadStringW(module, static_cast<UINT>(id), out, capacity) <= 0) {
+  if (module == nullptr || id <= 0 ||
+      LoadStringW(module, static_cast<UINT>(id), out, capacity) <= 0) {
     out[0] = 0;
     return false;
   }
@@ -186,7 +187,7 @@ int UiDspComMakeLabel(HINSTANCE module, WCHAR* out, const WCHAR* label, LONG mne
                       LONG suffixId, const WCHAR* extra) {
   if (out == nullptr || label == nullptr) return 0;
   WCHAR mnemonic[kUiLabelPartChars] = {}, suffix[kUiLabelPartChars] = {},
-                                         marker[kUiLabelPartChars] = {};
+        marker[kUiLabelPartChars] = {};
   Load(module, mnemonicId, mnemonic, kUiLabelPartChars);
   Load(module, suffixId, suffix, kUiLabelPartChars);
   Load(module, static_cast<LONG>(kUiStringMnemonicMarker), marker, kUiLabelPartChars);

@@ -53,8 +53,8 @@ class UiDspComTest : public ui_test::ModelRows {
     ModelSheet::SetUp();
     platform::install_configured_fonts();
     using platform::testing::item;
-    OpenPage(UiCtrTblStaticTable(21), {item(1572, u"Static", u"note", 0),
-                                       item(1573, u"Static", u"", 0)});
+    OpenPage(UiCtrTblStaticTable(21),
+             {item(1572, u"Static", u"note", 0), item(1573, u"Static", u"", 0)});
   }
   void TearDown() override {
     UiComClearFontEntries(&param_->document.fonts);
@@ -71,8 +71,9 @@ class UiDspComTest : public ui_test::ModelRows {
     WORD type = 0;
     DWORD size = 0;
     const char16_t* text = nullptr;
-    if (ItemGetValue(item, param_->working.settings, param_->working.device, &type, &size,
-                     &text) != kItemOk || text == nullptr)
+    if (ItemGetValue(item, param_->working.settings, param_->working.device, &type, &size, &text) !=
+            kItemOk ||
+        text == nullptr)
       return u"<none>";
     return text;
   }
@@ -103,7 +104,8 @@ TEST_F(UiDspComTest, JobStampFontForADeviceFontLeavesTheFace) {
   };
   const Case cases[] = {
       {"a device font: the face stays", u"KRT Sans", {365, 366, 367, 368, 369, 370, 371, 372}},
-      {"a screen face: all nine", u"Times New Roman",
+      {"a screen face: all nine",
+       u"Times New Roman",
        {358, 365, 366, 367, 368, 369, 370, 371, 372}},
   };
   for (const Case& c : cases) {
@@ -206,9 +208,8 @@ TEST_F(UiDspComTest, VersionDialogFitsTheModelPicture) {
       ReleaseDC(first, dc);
     }));
     platform::UserAgent::instance().script_dialog(script);
-    const INT_PTR result =
-        DialogBoxParamW(UiGetResourceModule(), MAKEINTRESOURCEW(kUiVerTemplate), page(),
-                        VersionDlgProc, reinterpret_cast<LPARAM>(param));
+    const INT_PTR result = DialogBoxParamW(UiGetResourceModule(), MAKEINTRESOURCEW(kUiVerTemplate),
+                                           page(), VersionDlgProc, reinterpret_cast<LPARAM>(param));
     EXPECT_EQ(result, 1);  // OK, the default button
   };
   Seen with, without;
@@ -230,17 +231,15 @@ TEST_F(UiDspComTest, VersionDialogFitsTheModelPicture) {
 // and the buttons moved by them, the texts placed by the picture's scale.
 TEST_F(UiDspComTest, VersionDialogGrowsToALargerPicture) {
   using platform::testing::item;
-  const auto layout = [](DddInstance* instance, UiSheetParam* param,
-                         std::vector<RECT>* rects) {
+  const auto layout = [](DddInstance* instance, UiSheetParam* param, std::vector<RECT>* rects) {
     param->document.instance = instance;
     platform::DialogTemplate small =
-        platform::testing::dialog(u"Version",
-                                  {item(kUiVerPicture, u"Static", u"", 0, 2, 2, 16, 12),
-                                   item(kUiVerText1, u"Static", u"", 0, 8, 4, 10, 4),
-                                   item(kUiVerText2, u"Static", u"", 0, 8, 10, 10, 4),
-                                   item(kUiVerFrame, u"Static", u"", 0, 2, 16, 16, 1),
-                                   item(kUiVerButton, u"Button", u"", 0, 2, 18, 8, 4),
-                                   item(kUiVerOk, u"Button", u"OK", 0, 12, 18, 8, 4)});
+        platform::testing::dialog(u"Version", {item(kUiVerPicture, u"Static", u"", 0, 2, 2, 16, 12),
+                                               item(kUiVerText1, u"Static", u"", 0, 8, 4, 10, 4),
+                                               item(kUiVerText2, u"Static", u"", 0, 8, 10, 10, 4),
+                                               item(kUiVerFrame, u"Static", u"", 0, 2, 16, 16, 1),
+                                               item(kUiVerButton, u"Button", u"", 0, 2, 18, 8, 4),
+                                               item(kUiVerOk, u"Button", u"OK", 0, 12, 18, 8, 4)});
     small.cx = 22;
     small.cy = 24;
     HWND dialog = create_dialog(nullptr, small, nullptr, VersionDlgProc,

@@ -202,8 +202,8 @@ LONG_PTR VersionDlgOnInit(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
         HWND control = GetDlgItem(page, id);
         if (control == nullptr) continue;
         const RECT r = RectIn(page, control);
-        SetWindowPos(control, nullptr, static_cast<int>(r.left * s), static_cast<int>(r.top * s),
-                     0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        SetWindowPos(control, nullptr, static_cast<int>(r.left * s), static_cast<int>(r.top * s), 0,
+                     0, SWP_NOSIZE | SWP_NOZORDER);
       }
       for (int id : {kUiVerFrame, kUiVerButton, kUiVerOk}) MoveBy(page, id, dx, dy);
       ShowWindow(frame, SW_HIDE);

@@ -54,7 +54,11 @@ constexpr UiCtrlRow kVersionRows[] = {
 constexpr UiCtrlItemRef kOutputItem[] = {{388, kChecked}};
 constexpr UiCtrlRow kOutputNoteRows[] = {
     Row(1572, 1, kOutputItem, UICT_TEXT, UiDspComNoteVisibilityHandler, &kStateText),
-    kInertRow, kInertRow, kInertRow, kInertRow, kInertRow,
+    kInertRow,
+    kInertRow,
+    kInertRow,
+    kInertRow,
+    kInertRow,
 };
 
 constexpr UiCtrlTable Rows(const UiCtrlRow* rows, WORD rowCount, DWORD helpId) {
