@@ -5,7 +5,11 @@
 #include <memory>
 
 #include "driver/settings/lists/DdmIcon.h"
+#include "driver/ui/UiDocData.h"
+#include "driver/ui/UiMessages.h"
+#include "driver/ui/testing/UiTestModelRows.h"
 #include "platform/gdi/gdi_api.h"
+#include "platform/ui/window.h"
 
 namespace {
 
@@ -72,6 +76,58 @@ TEST(UiCtIconGdi, RefusedIconsAndPalettes) {
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(DeleteObject(made));
   EXPECT_EQ(UiCtIconGetPalette(nullptr), nullptr);
+}
+
+// An icon row on item 17: subclassed from PSN_SETACTIVE to PSN_APPLY when
+// its spec paints, never otherwise.
+constexpr UiCtrlItemRef kFonts[] = {{17, kUiCheckEveryValue | kUiCheckCurrentValue}};
+constexpr UiIconSpec kPainting = {kUiIconPaints, 1, 0};
+constexpr UiIconSpec kNotPainting = {0, 0, 0};
+constexpr UiCtrlRow kIconRows[] = {
+    {1900, 1, kFonts, UICT_ICON, nullptr, &kPainting, kUiNoControl, kUiNoControl, nullptr},
+    {1901, 1, kFonts, UICT_ICON, nullptr, &kNotPainting, kUiNoControl, kUiNoControl, nullptr},
+};
+constexpr UiCtrlTable kIconTable = {kIconRows, 2, 1000, nullptr, 0};
+
+class UiCtIconTest : public ui_test::ModelRows {
+ protected:
+  void SetUp() override {
+    ModelSheet::SetUp();
+    using platform::testing::item;
+    OpenPage(&kIconTable, {item(1900, u"Static", u"", SS_ICON, 0, 0, 10, 10),
+                           item(1901, u"Static", u"", SS_ICON, 20, 0, 10, 10)});
+  }
+  void TearDown() override {
+    ClosePage();
+    ModelSheet::TearDown();
+  }
+  LONG_PTR Proc(int id) { return GetWindowLongPtrW(Control(id), GWLP_WNDPROC); }
+};
+
+TEST_F(UiCtIconTest, SubclassedFromActivationUntilApply) {
+  const LONG_PTR own = Proc(1900);
+  Send(kIconRows[0], WM_NOTIFY, 0, Notify(PSN_SETACTIVE));
+  EXPECT_EQ(Proc(1900), reinterpret_cast<LONG_PTR>(&UiCtIconWndProc));
+  RECT client{};
+  GetClientRect(Control(1900), &client);
+  EXPECT_EQ(client.right, GetSystemMetrics(SM_CXICON));
+  EXPECT_EQ(client.bottom, GetSystemMetrics(SM_CYICON));
+  // A second activation keeps the one subclass; painting goes through it.
+  Send(kIconRows[0], WM_NOTIFY, 0, Notify(PSN_SETACTIVE));
+  InvalidateRect(Control(1900), nullptr, TRUE);
+  UpdateWindow(Control(1900));
+  const void* spec = nullptr;
+  EXPECT_EQ(Send(kIconRows[0], UIM_COMMAND_A, 0, reinterpret_cast<LPARAM>(&spec)), 0);
+  EXPECT_EQ(spec, &kPainting);
+  EXPECT_EQ(Send(kIconRows[0], UIM_COMMAND_A, 0, 0), 1);
+  Send(kIconRows[0], WM_NOTIFY, 0, Notify(PSN_APPLY));
+  EXPECT_EQ(Proc(1900), own);
+  EXPECT_EQ(UiKeepDataFind(kUiIconProcList, page(), 1900, 0), nullptr);
+  // A spec that does not paint keeps nothing.
+  const LONG_PTR other = Proc(1901);
+  Send(kIconRows[1], WM_NOTIFY, 0, Notify(PSN_SETACTIVE));
+  EXPECT_EQ(Proc(1901), other);
+  EXPECT_EQ(UiKeepDataFind(kUiIconProcList, page(), 1901, 0), nullptr);
 }
 
 }  // namespace
