@@ -481,6 +481,9 @@ int UiCtBtnOpenSub(HWND page, UiCtrlContext* context, const UiCtrlRow* row,
   if (UiMsgDispatchRows(context, WM_NOTIFY, 0, Notification(&notify, page, PSN_KILLACTIVE),
                         rows.rows, rows.count, 0) == 1) {
     FreeCopy(sheet, copy);
+    // The page stays: its rows take it up again as the page layer does.
+    UiMsgOnSetActive(context, page, WM_NOTIFY, 0, Notification(&notify, page, PSN_SETACTIVE),
+                     rows.rows, rows.count);
     return 1;
   }
   INT_PTR ran = -1;
