@@ -35,6 +35,7 @@ constexpr WORD kBoth = kUiCheckEveryValue | kUiCheckCurrentValue;
 constexpr UiCtrlItemRef kCollate[] = {{18, kBoth}};
 constexpr UiCtrlItemRef kScale[] = {{11, kBoth}};
 constexpr UiCtrlItemRef kSource[] = {{13, kBoth}};
+constexpr UiCtrlItemRef kDuplex[] = {{16, kBoth}};
 constexpr UiDecimalSpec kNoDecimals = {0, 0};
 constexpr UiEditSpec kScaleSpec = {kUiEditNumeric, 3, nullptr, &kNoDecimals,
                                    kUiEditCheckKillActive};
@@ -85,8 +86,9 @@ constexpr UiCtrlRow kRows[] = {
     Row(1604, nullptr, UICT_BUTTON, &kChooseButton),
     Row(1605, kSource, UICT_STATE, nullptr),
     Row(1606, nullptr, UICT_BUTTON, &kDefaultsButton),
+    Row(1607, kDuplex, UICT_STATE, nullptr),
 };
-constexpr UiCtrlTable kTable = {kRows, 7, 1000, nullptr, 0};
+constexpr UiCtrlTable kTable = {kRows, 8, 1000, nullptr, 0};
 const UiCtrlRow& kCheckRow = kRows[0];
 const UiCtrlRow& kEditRow = kRows[1];
 const UiCtrlRow& kOpenRow = kRows[2];
@@ -107,10 +109,11 @@ class UiCtBtnTest : public ui_test::ModelRows {
   void SetUp() override {
     ModelSheet::SetUp();
     using platform::testing::item;
-    OpenPage(&kTable, {item(1600, u"Button", u"Collate", BS_AUTOCHECKBOX),
-                       item(1601, u"Edit", u"", 0), item(1602, u"Button", u"Note", 0),
-                       item(1603, u"Button", u"Nothing", 0), item(1604, u"Button", u"File", 0),
-                       item(1605, u"Static", u"Source", 0), item(1606, u"Button", u"Defaults", 0)});
+    OpenPage(&kTable,
+             {item(1600, u"Button", u"Collate", BS_AUTOCHECKBOX), item(1601, u"Edit", u"", 0),
+              item(1602, u"Button", u"Note", 0), item(1603, u"Button", u"Nothing", 0),
+              item(1604, u"Button", u"File", 0), item(1605, u"Static", u"Source", 0),
+              item(1606, u"Button", u"Defaults", 0), item(1607, u"Static", u"2-sided", 0)});
     // The output-note dialog's rows come with the sheet.
     UiCtrTblFreeSlots(param_->document.tables.slots);
     const UiPageDef defs[] = {{0, &kTable, nullptr}, {21, UiCtrTblStaticTable(21), nullptr}};
@@ -340,6 +343,34 @@ TEST_F(UiCtBtnTest, DeclinedDefaultsLeaveTheSettingsAsTheyWere) {
   EXPECT_EQ(Get(param_->working, 13),
             7);  // the page's item at its default ("Automatically Select")
   EXPECT_NE(Get(param_->working, 8), 20);  // the paper followed
+}
+
+TEST_F(UiCtBtnTest, StateRowsFollowTheirItemsState) {
+  // 2-sided printing is shown disabled without the duplex unit (state 1),
+  // enabled with it, in an editable and a read-only sheet alike.
+  const UiCtrlRow& state = kRows[7];
+  struct Case {
+    const char* what;
+    LONGLONG unit;
+    DWORD editable;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"no unit", 0, 1, false},
+      {"the unit", 1, 1, true},
+      {"the unit, read-only", 1, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set(param_->working, 4103, c.unit);
+    Reload();
+    context_.editable = c.editable;
+    EnableWindow(Control(1607), c.enabled ? FALSE : TRUE);
+    EXPECT_EQ(Send(state, UIM_REFRESH, 0, 0), 0);
+    EXPECT_TRUE(IsWindowVisible(Control(1607)));
+    EXPECT_EQ(IsWindowEnabled(Control(1607)) != FALSE, c.enabled);
+  }
+  context_.editable = 1;
 }
 
 TEST_F(UiCtBtnTest, TakenPartsStayWithinTheirItems) {
