@@ -38,7 +38,7 @@ constexpr UiCtrlItemRef kSource[] = {{13, kBoth}};
 constexpr UiCtrlItemRef kDuplex[] = {{16, kBoth}};
 constexpr UiDecimalSpec kNoDecimals = {0, 0};
 constexpr UiEditSpec kScaleSpec = {kUiEditNumeric, 3, nullptr, &kNoDecimals,
-                                   kUiEditCheckKillActive};
+                                   kUiEditCheckKillActive | kUiEditCheckQuery};
 constexpr const UiEditSpec* kScaleEdit = &kScaleSpec;
 
 // The output-note sub-dialog (slot 21) opened as action 4.
@@ -343,6 +343,19 @@ TEST_F(UiCtBtnTest, DeclinedDefaultsLeaveTheSettingsAsTheyWere) {
   EXPECT_EQ(Get(param_->working, 13),
             7);  // the page's item at its default ("Automatically Select")
   EXPECT_NE(Get(param_->working, 8), 20);  // the paper followed
+}
+
+TEST_F(UiCtBtnTest, OkStaysWhileARowObjects) {
+  // The scale edit holds text that is no number: asked with UIM_QUERY it
+  // objects (a first answer would take the text back), the dialog stays and
+  // the settings are untouched.
+  const std::vector<unsigned char> before = Bytes(param_->working);
+  SetWindowTextW(Control(1601), u"abc");
+  UiCtxSetValue(&context_, kUiButtonOk);
+  EXPECT_EQ(UiCtBtnCloseOk(page(), &context_, nullptr), 0);
+  UiCtxSetValue(&context_, 0);
+  EXPECT_TRUE(IsWindow(page()));
+  EXPECT_EQ(Bytes(param_->working), before);
 }
 
 TEST_F(UiCtBtnTest, StateRowsFollowTheirItemsState) {
