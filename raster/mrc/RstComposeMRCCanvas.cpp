@@ -98,15 +98,16 @@ RstRead* RstComposeMRCCanvas::create(RstMRCCanvas* canvas, uint32_t width, uint3
   const RstHeader page_header(width, height, static_cast<uint32_t>(background.bits_per_sample()),
                               static_cast<uint32_t>(background.components().size()),
                               RstEncodeType::kRaw, background.color_type());
-  RstRead* page = RstGenerateConstantColorRaster::create(page_header,
-                                                         background.components().data());
+  RstRead* page =
+      RstGenerateConstantColorRaster::create(page_header, background.components().data());
   if (!page) {
     rst_report(RST_STATUS_NO_MEMORY, kCreateText);
     return nullptr;
   }
   // A canvas without an area has no scale: every object is left out.
   const bool empty = canvas->width() == 0 || canvas->height() == 0;
-  MRCObjectVisitor visitor(page, command, empty ? 0.0 : static_cast<double>(width) / canvas->width(),
+  MRCObjectVisitor visitor(page, command,
+                           empty ? 0.0 : static_cast<double>(width) / canvas->width(),
                            empty ? 0.0 : static_cast<double>(height) / canvas->height());
   if (!empty) {
     for (const auto& object : canvas->objects()) {
@@ -192,8 +193,7 @@ bool RstComposeMRCCanvas::MRCObjectVisitor::decode(Holder& node) {
     case RstEncodeType::kJPEG:
       return step(node, [](RstRead* n) { return RstReadProcessBridge<RstReadJPEG>::create(n); });
     case RstEncodeType::kJBIGT85:
-      return step(node,
-                  [](RstRead* n) { return RstReadProcessBridge<RstReadJBIGT85>::create(n); });
+      return step(node, [](RstRead* n) { return RstReadProcessBridge<RstReadJBIGT85>::create(n); });
     case RstEncodeType::kByteRunLength:
       return step(node, RstByteDecode::create);
     case RstEncodeType::kPackBits:
@@ -248,7 +248,8 @@ bool RstComposeMRCCanvas::MRCObjectVisitor::conform(Holder& raster) {
         !step(page_, [](RstRead* n) { return RstConvertBits1To8::create(n, 0, 255); })) {
       return false;
     }
-    if (!step(page_, [&](RstRead* n) { return RstTransformColorTo::create(n, object.color_type); })) {
+    if (!step(page_,
+              [&](RstRead* n) { return RstTransformColorTo::create(n, object.color_type); })) {
       return false;
     }
   }

@@ -60,8 +60,8 @@ class PageBuilder {
   // A colour through a one-bit mask (type 3).
   PageBuilder& color_mask(const Pic& mask, std::vector<uint8_t> color, uint32_t left,
                           uint32_t top) {
-    RstTestIMTRecord r = record(3, color.size() == 3 ? 32 : 16, 1, mask, mask.packed_bits(),
-                                left, top);
+    RstTestIMTRecord r =
+        record(3, color.size() == 3 ? 32 : 16, 1, mask, mask.packed_bits(), left, top);
     set_color(r, color);
     file_.records.push_back(r);
     want_.paste(Pic::filled(mask.width, mask.height, color), left, top, &mask);
@@ -79,8 +79,8 @@ class PageBuilder {
   }
   // A one-bit image (type 7, GrayReverse: 1 = black), raw or as `code`.
   PageBuilder& one_bit(const Pic& p, uint32_t left, uint32_t top, const Bytes* code = nullptr) {
-    file_.records.push_back(record(7, 1, code ? 17 : 1, p, code ? *code : p.packed_bits(), left,
-                                   top));
+    file_.records.push_back(
+        record(7, 1, code ? 17 : 1, p, code ? *code : p.packed_bits(), left, top));
     want_.paste(p, left, top);
     return *this;
   }
@@ -108,8 +108,7 @@ class PageBuilder {
     const uint32_t offset = static_cast<uint32_t>(data_.size());
     data_.insert(data_.end(), data.begin(), data.end());
     return RstTestIMTRecord::make(type, color, compression, p.width, p.height, offset,
-                                  static_cast<uint32_t>(data.size()), left, top, p.width,
-                                  p.height);
+                                  static_cast<uint32_t>(data.size()), left, top, p.width, p.height);
   }
   static void set_color(RstTestIMTRecord& r, const std::vector<uint8_t>& c) {
     r.set_color(c[0], c.size() > 1 ? c[1] : 0, c.size() > 2 ? c[2] : 0);
@@ -164,35 +163,34 @@ struct RawCase {
 std::vector<RawCase> raw_cases() {
   std::vector<RawCase> c;
   c.push_back({"grey image", PageBuilder(16, 8).image(grey_pattern(5, 3, 1), 2, 1)});
-  c.push_back({"grey image with a row stride",
-               PageBuilder(16, 8).image(grey_pattern(5, 3, 2), 11, 4, 9)});
-  c.push_back({"masked image", PageBuilder(16, 8).masked_image(bit_pattern(5, 3, 1),
-                                                               grey_pattern(5, 3, 3), 3, 2)});
-  c.push_back({"colour through a mask",
-               PageBuilder(16, 8).color_mask(bit_pattern(6, 4, 2), {40}, 9, 3)});
+  c.push_back(
+      {"grey image with a row stride", PageBuilder(16, 8).image(grey_pattern(5, 3, 2), 11, 4, 9)});
+  c.push_back({"masked image",
+               PageBuilder(16, 8).masked_image(bit_pattern(5, 3, 1), grey_pattern(5, 3, 3), 3, 2)});
+  c.push_back(
+      {"colour through a mask", PageBuilder(16, 8).color_mask(bit_pattern(6, 4, 2), {40}, 9, 3)});
   c.push_back({"colour rectangle", PageBuilder(16, 8).color_rect(4, 2, {90}, 1, 5)});
   c.push_back({"one-bit image", PageBuilder(16, 8, 1, true).one_bit(bit_pattern(7, 3, 3), 3, 2)});
-  c.push_back({"one-bit images at byte and odd offsets",
-               PageBuilder(24, 9, 1, true)
-                   .one_bit(bit_pattern(9, 4, 1), 0, 0)
-                   .one_bit(bit_pattern(10, 3, 2), 8, 1)
-                   .one_bit(bit_pattern(11, 5, 4), 13, 4)});
+  c.push_back(
+      {"one-bit images at byte and odd offsets", PageBuilder(24, 9, 1, true)
+                                                     .one_bit(bit_pattern(9, 4, 1), 0, 0)
+                                                     .one_bit(bit_pattern(10, 3, 2), 8, 1)
+                                                     .one_bit(bit_pattern(11, 5, 4), 13, 4)});
   c.push_back({"every grey kind, overlapping",
                PageBuilder(20, 10)
                    .image(grey_pattern(8, 6, 4), 1, 1)
                    .masked_image(bit_pattern(7, 5, 3), grey_pattern(7, 5, 5), 5, 3)
                    .color_mask(bit_pattern(9, 4, 4), {40}, 9, 5)
                    .color_rect(3, 3, {0}, 16, 0)});
-  c.push_back({"RGB image, then colours",
-               PageBuilder(16, 8, 3)
-                   .image(rgb_pattern(6, 4), 1, 1)
-                   .color_rect(3, 2, {10, 20, 30}, 5, 3)
-                   .color_mask(bit_pattern(5, 3, 1), {200, 100, 50}, 10, 4)});
-  c.push_back({"one-bit page, then a black rectangle",
-               PageBuilder(16, 8, 1, true)
-                   .one_bit(bit_pattern(8, 4, 2), 2, 2)
-                   .color_rect(5, 3, {0}, 9, 1),
-               true});
+  c.push_back(
+      {"RGB image, then colours", PageBuilder(16, 8, 3)
+                                      .image(rgb_pattern(6, 4), 1, 1)
+                                      .color_rect(3, 2, {10, 20, 30}, 5, 3)
+                                      .color_mask(bit_pattern(5, 3, 1), {200, 100, 50}, 10, 4)});
+  c.push_back(
+      {"one-bit page, then a black rectangle",
+       PageBuilder(16, 8, 1, true).one_bit(bit_pattern(8, 4, 2), 2, 2).color_rect(5, 3, {0}, 9, 1),
+       true});
   return c;
 }
 
@@ -211,6 +209,49 @@ TEST(RstComposeMRCCanvas, RawObjectsPaintLikeAPlainPainter) {
     }
     EXPECT_EQ(*got, want);
   }
+}
+
+// A PGM of a one-sample picture; a one-bit mask as alpha (255 where set).
+RstTestPnm pgm_of(const Pic& p, bool alpha = false) {
+  std::vector<RstTestPnm::Row> rows;
+  for (uint32_t y = 0; y < p.height; ++y) {
+    RstTestPnm::Row row;
+    for (uint32_t x = 0; x < p.width; ++x) {
+      row.push_back(alpha ? (p.at(x, y) ? 255 : 0) : p.at(x, y));
+    }
+    rows.push_back(row);
+  }
+  return RstTestPnm::pgm(p.width, rows);
+}
+
+TEST(RstComposeMRCCanvas, GreyPageMatchesNetpbmPasteAndAlphaComposition) {
+  RstTestTempDir dir;
+  const Pic image = grey_pattern(8, 6, 4), masked = grey_pattern(7, 5, 5);
+  const Pic mask = bit_pattern(7, 5, 3), color_mask = bit_pattern(9, 4, 4);
+  PageBuilder page(20, 10);
+  page.image(image, 1, 1).masked_image(mask, masked, 5, 3).color_mask(color_mask, {40}, 9, 5);
+  RstMRCCanvas* canvas = page.canvas();
+  ASSERT_NE(canvas, nullptr);
+  const auto got = paint(canvas, 20, 10);
+  ASSERT_TRUE(got);
+
+  const std::pair<const char*, RstTestPnm> files[] = {
+      {"image.pgm", pgm_of(image)},
+      {"masked.pgm", pgm_of(masked)},
+      {"mask.pgm", pgm_of(mask, true)},
+      {"colour.pgm", pgm_of(Pic::filled(9, 4, {40}))},
+      {"colour_mask.pgm", pgm_of(color_mask, true)}};
+  for (const auto& [name, pnm] : files) ASSERT_TRUE(pnm.save(dir.path(name)));
+  const std::string d = "'" + dir.path() + "/";
+  const std::string cmd =
+      "pgmmake 1 20 10 > " + d + "p0.pgm' && pnmpaste " + d + "image.pgm' 1 1 " + d + "p0.pgm' > " +
+      d + "p1.pgm' && pamcomp -alpha=" + d + "mask.pgm' -xoff=5 -yoff=3 " + d + "masked.pgm' " + d +
+      "p1.pgm' > " + d + "p2.pgm' && pamcomp -alpha=" + d + "colour_mask.pgm' -xoff=9 -yoff=5 " +
+      d + "colour.pgm' " + d + "p2.pgm' > " + d + "p3.pgm'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << "pgmmake, pnmpaste and pamcomp are needed";
+  const auto want = RstTestPnm::load(dir.path("p3.pgm"));
+  ASSERT_TRUE(want);
+  EXPECT_EQ(*got, Pic::from_pnm(*want));
 }
 
 TEST(RstComposeMRCCanvas, MMRFromLibtiffPaintsThePagesPixels) {
@@ -249,14 +290,16 @@ std::optional<std::pair<Bytes, Pic>> cjpeg(const RstTestPnm& pnm, const RstTestT
 TEST(RstComposeMRCCanvas, JPEGObjectPaintsAsTheJPEGReaderDecodesTheFile) {
   RstTestTempDir dir;
   const Pic grey = grey_pattern(27, 19, 6);
-  const auto jpeg = cjpeg(RstTestPnm::pgm(grey.width, [&] {
-                            std::vector<RstTestPnm::Row> rows;
-                            for (uint32_t y = 0; y < grey.height; ++y)
-                              rows.emplace_back(grey.v.begin() + y * grey.width,
-                                                grey.v.begin() + (y + 1) * grey.width);
-                            return rows;
-                          }()),
-                          dir);
+  const auto jpeg =
+      cjpeg(RstTestPnm::pgm(grey.width,
+                            [&] {
+                              std::vector<RstTestPnm::Row> rows;
+                              for (uint32_t y = 0; y < grey.height; ++y)
+                                rows.emplace_back(grey.v.begin() + y * grey.width,
+                                                  grey.v.begin() + (y + 1) * grey.width);
+                              return rows;
+                            }()),
+            dir);
   ASSERT_TRUE(jpeg) << "cjpeg is needed";
   PageBuilder page(40, 30);
   page.jpeg(jpeg->first, jpeg->second, 16, 5, 7);
@@ -270,14 +313,16 @@ TEST(RstComposeMRCCanvas, JPEGObjectPaintsAsTheJPEGReaderDecodesTheFile) {
 TEST(RstComposeMRCCanvas, ColourJPEGObjectPaintsAsTheJPEGReaderDecodesTheFile) {
   RstTestTempDir dir;
   const Pic rgb = rgb_pattern(21, 14);
-  const auto jpeg = cjpeg(RstTestPnm::ppm(rgb.width, [&] {
-                            std::vector<RstTestPnm::Row> rows;
-                            for (uint32_t y = 0; y < rgb.height; ++y)
-                              rows.emplace_back(rgb.v.begin() + y * rgb.width * 3,
-                                                rgb.v.begin() + (y + 1) * rgb.width * 3);
-                            return rows;
-                          }()),
-                          dir);
+  const auto jpeg =
+      cjpeg(RstTestPnm::ppm(rgb.width,
+                            [&] {
+                              std::vector<RstTestPnm::Row> rows;
+                              for (uint32_t y = 0; y < rgb.height; ++y)
+                                rows.emplace_back(rgb.v.begin() + y * rgb.width * 3,
+                                                  rgb.v.begin() + (y + 1) * rgb.width * 3);
+                              return rows;
+                            }()),
+            dir);
   ASSERT_TRUE(jpeg) << "cjpeg is needed";
   PageBuilder page(30, 20, 3);
   page.jpeg(jpeg->first, jpeg->second, 38, 4, 3);
@@ -319,16 +364,39 @@ TEST(RstComposeMRCCanvas, FirstObjectSetsThePageFormat) {
   const Case cases[] = {
       {"light grey thresholded to white under a one-bit image",
        Color({200}, RstColorType::gray(), 8),
-       RstHeader(4, 2, 1, 1, 0, RstColorType::gray_reverse()), {0xFF}, 1, 0, 1},
+       RstHeader(4, 2, 1, 1, 0, RstColorType::gray_reverse()),
+       {0xFF},
+       1,
+       0,
+       1},
       {"dark grey thresholded to black under a one-bit image",
        Color({100}, RstColorType::gray(), 8),
-       RstHeader(4, 2, 1, 1, 0, RstColorType::gray_reverse()), {0x00}, 1, 1, 0},
-      {"one-bit white widened under an 8-bit image", Color({1}, RstColorType::gray(), 1),
-       RstHeader(4, 2, 8, 1, 0, RstColorType::gray()), {60}, 8, 255, 60},
-      {"one-bit black widened under an 8-bit image", Color({0}, RstColorType::gray(), 1),
-       RstHeader(4, 2, 8, 1, 0, RstColorType::gray()), {60}, 8, 0, 60},
-      {"one-bit page under a one-bit image", Color({0}, RstColorType::gray_reverse(), 1),
-       RstHeader(4, 2, 1, 1, 0, RstColorType::gray_reverse()), {0xFF}, 1, 0, 1},
+       RstHeader(4, 2, 1, 1, 0, RstColorType::gray_reverse()),
+       {0x00},
+       1,
+       1,
+       0},
+      {"one-bit white widened under an 8-bit image",
+       Color({1}, RstColorType::gray(), 1),
+       RstHeader(4, 2, 8, 1, 0, RstColorType::gray()),
+       {60},
+       8,
+       255,
+       60},
+      {"one-bit black widened under an 8-bit image",
+       Color({0}, RstColorType::gray(), 1),
+       RstHeader(4, 2, 8, 1, 0, RstColorType::gray()),
+       {60},
+       8,
+       0,
+       60},
+      {"one-bit page under a one-bit image",
+       Color({0}, RstColorType::gray_reverse(), 1),
+       RstHeader(4, 2, 1, 1, 0, RstColorType::gray_reverse()),
+       {0xFF},
+       1,
+       0,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -347,13 +415,57 @@ TEST(RstComposeMRCCanvas, FirstObjectSetsThePageFormat) {
   }
 }
 
+// Every pixel of a picture as a 2 x 2 block.
+Pic doubled(const Pic& p) {
+  return Pic::made(p.width * 2, p.height * 2, p.samples,
+                   [&](uint32_t x, uint32_t y, uint32_t c) { return p.at(x / 2, y / 2, c); });
+}
+
+TEST(RstComposeMRCCanvas, MasksScaleWithTheImagesTheyShow) {
+  struct Case {
+    const char* name;
+    Color background;
+    uint32_t bits;  // of the image, and of the page painted
+  };
+  for (const Case& c :
+       {Case{"one-bit page, nearest neighbour", Color({0}, RstColorType::gray_reverse(), 1), 1},
+        Case{"grey page, area average and diffusion", Color({255}, RstColorType::gray(), 8), 8}}) {
+    SCOPED_TRACE(c.name);
+    const Pic mask = bit_pattern(6, 3, 2);
+    const Pic image = c.bits == 1 ? bit_pattern(6, 3, 4) : grey_pattern(6, 3, 1);
+    RstTestSource::Config mc;
+    mc.header = RstHeader(6, 3, 1, 1, 0, RstColorType::gray_reverse());
+    for (uint32_t y = 0; y < 3; ++y) mc.lines.push_back({mask.packed_bits()[y]});
+    RstTestSource::Config ic;
+    ic.header = RstHeader(6, 3, c.bits, 1, 0,
+                          c.bits == 1 ? RstColorType::gray_reverse() : RstColorType::gray());
+    for (uint32_t y = 0; y < 3; ++y) {
+      const Bytes rows = c.bits == 1 ? image.packed_bits() : image.bytes();
+      const size_t n = rows.size() / 3;
+      ic.lines.emplace_back(rows.begin() + y * n, rows.begin() + (y + 1) * n);
+    }
+    RstMRCCanvas* canvas = RstMRCCanvas::create(10, 6, c.background);
+    canvas->append(std::unique_ptr<RstMRCCanvas::MRCObject>(RstMRCCanvas::MaskedImage::create(
+        RstTestSource::create(ic), RstTestSource::create(mc), RstMRCRect{2, 7, 1, 3})));
+    RstScale::NearestNeighbor nn;
+    Node page(RstComposeMRCCanvas::create(canvas, 2.0, nn));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(RstHeader(*page).bits_per_sample, c.bits);
+    const auto got = Pic::from_node(page.get());
+    ASSERT_TRUE(got);
+    Pic want = Pic::filled(20, 12, {static_cast<uint8_t>(c.bits == 1 ? 0 : 255)});
+    const Pic big_mask = doubled(mask);
+    want.paste(doubled(image), 4, 2, &big_mask);
+    EXPECT_EQ(*got, want);
+  }
+}
+
 // A white 8-bit grey canvas with one black grey object.
 RstMRCCanvas* canvas_with(uint32_t width, uint32_t height, std::vector<RstMRCRect> rects) {
   RstMRCCanvas* canvas = RstMRCCanvas::create(width, height, Color({255}, RstColorType::gray(), 8));
   for (const RstMRCRect& r : rects) {
     canvas->append(std::make_unique<RstMRCCanvas::UnmaskedImage>(
-        source(RstHeader(r.right - r.left + 1, r.bottom - r.top + 1, 8, 1, 0,
-                         RstColorType::gray()),
+        source(RstHeader(r.right - r.left + 1, r.bottom - r.top + 1, 8, 1, 0, RstColorType::gray()),
                {0}),
         r));
   }
@@ -390,9 +502,9 @@ TEST(RstComposeMRCCanvas, RefusesBadScalesAndSizes) {
     const char* name;
     double scale;
   };
-  for (const Case& c : {Case{"zero", 0.0}, Case{"negative", -1.0},
-                        Case{"NaN", std::numeric_limits<double>::quiet_NaN()},
-                        Case{"beyond 2^31 - 1", 1e9}}) {
+  for (const Case& c :
+       {Case{"zero", 0.0}, Case{"negative", -1.0},
+        Case{"NaN", std::numeric_limits<double>::quiet_NaN()}, Case{"beyond 2^31 - 1", 1e9}}) {
     SCOPED_TRACE(c.name);
     RstTestReportScope scope;
     CanvasPtr canvas(canvas_with(4, 4, {}));

@@ -30,8 +30,7 @@ void end_quietly(RstRoot* node) {
 // ------------------------------------------------------------ ConstantColor
 
 RstMRCCanvas::ConstantColor::ConstantColor(std::vector<uint8_t> components,
-                                           const RstColorType* color_type,
-                                           int32_t bits_per_sample)
+                                           const RstColorType* color_type, int32_t bits_per_sample)
     : components_(std::move(components)),
       color_type_(color_type),
       bits_per_sample_(bits_per_sample) {
@@ -91,7 +90,7 @@ int32_t RstMRCCanvas::UnmaskedImage::accept(ObjectVisitor& visitor) {
 }
 
 RstMRCCanvas::MRCObject* RstMRCCanvas::MaskedImage::create(RstRead* image, RstRead* mask,
-                                                          const RstMRCRect& rect) {
+                                                           const RstMRCRect& rect) {
   RstCreateGuard guard(image, mask);
   if (!mask || !is_one_bit_mask(mask)) {
     rst_report(RST_STATUS_BAD_LINK, "RstMRCCanvas::MaskedImage::create()");
@@ -116,8 +115,7 @@ int32_t RstMRCCanvas::MaskedImage::accept(ObjectVisitor& visitor) {
 }
 
 RstMRCCanvas::MRCObject* RstMRCCanvas::MaskedColor::create(const ConstantColor& color,
-                                                          RstRead* mask,
-                                                          const RstMRCRect& rect) {
+                                                           RstRead* mask, const RstMRCRect& rect) {
   if (!mask || !is_one_bit_mask(mask)) {
     rst_report(RST_STATUS_BAD_LINK, "RstMRCCanvas::MaskedColor::create()");
     return nullptr;

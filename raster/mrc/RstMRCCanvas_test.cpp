@@ -141,12 +141,10 @@ TEST(RstMRCCanvas, OnePixelRectangleCoversOnePixel) {
 // A canvas of two images, one partly over the other, and a masked colour.
 CanvasPtr sample_canvas(RstTestLog* log) {
   CanvasPtr canvas(RstMRCCanvas::create(12, 8, Color({255}, RstColorType::gray(), 8)));
-  const auto a = RstTestPicture::made(6, 4, 1, [](uint32_t x, uint32_t y, uint32_t) {
-    return 10 * x + 40 * y;
-  });
-  const auto b = RstTestPicture::made(5, 5, 1, [](uint32_t x, uint32_t y, uint32_t) {
-    return 250 - 7 * x - 3 * y;
-  });
+  const auto a = RstTestPicture::made(
+      6, 4, 1, [](uint32_t x, uint32_t y, uint32_t) { return 10 * x + 40 * y; });
+  const auto b = RstTestPicture::made(
+      5, 5, 1, [](uint32_t x, uint32_t y, uint32_t) { return 250 - 7 * x - 3 * y; });
   RstTestSource::Config mask;
   mask.header = RstHeader(4, 2, 1, 1, 0, RstColorType::gray_reverse());
   mask.lines = {{0xA0}, {0x50}};
@@ -192,10 +190,10 @@ TEST(RstMRCCanvas, CloneAndOriginalPaintAlikeAndTheCloneOutlivesTheOriginal) {
 TEST(RstMRCCanvas, MaskedObjectsRefuseAnEightBitMask) {
   RstTestLog log;
   RstTestReportScope scope;
-  RstTestSource* image = RstTestSource::create(RstHeader(4, 4, 8, 1, 0, RstColorType::gray()),
-                                               &log, "image");
-  RstTestSource* mask = RstTestSource::create(RstHeader(4, 4, 8, 1, 0, RstColorType::gray()),
-                                              &log, "mask");
+  RstTestSource* image =
+      RstTestSource::create(RstHeader(4, 4, 8, 1, 0, RstColorType::gray()), &log, "image");
+  RstTestSource* mask =
+      RstTestSource::create(RstHeader(4, 4, 8, 1, 0, RstColorType::gray()), &log, "mask");
   EXPECT_EQ(RstMRCCanvas::MaskedImage::create(image, mask, RstMRCRect{0, 3, 0, 3}), nullptr);
   EXPECT_TRUE(scope.has_error(RST_STATUS_BAD_LINK, "RstMRCCanvas::MaskedImage::create()"));
   EXPECT_EQ(RstMRCCanvas::MaskedColor::create(Color({0}, RstColorType::gray(), 8), mask,

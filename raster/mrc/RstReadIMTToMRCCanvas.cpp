@@ -38,8 +38,7 @@ bool is_grey_code(uint32_t color) {
   return color == 16 || color == 18 || color == 19 || color == 20;
 }
 bool is_colour_code(uint32_t color) {
-  return color == 32 || color == 33 || color == 35 || color == 36 || color == 38 ||
-         color == 39;
+  return color == 32 || color == 33 || color == 35 || color == 36 || color == 38 || color == 39;
 }
 
 // The record checks of the object types.
@@ -92,12 +91,10 @@ RstMRCCanvas::ConstantColor record_color(const RstIMSObjectEntry& e) {
 
 }  // namespace
 
-bool RstReadIMSToMRCCanvasCore::placement(const RstIMSObjectEntry& e, bool imt,
-                                          RstMRCRect& rect) {
+bool RstReadIMSToMRCCanvasCore::placement(const RstIMSObjectEntry& e, bool imt, RstMRCRect& rect) {
   double left, right, top, bottom;
   if (imt) {
-    if (!std::isfinite(e.a) || !std::isfinite(e.b) || !std::isfinite(e.c) ||
-        !std::isfinite(e.d)) {
+    if (!std::isfinite(e.a) || !std::isfinite(e.b) || !std::isfinite(e.c) || !std::isfinite(e.d)) {
       return false;
     }
     const double width = std::trunc(static_cast<double>(e.a) + 0.5);
@@ -140,7 +137,9 @@ RstRead* RstReadIMSToMRCCanvasCore::create_object_reader(InputStorage* data,
                                   : static_cast<unsigned>(object_header.raw_line_bytes());
       return RstInputOwningRead<RstReadRaw>::create_taking(
           window,
-          [&](InputStorage* s) { return RstReadRaw::create(s, object_header, stride, false, false); },
+          [&](InputStorage* s) {
+            return RstReadRaw::create(s, object_header, stride, false, false);
+          },
           kReaderText);
     }
     case RstEncodeType::kMH:
@@ -165,8 +164,7 @@ RstMRCCanvas* RstReadIMSToMRCCanvasCore::convert_to_canvas(InputStorage* data,
     return nullptr;
   }
   std::unique_ptr<RstMRCCanvas, RstCanvasDelete> canvas(RstMRCCanvas::create(
-      header.width, header.height,
-      RstMRCCanvas::ConstantColor({255}, RstColorType::gray(), 8)));
+      header.width, header.height, RstMRCCanvas::ConstantColor({255}, RstColorType::gray(), 8)));
   if (!canvas) return nullptr;
   const bool imt = header.magic == RstIMSFormat::kMagicIMT;
   // Each failure is reported with the conversion's text; the canvas goes
@@ -191,8 +189,7 @@ RstMRCCanvas* RstReadIMSToMRCCanvasCore::convert_to_canvas(InputStorage* data,
     switch (e.type()) {
       case RstIMSFormat::kImage:
       case RstIMSFormat::kOneBitImage: {
-        const bool ok =
-            e.type() == RstIMSFormat::kImage ? image_ok(e) : one_bit_ok(e, e.type());
+        const bool ok = e.type() == RstIMSFormat::kImage ? image_ok(e) : one_bit_ok(e, e.type());
         Holder image;
         if (!ok || !reader_of(e, e.header, &rect, image)) return fail(RST_STATUS_BAD_LINK);
         object.reset(new (std::nothrow) RstMRCCanvas::UnmaskedImage(image.get(), rect));

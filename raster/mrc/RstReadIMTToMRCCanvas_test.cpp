@@ -57,10 +57,10 @@ Record changed(Record r, F change) {
 }
 
 struct Expect {
-  int32_t status;                  // the header's status
-  bool header_made;                // rst_create_imt_header gives the header
-  int32_t convert_code = 1;        // 1: a canvas; else the code reported by the conversion
-  size_t objects = 0;              // objects of the canvas
+  int32_t status;            // the header's status
+  bool header_made;          // rst_create_imt_header gives the header
+  int32_t convert_code = 1;  // 1: a canvas; else the code reported by the conversion
+  size_t objects = 0;        // objects of the canvas
   std::optional<std::pair<int, std::string>> report = std::nullopt;  // a report besides
 };
 
@@ -75,13 +75,17 @@ std::vector<Case> cases() {
   return {
       {"one good record", page({one_bit()}), {1, true, 1, 1}},
       {"no records", page({}), {-3, false, 1, 0, std::pair{-3, kCaller}}},
-      {"count 1 after one record", changed(page({one_bit()}), [](auto& f) { f.count_offset = -1; }),
+      {"count 1 after one record",
+       changed(page({one_bit()}), [](auto& f) { f.count_offset = -1; }),
        {1, true, 1, 1, std::pair{-3, kObject}}},
-      {"kind 5", changed(page({one_bit()}), [](auto& f) { f.kind = 5; }),
+      {"kind 5",
+       changed(page({one_bit()}), [](auto& f) { f.kind = 5; }),
        {13, true, 1, 1, std::pair{13, kInit}}},
-      {"x resolution 0", changed(page({one_bit()}), [](auto& f) { f.x_resolution = 0; }),
+      {"x resolution 0",
+       changed(page({one_bit()}), [](auto& f) { f.x_resolution = 0; }),
        {13, true, 1, 1, std::pair{13, kCaller}}},
-      {"page width 0", changed(page({one_bit()}), [](auto& f) { f.width = 0; }),
+      {"page width 0",
+       changed(page({one_bit()}), [](auto& f) { f.width = 0; }),
        {13, true, 1, 1, std::pair{13, kInit}}},
       {"a trailing type 2", page({one_bit(), mask()}), {1, true, -3}},
       {"type 2 then type 7", page({mask(), one_bit()}), {1, true, -3}},
@@ -92,59 +96,76 @@ std::vector<Case> cases() {
       {"type 1 with colour 2", page({grey(1, 2)}), {1, true, -3}},
       {"type 1 RGB with compression 2", page({grey(2, 32)}), {1, true, -3}},
       {"only type 6", page({thumbnail(), thumbnail()}), {1, true, 1, 0}},
-      {"type 5", page({changed(one_bit(), [](auto& r) { r.word[0] = 5; })}),
+      {"type 5",
+       page({changed(one_bit(), [](auto& r) { r.word[0] = 5; })}),
        {13, true, -50, 0, std::pair{13, kInit}}},
-      {"component above 255", page({changed(one_bit(), [](auto& r) { r.word[13] = 256; })}),
+      {"component above 255",
+       page({changed(one_bit(), [](auto& r) { r.word[13] = 256; })}),
        {13, true, 1, 1}},
-      {"colour and rectangle", page({changed(Record::make(4, 32, 1, 4, 2, 0, 0, 1, 1, 4, 2),
-                                             [](auto& r) { r.set_color(10, 20, 30); }),
-                                     changed(Record::make(3, 16, 1, 8, 2, 0, 2, 0, 3, 8, 2),
-                                             [](auto& r) { r.set_color(40); })}),
+      {"colour and rectangle",
+       page({changed(Record::make(4, 32, 1, 4, 2, 0, 0, 1, 1, 4, 2),
+                     [](auto& r) { r.set_color(10, 20, 30); }),
+             changed(Record::make(3, 16, 1, 8, 2, 0, 2, 0, 3, 8, 2),
+                     [](auto& r) { r.set_color(40); })}),
        {1, true, 1, 2}},
       // Damaged values: a code, never a crash.
-      {"wrong magic", changed(page({one_bit()}), [](auto& f) { f.magic = 0x12345678; }),
+      {"wrong magic",
+       changed(page({one_bit()}), [](auto& f) { f.magic = 0x12345678; }),
        {-12, false}},
       {"wrong version", changed(page({one_bit()}), [](auto& f) { f.version = 2; }), {-12, false}},
-      {"no end marker", changed(page({one_bit()}), [](auto& f) { f.end_marker = false; }),
+      {"no end marker",
+       changed(page({one_bit()}), [](auto& f) { f.end_marker = false; }),
        {1, true, 1, 1, std::pair{-11, kObject}}},
-      {"NaN width", page({changed(one_bit(), [](auto& r) { r.set_float(18, nan); })}),
+      {"NaN width",
+       page({changed(one_bit(), [](auto& r) { r.set_float(18, nan); })}),
        {1, true, -3}},
-      {"infinite b", page({changed(one_bit(), [](auto& r) { r.set_float(19, inf); })}),
+      {"infinite b",
+       page({changed(one_bit(), [](auto& r) { r.set_float(19, inf); })}),
        {1, true, -3}},
-      {"huge d", page({changed(one_bit(), [](auto& r) { r.set_float(21, -1e30f); })}),
+      {"huge d",
+       page({changed(one_bit(), [](auto& r) { r.set_float(21, -1e30f); })}),
        {1, true, -3}},
-      {"d above the bottom edge", page({changed(one_bit(), [](auto& r) { r.word[23] = 1; })}),
+      {"d above the bottom edge",
+       page({changed(one_bit(), [](auto& r) { r.word[23] = 1; })}),
        {1, true, -3}},
-      {"bottom edge 0", page({changed(one_bit(), [](auto& r) {
-         r.word[23] = 0;
-         r.set_float(21, 0);
-       })}),
+      {"bottom edge 0",
+       page({changed(one_bit(),
+                     [](auto& r) {
+                       r.word[23] = 0;
+                       r.set_float(21, 0);
+                     })}),
        {1, true, -3}},
-      {"right edge past 2^31 - 1", page({changed(one_bit(), [](auto& r) {
-         r.word[22] = 0x7FFFFFFC;
-       })}),
+      {"right edge past 2^31 - 1",
+       page({changed(one_bit(), [](auto& r) { r.word[22] = 0x7FFFFFFC; })}),
        {1, true, -3}},
-      {"left edge wraps", page({changed(one_bit(), [](auto& r) { r.word[22] = 0xFFFFFFFF; })}),
+      {"left edge wraps",
+       page({changed(one_bit(), [](auto& r) { r.word[22] = 0xFFFFFFFF; })}),
        {1, true, -3}},
-      {"negative width", page({changed(one_bit(), [](auto& r) { r.set_float(18, -8); })}),
+      {"negative width",
+       page({changed(one_bit(), [](auto& r) { r.set_float(18, -8); })}),
        {1, true, -3}},
-      {".ims right edge wraps", changed(page({changed(one_bit(), [](auto& r) {
-                                          r.word[1] = 0xFFFFFFF0;
-                                        })}),
-                                        [](auto& f) { f.magic = kIMS; }),
+      {".ims right edge wraps",
+       changed(page({changed(one_bit(), [](auto& r) { r.word[1] = 0xFFFFFFF0; })}),
+               [](auto& f) { f.magic = kIMS; }),
        {1, true, -3}},
-      {"data past the storage", page({changed(one_bit(), [](auto& r) { r.word[17] = 63; })}),
+      {"data past the storage",
+       page({changed(one_bit(), [](auto& r) { r.word[17] = 63; })}),
        {1, true, -3}},
-      {"offset and size pass 2^32", page({changed(one_bit(), [](auto& r) {
-         r.word[17] = 0xFFFFFFF0;
-         r.word[16] = 0x20;
-       })}),
+      {"offset and size pass 2^32",
+       page({changed(one_bit(),
+                     [](auto& r) {
+                       r.word[17] = 0xFFFFFFF0;
+                       r.word[16] = 0x20;
+                     })}),
        {1, true, -3}},
-      {"row stride below the line", page({changed(grey(), [](auto& r) { r.word[7] = 3; })}),
+      {"row stride below the line",
+       page({changed(grey(), [](auto& r) { r.word[7] = 3; })}),
        {1, true, -3}},
-      {"row stride above the line", page({changed(grey(), [](auto& r) { r.word[7] = 5; })}),
+      {"row stride above the line",
+       page({changed(grey(), [](auto& r) { r.word[7] = 5; })}),
        {1, true, 1, 1}},
-      {"data line too long", page({changed(grey(1, 32), [](auto& r) { r.word[5] = 0x40000000; })}),
+      {"data line too long",
+       page({changed(grey(1, 32), [](auto& r) { r.word[5] = 0x40000000; })}),
        {1, true, -3}},
   };
 }
@@ -220,7 +241,8 @@ TEST(RstReadIMTToMRCCanvas, FirstOneBitRecordGivesAOneBitWhiteBackground) {
     const RstColorType* type;
     uint8_t value;
   };
-  for (const Case& c : {Case{1, RstColorType::gray_reverse(), 0}, Case{2, RstColorType::gray(), 1}}) {
+  for (const Case& c :
+       {Case{1, RstColorType::gray_reverse(), 0}, Case{2, RstColorType::gray(), 1}}) {
     SCOPED_TRACE(c.color);
     const std::vector<uint8_t> bytes = page({one_bit(c.color), grey()}).bytes();
     const std::vector<uint8_t> data(64, 0);
@@ -325,22 +347,21 @@ TEST(RstReadIMTHeader, CodeTables) {
     uint32_t code;
     int32_t encode;
   };
-  for (const Code& c : {Code{0, -1}, Code{1, 0}, Code{2, 0}, Code{3, 0}, Code{4, -1},
-                        Code{16, 1}, Code{17, 3}, Code{32, 4}, Code{0xFFFFFFFF, -1}}) {
+  for (const Code& c : {Code{0, -1}, Code{1, 0}, Code{2, 0}, Code{3, 0}, Code{4, -1}, Code{16, 1},
+                        Code{17, 3}, Code{32, 4}, Code{0xFFFFFFFF, -1}}) {
     EXPECT_EQ(RstIMSFormat::encode_type(c.code), c.encode) << c.code;
   }
   struct Color {
     uint32_t code;
     const RstColorType* type;
   };
-  for (const Color& c :
-       {Color{1, RstColorType::gray_reverse()}, Color{2, RstColorType::gray()},
-        Color{16, RstColorType::gray()}, Color{18, RstColorType::gray()},
-        Color{19, RstColorType::lstar()}, Color{20, RstColorType::lstar()},
-        Color{32, RstColorType::rgb()}, Color{33, RstColorType::rgb()},
-        Color{35, RstColorType::itu_lab()}, Color{36, RstColorType::lab()},
-        Color{38, RstColorType::ycbcr()}, Color{39, RstColorType::ycbcr()},
-        Color{17, RstColorType::unknown()}, Color{0, RstColorType::unknown()}}) {
+  for (const Color& c : {Color{1, RstColorType::gray_reverse()}, Color{2, RstColorType::gray()},
+                         Color{16, RstColorType::gray()}, Color{18, RstColorType::gray()},
+                         Color{19, RstColorType::lstar()}, Color{20, RstColorType::lstar()},
+                         Color{32, RstColorType::rgb()}, Color{33, RstColorType::rgb()},
+                         Color{35, RstColorType::itu_lab()}, Color{36, RstColorType::lab()},
+                         Color{38, RstColorType::ycbcr()}, Color{39, RstColorType::ycbcr()},
+                         Color{17, RstColorType::unknown()}, Color{0, RstColorType::unknown()}}) {
     EXPECT_EQ(RstIMSFormat::color_type(c.code), c.type) << c.code;
   }
 }

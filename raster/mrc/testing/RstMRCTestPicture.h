@@ -33,8 +33,9 @@ struct RstTestPicture {
     return p;
   }
   static RstTestPicture from_pnm(const RstTestPnm& pnm) {
-    return made(pnm.width, pnm.height, pnm.depth,
-                [&](uint32_t x, uint32_t y, uint32_t c) { return pnm.sample(x * pnm.depth + c, y); });
+    return made(pnm.width, pnm.height, pnm.depth, [&](uint32_t x, uint32_t y, uint32_t c) {
+      return pnm.sample(x * pnm.depth + c, y);
+    });
   }
   // Every line of a raw node; a one-bit node as 1 = black.
   static std::optional<RstTestPicture> from_node(RstRead* node) {
@@ -82,6 +83,7 @@ inline void PrintTo(const RstTestPicture& p, std::ostream* os) {
   *os << p.width << " x " << p.height << " x " << p.samples;
   for (uint32_t y = 0; y < p.height; ++y) {
     *os << "\n ";
-    for (uint32_t i = 0; i < p.width * p.samples; ++i) *os << ' ' << int{p.v[y * p.width * p.samples + i]};
+    for (uint32_t i = 0; i < p.width * p.samples; ++i)
+      *os << ' ' << int{p.v[y * p.width * p.samples + i]};
   }
 }
