@@ -48,7 +48,11 @@ RstMRCCanvas::RstLink::RstLink(RstRead* source) {
     return;
   }
   RstDivide* tee = RstDivideNoBuffer::create(source);
-  if (!tee) return;
+  if (!tee) {
+    // The link was to take the source: it must not be left to no one.
+    end_quietly(source);
+    return;
+  }
   RstRead* anchor = tee->create_reader();
   if (!anchor) {
     // A tee without readers would never end: end it, and its source, here.
