@@ -67,11 +67,15 @@ class PageBuilder {
     want_.paste(Pic::filled(mask.width, mask.height, color), left, top, &mask);
     return *this;
   }
-  // A colour rectangle (type 4), no data.
+  // A colour rectangle (type 4), no data; its record may declare any data
+  // size, which does not change what it paints.
   PageBuilder& color_rect(uint32_t width, uint32_t height, std::vector<uint8_t> color,
-                          uint32_t left, uint32_t top) {
+                          uint32_t left, uint32_t top, uint32_t declared_width = 0,
+                          uint32_t declared_height = 0) {
     const Pic area = Pic::filled(width, height, color);
     RstTestIMTRecord r = record(4, color.size() == 3 ? 32 : 16, 1, area, {}, left, top);
+    if (declared_width) r.word[5] = declared_width;
+    if (declared_height) r.word[6] = declared_height;
     set_color(r, color);
     file_.records.push_back(r);
     want_.paste(Pic::filled(width, height, want_color(color)), left, top);
@@ -170,6 +174,10 @@ std::vector<RawCase> raw_cases() {
   c.push_back(
       {"colour through a mask", PageBuilder(16, 8).color_mask(bit_pattern(6, 4, 2), {40}, 9, 3)});
   c.push_back({"colour rectangle", PageBuilder(16, 8).color_rect(4, 2, {90}, 1, 5)});
+  c.push_back({"colour rectangles declaring other data sizes",
+               PageBuilder(16, 8)
+                   .color_rect(4, 2, {90}, 1, 5, 0xFFFFFFFF, 0xFFFFFFFF)
+                   .color_rect(6, 3, {20}, 8, 1, 2, 1)});
   c.push_back({"one-bit image", PageBuilder(16, 8, 1, true).one_bit(bit_pattern(7, 3, 3), 3, 2)});
   c.push_back(
       {"one-bit images at byte and odd offsets", PageBuilder(24, 9, 1, true)

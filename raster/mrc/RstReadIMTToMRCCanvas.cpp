@@ -77,6 +77,14 @@ bool data_fits(InputStorage* data, const RstIMSObjectEntry& e, const RstHeader& 
   return true;
 }
 
+// A side of a colour rectangle's mask: the data size, at most the placed
+// size and kMaxColorMaskSide, at least 1.
+constexpr int64_t kMaxColorMaskSide = 4096;
+uint32_t color_mask_side(uint32_t data, int64_t placed) {
+  return static_cast<uint32_t>(
+      std::max<int64_t>(1, std::min({int64_t{data}, placed, kMaxColorMaskSide})));
+}
+
 // The colour of a type-3 or type-4 record: word 13, and words 14 and 15 for
 // a colour type of three channels.
 RstMRCCanvas::ConstantColor record_color(const RstIMSObjectEntry& e) {
@@ -226,8 +234,14 @@ RstMRCCanvas* RstReadIMSToMRCCanvasCore::convert_to_canvas(InputStorage* data,
       }
       case RstIMSFormat::kColorRectangle: {
         if (!placement(e, imt, rect)) return fail(RST_STATUS_BAD_LINK);
+        // The mask is all set, so its size shows only through the scaling to
+        // the placement: bounded by the placement and by kMaxColorMaskSide,
+        // whatever the record declares, it paints the same without a line of
+        // outside size.
         RstHeader h = mask_header(e);
         h.encode_type = RstEncodeType::kRaw;
+        h.width = color_mask_side(h.width, int64_t{rect.right} - rect.left + 1);
+        h.height = color_mask_side(h.height, int64_t{rect.bottom} - rect.top + 1);
         const uint8_t set = 1;
         Holder mask(RstGenerateConstantColorRaster::create(h, &set));
         if (!mask) return nullptr;
