@@ -178,7 +178,16 @@ bool RstComposeMRCCanvas::MRCObjectVisitor::place(const RstMRCRect& rect, Place&
 }
 
 bool RstComposeMRCCanvas::MRCObjectVisitor::decode(Holder& node) {
-  switch (header_of(node.get()).encode_type) {
+  const RstHeader coded = header_of(node.get());
+  // A JPEG or JBIG stream states its own size; it must be the size its
+  // object declares, or a few bytes of data could stand for any size.
+  auto declared_size = [&] {
+    const RstHeader decoded = header_of(node.get());
+    if (decoded.width == coded.width && decoded.height == coded.height) return true;
+    rst_report(RST_STATUS_BAD_LINK, "RstComposeMRCCanvas::MRCObjectVisitor::decode()");
+    return false;
+  };
+  switch (coded.encode_type) {
     case RstEncodeType::kRaw:
       return true;
     case RstEncodeType::kMH:
@@ -191,9 +200,12 @@ bool RstComposeMRCCanvas::MRCObjectVisitor::decode(Holder& node) {
       return step(node, [](RstRead* n) { return RstDecodeMMR::create(n); }) &&
              step(node, RstDecodeRLE::create);
     case RstEncodeType::kJPEG:
-      return step(node, [](RstRead* n) { return RstReadProcessBridge<RstReadJPEG>::create(n); });
+      return step(node, [](RstRead* n) { return RstReadProcessBridge<RstReadJPEG>::create(n); }) &&
+             declared_size();
     case RstEncodeType::kJBIGT85:
-      return step(node, [](RstRead* n) { return RstReadProcessBridge<RstReadJBIGT85>::create(n); });
+      return step(node,
+                  [](RstRead* n) { return RstReadProcessBridge<RstReadJBIGT85>::create(n); }) &&
+             declared_size();
     case RstEncodeType::kByteRunLength:
       return step(node, RstByteDecode::create);
     case RstEncodeType::kPackBits:

@@ -50,7 +50,8 @@ class RstComposeMRCCanvas : public RstReadDecorator {
     // it was, the failure reported by the stage).
     // Decodes coded data to raw lines; -50
     // "RstComposeMRCCanvas::MRCObjectVisitor::decode()" for a coding it
-    // cannot paint.
+    // cannot paint, -3 with the same text for a JPEG or JBIG stream of
+    // another size than its link declares.
     bool decode(RstNodeHolder<RstRead>& node);
     // Scales with the command; -3 "...::scale()" for a width of 0 or less.
     bool scale(RstNodeHolder<RstRead>& node, int width, int height);

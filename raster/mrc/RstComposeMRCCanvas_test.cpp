@@ -318,6 +318,28 @@ TEST(RstComposeMRCCanvas, JPEGObjectPaintsAsTheJPEGReaderDecodesTheFile) {
   EXPECT_EQ(*got, page.want());
 }
 
+TEST(RstComposeMRCCanvas, JPEGStreamOfAnotherSizeThanItsRecordFailsTheObject) {
+  RstTestTempDir dir;
+  const Pic grey = grey_pattern(16, 8, 2);
+  std::vector<RstTestPnm::Row> rows;
+  for (uint32_t y = 0; y < grey.height; ++y)
+    rows.emplace_back(grey.v.begin() + y * grey.width, grey.v.begin() + (y + 1) * grey.width);
+  const auto jpeg = cjpeg(RstTestPnm::pgm(grey.width, rows), dir);
+  ASSERT_TRUE(jpeg) << "cjpeg is needed";
+  for (const Pic& declared : {Pic::filled(16, 7, {0}), Pic::filled(17, 8, {0})}) {
+    SCOPED_TRACE(std::to_string(declared.width) + " x " + std::to_string(declared.height));
+    RstTestReportScope scope;
+    PageBuilder page(40, 30);
+    page.jpeg(jpeg->first, declared, 16, 5, 7);
+    CanvasPtr canvas(page.canvas());
+    ASSERT_NE(canvas, nullptr);
+    RstScale::NearestNeighbor nn;
+    EXPECT_EQ(RstComposeMRCCanvas::create(canvas.get(), 1.0, nn), nullptr);
+    EXPECT_TRUE(
+        scope.has_error(RST_STATUS_BAD_LINK, "RstComposeMRCCanvas::MRCObjectVisitor::decode()"));
+  }
+}
+
 TEST(RstComposeMRCCanvas, ColourJPEGObjectPaintsAsTheJPEGReaderDecodesTheFile) {
   RstTestTempDir dir;
   const Pic rgb = rgb_pattern(21, 14);
