@@ -61,11 +61,12 @@ void read_ours(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& line, Sa
   benchmark::DoNotOptimize(line.data());
 }
 
-// The whole strip at once: libtiff's fastest road, which holds the page.
+// The whole strip at once into `strip`: libtiff's fastest road, which holds
+// the page.
 template <class Sample>
-void read_strip(LibtiffMemFile& f, Sample sample) {
+void read_strip(LibtiffMemFile& f, std::vector<uint8_t>& strip, Sample sample) {
   TIFF* t = f.open("r");
-  std::vector<uint8_t> strip(TIFFStripSize(t));
+  strip.resize(TIFFStripSize(t));
   TIFFReadEncodedStrip(t, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
   sample();
   benchmark::DoNotOptimize(strip.data());
@@ -73,20 +74,23 @@ void read_strip(LibtiffMemFile& f, Sample sample) {
 }
 
 // The counter vs_strip is our time over TIFFReadEncodedStrip's for the same
-// file: libtiff reads it once beside each of our passes (untimed) and the
-// fastest pass of each is compared, so that a busy machine slows both alike.
+// file: libtiff reads it once beside each of our passes (untimed), into a
+// page buffer kept from pass to pass, and the fastest pass of each is
+// compared, so that a busy machine slows both alike.
 void BM_OursReadTIFF(benchmark::State& state) {
   LibtiffMemFile& f = file(static_cast<int>(state.range(0)));
   std::vector<uint8_t> line;
   double ours_best = 1e30;
   double strip_best = 1e30;
+  std::vector<uint8_t> strip;
+  read_strip(f, strip, [] {});  // the page buffer, and a warm-up
   for (auto _ : state) {
     const double start = thread_cpu_seconds();
     read_ours(f.data, line, [] {});
     ours_best = std::min(ours_best, thread_cpu_seconds() - start);
     state.PauseTiming();
     const double lt = thread_cpu_seconds();
-    read_strip(f, [] {});
+    read_strip(f, strip, [] {});
     strip_best = std::min(strip_best, thread_cpu_seconds() - lt);
     state.ResumeTiming();
   }
@@ -122,10 +126,17 @@ void BM_LibtiffReadScanline(benchmark::State& state) {
 
 void BM_LibtiffReadEncodedStrip(benchmark::State& state) {
   LibtiffMemFile& f = file(static_cast<int>(state.range(0)));
-  for (auto _ : state) read_strip(f, [] {});
+  // A page buffer for every file, as a reader of one page needs.
+  for (auto _ : state) {
+    std::vector<uint8_t> strip;
+    read_strip(f, strip, [] {});
+  }
   const ccitt_bench::Page& p = ccitt_bench::page(kDpi, static_cast<int>(state.range(0)));
   state.SetItemsProcessed(state.iterations() * uint64_t{p.width} * p.height);
-  state.counters["peak_heap"] = peak_heap([&](auto sample) { read_strip(f, sample); });
+  state.counters["peak_heap"] = peak_heap([&](auto sample) {
+    std::vector<uint8_t> strip;
+    read_strip(f, strip, sample);
+  });
 }
 
 void Pages(benchmark::internal::Benchmark* b) {
