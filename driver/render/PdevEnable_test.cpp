@@ -195,6 +195,11 @@ TEST_F(EnableTest, EnablesAndDisables) {
   EXPECT_EQ(dev.flGraphicsCaps & 0x40002410u, 0x40002410u);
   EXPECT_NE(pdev->documentGeometry.paperRecord, nullptr);
   EXPECT_NE(pdev->outputGeometry.paperRecord, nullptr);
+  // The sample model's font records carry no metrics: every one is left out,
+  // and with no device fonts DEVINFO does not ask for item 384's font.
+  EXPECT_EQ(pdev->fontNameCount, 0u);
+  EXPECT_EQ(pdev->deviceFontCount, 0u);
+  EXPECT_EQ(dev.lfDefaultFont.lfHeight, 0);
   DrvCompletePDEVImpl(reinterpret_cast<DHPDEV>(pdev), reinterpret_cast<HDEV>(0x5678));
   EXPECT_EQ(pdev->engineDevice, reinterpret_cast<HANDLE>(0x5678));
   SetLastError(0);
@@ -415,6 +420,7 @@ TEST_F(EnableTest, SurfaceWidthAndBandWidth) {
   SetLastError(0);
   EXPECT_EQ(DrvEnableSurfaceImpl(nullptr), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  DrvDisableSurfaceImpl(nullptr);  // ignored
 }
 
 TEST_F(EnableTest, ResetInsideAPageKeepsTheOldSettingsButThePaper) {
