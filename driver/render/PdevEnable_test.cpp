@@ -382,12 +382,15 @@ TEST_F(EnableTest, SurfaceWidthAndBandWidth) {
     LONG dpi;
     LONG imageableWidth;  // 1/18432 inch
     LONG surfaceWidth;
+    DWORD bandWidth;  // whole bytes of the planes
+    bool vectorPaths;
     LONG hooks;
   };
   // 8.5 inches less 0.25-inch margins, and 2401 pixels at 300 dpi.
   const Case cases[] = {
-      {"8 inches at 600 dpi", 600, 8 * kUnitsPerInch, 4800, 0x42B},
-      {"2401 pixels at 300 dpi", 300, 2401 * kUnitsPerInch / 300 + 1, 2401, 0x42B},
+      {"8 inches at 600 dpi", 600, 8 * kUnitsPerInch, 4800, 4800, false, 0x42B},
+      {"2401 pixels at 300 dpi", 300, 2401 * kUnitsPerInch / 300 + 1, 2401, 2400, false, 0x42B},
+      {"paths drawn by the driver", 600, 8 * kUnitsPerInch, 4800, 4800, true, 0x4EB},
   };
   auto driver = platform::gdi::DdiDriver::from_entry(&EnableTestDriver);
   ASSERT_NE(driver, nullptr);
@@ -399,6 +402,8 @@ TEST_F(EnableTest, SurfaceWidthAndBandWidth) {
     ASSERT_NE(device, nullptr);
     auto* pdev = reinterpret_cast<RmPdev*>(device->dhpdev());
     ASSERT_EQ(SetItem(pdev, 20, static_cast<ULONGLONG>(c.dpi)), 0);
+    ASSERT_EQ(SetItem(pdev, 1311, c.vectorPaths ? 1 : 0), 0);
+    ASSERT_EQ(SetItem(pdev, 1345, c.vectorPaths ? 1 : 0), 0);
     PageGeometry& g = pdev->documentGeometry;
     g.imageableLeft = kUnitsPerInch / 4;
     g.imageableRight = g.imageableLeft + c.imageableWidth;
@@ -412,8 +417,9 @@ TEST_F(EnableTest, SurfaceWidthAndBandWidth) {
     EXPECT_EQ(static_cast<LONG>(device->hooks()), c.hooks);
     // The bands take the width down to whole bytes.
     const LONG height = UnitsToPixels(g.imageableBottom - g.imageableTop, c.dpi);
+    EXPECT_EQ(static_cast<DWORD>(s->so.sizlBitmap.cx) & ~7u, c.bandWidth);
     EXPECT_EQ(static_cast<DWORD>(s->so.sizlBitmap.cy),
-              BandGetHeight(pdev, static_cast<DWORD>(c.surfaceWidth) & ~7u, static_cast<DWORD>(height)));
+              BandGetHeight(pdev, c.bandWidth, static_cast<DWORD>(height)));
     device->disable();
     EXPECT_EQ(platform::gdi::find_surface(surface), nullptr);
   }
