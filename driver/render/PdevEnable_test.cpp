@@ -442,7 +442,13 @@ TEST_F(EnableTest, ResetInsideAPageKeepsTheOldSettingsButThePaper) {
   devmode()->dmCopies = 2;
   RmPdev* newPdev = Enable();
   ASSERT_NE(newPdev, nullptr);
+  const PageGeometry oldOutput = oldPdev->outputGeometry;
+  ASSERT_NE(newPdev->outputGeometry.paperWidth, oldOutput.paperWidth);
   ASSERT_TRUE(DrvResetPDEVImpl(reinterpret_cast<DHPDEV>(oldPdev), reinterpret_cast<DHPDEV>(newPdev)));
+  // The output paper stays that of the running job, its record moving along.
+  EXPECT_EQ(newPdev->outputGeometry.paperWidth, oldOutput.paperWidth);
+  EXPECT_EQ(newPdev->outputGeometry.paperRecord, oldOutput.paperRecord);
+  EXPECT_EQ(oldPdev->outputGeometry.paperRecord, nullptr);
   EXPECT_EQ(PdevGetItemWord(newPdev, 12), 7);   // kept from the old settings
   EXPECT_EQ(PdevGetItemWord(newPdev, 8), 1);    // the paper comes from the new devmode
   EXPECT_EQ(PdevGetItemWord(newPdev, 7), DMORIENT_LANDSCAPE);
