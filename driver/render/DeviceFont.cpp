@@ -8,6 +8,7 @@
 #include <new>
 
 #include "driver/common/RenderServices.h"
+#include "driver/job/DAccess.h"
 #include "driver/job/SubsFt.h"
 #include "driver/render/DevFont.h"
 #include "driver/render/Pdev.h"
@@ -16,7 +17,6 @@
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/ddd/DFile.h"
 #include "driver/settings/defaults/DAccess.h"
-#include "driver/job/DAccess.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/eng_font.h"
 #include "platform/gdi/eng_memory.h"
@@ -31,7 +31,7 @@ namespace {
 constexpr BYTE kCharsetShiftJis = 128;
 constexpr BYTE FIXED_PITCH = 1;
 constexpr BYTE VARIABLE_PITCH = 2;
-constexpr std::size_t kNameChars = 32;     // wide characters kept of a face name
+constexpr std::size_t kNameChars = 32;       // wide characters kept of a face name
 constexpr std::size_t kSecondNameKept = 80;  // ANSI bytes compared of second names
 
 bool IsDbcsCharset(BYTE charSet) {
@@ -71,11 +71,9 @@ bool PfmParse(const BYTE* pfm, DWORD length, PfmView* view) {
   // Names: the face name and, right after it, the second name.
   view->faceName = TextAt(pfm, length, h.dfFace);
   if (view->faceName == nullptr) return false;
-  view->secondName =
-      TextAt(pfm, length, std::uint64_t{h.dfFace} + std::strlen(view->faceName) + 1);
+  view->secondName = TextAt(pfm, length, std::uint64_t{h.dfFace} + std::strlen(view->faceName) + 1);
   if (view->secondName == nullptr) return false;
-  if (!Fits(e.dfExtMetricsOffset, sizeof(PfmExtTextMetric), length) ||
-      e.dfExtMetricsOffset == 0)
+  if (!Fits(e.dfExtMetricsOffset, sizeof(PfmExtTextMetric), length) || e.dfExtMetricsOffset == 0)
     return false;
   std::memcpy(&view->etm, pfm + e.dfExtMetricsOffset, sizeof(PfmExtTextMetric));
   if (e.dfExtentTable != 0) {
@@ -503,8 +501,8 @@ int DeviceFontsLoad(RmPdev* pdev) {
       const DddWideText* recordName = DAccessRecordName(record);
       const bool sameSecond =
           lastVisibleSecond != nullptr && std::strcmp(lastVisibleSecond, e.secondName) == 0;
-      const bool isTrueType =
-          recordName != nullptr && recordName->text != nullptr && InList(trueType, recordName->text);
+      const bool isTrueType = recordName != nullptr && recordName->text != nullptr &&
+                              InList(trueType, recordName->text);
       e.visible = !sameSecond && !isTrueType;
       if (e.visible) {
         lastVisibleSecond = e.secondName;
@@ -699,9 +697,7 @@ const DeviceFont* FontOfFace(RmPdev* pdev, ULONG face) {
   return pdev->deviceFonts[face - 1];
 }
 
-bool FaceValid(RmPdev* pdev, ULONG face) {
-  return face >= 1 && face <= pdev->deviceFontCount;
-}
+bool FaceValid(RmPdev* pdev, ULONG face) { return face >= 1 && face <= pdev->deviceFontCount; }
 
 // A notional vector through the font transform, in 28.4 device units.
 POINTL Apply(XFORMOBJ* xform, LONG x, LONG y) {
@@ -847,8 +843,8 @@ LONG DrvQueryFontDataImpl(DHPDEV dhpdev, FONTOBJ* fo, ULONG mode, HGLYPH glyph, 
   return 0;
 }
 
-BOOL DrvQueryAdvanceWidthsImpl(DHPDEV dhpdev, FONTOBJ* fo, ULONG mode, HGLYPH* glyphs,
-                               PVOID widths, ULONG count) {
+BOOL DrvQueryAdvanceWidthsImpl(DHPDEV dhpdev, FONTOBJ* fo, ULONG mode, HGLYPH* glyphs, PVOID widths,
+                               ULONG count) {
   auto* pdev = reinterpret_cast<RmPdev*>(dhpdev);
   if (fo == nullptr || glyphs == nullptr || widths == nullptr || !PdevIsValid(pdev) ||
       (mode != QAW_GETWIDTHS && mode != QAW_GETEASYWIDTHS)) {

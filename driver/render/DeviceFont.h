@@ -100,7 +100,8 @@ struct PfmKernPair {
 
 static_assert(sizeof(PfmHeader) == 117 && offsetof(PfmHeader, dfVertRes) == 70);
 static_assert(offsetof(PfmHeader, dfWeight) == 83 && offsetof(PfmHeader, dfCharSet) == 85);
-static_assert(offsetof(PfmHeader, dfPitchAndFamily) == 90 && offsetof(PfmHeader, dfFirstChar) == 95);
+static_assert(offsetof(PfmHeader, dfPitchAndFamily) == 90 &&
+              offsetof(PfmHeader, dfFirstChar) == 95);
 static_assert(offsetof(PfmHeader, dfFace) == 105);
 static_assert(sizeof(PfmExtension) == 30 && offsetof(PfmExtension, dfDriverInfo) == 22);
 static_assert(sizeof(PfmExtTextMetric) == 52 && offsetof(PfmExtTextMetric, etmSlant) == 22);

@@ -10,9 +10,9 @@
 #include "driver/render/testing/PfmWriter.h"
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
-#include "platform/text/wide_string.h"
 #include "platform/gdi/eng_font.h"
 #include "platform/system/heap.h"
+#include "platform/text/wide_string.h"
 
 namespace {
 
@@ -199,10 +199,11 @@ TEST(DeviceFontTest, MetricsFollowTheFontMetrics) {
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(base + ifi->dpwszFamilyName)),
               u"KRT Test Regular");
     const auto* sim = reinterpret_cast<const FONTSIM*>(base + ifi->dpFontSim);
-    const auto* boldSim = reinterpret_cast<const FONTDIFF*>(reinterpret_cast<const BYTE*>(sim) +
-                                                            sim->dpBold);
+    const auto* boldSim =
+        reinterpret_cast<const FONTDIFF*>(reinterpret_cast<const BYTE*>(sim) + sim->dpBold);
     EXPECT_EQ(boldSim->usWinWeight, c.weight + 300);
-    EXPECT_EQ(ifi->cjThis, static_cast<ULONG>(ifi->dpFontSim) + sizeof(FONTSIM) + 3 * sizeof(FONTDIFF));
+    EXPECT_EQ(ifi->cjThis,
+              static_cast<ULONG>(ifi->dpFontSim) + sizeof(FONTSIM) + 3 * sizeof(FONTDIFF));
   }
 }
 
@@ -233,8 +234,8 @@ TEST(DeviceFontTest, QueriesCheckTheirArguments) {
     EXPECT_EQ(id, 0u);
   }
   EXPECT_NE(DrvQueryFontImpl(pdev.handle(), 0, 1, &id), nullptr);
-  const auto* pairs =
-      static_cast<const FD_KERNINGPAIR*>(DrvQueryFontTreeImpl(pdev.handle(), 0, 1, QFT_KERNPAIRS, &id));
+  const auto* pairs = static_cast<const FD_KERNINGPAIR*>(
+      DrvQueryFontTreeImpl(pdev.handle(), 0, 1, QFT_KERNPAIRS, &id));
   ASSERT_NE(pairs, nullptr);
   EXPECT_EQ(pairs[0].wcFirst, u'A');
   EXPECT_EQ(pairs[0].fwdKern, -80);
@@ -251,8 +252,8 @@ TEST(DeviceFontTest, ExtentsAndAdvances) {
   FontPdev pdev;
   ASSERT_NE(pdev.add(spec), nullptr);
   NoGlyphs source;
-  auto font = platform::gdi::EngFont::create(&source, XFORML{1.6f, 0, 0, 1.6f, 0, 0}, 1,
-                                             FO_TYPE_DEVICE);
+  auto font =
+      platform::gdi::EngFont::create(&source, XFORML{1.6f, 0, 0, 1.6f, 0, 0}, 1, FO_TYPE_DEVICE);
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(DrvQueryFontDataImpl(pdev.handle(), font.get(), QFD_MAXEXTENTS, 0, nullptr, nullptr, 0),
             124);
@@ -267,7 +268,8 @@ TEST(DeviceFontTest, ExtentsAndAdvances) {
   // A glyph the width table does not know advances by the average width.
   HGLYPH unknown = 0xFFFF;
   USHORT width = 0;
-  ASSERT_TRUE(DrvQueryAdvanceWidthsImpl(pdev.handle(), font.get(), QAW_GETWIDTHS, &unknown, &width, 1));
+  ASSERT_TRUE(
+      DrvQueryAdvanceWidthsImpl(pdev.handle(), font.get(), QAW_GETWIDTHS, &unknown, &width, 1));
   EXPECT_EQ(width, 800 * 16);  // 500 x 1.6, whole pixels in 28.4
   GLYPHDATA data{};
   EXPECT_EQ(DrvQueryFontDataImpl(pdev.handle(), font.get(), QFD_GLYPHANDBITMAP, unknown, &data,
@@ -278,7 +280,8 @@ TEST(DeviceFontTest, ExtentsAndAdvances) {
   SetLastError(0);
   EXPECT_FALSE(DrvQueryAdvanceWidthsImpl(pdev.handle(), font.get(), 5, &unknown, &width, 1));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  EXPECT_TRUE(DrvQueryAdvanceWidthsImpl(pdev.handle(), font.get(), QAW_GETWIDTHS, &unknown, &width, 0));
+  EXPECT_TRUE(
+      DrvQueryAdvanceWidthsImpl(pdev.handle(), font.get(), QAW_GETWIDTHS, &unknown, &width, 0));
 }
 
 // A glyph-set image: the head, `runs` and their handle arrays.
@@ -320,10 +323,15 @@ TEST(DeviceFontTest, GlyphSetImagesAreCheckedBeforeUse) {
       {"too many runs",
        [](std::vector<BYTE>& i) { reinterpret_cast<FD_GLYPHSET*>(i.data())->cRuns = 1000; }},
       {"glyph count off",
-       [](std::vector<BYTE>& i) { reinterpret_cast<FD_GLYPHSET*>(i.data())->cGlyphsSupported = 9; }},
+       [](std::vector<BYTE>& i) {
+         reinterpret_cast<FD_GLYPHSET*>(i.data())->cGlyphsSupported = 9;
+       }},
       {"run past the 16-bit characters",
-       [](std::vector<BYTE>& i) { reinterpret_cast<FD_GLYPHSET*>(i.data())->awcrun[1].wcLow = 0xFFFF; }},
-      {"no runs", [](std::vector<BYTE>& i) { reinterpret_cast<FD_GLYPHSET*>(i.data())->cRuns = 0; }},
+       [](std::vector<BYTE>& i) {
+         reinterpret_cast<FD_GLYPHSET*>(i.data())->awcrun[1].wcLow = 0xFFFF;
+       }},
+      {"no runs",
+       [](std::vector<BYTE>& i) { reinterpret_cast<FD_GLYPHSET*>(i.data())->cRuns = 0; }},
       {"head only", [](std::vector<BYTE>& i) { i.resize(8); }},
   };
   for (const Case& c : cases) {
@@ -346,8 +354,8 @@ HGLYPH HandleOf(const FD_GLYPHSET* set, char16_t c) {
 TEST(DeviceFontTest, ShiftJisFontsTakeTheGlyphSetOfTheResourceFile) {
   const std::string file(KRT_IVREL);
   LibResetModule();
-  LibInitModule(nullptr, platform::utf8_to_utf16(file.substr(0, file.rfind('/')) +
-                                                 "/libfenmora.so").c_str());
+  LibInitModule(
+      nullptr, platform::utf8_to_utf16(file.substr(0, file.rfind('/')) + "/libfenmora.so").c_str());
   ASSERT_TRUE(DeviceFontModuleStart());
   {
     FontPdev pdev;

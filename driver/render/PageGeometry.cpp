@@ -74,9 +74,8 @@ int FindPaperRecord(RmPdev* pdev, WORD id, DddRecord** record) {
   *record = nullptr;
   void* found = nullptr;
   WORD kind = 0;
-  const int code =
-      DAccessFindItemRecord(TRUE, pdev->modelFile, pdev->commonFile, kDddPseudoItemPaper, &id,
-                            &kind, &found);
+  const int code = DAccessFindItemRecord(TRUE, pdev->modelFile, pdev->commonFile,
+                                         kDddPseudoItemPaper, &id, &kind, &found);
   if (code != kDddOk) {
     if (found != nullptr) DAccessFreeRecord(&found, -1);
     return code;
@@ -103,8 +102,8 @@ int WalkPapers(RmPdev* pdev, DddRecord** out, Walk matches) {
   *out = nullptr;
   for (DWORD n = 1; n <= 0xFFFF; ++n) {
     DddRecord* record = nullptr;
-    const int code = DAccessReadRecordByOrdinal(TRUE, pdev->modelFile, pdev->commonFile,
-                                                kDddPaper, static_cast<WORD>(n), &record);
+    const int code = DAccessReadRecordByOrdinal(TRUE, pdev->modelFile, pdev->commonFile, kDddPaper,
+                                                static_cast<WORD>(n), &record);
     if (code != kDddOk || record == nullptr) {
       FreeRecord(&record);
       return code != kDddOk ? code : kDddError;
@@ -237,8 +236,8 @@ int DddGetDefaultPaper(RmPdev* pdev, DddRecord** record) {
   *record = nullptr;
   void* item = nullptr;
   WORD kind = 0;
-  int code = DAccessFindItemRecord(TRUE, pdev->modelFile, pdev->commonFile, kItemPaperSize,
-                                   nullptr, &kind, &item);
+  int code = DAccessFindItemRecord(TRUE, pdev->modelFile, pdev->commonFile, kItemPaperSize, nullptr,
+                                   &kind, &item);
   if (code != kDddOk) {
     if (item != nullptr) DAccessFreeRecord(&item, -1);
     return code;
@@ -530,11 +529,22 @@ int PageGeometryInit(RmPdev* pdev, const DEVMODEW* caller) {
 
 namespace {
 
-constexpr COLORINFO kDeviceColours = {
-    {6380, 3350, 0}, {2345, 6075, 0}, {1410, 932, 0}, {2000, 2450, 0}, {5210, 2100, 0},
-    {4750, 5100, 0}, {3127, 3290, 0}, 12500,          12500,          12500,
-    585,             120,            0,              0,              0,
-    10000};
+constexpr COLORINFO kDeviceColours = {{6380, 3350, 0},
+                                      {2345, 6075, 0},
+                                      {1410, 932, 0},
+                                      {2000, 2450, 0},
+                                      {5210, 2100, 0},
+                                      {4750, 5100, 0},
+                                      {3127, 3290, 0},
+                                      12500,
+                                      12500,
+                                      12500,
+                                      585,
+                                      120,
+                                      0,
+                                      0,
+                                      0,
+                                      10000};
 
 // Physical size and offset in tenths of a millimetre.
 struct PhysicalPage {
@@ -560,7 +570,8 @@ int PhysicalFromGeometry(RmPdev* pdev, const DEVMODEW* caller, PhysicalPage* pag
     return 0;
   FormArea form{};
   if (FormGetImageableArea(pdev->printer, g.paperName, 0, &form) != kFormFound) return 0;
-  const LONG length = PageGeometryVariableLength(pdev, caller, form.length, g.paperRecord->head.key);
+  const LONG length =
+      PageGeometryVariableLength(pdev, caller, form.length, g.paperRecord->head.key);
   if (g.landscape == 0)
     *page = {form.width, length, leftTop.a, rightBottom.b};
   else
@@ -580,8 +591,7 @@ bool ColourOutput(RmPdev* pdev) {
 
 }  // namespace
 
-int GdiInfoBuild(RmPdev* pdev, const DEVMODEW* caller, const PaperMarginTail* tail,
-                 GDIINFO* info) {
+int GdiInfoBuild(RmPdev* pdev, const DEVMODEW* caller, const PaperMarginTail* tail, GDIINFO* info) {
   if (pdev == nullptr || info == nullptr) return 0;
   *info = GDIINFO{};
   PhysicalPage page{};

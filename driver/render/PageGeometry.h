@@ -82,6 +82,5 @@ int GdiInfoFill(RmPdev* pdev, const DEVMODEW* caller, const PaperMarginTail* tai
                 void* buffer);
 int DevInfoFill(RmPdev* pdev, ULONG size, void* buffer);
 // The GDIINFO and DEVINFO values before they are copied out.
-int GdiInfoBuild(RmPdev* pdev, const DEVMODEW* caller, const PaperMarginTail* tail,
-                 GDIINFO* info);
+int GdiInfoBuild(RmPdev* pdev, const DEVMODEW* caller, const PaperMarginTail* tail, GDIINFO* info);
 int DevInfoBuild(RmPdev* pdev, DEVINFO* info);

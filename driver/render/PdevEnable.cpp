@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "driver/common/ComServices.h"
@@ -87,7 +87,8 @@ bool PdevTakePaperMarginTail(DEVMODEW* devmode, PaperMarginTail* tail) {
   const DWORD privateSize = DmGetSettingsSize(1) - sizeof(DEVMODEW);
   // The size is tested first: item 387 lies in the driver part, which a
   // shorter devmode does not have.
-  if (devmode->dmSize != sizeof(DEVMODEW) || devmode->dmDriverExtra != privateSize + kMarginTailBytes)
+  if (devmode->dmSize != sizeof(DEVMODEW) ||
+      devmode->dmDriverExtra != privateSize + kMarginTailBytes)
     return false;
   if (ItemGetIntIfAvailable(devmode, nullptr, kItemMarginTail, kItemTypeU16) != 1) return false;
   std::memcpy(tail, reinterpret_cast<const BYTE*>(devmode) + DmGetSettingsSize(1),
@@ -130,9 +131,8 @@ BOOL PdevSetupSettings(RmPdev* pdev, DEVMODEW* devmode) {
   if (info == nullptr) return fail();
   PSMEM_FREE(info);
   if (PdBuildDeviceBlock(pdev->printer, pdev->deviceBlock, instance) == 0) return fail();
-  if (devmode != nullptr &&
-      DdmMergePublicFields(instance, &pdev->settings, devmode, pdev->deviceBlock, pdev->printer,
-                           kMergeMode) == 0)
+  if (devmode != nullptr && DdmMergePublicFields(instance, &pdev->settings, devmode,
+                                                 pdev->deviceBlock, pdev->printer, kMergeMode) == 0)
     return fail();
   if (!PageGeometryInit(pdev, devmode)) return fail();
   if (pdev->settings.devmode.dmPublic.dmDefaultSource != 0)
@@ -216,8 +216,8 @@ bool TakeBackPaperItems(RmPdev* pdev, SettingsBuffer* kept) {
   for (WORD id : {kItemOrientation, kItemPaperSize, kItemPaperLength, kItemPaperWidth}) {
     const auto value =
         static_cast<SHORT>(ItemGetInt(kept, pdev->deviceBlock, id, kItemTypeI16) & 0xFFFF);
-    ok = ItemSetInt(&pdev->settings, pdev->deviceBlock, id, kItemTypeI16, static_cast<int>(value)) ==
-             0 &&
+    ok = ItemSetInt(&pdev->settings, pdev->deviceBlock, id, kItemTypeI16,
+                    static_cast<int>(value)) == 0 &&
          ok;
   }
   const auto form = reinterpret_cast<const WCHAR*>(
@@ -281,7 +281,8 @@ BOOL DrvResetPDEVImpl(DHPDEV oldHandle, DHPDEV newHandle) {
       ItemGetInt(&oldPdev->settings, oldPdev->deviceBlock, kItemCarried, kItemTypeI16);
   ItemSetInt(&newPdev->settings, newPdev->deviceBlock, kItemCarried, kItemTypeI16,
              static_cast<int>(static_cast<SHORT>(carried & 0xFFFF)));
-  newPdev->ddiState |= kDdiCarriedOver | (oldPdev->ddiState & (kDdiDocumentStarted | kDdiPagesStarted));
+  newPdev->ddiState |=
+      kDdiCarriedOver | (oldPdev->ddiState & (kDdiDocumentStarted | kDdiPagesStarted));
   oldPdev->ddiState |= kDdiHandedOver;
   if (JobMarkReset(newPdev, oldPdev) < 0) ok = false;
   return ok ? TRUE : FALSE;
@@ -301,8 +302,8 @@ HSURF DrvEnableSurfaceImpl(DHPDEV dhpdev) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  const DWORD rows = BandGetHeight(pdev, static_cast<DWORD>(width) & ~DWORD{7},
-                                   static_cast<DWORD>(height));
+  const DWORD rows =
+      BandGetHeight(pdev, static_cast<DWORD>(width) & ~DWORD{7}, static_cast<DWORD>(height));
   HSURF surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev),
                                          SIZEL{width, static_cast<LONG>(rows)}, BMF_24BPP);
   if (surface == nullptr) return nullptr;

@@ -19,8 +19,8 @@ inline constexpr SIZE_T kPdevHeapInitialSize = 8192;
 
 DHPDEV DrvEnablePDEVImpl(DEVMODEW* devmode, LPWSTR logicalAddress, ULONG patternCount,
                          HSURF* patternSurfaces, ULONG gdiInfoSize, ULONG* gdiInfo,
-                         ULONG devInfoSize, DEVINFO* devInfo, HDEV engineDevice,
-                         LPWSTR deviceName, HANDLE printer);
+                         ULONG devInfoSize, DEVINFO* devInfo, HDEV engineDevice, LPWSTR deviceName,
+                         HANDLE printer);
 void DrvCompletePDEVImpl(DHPDEV dhpdev, HDEV engineDevice);
 BOOL DrvResetPDEVImpl(DHPDEV oldPdev, DHPDEV newPdev);
 HSURF DrvEnableSurfaceImpl(DHPDEV dhpdev);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,9 +21,10 @@
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DAccess.h"
 #include "driver/settings/defaults/DdmDefaults.h"
-#include "driver/settings/items/Item.h"
 #include "driver/settings/defaults/testing/CdddTestModels.h"
+#include "driver/settings/items/Item.h"
 #include "driver/settings/store/testing/SettingsTestPrinter.h"
 #include "platform/gdi/ddi_device.h"
 #include "platform/gdi/device_context.h"
@@ -89,8 +91,7 @@ class EnableTest : public ::testing::Test {
   // for a paper margin tail.
   void MakeDevmode() {
     devmode_.assign(sizeof(DriverDevmode) + sizeof(PaperMarginTail), 0);
-    const std::u16string path =
-        platform::utf8_to_utf16(root_->folder() + "/KRTM35.DDD");
+    const std::u16string path = platform::utf8_to_utf16(root_->folder() + "/KRTM35.DDD");
     DddInstance* instance = CdddOpenPath(path.c_str());
     ASSERT_NE(instance, nullptr);
     auto settings = std::make_unique<SettingsBuffer>();
@@ -166,14 +167,16 @@ TEST_F(EnableTest, MissingArgumentsGiveNoPdev) {
   EXPECT_EQ(DrvEnablePDEVImpl(devmode(), nullptr, 0, nullptr, sizeof g, nullptr, sizeof d, &d, hdev,
                               nullptr, printer),
             nullptr);
-  EXPECT_EQ(DrvEnablePDEVImpl(devmode(), nullptr, 0, nullptr, sizeof g, reinterpret_cast<ULONG*>(&g),
-                              sizeof d, nullptr, hdev, nullptr, printer),
-            nullptr);
-  EXPECT_EQ(DrvEnablePDEVImpl(devmode(), nullptr, 0, nullptr, sizeof g, reinterpret_cast<ULONG*>(&g),
-                              sizeof d, &d, nullptr, nullptr, printer),
-            nullptr);
-  EXPECT_EQ(DrvEnablePDEVImpl(devmode(), nullptr, 0, nullptr, sizeof g, reinterpret_cast<ULONG*>(&g),
-                              sizeof d, &d, hdev, nullptr, nullptr),
+  EXPECT_EQ(
+      DrvEnablePDEVImpl(devmode(), nullptr, 0, nullptr, sizeof g, reinterpret_cast<ULONG*>(&g),
+                        sizeof d, nullptr, hdev, nullptr, printer),
+      nullptr);
+  EXPECT_EQ(
+      DrvEnablePDEVImpl(devmode(), nullptr, 0, nullptr, sizeof g, reinterpret_cast<ULONG*>(&g),
+                        sizeof d, &d, nullptr, nullptr, printer),
+      nullptr);
+  EXPECT_EQ(DrvEnablePDEVImpl(devmode(), nullptr, 0, nullptr, sizeof g,
+                              reinterpret_cast<ULONG*>(&g), sizeof d, &d, hdev, nullptr, nullptr),
             nullptr);
   EXPECT_EQ(PdevGetCount(), before);
 }
@@ -248,9 +251,10 @@ TEST_F(EnableTest, UnreadableDriverDataLeavesNothingBehind) {
   const int count = PdevGetCount();
   GDIINFO g{};
   DEVINFO d{};
-  EXPECT_EQ(DrvEnablePDEVImpl(devmode(), nullptr, 0, nullptr, sizeof g, reinterpret_cast<ULONG*>(&g),
-                              sizeof d, &d, reinterpret_cast<HDEV>(0x1234), nullptr, broken),
-            nullptr);
+  EXPECT_EQ(
+      DrvEnablePDEVImpl(devmode(), nullptr, 0, nullptr, sizeof g, reinterpret_cast<ULONG*>(&g),
+                        sizeof d, &d, reinterpret_cast<HDEV>(0x1234), nullptr, broken),
+      nullptr);
   EXPECT_EQ(PsMemLiveCount(), live);
   EXPECT_EQ(PdevGetCount(), count);
   ClosePrinter(broken);
@@ -323,8 +327,8 @@ TEST_F(EnableTest, GeometryRules) {
   // A form the driver data does not know: a centred custom size. The custom
   // paper's largest width is 2159 with 5 mm margins, so a 250 mm form has
   // 341 tenths to share, the odd one going left.
-  FORM_INFO_1W form{FORM_USER, const_cast<LPWSTR>(u"Wide Sheet"), {250000, 300000},
-                    {0, 0, 250000, 300000}};
+  FORM_INFO_1W form{
+      FORM_USER, const_cast<LPWSTR>(u"Wide Sheet"), {250000, 300000}, {0, 0, 250000, 300000}};
   ASSERT_TRUE(AddFormW(printer(), 1, reinterpret_cast<BYTE*>(&form)));
   ASSERT_EQ(SetItem(pdev, 6, DM_FORMNAME), 0);
   const char16_t* name = u"Wide Sheet";
@@ -359,6 +363,47 @@ TEST_F(EnableTest, GeometryRules) {
               c.expected);
   }
   EXPECT_EQ(PageGeometryVariableLength(pdev, nullptr, 2970, 9), 2970);
+}
+
+TEST_F(EnableTest, PaperFinders) {
+  RmPdev* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  struct Case {
+    const char* name;
+    std::function<int(DddRecord**)> find;
+    int code;
+    WORD key;
+  };
+  const auto units = [](LONG tenths) { return TenthMmToUnits(tenths); };
+  const Case cases[] = {
+      {"A4 by size",
+       [&](DddRecord** r) { return DddFindPaperBySize(pdev, units(2100), units(2970), r); }, 0, 9},
+      {"within a millimetre",
+       [&](DddRecord** r) { return DddFindPaperBySize(pdev, units(2109), units(2961), r); }, 0, 9},
+      {"beyond a millimetre",
+       [&](DddRecord** r) { return DddFindPaperBySize(pdev, units(2112), units(2970), r); }, 2, 0},
+      {"by id", [&](DddRecord** r) { return DddFindPaperById(pdev, 262, r); }, 0, 262},
+      {"unknown id", [&](DddRecord** r) { return DddFindPaperById(pdev, 999, r); }, 2, 0},
+      {"by name", [&](DddRecord** r) { return DddFindPaperByName(pdev, u"Legal", r); }, 0, 5},
+      {"unknown name", [&](DddRecord** r) { return DddFindPaperByName(pdev, u"legal", r); }, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DddRecord* record = nullptr;
+    EXPECT_EQ(c.find(&record), c.code);
+    if (c.code != 0) {
+      EXPECT_EQ(record, nullptr);
+      continue;
+    }
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->head.key, c.key);
+    DAccessFreeRecord(reinterpret_cast<void**>(&record), kDddPaper);
+  }
+  DddRecord* fallback = nullptr;
+  ASSERT_EQ(DddGetDefaultPaper(pdev, &fallback), 0);
+  EXPECT_EQ(fallback->head.kind, kDddPaper);
+  EXPECT_FALSE(DddPaperIsSizeRange(fallback));
+  DAccessFreeRecord(reinterpret_cast<void**>(&fallback), kDddPaper);
 }
 
 // The DDI driver of the tests: the enabling calls of this library.
@@ -397,8 +442,7 @@ TEST_F(EnableTest, SurfaceWidthAndBandWidth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MakeDevmode();
-    auto device = platform::gdi::DdiDevice::enable(driver, devmode(), u"Office KRT-M35",
-                                                   printer());
+    auto device = platform::gdi::DdiDevice::enable(driver, devmode(), u"Office KRT-M35", printer());
     ASSERT_NE(device, nullptr);
     auto* pdev = reinterpret_cast<RmPdev*>(device->dhpdev());
     ASSERT_EQ(SetItem(pdev, 20, static_cast<ULONGLONG>(c.dpi)), 0);
@@ -444,13 +488,14 @@ TEST_F(EnableTest, ResetInsideAPageKeepsTheOldSettingsButThePaper) {
   ASSERT_NE(newPdev, nullptr);
   const PageGeometry oldOutput = oldPdev->outputGeometry;
   ASSERT_NE(newPdev->outputGeometry.paperWidth, oldOutput.paperWidth);
-  ASSERT_TRUE(DrvResetPDEVImpl(reinterpret_cast<DHPDEV>(oldPdev), reinterpret_cast<DHPDEV>(newPdev)));
+  ASSERT_TRUE(
+      DrvResetPDEVImpl(reinterpret_cast<DHPDEV>(oldPdev), reinterpret_cast<DHPDEV>(newPdev)));
   // The output paper stays that of the running job, its record moving along.
   EXPECT_EQ(newPdev->outputGeometry.paperWidth, oldOutput.paperWidth);
   EXPECT_EQ(newPdev->outputGeometry.paperRecord, oldOutput.paperRecord);
   EXPECT_EQ(oldPdev->outputGeometry.paperRecord, nullptr);
-  EXPECT_EQ(PdevGetItemWord(newPdev, 12), 7);   // kept from the old settings
-  EXPECT_EQ(PdevGetItemWord(newPdev, 8), 1);    // the paper comes from the new devmode
+  EXPECT_EQ(PdevGetItemWord(newPdev, 12), 7);  // kept from the old settings
+  EXPECT_EQ(PdevGetItemWord(newPdev, 8), 1);   // the paper comes from the new devmode
   EXPECT_EQ(PdevGetItemWord(newPdev, 7), DMORIENT_LANDSCAPE);
   EXPECT_EQ(newPdev->jobData, oldPdev->jobData);
   EXPECT_NE(newPdev->ddiState & kDdiCarriedOver, 0u);

@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DrvQueryFontImpl(handle, 0, 1, &id);
     DrvQueryFontTreeImpl(handle, 0, 1, QFT_KERNPAIRS, &id);
     NoGlyphs source;
-    auto fo = platform::gdi::EngFont::create(&source, XFORML{0.5f, 0, 0, 0.5f, 0, 0}, 1,
-                                             FO_TYPE_DEVICE);
+    auto fo =
+        platform::gdi::EngFont::create(&source, XFORML{0.5f, 0, 0, 0.5f, 0, 0}, 1, FO_TYPE_DEVICE);
     FD_DEVICEMETRICS metrics{};
     DrvQueryFontDataImpl(handle, fo.get(), QFD_MAXEXTENTS, 0, nullptr, &metrics, sizeof metrics);
     GLYPHDATA glyphData{};

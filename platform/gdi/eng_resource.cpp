@@ -4,8 +4,7 @@
 
 extern "C" PVOID EngFindResource(HANDLE module, int name, int type, ULONG* size) {
   if (size != nullptr) *size = 0;
-  if (module == nullptr || name <= 0 || name > 0xFFFF || type <= 0 || type > 0xFFFF)
-    return nullptr;
+  if (module == nullptr || name <= 0 || name > 0xFFFF || type <= 0 || type > 0xFFFF) return nullptr;
   auto* handle = static_cast<HMODULE>(module);
   HRSRC resource = FindResourceW(handle, MAKEINTRESOURCEW(static_cast<WORD>(name)),
                                  MAKEINTRESOURCEW(static_cast<WORD>(type)));

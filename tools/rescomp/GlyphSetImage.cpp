@@ -46,12 +46,12 @@ std::vector<std::uint8_t> GlyphSetImageForCodePage(UINT codePage) {
       runs.emplace_back(c, 1);
   }
   std::vector<std::uint8_t> out;
-  const std::size_t size = offsetof(FD_GLYPHSET, awcrun) + runs.size() * sizeof(WCRUN) +
-                           glyphs.size() * sizeof(HGLYPH);
-  Put(out, size, 4);                // cjThis
-  Put(out, GS_16BIT_HANDLES, 4);    // flAccel
-  Put(out, glyphs.size(), 4);       // cGlyphsSupported
-  Put(out, runs.size(), 4);         // cRuns
+  const std::size_t size =
+      offsetof(FD_GLYPHSET, awcrun) + runs.size() * sizeof(WCRUN) + glyphs.size() * sizeof(HGLYPH);
+  Put(out, size, 4);              // cjThis
+  Put(out, GS_16BIT_HANDLES, 4);  // flAccel
+  Put(out, glyphs.size(), 4);     // cGlyphsSupported
+  Put(out, runs.size(), 4);       // cRuns
   for (const auto& [low, count] : runs) {
     Put(out, low, 2);
     Put(out, count, 2);

@@ -271,7 +271,8 @@ TEST(ResCompiler, MalformedLinesAreReportedWithTheirLine) {
       {"RESOURCE 6 1 \"ok.bmp\"\n", "s:1: resource type 256-65535 expected"},
       {"RESOURCE 260 1 ok.bmp\n", "s:1: file name in quotes expected"},
       {"RESOURCE 260 1 \"missing.bin\"\n", "s:1: cannot read missing.bin"},
-      {"RESOURCE 260 1 \"ok.bmp\"\nRESOURCE 260 1 \"ok.bmp\"\n", "s:2: resource 1 is defined twice"},
+      {"RESOURCE 260 1 \"ok.bmp\"\nRESOURCE 260 1 \"ok.bmp\"\n",
+       "s:2: resource 1 is defined twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

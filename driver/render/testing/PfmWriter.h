@@ -35,9 +35,9 @@ struct PfmSpec {
   BYTE breakChar = 0;
   WORD horizRes = 600;
   WORD vertRes = 600;
-  bool extents = true;                            // one width per character
-  WORD extentWidth = 550;                         // every extent entry
-  std::vector<std::pair<BYTE, WORD>> widthsOf;    // (character, width) overrides
+  bool extents = true;                          // one width per character
+  WORD extentWidth = 550;                       // every extent entry
+  std::vector<std::pair<BYTE, WORD>> widthsOf;  // (character, width) overrides
   std::vector<PfmKernPair> kernPairs;
   SHORT slant = 0;
   SHORT capHeight = 700;
