@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 
@@ -155,34 +156,25 @@ void FillPanose(IFIMETRICS* ifi, bool fixed, BYTE family) {
   PANOSE& p = ifi->panose;
   p.bWeight = static_cast<BYTE>(ifi->usWinWeight / 100 + 1);
   p.bProportion = fixed ? 9 : 0;
-  switch (family & 0xF0) {
-    case 0x00:  // don't care
-    case 0x10:  // roman
-      p.bFamilyType = 0;
-      p.bSerifStyle = 0;
-      break;
-    case 0x20:  // swiss
-      p.bFamilyType = 0;
-      p.bSerifStyle = 11;
-      break;
-    case 0x30:  // modern
-      p.bProportion = 3;
-      p.bFamilyType = 0;
-      p.bSerifStyle = 0;
-      break;
-    case 0x40:  // script
-      p.bFamilyType = 3;
-      p.bSerifStyle = 0;
-      break;
-    case 0x50:  // decorative
-      p.bFamilyType = 4;
-      p.bSerifStyle = 0;
-      break;
-    default:
-      p.bFamilyType = 1;
-      p.bSerifStyle = 1;
-      break;
-  }
+  // By family (the high four bits): family type and serif style; modern
+  // fonts also set the proportion.
+  struct FamilyPanose {
+    BYTE familyType;
+    BYTE serifStyle;
+  };
+  static constexpr FamilyPanose kByFamily[] = {
+      {0, 0},   // don't care
+      {0, 0},   // roman
+      {0, 11},  // swiss
+      {0, 0},   // modern
+      {3, 0},   // script
+      {4, 0},   // decorative
+  };
+  const unsigned index = family >> 4;
+  const FamilyPanose f = index < std::size(kByFamily) ? kByFamily[index] : FamilyPanose{1, 1};
+  p.bFamilyType = f.familyType;
+  p.bSerifStyle = f.serifStyle;
+  if (index == 3) p.bProportion = 3;
 }
 
 void FillDiff(FONTDIFF* d, const IFIMETRICS* ifi, bool bold, bool italic) {

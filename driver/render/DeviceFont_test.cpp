@@ -188,6 +188,7 @@ TEST(DeviceFontTest, MetricsFollowTheFontMetrics) {
     const IFIMETRICS* ifi = DeviceFontMetrics(font);
     EXPECT_EQ(ifi->usWinWeight, c.weight);
     EXPECT_EQ(ifi->panose.bWeight, c.panoseWeight);
+    EXPECT_EQ(ifi->panose.bSerifStyle, (c.spec.pitchAndFamily >> 4) == 2 ? 11 : 0);  // swiss
     EXPECT_EQ(font->widths['A'], c.width65);
     EXPECT_EQ(font->widths[0], c.spec.extents ? c.spec.extentWidth : c.width65);
     EXPECT_EQ(font->fontId, 0x1Au);
