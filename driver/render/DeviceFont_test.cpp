@@ -263,6 +263,10 @@ TEST(DeviceFontTest, ExtentsAndAdvances) {
                                  sizeof metrics),
             124);
   EXPECT_FLOAT_EQ(metrics.pteBase.x, 1.0f);
+  // A buffer smaller than the metrics is refused rather than overrun.
+  EXPECT_EQ(DrvQueryFontDataImpl(pdev.handle(), font.get(), QFD_MAXEXTENTS, 0, nullptr, &metrics,
+                                 sizeof metrics - 1),
+            static_cast<LONG>(DDI_ERROR));
   EXPECT_EQ(metrics.cxMax, 960u * 16);  // 600 x 1.6, in 28.4
   EXPECT_EQ(DrvQueryFontDataImpl(pdev.handle(), nullptr, QFD_MAXEXTENTS, 0, nullptr, nullptr, 0),
             0);
