@@ -3,9 +3,10 @@
 // and on dark fills, photo blocks, rules): the white background in strips of
 // 256 rows and as one whole-page strip, and the coloured background in
 // strips of 512 rows overlapping by 75. Each run builds the mask over a
-// fresh page source and reads it to its end. Reports pages per second and
-// peak_heap, the most heap the segmentation holds at once above the page
-// source.
+// fresh page source (made outside the timing) and reads it to its end.
+// Reports pages per second and peak_heap, the most heap the segmentation
+// holds at once above the page source. The stroke extractor alone is
+// BM_QuabeForKORIB and BM_QuabeCore of stroke_benchmark.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -33,7 +34,10 @@ void run(benchmark::State& state, const RstMRCParam& param) {
   const auto& p = page();
   int64_t peak = 0;
   for (auto _ : state) {
+    // The page source is made outside the timing: it copies the page.
+    state.PauseTiming();
     RstRead* source = rst_korib_testing::lab_source(p.lab);
+    state.ResumeTiming();
     const int64_t before = bench_heap::start();
     std::unique_ptr<RstRead, RstEnd> mask(RstKORIB::create(source, &param, false));
     if (!mask) {
