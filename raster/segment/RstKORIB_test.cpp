@@ -408,6 +408,61 @@ TEST_P(RstKORIBRendered, GhostscriptTextIsInTheMask) {
   }
 }
 
+// A photo-like image of 20 x 20 cells of dark colours of about one
+// lightness and far apart in hue (seeded), with black and light gray text
+// over it (pure white text would be holes in the dark region, not part of
+// it), under a line of black text on white; `truth` draws only that line.
+std::string picture_page(bool truth) {
+  std::string ps = "%!PS\n<< /PageSize [200 140] >> setpagedevice\n";
+  ps += "/Helvetica-Bold findfont 12 scalefont setfont 0 setgray\n";
+  ps += "10 122 moveto (Caption on white) show\n";
+  if (truth) return ps + "showpage\n";
+  ps += "/palette [ <991a1a> <1a661a> <2626b3> <731a73> ] def 7 srand\n";
+  ps += "/row 60 string def\n";
+  ps += "gsave 50 10 translate 100 100 scale\n";
+  ps +=
+      "20 20 8 [20 0 0 -20 0 20] { 0 1 19 { row exch 3 mul palette rand 4 mod get putinterval } "
+      "for row } false 3 colorimage grestore\n";
+  ps += "/Helvetica-Bold findfont 11 scalefont setfont\n";
+  ps += "0 setgray 56 80 moveto (Dark words) show\n";
+  ps += "0.8 setgray 56 40 moveto (Light words) show\nshowpage\n";
+  return ps;
+}
+
+TEST_P(RstKORIBRendered, GhostscriptPictureLosesItsStrokes) {
+  const bool colour = GetParam();
+  constexpr int kDpi = 300;
+  RstTestTempDir dir;
+  const std::optional<RstTestPnm> ppm = render(dir, picture_page(false), "ppmraw", kDpi, "page");
+  const std::optional<RstTestPnm> pbm = render(dir, picture_page(true), "pbmraw", kDpi, "truth");
+  ASSERT_TRUE(ppm && pbm);
+  const RstMRCParamWhiteBG white = white_param(256);
+  const RstMRCParamColorBG coloured = colour_param(512, 75, kDpi);
+  const RstMRCParam* param = colour ? static_cast<const RstMRCParam*>(&coloured) : &white;
+  RstTestReportScope reports;
+  std::unique_ptr<RstRead, RstEnd> mask(
+      RstKORIB::create(rst_korib_testing::lab_source(lab_of(*ppm)), param, false));
+  ASSERT_TRUE(mask);
+  const Truth got = read_mask(mask.get());
+  EXPECT_EQ(reports.last_error(), 1);
+
+  Truth caption(pbm->width, pbm->height), picture(pbm->width, pbm->height);
+  const auto px = [&](double pt) { return static_cast<uint32_t>(pt * kDpi / 72.0); };
+  for (uint32_t y = 0; y < pbm->height; ++y) {
+    for (uint32_t x = 0; x < pbm->width; ++x) {
+      if (pbm->sample(x, y)) caption.set(x, y);
+      // The image spans 50 .. 150 pt across and 10 .. 110 pt up.
+      if (x >= px(50) + 3 && x + 3 < px(150) && y >= pbm->height - px(110) + 3 &&
+          y + 3 < pbm->height - px(10)) {
+        picture.set(x, y);
+      }
+    }
+  }
+  ASSERT_GT(caption.count(), 1000u);
+  EXPECT_GE(covered(caption, got), 90.0);
+  EXPECT_LT(covered(picture, got), 2.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backgrounds, RstKORIBRendered, testing::Bool(),
                          [](const auto& info) { return info.param ? "coloured" : "white"; });
 
