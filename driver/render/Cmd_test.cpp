@@ -480,7 +480,8 @@ TEST(CmdPattern, ThresholdIsAPermutationAndPatternsNest) {
       inkA += __builtin_popcount(a[i]);
       inkB += __builtin_popcount(b[i]);
     }
-    ASSERT_EQ(inkA, 256 - g);
+    // White (255 and above) is the empty pattern: no dot of ink.
+    ASSERT_EQ(inkA, g == 255 ? 0 : 256 - g);
     if (g == 255) {
       ASSERT_EQ(inkB, 0);
     }
