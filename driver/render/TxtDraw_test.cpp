@@ -380,6 +380,7 @@ TEST(DrvTextOutImplInterop, FreeTypeTextMatchesTheEngine) {
   draw_test::PdfTextPage document(pdf);
   ASSERT_TRUE(document.ok());
   ASSERT_EQ(document.pages(), 2);
+  long long unclippedInk = 0;
   for (int page : {1, 2}) {
     SCOPED_TRACE(page);
     DrawTestJob t(kWidth, kHeight);
@@ -399,6 +400,11 @@ TEST(DrvTextOutImplInterop, FreeTypeTextMatchesTheEngine) {
     }
     EXPECT_GT(ink, page == 1 ? 20000 : 5000);
     EXPECT_EQ(differing, 0);
+    // The clip leaves out part of the text.
+    if (page == 1) unclippedInk = ink;
+    if (page == 2) {
+      EXPECT_LT(ink, unclippedInk * 3 / 4);
+    }
   }
 }
 
