@@ -42,13 +42,19 @@ void BM_FullPageGreyFill(benchmark::State& state) {
 }
 BENCHMARK(BM_FullPageGreyFill)->Unit(benchmark::kMillisecond);
 
+// The glyph of the dense text page: 50 rows of 5 bytes.
+std::vector<BYTE> TestGlyph() {
+  std::mt19937 random(7);
+  std::vector<BYTE> glyph(5 * 50);
+  for (BYTE& b : glyph) b = static_cast<BYTE>(random());
+  return glyph;
+}
+
 // A dense text page: 4000 glyphs of 40 x 50 pixels at 10 pt, OR-ed in.
 void BM_DenseTextGlyphRows(benchmark::State& state) {
   Page page;
   CmdSetRop(page.job.get(), 'n', 'o');
-  std::mt19937 random(7);
-  std::vector<BYTE> glyph(5 * 50);
-  for (BYTE& b : glyph) b = static_cast<BYTE>(random());
+  const std::vector<BYTE> glyph = TestGlyph();
   std::vector<BYTE> row(5);
   std::int64_t pixels = 0;
   for (auto _ : state) {
@@ -72,9 +78,7 @@ BENCHMARK(BM_DenseTextGlyphRows)->Unit(benchmark::kMillisecond);
 void BM_DenseTextGlyphBitmaps(benchmark::State& state) {
   Page page;
   CmdSetRop(page.job.get(), 'n', 'o');
-  std::mt19937 random(7);
-  std::vector<BYTE> glyph(5 * 50);
-  for (BYTE& b : glyph) b = static_cast<BYTE>(random());
+  const std::vector<BYTE> glyph = TestGlyph();
   BYTE scratch[5];
   std::int64_t pixels = 0;
   for (auto _ : state) {

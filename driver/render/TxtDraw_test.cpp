@@ -205,55 +205,40 @@ TEST(DrvTextOutImpl, RefusedDeviceMemoryFailsTheCall) {
 }
 
 // Text drawn into the band equals the engine's text on a 1-bit bitmap,
-// without a clip and under a complex one.
+// without a clip and under a complex one; so do underlines and strike-outs,
+// which keep to the clip as the glyphs do.
 TEST(DrvTextOutImpl, MatchesTheEngineUnderAComplexClip) {
-  for (bool clipped : {false, true}) {
-    SCOPED_TRACE(clipped);
-    DrawTestJob t;
-    ASSERT_TRUE(t.ok());
-    TestRun run(u"Band text {~}", POINTL{1, 11}, 0);
-    ASSERT_TRUE(run.ok());
-    std::unique_ptr<EngClip> clip;
-    if (clipped)
-      clip = EngClip::create({RECTL{0, 0, 13, 7}, RECTL{20, 2, 41, 9}, RECTL{45, 6, 60, 16}});
-    auto brush = EngBrush::create_solid(0);
-    ASSERT_TRUE(DrvTextOutImpl(t.surface(), run.string.get(), run.font.get(), clip.get(), nullptr,
-                               nullptr, brush.get(), nullptr, nullptr, kCopyPen));
-    auto glyphs = EngineText(run.string.get(), run.font.get(), clip.get());
-    int ink = 0;
-    for (LONG y = 0; y < kBandRows; ++y) {
-      for (LONG x = 0; x < kBandWidth; ++x) {
-        EXPECT_EQ(t.ink(x, y), glyphs->ink(x, y)) << x << "," << y;
-        ink += glyphs->ink(x, y) ? 1 : 0;
+  for (bool extras : {false, true}) {
+    for (bool clipped : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "extras " << extras << " clipped " << clipped);
+      DrawTestJob t;
+      ASSERT_TRUE(t.ok());
+      TestRun run(u"Band text {~}", POINTL{1, 11}, 0);
+      ASSERT_TRUE(run.ok());
+      std::unique_ptr<EngClip> clip;
+      if (clipped)
+        clip = EngClip::create({RECTL{0, 0, 13, 7}, RECTL{20, 2, 41, 9}, RECTL{45, 6, 60, 16}});
+      RECTL extra[3] = {{0, 11, 64, 13}, {5, 6, 40, 7}, {0, 0, 0, 0}};
+      RECTL* extraRects = extras ? extra : nullptr;
+      auto brush = EngBrush::create_solid(0);
+      ASSERT_TRUE(DrvTextOutImpl(t.surface(), run.string.get(), run.font.get(), clip.get(),
+                                 extraRects, nullptr, brush.get(), nullptr, nullptr, kCopyPen));
+      auto engine = EngineText(run.string.get(), run.font.get(), clip.get(), extraRects);
+      int ink = 0;
+      for (LONG y = 0; y < kBandRows; ++y) {
+        for (LONG x = 0; x < kBandWidth; ++x) {
+          EXPECT_EQ(t.ink(x, y), engine->ink(x, y)) << x << "," << y;
+          ink += engine->ink(x, y) ? 1 : 0;
+        }
+      }
+      EXPECT_GT(ink, 20);
+      if (extras) {
+        // The underline crosses the gap between the clip's rectangles only
+        // without a clip.
+        EXPECT_EQ(t.ink(42, 12), !clipped);
+        EXPECT_TRUE(t.ink(50, 12));
       }
     }
-    EXPECT_GT(ink, 20);
-  }
-}
-
-// Underlines and strike-outs keep to the clip as the glyphs do: under a
-// complex clip the band equals the engine's drawing of the same call.
-TEST(DrvTextOutImpl, ExtraRectanglesKeepToTheClip) {
-  for (bool clipped : {false, true}) {
-    SCOPED_TRACE(clipped);
-    DrawTestJob t;
-    ASSERT_TRUE(t.ok());
-    TestRun run(u"Under", POINTL{2, 9}, 0);
-    ASSERT_TRUE(run.ok());
-    std::unique_ptr<EngClip> clip;
-    if (clipped) clip = EngClip::create({RECTL{0, 0, 20, 16}, RECTL{30, 4, 50, 13}});
-    RECTL extra[3] = {{0, 11, 64, 13}, {5, 6, 40, 7}, {0, 0, 0, 0}};
-    auto brush = EngBrush::create_solid(0);
-    ASSERT_TRUE(DrvTextOutImpl(t.surface(), run.string.get(), run.font.get(), clip.get(), extra,
-                               nullptr, brush.get(), nullptr, nullptr, kCopyPen));
-    auto engine = EngineText(run.string.get(), run.font.get(), clip.get(), extra);
-    for (LONG y = 0; y < kBandRows; ++y)
-      for (LONG x = 0; x < kBandWidth; ++x)
-        EXPECT_EQ(t.ink(x, y), engine->ink(x, y)) << x << "," << y;
-    // The underline crosses the gap between the clip's rectangles only
-    // without a clip.
-    EXPECT_EQ(t.ink(25, 12), !clipped);
-    EXPECT_TRUE(t.ink(35, 12));
   }
 }
 
