@@ -74,7 +74,8 @@ struct RecordedPage {
         kWidth, kHeight, 600, 0,
         [](SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) { return FALSE; },
         [this](SURFOBJ*, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL*, RECTL*,
-               BRUSHOBJ* fore, BRUSHOBJ*, POINTL*, MIX) { return record(string, font, clip, fore); });
+               BRUSHOBJ* fore, BRUSHOBJ*, POINTL*,
+               MIX) { return record(string, font, clip, fore); });
     if (!device || !document->play(device->surface(), 1, 600) || runs.empty())
       error = "the page's text does not play";
   }
@@ -106,9 +107,9 @@ struct RecordedPage {
     run.string = EngString::create_placed(EngFont::from(font), glyphs, text, points,
                                           platform::gdi::BandOutputDev::kShortRun);
     if (clip != nullptr && clip->iDComplexity != DC_TRIVIAL) {
-      run.clip = EngClip::create(clip->iDComplexity == DC_COMPLEX
-                                     ? EngClip::from(clip)->rectangles()
-                                     : std::vector<RECTL>{clip->rclBounds});
+      run.clip =
+          EngClip::create(clip->iDComplexity == DC_COMPLEX ? EngClip::from(clip)->rectangles()
+                                                           : std::vector<RECTL>{clip->rclBounds});
     }
     run.brush = EngBrush::create_solid(fore->iSolidColor);
     run.glyphs = static_cast<ULONG>(glyphs.size());

@@ -458,9 +458,9 @@ TEST(CmdDrawBitmapRows, EqualsTheRowsDrawnOneByOne) {
     bool two;
     int mode;
   } const states[] = {
-      {"solid or", 'n', 'o', 0, 0, false, 0},     {"halftone or", 'n', 'o', 128, 0, false, 0},
-      {"inverted and", 'i', 'a', 0, 0, false, 0}, {"halftone and", 'i', 'a', 77, 0, false, 0},
-      {"text density", 'n', 'o', 0, 40, false, 1}, {"two planes or", 'n', 'o', 0, 0, true, 0},
+      {"solid or", 'n', 'o', 0, 0, false, 0},       {"halftone or", 'n', 'o', 128, 0, false, 0},
+      {"inverted and", 'i', 'a', 0, 0, false, 0},   {"halftone and", 'i', 'a', 77, 0, false, 0},
+      {"text density", 'n', 'o', 0, 40, false, 1},  {"two planes or", 'n', 'o', 0, 0, true, 0},
       {"two planes red", 'n', 'o', 90, 0, true, 2}, {"xor", 'n', 'e', 0, 0, false, 1},
   };
   struct Place {
@@ -491,9 +491,9 @@ TEST(CmdDrawBitmapRows, EqualsTheRowsDrawnOneByOne) {
         band->page().textDensity = st.density;
       }
       BYTE scratch[kStride];
-      const int drawn = CmdDrawBitmapRows(once.job.get(), at.x, at.y, kWidth, kHeight, bits.data(),
-                                          kStride, at.firstRow, at.endRow, at.clipLeft,
-                                          at.clipRight, st.mode, scratch);
+      const int drawn =
+          CmdDrawBitmapRows(once.job.get(), at.x, at.y, kWidth, kHeight, bits.data(), kStride,
+                            at.firstRow, at.endRow, at.clipLeft, at.clipRight, st.mode, scratch);
       int anyRow = 0;
       for (LONG r = at.firstRow; r < at.endRow; ++r) {
         std::vector<BYTE> row(bits0.begin() + r * kStride, bits0.begin() + (r + 1) * kStride);

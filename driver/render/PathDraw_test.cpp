@@ -26,9 +26,9 @@ namespace {
 using draw_test::Coverage;
 using draw_test::CoverageOf;
 using draw_test::DrawTestJob;
-using draw_test::PageFileJob;
 using draw_test::kBandRows;
 using draw_test::kBandWidth;
+using draw_test::PageFileJob;
 using platform::gdi::EngBrush;
 using platform::gdi::EngClip;
 using platform::gdi::testing::TestBitmap;

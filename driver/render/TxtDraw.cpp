@@ -90,8 +90,8 @@ bool PlaceGlyph(FONTOBJ* pfo, const GLYPHPOS& position, PlacedGlyph* out, bool* 
   *drawn = width > 0 && height > 0 && left >= -kMaxCoordinate && left <= kMaxCoordinate &&
            top >= -kMaxCoordinate && top <= kMaxCoordinate;
   out->bits = bits;
-  out->box = RECTL{static_cast<LONG>(left), static_cast<LONG>(top),
-                   static_cast<LONG>(left + width), static_cast<LONG>(top + height)};
+  out->box = RECTL{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(left + width),
+                   static_cast<LONG>(top + height)};
   return true;
 }
 
@@ -161,7 +161,8 @@ int TxtDrawString(RmPdev* pdev, BRUSHOBJ* brush, ULONG count, const GLYPHPOS* po
     g.ptl = positions[0].ptl;
     const LONGLONG offset = step * i;
     auto advance = [&](LONG from) {
-      return static_cast<LONG>(std::clamp<LONGLONG>(from + offset, -kMaxCoordinate, kMaxCoordinate));
+      return static_cast<LONG>(
+          std::clamp<LONGLONG>(from + offset, -kMaxCoordinate, kMaxCoordinate));
     };
     if ((pstro->flAccel & SO_HORIZONTAL) != 0) g.ptl.x = advance(g.ptl.x);
     if ((pstro->flAccel & SO_VERTICAL) != 0) g.ptl.y = advance(g.ptl.y);
@@ -180,8 +181,8 @@ int TxtDrawString(RmPdev* pdev, BRUSHOBJ* brush, ULONG count, const GLYPHPOS* po
     // string; the glyphs before it stay drawn.
     if (!PlaceGlyph(pfo, placed(i), &glyph, &drawn)) return 0;
     if (reserve) {
-      const ULONGLONG bytes = ULONGLONG(glyph.bits->sizlBitmap.cx + 7) / 8 *
-                              ULONGLONG(glyph.bits->sizlBitmap.cy);
+      const ULONGLONG bytes =
+          ULONGLONG(glyph.bits->sizlBitmap.cx + 7) / 8 * ULONGLONG(glyph.bits->sizlBitmap.cy);
       const auto size = static_cast<DWORD>((bytes + 21) & ~ULONGLONG{3});
       if (VpAllocatorAlloc(vp, pwszOrg[i], pfo->iUniq, kTxtGlyphRegionKind, size, 1) == -1)
         return 0;
@@ -243,8 +244,8 @@ int TxtDrawStrObj(RmPdev* pdev, BRUSHOBJ* pboFore, STROBJ* pstro, FONTOBJ* pfo, 
   return 1;
 }
 
-int TxtFillRects(RmPdev* pdev, const RECTL* prclExtra, BRUSHOBJ* pboFore, POINTL* pptlOrg,
-                 MIX mix, CLIPOBJ* pco) {
+int TxtFillRects(RmPdev* pdev, const RECTL* prclExtra, BRUSHOBJ* pboFore, POINTL* pptlOrg, MIX mix,
+                 CLIPOBJ* pco) {
   if (pdev == nullptr || prclExtra == nullptr) return 0;
   const ROP4 rop4 = MixToRop4(mix);
   if (PatSelectBrush(pdev, 2, pptlOrg, pboFore, &rop4) == 0) return 0;

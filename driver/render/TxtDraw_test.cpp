@@ -22,9 +22,9 @@ namespace {
 using draw_test::Coverage;
 using draw_test::CoverageOf;
 using draw_test::DrawTestJob;
-using draw_test::PageFileJob;
 using draw_test::kBandRows;
 using draw_test::kBandWidth;
+using draw_test::PageFileJob;
 using platform::gdi::EngBrush;
 using platform::gdi::EngClip;
 using platform::gdi::EngFont;
@@ -304,8 +304,8 @@ TEST(DrvTextOutImpl, PageFileTextGoesToThePlaneOfItsColour) {
   };
   for (const Case& c : cases) {
     for (ULONG batch : {0U, 2U}) {
-      SCOPED_TRACE(testing::Message() << std::hex << c.colour << " vector " << c.vector
-                                      << " batch " << batch);
+      SCOPED_TRACE(testing::Message()
+                   << std::hex << c.colour << " vector " << c.vector << " batch " << batch);
       PageFileJob t;
       ASSERT_TRUE(t.ok());
       ASSERT_EQ(t.base.t->set(1326, 1), 0);  // page-file mode

@@ -61,8 +61,8 @@ class PdfTextPage {
   bool play(SURFOBJ* surface, int page, double dpi) {
     std::vector<std::string> problems;
     platform::gdi::BandOutputDev out(surface, nullptr, fonts_.get(), &problems);
-    doc_->displayPageSlice(&out, page, dpi, dpi, 0, true, false, true, 0, 0,
-                           surface->sizlBitmap.cx, surface->sizlBitmap.cy);
+    doc_->displayPageSlice(&out, page, dpi, dpi, 0, true, false, true, 0, 0, surface->sizlBitmap.cx,
+                           surface->sizlBitmap.cy);
     return out.ok() && problems.empty() && fonts_->problems().empty();
   }
 

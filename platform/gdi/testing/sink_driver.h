@@ -14,10 +14,9 @@ namespace platform::gdi::testing {
 
 using CopyBitsSink = std::function<BOOL(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip,
                                         XLATEOBJ* xlate, RECTL* rect, POINTL* source_point)>;
-using TextOutSink =
-    std::function<BOOL(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip,
-                       RECTL* extra, RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* opaque_brush,
-                       POINTL* brush_origin, MIX mix)>;
+using TextOutSink = std::function<BOOL(SURFOBJ* surface, STROBJ* string, FONTOBJ* font,
+                                       CLIPOBJ* clip, RECTL* extra, RECTL* opaque, BRUSHOBJ* fore,
+                                       BRUSHOBJ* opaque_brush, POINTL* brush_origin, MIX mix)>;
 
 class SinkDevice {
  public:
