@@ -690,12 +690,12 @@ int CmdDrawBitmapRows(RmJobData* job, LONG x, LONG y, LONG width, LONG height, c
       std::min<LONGLONG>(b.bandHeight, LONGLONG{b.bandBottom} - LONGLONG{b.bandTop});
   const LONGLONG r0 = std::max<LONGLONG>({LONGLONG{firstRow}, 0, -LONGLONG{y}});
   const LONGLONG r1 = std::min<LONGLONG>({LONGLONG{endRow}, LONGLONG{height}, lastRow - y + 1});
-  if (right <= left || r0 >= r1) return 0;
+  const LONG bytes = (width + 7) / 8;
+  if (right <= left || r0 >= r1 || stride < static_cast<size_t>(bytes)) return 0;
   Span span{};
   if (!ClipSpan(b, static_cast<LONG>(left), static_cast<LONG>(y + r0),
                 static_cast<LONG>(right - left), &span))
     return 0;
-  const LONG bytes = (width + 7) / 8;
   const CmdDrawState st = DrawState(b);
   const Planes planes = ChoosePlanes(job, BitsToRed(job, mode));
   const bool plain = HalftoneGrey(b, planes.red, true, st.fillGrey) <= 0 && st.fillKind != 2 &&

@@ -67,7 +67,8 @@ int CmdDrawBitsClipped(RmJobData* job, LONG x, LONG y, LONG width, LONG height, 
 // CmdDrawBitsClipped writes it within columns clipLeft to clipRight - 1; rows
 // outside the band are left out. The bitmap is not changed: a row that the
 // drawing state masks or inverts is prepared in `scratch` ((width + 7) / 8
-// bytes). The state is read once for all rows. 1 when any row was drawn.
+// bytes). The state is read once for all rows. 1 when any row was drawn; 0
+// also when rows are closer than (width + 7) / 8 bytes.
 int CmdDrawBitmapRows(RmJobData* job, LONG x, LONG y, LONG width, LONG height, const BYTE* bits,
                       size_t stride, LONG firstRow, LONG endRow, LONG clipLeft, LONG clipRight,
                       int mode, BYTE* scratch);

@@ -504,6 +504,13 @@ TEST(CmdDrawBitmapRows, EqualsTheRowsDrawnOneByOne) {
       EXPECT_EQ(once.black, rows.black);
       EXPECT_EQ(once.red, rows.red);
       EXPECT_EQ(bits, bits0);
+      // Rows closer than their width would be read past: nothing is drawn.
+      const std::vector<BYTE> before = once.black;
+      EXPECT_EQ(
+          CmdDrawBitmapRows(once.job.get(), at.x, at.y, kWidth, kHeight, bits.data(), 2,
+                            at.firstRow, at.endRow, at.clipLeft, at.clipRight, st.mode, scratch),
+          0);
+      EXPECT_EQ(once.black, before);
     }
   }
 }
