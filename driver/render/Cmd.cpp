@@ -375,6 +375,22 @@ void WriteBitsRow(RmJobData* job, const CmdDrawState& st, const Planes& planes, 
   }
 }
 
+// Bitmap rows r0 to r1 - 1 drawn at band rows y + r.
+struct RowRange {
+  LONGLONG r0, r1, y;
+  size_t rowBytes;  // of the plane
+};
+
+// Writes bitmap rows as they stand into one plane with one operation.
+template <int Op>
+void WriteRowsOnePlane(BYTE* plane, const Span& span, const BYTE* bits, size_t stride, LONG bytes,
+                       LONGLONG shift, const RowRange& rows) {
+  BYTE* B = plane + rows.rowBytes * static_cast<size_t>(rows.y + rows.r0) + span.firstByte;
+  const BYTE* row = bits + stride * static_cast<size_t>(rows.r0);
+  for (LONGLONG r = rows.r0; r < rows.r1; ++r, B += rows.rowBytes, row += stride)
+    WriteBitsOnePlane<Op>(B, span, ShiftedSource(row, bytes, shift));
+}
+
 // Whether a row of a bitmap drawing goes to the red plane.
 bool BitsToRed(const RmJobData* job, int mode) {
   const PageOutputParams& b = job->page;
@@ -709,11 +725,31 @@ int CmdDrawBitmapRows(RmJobData* job, LONG x, LONG y, LONG width, LONG height, c
     __builtin_prefetch(planes.target + at, 1);
     __builtin_prefetch(planes.target + at + span.n - 1, 1);
   }
+  if (plain && planes.companion == nullptr) {
+    // Nothing masks or inverts the rows and there is one plane: they are
+    // written as they stand, the operation chosen once.
+    const RowRange rows{r0, r1, y, b.rowBytes};
+    switch (st.rasterOp) {
+      case kCmdOpOr:
+        WriteRowsOnePlane<kCmdOpOr>(planes.target, span, bits, stride, bytes, shift, rows);
+        break;
+      case kCmdOpAnd:
+        WriteRowsOnePlane<kCmdOpAnd>(planes.target, span, bits, stride, bytes, shift, rows);
+        break;
+      case kCmdOpXor:
+        WriteRowsOnePlane<kCmdOpXor>(planes.target, span, bits, stride, bytes, shift, rows);
+        break;
+      default:
+        WriteRowsOnePlane<kCmdOpCopy>(planes.target, span, bits, stride, bytes, shift, rows);
+        break;
+    }
+    job->page.bandDrawn = 1;
+    return 1;
+  }
   for (LONGLONG r = r0; r < r1; ++r) {
     span.row = static_cast<LONG>(y + r);
     const BYTE* row = bits + stride * static_cast<size_t>(r);
     if (plain) {
-      // Nothing masks or inverts the row: it is written as it stands.
       WriteBitsRow(job, st, planes, span, ShiftedSource(row, bytes, shift), mode);
     } else {
       std::memcpy(scratch, row, static_cast<size_t>(bytes));
