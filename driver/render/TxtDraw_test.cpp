@@ -205,19 +205,23 @@ TEST(DrvTextOutImpl, RefusedDeviceMemoryFailsTheCall) {
 }
 
 // Text drawn into the band equals the engine's text on a 1-bit bitmap,
-// without a clip and under a complex one; so do underlines and strike-outs,
-// which keep to the clip as the glyphs do.
+// without a clip, under a rectangle and under a complex clip; so do
+// underlines and strike-outs, which keep to the clip as the glyphs do.
 TEST(DrvTextOutImpl, MatchesTheEngineUnderAComplexClip) {
+  const std::vector<std::vector<RECTL>> clips = {
+      {},
+      {RECTL{3, 2, 44, 12}},
+      {RECTL{0, 0, 13, 7}, RECTL{20, 2, 41, 9}, RECTL{45, 6, 60, 16}},
+  };
   for (bool extras : {false, true}) {
-    for (bool clipped : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "extras " << extras << " clipped " << clipped);
+    for (const std::vector<RECTL>& rects : clips) {
+      SCOPED_TRACE(testing::Message() << "extras " << extras << " clip of " << rects.size());
       DrawTestJob t;
       ASSERT_TRUE(t.ok());
       TestRun run(u"Band text {~}", POINTL{1, 11}, 0);
       ASSERT_TRUE(run.ok());
       std::unique_ptr<EngClip> clip;
-      if (clipped)
-        clip = EngClip::create({RECTL{0, 0, 13, 7}, RECTL{20, 2, 41, 9}, RECTL{45, 6, 60, 16}});
+      if (!rects.empty()) clip = EngClip::create(rects);
       RECTL extra[3] = {{0, 11, 64, 13}, {5, 6, 40, 7}, {0, 0, 0, 0}};
       RECTL* extraRects = extras ? extra : nullptr;
       auto brush = EngBrush::create_solid(0);
@@ -233,10 +237,10 @@ TEST(DrvTextOutImpl, MatchesTheEngineUnderAComplexClip) {
       }
       EXPECT_GT(ink, 20);
       if (extras) {
-        // The underline crosses the gap between the clip's rectangles only
-        // without a clip.
-        EXPECT_EQ(t.ink(42, 12), !clipped);
-        EXPECT_TRUE(t.ink(50, 12));
+        // The underline reaches beyond the clip's rectangles only without a
+        // clip.
+        EXPECT_EQ(t.ink(62, 12), rects.empty());
+        EXPECT_EQ(t.ink(10, 11), rects.size() != 3);
       }
     }
   }
