@@ -210,10 +210,7 @@ int TxtDrawStrObj(RmPdev* pdev, BRUSHOBJ* pboFore, STROBJ* pstro, FONTOBJ* pfo, 
   if (TxtConvertColour(pdev, colour, converted, &kind) == 0) return 0;
   if (VpSetColour(vp, 2, kind, converted) != 0) return 0;
   if (vector && pageFile) {
-    const BYTE bytes[3] = {static_cast<BYTE>(own & 0xFF), static_cast<BYTE>((own >> 8) & 0xFF),
-                           static_cast<BYTE>((own >> 16) & 0xFF)};
-    const DWORD packed = PatPack(bytes);
-    if (CmdColourToRed(job, packed) != 1 && own != kWhite) job->page.fillGrey = 0;
+    if (CmdColourToRed(job, PatPackDevice(own)) != 1 && own != kWhite) job->page.fillGrey = 0;
   }
   const DWORD result = PatPack(converted);
   const bool black = result == 0;
