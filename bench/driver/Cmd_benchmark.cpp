@@ -68,37 +68,71 @@ BENCHMARK(BM_FullPageFill)
 
 // A dense text page: 10 pt type at 600 dpi (an em of 83 pixels), 60 lines of
 // 95 glyphs each on a 100-row line pitch and a 43-pixel advance, every glyph
-// a 40 x 58 bitmap chosen from 64 shapes. Each row goes through a copy and
-// CmdDrawBits with the plane chosen by colour, as the text back end draws
-// an unclipped glyph.
-void BM_DenseTextGlyphRows(benchmark::State& state) {
-  constexpr int kLines = 60, kPerLine = 95, kPitch = 100, kAdvance = 43;
-  constexpr int kGlyphW = 40, kGlyphH = 58, kGlyphRowBytes = (kGlyphW + 7) / 8;
-  constexpr int kShapes = 64;
-  Page page;
-  CmdSetRop(page.job.get(), 'n', 'o');
-  std::mt19937 random(7);
-  std::vector<BYTE> shapes(std::size_t{kShapes} * kGlyphRowBytes * kGlyphH);
-  for (BYTE& b : shapes) b = static_cast<BYTE>(random());
-  std::vector<int> text(std::size_t{kLines} * kPerLine);
-  for (int& shape : text) shape = static_cast<int>(random() % kShapes);
-  RunPages(state, std::int64_t{kLines} * kPerLine * kGlyphW * kGlyphH, [&] {
-    BYTE row[kGlyphRowBytes + 1];
+// a 40 x 58 bitmap chosen from 64 shapes, OR-ed in.
+struct DenseText {
+  static constexpr int kLines = 60, kPerLine = 95, kPitch = 100, kAdvance = 43;
+  static constexpr int kGlyphW = 40, kGlyphH = 58, kGlyphRowBytes = (kGlyphW + 7) / 8;
+  static constexpr int kShapes = 64;
+  static constexpr std::int64_t kPixels = std::int64_t{kLines} * kPerLine * kGlyphW * kGlyphH;
+  std::vector<BYTE> shapes;
+  std::vector<int> text;
+  DenseText() {
+    std::mt19937 random(7);
+    shapes.resize(std::size_t{kShapes} * kGlyphRowBytes * kGlyphH);
+    for (BYTE& b : shapes) b = static_cast<BYTE>(random());
+    text.resize(std::size_t{kLines} * kPerLine);
+    for (int& shape : text) shape = static_cast<int>(random() % kShapes);
+  }
+  // Calls draw(x, top, glyph) for every glyph of the page.
+  template <typename F>
+  void ForEachGlyph(F&& draw) const {
     for (int line = 0; line < kLines; ++line) {
       const LONG top = 300 + line * kPitch;
       for (int g = 0; g < kPerLine; ++g) {
         const LONG x = 300 + g * kAdvance;
-        const BYTE* glyph = shapes.data() + std::size_t(text[std::size_t(line) * kPerLine + g]) *
-                                                kGlyphRowBytes * kGlyphH;
-        for (int r = 0; r < kGlyphH; ++r) {
-          std::memcpy(row, glyph + r * kGlyphRowBytes, kGlyphRowBytes);
-          CmdDrawBits(page.job.get(), x, top + r, kGlyphW, kGlyphH, row, 0);
-        }
+        draw(x, top,
+             shapes.data() +
+                 std::size_t(text[std::size_t(line) * kPerLine + g]) * kGlyphRowBytes * kGlyphH);
       }
     }
+  }
+};
+
+// The dense text page with each row going through a copy and CmdDrawBits,
+// as the text back end draws an unclipped glyph row by row.
+void BM_DenseTextGlyphRows(benchmark::State& state) {
+  using T = DenseText;
+  const T dense;
+  Page page;
+  CmdSetRop(page.job.get(), 'n', 'o');
+  RunPages(state, T::kPixels, [&] {
+    BYTE row[T::kGlyphRowBytes + 1];
+    dense.ForEachGlyph([&](LONG x, LONG top, const BYTE* glyph) {
+      for (int r = 0; r < T::kGlyphH; ++r) {
+        std::memcpy(row, glyph + r * T::kGlyphRowBytes, T::kGlyphRowBytes);
+        CmdDrawBits(page.job.get(), x, top + r, T::kGlyphW, T::kGlyphH, row, 0);
+      }
+    });
   });
 }
 BENCHMARK(BM_DenseTextGlyphRows)->Unit(benchmark::kMillisecond);
+
+// The same page with each glyph's rows drawn in one call, as the text back
+// end draws them.
+void BM_DenseTextGlyphBitmaps(benchmark::State& state) {
+  using T = DenseText;
+  const T dense;
+  Page page;
+  CmdSetRop(page.job.get(), 'n', 'o');
+  RunPages(state, T::kPixels, [&] {
+    BYTE scratch[T::kGlyphRowBytes];
+    dense.ForEachGlyph([&](LONG x, LONG top, const BYTE* glyph) {
+      CmdDrawBitmapRows(page.job.get(), x, top, T::kGlyphW, T::kGlyphH, glyph, T::kGlyphRowBytes, 0,
+                        T::kGlyphH, x, x + T::kGlyphW, 0, scratch);
+    });
+  });
+}
+BENCHMARK(BM_DenseTextGlyphBitmaps)->Unit(benchmark::kMillisecond);
 
 void BM_PolygonFill(benchmark::State& state) {
   Page page;

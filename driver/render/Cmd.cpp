@@ -438,41 +438,104 @@ class SourceWords {
   Word whole_ = 0;
 };
 
-// A bitmap row of up to eight bytes whose span lies within eight plane
-// bytes, drawn in one plane with neither a mask nor a density change: a
-// glyph row of black text, its source shifted into place as one word. False,
-// with nothing done, when the row needs the general path.
-inline bool DrawShortRow(RmJobData* job, const Span& span, LONG x, LONG width, const BYTE* source,
-                         int mode) {
-  PageOutputParams& b = job->page;
-  const LONG bytes = (width + 7) / 8;
+// Whether a row of a bitmap drawing goes to the red plane.
+bool BitsToRed(const RmJobData* job, int mode) {
+  const PageOutputParams& b = job->page;
+  if (b.planeMode == 0 || b.redPlane == nullptr) return false;
+  return mode == 2 || (mode <= 0 && CmdColourToRed(job, b.drawColour) == 1);
+}
+
+// Whether the rows of a bitmap drawing are written as they stand: no
+// halftone mask, no inverted source and no density change prepares them.
+bool BitsArePlain(const PageOutputParams& b, const CmdDrawState& st, bool red, int mode) {
+  return HalftoneGrey(b, red, true, st.fillGrey) == 0 && st.fillKind != 2 &&
+         !(b.planeMode == 0 && b.textDensity != 0 && mode == 1);
+}
+
+// Whether a plain row of `bytes` source bytes goes through WriteShortRow:
+// the row fits a word and its span lies within eight plane bytes.
+bool IsShortRow(const Span& span, LONG bytes) {
+  return bytes <= 8 && span.first + span.width <= 64;
+}
+
+// Writes a short plain row into one plane p (the span's first byte): the
+// source shifted into place as one word, source bit 0 at plane bit -pos.
+// The span starts at most 7 pixels left of the row's first pixel or inside
+// the row, and ends within the row's 64 pixels, so the shift stays below
+// 64.
+template <int Op>
+inline void WriteShortRow(BYTE* p, const Span& span, LONGLONG pos, const BYTE* source, LONG bytes) {
   const LONG end = span.first + span.width;
-  if (bytes > 8 || end > 64 || (b.planeMode != 0 && b.redPlane != nullptr) || b.fillKind == 2 ||
-      (b.textDensity != 0 && mode == 1) || HalftoneGrey(b, false, true, b.fillGrey) != 0) {
-    return false;
-  }
-  // The span starts at most 7 pixels left of x and ends within the row's
-  // 64 pixels, so the shift stays below 64.
-  const LONGLONG pos = LONGLONG{span.firstByte} * 8 + b.bandLeft - x;
   const Word whole = LoadWord(source, bytes);
   const Word s = pos >= 0 ? whole << pos : whole >> -pos;
   const Word m = (~Word{0} >> span.first) & (~Word{0} << (64 - end));  // end is 1 ... 64
-  BYTE* p = b.blackPlane + size_t{b.rowBytes} * static_cast<size_t>(span.row) + span.firstByte;
   // The plane is changed byte by byte: a word load that partly overlapped
   // the store of the glyph before (on the same row, a few bytes to the
   // left) would wait for that store to reach the cache.
   const LONG n = (end + 7) / 8;
+  for (LONG t = 0; t < n; ++t) {
+    const int at = 56 - 8 * t;
+    Word w = p[t];
+    BitmapBits(Op, 0, 0, 0, w, nullptr, (s >> at) & 0xFF, (m >> at) & 0xFF);
+    p[t] = static_cast<BYTE>(w);
+  }
+}
+
+// A bitmap row of up to eight bytes whose span lies within eight plane
+// bytes, drawn in one plane with neither a mask nor a density change: a
+// glyph row of black text. False, with nothing done, when the row needs the
+// general path.
+inline bool DrawShortRow(RmJobData* job, const Span& span, LONG x, LONG width, const BYTE* source,
+                         int mode) {
+  PageOutputParams& b = job->page;
+  const LONG bytes = (width + 7) / 8;
+  if (!IsShortRow(span, bytes) || (b.planeMode != 0 && b.redPlane != nullptr) ||
+      !BitsArePlain(b, DrawState(b), false, mode)) {
+    return false;
+  }
+  const LONGLONG pos = LONGLONG{span.firstByte} * 8 + b.bandLeft - x;
+  BYTE* p = b.blackPlane + size_t{b.rowBytes} * static_cast<size_t>(span.row) + span.firstByte;
   ForOperation(b.rasterOp == 0 ? kCmdOpCopy : b.rasterOp, [&](auto constant) {
-    constexpr int kOp = decltype(constant)::value;
-    for (LONG t = 0; t < n; ++t) {
-      const int at = 56 - 8 * t;
-      Word w = p[t];
-      BitmapBits(kOp, mode, 0, 0, w, nullptr, (s >> at) & 0xFF, (m >> at) & 0xFF);
-      p[t] = static_cast<BYTE>(w);
-    }
+    WriteShortRow<decltype(constant)::value>(p, span, pos, source, bytes);
   });
   b.bandDrawn = 1;
   return true;
+}
+
+// Writes a source row of `bytes` bytes whose bit 0 is page pixel x,
+// prepared for the planes, into the span with operation op, a word at a
+// time.
+void WriteBitsRow(const RmJobData* job, int op, const Planes& planes, const Span& span, LONG x,
+                  const BYTE* source, LONG bytes, int mode) {
+  const PageOutputParams& b = job->page;
+  const size_t rowStart = size_t{b.rowBytes} * static_cast<size_t>(span.row) + span.firstByte;
+  BYTE* B = planes.target + rowStart;
+  BYTE* R = planes.companion != nullptr ? planes.companion + rowStart : nullptr;
+  const LONGLONG firstPixel = LONGLONG{span.firstByte} * 8 + b.bandLeft;
+  const SourceWords S(source, bytes);
+  LONGLONG pos = firstPixel - x;
+  auto next = [&] {
+    const Word w = S.at(pos);
+    pos += 64;
+    return w;
+  };
+  const LONGLONG room = LONGLONG{b.rowBytes} - span.firstByte;
+  const int flags = b.bitmapFlags;
+  const int captureState = job->capture.captureState;
+  ForOperation(op, [&](auto constant) {
+    constexpr int kOp = decltype(constant)::value;
+    if (R == nullptr) {
+      WriteWords<false>(B, nullptr, room, span.first, span.width, next,
+                        [&](Word& bw, Word&, Word sw, Word m) {
+                          BitmapBits(kOp, mode, flags, captureState, bw, nullptr, sw, m);
+                        });
+    } else {
+      WriteWords<true>(B, R, room, span.first, span.width, next,
+                       [&](Word& bw, Word& rw, Word sw, Word m) {
+                         BitmapBits(kOp, mode, flags, captureState, bw, &rw, sw, m);
+                       });
+    }
+  });
 }
 
 // Steps 2 to 6 of a bitmap row: masks the whole source row in place and
@@ -481,11 +544,7 @@ inline bool DrawShortRow(RmJobData* job, const Span& span, LONG x, LONG width, c
                                    BYTE* source, int mode) {
   PageOutputParams& b = job->page;
   const CmdDrawState st = DrawState(b);
-  bool red = false;
-  if (b.planeMode != 0 && b.redPlane != nullptr) {
-    red = mode == 2 || (mode <= 0 && CmdColourToRed(job, b.drawColour) == 1);
-  }
-  const Planes planes = ChoosePlanes(job, red);
+  const Planes planes = ChoosePlanes(job, BitsToRed(job, mode));
   const int g = HalftoneGrey(b, planes.red, true, st.fillGrey);
   const LONG bytes = (width + 7) / 8;
   const LONG pageRow = span.row + static_cast<LONG>(b.bandTop);
@@ -519,34 +578,7 @@ inline bool DrawShortRow(RmJobData* job, const Span& span, LONG x, LONG width, c
   if (b.planeMode == 0 && b.textDensity != 0 && mode == 1) {
     CmdTextDensity(job, x, pageRow, static_cast<int>(bytes), source);
   }
-  const size_t rowStart = size_t{b.rowBytes} * static_cast<size_t>(span.row) + span.firstByte;
-  BYTE* B = planes.target + rowStart;
-  BYTE* R = planes.companion != nullptr ? planes.companion + rowStart : nullptr;
-  const LONGLONG firstPixel = LONGLONG{span.firstByte} * 8 + b.bandLeft;
-  const SourceWords S(source, bytes);
-  LONGLONG pos = firstPixel - x;
-  auto next = [&] {
-    const Word w = S.at(pos);
-    pos += 64;
-    return w;
-  };
-  const LONGLONG room = LONGLONG{b.rowBytes} - span.firstByte;
-  const int flags = b.bitmapFlags;
-  const int captureState = job->capture.captureState;
-  ForOperation(st.rasterOp, [&](auto constant) {
-    constexpr int kOp = decltype(constant)::value;
-    if (R == nullptr) {
-      WriteWords<false>(B, nullptr, room, span.first, span.width, next,
-                        [&](Word& bw, Word&, Word sw, Word m) {
-                          BitmapBits(kOp, mode, flags, captureState, bw, nullptr, sw, m);
-                        });
-    } else {
-      WriteWords<true>(B, R, room, span.first, span.width, next,
-                       [&](Word& bw, Word& rw, Word sw, Word m) {
-                         BitmapBits(kOp, mode, flags, captureState, bw, &rw, sw, m);
-                       });
-    }
-  });
+  WriteBitsRow(job, st.rasterOp, planes, span, x, source, bytes, mode);
   b.bandDrawn = 1;
 }
 
@@ -802,6 +834,65 @@ int CmdDrawBitsClipped(RmJobData* job, LONG x, LONG y, LONG width, LONG height, 
   // source is read at its bit offset, so no shifted copy is needed.
   if (!DrawShortRow(job, span, x, width, source, mode))
     DrawBitsRow(job, span, x, width, source, mode);
+  return 1;
+}
+
+int CmdDrawBitmapRows(RmJobData* job, LONG x, LONG y, LONG width, LONG height, const BYTE* bits,
+                      size_t stride, LONG firstRow, LONG endRow, LONG clipLeft, LONG clipRight,
+                      int mode, BYTE* scratch) {
+  if (job == nullptr || bits == nullptr || scratch == nullptr || width <= 0) return 0;
+  const PageOutputParams& b = job->page;
+  const LONGLONG right = std::min<LONGLONG>(clipRight, LONGLONG{x} + width);
+  const LONGLONG left = std::max<LONGLONG>(clipLeft, x);
+  // The band rows a row may take: those from 0 that lie both in the band's
+  // page rows and in its planes (the row below the band's last included).
+  const LONGLONG lastRow =
+      std::min<LONGLONG>(b.bandHeight, LONGLONG{b.bandBottom} - LONGLONG{b.bandTop});
+  const LONGLONG r0 = std::max<LONGLONG>({LONGLONG{firstRow}, 0, -LONGLONG{y}});
+  const LONGLONG r1 = std::min<LONGLONG>({LONGLONG{endRow}, LONGLONG{height}, lastRow - y + 1});
+  const LONG bytes = (width + 7) / 8;
+  if (right <= left || r0 >= r1 || stride < static_cast<size_t>(bytes)) return 0;
+  Span span{};
+  if (!ClipSpan(b, static_cast<LONG>(left), static_cast<LONG>(y + r0),
+                static_cast<LONG>(right - left), &span))
+    return 0;
+  const CmdDrawState st = DrawState(b);
+  const Planes planes = ChoosePlanes(job, BitsToRed(job, mode));
+  const bool plain = BitsArePlain(b, st, planes.red, mode);
+  const LONGLONG shift = LONGLONG{span.firstByte} * 8 + b.bandLeft - x;
+  // The rows lie a plane row apart: their plane bytes are asked for all at
+  // once, so that the fetches overlap instead of each row waiting for its
+  // own.
+  for (LONGLONG r = r0; r < r1; ++r) {
+    const size_t at = size_t{b.rowBytes} * static_cast<size_t>(y + r) + span.firstByte;
+    __builtin_prefetch(planes.target + at, 1);
+    __builtin_prefetch(planes.target + at + span.bytes() - 1, 1);
+  }
+  if (plain && planes.companion == nullptr && IsShortRow(span, bytes)) {
+    // Glyph rows that nothing masks or inverts, on one plane: each is
+    // shifted into place as one word, the operation chosen once.
+    BYTE* p = planes.target + size_t{b.rowBytes} * static_cast<size_t>(y + r0) + span.firstByte;
+    const BYTE* row = bits + stride * static_cast<size_t>(r0);
+    ForOperation(st.rasterOp, [&](auto constant) {
+      constexpr int kOp = decltype(constant)::value;
+      BYTE* q = p;
+      const BYTE* from = row;
+      for (LONGLONG r = r0; r < r1; ++r, q += b.rowBytes, from += stride)
+        WriteShortRow<kOp>(q, span, shift, from, bytes);
+    });
+  } else {
+    for (LONGLONG r = r0; r < r1; ++r) {
+      span.row = static_cast<LONG>(y + r);
+      const BYTE* row = bits + stride * static_cast<size_t>(r);
+      if (plain) {
+        WriteBitsRow(job, st.rasterOp, planes, span, x, row, bytes, mode);
+      } else {
+        std::memcpy(scratch, row, static_cast<size_t>(bytes));
+        DrawBitsRow(job, span, x, width, scratch, mode);
+      }
+    }
+  }
+  job->page.bandDrawn = 1;
   return 1;
 }
 
