@@ -230,16 +230,27 @@ int PageFlow(RmPdev* pdev, PageOutputParams& b, bool pageFile) {
   return 0;
 }
 
-// Everything the page output of a failed or aborted job still holds: the
-// planes, the brush bitmap, the page and N-up images, a page kept after a
-// failed append, the multi-page objects with their library and file, and the
-// page-file job file.
-void ReleasePageOutput(RmJobData* job) {
+// The page in progress dropped: its planes, the brush bitmap, its partial
+// images and its band position; the next page starts afresh.
+void DropPage(RmJobData* job) {
   PageOutputParams& b = job->page;
   BandFreePlanes(job);
   PatFreeBrushBitmap(job);
   PageDropFile(b.blackImage);
   PageDropFile(b.redImage);
+  b.bandNumber = 0;
+  b.bandTop = b.bandBottom = b.bandLeft = b.bandRight = 0;
+  b.whiteRows = 0;
+  b.bandDrawn = 0;
+}
+
+// Everything the page output of a failed or aborted job still holds: the
+// page in progress, the N-up images, a page kept after a failed append, the
+// multi-page objects with their library and file, and the page-file job
+// file.
+void ReleasePageOutput(RmJobData* job) {
+  PageOutputParams& b = job->page;
+  DropPage(job);
   PageDropFile(b.pageFile);
   for (auto& name : b.nupNames) PageDropFile(name);
   b.nupPageCount = 0;
@@ -247,25 +258,12 @@ void ReleasePageOutput(RmJobData* job) {
   if (b.multiPageLibrary != nullptr || b.multiPageFile[0] != 0) TiffReleaseMultiPage(&b);
   if (job->outputMode.jobFile[0] != 0) PfReleaseJobFile(&b, job->outputMode.jobFile);
   b.multiPageOpen = 0;
-  b.bandNumber = 0;
-  b.bandTop = b.bandBottom = b.bandLeft = b.bandRight = 0;
-  b.whiteRows = 0;
-  b.bandDrawn = 0;
 }
 
-// A band or page the output could not write: the page's planes go and the
+// A band or page the output could not write: the page is dropped and the
 // output error is latched, so nothing of the job is sent as complete.
-// The partial page image goes too, and the next page starts afresh.
 BOOL FailPage(RmJobData* job) {
-  PageOutputParams& b = job->page;
-  BandFreePlanes(job);
-  PatFreeBrushBitmap(job);
-  PageDropFile(b.blackImage);
-  PageDropFile(b.redImage);
-  b.bandNumber = 0;
-  b.bandTop = b.bandBottom = b.bandLeft = b.bandRight = 0;
-  b.whiteRows = 0;
-  b.bandDrawn = 0;
+  DropPage(job);
   OutSetError(-1);
   return FALSE;
 }

@@ -23,6 +23,7 @@
 #include "driver/render/TiffOutput.h"
 #include "driver/render/testing/BandTestJob.h"
 #include "platform/spooler/spooler_api.h"
+#include "platform/system/system_info.h"
 #include "tiffops/tarnel/testing/ZNMMRTestReader.h"
 
 namespace {
@@ -299,9 +300,18 @@ class PageFileSavedCopies : public ::testing::TestWithParam<DWORD> {};
 TEST_P(PageFileSavedCopies, TheImagesOfEachPageBesideTheChosenFile) {
   const DWORD modeValue = GetParam();
   BandJob job(kWidth, kHeight, BandJobOptions{true, true, true, false});
-  ASSERT_EQ(SetPrinterDataW(job.pdev()->printer, u"MODE", REG_DWORD,
-                            reinterpret_cast<const BYTE*>(&modeValue), sizeof modeValue),
-            static_cast<DWORD>(ERROR_SUCCESS));
+  {
+    // The printer's data are written by an administrator.
+    platform::set_administrator(true);
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(u"Port KRT", &admin, &access));
+    EXPECT_EQ(SetPrinterDataW(admin, u"MODE", REG_DWORD, reinterpret_cast<const BYTE*>(&modeValue),
+                              sizeof modeValue),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ClosePrinter(admin);
+    platform::set_administrator(std::nullopt);
+  }
   std::vector<std::pair<Ink, Ink>> pages;
   for (int p = 0; p < 3; ++p)
     pages.emplace_back([p](LONG x, LONG y) { return (x + y + p) % 4 == 0; },
