@@ -447,6 +447,42 @@ TEST(PageFileOutput, AMissingPageFileLibraryFailsTheBandAndTheJob) {
   EXPECT_EQ(LeftInWorkFolder(), std::vector<std::string>{});
 }
 
+// A band that cannot be joined to its page (the page image was spoilt after
+// the first band) fails the page in either mode: the band's own files, the
+// page's images and planes go, and the job ends with nothing delivered and
+// nothing left in the work folder.
+TEST(PageOutputFailures, ABandThatCannotBeJoinedLeavesNoFiles) {
+  for (const bool pageFileMode : {false, true}) {
+    SCOPED_TRACE(pageFileMode ? "page-file mode" : "TIFF mode");
+    BandJob job(kWidth, kHeight, BandJobOptions{true, false, pageFileMode, false});
+    ASSERT_EQ(job.test().set(kFlagDebugTuning, 1), 0);
+    WCHAR path[MAX_PATH] = {};
+    ASSERT_EQ(ComGetTuningIniPath(path), 1);
+    WritePrivateProfileStringW(kComTuningSection, kComTuningBandHeight, u"8", path);
+    POINTL origin{};
+    ASSERT_EQ(DrvStartBanding(job.surface(), &origin), TRUE);
+    PageOutputParams* b = job.block();
+    ASSERT_EQ(b->bandHeight, 16u);
+    b->blackPlane[0] = 0x80;
+    b->bandDrawn = 1;
+    ASSERT_EQ(DrvNextBand(job.surface(), &origin), TRUE);
+    ASSERT_NE(b->blackImage[0], 0);
+    WriteBytes(b->blackImage, "not a TIFF");
+    b->blackPlane[0] = 0x80;
+    b->bandDrawn = 1;
+    EXPECT_EQ(DrvNextBand(job.surface(), &origin), FALSE);
+    EXPECT_EQ(OutGetError(), -1);
+    EXPECT_EQ(b->blackPlane, nullptr);
+    EXPECT_EQ(b->blackImage[0], 0);
+    EXPECT_EQ(b->redImage[0], 0);
+    // Only the job's multi-page TIFF, open since the first band, is left
+    // until the job ends.
+    for (const std::string& name : LeftInWorkFolder()) EXPECT_EQ(name.substr(0, 3), "MLT");
+    EXPECT_EQ(job.EndJob(), "");
+    EXPECT_EQ(LeftInWorkFolder(), std::vector<std::string>{});
+  }
+}
+
 // A print-to-file job aborted with pages gathered on an unfinished N-up sheet
 // and records in its job file: nothing is left in the work folder and no
 // chosen file is made.
