@@ -256,6 +256,38 @@ TEST_P(PageFileNup, BlackAndRedEntriesStayInStep) {
   EXPECT_EQ(LeftInWorkFolder(), std::vector<std::string>{});
 }
 
+// Two-up with three pages: the last sheet holds page 3 in entry 0 alone,
+// as the sheet of a job of that one page does, in both modes.
+TEST(NupLastSheet, ComesFromEntryZeroAlone) {
+  const Ink inks[] = {[](LONG x, LONG y) { return (x + y) % 3 == 0; },
+                      [](LONG x, LONG y) { return (x * y) % 5 == 0; },
+                      [](LONG x, LONG y) { return x % 4 == 0 || y % 6 == 0; }};
+  for (const bool pageFileMode : {false, true}) {
+    SCOPED_TRACE(pageFileMode ? "page-file mode" : "TIFF mode");
+    std::vector<std::string> sheets[2];
+    for (int run = 0; run < 2; ++run) {
+      BandJob job(kWidth, kHeight, BandJobOptions{true, false, pageFileMode, false});
+      ASSERT_EQ(job.test().set(kItemNup, 2), 0);
+      for (int p = run == 0 ? 0 : 2; p < 3; ++p) {
+        const Ink red = [p](LONG x, LONG y) { return (x + p) % 7 == y % 7; };
+        ASSERT_FALSE(job.PrintPage(inks[p], red).empty());
+      }
+      EXPECT_FALSE(job.EndJob().empty());
+      if (pageFileMode) {
+        const auto read = RecordPages(job.PortFile(), job.root() + "/planes");
+        ASSERT_TRUE(read.has_value());
+        for (const RecordPage& page : *read) sheets[run].push_back(page.black + page.red);
+      } else {
+        sheets[run] = PagesOf(job.PortFile(), job.root() + "/pages");
+      }
+    }
+    ASSERT_EQ(sheets[0].size(), 2u);
+    ASSERT_EQ(sheets[1].size(), 1u);
+    EXPECT_NE(sheets[0][0], sheets[0][1]);
+    EXPECT_EQ(sheets[0][1], sheets[1][0]);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(TwoAndFourUp, PageFileNup,
                          ::testing::Values(NupCase{2, 3, 2}, NupCase{4, 3, 1}, NupCase{4, 5, 2}));
 
