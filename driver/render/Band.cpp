@@ -438,9 +438,12 @@ BOOL DrvNextBand(SURFOBJ* surface, POINTL* origin) {
   b.bandTop = b.bandBottom = b.bandLeft = b.bandRight = 0;
   *origin = POINTL{-1, -1};
   if (page < 0) {
-    // The job is failed: a page its output kept after a failed append is
-    // of no more use, and the next page would lose its name.
+    // The job is failed: a page its output kept after a failed append, and
+    // the images of a page that could not be finished, are of no more use,
+    // and the next page would lose their names.
     PageDropFile(b.pageFile);
+    PageDropFile(b.blackImage);
+    PageDropFile(b.redImage);
     b.pageReady = 0;
     OutSetError(-1);
     return FALSE;

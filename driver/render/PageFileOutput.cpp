@@ -71,13 +71,14 @@ int PfNupCleanup(PageOutputParams* b, int perSheet) {
 
 // Gathers the page's two images into its sheet; when the sheet is due it
 // is composed into slots 260 (black) and 520 (red). 1 composed, 0 still
-// gathering, -1 the sheet could not be composed (the gathered images are
-// kept for the clean-up of the failed job).
+// gathering, -1 the sheet could not be composed: its pages are lost, their
+// images go and the next sheet starts afresh.
 int PfNupCompose(PageOutputParams* b, WorkDirBuffer* dirs, const Tarnel& tarnel) {
   if (!PageNupGather(b, true)) return 0;
-  if (tarnel.createNup(b, dirs) == 0 || dirs->slot260[0] == 0 || dirs->slot520[0] == 0) return -1;
+  const bool composed =
+      tarnel.createNup(b, dirs) != 0 && dirs->slot260[0] != 0 && dirs->slot520[0] != 0;
   PfNupCleanup(b, PageNupPerSheet(b));
-  return 1;
+  return composed ? 1 : -1;
 }
 
 // The composed sheet becomes the page's two images.
@@ -122,10 +123,11 @@ int EndPage(PageOutputParams* b, WorkDirBuffer* dirs, const OutputModeState* mod
   if (b->nupKind != 0) {
     if (PfRotateForNup(b, dirs, tarnel) == 0) return 0;
     const int composed = PfNupCompose(b, dirs, tarnel);
-    if (composed < 0) return 0;
-    // The page's images wait in the sheet's entries now.
+    // The page's images wait in the sheet's entries now (or went with a
+    // sheet that could not be composed).
     PageClearName(b->blackImage);
     PageClearName(b->redImage);
+    if (composed < 0) return 0;
     if (composed == 1) TakeSheet(b, dirs);
     if (b->pageReady == 0) return 1;
   } else {

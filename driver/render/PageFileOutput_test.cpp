@@ -515,6 +515,31 @@ TEST(PageOutputFailures, ABandThatCannotBeJoinedLeavesNoFiles) {
   }
 }
 
+// A two-up sheet that cannot be composed (the image of its first page was
+// spoilt) fails its page: the gathered images go, the next pages fail no
+// more files into the work folder, and the job ends with nothing delivered.
+TEST(PageOutputFailures, ASheetThatCannotBeComposedLeavesNoFiles) {
+  BandJob job(kWidth, kHeight, BandJobOptions{true, false, true, false});
+  ASSERT_EQ(job.test().set(kItemNup, 2), 0);
+  const Ink ink = [](LONG x, LONG y) { return (x + y) % 3 == 0; };
+  ASSERT_FALSE(job.PrintPage(ink, ink).empty());
+  PageOutputParams* b = job.block();
+  ASSERT_EQ(b->nupPageCount, 1);
+  ASSERT_NE(b->nupNames[0][0], 0);
+  WriteBytes(b->nupNames[0], "not a TIFF");
+  POINTL origin{};
+  ASSERT_EQ(DrvStartBanding(job.surface(), &origin), TRUE);
+  b->blackPlane[0] = 0x80;
+  b->bandDrawn = 1;
+  EXPECT_EQ(DrvNextBand(job.surface(), &origin), FALSE);
+  EXPECT_EQ(OutGetError(), -1);
+  EXPECT_EQ(b->nupPageCount, 0);
+  EXPECT_EQ(LeftInWorkFolder(), std::vector<std::string>{});
+  for (int p = 0; p < 3; ++p) ASSERT_FALSE(job.PrintPage(ink, ink).empty());
+  EXPECT_EQ(job.EndJob(), "");
+  EXPECT_EQ(LeftInWorkFolder(), std::vector<std::string>{});
+}
+
 // A print-to-file job aborted with pages gathered on an unfinished N-up sheet
 // and records in its job file: nothing is left in the work folder and no
 // chosen file is made.
