@@ -382,6 +382,27 @@ INSTANTIATE_TEST_SUITE_P(ModeBits, PageFileSavedCopies, ::testing::Values(0u, 1u
 
 // ------------------------------------------------------------- job file
 
+// Previewed, the records gather into the job file; with no preview program
+// to ask, the job file is printed.
+TEST(PageFileOutput, APreviewedJobGathersItsRecordsIntoTheJobFile) {
+  BandJob job(kWidth, kHeight, BandJobOptions{true, false, true, true});
+  const Ink pages[] = {[](LONG x, LONG y) { return (x + 2 * y) % 9 == 0; },
+                       [](LONG x, LONG y) { return x > y; }};
+  for (const Ink& ink : pages) {
+    ASSERT_FALSE(job.PrintPage(ink, ink).empty());
+    EXPECT_EQ(job.block()->multiPageOpen, 1);
+  }
+  EXPECT_FALSE(job.EndJob().empty());
+  const auto read = RecordPages(job.PortFile(), job.root() + "/planes");
+  ASSERT_TRUE(read.has_value());
+  ASSERT_EQ(read->size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ((*read)[i].black, Pbm(kWidth, kHeight, pages[i]));
+    EXPECT_EQ((*read)[i].red, Pbm(kWidth, kHeight, pages[i]));
+  }
+  EXPECT_EQ(LeftInWorkFolder(), std::vector<std::string>{});
+}
+
 TEST(PfAppendFile, AppendsToAnExistingFileOnly) {
   BandJob job(kWidth, kHeight, BandJobOptions{true, false, true, false});
   char folder[MAX_PATH] = {};
