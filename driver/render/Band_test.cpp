@@ -279,6 +279,34 @@ TEST_F(BandTiffMode, OffsetsAreRescaledOnceOnTheFirstPage) {
   EXPECT_EQ(PageCount(job.PortFile(), job.root()), 2);
 }
 
+// On an output paper of the roll class, the top and under margins,
+// measured at the rendering resolution, are rescaled once, during page 1,
+// to output resolution 400 and kept for the job: every page grows by the
+// same rescaled margins.
+TEST_F(BandTiffMode, MarginsAreRescaledOnceOnTheFirstPage) {
+  BandJob job(kWidth, kHeight);
+  ASSERT_EQ(job.test().set(464, 1), 0);    // output at 400 dpi
+  ASSERT_EQ(job.test().set(262, 274), 0);  // a roll paper as the output paper
+  ASSERT_EQ(PageBlockInit(job.pdev(), job.block()), 1);
+  job.block()->topUnderMargin = 1;
+  job.block()->topMargin = 10;
+  job.block()->underMargin = 20;
+  const auto ink = [](LONG x, LONG y) { return x == y; };
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_FALSE(job.PrintPage(ink).empty());
+    EXPECT_EQ(job.block()->paperClass, 2);
+    EXPECT_EQ(job.block()->topMargin, 10 * 400 / kDpi);
+    EXPECT_EQ(job.block()->underMargin, 20 * 400 / kDpi);
+  }
+  EXPECT_EQ(OutGetError(), 0);
+  ASSERT_FALSE(job.EndJob().empty());
+  const std::vector<std::string> pages = PagesOf(job.PortFile(), job.root() + "/pages");
+  ASSERT_EQ(pages.size(), 2u);
+  const std::string size = " " + std::to_string(kHeight * 400 / kDpi + (10 + 20) * 400 / kDpi);
+  EXPECT_NE(pages[0].find(size + "\n"), std::string::npos) << pages[0].substr(0, 12);
+  EXPECT_EQ(pages[0], pages[1]);
+}
+
 // Printed to a file: the pages are gathered into the multi-page TIFF, which
 // becomes the chosen file at the job end; nothing reaches the printer.
 TEST_F(BandTiffMode, PrintToFileWritesTheMultiPageTiffToTheChosenFile) {
