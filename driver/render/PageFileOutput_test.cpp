@@ -382,6 +382,20 @@ INSTANTIATE_TEST_SUITE_P(ModeBits, PageFileSavedCopies, ::testing::Values(0u, 1u
 
 // ------------------------------------------------------------- job file
 
+// Band output in page-file mode without the colour sub-mode is recorded
+// as the second surface kind.
+TEST(PageFileOutput, BandOutputIsRecordedAsPageFileKind) {
+  BandOutputFlagsReset();
+  BandJob job(kWidth, kHeight, BandJobOptions{true, false, true, false});
+  ASSERT_FALSE(job.PrintPage([](LONG x, LONG) { return x == 1; }).empty());
+  LONG seen = 0, kind = 0;
+  BandOutputFlagsGet(&seen, &kind);
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(kind, 2);
+  BandOutputFlagsReset();
+  EXPECT_FALSE(job.EndJob().empty());
+}
+
 // Previewed, the records gather into the job file; with no preview program
 // to ask, the job file is printed.
 TEST(PageFileOutput, APreviewedJobGathersItsRecordsIntoTheJobFile) {
