@@ -14,6 +14,7 @@
 #include "driver/ui/UiCom.h"
 #include "driver/ui/UiCtrlTable.h"
 #include "driver/ui/UiDocData.h"
+#include "driver/ui/UiDspVer.h"
 #include "driver/ui/UiMessages.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/modules/resource_file.h"
@@ -318,8 +319,11 @@ LRESULT PreviewWndProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
   PreviewBitmapItem* list = nullptr;
   HPALETTE palette = nullptr;
   const Painting p = build_picture(module, control, page, id, &working, &list, &palette);
-  if (p.result == kUiBmpOk && list != nullptr)
+  if (p.result == kUiBmpOk && list != nullptr) {
     UiBmpDrawControl(module, control, list, palette, p.offscreen, p.offscreen, p.mode);
+    // The version dialog's texts go over its model picture.
+    if (id == kModelPictureControl) UiDspVerDrawText(paint.hdc, page, document);
+  }
   if (palette != nullptr) DeleteObject(palette);
   UiBmpFreeList(list);
   if (id == 1282) UiBmpLccRelease(page);

@@ -230,6 +230,9 @@ TEST_F(UiBmpControlTest, DriverDataPicturesPaintAndPaperDrawsNothing) {
   // 1100 is a static picture of a page without a slot: nothing to draw.
   const Case cases[] = {{1187, true}, {1217, true}, {1527, false}, {1100, false}};
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  // The system colour brush is made once, at its first use, and kept: made
+  // here, it is not counted as left behind by the first paint.
+  ASSERT_NE(GetSysColorBrush(COLOR_BTNFACE), nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
     HWND control = GetDlgItem(page.get(), static_cast<int>(c.control));

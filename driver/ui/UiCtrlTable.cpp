@@ -3,8 +3,12 @@
 #include <cstddef>
 
 #include "driver/settings/base/PsMem.h"
+#include "driver/ui/UiCtBtn.h"
 #include "driver/ui/UiCtEdit.h"
+#include "driver/ui/UiCtIcon.h"
 #include "driver/ui/UiCtLcbx.h"
+#include "driver/ui/UiCtRadio.h"
+#include "driver/ui/UiCtText.h"
 #include "driver/ui/UiDocument.h"
 
 namespace {
@@ -153,12 +157,15 @@ const UiPageDesc* UiPageDescAt(const UiPageDesc* descs, int n) {
   return descs != nullptr && n >= 0 ? &descs[n] : nullptr;
 }
 
-// Each control type's handler enters this table, in type order, with the
-// code of its type; until then rows of that type route nowhere.
+// Each control type's handler, in type order, with the code of its type.
 const UiCtrlTypeHandlerEntry UiCtrlTypeHandlerTable[] = {
     {UICT_COMBO_BOX, UiCtLcbxComboHandler}, {UICT_LIST_BOX, UiCtLcbxListHandler},
-    {UICT_EDIT, UiCtEditHandler},           {UICT_SPIN, UiCtSpinHandler},
-    {UICT_VALUE_NOTE, UiCtNoteHandler},     {0, nullptr},
+    {UICT_EDIT, UiCtEditHandler},           {UICT_RADIO_GROUP, UiCtRadioHandler},
+    {UICT_BUTTON, UiCtBtnHandler},          {UICT_CHECK_BOX, UiCtCheckHandler},
+    {UICT_SCROLL_BAR, UiCtScrollHandler},   {UICT_SPIN, UiCtSpinHandler},
+    {UICT_TEXT, UiCtTextHandler},           {UICT_VALUE_NOTE, UiCtNoteHandler},
+    {UICT_TRACKBAR, UiCtTrackHandler},      {UICT_ICON, UiCtIconHandler},
+    {UICT_STATE, UiCtStateHandler},         {0, nullptr},
 };
 
 UiCtrlHandler UiCtrlGetTypeHandler(std::int16_t type) {

@@ -820,7 +820,13 @@ TEST_F(UiMsgTest, ControlMessagesFindTheirRow) {
       {WM_DRAWITEM, 1101, 0, 0, {"1101 DRAWITEM"}},
       {UIM_COMMAND_A, 1101, 0, 0, {"1101 COMMAND_A"}},
       {UIM_COMMAND_B, 1100, 0, 0, {"1100 COMMAND_B"}},
-      {WM_COMMAND, MAKEWPARAM(1092, BN_CLICKED), 0, 0, {}},  // the OK row: no handler yet
+      // The OK row: every row is asked, then leaves and stores.
+      {WM_COMMAND,
+       MAKEWPARAM(1092, BN_CLICKED),
+       0,
+       0,
+       {"1100 QUERY", "1101 QUERY", "4294967293 QUERY", "1100 KILLACTIVE", "1101 KILLACTIVE",
+        "4294967293 KILLACTIVE", "1100 APPLY", "1101 APPLY", "4294967293 APPLY"}},
       {WM_COMMAND, MAKEWPARAM(1555, BN_CLICKED), 0, 1, {}},
   };
   for (const Case& c : cases) {

@@ -5,7 +5,11 @@
 #include <array>
 #include <cstddef>
 
+#include "driver/ui/UiBmpControl.h"
+#include "driver/ui/UiCtBtn.h"
+#include "driver/ui/UiCtText.h"
 #include "driver/ui/UiCtrlTable.h"
+#include "driver/ui/UiDspCom.h"
 
 namespace {
 
@@ -26,6 +30,41 @@ constexpr UiCtrlTable Table(WORD rowCount, DWORD helpId) {
   return UiCtrlTable{kPendingRows.data(), rowCount, helpId, nullptr, 0};
 }
 
+constexpr UiCtrlRow Row(DWORD controlId, LONG itemCount, const UiCtrlItemRef* items,
+                        std::int16_t type, UiCtrlHandler handler, const void* extra) {
+  return UiCtrlRow{controlId, itemCount,    items,        type,   handler,
+                   extra,     kUiNoControl, kUiNoControl, nullptr};
+}
+
+constexpr WORD kChecked = kUiCheckEveryValue | kUiCheckCurrentValue;
+constexpr UiTextSpec kStateText = {kUiTextStateOnly, 0};
+constexpr LONG kDataDocument = kUiDocumentFromData;
+constexpr UiButtonSpec kReadMeButton = {kUiButtonOpenDocument, &kDataDocument};
+
+// Slot 8, the version dialog: the model picture, the two texts drawn over
+// it and the model's read-me document.
+constexpr UiCtrlRow kVersionRows[] = {
+    Row(1217, 0, nullptr, UICT_CUSTOM, PreviewControlHandler, nullptr),
+    Row(5150, 0, nullptr, UICT_TEXT, nullptr, &kStateText),
+    Row(1792, 0, nullptr, UICT_TEXT, nullptr, &kStateText),
+    Row(1353, 0, nullptr, UICT_BUTTON, nullptr, &kReadMeButton),
+};
+
+// Slot 21, the output note: the note follows the output settings.
+constexpr UiCtrlItemRef kOutputItem[] = {{388, kChecked}};
+constexpr UiCtrlRow kOutputNoteRows[] = {
+    Row(1572, 1, kOutputItem, UICT_TEXT, UiDspComNoteVisibilityHandler, &kStateText),
+    kInertRow,
+    kInertRow,
+    kInertRow,
+    kInertRow,
+    kInertRow,
+};
+
+constexpr UiCtrlTable Rows(const UiCtrlRow* rows, WORD rowCount, DWORD helpId) {
+  return UiCtrlTable{rows, rowCount, helpId, nullptr, 0};
+}
+
 struct SlotTable {
   int slot;
   UiCtrlTable table;
@@ -38,7 +77,7 @@ constexpr SlotTable kSlotTables[] = {
     {3, Table(19, 1600)},
     {4, Table(7, 1800)},
     {5, Table(15, 1400)},
-    {8, Table(4, 2300)},
+    {8, Rows(kVersionRows, 4, 2300)},
     {9, Table(6, kUiNoHelpTopic)},
     {10, Table(10, 2400)},
     {14, Table(16, kUiNoHelpTopic)},
@@ -46,7 +85,7 @@ constexpr SlotTable kSlotTables[] = {
     {16, Table(43, 1700)},
     {17, Table(8, 1300)},
     {20, Table(11, kUiNoHelpTopic)},
-    {21, Table(6, kUiNoHelpTopic)},
+    {21, Rows(kOutputNoteRows, 6, kUiNoHelpTopic)},
     {22, Table(10, 2500)},
     {23, Table(12, 2600)},
     {24, Table(13, 2800)},

@@ -154,12 +154,11 @@ RstCCITTLineResult RstDecodeCCITT2DLine::decode_line(RstBitsGettableCodeBuffer& 
   // other on vertical codes, which change it.
 white:
   while (a0 < width) {
-    const Next n = advance(a0);
-    // b1: the first change to black right of a0; b2: the change to white after it.
-    const bool inside = n.s0 <= a0;
-    const int64_t b1 = inside ? n.s1 : n.s0;
     const int32_t m = bits.symbol<kModeBits, kModeFirst>(mode_, mode_tables);
     if (static_cast<uint32_t>(m + 3) <= 6) {  // vertical
+      const Next n = advance(a0);
+      // b1: the first change to black right of a0.
+      const int64_t b1 = n.s0 <= a0 ? n.s1 : n.s0;
       const int64_t a1 = b1 + m;
       // a1 must lie in a0 .. width (a0 = -1 taken as 0): one unsigned test.
       const int64_t low = a0 < 0 ? 0 : a0;
@@ -171,7 +170,9 @@ white:
       goto black;
     }
     if (m == rst_ccitt::kModePass) {
-      a0 = inside ? n.e1 : n.e0;
+      // b2: the change to white after b1.
+      const Next n = advance(a0);
+      a0 = n.s0 <= a0 ? n.e1 : n.e0;
       continue;
     }
     if (m != rst_ccitt::kModeHorizontal) return fail(mode_, m, a0);
@@ -192,12 +193,10 @@ white:
   return {kLineOk, 0};
 black:
   while (a0 < width) {
-    const Next n = advance(a0);
-    // b1: the change to white ending the run at c; b2: the next change to black.
-    const int64_t b1 = n.e0;
     const int32_t m = bits.symbol<kModeBits, kModeFirst>(mode_, mode_tables);
     if (static_cast<uint32_t>(m + 3) <= 6) {  // vertical
-      const int64_t a1 = b1 + m;
+      // b1: the change to white ending the run at c.
+      const int64_t a1 = advance(a0).e0 + m;
       // a1 must lie in a0 .. width (a0 >= 0 in black): one unsigned test.
       if (static_cast<uint64_t>(a1 - a0) > static_cast<uint64_t>(width - a0))
         return bad_position(a0);
@@ -206,7 +205,7 @@ black:
       goto white;
     }
     if (m == rst_ccitt::kModePass) {
-      a0 = n.s1;
+      a0 = advance(a0).s1;  // b2: the next change to black
       continue;
     }
     if (m != rst_ccitt::kModeHorizontal) return fail(mode_, m, a0);

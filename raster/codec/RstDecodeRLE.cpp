@@ -66,14 +66,12 @@ void or_word(uint8_t* line, size_t k, uint64_t bits, size_t row_bytes) {
   for (size_t b = 0; k * 8 + b < row_bytes; ++b) p[b] |= static_cast<uint8_t>(bits >> (56 - 8 * b));
 }
 
-}  // namespace
-
-bool RstDecodeRLE::fill_line(const int32_t* runs, uint64_t bytes, uint32_t width, uint8_t* line) {
+// Runs in any order, each ORed into the line: the pixels of one 64-pixel
+// word gather in a register and go to the line once the runs move past it.
+bool or_runs(const int32_t* runs, uint64_t bytes, uint32_t width, uint8_t* line) {
   bool sound = true;
   const int64_t w = width;
   const size_t row_bytes = (size_t{width} + 7) / 8;
-  // The pixels of one 64-pixel word gather in a register and go to the line
-  // together, once the runs have moved past that word.
   uint64_t word = 0;
   int64_t at = -1;  // the word being gathered, -1 for none
   for (uint64_t i = 0; i + 1 < bytes / 4; i += 2) {
@@ -109,6 +107,68 @@ bool RstDecodeRLE::fill_line(const int32_t* runs, uint64_t bytes, uint32_t width
     word = tail;
   }
   if (word != 0) or_word(line, static_cast<size_t>(at), word, row_bytes);
+  return sound;
+}
+
+// Stores the 64 pixels of `bits` (first pixel in the top bit) as word k of
+// a packed line of `row_bytes` bytes, replacing what the word held; the
+// last word, which may be cut short, is ORed in.
+void put_word(uint8_t* line, size_t k, uint64_t bits, size_t row_bytes) {
+  if (k * 8 + 8 <= row_bytes) [[likely]] {
+    if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
+    std::memcpy(line + k * 8, &bits, 8);
+    return;
+  }
+  or_word(line, k, bits, row_bytes);
+}
+
+}  // namespace
+
+bool RstDecodeRLE::fill_line(const int32_t* runs, uint64_t bytes, uint32_t width, uint8_t* line) {
+  // Dense lists (dithers: several runs in most words) are best served by
+  // or_runs, which writes a word once the runs leave it. In sparser lists
+  // (text) the runs leave their word about as often as not, and a branch on
+  // it would often be mispredicted: there the word gathered so far is
+  // stored after every run, which the next run in the same word replaces.
+  const uint64_t words = (uint64_t{width} + 63) / 64;
+  if (bytes / 8 > words * 4) return or_runs(runs, bytes, width, line);
+  bool sound = true;
+  const int64_t w = width;
+  const size_t row_bytes = (size_t{width} + 7) / 8;
+  uint64_t word = 0;
+  int64_t at = 0;  // the word being gathered
+  for (uint64_t i = 0; i + 1 < bytes / 4; i += 2) {
+    int64_t first = runs[i];
+    int64_t last = runs[i + 1];
+    if (first == kRLEEnd) break;
+    if (first < 0 || last >= w) [[unlikely]] {
+      sound = false;
+      if (first < 0) first = 0;
+      if (last >= w) last = w - 1;
+    }
+    if (first > last) [[unlikely]] {
+      sound = false;
+      continue;
+    }
+    const int64_t fw = first >> 6;
+    const int64_t lw = last >> 6;
+    // A run back in an earlier word: the stored words stay, the rest is ORed.
+    if (fw < at) [[unlikely]]
+      return or_runs(runs + i, bytes - i * 4, width, line) && sound;
+    word = fw == at ? word : 0;
+    at = fw;
+    const uint64_t head = ~uint64_t{0} >> (first & 63);
+    const uint64_t tail = ~uint64_t{0} << (63 - (last & 63));
+    if (fw == lw) [[likely]] {
+      word |= head & tail;
+    } else {
+      put_word(line, static_cast<size_t>(fw), word | head, row_bytes);
+      for (int64_t k = fw + 1; k < lw; ++k) std::memset(line + k * 8, 0xFF, 8);
+      at = lw;
+      word = tail;
+    }
+    put_word(line, static_cast<size_t>(at), word, row_bytes);
+  }
   return sound;
 }
 

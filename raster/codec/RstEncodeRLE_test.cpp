@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "raster/codec/RstCCITTEncoderTesting.h"
 #include "raster/codec/RstDecodeRLE.h"
+#include "raster/codec/RstRLELine.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestLog.h"
@@ -97,6 +99,66 @@ TEST(RstDecodeRLE, SetsThePixelsOfEachRun) {
     EXPECT_EQ(RstDecodeRLE::fill_line(c.runs.data(), c.runs.size() * 4, c.width, line.data()),
               c.sound);
     EXPECT_EQ(line, c.line);
+  }
+}
+
+// Sparse lists (a few runs per 64-pixel word) and dense ones take different
+// ways through fill_line; either must give what setting each run's pixels
+// one by one gives, also for lists out of order, overlapping, reversed or
+// reaching outside the line.
+TEST(RstDecodeRLE, FillLineEqualsPixelByPixelOnEveryKindOfList) {
+  enum class Kind { kSorted, kTouching, kUnsorted, kOverlapping, kOutside };
+  std::mt19937 rng(28);
+  for (uint32_t width : {1u, 9u, 63u, 64u, 65u, 200u, 1728u, 4961u}) {
+    for (Kind kind :
+         {Kind::kSorted, Kind::kTouching, Kind::kUnsorted, Kind::kOverlapping, Kind::kOutside}) {
+      for (uint32_t mean_gap : {1u, 3u, 20u, 300u}) {
+        SCOPED_TRACE(testing::Message() << "width " << width << " kind " << static_cast<int>(kind)
+                                        << " gap " << mean_gap);
+        std::vector<int32_t> runs;
+        int64_t x = rng() % (mean_gap + 1);
+        while (x < width) {
+          const int64_t len = 1 + rng() % (2 * mean_gap + 1);
+          const int64_t end = std::min<int64_t>(x + len - 1, width - 1);
+          int64_t first = x;
+          int64_t last = end;
+          if (kind == Kind::kOverlapping && !runs.empty() && rng() % 3 == 0) {
+            first = std::max<int64_t>(0, runs[runs.size() - 1] - int64_t(rng() % 70));
+          }
+          if (kind == Kind::kOutside && rng() % 7 == 0) {
+            rng() % 2 ? first = -int64_t(rng() % 90) - 2
+                      : last = width + rng() % 90;  // -1 ends a list
+          }
+          if (kind == Kind::kOutside && rng() % 11 == 0) std::swap(first, last);
+          runs.push_back(static_cast<int32_t>(first));
+          runs.push_back(static_cast<int32_t>(last));
+          x = end + 1 + (kind == Kind::kTouching ? 0 : 1 + rng() % (2 * mean_gap + 1));
+        }
+        if (kind == Kind::kUnsorted && runs.size() >= 4) {
+          for (size_t i = 0; i + 2 < runs.size(); i += 2) {
+            const size_t j = (rng() % ((runs.size() - i) / 2)) * 2 + i;
+            std::swap(runs[i], runs[j]);
+            std::swap(runs[i + 1], runs[j + 1]);
+          }
+        }
+        Bytes expected((width + 7) / 8);
+        bool sound = true;
+        for (size_t i = 0; i < runs.size(); i += 2) {
+          int64_t first = runs[i];
+          int64_t last = runs[i + 1];
+          if (first < 0 || last >= int64_t{width}) sound = false;
+          first = std::max<int64_t>(first, 0);
+          last = std::min<int64_t>(last, width - 1);
+          if (first > last) sound = false;
+          for (int64_t p = first; p <= last; ++p) expected[p / 8] |= uint8_t(0x80 >> (p % 8));
+        }
+        runs.push_back(kRLEEnd);
+        runs.push_back(kRLEEnd);
+        Bytes line(expected.size());
+        EXPECT_EQ(RstDecodeRLE::fill_line(runs.data(), runs.size() * 4, width, line.data()), sound);
+        EXPECT_EQ(line, expected);
+      }
+    }
   }
 }
 

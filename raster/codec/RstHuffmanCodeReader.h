@@ -117,11 +117,15 @@ class RstLineBits {
         count_ -= f.length;
         return f.value;
       }
-      const RstDecodeHuffmanEntry e = t.full[acc_ >> (64 - N)];
-      if (e.length - 1u < N) {
-        acc_ <<= e.length;
-        count_ -= e.length;
-        return e.value;
+      // With a first level as wide as the table, a code it does not hold is
+      // no code of the full table either: only the rare cases are left.
+      if constexpr (N > F) {
+        const RstDecodeHuffmanEntry e = t.full[acc_ >> (64 - N)];
+        if (e.length - 1u < N) {
+          acc_ <<= e.length;
+          count_ -= e.length;
+          return e.value;
+        }
       }
     }
     in_.set_accumulator(acc_, count_);

@@ -6,17 +6,19 @@
 // 1-D). Ours is measured to run lists (what the decoder node delivers) and on
 // to packed pixels (what libtiff delivers); on the real pages `vs_libtiff` is
 // our time over libtiff's time (thread CPU time) for the same page and
-// scheme, measured in the same run.
+// scheme: libtiff decodes the strip once beside each of our passes, and the
+// fastest pass of each is compared, so that a busy machine slows both alike.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
-#include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <tuple>
 #include <vector>
 
+#include "bench/raster/ThreadCpuTime.h"
 #include "bench/raster/codec/CcittBenchPages.h"
 #include "bench/raster/codec/CcittRealPages.h"
 #include "bench/raster/codec/LibtiffMemFile.h"
@@ -28,13 +30,6 @@ namespace {
 
 using Scheme = RstCCITTDecoder::Scheme;
 using ccitt_bench::Page;
-
-// CPU seconds of this thread: the ratios stay sound on a busy machine.
-double cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // A page as a one-strip TIFF coded by libtiff, and that strip.
 struct Coded {
@@ -154,7 +149,6 @@ BENCHMARK(BM_LibtiffG4)->Apply(SeededPages);
 struct RealCase {
   const Page* page = nullptr;
   Coded coded;
-  double libtiff_seconds = 0;  // one decode of the strip, 0 until measured
 };
 
 RealCase& real_case(int page, int scheme) {
@@ -173,26 +167,6 @@ bool libtiff_decode(TIFF* t, std::vector<uint8_t>& pixels) {
          static_cast<tmsize_t>(pixels.size());
 }
 
-// Seconds of one libtiff decode of the case, measured once (over at least
-// two decodes and a tenth of a second) and kept.
-double libtiff_seconds(RealCase& r) {
-  if (r.libtiff_seconds > 0) return r.libtiff_seconds;
-  std::vector<uint8_t> pixels((r.page->width + 7) / 8 * size_t{r.page->height});
-  TIFF* t = r.coded.file.open("r");
-  libtiff_decode(t, pixels);  // warm up
-  int n = 0;
-  const double start = cpu_seconds();
-  double spent = 0;
-  while (n < 2 || spent < 0.1) {
-    libtiff_decode(t, pixels);
-    ++n;
-    spent = cpu_seconds() - start;
-  }
-  TIFFClose(t);
-  r.libtiff_seconds = spent / n;
-  return r.libtiff_seconds;
-}
-
 void BM_OursReal(benchmark::State& state, bool to_pixels) {
   RealCase& r = real_case(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   if (r.page == nullptr) {
@@ -201,20 +175,30 @@ void BM_OursReal(benchmark::State& state, bool to_pixels) {
   }
   const Page& p = *r.page;
   const Scheme scheme = static_cast<Scheme>(state.range(1));
-  const double libtiff = libtiff_seconds(r);
   std::vector<int32_t> runs(rle_line_bytes(p.width) / 4);
   std::vector<uint8_t> pixels(to_pixels ? (p.width + 7) / 8 * size_t{p.height} : 0);
+  std::vector<uint8_t> theirs((p.width + 7) / 8 * size_t{p.height});
+  TIFF* t = r.coded.file.open("r");
+  libtiff_decode(t, theirs);  // warm up
   bool clean = true;
-  const double start = cpu_seconds();
+  double ours_best = 1e30;
+  double libtiff_best = 1e30;
   for (auto _ : state) {
+    const double start = thread_cpu_seconds();
     clean = decode_ours(p, r.coded, scheme, runs, to_pixels ? pixels.data() : nullptr) && clean;
+    ours_best = std::min(ours_best, thread_cpu_seconds() - start);
+    state.PauseTiming();
+    const double lt = thread_cpu_seconds();
+    libtiff_decode(t, theirs);
+    libtiff_best = std::min(libtiff_best, thread_cpu_seconds() - lt);
+    state.ResumeTiming();
   }
-  const double spent = cpu_seconds() - start;
+  TIFFClose(t);
   if (!clean) state.SkipWithError("a line was reported damaged");
   if (to_pixels && !same_pixels(p, pixels)) state.SkipWithError("decoded page differs");
   state.SetItemsProcessed(state.iterations() * uint64_t{p.width} * p.height);
   state.counters["coded_bytes"] = static_cast<double>(r.coded.strip.size());
-  state.counters["vs_libtiff"] = spent / static_cast<double>(state.iterations()) / libtiff;
+  state.counters["vs_libtiff"] = ours_best / libtiff_best;
 }
 
 void BM_LibtiffReal(benchmark::State& state) {

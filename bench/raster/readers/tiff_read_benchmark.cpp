@@ -1,7 +1,8 @@
 // Reading a Group 4 TIFF page line by line: the A4 600 dpi text and dithered
 // pages as one-strip files in memory (coded by libtiff), read through
 // RstReadTIFF::create, side by side with libtiff's TIFFReadScanline and
-// TIFFReadEncodedStrip on the same bytes; megapixels per second. The
+// TIFFReadEncodedStrip on the same bytes; megapixels per second, and our
+// time over libtiff's whole-strip read as vs_strip. The
 // counter peak_heap is the most heap a reader holds at once while it reads
 // the page (taken in an untimed pass, sampled after every line).
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/raster/ThreadCpuTime.h"
 #include "bench/raster/codec/CcittBenchPages.h"
 #include "bench/raster/codec/LibtiffMemFile.h"
 #include "raster/core/ByteArrayInputStorage.h"
@@ -59,13 +61,43 @@ void read_ours(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& line, Sa
   benchmark::DoNotOptimize(line.data());
 }
 
+// The whole strip at once into `strip`: libtiff's fastest road, which holds
+// the page.
+template <class Sample>
+void read_strip(LibtiffMemFile& f, std::vector<uint8_t>& strip, Sample sample) {
+  TIFF* t = f.open("r");
+  strip.resize(TIFFStripSize(t));
+  TIFFReadEncodedStrip(t, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
+  sample();
+  benchmark::DoNotOptimize(strip.data());
+  TIFFClose(t);
+}
+
+// The counter vs_strip is our time over TIFFReadEncodedStrip's for the same
+// file: libtiff reads it once beside each of our passes (untimed), into a
+// page buffer kept from pass to pass, and the fastest pass of each is
+// compared, so that a busy machine slows both alike.
 void BM_OursReadTIFF(benchmark::State& state) {
   LibtiffMemFile& f = file(static_cast<int>(state.range(0)));
   std::vector<uint8_t> line;
-  for (auto _ : state) read_ours(f.data, line, [] {});
+  double ours_best = 1e30;
+  double strip_best = 1e30;
+  std::vector<uint8_t> strip;
+  read_strip(f, strip, [] {});  // the page buffer, and a warm-up
+  for (auto _ : state) {
+    const double start = thread_cpu_seconds();
+    read_ours(f.data, line, [] {});
+    ours_best = std::min(ours_best, thread_cpu_seconds() - start);
+    state.PauseTiming();
+    const double lt = thread_cpu_seconds();
+    read_strip(f, strip, [] {});
+    strip_best = std::min(strip_best, thread_cpu_seconds() - lt);
+    state.ResumeTiming();
+  }
   const ccitt_bench::Page& p = ccitt_bench::page(kDpi, static_cast<int>(state.range(0)));
   state.SetItemsProcessed(state.iterations() * uint64_t{p.width} * p.height);
   state.counters["file_bytes"] = static_cast<double>(f.data.size());
+  state.counters["vs_strip"] = ours_best / strip_best;
   state.counters["peak_heap"] = peak_heap([&](auto sample) { read_ours(f.data, line, sample); });
 }
 
@@ -92,23 +124,19 @@ void BM_LibtiffReadScanline(benchmark::State& state) {
   state.counters["peak_heap"] = peak_heap([&](auto sample) { read_scanlines(f, row, sample); });
 }
 
-// The whole strip at once: libtiff's fastest road, which holds the page.
-template <class Sample>
-void read_strip(LibtiffMemFile& f, Sample sample) {
-  TIFF* t = f.open("r");
-  std::vector<uint8_t> strip(TIFFStripSize(t));
-  TIFFReadEncodedStrip(t, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
-  sample();
-  benchmark::DoNotOptimize(strip.data());
-  TIFFClose(t);
-}
-
 void BM_LibtiffReadEncodedStrip(benchmark::State& state) {
   LibtiffMemFile& f = file(static_cast<int>(state.range(0)));
-  for (auto _ : state) read_strip(f, [] {});
+  // A page buffer for every file, as a reader of one page needs.
+  for (auto _ : state) {
+    std::vector<uint8_t> strip;
+    read_strip(f, strip, [] {});
+  }
   const ccitt_bench::Page& p = ccitt_bench::page(kDpi, static_cast<int>(state.range(0)));
   state.SetItemsProcessed(state.iterations() * uint64_t{p.width} * p.height);
-  state.counters["peak_heap"] = peak_heap([&](auto sample) { read_strip(f, sample); });
+  state.counters["peak_heap"] = peak_heap([&](auto sample) {
+    std::vector<uint8_t> strip;
+    read_strip(f, strip, sample);
+  });
 }
 
 void Pages(benchmark::internal::Benchmark* b) {

@@ -7,7 +7,8 @@
 # stays), uncheck, click OK.
 # Both runs must print the same messages and values. Screenshots show each
 # page's self-painted swatch in its colour at its mapped place, also after
-# the refused tab click, and the line the page draws in its owner-drawn
+# the refused tab click, the white caption the first swatch draws into the
+# painted static over it, and the line the page draws in its owner-drawn
 # list. A program window with a menu bar, toolbar, status bar and a
 # self-painted view is worked the same way. Last, a display that goes away
 # under an open sheet ends it as Cancel instead of hanging.
@@ -132,6 +133,17 @@ wait_window() {
 sheet=$!
 wait_window
 expect_colour 104 page1 "srgb(200,40,40)" "the first page's swatch is not red"
+# The caption the swatch draws into static 106 shows in white over the red:
+# a static that paints nothing itself keeps what is drawn into it.
+set -- $(rect 106)
+i=0
+while [ "$(convert-im6.q16 "$work/page1.png" -crop "$(($3 - $1))x$(($4 - $2))+$1+$2" +repage \
+  -fill black +opaque white -format "%[fx:mean > 0.02 && mean < 0.6]" info:)" != 1 ]; do
+  i=$((i + 1))
+  [ $i -le $((patience * 2)) ] || fail "the swatch's white caption is not shown at $(rect 106)"
+  sleep 0.5
+  import-im6.q16 -window root "$work/page1.png"
+done
 click 101
 wait_for "page 1: command 101 0" 1
 click 102

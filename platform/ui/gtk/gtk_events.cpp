@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/gdi/gdi_api.h"
 #include "platform/gdi/gdi_objects.h"
@@ -419,26 +420,33 @@ gboolean on_owner_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
   return TRUE;
 }
 
+void start_surface(GtkWidget* widget, HWND window) {
+  std::shared_ptr<gdi::AppBitmap> surface = gdi::window_surface(window);
+  if (!surface) return;
+  if (HDC dc = GetDC(window)) {
+    RECT client{};
+    GetClientRect(window, &client);
+    HBRUSH unpainted = CreateSolidBrush(gdi::colour_of(kUnpainted));
+    FillRect(dc, &client, unpainted);
+    DeleteObject(unpainted);
+    ReleaseDC(window, dc);
+  }
+  InvalidateRect(window, nullptr, TRUE);
+  g_object_set_data_full(G_OBJECT(widget), "krt-surface",
+                         new std::weak_ptr<gdi::AppBitmap>(std::move(surface)),
+                         [](gpointer p) { delete static_cast<std::weak_ptr<gdi::AppBitmap>*>(p); });
+}
+
 // A window that paints itself: WM_ERASEBKGND and WM_PAINT draw on its
 // window surface, which is shown as it is.
 gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   HWND window = window_of(data);
   if (!IsWindow(window)) return FALSE;
-  if (g_object_get_data(G_OBJECT(widget), "krt-painted") == nullptr) {
-    // The first paint starts from the unpainted colour: where the window
-    // does not paint (a class without a background), the dialog or window
-    // background of the toolkit shows.
-    g_object_set_data(G_OBJECT(widget), "krt-painted", data);
-    if (HDC dc = GetDC(window)) {
-      RECT client{};
-      GetClientRect(window, &client);
-      HBRUSH unpainted = CreateSolidBrush(gdi::colour_of(kUnpainted));
-      FillRect(dc, &client, unpainted);
-      DeleteObject(unpainted);
-      ReleaseDC(window, dc);
-    }
-    InvalidateRect(window, nullptr, TRUE);
-  }
+  // A surface made anew (the window changed its size) starts over.
+  const auto* started = static_cast<std::weak_ptr<gdi::AppBitmap>*>(
+      g_object_get_data(G_OBJECT(widget), "krt-surface"));
+  if (started == nullptr || started->lock() != gdi::window_surface(window))
+    start_surface(widget, window);
   UpdateWindow(window);
   std::shared_ptr<gdi::AppBitmap> surface = gdi::window_surface(window);
   if (surface) show_bitmap(cr, *surface, 0, true);

@@ -46,6 +46,12 @@ void on_spin_down(GtkButton*, gpointer data);
 // Painting: windows that paint themselves, and owner-drawn controls (with
 // their clicks and wheel).
 gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data);
+// Starts the window surface `widget` shows from the unpainted colour (where
+// the window does not paint, the toolkit's background shows) and asks the
+// window to paint. Done when the widget is made, before anything paints:
+// what a window's painting draws into another window's surface (through
+// that window's device context) stays there.
+void start_surface(GtkWidget* widget, HWND window);
 gboolean on_owner_draw(GtkWidget* widget, cairo_t* cr, gpointer data);
 gboolean on_owner_press(GtkWidget* widget, GdkEventButton* event, gpointer data);
 gboolean on_owner_scroll(GtkWidget*, GdkEventScroll* event, gpointer data);

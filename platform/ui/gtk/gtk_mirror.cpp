@@ -299,6 +299,7 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
       w = m->inner = gtk_fixed_new();
       m->surface = gtk_drawing_area_new();
       g_signal_connect(m->surface, "draw", G_CALLBACK(on_draw), data_of(child));
+      start_surface(m->surface, child);
       gtk_fixed_put(GTK_FIXED(w), m->surface, 0, 0);
       break;
     case Kind::kPush:
@@ -340,6 +341,7 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
       gtk_widget_set_hexpand(m->inner, TRUE);
       gtk_widget_set_vexpand(m->inner, TRUE);
       g_signal_connect(m->inner, "draw", G_CALLBACK(on_draw), data_of(child));
+      start_surface(m->inner, child);
       gtk_grid_attach(GTK_GRID(w), m->inner, 0, 0, 1, 1);
       for (const bool vertical : {false, true}) {
         GtkWidget* bar = gtk_scrollbar_new(

@@ -7,7 +7,10 @@
 // for the test to click on.
 //
 // Page "General": check box 101, entry 102, drop-down list 103, a swatch
-// 104 that paints itself red and a list 105 of paper sizes in two columns. Page "Advanced": check
+// 104 that paints itself red and, when it paints, writes a white caption into
+// the painted static 106 that lies over its lower part (the way a picture
+// gets its texts drawn over it), and a list 105 of paper sizes in two
+// columns. Page "Advanced": check
 // box 201 (while it is checked the page refuses to be left), entry 202, a list 203 whose lines the
 // page draws (the first orange), a blue swatch 204 and read-only notes 205 on two lines.
 //
@@ -56,9 +59,27 @@ bool paint_solid(HWND window, UINT message, COLORREF colour) {
   return true;
 }
 
+// The caption of swatch 104: white text drawn into the sibling static over
+// it, through that static's own device context.
+void draw_caption(HWND swatch) {
+  HWND caption = GetDlgItem(GetParent(swatch), 106);
+  if (caption == nullptr) return;
+  HDC dc = GetDC(caption);
+  if (dc == nullptr) return;
+  SetTextColor(dc, 0x00FFFFFF);
+  SetBkMode(dc, TRANSPARENT);
+  RECT client;
+  GetClientRect(caption, &client);
+  DrawTextW(dc, u"Version 1.8.8", -1, &client, DT_SINGLELINE);
+  ReleaseDC(caption, dc);
+}
+
 LRESULT swatch_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (paint_solid(window, message, GetDlgCtrlID(window) == 104 ? kRed : kBlue))
+  const int id = GetDlgCtrlID(window);
+  if (paint_solid(window, message, id == 104 ? kRed : kBlue)) {
+    if (message == WM_PAINT && id == 104) draw_caption(window);
     return message == WM_ERASEBKGND ? 1 : 0;
+  }
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
@@ -339,6 +360,7 @@ int main(int argc, char** argv) {
                 item(0, WC_STATICW, u"&Paper:", SS_LEFT, 8, 48, 40, 10),
                 item(103, WC_COMBOBOXW, u"", CBS_DROPDOWNLIST | WS_TABSTOP, 50, 46, 120, 60),
                 item(104, kSwatchClass, u"", 0, 8, 70, 60, 40),
+                item(106, WC_STATICW, u"", SS_BITMAP, 10, 96, 56, 12),
                 item(105, WC_LISTBOXW, u"", LBS_USETABSTOPS | LBS_NOTIFY | WS_BORDER | WS_VSCROLL,
                      80, 70, 120, 40)},
                page_style)),
