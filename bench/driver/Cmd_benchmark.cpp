@@ -42,13 +42,19 @@ void BM_FullPageGreyFill(benchmark::State& state) {
 }
 BENCHMARK(BM_FullPageGreyFill)->Unit(benchmark::kMillisecond);
 
+// The glyph of the dense text page: 50 rows of 5 bytes.
+std::vector<BYTE> TestGlyph() {
+  std::mt19937 random(7);
+  std::vector<BYTE> glyph(5 * 50);
+  for (BYTE& b : glyph) b = static_cast<BYTE>(random());
+  return glyph;
+}
+
 // A dense text page: 4000 glyphs of 40 x 50 pixels at 10 pt, OR-ed in.
 void BM_DenseTextGlyphRows(benchmark::State& state) {
   Page page;
   CmdSetRop(page.job.get(), 'n', 'o');
-  std::mt19937 random(7);
-  std::vector<BYTE> glyph(5 * 50);
-  for (BYTE& b : glyph) b = static_cast<BYTE>(random());
+  const std::vector<BYTE> glyph = TestGlyph();
   std::vector<BYTE> row(5);
   std::int64_t pixels = 0;
   for (auto _ : state) {
@@ -66,6 +72,28 @@ void BM_DenseTextGlyphRows(benchmark::State& state) {
   state.SetItemsProcessed(pixels);
 }
 BENCHMARK(BM_DenseTextGlyphRows)->Unit(benchmark::kMillisecond);
+
+// The same page with each glyph's rows drawn in one call, as the text back
+// end draws them.
+void BM_DenseTextGlyphBitmaps(benchmark::State& state) {
+  Page page;
+  CmdSetRop(page.job.get(), 'n', 'o');
+  const std::vector<BYTE> glyph = TestGlyph();
+  BYTE scratch[5];
+  std::int64_t pixels = 0;
+  for (auto _ : state) {
+    for (int g = 0; g < 4000; ++g) {
+      const LONG x = 100 + (g % 100) * 47;
+      const LONG y = 100 + (g / 100) * 160;
+      CmdDrawBitmapRows(page.job.get(), x, y, 40, 50, glyph.data(), 5, 0, 50, x, x + 40, 1,
+                        scratch);
+    }
+    pixels += 4000 * 40 * 50;
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(pixels);
+}
+BENCHMARK(BM_DenseTextGlyphBitmaps)->Unit(benchmark::kMillisecond);
 
 void BM_PolygonFill(benchmark::State& state) {
   Page page;

@@ -11,8 +11,8 @@
 #include "platform/win/win_types.h"
 
 struct DddFile;
-struct DevFontRecord;
-struct DevFontName;
+struct DeviceFont;
+struct DeviceFontName;
 struct RmJobData;
 struct VirtualPrinter;
 struct ImageLinkState;
@@ -75,10 +75,10 @@ struct RmPdev {
   PageGeometry outputGeometry;
   DddFile* modelFile;
   DddFile* commonFile;
-  DevFontRecord** deviceFonts;
+  DeviceFont** deviceFonts;
   DWORD deviceFontCount;
   WCHAR* fontSubTable;  // double-NUL list of name/value pairs
-  DevFontName** fontNames;
+  DeviceFontName** fontNames;
   DWORD* fontIds;  // 0-terminated
   DWORD fontNameCount;
   RmJobData* jobData;

@@ -298,7 +298,11 @@ void BitsByte(BYTE* B, BYTE s, BYTE m) {
 // under their masks; between them every bit changes and the source bytes
 // read lie inside the row.
 template <int Op>
-void WriteBitsOnePlane(BYTE* B, const Span& span, const ShiftedSource& S) {
+void WriteBitsOnePlane(BYTE* B, const Span& target, const ShiftedSource& source) {
+  // Local copies: the plane bytes written cannot alias them, so they stay in
+  // registers across the writes.
+  const Span span = target;
+  const ShiftedSource S = source;
   const LONG last = span.n - 1;
   BitsByte<Op>(B, S(0), span.mask(0));
   if (last == 0) return;
@@ -341,14 +345,63 @@ void BitmapByte(int op, int mode, const PageOutputParams& b, int captureState, B
 
 // Steps 2 to 6 of a bitmap row: masks the whole source row in place and
 // writes the part of it that lies in `span`.
+// Writes a source row, prepared for the planes, into the span with the
+// drawing's operation.
+void WriteBitsRow(RmJobData* job, const CmdDrawState& st, const Planes& planes, const Span& span,
+                  const ShiftedSource& S, int mode) {
+  const PageOutputParams& b = job->page;
+  const size_t rowStart = size_t{b.rowBytes} * static_cast<size_t>(span.row) + span.firstByte;
+  BYTE* B = planes.target + rowStart;
+  BYTE* R = planes.companion != nullptr ? planes.companion + rowStart : nullptr;
+  if (R == nullptr) {
+    switch (st.rasterOp) {
+      case kCmdOpOr:
+        WriteBitsOnePlane<kCmdOpOr>(B, span, S);
+        break;
+      case kCmdOpAnd:
+        WriteBitsOnePlane<kCmdOpAnd>(B, span, S);
+        break;
+      case kCmdOpXor:
+        WriteBitsOnePlane<kCmdOpXor>(B, span, S);
+        break;
+      default:
+        WriteBitsOnePlane<kCmdOpCopy>(B, span, S);
+        break;
+    }
+  } else {
+    for (LONG i = 0; i < span.n; ++i) {
+      BitmapByte(st.rasterOp, mode, b, job->capture.captureState, B + i, R + i, S(i), span.mask(i));
+    }
+  }
+}
+
+// Bitmap rows r0 to r1 - 1 drawn at band rows y + r.
+struct RowRange {
+  LONGLONG r0, r1, y;
+  size_t rowBytes;  // of the plane
+};
+
+// Writes bitmap rows as they stand into one plane with one operation.
+template <int Op>
+void WriteRowsOnePlane(BYTE* plane, const Span& span, const BYTE* bits, size_t stride, LONG bytes,
+                       LONGLONG shift, const RowRange& rows) {
+  BYTE* B = plane + rows.rowBytes * static_cast<size_t>(rows.y + rows.r0) + span.firstByte;
+  const BYTE* row = bits + stride * static_cast<size_t>(rows.r0);
+  for (LONGLONG r = rows.r0; r < rows.r1; ++r, B += rows.rowBytes, row += stride)
+    WriteBitsOnePlane<Op>(B, span, ShiftedSource(row, bytes, shift));
+}
+
+// Whether a row of a bitmap drawing goes to the red plane.
+bool BitsToRed(const RmJobData* job, int mode) {
+  const PageOutputParams& b = job->page;
+  if (b.planeMode == 0 || b.redPlane == nullptr) return false;
+  return mode == 2 || (mode <= 0 && CmdColourToRed(job, b.drawColour) == 1);
+}
+
 void DrawBitsRow(RmJobData* job, const Span& span, LONG x, LONG width, BYTE* source, int mode) {
   PageOutputParams& b = job->page;
   const CmdDrawState st = DrawState(b);
-  bool red = false;
-  if (b.planeMode != 0 && b.redPlane != nullptr) {
-    red = mode == 2 || (mode <= 0 && CmdColourToRed(job, b.drawColour) == 1);
-  }
-  const Planes planes = ChoosePlanes(job, red);
+  const Planes planes = ChoosePlanes(job, BitsToRed(job, mode));
   const int g = HalftoneGrey(b, planes.red, true, st.fillGrey);
   const LONG bytes = (width + 7) / 8;
   const LONG pageRow = span.row + static_cast<LONG>(b.bandTop);
@@ -382,31 +435,8 @@ void DrawBitsRow(RmJobData* job, const Span& span, LONG x, LONG width, BYTE* sou
   if (b.planeMode == 0 && b.textDensity != 0 && mode == 1) {
     CmdTextDensity(job, x, pageRow, static_cast<int>(bytes), source);
   }
-  const size_t rowStart = size_t{b.rowBytes} * static_cast<size_t>(span.row) + span.firstByte;
-  BYTE* B = planes.target + rowStart;
-  BYTE* R = planes.companion != nullptr ? planes.companion + rowStart : nullptr;
   const LONGLONG firstPixel = LONGLONG{span.firstByte} * 8 + b.bandLeft;
-  const ShiftedSource S(source, bytes, firstPixel - x);
-  if (R == nullptr) {
-    switch (st.rasterOp) {
-      case kCmdOpOr:
-        WriteBitsOnePlane<kCmdOpOr>(B, span, S);
-        break;
-      case kCmdOpAnd:
-        WriteBitsOnePlane<kCmdOpAnd>(B, span, S);
-        break;
-      case kCmdOpXor:
-        WriteBitsOnePlane<kCmdOpXor>(B, span, S);
-        break;
-      default:
-        WriteBitsOnePlane<kCmdOpCopy>(B, span, S);
-        break;
-    }
-  } else {
-    for (LONG i = 0; i < span.n; ++i) {
-      BitmapByte(st.rasterOp, mode, b, job->capture.captureState, B + i, R + i, S(i), span.mask(i));
-    }
-  }
+  WriteBitsRow(job, st, planes, span, ShiftedSource(source, bytes, firstPixel - x), mode);
   b.bandDrawn = 1;
 }
 
@@ -660,6 +690,73 @@ int CmdDrawBitsClipped(RmJobData* job, LONG x, LONG y, LONG width, LONG height, 
   // The whole row is masked and then only its clipped part written: the
   // source is read at its bit offset, so no shifted copy is needed.
   DrawBitsRow(job, span, x, width, source, mode);
+  return 1;
+}
+
+int CmdDrawBitmapRows(RmJobData* job, LONG x, LONG y, LONG width, LONG height, const BYTE* bits,
+                      size_t stride, LONG firstRow, LONG endRow, LONG clipLeft, LONG clipRight,
+                      int mode, BYTE* scratch) {
+  if (job == nullptr || bits == nullptr || scratch == nullptr || width <= 0) return 0;
+  const PageOutputParams& b = job->page;
+  const LONGLONG right = std::min<LONGLONG>(clipRight, LONGLONG{x} + width);
+  const LONGLONG left = std::max<LONGLONG>(clipLeft, x);
+  // The band rows a row may take: those from 0 that lie both in the band's
+  // page rows and in its planes (the row below the band's last included).
+  const LONGLONG lastRow =
+      std::min<LONGLONG>(b.bandHeight, LONGLONG{b.bandBottom} - LONGLONG{b.bandTop});
+  const LONGLONG r0 = std::max<LONGLONG>({LONGLONG{firstRow}, 0, -LONGLONG{y}});
+  const LONGLONG r1 = std::min<LONGLONG>({LONGLONG{endRow}, LONGLONG{height}, lastRow - y + 1});
+  const LONG bytes = (width + 7) / 8;
+  if (right <= left || r0 >= r1 || stride < static_cast<size_t>(bytes)) return 0;
+  Span span{};
+  if (!ClipSpan(b, static_cast<LONG>(left), static_cast<LONG>(y + r0),
+                static_cast<LONG>(right - left), &span))
+    return 0;
+  const CmdDrawState st = DrawState(b);
+  const Planes planes = ChoosePlanes(job, BitsToRed(job, mode));
+  const bool plain = HalftoneGrey(b, planes.red, true, st.fillGrey) <= 0 && st.fillKind != 2 &&
+                     !(b.planeMode == 0 && b.textDensity != 0 && mode == 1);
+  const LONGLONG shift = LONGLONG{span.firstByte} * 8 + b.bandLeft - x;
+  // The rows lie a plane row apart: their plane bytes are asked for all at
+  // once, so that the fetches overlap instead of each row waiting for its
+  // own.
+  for (LONGLONG r = r0; r < r1; ++r) {
+    const size_t at = size_t{b.rowBytes} * static_cast<size_t>(y + r) + span.firstByte;
+    __builtin_prefetch(planes.target + at, 1);
+    __builtin_prefetch(planes.target + at + span.n - 1, 1);
+  }
+  if (plain && planes.companion == nullptr) {
+    // Nothing masks or inverts the rows and there is one plane: they are
+    // written as they stand, the operation chosen once.
+    const RowRange rows{r0, r1, y, b.rowBytes};
+    switch (st.rasterOp) {
+      case kCmdOpOr:
+        WriteRowsOnePlane<kCmdOpOr>(planes.target, span, bits, stride, bytes, shift, rows);
+        break;
+      case kCmdOpAnd:
+        WriteRowsOnePlane<kCmdOpAnd>(planes.target, span, bits, stride, bytes, shift, rows);
+        break;
+      case kCmdOpXor:
+        WriteRowsOnePlane<kCmdOpXor>(planes.target, span, bits, stride, bytes, shift, rows);
+        break;
+      default:
+        WriteRowsOnePlane<kCmdOpCopy>(planes.target, span, bits, stride, bytes, shift, rows);
+        break;
+    }
+    job->page.bandDrawn = 1;
+    return 1;
+  }
+  for (LONGLONG r = r0; r < r1; ++r) {
+    span.row = static_cast<LONG>(y + r);
+    const BYTE* row = bits + stride * static_cast<size_t>(r);
+    if (plain) {
+      WriteBitsRow(job, st, planes, span, ShiftedSource(row, bytes, shift), mode);
+    } else {
+      std::memcpy(scratch, row, static_cast<size_t>(bytes));
+      DrawBitsRow(job, span, x, width, scratch, mode);
+    }
+  }
+  job->page.bandDrawn = 1;
   return 1;
 }
 

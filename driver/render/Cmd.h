@@ -7,6 +7,8 @@
 // band answer 0, drawings answer 1 when done.
 #pragma once
 
+#include <cstddef>
+
 #include "driver/job/RmJobData.h"
 #include "platform/win/win_types.h"
 
@@ -60,6 +62,16 @@ int BandFillRect(RmJobData* job, POINTL topLeft, POINTL bottomRight);
 int CmdDrawBits(RmJobData* job, LONG x, LONG y, LONG width, LONG height, BYTE* source, int mode);
 int CmdDrawBitsClipped(RmJobData* job, LONG x, LONG y, LONG width, LONG height, BYTE* source,
                        LONG clipLeft, LONG clipRight, int mode);
+// Rows firstRow to endRow - 1 of a 1-bit bitmap of `height` rows, `stride`
+// bytes apart, whose top-left pixel is at (x, y), each written as
+// CmdDrawBitsClipped writes it within columns clipLeft to clipRight - 1; rows
+// outside the band are left out. The bitmap is not changed: a row that the
+// drawing state masks or inverts is prepared in `scratch` ((width + 7) / 8
+// bytes). The state is read once for all rows. 1 when any row was drawn; 0
+// also when rows are closer than (width + 7) / 8 bytes.
+int CmdDrawBitmapRows(RmJobData* job, LONG x, LONG y, LONG width, LONG height, const BYTE* bits,
+                      size_t stride, LONG firstRow, LONG endRow, LONG clipLeft, LONG clipRight,
+                      int mode, BYTE* scratch);
 
 // Saves the plane rows between two points for an XOR fill over them; 1, 0
 // when the area is empty or outside the band, -1 when no memory.

@@ -33,12 +33,14 @@ constexpr int kHatchTileBytes = kCmdHatchRowBytes * kCmdHatchRows;
 
 using GreyTiles = std::array<std::array<BYTE, kGreyTileBytes>, kCmdGreyPatternCount>;
 
+// Grey g has ink where the threshold is g or more; white (255) and above
+// are empty, so that white drawn through its halftone leaves no dot.
 constexpr GreyTiles MakeGreyTiles() {
   GreyTiles tiles{};
   for (int g = 0; g < kCmdGreyPatternCount; ++g) {
     for (int r = 0; r < kCmdGreyRows; ++r) {
       for (int c = 0; c < 16; ++c) {
-        if (g <= 255 && kThreshold[r][c] >= g) {
+        if (g < 255 && kThreshold[r][c] >= g) {
           tiles[g][r * kCmdGreyRowBytes + c / 8] |= static_cast<BYTE>(0x80 >> (c % 8));
         }
       }

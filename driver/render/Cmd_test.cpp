@@ -446,6 +446,75 @@ TEST(CmdDrawBitsClipped, EqualsTheWholeRowInsideTheClip) {
   }
 }
 
+// A bitmap drawn in one call equals its rows drawn one by one, in every
+// state that writes rows as they stand (solid) or prepares them (halftone,
+// inverted source, text density), on one plane or two, with rows cut by the
+// band's edges; the bitmap itself is left as it was.
+TEST(CmdDrawBitmapRows, EqualsTheRowsDrawnOneByOne) {
+  struct State {
+    const char* what;
+    char source, combination;
+    int grey, density;
+    bool two;
+    int mode;
+  } const states[] = {
+      {"solid or", 'n', 'o', 0, 0, false, 0},       {"halftone or", 'n', 'o', 128, 0, false, 0},
+      {"inverted and", 'i', 'a', 0, 0, false, 0},   {"halftone and", 'i', 'a', 77, 0, false, 0},
+      {"text density", 'n', 'o', 0, 40, false, 1},  {"two planes or", 'n', 'o', 0, 0, true, 0},
+      {"two planes red", 'n', 'o', 90, 0, true, 2}, {"xor", 'n', 'e', 0, 0, false, 1},
+  };
+  struct Place {
+    LONG x, y, firstRow, endRow, clipLeft, clipRight;
+  } const places[] = {
+      {3, 1, 0, 7, -100, 100},  // whole, inside the band
+      {11, -3, 0, 7, 0, 64},    // rows above the band left out
+      {5, 2, 0, 7, 0, 64},      // rows below the band's bottom edge left out
+      {-4, 0, 2, 5, 6, 30},     // some rows, cut by the clip
+      {20, 0, 0, 7, 40, 50},    // the clip misses it
+  };
+  constexpr LONG kWidth = 21, kHeight = 7;
+  constexpr size_t kStride = 4;
+  std::vector<BYTE> bits(kStride * kHeight);
+  for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<BYTE>(0x5B * i + 0x27);
+  const std::vector<BYTE> bits0 = bits;
+  for (const State& st : states) {
+    for (const Place& at : places) {
+      SCOPED_TRACE(testing::Message() << st.what << " at " << at.x << "," << at.y << " rows "
+                                      << at.firstRow << "-" << at.endRow);
+      Band once(48, 6, 200, st.two), rows(48, 6, 200, st.two);
+      for (Band* band : {&once, &rows}) {
+        band->fillBackground();
+        CmdSetRop(band->job.get(), st.source, st.combination);
+        band->page().fillGrey = st.grey;
+        band->page().blackHalftone = 1;
+        band->page().redHalftone = 1;
+        band->page().textDensity = st.density;
+      }
+      BYTE scratch[kStride];
+      const int drawn =
+          CmdDrawBitmapRows(once.job.get(), at.x, at.y, kWidth, kHeight, bits.data(), kStride,
+                            at.firstRow, at.endRow, at.clipLeft, at.clipRight, st.mode, scratch);
+      int anyRow = 0;
+      for (LONG r = at.firstRow; r < at.endRow; ++r) {
+        std::vector<BYTE> row(bits0.begin() + r * kStride, bits0.begin() + (r + 1) * kStride);
+        anyRow |= CmdDrawBitsClipped(rows.job.get(), at.x, at.y + r, kWidth, kHeight, row.data(),
+                                     at.clipLeft, at.clipRight, st.mode);
+      }
+      EXPECT_EQ(drawn, anyRow);
+      EXPECT_EQ(once.black, rows.black);
+      EXPECT_EQ(once.red, rows.red);
+      EXPECT_EQ(bits, bits0);
+      // Rows closer than their width would be read past: nothing is drawn.
+      const std::vector<BYTE> before = once.black;
+      EXPECT_EQ(
+          CmdDrawBitmapRows(once.job.get(), at.x, at.y, kWidth, kHeight, bits.data(), 2,
+                            at.firstRow, at.endRow, at.clipLeft, at.clipRight, st.mode, scratch),
+          0);
+      EXPECT_EQ(once.black, before);
+    }
+  }
+}
+
 TEST(CmdSaveArea, XorFillReadsTheSavedCopy) {
   Band band(32, 4);
   band.black[1 * 4 + 1] = 0xF0;
@@ -480,7 +549,8 @@ TEST(CmdPattern, ThresholdIsAPermutationAndPatternsNest) {
       inkA += __builtin_popcount(a[i]);
       inkB += __builtin_popcount(b[i]);
     }
-    ASSERT_EQ(inkA, 256 - g);
+    // White (255 and above) is the empty pattern: no dot of ink.
+    ASSERT_EQ(inkA, g == 255 ? 0 : 256 - g);
     if (g == 255) {
       ASSERT_EQ(inkB, 0);
     }

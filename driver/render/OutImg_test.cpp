@@ -17,6 +17,7 @@
 namespace {
 
 using draw_test::DrawTestJob;
+using draw_test::PageFileJob;
 using platform::gdi::EngBrush;
 using platform::gdi::EngXlate;
 using platform::gdi::testing::TestBitmap;
@@ -186,25 +187,6 @@ TEST(OutImgConvert, DrawnAtOnceWithinAClip) {
   EXPECT_FALSE(t.ink(12, 5));
   EXPECT_EQ(t.job()->capture.capturePlane1, nullptr);
 }
-
-// A page-file band of two planes, split by red, with the conversion entry
-// of the colour-to-monochrome library.
-struct PageFileJob : DrawTestJob {
-  std::vector<BYTE> red;
-  PageFileJob() {
-    if (!ok()) return;
-    PageOutputParams& p = page();
-    red.assign(p.planeBytes, 0);
-    p.redPlane = red.data();
-    p.planeMode = 1;
-    p.colourSplit = 1;
-    p.splitByRed = 1;
-    p.redLimit = 200;
-    p.blackConvType = p.redConvType = 2;  // threshold
-    p.blackConvThreshold = p.redConvThreshold = 128;
-  }
-  bool redInk(LONG x, LONG y) const { return (red[y * 8 + x / 8] & (0x80 >> (x % 8))) != 0; }
-};
 
 // The image: columns 0 to 3 red, 4 to 7 black, 8 to 15 white.
 std::unique_ptr<TestBitmap> SplitSource() {

@@ -519,9 +519,8 @@ int PathDraw(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* 
     if (job->page.pathState != 0 && ComIsPageFileMode(pdev) != 0) {
       // A vector-path stroke in a colour of the black plane is solid.
       const ULONG own = pboStroke->iSolidColor & kWhite;
-      const BYTE bytes[3] = {static_cast<BYTE>(own & 0xFF), static_cast<BYTE>((own >> 8) & 0xFF),
-                             static_cast<BYTE>((own >> 16) & 0xFF)};
-      if (CmdColourToRed(job, PatPack(bytes)) != 1 && (own != kWhite || ComGetItem463(pdev) != 0))
+      if (CmdColourToRed(job, PatPackDevice(own)) != 1 &&
+          (own != kWhite || ComGetItem463(pdev) != 0))
         job->page.fillGrey = 0;
     }
     job->page.pathState = 0;

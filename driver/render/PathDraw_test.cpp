@@ -23,9 +23,12 @@
 
 namespace {
 
+using draw_test::Coverage;
+using draw_test::CoverageOf;
 using draw_test::DrawTestJob;
 using draw_test::kBandRows;
 using draw_test::kBandWidth;
+using draw_test::PageFileJob;
 using platform::gdi::EngBrush;
 using platform::gdi::EngClip;
 using platform::gdi::testing::TestBitmap;
@@ -56,11 +59,6 @@ LINEATTRS Cosmetic(LONG width = 1) {
   LINEATTRS la{};
   la.elWidth.l = width;
   return la;
-}
-
-void EnableVectorPaths(DrawTestJob& t) {
-  ASSERT_EQ(t.base.t->set(1311, 1), 0);
-  ASSERT_EQ(t.base.t->set(1345, 1), 0);
 }
 
 TEST(DrvStrokePathImpl, NoOperationMissingArgumentsAndNoFillRule) {
@@ -111,7 +109,7 @@ TEST(DrvStrokePathImpl, WideHorizontalLineCoversItsColumns) {
     SCOPED_TRACE(c.vector);
     DrawTestJob t;
     ASSERT_TRUE(t.ok());
-    if (c.vector) EnableVectorPaths(t);
+    if (c.vector) t.enableVectorPaths();
     auto path = MakePath({{{10, 8}, {20, 8}}}, false);
     auto brush = EngBrush::create_solid(0);
     LINEATTRS la = Cosmetic(3);
@@ -192,7 +190,7 @@ TEST(DrvFillPathImpl, VectorPathsHandCurvesAndFiguresToTheEngine) {
     SCOPED_TRACE(c.name);
     DrawTestJob t;
     ASSERT_TRUE(t.ok());
-    EnableVectorPaths(t);
+    t.enableVectorPaths();
     PathPtr path;
     if (c.bezier) {
       path.reset(EngCreatePath());
@@ -417,32 +415,60 @@ TEST(DrvStrokeAndFillPathImpl, FiguresKeepTheFillRule) {
   }
 }
 
-// In page-file mode a stroke that the driver draws with vector paths on is
-// solid in any colour of the black plane; without vector paths its grey is
-// halftoned.
-TEST(DrvStrokePathImpl, VectorPathStrokesInPageFileModeAreSolid) {
-  for (bool vector : {false, true}) {
-    SCOPED_TRACE(vector);
-    DrawTestJob t;
+// A stroke that the driver draws with vector paths on: in TIFF mode any
+// colour but white is drawn black (solid where its grey would be
+// halftoned); in page-file mode a colour of the black plane is solid there
+// and red keeps its halftone in the red plane. Without vector paths greys
+// are halftoned in the plane of their colour.
+TEST(DrvStrokePathImpl, VectorPathStrokeColours) {
+  struct Case {
+    bool pageFile, vector;
+    ULONG colour;
+    Coverage black, red;
+  } const cases[] = {
+      {false, false, 0x808080, Coverage::kHalftone, Coverage::kNone},
+      {false, true, 0x808080, Coverage::kSolid, Coverage::kNone},
+      {false, false, 0xFF0000, Coverage::kHalftone, Coverage::kNone},
+      {false, true, 0xFF0000, Coverage::kSolid, Coverage::kNone},
+      {false, true, 0xFFFFFF, Coverage::kNone, Coverage::kNone},
+      {true, false, 0x808080, Coverage::kHalftone, Coverage::kNone},
+      {true, true, 0x808080, Coverage::kSolid, Coverage::kNone},
+      {true, false, 0xFF0000, Coverage::kNone, Coverage::kHalftone},
+      {true, true, 0xFF0000, Coverage::kNone, Coverage::kHalftone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "page file " << c.pageFile << " vector " << c.vector
+                                    << " colour " << std::hex << c.colour);
+    PageFileJob t;
     ASSERT_TRUE(t.ok());
-    ASSERT_EQ(t.base.t->set(1326, 1), 0);  // page-file mode
-    ASSERT_EQ(t.base.t->set(356, 0), 0);
-    if (vector) EnableVectorPaths(t);
-    t.page().blackHalftone = 1;
-    auto path = MakePath({{{0, 4}, {64, 4}}}, false);
-    auto grey = EngBrush::create_solid(0x808080);
-    LINEATTRS la = Cosmetic(3);
-    ASSERT_TRUE(DrvStrokePathImpl(t.surface(), path.get(), nullptr, nullptr, grey.get(), nullptr,
-                                  &la, kCopyPen));
-    int ink = 0;
-    for (LONG y = 3; y <= 5; ++y)
-      for (LONG x = 0; x < kBandWidth; ++x) ink += t.ink(x, y) ? 1 : 0;
-    if (vector) {
-      EXPECT_EQ(ink, 3 * kBandWidth);
+    if (c.pageFile) {
+      ASSERT_EQ(t.base.t->set(1326, 1), 0);  // page-file mode
     } else {
-      EXPECT_GT(ink, 0);
-      EXPECT_LT(ink, 3 * kBandWidth);
+      t.page().planeMode = 0;  // TIFF mode: one plane
+      t.page().redPlane = nullptr;
     }
+    ASSERT_EQ(t.base.t->set(356, 0), 0);
+    if (c.vector) t.enableVectorPaths();
+    t.page().blackHalftone = 1;
+    t.page().redHalftone = 1;
+    auto path = MakePath({{{0, 4}, {64, 4}}}, false);
+    auto brush = EngBrush::create_solid(c.colour);
+    LINEATTRS la = Cosmetic(3);
+    ASSERT_TRUE(DrvStrokePathImpl(t.surface(), path.get(), nullptr, nullptr, brush.get(), nullptr,
+                                  &la, kCopyPen));
+    int black = 0, red = 0;
+    for (LONG y = 0; y < kBandRows; ++y) {
+      for (LONG x = 0; x < kBandWidth; ++x) {
+        const bool line = y >= 3 && y <= 5;
+        black += line && t.ink(x, y) ? 1 : 0;
+        red += line && t.redInk(x, y) ? 1 : 0;
+        if (!line) {
+          EXPECT_FALSE(t.ink(x, y) || t.redInk(x, y)) << x << "," << y;
+        }
+      }
+    }
+    EXPECT_EQ(CoverageOf(black, 3 * kBandWidth), c.black) << black;
+    EXPECT_EQ(CoverageOf(red, 3 * kBandWidth), c.red) << red;
     EXPECT_EQ(t.page().pathState, 0);
   }
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <vector>
 
 #include "driver/common/ComServices.h"
 #include "driver/common/ComSettings.h"
@@ -11,11 +10,11 @@
 #include "driver/render/BltDraw.h"
 #include "driver/render/Clip.h"
 #include "driver/render/Cmd.h"
-#include "driver/render/OutImg.h"
 #include "driver/render/Pat.h"
 #include "driver/render/Pdev.h"
 #include "driver/render/VirtualPrinter.h"
 #include "driver/settings/items/Item.h"
+#include "platform/gdi/eng_clip.h"
 #include "platform/gdi/eng_font.h"
 
 namespace {
@@ -71,84 +70,124 @@ int TxtConvertColour(RmPdev* pdev, ULONG colour, BYTE* converted, int* kind) {
   return 1;
 }
 
-int TxtDrawGlyph(RmPdev* pdev, FONTOBJ* pfo, const GLYPHPOS& position, CLIPOBJ* pco) {
-  GLYPHBITS* bits = GlyphBits(pfo, position.hg);
-  if (bits == nullptr) return 0;
-  RmJobData* job = pdev->jobData;
+namespace {
+
+// A glyph's bits where they go on the page.
+struct PlacedGlyph {
+  const GLYPHBITS* bits;
+  RECTL box;  // page pixels
+};
+
+// The glyph's bits placed at its position plus their origin: false when the
+// engine has no bits for it, `*drawn` false when there is nothing to draw.
+bool PlaceGlyph(FONTOBJ* pfo, const GLYPHPOS& position, PlacedGlyph* out, bool* drawn) {
+  const GLYPHBITS* bits = GlyphBits(pfo, position.hg);
+  if (bits == nullptr) return false;
   const LONG width = bits->sizlBitmap.cx;
   const LONG height = bits->sizlBitmap.cy;
-  if (width == 0 || height == 0) return 1;
   const LONGLONG left = LONGLONG{position.ptl.x} + bits->ptlOrigin.x;
   const LONGLONG top = LONGLONG{position.ptl.y} + bits->ptlOrigin.y;
-  if (left < -kMaxCoordinate || left > kMaxCoordinate || top < -kMaxCoordinate ||
-      top > kMaxCoordinate)
-    return 1;
-  const auto x = static_cast<LONG>(left);
+  *drawn = width > 0 && height > 0 && left >= -kMaxCoordinate && left <= kMaxCoordinate &&
+           top >= -kMaxCoordinate && top <= kMaxCoordinate;
+  out->bits = bits;
+  out->box = RECTL{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(left + width),
+                   static_cast<LONG>(top + height)};
+  return true;
+}
+
+// A placed glyph within the clip's rectangles (whole when the clip is
+// trivial or missing).
+void DrawGlyph(RmJobData* job, const PlacedGlyph& g, CLIPOBJ* pco, BYTE* scratch) {
+  const RECTL& box = g.box;
+  const LONG width = box.right - box.left;
   const auto bandTop = static_cast<LONGLONG>(job->page.bandTop);
   const size_t rowBytes = static_cast<size_t>(width + 7) / 8;
-  // The band writes a row in place: each row goes through a copy.
-  std::array<BYTE, kMaxGlyphRowBytes + 1> row{};
-  auto rowAt = [&](LONG r) {
-    std::memcpy(row.data(), bits->aj + rowBytes * static_cast<size_t>(r), rowBytes);
-    return row.data();
+  auto drawCut = [&](const RECTL& c) {
+    const LONG top = std::max(c.top, box.top);
+    const LONG bottom = std::min(c.bottom, box.bottom);
+    if (top >= bottom || std::max(c.left, box.left) >= std::min(c.right, box.right)) return;
+    CmdDrawBitmapRows(job, box.left, static_cast<LONG>(box.top - bandTop), width,
+                      box.bottom - box.top, g.bits->aj, rowBytes, top - box.top, bottom - box.top,
+                      c.left, c.right, 0, scratch);
   };
-  const bool clipped =
-      pco != nullptr && (pco->iDComplexity == DC_RECT || pco->iDComplexity == DC_COMPLEX);
-  if (!clipped) {
-    for (LONG r = 0; r < height; ++r)
-      CmdDrawBits(job, x, static_cast<LONG>(top + r - bandTop), width, height, rowAt(r), 0);
-    return 1;
+  if (pco == nullptr || (pco->iDComplexity != DC_RECT && pco->iDComplexity != DC_COMPLEX)) {
+    drawCut(box);
+    return;
   }
-  const RECTL glyph{x, static_cast<LONG>(top), static_cast<LONG>(left + width),
-                    static_cast<LONG>(top + height)};
-  OutImgForEachClipRect(pco, kTxtClipBatch, [&](const RECTL& c) {
-    const LONG y0 = std::max(c.top, glyph.top);
-    const LONG y1 = std::min(c.bottom, glyph.bottom);
-    if (std::max(c.left, glyph.left) >= std::min(c.right, glyph.right)) return;
-    for (LONG y = y0; y < y1; ++y) {
-      CmdDrawBitsClipped(job, x, static_cast<LONG>(y - bandTop), width, height,
-                         rowAt(static_cast<LONG>(y - top)), c.left, c.right, 0);
-    }
-  });
+  // A rectangle clip is its bounds; a complex one is enumerated in batches.
+  if (pco->iDComplexity == DC_RECT) {
+    drawCut(pco->rclBounds);
+    return;
+  }
+  struct {
+    ULONG c;
+    RECTL arcl[kTxtClipBatch];
+  } rects{};
+  CLIPOBJ_cEnumStart(pco, TRUE, CT_RECTANGLES, CD_ANY, 0);
+  for (BOOL more = TRUE; more;) {
+    more = CLIPOBJ_bEnum(pco, sizeof rects, reinterpret_cast<ULONG*>(&rects));
+    for (ULONG k = 0; k < std::min(rects.c, kTxtClipBatch); ++k) drawCut(rects.arcl[k]);
+  }
+}
+
+}  // namespace
+
+int TxtDrawGlyph(RmPdev* pdev, FONTOBJ* pfo, const GLYPHPOS& position, CLIPOBJ* pco) {
+  PlacedGlyph glyph{};
+  bool drawn = false;
+  if (!PlaceGlyph(pfo, position, &glyph, &drawn)) return 0;
+  if (!drawn) return 1;
+  // Where the band masks a row, it does so in a copy.
+  std::array<BYTE, kMaxGlyphRowBytes + 1> scratch;
+  DrawGlyph(pdev->jobData, glyph, pco, scratch.data());
   return 1;
 }
 
 int TxtDrawString(RmPdev* pdev, BRUSHOBJ* brush, ULONG count, const GLYPHPOS* positions,
                   FONTOBJ* pfo, STROBJ* pstro, const WCHAR* pwszOrg, MIX mix, CLIPOBJ* pco) {
   (void)brush, (void)mix;
-  if (pdev == nullptr || pfo == nullptr || pstro == nullptr || (positions == nullptr && count > 0))
+  if (pdev == nullptr || pdev->jobData == nullptr || pfo == nullptr || pstro == nullptr ||
+      (positions == nullptr && count > 0))
     return 0;
-  std::vector<GLYPHPOS> placed;
-  const GLYPHPOS* glyphs = positions;
-  if ((pfo->flFontType & FO_TYPE_DEVICE) == 0 && count >= 2 && pstro->ulCharInc != 0) {
-    // A fixed-pitch string: each glyph its pitch after the one before.
-    placed.assign(positions, positions + count);
-    const LONGLONG step = (pstro->flAccel & SO_REVERSED) != 0 ? -LONGLONG{pstro->ulCharInc}
-                                                              : LONGLONG{pstro->ulCharInc};
-    for (ULONG i = 1; i < count; ++i) {
-      POINTL p = placed[i - 1].ptl;
-      if ((pstro->flAccel & SO_HORIZONTAL) != 0)
-        p.x = static_cast<LONG>(std::clamp<LONGLONG>(p.x + step, -kMaxCoordinate, kMaxCoordinate));
-      if ((pstro->flAccel & SO_VERTICAL) != 0)
-        p.y = static_cast<LONG>(std::clamp<LONGLONG>(p.y + step, -kMaxCoordinate, kMaxCoordinate));
-      placed[i].ptl = p;
-    }
-    glyphs = placed.data();
-  }
+  // A fixed-pitch string: each glyph its pitch after the one before, along
+  // the string's direction; across it, where the first glyph is.
+  const bool pitched =
+      (pfo->flFontType & FO_TYPE_DEVICE) == 0 && count >= 2 && pstro->ulCharInc != 0;
+  const LONGLONG step = (pstro->flAccel & SO_REVERSED) != 0 ? -LONGLONG{pstro->ulCharInc}
+                                                            : LONGLONG{pstro->ulCharInc};
+  auto placed = [&](ULONG i) {
+    if (!pitched || i == 0) return positions[i];
+    GLYPHPOS g = positions[i];
+    g.ptl = positions[0].ptl;
+    const LONGLONG offset = step * i;
+    auto advance = [&](LONG from) {
+      return static_cast<LONG>(
+          std::clamp<LONGLONG>(from + offset, -kMaxCoordinate, kMaxCoordinate));
+    };
+    if ((pstro->flAccel & SO_HORIZONTAL) != 0) g.ptl.x = advance(g.ptl.x);
+    if ((pstro->flAccel & SO_VERTICAL) != 0) g.ptl.y = advance(g.ptl.y);
+    return g;
+  };
+  RmJobData* job = pdev->jobData;
   VirtualPrinter* vp = pdev->objects.virtualPrinter;
   const bool reserve = VpAllocatorActive(vp) != 0;
   if (reserve && pwszOrg == nullptr) return 0;
+  // Where the band masks a row, it does so in a copy.
+  std::array<BYTE, kMaxGlyphRowBytes + 1> scratch;
   for (ULONG i = 0; i < count; ++i) {
+    PlacedGlyph glyph{};
+    bool drawn = false;
+    // A glyph without bits, or whose device memory is refused, fails the
+    // string; the glyphs before it stay drawn.
+    if (!PlaceGlyph(pfo, placed(i), &glyph, &drawn)) return 0;
     if (reserve) {
-      GLYPHBITS* bits = GlyphBits(pfo, glyphs[i].hg);
-      if (bits == nullptr) return 0;
       const ULONGLONG bytes =
-          ULONGLONG(bits->sizlBitmap.cx + 7) / 8 * ULONGLONG(bits->sizlBitmap.cy);
+          ULONGLONG(glyph.bits->sizlBitmap.cx + 7) / 8 * ULONGLONG(glyph.bits->sizlBitmap.cy);
       const auto size = static_cast<DWORD>((bytes + 21) & ~ULONGLONG{3});
       if (VpAllocatorAlloc(vp, pwszOrg[i], pfo->iUniq, kTxtGlyphRegionKind, size, 1) == -1)
         return 0;
     }
-    if (TxtDrawGlyph(pdev, pfo, glyphs[i], pco) == 0) return 0;
+    if (drawn) DrawGlyph(job, glyph, pco, scratch.data());
   }
   return 1;
 }
@@ -171,10 +210,7 @@ int TxtDrawStrObj(RmPdev* pdev, BRUSHOBJ* pboFore, STROBJ* pstro, FONTOBJ* pfo, 
   if (TxtConvertColour(pdev, colour, converted, &kind) == 0) return 0;
   if (VpSetColour(vp, 2, kind, converted) != 0) return 0;
   if (vector && pageFile) {
-    const BYTE bytes[3] = {static_cast<BYTE>(own & 0xFF), static_cast<BYTE>((own >> 8) & 0xFF),
-                           static_cast<BYTE>((own >> 16) & 0xFF)};
-    const DWORD packed = PatPack(bytes);
-    if (CmdColourToRed(job, packed) != 1 && own != kWhite) job->page.fillGrey = 0;
+    if (CmdColourToRed(job, PatPackDevice(own)) != 1 && own != kWhite) job->page.fillGrey = 0;
   }
   const DWORD result = PatPack(converted);
   const bool black = result == 0;
@@ -205,14 +241,14 @@ int TxtDrawStrObj(RmPdev* pdev, BRUSHOBJ* pboFore, STROBJ* pstro, FONTOBJ* pfo, 
   return 1;
 }
 
-int TxtFillRects(RmPdev* pdev, const RECTL* prclExtra, BRUSHOBJ* pboFore, POINTL* pptlOrg,
-                 MIX mix) {
+int TxtFillRects(RmPdev* pdev, const RECTL* prclExtra, BRUSHOBJ* pboFore, POINTL* pptlOrg, MIX mix,
+                 CLIPOBJ* pco) {
   if (pdev == nullptr || prclExtra == nullptr) return 0;
   const ROP4 rop4 = MixToRop4(mix);
   if (PatSelectBrush(pdev, 2, pptlOrg, pboFore, &rop4) == 0) return 0;
   for (const RECTL* r = prclExtra;; ++r) {
     if (r->left == 0 && r->top == 0 && r->right == 0 && r->bottom == 0) return 1;
-    BltFillClipped(pdev, nullptr, Normalised(*r));
+    BltFillClipped(pdev, pco, Normalised(*r));
   }
 }
 
@@ -235,7 +271,7 @@ BOOL DrvTextOutImpl(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, REC
     BltFillClipped(pdev, pco, Normalised(*prclOpaque));
   }
   if (TxtDrawStrObj(pdev, pboFore, pstro, pfo, mix, pco) == 0) return FALSE;
-  if (prclExtra != nullptr && TxtFillRects(pdev, prclExtra, pboFore, pptlOrg, mix) == 0)
+  if (prclExtra != nullptr && TxtFillRects(pdev, prclExtra, pboFore, pptlOrg, mix, pco) == 0)
     return FALSE;
   return TRUE;
 }

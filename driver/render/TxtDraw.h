@@ -36,5 +36,7 @@ int TxtDrawGlyph(RmPdev* pdev, FONTOBJ* pfo, const GLYPHPOS& position, CLIPOBJ* 
 // blue, green, red, `kind` 4 for a colour result, 3 for a grey one. 1 / 0.
 int TxtConvertColour(RmPdev* pdev, ULONG colour, BYTE* converted, int* kind);
 // Fills the rectangles of the array up to the first all-zero one with the
-// brush. 1 / 0.
-int TxtFillRects(RmPdev* pdev, const RECTL* prclExtra, BRUSHOBJ* pboFore, POINTL* pptlOrg, MIX mix);
+// brush, within the clip's rectangles like the glyphs they underline or
+// strike out. 1 / 0.
+int TxtFillRects(RmPdev* pdev, const RECTL* prclExtra, BRUSHOBJ* pboFore, POINTL* pptlOrg, MIX mix,
+                 CLIPOBJ* pco);

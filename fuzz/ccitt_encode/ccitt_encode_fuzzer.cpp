@@ -32,7 +32,7 @@ class Fed : public Coder {
   unsigned fetch_line(void* runs) override {
     if (lines_.next >= lines_.lines.size()) return 0;
     const std::vector<uint8_t>& l = lines_.lines[lines_.next++];
-    std::memcpy(runs, l.data(), l.size());
+    if (!l.empty()) std::memcpy(runs, l.data(), l.size());
     return static_cast<unsigned>(l.size());
   }
 
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     --size;
     std::vector<uint8_t> line(n);
     const size_t k = n < size ? n : size;
-    std::memcpy(line.data(), data, k);
+    if (k > 0) std::memcpy(line.data(), data, k);
     data += k;
     size -= k;
     lines.lines.push_back(line);

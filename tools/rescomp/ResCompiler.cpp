@@ -507,6 +507,19 @@ ResCompileResult ResCompile(const std::vector<ResSource>& sources, const ResFile
             throw CompileError(e.what());
           }
           dialog_where = where;
+        } else if (word == "RESOURCE") {
+          Need(t, 4, word.c_str());
+          const auto type =
+              static_cast<std::uint16_t>(Number(t[1], 256, 65535, "resource type 256-65535"));
+          const auto id = static_cast<std::uint32_t>(Number(t[2], 1, 65535, "id 1-65535"));
+          if (!t[3].quoted) throw CompileError("file name in quotes expected");
+          const std::string path = !t[3].text.empty() && t[3].text[0] == '/'
+                                       ? t[3].text
+                                       : FolderOf(source.name) + t[3].text;
+          std::vector<std::uint8_t> file;
+          if (!read(path, &file)) throw CompileError("cannot read " + path);
+          if (file.empty()) throw CompileError("empty resource " + path);
+          Add(resources, type, id, std::move(file), "resource");
         } else if (word == "BITMAP" || word == "ICON") {
           Need(t, 3, word.c_str());
           const auto id = static_cast<std::uint32_t>(Number(t[1], 1, 65535, "id 1-65535"));

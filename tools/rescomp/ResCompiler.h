@@ -4,6 +4,8 @@
 //   ID "text"                      a string (UTF-8; "\"", "\\" and "\n" escaped)
 //   BITMAP ID "file.bmp"           a bitmap from a BMP file
 //   ICON ID "file.ico"             an icon from an ICO file
+//   RESOURCE TYPE ID "file"        the bytes of a file as they stand, under a
+//                                  type of the driver's own (256-65535)
 //   PICTURE BITMAP|ICON ID W H ... a drawn bitmap or icon, up to its END
 //                                  (the lines of the block: ResPicture.h)
 //   DIALOG ID X Y WIDTH HEIGHT     a dialog template (dialog units), then

@@ -214,6 +214,19 @@ TEST(ResCompiler, BitmapsAndIconsComeFromTheirFiles) {
   EXPECT_EQ(std::vector<std::uint8_t>(data, data + size), SmallIco());
 }
 
+TEST(ResCompiler, BinaryResourcesKeepTheirBytes) {
+  const std::vector<std::uint8_t> blob = {1, 2, 3, 0, 255};
+  const ResCompileResult r = ResCompile({{"res/sets.txt", "RESOURCE 260 6 \"set.bin\"\n"}},
+                                        Files({{"res/set.bin", blob}}));
+  ASSERT_TRUE(r.ok) << r.error;
+  std::uint32_t count = 0;
+  ASSERT_TRUE(platform::check_resource_file(r.bytes.data(), r.bytes.size(), &count));
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  ASSERT_TRUE(platform::find_resource(r.bytes.data(), count, 260, 6, &data, &size));
+  EXPECT_EQ(std::vector<std::uint8_t>(data, data + size), blob);
+}
+
 TEST(ResCompiler, MalformedLinesAreReportedWithTheirLine) {
   std::vector<std::uint8_t> bad_bmp = SmallBmp();
   bad_bmp[10] = 200;  // bits beyond the file
@@ -255,6 +268,11 @@ TEST(ResCompiler, MalformedLinesAreReportedWithTheirLine) {
       {"ICON 7 \"ok.bmp\"\n", "s:1: not an ICO file"},
       {"BITMAP 7 ok.bmp\n", "s:1: file name in quotes expected"},
       {"BITMAP 7 \"ok.bmp\"\nBITMAP 7 \"ok.bmp\"\n", "s:2: bitmap 7 is defined twice"},
+      {"RESOURCE 6 1 \"ok.bmp\"\n", "s:1: resource type 256-65535 expected"},
+      {"RESOURCE 260 1 ok.bmp\n", "s:1: file name in quotes expected"},
+      {"RESOURCE 260 1 \"missing.bin\"\n", "s:1: cannot read missing.bin"},
+      {"RESOURCE 260 1 \"ok.bmp\"\nRESOURCE 260 1 \"ok.bmp\"\n",
+       "s:2: resource 1 is defined twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

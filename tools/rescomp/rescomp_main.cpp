@@ -1,5 +1,7 @@
 // rescomp: builds the driver's resource file from text sources.
 //   rescomp OUT.krs SOURCE...
+// A file a source names that is not beside the source is looked for in the
+// output's folder, where the build puts the files it makes.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -23,7 +25,16 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     sources.push_back({argv[i], text.str()});
   }
-  const ResCompileResult r = ResCompile(sources);
+  const std::string output(argv[1]);
+  const std::string outputFolder =
+      output.rfind('/') == std::string::npos ? "." : output.substr(0, output.rfind('/'));
+  const ResCompileResult r =
+      ResCompile(sources, [&](const std::string& path, std::vector<std::uint8_t>* bytes) {
+        if (ResReadFile(path, bytes)) return true;
+        const std::string name =
+            path.rfind('/') == std::string::npos ? path : path.substr(path.rfind('/') + 1);
+        return ResReadFile(outputFolder + "/" + name, bytes);
+      });
   if (!r.ok) {
     std::cerr << r.error << "\n";
     return 1;

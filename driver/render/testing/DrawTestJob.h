@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "driver/common/RmPdev.h"
 #include "driver/job/RmJobData.h"
@@ -16,6 +17,7 @@
 #include "driver/render/ColorJud.h"
 #include "driver/render/OutImg.h"
 #include "driver/render/Pat.h"
+#include "driver/render/TxtDraw.h"
 #include "driver/render/testing/BandTestSupport.h"
 #include "driver/render/testing/BltTestJob.h"
 #include "platform/gdi/testing/sink_driver.h"
@@ -30,6 +32,8 @@ struct DrawTestJob {
   blt_test::BltTestJob base;
   std::unique_ptr<platform::gdi::testing::SinkDevice> device;
   int copyBitsCalls = 0;
+  int textOutCalls = 0;
+  int enumeratedRuns = 0;  // text runs without a GLYPHPOS array
 
   // A band of the given size (the default one, kBandWidth x kBandRows, for
   // most tests).
@@ -45,6 +49,13 @@ struct DrawTestJob {
         [this](SURFOBJ* t, SURFOBJ* s, CLIPOBJ* c, XLATEOBJ* x, RECTL* r, POINTL* p) {
           ++copyBitsCalls;
           return DrvCopyBitsImpl(t, s, c, x, r, p);
+        },
+        [this](SURFOBJ* so, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
+               RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* origin, MIX mix) {
+          ++textOutCalls;
+          if (string != nullptr && string->pgp == nullptr) ++enumeratedRuns;
+          return DrvTextOutImpl(so, string, font, clip, extra, opaque, fore, opaqueBrush, origin,
+                                mix);
         });
     if (device) device->surface()->dhpdev = reinterpret_cast<DHPDEV>(pdev());
   }
@@ -71,15 +82,50 @@ struct DrawTestJob {
     return n;
   }
   void clear() { std::fill(base.plane.begin(), base.plane.end(), BYTE{0}); }
+  // Vector paths on (flag items 1311 and 1345).
+  void enableVectorPaths() {
+    EXPECT_EQ(base.t->set(1311, 1), 0);
+    EXPECT_EQ(base.t->set(1345, 1), 0);
+  }
 };
 
-// A white 1-bit engine bitmap of the band's size, for the engine's drawing
-// of what a test draws into the band.
-inline std::unique_ptr<platform::gdi::testing::TestBitmap> BlankEngineBitmap() {
-  auto bitmap =
-      std::make_unique<platform::gdi::testing::TestBitmap>(kBandWidth, kBandRows, BMF_1BPP);
-  for (LONG y = 0; y < kBandRows; ++y)
-    for (LONG x = 0; x < kBandWidth; ++x) bitmap->set(x, y, 1);
+// How a drawing covered the pixels it should ink in a plane: none of them,
+// some (a halftone), or all.
+enum class Coverage { kNone, kHalftone, kSolid };
+
+inline Coverage CoverageOf(int inked, int pixels) {
+  if (inked == 0) return Coverage::kNone;
+  return inked == pixels ? Coverage::kSolid : Coverage::kHalftone;
+}
+
+// A page-file band of two planes, split by red, with the conversion entry
+// of the colour-to-monochrome library.
+struct PageFileJob : DrawTestJob {
+  std::vector<BYTE> red;
+  explicit PageFileJob(LONG width = kBandWidth, LONG rows = kBandRows) : DrawTestJob(width, rows) {
+    if (!ok()) return;
+    PageOutputParams& p = page();
+    red.assign(p.planeBytes, 0);
+    p.redPlane = red.data();
+    p.planeMode = 1;
+    p.colourSplit = 1;
+    p.splitByRed = 1;
+    p.redLimit = 200;
+    p.blackConvType = p.redConvType = 2;  // threshold
+    p.blackConvThreshold = p.redConvThreshold = 128;
+  }
+  bool redInk(LONG x, LONG y) const {
+    return band_test::PlaneInk(red, base.job->page.rowBytes, x, y);
+  }
+};
+
+// A white 1-bit engine bitmap of the band's size (by default), for the
+// engine's drawing of what a test draws into the band.
+inline std::unique_ptr<platform::gdi::testing::TestBitmap> BlankEngineBitmap(
+    LONG width = kBandWidth, LONG rows = kBandRows) {
+  auto bitmap = std::make_unique<platform::gdi::testing::TestBitmap>(width, rows, BMF_1BPP);
+  for (LONG y = 0; y < rows; ++y)
+    for (LONG x = 0; x < width; ++x) bitmap->set(x, y, 1);
   return bitmap;
 }
 

@@ -63,7 +63,8 @@ HSURF EnableSurface(DHPDEV dhpdev) {
   HSURF s =
       EngCreateDeviceSurface(reinterpret_cast<DHSURF>(p), SIZEL{p->width, p->height}, BMF_1BPP);
   if (s == nullptr) return nullptr;
-  if (!EngAssociateSurface(s, p->hdev, HOOK_COPYBITS)) {
+  const FLONG hooks = HOOK_COPYBITS | (p->owner->text_sink() ? HOOK_TEXTOUT : 0);
+  if (!EngAssociateSurface(s, p->hdev, hooks)) {
     EngDeleteSurface(s);
     return nullptr;
   }
@@ -78,6 +79,14 @@ BOOL CopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, 
   return p->owner->sink()(target, source, clip, xlate, rect, point);
 }
 
+BOOL SinkTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
+                 RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* opaque_brush, POINTL* origin, MIX mix) {
+  auto* p = reinterpret_cast<SinkPdev*>(surface->dhsurf);
+  const TextOutSink& text = p->owner->text_sink();
+  if (!text) return FALSE;
+  return text(surface, string, font, clip, extra, opaque, fore, opaque_brush, origin, mix);
+}
+
 DRVFN g_functions[] = {
     {INDEX_DrvEnablePDEV, reinterpret_cast<PFN>(&EnablePDEV)},
     {INDEX_DrvCompletePDEV, reinterpret_cast<PFN>(&CompletePDEV)},
@@ -85,6 +94,7 @@ DRVFN g_functions[] = {
     {INDEX_DrvEnableSurface, reinterpret_cast<PFN>(&EnableSurface)},
     {INDEX_DrvDisableSurface, reinterpret_cast<PFN>(&DisableSurface)},
     {INDEX_DrvCopyBits, reinterpret_cast<PFN>(&CopyBits)},
+    {INDEX_DrvTextOut, reinterpret_cast<PFN>(&SinkTextOut)},
 };
 
 BOOL EnableDriver(ULONG, ULONG cj, DRVENABLEDATA* ded) {
@@ -105,9 +115,10 @@ SinkDevice::~SinkDevice() {
 }
 
 std::unique_ptr<SinkDevice> SinkDevice::create(LONG width, LONG height, LONG dpi, ULONG ht_pattern,
-                                               CopyBitsSink sink) {
+                                               CopyBitsSink sink, TextOutSink text) {
   std::unique_ptr<SinkDevice> d(new SinkDevice);
   d->sink_ = std::move(sink);
+  d->text_ = std::move(text);
   d->driver_ = DdiDriver::from_entry(&EnableDriver);
   if (!d->driver_) return nullptr;
   auto* p = new SinkPdev{nullptr, width, height, dpi, ht_pattern, nullptr, d.get()};
