@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <random>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -18,8 +19,10 @@
 #include "raster/core/testing/RstTestLog.h"
 #include "raster/core/testing/RstTestReadAll.h"
 #include "raster/core/testing/RstTestReportScope.h"
+#include "raster/segment/RstKORIBStrip.h"
 #include "raster/segment/RstLabeling.h"
 #include "raster/segment/RstLabelingRLE.h"
+#include "raster/segment/RstMergeStrip.h"
 #include "raster/segment/RstQuabeCore.h"
 #include "raster/segment/RstQuabeForKORIB.h"
 #include "raster/segment/RstRemoveBackground.h"
@@ -234,7 +237,8 @@ void fail_each_allocation(MakeInputs make_inputs, Create create, long least_allo
     g_fail_nth = 0;
     if (!nodes.empty()) {
       for (RstRead* node : nodes) {
-        EXPECT_EQ(rst_test_read_all(node).size(), kList ? RstHeader(*node).height : height);
+        EXPECT_EQ(rst_test_read_all(node).size(), kList ? RstHeader(*node).height : height)
+            << (reports.errors().empty() ? std::string("no report") : reports.errors().back().text);
       }
       for (RstRead* node : nodes) node->end();
       if (!fired) {
@@ -352,6 +356,73 @@ TEST(RstStrokeExtractorAllocation, ColouredPageExtractorFailsCleanlyAtEveryAlloc
                          [&](const std::vector<RstTestSource*>& in) {
                            return RstQuabeCore::create(in[0], &p, last_strip);
                          });
+  }
+}
+
+// The page segmentation when memory runs out: a strip with a picture region
+// (every stage of the strip runs: labellings, edges, parts, histograms and
+// the picture mask) and the merge of strips.
+
+// The iLab form of an L*a*b* page (`inverted`) of `w` x `h`: white with
+// dark bars, and a block of varied colour at (8, 6) .. (27, 21).
+RstTestSource* lab_page(uint32_t w, uint32_t h, bool inverted) {
+  RstTestSource::Config config;
+  config.header = RstHeader(w, h, 8, 3, RstEncodeType::kRaw, RstColorType::lab());
+  std::mt19937 rng(3);
+  for (uint32_t y = 0; y < h; ++y) {
+    std::vector<uint8_t> line(uint64_t{w} * 3);
+    for (uint32_t x = 0; x < w; ++x) {
+      const bool block = x >= 8 && x <= 27 && y >= 6 && y <= 21;
+      const bool bar = y % 8 == 3 && x >= 2 && x + 2 < w;
+      const uint8_t l = block ? 60 : bar ? 20 : 255;
+      line[3 * x] = inverted ? static_cast<uint8_t>(255 - l) : l;
+      line[3 * x + 1] = block ? static_cast<uint8_t>(rng()) : 128;
+      line[3 * x + 2] = block ? static_cast<uint8_t>(rng()) : 128;
+    }
+    config.lines.push_back(std::move(line));
+  }
+  return RstTestSource::create(std::move(config));
+}
+
+TEST(RstSegmentationAllocation, StripFailsCleanlyAtEveryAllocation) {
+  constexpr uint32_t kW = 36, kH = 28;
+  Bitmap dark = Bitmap::blank(kW, kH), strokes = Bitmap::blank(kW, kH);
+  dark.fill(8, 6, 27, 21);
+  for (uint32_t y = 3; y < kH; y += 8) strokes.fill(2, y, kW - 3, y);
+  Bitmap lightness = dark;
+  for (uint32_t y = 3; y < kH; y += 8) lightness.fill(2, y, kW - 3, y);
+  // The coloured background: without the final dilation, whose filter does
+  // not yet fail its create when its ring buffer cannot be had.
+  {
+    const bool white = false;
+    fail_each_allocation(
+        [&] {
+          return std::vector<RstTestSource*>{lab_page(kW, kH, true), gray_of(lightness, 200, 0),
+                                             source8(dark, 255), source1(strokes)};
+        },
+        [&](const std::vector<RstTestSource*>& in) {
+          return RstKORIBStrip::create(in[0], in[1], in[2], in[3], 40, white);
+        });
+  }
+}
+
+TEST(RstSegmentationAllocation, MergeFailsCleanlyAtEveryAllocation) {
+  // Strips of the page's height: the ones below the first are cut at the
+  // page's bottom.
+  const Bitmap a = Bitmap::random(20, 25, 30, 1), b = Bitmap::random(20, 25, 30, 2);
+  const RstHeader page(20, 25, 1, 1, RstEncodeType::kRaw, RstColorType::gray_reverse());
+  const uint8_t fill = 0;
+  for (uint32_t overlap : {0u, 3u}) {
+    SCOPED_TRACE(overlap);
+    fail_each_allocation(
+        [&] {
+          return std::vector<RstTestSource*>{source1(a), source1(b), source1(b)};
+        },
+        [&](const std::vector<RstTestSource*>& in) {
+          const uint32_t step = overlap ? 7 : 10;
+          return RstMergeStrip::create({in[0], in[1], in[2]}, page, step, overlap, &fill);
+        },
+        5);
   }
 }
 
