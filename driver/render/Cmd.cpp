@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "driver/common/RmPdev.h"
 #include "driver/render/CmdPattern.h"
@@ -12,23 +13,23 @@
 namespace {
 
 constexpr DWORD kWhite = 0xFFFFFF;
+using Word = std::uint64_t;
 constexpr int kMaxTileRowBytes = 4;  // grey 2, hatch 3, user tiles 4
 
-// The clipped span of one band row: plane bytes first .. first + n - 1, the
-// changeable bits of each given by the first and last masks.
+// The clipped span of one band row: `width` pixels from page pixel x, which
+// is bit `first` of plane byte firstByte; they touch bytes() plane bytes,
+// the changeable bits of byte i given by mask(i).
 struct Span {
   LONG x;  // clipped left page pixel
   LONG width;
   LONG row;  // plane row
   LONG firstByte;
-  LONG n;
-  BYTE firstMask;
-  BYTE lastMask;
+  LONG first;
+  LONG bytes() const { return (first + width + 7) / 8; }
   BYTE mask(LONG i) const {
-    BYTE m = 0xFF;
-    if (i == 0) m &= firstMask;
-    if (i == n - 1) m &= lastMask;
-    return m;
+    const LONG from = std::max<LONG>(first - 8 * i, 0);
+    const LONG to = std::min<LONG>(first + width - 8 * i, 8);
+    return static_cast<BYTE>((0xFF >> from) & ~(0xFF >> to));
   }
 };
 
@@ -47,34 +48,27 @@ CmdDrawState DrawState(const PageOutputParams& b) {
 // Clips (x, y, width) to the band and to the planes. False when nothing of it
 // lies in the band.
 bool ClipSpan(const PageOutputParams& b, LONG x, LONG y, LONG width, Span* span) {
-  if (width <= 0 || b.blackPlane == nullptr || b.rowBytes == 0) return false;
-  const LONGLONG row = LONGLONG{y};
-  const LONGLONG pageRow = row + b.bandTop;
-  if (pageRow < b.bandTop || pageRow > b.bandBottom) return false;
-  if (row > static_cast<LONGLONG>(b.bandHeight) || row < 0) return false;
-  const LONGLONG rowPixels = LONGLONG{b.rowBytes} * 8;
+  if (width <= 0 || y < 0 || b.blackPlane == nullptr || b.rowBytes == 0) return false;
+  // y is not negative: the page row is not above the band's top.
+  if (LONGLONG{y} + b.bandTop > b.bandBottom || static_cast<ULONGLONG>(y) > b.bandHeight) {
+    return false;
+  }
+  const LONGLONG bandLeft = b.bandLeft;
   const LONGLONG right =
-      std::min<LONGLONG>(LONGLONG{b.bandRight}, LONGLONG{b.bandLeft} + rowPixels);
-  LONGLONG left = x;
-  LONGLONG end = LONGLONG{x} + width;
-  if (end < b.bandLeft || left > b.bandRight) return false;
-  left = std::max<LONGLONG>(left, b.bandLeft);
-  end = std::min<LONGLONG>(end, right);
+      std::min<LONGLONG>(LONGLONG{b.bandRight}, bandLeft + LONGLONG{b.rowBytes} * 8);
+  // A span left of the band or right of it ends up empty here.
+  const LONGLONG left = std::max<LONGLONG>(x, bandLeft);
+  const LONGLONG end = std::min<LONGLONG>(LONGLONG{x} + width, right);
   if (end <= left) return false;
   // Both are positive here: unsigned arithmetic keeps the divisions plain
   // shifts.
-  const auto x0 = static_cast<ULONGLONG>(left - b.bandLeft);
+  const auto x0 = static_cast<ULONGLONG>(left - bandLeft);
   const auto w = static_cast<ULONGLONG>(end - left);
-  const int s = static_cast<int>(x0 % 8);
-  const int c = static_cast<int>((x0 + w) % 8);
-  const int p = c != 0 ? 8 - c : 0;
   span->x = static_cast<LONG>(left);
   span->width = static_cast<LONG>(w);
-  span->row = static_cast<LONG>(row);
+  span->row = y;
   span->firstByte = static_cast<LONG>(x0 / 8);
-  span->n = static_cast<LONG>((s + p + w) / 8);
-  span->firstMask = static_cast<BYTE>(0xFF >> s);
-  span->lastMask = static_cast<BYTE>(0xFF << p);
+  span->first = static_cast<LONG>(x0 % 8);
   return true;
 }
 
@@ -122,77 +116,227 @@ Saved SavedBytes(const RmJobData* job, const Span& span, LONG i) {
   return {c.capturePlane1 + at, c.capturePlane2 != nullptr ? c.capturePlane2 + at : nullptr};
 }
 
-// One byte of a fill: B target, R companion (or null), P pattern, m the bits
-// that may change.
-void FillByte(int op, BYTE* B, BYTE* R, BYTE P, BYTE m, Saved saved) {
+// The operations of a fill on any width of bits (a byte, or a 64-bit word
+// holding eight plane bytes): B target, R companion (null in one-plane
+// mode), P pattern, m the bits that may change; savedB and savedR the copy
+// an XOR over a captured area reads instead of the planes (null outside it).
+template <typename T>
+inline void FillBits(int op, T& B, T* R, T P, T m, const T* savedB, const T* savedR) {
   switch (op) {
     case kCmdOpOr:
-      *B |= P & m;
+      B |= static_cast<T>(P & m);
       break;
     case kCmdOpAnd:
-      *B &= static_cast<BYTE>(P | ~m);
-      if (R != nullptr) *R &= static_cast<BYTE>(P | ~m);
+      B &= static_cast<T>(P | ~m);
+      if (R != nullptr) *R &= static_cast<T>(P | ~m);
       break;
     case kCmdOpXor:
       if (R == nullptr) {
-        const BYTE base = saved.target != nullptr ? *saved.target : *B;
-        *B = static_cast<BYTE>((*B & ~m) | ((base ^ P) & m));
+        const T base = savedB != nullptr ? *savedB : B;
+        B = static_cast<T>((B & ~m) | ((base ^ P) & m));
       } else {
-        const bool fromSaved = saved.target != nullptr && saved.companion != nullptr;
-        const BYTE b0 = fromSaved ? *saved.target : *B;
-        const BYTE r0 = fromSaved ? *saved.companion : *R;
-        const BYTE v = static_cast<BYTE>((b0 | r0) ^ P);
-        *B = static_cast<BYTE>((*B & ~m) | (v & ~r0 & m));
-        *R = static_cast<BYTE>((*R & ~m) | (v & r0 & m));
+        const bool fromSaved = savedB != nullptr && savedR != nullptr;
+        const T b0 = fromSaved ? *savedB : B;
+        const T r0 = fromSaved ? *savedR : *R;
+        const T v = static_cast<T>((b0 | r0) ^ P);
+        B = static_cast<T>((B & ~m) | (v & ~r0 & m));
+        *R = static_cast<T>((*R & ~m) | (v & r0 & m));
       }
       break;
     default:  // copy
-      *B = static_cast<BYTE>((*B & ~m) | (P & m));
-      if (R != nullptr) *R &= static_cast<BYTE>(~m);
+      B = static_cast<T>((B & ~m) | (P & m));
+      if (R != nullptr) *R &= static_cast<T>(~m);
       break;
   }
 }
 
-// Whole bytes of a one-plane operation: B := B op P.
-template <int Op>
-BYTE Apply(BYTE b, BYTE p) {
-  if constexpr (Op == kCmdOpOr) return static_cast<BYTE>(b | p);
-  if constexpr (Op == kCmdOpAnd) return static_cast<BYTE>(b & p);
-  if constexpr (Op == kCmdOpXor) return static_cast<BYTE>(b ^ p);
-  return p;
-}
-template <int Op>
-std::uint64_t Apply(std::uint64_t b, std::uint64_t p) {
-  if constexpr (Op == kCmdOpOr) return b | p;
-  if constexpr (Op == kCmdOpAnd) return b & p;
-  if constexpr (Op == kCmdOpXor) return b ^ p;
-  return p;
+// The operations of a bitmap row on a 64-bit word of each plane: S the
+// source, m the bits that may change.
+inline void BitmapBits(int op, int mode, int flags, int captureState, Word& B, Word* R, Word S,
+                       Word m) {
+  S &= m;
+  const bool direct = mode >= 1;
+  switch (op) {
+    case kCmdOpOr:
+      B |= S;
+      if (R != nullptr && direct && (flags & 1)) *R &= ~S;
+      break;
+    case kCmdOpAnd:
+      B &= S | ~m;
+      if (R != nullptr) *R &= S | ~m;
+      break;
+    case kCmdOpXor:
+      if (R == nullptr) {
+        B ^= S;
+      } else if (!direct || captureState == 4) {
+        const Word v = (B | *R) ^ S;
+        const Word r0 = *R;
+        B = (B & ~m) | (v & ~r0 & m);
+        *R = (r0 & ~m) | (v & r0 & m);
+      } else {
+        B ^= S;
+        if (!(flags & 1)) *R ^= ~S & m;
+      }
+      break;
+    default:  // copy
+      B = (B & ~m) | S;
+      if (R != nullptr && !direct) *R &= ~m;
+      break;
+  }
 }
 
-// Bytes from .. to - 1 of one plane row, all of whose bits change, with the
-// repeating pattern row P of L bytes (byte i uses P[i mod L]). A pattern
-// whose length divides 8 is written eight bytes at a time.
-template <int Op>
-void FillWholeBytes(BYTE* B, LONG from, LONG to, const BYTE* P, int L) {
-  LONG i = from;
-  int j = static_cast<int>(from % L);
-  if (8 % L == 0) {
-    BYTE eight[8];
-    for (int k = 0; k < 8; ++k) eight[k] = P[(j + k) % L];
-    std::uint64_t w = 0;
-    std::memcpy(&w, eight, 8);
-    for (; i + 8 <= to; i += 8) {
-      std::uint64_t b = 0;
-      std::memcpy(&b, B + i, 8);
-      b = Apply<Op>(b, w);
-      std::memcpy(B + i, &b, 8);
-    }
-  }
-  for (; i < to; ++i) {
-    B[i] = Apply<Op>(B[i], P[j]);
-    if (++j == L) j = 0;
+// Calls f with the raster operation as a constant, so that each operation
+// gets a loop of its own.
+template <typename F>
+inline void ForOperation(int op, F&& f) {
+  switch (op) {
+    case kCmdOpOr:
+      f(std::integral_constant<int, kCmdOpOr>{});
+      break;
+    case kCmdOpAnd:
+      f(std::integral_constant<int, kCmdOpAnd>{});
+      break;
+    case kCmdOpXor:
+      f(std::integral_constant<int, kCmdOpXor>{});
+      break;
+    default:
+      f(std::integral_constant<int, kCmdOpCopy>{});
+      break;
   }
 }
+
+// Eight plane bytes as a word, the first in the most significant bits; with
+// fewer than eight bytes left in the row (n) the missing ones read 0 and are
+// not written.
+inline Word LoadWord(const BYTE* p, LONGLONG n) {
+  if (n >= 8) {
+    Word v = 0;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+  }
+  // Byte loads: a row just copied into place is read back from the copy's
+  // stores, which a wider load straddling two of them could not be.
+  Word v = 0;
+  switch (n) {
+    case 7:
+      v |= Word{p[6]} << 8;
+      [[fallthrough]];
+    case 6:
+      v |= Word{p[5]} << 16;
+      [[fallthrough]];
+    case 5:
+      v |= Word{p[4]} << 24;
+      [[fallthrough]];
+    case 4:
+      v |= Word{p[3]} << 32;
+      [[fallthrough]];
+    case 3:
+      v |= Word{p[2]} << 40;
+      [[fallthrough]];
+    case 2:
+      v |= Word{p[1]} << 48;
+      [[fallthrough]];
+    case 1:
+      v |= Word{p[0]} << 56;
+      break;
+    default:
+      break;
+  }
+  return v;
+}
+inline void StoreWord(BYTE* p, LONGLONG n, Word v) {
+  if (n >= 8) {
+    v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+    return;
+  }
+  for (LONGLONG t = 0; t < n; ++t) p[t] = static_cast<BYTE>(v >> (56 - 8 * t));
+}
+
+// Bits from .. to - 1 of a word, counted from its most significant bit.
+inline Word BitRange(LONGLONG from, LONGLONG to) {
+  from = std::max<LONGLONG>(from, 0);
+  to = std::min<LONGLONG>(to, 64);
+  if (to <= from) return 0;
+  const Word head = ~Word{0} >> from;
+  return to == 64 ? head : head & ~(~Word{0} >> to);
+}
+
+// Writes plane bits first .. first + width - 1, counted from the most
+// significant bit of B[0], a word at a time: `room` bytes of the row follow
+// B (and R, at the same offsets, in two-plane mode). next() hands out the
+// pattern or source word of each plane word in turn, and combine(b, r, s, m)
+// changes the bits m of the plane words b and r. The words between the two
+// edge words change whole.
+template <bool Two, typename Next, typename Combine>
+inline void WriteWords(BYTE* B, BYTE* R, LONGLONG room, LONGLONG first, LONGLONG width, Next&& next,
+                       Combine&& combine) {
+  const LONGLONG end = first + width;
+  auto edge = [&](LONGLONG c, Word m) {
+    const LONGLONG k = c / 8;
+    const LONGLONG n = room - k;
+    Word b = LoadWord(B + k, n);
+    Word r = 0;
+    if constexpr (Two) r = LoadWord(R + k, n);
+    combine(b, r, next(), m);
+    StoreWord(B + k, n, b);
+    if constexpr (Two) StoreWord(R + k, n, r);
+  };
+  if (end <= 64) {
+    edge(0, BitRange(first, end));
+    return;
+  }
+  edge(0, ~Word{0} >> first);
+  // Whole words change the same way whatever the order of their bytes: they
+  // are taken in memory order, only the source or pattern word turned.
+  const auto whole = static_cast<size_t>(end / 64);  // words from the first on
+  for (size_t k = 8; k < whole * 8; k += 8) {
+    Word b = 0, r = 0;
+    std::memcpy(&b, B + k, 8);
+    if constexpr (Two) std::memcpy(&r, R + k, 8);
+    combine(b, r, __builtin_bswap64(next()), ~Word{0});
+    std::memcpy(B + k, &b, 8);
+    if constexpr (Two) std::memcpy(R + k, &r, 8);
+  }
+  const LONGLONG c = static_cast<LONGLONG>(whole) * 64;
+  if (c < end) edge(c, BitRange(0, end - c));
+}
+
+// The words of a pattern row of L bytes repeated along the plane row (byte
+// i takes P[i mod L]), one word after the other.
+class PatternWords {
+ public:
+  PatternWords(const BYTE* P, int L) : P_(P), L_(L) {
+    if (L < 8) {
+      for (int t = 0; t < L + 8; ++t) short_[t] = P[t % L];
+    }
+  }
+  Word operator()() {
+    Word w = 0;
+    if (L_ < 8) {
+      w = LoadWord(short_ + j_, 8);
+    } else if (j_ + 8 <= L_) {
+      w = LoadWord(P_ + j_, 8);
+    } else {
+      for (int t = 0; t < 8; ++t) w = (w << 8) | P_[j_ + t < L_ ? j_ + t : j_ + t - L_];
+    }
+    j_ += 8;
+    while (j_ >= L_) j_ -= L_;
+    return w;
+  }
+  // The one word of every position, for L dividing 8.
+  static Word Repeated(const BYTE* P, int L) {
+    Word w = 0;
+    for (int t = 0; t < 8; ++t) w = (w << 8) | P[t % L];
+    return w;
+  }
+
+ private:
+  const BYTE* P_;
+  int L_;
+  int j_ = 0;
+  BYTE short_[16] = {};
+};
 
 void WritePattern(RmJobData* job, const Span& span, const Planes& planes, int op, const BYTE* P,
                   int L) {
@@ -200,33 +344,38 @@ void WritePattern(RmJobData* job, const Span& span, const Planes& planes, int op
   const size_t rowStart = size_t{b.rowBytes} * static_cast<size_t>(span.row) + span.firstByte;
   BYTE* B = planes.target + rowStart;
   BYTE* R = planes.companion != nullptr ? planes.companion + rowStart : nullptr;
-  const bool saved = op == kCmdOpXor && job->capture.captureState == 3;
-  if (R == nullptr && !saved && span.n > 2) {
-    // One plane: the two edge bytes under their masks, the bytes between
-    // whole.
-    FillByte(op, B, nullptr, P[0], span.mask(0), Saved{});
-    const LONG last = span.n - 1;
-    FillByte(op, B + last, nullptr, P[last % L], span.mask(last), Saved{});
-    switch (op) {
-      case kCmdOpOr:
-        FillWholeBytes<kCmdOpOr>(B, 1, last, P, L);
-        break;
-      case kCmdOpAnd:
-        FillWholeBytes<kCmdOpAnd>(B, 1, last, P, L);
-        break;
-      case kCmdOpXor:
-        FillWholeBytes<kCmdOpXor>(B, 1, last, P, L);
-        break;
-      default:
-        FillWholeBytes<kCmdOpCopy>(B, 1, last, P, L);
-        break;
+  if (op == kCmdOpXor && job->capture.captureState == 3) {
+    // An XOR over a captured area reads the saved copy byte by byte.
+    for (LONG i = 0; i < span.bytes(); ++i) {
+      const Saved s = SavedBytes(job, span, i);
+      FillBits<BYTE>(op, B[i], R != nullptr ? R + i : nullptr, P[i % L], span.mask(i), s.target,
+                     s.companion);
     }
     return;
   }
-  for (LONG i = 0; i < span.n; ++i) {
-    const Saved s = saved ? SavedBytes(job, span, i) : Saved{};
-    FillByte(op, B + i, R != nullptr ? R + i : nullptr, P[i % L], span.mask(i), s);
-  }
+  const LONGLONG room = LONGLONG{b.rowBytes} - span.firstByte;
+  ForOperation(op, [&](auto constant) {
+    constexpr int kOp = decltype(constant)::value;
+    auto write = [&](auto&& next) {
+      if (R == nullptr) {
+        WriteWords<false>(B, nullptr, room, span.first, span.width, next,
+                          [](Word& bw, Word&, Word p, Word m) {
+                            FillBits<Word>(kOp, bw, nullptr, p, m, nullptr, nullptr);
+                          });
+      } else {
+        WriteWords<true>(B, R, room, span.first, span.width, next,
+                         [](Word& bw, Word& rw, Word p, Word m) {
+                           FillBits<Word>(kOp, bw, &rw, p, m, nullptr, nullptr);
+                         });
+      }
+    };
+    if (8 % L == 0) {
+      const Word w = PatternWords::Repeated(P, L);
+      write([w] { return w; });
+    } else {
+      write(PatternWords(P, L));
+    }
+  });
 }
 
 // A bitmap brush row made byte-periodic: the w-bit row repeated until it
@@ -253,143 +402,41 @@ int BitmapBrushRow(const RmJobData* job, LONG x, LONG pageRow, int kind, BYTE* o
   return CmdPatternRow(tile, static_cast<int>(L), 1, kind, x, 0, out);
 }
 
-// The source row read at a bit offset: byte i of the result holds source
-// bits d + 8i .. d + 8i + 7, bytes outside the row reading 0. Bits past the
-// row's width within its last byte are read as they are; the span's masks
-// keep them out of the planes.
-class ShiftedSource {
+// The source row read a word at a time from any bit position: bits before
+// the row and past its last byte read 0. Bits past the row's width within
+// its last byte are read as they are; the span's masks keep them out of the
+// planes. A row of up to eight bytes (a glyph's) is held in one word.
+class SourceWords {
  public:
-  ShiftedSource(const BYTE* source, LONGLONG bytes, LONGLONG d)
-      : source_(source),
-        bytes_(bytes),
-        k0_(d >> 3),  // floor(d / 8): the shift of a negative value is arithmetic
-        shift_(static_cast<int>(d & 7)) {}
-  BYTE operator()(LONG i) const {
-    const LONGLONG k = k0_ + i;
-    const unsigned hi = at(k);
-    if (shift_ == 0) return static_cast<BYTE>(hi);
-    return static_cast<BYTE>((hi << shift_) | (at(k + 1) >> (8 - shift_)));
+  SourceWords(const BYTE* source, LONGLONG bytes) : source_(source), bytes_(bytes) {
+    if (bytes <= 8) whole_ = LoadWord(source, bytes);
   }
-  // Byte i where both source bytes it takes lie inside the row.
-  BYTE inside(LONG i) const {
-    const BYTE* p = source_ + (k0_ + i);
-    if (shift_ == 0) return p[0];
-    return static_cast<BYTE>((unsigned{p[0]} << shift_) | (unsigned{p[1]} >> (8 - shift_)));
+  // Source bits pos .. pos + 63, the first in the most significant bit.
+  Word at(LONGLONG pos) const {
+    if (bytes_ <= 8) {
+      if (pos <= -64 || pos >= 64) return 0;
+      return pos >= 0 ? whole_ << pos : whole_ >> -pos;
+    }
+    const LONGLONG k = pos >> 3;  // floor(pos / 8): the shift of a negative value is arithmetic
+    const int shift = static_cast<int>(pos & 7);
+    Word w = 0;
+    unsigned next = 0;
+    if (k >= 0 && k + 9 <= bytes_) {
+      w = LoadWord(source_ + k, 8);
+      next = source_[k + 8];
+    } else {
+      for (LONGLONG t = 0; t < 8; ++t) w = (w << 8) | byteAt(k + t);
+      next = byteAt(k + 8);
+    }
+    return shift == 0 ? w : (w << shift) | (next >> (8 - shift));
   }
 
  private:
-  unsigned at(LONGLONG k) const { return k >= 0 && k < bytes_ ? source_[k] : 0u; }
+  unsigned byteAt(LONGLONG k) const { return k >= 0 && k < bytes_ ? source_[k] : 0u; }
   const BYTE* source_;
   LONGLONG bytes_;
-  LONGLONG k0_;
-  int shift_;
+  Word whole_ = 0;
 };
-
-template <int Op>
-void BitsByte(BYTE* B, BYTE s, BYTE m) {
-  s &= m;
-  if constexpr (Op == kCmdOpOr) *B |= s;
-  if constexpr (Op == kCmdOpAnd) *B &= static_cast<BYTE>(s | ~m);
-  if constexpr (Op == kCmdOpXor) *B ^= s;
-  if constexpr (Op == kCmdOpCopy) *B = static_cast<BYTE>((*B & ~m) | s);
-}
-
-// A one-plane bitmap operation over the span's bytes: the two edge bytes
-// under their masks; between them every bit changes and the source bytes
-// read lie inside the row.
-template <int Op>
-void WriteBitsOnePlane(BYTE* B, const Span& target, const ShiftedSource& source) {
-  // Local copies: the plane bytes written cannot alias them, so they stay in
-  // registers across the writes.
-  const Span span = target;
-  const ShiftedSource S = source;
-  const LONG last = span.n - 1;
-  BitsByte<Op>(B, S(0), span.mask(0));
-  if (last == 0) return;
-  for (LONG i = 1; i < last; ++i) BitsByte<Op>(B + i, S.inside(i), 0xFF);
-  BitsByte<Op>(B + last, S(last), span.mask(last));
-}
-
-void BitmapByte(int op, int mode, const PageOutputParams& b, int captureState, BYTE* B, BYTE* R,
-                BYTE S, BYTE m) {
-  S &= m;
-  const bool direct = mode >= 1;
-  switch (op) {
-    case kCmdOpOr:
-      *B |= S;
-      if (R != nullptr && direct && (b.bitmapFlags & 1)) *R &= static_cast<BYTE>(~S);
-      break;
-    case kCmdOpAnd:
-      *B &= static_cast<BYTE>(S | ~m);
-      if (R != nullptr) *R &= static_cast<BYTE>(S | ~m);
-      break;
-    case kCmdOpXor:
-      if (R == nullptr) {
-        *B ^= S;
-      } else if (!direct || captureState == 4) {
-        const BYTE v = static_cast<BYTE>((*B | *R) ^ S);
-        const BYTE r0 = *R;
-        *B = static_cast<BYTE>((*B & ~m) | (v & ~r0 & m));
-        *R = static_cast<BYTE>((r0 & ~m) | (v & r0 & m));
-      } else {
-        *B ^= S;
-        if (!(b.bitmapFlags & 1)) *R ^= static_cast<BYTE>(~S & m);
-      }
-      break;
-    default:  // copy
-      *B = static_cast<BYTE>((*B & ~m) | S);
-      if (R != nullptr && !direct) *R &= static_cast<BYTE>(~m);
-      break;
-  }
-}
-
-// Steps 2 to 6 of a bitmap row: masks the whole source row in place and
-// writes the part of it that lies in `span`.
-// Writes a source row, prepared for the planes, into the span with the
-// drawing's operation.
-void WriteBitsRow(RmJobData* job, const CmdDrawState& st, const Planes& planes, const Span& span,
-                  const ShiftedSource& S, int mode) {
-  const PageOutputParams& b = job->page;
-  const size_t rowStart = size_t{b.rowBytes} * static_cast<size_t>(span.row) + span.firstByte;
-  BYTE* B = planes.target + rowStart;
-  BYTE* R = planes.companion != nullptr ? planes.companion + rowStart : nullptr;
-  if (R == nullptr) {
-    switch (st.rasterOp) {
-      case kCmdOpOr:
-        WriteBitsOnePlane<kCmdOpOr>(B, span, S);
-        break;
-      case kCmdOpAnd:
-        WriteBitsOnePlane<kCmdOpAnd>(B, span, S);
-        break;
-      case kCmdOpXor:
-        WriteBitsOnePlane<kCmdOpXor>(B, span, S);
-        break;
-      default:
-        WriteBitsOnePlane<kCmdOpCopy>(B, span, S);
-        break;
-    }
-  } else {
-    for (LONG i = 0; i < span.n; ++i) {
-      BitmapByte(st.rasterOp, mode, b, job->capture.captureState, B + i, R + i, S(i), span.mask(i));
-    }
-  }
-}
-
-// Bitmap rows r0 to r1 - 1 drawn at band rows y + r.
-struct RowRange {
-  LONGLONG r0, r1, y;
-  size_t rowBytes;  // of the plane
-};
-
-// Writes bitmap rows as they stand into one plane with one operation.
-template <int Op>
-void WriteRowsOnePlane(BYTE* plane, const Span& span, const BYTE* bits, size_t stride, LONG bytes,
-                       LONGLONG shift, const RowRange& rows) {
-  BYTE* B = plane + rows.rowBytes * static_cast<size_t>(rows.y + rows.r0) + span.firstByte;
-  const BYTE* row = bits + stride * static_cast<size_t>(rows.r0);
-  for (LONGLONG r = rows.r0; r < rows.r1; ++r, B += rows.rowBytes, row += stride)
-    WriteBitsOnePlane<Op>(B, span, ShiftedSource(row, bytes, shift));
-}
 
 // Whether a row of a bitmap drawing goes to the red plane.
 bool BitsToRed(const RmJobData* job, int mode) {
@@ -398,7 +445,103 @@ bool BitsToRed(const RmJobData* job, int mode) {
   return mode == 2 || (mode <= 0 && CmdColourToRed(job, b.drawColour) == 1);
 }
 
-void DrawBitsRow(RmJobData* job, const Span& span, LONG x, LONG width, BYTE* source, int mode) {
+// Whether the rows of a bitmap drawing are written as they stand: no
+// halftone mask, no inverted source and no density change prepares them.
+bool BitsArePlain(const PageOutputParams& b, const CmdDrawState& st, bool red, int mode) {
+  return HalftoneGrey(b, red, true, st.fillGrey) == 0 && st.fillKind != 2 &&
+         !(b.planeMode == 0 && b.textDensity != 0 && mode == 1);
+}
+
+// Whether a plain row of `bytes` source bytes goes through WriteShortRow:
+// the row fits a word and its span lies within eight plane bytes.
+bool IsShortRow(const Span& span, LONG bytes) {
+  return bytes <= 8 && span.first + span.width <= 64;
+}
+
+// Writes a short plain row into one plane p (the span's first byte): the
+// source shifted into place as one word, source bit 0 at plane bit -pos.
+// The span starts at most 7 pixels left of the row's first pixel or inside
+// the row, and ends within the row's 64 pixels, so the shift stays below
+// 64.
+template <int Op>
+inline void WriteShortRow(BYTE* p, const Span& span, LONGLONG pos, const BYTE* source, LONG bytes) {
+  const LONG end = span.first + span.width;
+  const Word whole = LoadWord(source, bytes);
+  const Word s = pos >= 0 ? whole << pos : whole >> -pos;
+  const Word m = (~Word{0} >> span.first) & (~Word{0} << (64 - end));  // end is 1 ... 64
+  // The plane is changed byte by byte: a word load that partly overlapped
+  // the store of the glyph before (on the same row, a few bytes to the
+  // left) would wait for that store to reach the cache.
+  const LONG n = (end + 7) / 8;
+  for (LONG t = 0; t < n; ++t) {
+    const int at = 56 - 8 * t;
+    Word w = p[t];
+    BitmapBits(Op, 0, 0, 0, w, nullptr, (s >> at) & 0xFF, (m >> at) & 0xFF);
+    p[t] = static_cast<BYTE>(w);
+  }
+}
+
+// A bitmap row of up to eight bytes whose span lies within eight plane
+// bytes, drawn in one plane with neither a mask nor a density change: a
+// glyph row of black text. False, with nothing done, when the row needs the
+// general path.
+inline bool DrawShortRow(RmJobData* job, const Span& span, LONG x, LONG width, const BYTE* source,
+                         int mode) {
+  PageOutputParams& b = job->page;
+  const LONG bytes = (width + 7) / 8;
+  if (!IsShortRow(span, bytes) || (b.planeMode != 0 && b.redPlane != nullptr) ||
+      !BitsArePlain(b, DrawState(b), false, mode)) {
+    return false;
+  }
+  const LONGLONG pos = LONGLONG{span.firstByte} * 8 + b.bandLeft - x;
+  BYTE* p = b.blackPlane + size_t{b.rowBytes} * static_cast<size_t>(span.row) + span.firstByte;
+  ForOperation(b.rasterOp == 0 ? kCmdOpCopy : b.rasterOp, [&](auto constant) {
+    WriteShortRow<decltype(constant)::value>(p, span, pos, source, bytes);
+  });
+  b.bandDrawn = 1;
+  return true;
+}
+
+// Writes a source row of `bytes` bytes whose bit 0 is page pixel x,
+// prepared for the planes, into the span with operation op, a word at a
+// time.
+void WriteBitsRow(const RmJobData* job, int op, const Planes& planes, const Span& span, LONG x,
+                  const BYTE* source, LONG bytes, int mode) {
+  const PageOutputParams& b = job->page;
+  const size_t rowStart = size_t{b.rowBytes} * static_cast<size_t>(span.row) + span.firstByte;
+  BYTE* B = planes.target + rowStart;
+  BYTE* R = planes.companion != nullptr ? planes.companion + rowStart : nullptr;
+  const LONGLONG firstPixel = LONGLONG{span.firstByte} * 8 + b.bandLeft;
+  const SourceWords S(source, bytes);
+  LONGLONG pos = firstPixel - x;
+  auto next = [&] {
+    const Word w = S.at(pos);
+    pos += 64;
+    return w;
+  };
+  const LONGLONG room = LONGLONG{b.rowBytes} - span.firstByte;
+  const int flags = b.bitmapFlags;
+  const int captureState = job->capture.captureState;
+  ForOperation(op, [&](auto constant) {
+    constexpr int kOp = decltype(constant)::value;
+    if (R == nullptr) {
+      WriteWords<false>(B, nullptr, room, span.first, span.width, next,
+                        [&](Word& bw, Word&, Word sw, Word m) {
+                          BitmapBits(kOp, mode, flags, captureState, bw, nullptr, sw, m);
+                        });
+    } else {
+      WriteWords<true>(B, R, room, span.first, span.width, next,
+                       [&](Word& bw, Word& rw, Word sw, Word m) {
+                         BitmapBits(kOp, mode, flags, captureState, bw, &rw, sw, m);
+                       });
+    }
+  });
+}
+
+// Steps 2 to 6 of a bitmap row: masks the whole source row in place and
+// writes the part of it that lies in `span`.
+[[gnu::noinline]] void DrawBitsRow(RmJobData* job, const Span& span, LONG x, LONG width,
+                                   BYTE* source, int mode) {
   PageOutputParams& b = job->page;
   const CmdDrawState st = DrawState(b);
   const Planes planes = ChoosePlanes(job, BitsToRed(job, mode));
@@ -435,8 +578,7 @@ void DrawBitsRow(RmJobData* job, const Span& span, LONG x, LONG width, BYTE* sou
   if (b.planeMode == 0 && b.textDensity != 0 && mode == 1) {
     CmdTextDensity(job, x, pageRow, static_cast<int>(bytes), source);
   }
-  const LONGLONG firstPixel = LONGLONG{span.firstByte} * 8 + b.bandLeft;
-  WriteBitsRow(job, st, planes, span, ShiftedSource(source, bytes, firstPixel - x), mode);
+  WriteBitsRow(job, st.rasterOp, planes, span, x, source, bytes, mode);
   b.bandDrawn = 1;
 }
 
@@ -671,7 +813,8 @@ int CmdDrawBits(RmJobData* job, LONG x, LONG y, LONG width, LONG height, BYTE* s
   Span span{};
   if (!ClipSpan(job->page, x, y, width, &span)) return 0;
   if (source == nullptr) return 1;
-  DrawBitsRow(job, span, x, width, source, mode);
+  if (!DrawShortRow(job, span, x, width, source, mode))
+    DrawBitsRow(job, span, x, width, source, mode);
   return 1;
 }
 
@@ -689,7 +832,8 @@ int CmdDrawBitsClipped(RmJobData* job, LONG x, LONG y, LONG width, LONG height, 
   if (source == nullptr) return 1;
   // The whole row is masked and then only its clipped part written: the
   // source is read at its bit offset, so no shifted copy is needed.
-  DrawBitsRow(job, span, x, width, source, mode);
+  if (!DrawShortRow(job, span, x, width, source, mode))
+    DrawBitsRow(job, span, x, width, source, mode);
   return 1;
 }
 
@@ -714,8 +858,7 @@ int CmdDrawBitmapRows(RmJobData* job, LONG x, LONG y, LONG width, LONG height, c
     return 0;
   const CmdDrawState st = DrawState(b);
   const Planes planes = ChoosePlanes(job, BitsToRed(job, mode));
-  const bool plain = HalftoneGrey(b, planes.red, true, st.fillGrey) <= 0 && st.fillKind != 2 &&
-                     !(b.planeMode == 0 && b.textDensity != 0 && mode == 1);
+  const bool plain = BitsArePlain(b, st, planes.red, mode);
   const LONGLONG shift = LONGLONG{span.firstByte} * 8 + b.bandLeft - x;
   // The rows lie a plane row apart: their plane bytes are asked for all at
   // once, so that the fetches overlap instead of each row waiting for its
@@ -723,37 +866,30 @@ int CmdDrawBitmapRows(RmJobData* job, LONG x, LONG y, LONG width, LONG height, c
   for (LONGLONG r = r0; r < r1; ++r) {
     const size_t at = size_t{b.rowBytes} * static_cast<size_t>(y + r) + span.firstByte;
     __builtin_prefetch(planes.target + at, 1);
-    __builtin_prefetch(planes.target + at + span.n - 1, 1);
+    __builtin_prefetch(planes.target + at + span.bytes() - 1, 1);
   }
-  if (plain && planes.companion == nullptr) {
-    // Nothing masks or inverts the rows and there is one plane: they are
-    // written as they stand, the operation chosen once.
-    const RowRange rows{r0, r1, y, b.rowBytes};
-    switch (st.rasterOp) {
-      case kCmdOpOr:
-        WriteRowsOnePlane<kCmdOpOr>(planes.target, span, bits, stride, bytes, shift, rows);
-        break;
-      case kCmdOpAnd:
-        WriteRowsOnePlane<kCmdOpAnd>(planes.target, span, bits, stride, bytes, shift, rows);
-        break;
-      case kCmdOpXor:
-        WriteRowsOnePlane<kCmdOpXor>(planes.target, span, bits, stride, bytes, shift, rows);
-        break;
-      default:
-        WriteRowsOnePlane<kCmdOpCopy>(planes.target, span, bits, stride, bytes, shift, rows);
-        break;
-    }
-    job->page.bandDrawn = 1;
-    return 1;
-  }
-  for (LONGLONG r = r0; r < r1; ++r) {
-    span.row = static_cast<LONG>(y + r);
-    const BYTE* row = bits + stride * static_cast<size_t>(r);
-    if (plain) {
-      WriteBitsRow(job, st, planes, span, ShiftedSource(row, bytes, shift), mode);
-    } else {
-      std::memcpy(scratch, row, static_cast<size_t>(bytes));
-      DrawBitsRow(job, span, x, width, scratch, mode);
+  if (plain && planes.companion == nullptr && IsShortRow(span, bytes)) {
+    // Glyph rows that nothing masks or inverts, on one plane: each is
+    // shifted into place as one word, the operation chosen once.
+    BYTE* p = planes.target + size_t{b.rowBytes} * static_cast<size_t>(y + r0) + span.firstByte;
+    const BYTE* row = bits + stride * static_cast<size_t>(r0);
+    ForOperation(st.rasterOp, [&](auto constant) {
+      constexpr int kOp = decltype(constant)::value;
+      BYTE* q = p;
+      const BYTE* from = row;
+      for (LONGLONG r = r0; r < r1; ++r, q += b.rowBytes, from += stride)
+        WriteShortRow<kOp>(q, span, shift, from, bytes);
+    });
+  } else {
+    for (LONGLONG r = r0; r < r1; ++r) {
+      span.row = static_cast<LONG>(y + r);
+      const BYTE* row = bits + stride * static_cast<size_t>(r);
+      if (plain) {
+        WriteBitsRow(job, st.rasterOp, planes, span, x, row, bytes, mode);
+      } else {
+        std::memcpy(scratch, row, static_cast<size_t>(bytes));
+        DrawBitsRow(job, span, x, width, scratch, mode);
+      }
     }
   }
   job->page.bandDrawn = 1;

@@ -120,6 +120,27 @@ class Outline {
   bool rectilinear_ = true;
 };
 
+// Outlines of up to this many points (rectangles, triangles, the small
+// paths of a page) are scanned in work arrays on the stack, so that their
+// fills allocate nothing; larger ones take theirs from the heap.
+constexpr size_t kSmallOutline = 32;
+
+// Work arrays of n elements: the `Small` ones for a small outline, else
+// allocated. Null when they cannot be allocated.
+template <typename T, size_t Small>
+class WorkArray {
+ public:
+  T* get(size_t n) {
+    if (n <= Small) return small_;
+    heap_.reset(new (std::nothrow) T[n]);
+    return heap_.get();
+  }
+
+ private:
+  T small_[Small];
+  std::unique_ptr<T[]> heap_;
+};
+
 // Finds the runs of scan segments against an outline, in work arrays made
 // once for all the segments of a fill.
 class Scanner {
@@ -128,10 +149,10 @@ class Scanner {
 
   bool allocate() {
     const auto n = static_cast<size_t>(outline_.total());
-    sides_.reset(new (std::nothrow) signed char[n]);
-    hits_.reset(new (std::nothrow) Hit[2 * n + 2]);
-    runs_.reset(new (std::nothrow) ScanRun[4 * n + 4]);
-    return sides_ && hits_ && runs_;
+    sides_ = sideArray_.get(n);
+    hits_ = hitArray_.get(2 * n + 2);
+    runs_ = runArray_.get(4 * n + 4);
+    return sides_ != nullptr && hits_ != nullptr && runs_ != nullptr;
   }
 
   // The runs of the scan segment s0 -> s1 (s0 before s1 in x, then y), in
@@ -204,8 +225,7 @@ class Scanner {
     };
     hits_[nh++] = Hit{s0, false, 1, 0, outside(s0)};
     hits_[nh++] = Hit{s1, false, 1, 0, outside(s1)};
-    std::sort(hits_.get(), hits_.get() + nh,
-              [](const Hit& a, const Hit& b) { return Before(a.at, b.at); });
+    std::sort(hits_, hits_ + nh, [](const Hit& a, const Hit& b) { return Before(a.at, b.at); });
     return walk(nh);
   }
 
@@ -245,9 +265,12 @@ class Scanner {
   }
 
   const Outline& outline_;
-  std::unique_ptr<signed char[]> sides_;
-  std::unique_ptr<Hit[]> hits_;
-  std::unique_ptr<ScanRun[]> runs_;
+  WorkArray<signed char, kSmallOutline> sideArray_;
+  WorkArray<Hit, 2 * kSmallOutline + 2> hitArray_;
+  WorkArray<ScanRun, 4 * kSmallOutline + 4> runArray_;
+  signed char* sides_ = nullptr;
+  Hit* hits_ = nullptr;
+  ScanRun* runs_ = nullptr;
 };
 
 // A run of pixels [begin, end) of one scan line.
@@ -334,17 +357,18 @@ int CmdFillFigures(RmJobData* job, const RmJobPoint* points, const LONG* figureS
   // Columns are scanned as the rows of the outline with x and y exchanged.
   const bool byColumns = LONGLONG{box.right} - box.left > LONGLONG{box.bottom} - box.top;
   const auto n = static_cast<size_t>(total);
-  std::unique_ptr<RmJobPoint[]> swapped;
+  WorkArray<RmJobPoint, kSmallOutline> swappedArray;
+  RmJobPoint* swapped = nullptr;
   if (byColumns) {
-    swapped.reset(new (std::nothrow) RmJobPoint[n]);
-    if (!swapped) return 0;
+    swapped = swappedArray.get(n);
+    if (swapped == nullptr) return 0;
     for (size_t i = 0; i < n; ++i) swapped[i] = RmJobPoint{points[i].y, points[i].x};
   }
-  const Outline outline(byColumns ? swapped.get() : points, figureSizes, figureCount,
-                        winding != FALSE);
+  const Outline outline(byColumns ? swapped : points, figureSizes, figureCount, winding != FALSE);
   Scanner scanner(outline);
-  std::unique_ptr<Span[]> spans(new (std::nothrow) Span[4 * n + 4]);
-  if (!scanner.allocate() || !spans) return 0;
+  WorkArray<Span, 4 * kSmallOutline + 4> spanArray;
+  Span* spans = spanArray.get(4 * n + 4);
+  if (!scanner.allocate() || spans == nullptr) return 0;
   const RECTL& b = outline.box();  // in scan coordinates
   if (b.left < 0 && b.right < 0) return 1;
   // Scan lines run across `from` .. `to` (exclusive); the span ends are
@@ -362,14 +386,14 @@ int CmdFillFigures(RmJobData* job, const RmJobPoint* points, const LONG* figureS
   for (LONGLONG line = from; line < to; ++line) {
     const RmJobPoint s0{b.left - kScanMargin, static_cast<LONG>(line)};
     const RmJobPoint s1{b.right + kScanMargin, static_cast<LONG>(line)};
-    LONGLONG count = LineSpans(scanner, scanner.scan(s0, s1), spans.get());
+    LONGLONG count = LineSpans(scanner, scanner.scan(s0, s1), spans);
     if (!byColumns) {
       // A row run that sticks out of the clip is not drawn at all.
       LONGLONG kept = 0;
       for (LONGLONG i = 0; i < count; ++i) {
         if (spans[i].begin >= low && spans[i].end <= high) spans[kept++] = spans[i];
       }
-      count = MergeSpans(spans.get(), kept);
+      count = MergeSpans(spans, kept);
       for (LONGLONG i = 0; i < count; ++i) {
         CmdFillSpan(job, ToLong(spans[i].begin), ToLong(line),
                     ToLong(spans[i].end - spans[i].begin));
@@ -383,7 +407,7 @@ int CmdFillFigures(RmJobData* job, const RmJobPoint* points, const LONG* figureS
       if (cap != 0) spans[i].end = std::min(spans[i].end, spans[i].begin + cap);
       if (spans[i].end < spans[i].begin) spans[i].end = spans[i].begin;
     }
-    count = MergeSpans(spans.get(), count);
+    count = MergeSpans(spans, count);
     for (LONGLONG i = 0; i < count; ++i) {
       for (LONGLONG y = spans[i].begin; y < spans[i].end; ++y) {
         CmdFillSpan(job, ToLong(line), ToLong(y), 1);
@@ -447,12 +471,12 @@ int CmdFillSpanInFigures(RmJobData* job, LONG x, LONG pageRow, LONG width, const
   const RECTL& b = outline.box();
   if (pageRow < b.top || pageRow > b.bottom) return 1;
   Scanner scanner(outline);
-  std::unique_ptr<Span[]> spans(new (std::nothrow) Span[4 * static_cast<size_t>(total) + 4]);
-  if (!scanner.allocate() || !spans) return 0;
+  WorkArray<Span, 4 * kSmallOutline + 4> spanArray;
+  Span* spans = spanArray.get(4 * static_cast<size_t>(total) + 4);
+  if (!scanner.allocate() || spans == nullptr) return 0;
   const RmJobPoint s0{b.left - kScanMargin, pageRow};
   const RmJobPoint s1{b.right + kScanMargin, pageRow};
-  const LONGLONG count =
-      MergeSpans(spans.get(), LineSpans(scanner, scanner.scan(s0, s1), spans.get()));
+  const LONGLONG count = MergeSpans(spans, LineSpans(scanner, scanner.scan(s0, s1), spans));
   const LONGLONG left = x, right = LONGLONG{x} + width;
   const LONG bandRow = ToLong(LONGLONG{pageRow} - job->page.bandTop);
   for (LONGLONG i = 0; i < count; ++i) {

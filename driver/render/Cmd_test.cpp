@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -216,7 +217,8 @@ std::vector<int> ModelWidths() {
   return widths;
 }
 
-// Ink of grey g at page pixel (x, y) before the fill kind.
+// Ink of grey g at page pixel (x, y) before the fill kind, as a fill or a
+// bitmap mask reads it: white (255 and above) has none.
 bool GreyInk(int g, int x, int y) {
   if (g <= 0) return true;
   if (g >= 255) return false;
@@ -590,6 +592,199 @@ TEST(CmdFillSpan, BitmapBrushRowsOfWidthThreeAndTen) {
     CmdFillSpan(band.job.get(), 0, 0, 80);
     for (int px = 0; px < 80; ++px) EXPECT_EQ(band.blackBit(px, 0), px % w == 0) << px;
     band.job->bitmapBrush = nullptr;
+  }
+}
+
+// Random spans and bitmap rows against the per-pixel models: bands of random
+// widths with rows on every edge, spans and rows reaching past either side,
+// clipped rows, every operation, fill kind, bitmap mode and plane count,
+// greys, hatches, bitmap brushes of any row length and the bitmap masks.
+// The source rows and planes are sized exactly, so that a word-wide access
+// past them shows in the sanitizer build.
+struct RandomCase {
+  int width, top, y, two, op, kind, grey, hatch, hatchBack, red;
+  int mode, flags;  // bitmaps
+  LONG x, w, clipLeft, clipRight;
+  bool clipped;
+};
+
+bool HatchInk(int style, int x, int y) {
+  const BYTE* tile = CmdHatchTile(style);
+  const int r = y % kCmdHatchRows, c = x % 24;
+  return (tile[r * kCmdHatchRowBytes + c / 8] & (0x80 >> (c % 8))) != 0;
+}
+
+// Prepares the band of a case: a fixed background, the drawing state, and
+// the plane a colour goes to through the listed colour.
+void SetUpRandomBand(Band& band, const RandomCase& c) {
+  band.fillBackground();
+  PageOutputParams& p = band.page();
+  p.fillKind = c.kind;
+  p.rasterOp = c.op;
+  p.fillGrey = c.grey;
+  p.hatchStyle = c.hatch;
+  p.hatchBackGrey = c.hatchBack;
+  p.blackHalftone = 1;
+  p.redHalftone = 1;
+  p.bitmapFlags = static_cast<uint16_t>(c.flags);
+  p.drawColour = 0x123456;
+  p.fillColour = 0x123456;
+  p.secondColour = 0x654321;
+  p.listCount = 1;
+  p.listColours[0] = 0x123456;
+  p.listGoesBlack = c.red != 0 ? 0 : 1;
+}
+
+// The band, row and drawing state of a random case.
+template <typename Pick>
+RandomCase RandomBand(Pick& pick) {
+  RandomCase c{};
+  c.width = pick(1, 300);
+  c.top = pick(0, 40);
+  c.two = pick(0, 1);
+  c.y = pick(0, 2);
+  c.op = pick(1, 4);
+  c.kind = pick(1, 2);
+  return c;
+}
+
+TEST(CmdKernels, RandomSpansMatchThePixelModel) {
+  std::mt19937 random(35);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  const int greys[] = {0, 1, 77, 128, 254, 255, 256};
+  const int hatches[] = {0, 0, 0, 2, 3, 4, 5, 6, 7, 12, 12};
+  for (int n = 0; n < 6000; ++n) {
+    RandomCase c = RandomBand(pick);
+    c.grey = greys[pick(0, 6)];
+    c.hatch = hatches[pick(0, 10)];
+    // Style 12: a bitmap brush whose byte-periodic rows are 1 to 100 bytes.
+    const int brushWidth = pick(1, 100), brushHeight = pick(1, 5);
+    std::vector<BYTE> brush(static_cast<size_t>((brushWidth + 7) / 8) * brushHeight);
+    for (BYTE& b : brush) b = static_cast<BYTE>(pick(0, 255));
+    c.hatchBack = pick(0, 1) != 0 ? -1 : greys[pick(0, 6)];
+    c.red = pick(0, 1);
+    c.x = pick(-20, c.width + 4);
+    c.w = pick(0, 3) == 0 ? pick(1, 12) : pick(1, c.width + 40);
+    SCOPED_TRACE(testing::Message()
+                 << "case " << n << ": band " << c.width << " two " << c.two << " row " << c.y
+                 << " op " << c.op << " kind " << c.kind << " grey " << c.grey << " hatch "
+                 << c.hatch << "/" << c.hatchBack << " brush " << brushWidth << " x " << brushHeight
+                 << " red " << c.red << " x " << c.x << " w " << c.w);
+    Band band(c.width, 2, c.top, c.two != 0);
+    SetUpRandomBand(band, c);
+    band.job->bitmapBrush = brush.data();
+    band.job->bitmapBrushWidth = brushWidth;
+    band.job->bitmapBrushHeight = brushHeight;
+    auto brushInk = [&](int px, int y) {
+      const int col = px % brushWidth;
+      const BYTE row =
+          brush[static_cast<size_t>(y % brushHeight) * ((brushWidth + 7) / 8) + col / 8];
+      return (row & (0x80 >> (col % 8))) != 0;
+    };
+    std::vector<BYTE> black = band.black, red = band.red;
+    const int rowBytes = static_cast<int>(band.page().rowBytes);
+    const int pageRow = c.top + c.y;
+    auto set = [&](std::vector<BYTE>& plane, int px, bool v) {
+      BYTE& b = plane[static_cast<size_t>(c.y) * rowBytes + px / 8];
+      b = static_cast<BYTE>(v ? b | (0x80 >> (px % 8)) : b & ~(0x80 >> (px % 8)));
+    };
+    // The pixel model: the base fill, then the hatch over it.
+    auto paint = [&](bool toRed, int op, auto ink) {
+      std::vector<BYTE>& target = toRed ? red : black;
+      std::vector<BYTE>& companion = toRed ? black : red;
+      for (int px = std::max<LONG>(c.x, 0); px < std::min<LONG>(c.x + c.w, c.width); ++px) {
+        bool B = Band::bit(target, rowBytes, px, c.y);
+        bool R = c.two != 0 ? Band::bit(companion, rowBytes, px, c.y) : false;
+        ModelFill(op, c.two != 0, ink(px) != (c.kind == 2), B, R);
+        set(target, px, B);
+        if (c.two != 0) set(companion, px, R);
+      }
+    };
+    const bool toRed = c.two != 0 && c.red != 0;
+    const int g = c.hatch != 0 && c.hatchBack != -1 ? c.hatchBack : c.grey;
+    if (c.hatch == 0 || c.hatchBack != -1) {
+      paint(toRed, c.op, [&](int px) { return GreyInk(g, px, pageRow); });
+    }
+    if (c.hatch != 0) {
+      const bool hatchRed =
+          c.two != 0 && CmdColourToRed(band.job.get(), CmdHatchColour(band.job.get())) == 1;
+      paint(hatchRed, c.hatchBack != -1 ? kCmdOpOr : c.op, [&](int px) {
+        return c.hatch == 12 ? brushInk(px, pageRow) : HatchInk(c.hatch, px, pageRow);
+      });
+    }
+    const bool inside = c.x < c.width && c.x + c.w > 0;
+    ASSERT_EQ(CmdFillSpan(band.job.get(), c.x, c.y, c.w), inside ? 1 : 0);
+    band.job->bitmapBrush = nullptr;
+    ASSERT_EQ(band.black, black);
+    ASSERT_EQ(band.red, red);
+  }
+}
+
+TEST(CmdKernels, RandomBitmapRowsMatchThePixelModel) {
+  std::mt19937 random(36);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  const int greys[] = {0, 0, 0, 1, 77, 254, 255, 256};
+  for (int n = 0; n < 8000; ++n) {
+    RandomCase c = RandomBand(pick);
+    c.grey = greys[pick(0, 7)];
+    c.red = pick(0, 1);
+    c.mode = pick(0, 2);
+    c.flags = pick(0, 3);
+    c.x = pick(-80, c.width + 4);
+    c.w = pick(0, 2) == 0 ? pick(1, 64) : pick(1, c.width + 100);
+    c.clipped = pick(0, 1) != 0;
+    c.clipLeft = c.x + pick(-10, c.w);
+    c.clipRight = c.clipLeft + pick(0, c.w + 10);
+    SCOPED_TRACE(testing::Message()
+                 << "case " << n << ": band " << c.width << " two " << c.two << " row " << c.y
+                 << " op " << c.op << " kind " << c.kind << " grey " << c.grey << " red " << c.red
+                 << " mode " << c.mode << " flags " << c.flags << " x " << c.x << " w " << c.w
+                 << " clip " << (c.clipped ? 1 : 0) << " " << c.clipLeft << " to " << c.clipRight);
+    Band band(c.width, 2, c.top, c.two != 0);
+    SetUpRandomBand(band, c);
+    std::vector<BYTE> source((c.w + 7) / 8);
+    for (BYTE& b : source) b = static_cast<BYTE>(pick(0, 255));
+    const std::vector<BYTE> source0 = source;
+    std::vector<BYTE> black = band.black, red = band.red;
+    const int rowBytes = static_cast<int>(band.page().rowBytes);
+    const int pageRow = c.top + c.y;
+    const bool toRed = c.two != 0 && (c.mode == 2 || (c.mode == 0 && c.red != 0));
+    std::vector<BYTE>& target = toRed ? red : black;
+    std::vector<BYTE>& companion = toRed ? black : red;
+    LONG left = std::max<LONG>(c.x, 0), right = std::min<LONG>(c.x + c.w, c.width);
+    if (c.clipped) {
+      left = std::max(left, c.clipLeft);
+      right = std::min(right, c.clipRight);
+    }
+    const bool invert = c.kind == 2;
+    const bool maskInverted = invert && c.mode == 0;
+    for (LONG px = left; px < right; ++px) {
+      bool v = Band::bit(source0, 0, static_cast<int>(px - c.x), 0);
+      const bool ink = GreyInk(c.grey, static_cast<int>(px), pageRow) != maskInverted;
+      if (c.mode >= 1) {
+        v = v != invert;
+        if (c.grey > 0) v = v && ((c.flags & 2) != 0 ? !ink : ink);
+      } else {
+        if (c.grey > 0) v = v && ink;
+        v = v != invert;
+      }
+      bool B = Band::bit(target, rowBytes, static_cast<int>(px), c.y);
+      bool R = c.two != 0 ? Band::bit(companion, rowBytes, static_cast<int>(px), c.y) : false;
+      ModelBits(c.op, c.two != 0, c.mode, c.flags, v, B, R);
+      auto set = [&](std::vector<BYTE>& plane, bool on) {
+        BYTE& b = plane[static_cast<size_t>(c.y) * rowBytes + px / 8];
+        b = static_cast<BYTE>(on ? b | (0x80 >> (px % 8)) : b & ~(0x80 >> (px % 8)));
+      };
+      set(target, B);
+      if (c.two != 0) set(companion, R);
+    }
+    const int answer = c.clipped
+                           ? CmdDrawBitsClipped(band.job.get(), c.x, c.y, c.w, 1, source.data(),
+                                                c.clipLeft, c.clipRight, c.mode)
+                           : CmdDrawBits(band.job.get(), c.x, c.y, c.w, 1, source.data(), c.mode);
+    ASSERT_EQ(answer, right > left ? 1 : 0);
+    ASSERT_EQ(band.black, black);
+    ASSERT_EQ(band.red, red);
   }
 }
 
