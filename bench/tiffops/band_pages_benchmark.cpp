@@ -73,9 +73,13 @@ void BM_BandsToPage(benchmark::State& state) {
       block.bandNumber = b + 1;
       block.blackPlane = block.redPlane = bands[b].data();
       ok = run_page_export(0, [&] { return create_tiff_data(&block, &dirs); }) == 1;
-      for (; ok && skipped > 0; --skipped) {
+      if (ok && skipped > 0) {
+        // One white block of the skipped rows.
+        block.whiteRows = kBand * skipped;
         ok = run_page_export(
                  0, [&] { return combine_white_tiff(&block, &dirs, existed ? 0 : 1); }) == 1;
+        block.whiteRows = 0;
+        skipped = 0;
       }
       if (ok && existed)
         ok = run_page_export(0, [&] { return combine_draw_tiff(&block, &dirs); }) == 1;

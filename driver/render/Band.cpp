@@ -11,6 +11,8 @@
 #include "driver/common/RmPdev.h"
 #include "driver/job/RmJobData.h"
 #include "driver/render/Output.h"
+#include "driver/render/PageFileOutput.h"
+#include "driver/render/PageOutputSteps.h"
 #include "driver/render/Pat.h"
 #include "driver/render/Pdev.h"
 #include "driver/render/SettingValues.h"
@@ -200,21 +202,27 @@ bool StartFirstBand(RmJobData* job, RmPdev* pdev) {
   return true;
 }
 
-// The TIFF-mode flow of one call: the page flow, then the ready page sent,
-// gathered into the multi-page TIFF or deleted. 0, or -1 on failure.
-int TiffPageFlow(RmPdev* pdev, PageOutputParams& b) {
-  if (TiffOutputBand(&b) == -1) return -1;
-  const OutputModeState& mode = pdev->jobData->outputMode;
+// The flow of one call in the job's mode: the page flow, then the ready
+// page sent, gathered into the job's file or deleted. 0, or -1 on failure.
+int PageFlow(RmPdev* pdev, PageOutputParams& b, bool pageFile) {
+  OutputModeState& mode = pdev->jobData->outputMode;
   const bool pjl = ComIsPjlMode(pdev) != 0;
-  if (!pjl && mode.printToFile == 0 && mode.preview == 0 && TiffAppendMultiPage(&b) == -1)
-    return -1;
+  if (pageFile) {
+    if (PageFileOutput(&b, &mode) == 0) return -1;
+  } else {
+    if (TiffOutputBand(&b) == -1) return -1;
+    if (!pjl && mode.printToFile == 0 && mode.preview == 0 && TiffAppendMultiPage(&b) == -1)
+      return -1;
+  }
   int pageStart = 0;
   if (b.pageReady != 0 && pjl) pageStart = PjlWritePageStart(pdev, b.pageNumber);
   const bool sent = OutSendPageFile(pdev, &b) >= 0;
   if (b.pageReady != 0 && pjl) PjlWritePageEnd(pdev, b.pageNumber, pageStart);
   if (!sent) return -1;
-  if (mode.preview != 0 || (mode.printToFile != 0 && mode.saveType == 0))
+  if (mode.preview != 0 || (mode.printToFile != 0 && mode.saveType == 0)) {
+    if (pageFile) return OutAppendPageRecord(&b, mode.jobFile) == 1 ? 0 : -1;
     return TiffAppendMultiPage(&b);
+  }
   if (b.pageFile[0] != 0) {
     DeleteFileA(b.pageFile);
     b.pageFile[0] = 0;
@@ -222,23 +230,90 @@ int TiffPageFlow(RmPdev* pdev, PageOutputParams& b) {
   return 0;
 }
 
-// A band or page the output could not write: the page's planes go and the
-// output error is latched, so nothing of the job is sent as complete.
-// The partial page image goes too, and the next page starts afresh.
-BOOL FailPage(RmJobData* job) {
+// The page in progress dropped: its planes, the brush bitmap, its partial
+// images and its band position; the next page starts afresh.
+void DropPage(RmJobData* job) {
   PageOutputParams& b = job->page;
   BandFreePlanes(job);
   PatFreeBrushBitmap(job);
-  if (b.blackImage[0] != 0) DeleteFileA(b.blackImage);
-  if (b.redImage[0] != 0) DeleteFileA(b.redImage);
-  b.blackImage[0] = 0;
-  b.redImage[0] = 0;
+  PageDropFile(b.blackImage);
+  PageDropFile(b.redImage);
   b.bandNumber = 0;
   b.bandTop = b.bandBottom = b.bandLeft = b.bandRight = 0;
   b.whiteRows = 0;
   b.bandDrawn = 0;
+}
+
+// Everything the page output of a failed or aborted job still holds: the
+// page in progress, the N-up images, a page kept after a failed append, the
+// multi-page objects with their library and file, and the page-file job
+// file.
+void ReleasePageOutput(RmJobData* job) {
+  PageOutputParams& b = job->page;
+  DropPage(job);
+  PageDropFile(b.pageFile);
+  for (auto& name : b.nupNames) PageDropFile(name);
+  b.nupPageCount = 0;
+  b.pageReady = 0;
+  if (b.multiPageLibrary != nullptr || b.multiPageFile[0] != 0) TiffReleaseMultiPage(&b);
+  if (job->outputMode.jobFile[0] != 0) PfReleaseJobFile(&b, job->outputMode.jobFile);
+  b.multiPageOpen = 0;
+}
+
+// A band or page the output could not write: the page is dropped and the
+// output error is latched, so nothing of the job is sent as complete.
+BOOL FailPage(RmJobData* job) {
+  DropPage(job);
   OutSetError(-1);
   return FALSE;
+}
+
+// The band output of either mode for a PageCallType: 1 done, 0 nothing to
+// do, -1 the page flow failed.
+int BandOutput(RmPdev* pdev, int callType, bool pageFile) {
+  if (pdev == nullptr || pdev->jobData == nullptr) return -1;
+  RmJobData* job = pdev->jobData;
+  PageOutputParams& b = job->page;
+  if (callType == PAGE_CALL_BAND) {
+    if (b.bandNumber == 0) return 0;
+    if (b.bandDrawn == 0 && ComGetPaperLengthSetting(pdev) == 0) {
+      b.whiteRows += b.bandHeight;
+      return 0;
+    }
+    if (b.blackPlane == nullptr && (!pageFile || b.redPlane == nullptr)) return 0;
+  }
+  b.callType = static_cast<uint16_t>(callType);
+  if (callType == PAGE_CALL_END_PAGE) {
+    // The page flow works on files only from here.
+    if (pageFile) {
+      BandFreePlanes(job);
+    } else if (b.clipMode != 0 && b.nupKind == 0) {
+      FreePlane(&b.blackPlane);
+    }
+  }
+  if (pageFile && b.redPlane != nullptr && b.dropRedPlane == 1)
+    std::memset(b.redPlane, 0, b.planeBytes);
+  const int result = PageFlow(pdev, b, pageFile);
+  if (callType == PAGE_CALL_END_JOB) {
+    // The job ends in every case; a failed flow has latched the output
+    // error, so the end deletes the job's file instead of delivering it,
+    // and whatever the failed job still holds is released.
+    if (result < 0) OutSetError(-1);
+    const bool failed = OutGetError() == -1;
+    PatFreeBrushBitmap(job);
+    if (ComGetSecondOutput(pdev) != 0) OutSecondOutputHeader(pdev, &b);
+    OutputEndJob(pdev, &b);
+    if (failed) ReleasePageOutput(job);
+    return result < 0 ? -1 : 1;
+  }
+  if (result < 0) return -1;
+  b.whiteRows = 0;
+  b.pageReady = 0;
+  b.bandDrawn = 0;
+  if (callType == PAGE_CALL_END_PAGE) return 1;
+  if (b.blackPlane != nullptr) std::memset(b.blackPlane, 0, b.planeBytes);
+  if (pageFile && b.redPlane != nullptr) std::memset(b.redPlane, 0, b.planeBytes);
+  return 1;
 }
 
 }  // namespace
@@ -363,6 +438,13 @@ BOOL DrvNextBand(SURFOBJ* surface, POINTL* origin) {
   b.bandTop = b.bandBottom = b.bandLeft = b.bandRight = 0;
   *origin = POINTL{-1, -1};
   if (page < 0) {
+    // The job is failed: a page its output kept after a failed append, and
+    // the images of a page that could not be finished, are of no more use,
+    // and the next page would lose their names.
+    PageDropFile(b.pageFile);
+    PageDropFile(b.blackImage);
+    PageDropFile(b.redImage);
+    b.pageReady = 0;
     OutSetError(-1);
     return FALSE;
   }
@@ -371,45 +453,13 @@ BOOL DrvNextBand(SURFOBJ* surface, POINTL* origin) {
 
 // ------------------------------------------------------------ band output
 
-int BandOutputTiff(RmPdev* pdev, int callType) {
-  if (pdev == nullptr || pdev->jobData == nullptr) return -1;
-  RmJobData* job = pdev->jobData;
-  PageOutputParams& b = job->page;
-  if (callType == PAGE_CALL_BAND) {
-    if (b.bandNumber == 0) return 0;
-    if (b.bandDrawn == 0 && ComGetPaperLengthSetting(pdev) == 0) {
-      b.whiteRows += b.bandHeight;
-      return 0;
-    }
-    if (b.blackPlane == nullptr) return 0;
-  }
-  b.callType = static_cast<uint16_t>(callType);
-  if (callType == PAGE_CALL_END_PAGE && b.clipMode != 0 && b.nupKind == 0) FreePlane(&b.blackPlane);
-  const int result = TiffPageFlow(pdev, b);
-  if (callType == PAGE_CALL_END_JOB) {
-    // The job ends in every case; a failed flow has latched the output
-    // error, so the end deletes the job's file instead of delivering it.
-    if (result < 0) OutSetError(-1);
-    PatFreeBrushBitmap(job);
-    if (ComGetSecondOutput(pdev) != 0) OutSecondOutputHeader(pdev, &b);
-    OutputEndJob(pdev, &b);
-    return result < 0 ? -1 : 1;
-  }
-  if (result < 0) return -1;
-  b.whiteRows = 0;
-  b.pageReady = 0;
-  b.bandDrawn = 0;
-  if (callType == PAGE_CALL_END_PAGE) return 1;
-  if (b.blackPlane != nullptr) std::memset(b.blackPlane, 0, b.planeBytes);
-  return 1;
-}
+int BandOutputTiff(RmPdev* pdev, int callType) { return BandOutput(pdev, callType, false); }
 
-int BandOutputPageFile(RmPdev* pdev, int callType) {
-  // Page-file mode's page flow is not built yet: its bands and pages fail
-  // cleanly rather than being reported as written.
-  (void)pdev;
-  (void)callType;
-  return -1;
+int BandOutputPageFile(RmPdev* pdev, int callType) { return BandOutput(pdev, callType, true); }
+
+void BandOutputAbort(RmPdev* pdev) {
+  if (pdev == nullptr || pdev->jobData == nullptr) return;
+  ReleasePageOutput(pdev->jobData);
 }
 
 // ------------------------------------------------------------------ planes

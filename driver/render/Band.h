@@ -49,6 +49,13 @@ BOOL DrvNextBand(SURFOBJ* surface, POINTL* origin);
 int BandOutputTiff(RmPdev* pdev, int callType);
 int BandOutputPageFile(RmPdev* pdev, int callType);
 
+// The end of a job that was aborted (the end-of-document call without the
+// job end): the planes, the page images and N-up images, the page-file
+// library's and TIFF-mode library's files, the multi-page objects with
+// their library and file, and the job file are released; nothing of the
+// job is left as a finished file. A failed job end releases the same.
+void BandOutputAbort(RmPdev* pdev);
+
 // Releases both planes of the job's block: 1, or -1 when one of them was
 // not allocated (the other is still released).
 int BandFreePlanes(RmJobData* job);

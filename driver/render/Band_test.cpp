@@ -1,232 +1,27 @@
 #include "driver/render/Band.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "driver/common/ComServices.h"
-#include "driver/common/JobServices.h"
-#include "driver/common/testing/PdevTestSupport.h"
-#include "driver/job/JobData.h"
-#include "driver/job/JobOutputName.h"
-#include "driver/job/testing/JobChannelTest.h"
-#include "driver/render/Output.h"
-#include "driver/render/SettingValues.h"
-#include "driver/settings/base/Lib.h"
+#include "driver/render/testing/BandTestJob.h"
 #include "driver/settings/base/PsMem.h"
-#include "driver/settings/ddd/DddRecord.h"
-#include "platform/files/profile.h"
-#include "platform/text/code_page.h"
-#include "platform/text/wide_string.h"
-#include "platform/ui/user_agent.h"
 
-namespace {
+namespace band_test {
 int gEnsurePageAnswer = 0;
 int gEnsurePageCalls = 0;
-}  // namespace
+}  // namespace band_test
 
 // The job controller's page opening, doubled: it answers as told and counts.
 int JobEnsurePage(RmPdev*) {
-  ++gEnsurePageCalls;
-  return gEnsurePageAnswer;
+  ++band_test::gEnsurePageCalls;
+  return band_test::gEnsurePageAnswer;
 }
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr WORD kFlagPageFileMode = 1326;
-constexpr WORD kFlagDebugTuning = 1343;
-constexpr WORD kItemResolution = 20;
-constexpr LONG kDpi = 200;
-
-// Runs a shell command; its exit code, or -1.
-int Run(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadFile(const std::string& path) { return job_test::JobChannel::ReadFile(path); }
-
-// Page units that give exactly `pixels` at kDpi.
-LONG Units(LONG pixels) { return (pixels * kUnitsPerInch + kDpi - 1) / kDpi; }
-
-// A TIFF-mode job printing straight to a port file, on a page of
-// width x height pixels whose paper record is A4; the driver folder holds
-// the page libraries unless told otherwise.
-class BandJob {
- public:
-  // `toFile`: the job prints to a file chosen in C:\\out, the multi-page
-  // TIFF being the result (save type 0).
-  BandJob(LONG width, LONG height, bool withPageLibrary = true, bool toFile = false)
-      : channel_(u"C:\\port.prn", pdev_test::MakeSamplePdev("KRTM35.DDD")) {
-    const std::string folder = channel_.base().folder();
-    if (withPageLibrary)
-      fs::copy_file(KRT_COBRIN_LIBRARY, folder + "/libcobrin.so",
-                    fs::copy_options::overwrite_existing);
-    fs::copy_file(KRT_DALSOR_LIBRARY, folder + "/libdalsor.so",
-                  fs::copy_options::overwrite_existing);
-    LibResetModule();
-    LibInitModule(nullptr, platform::utf8_to_utf16(folder + "/libfenmora.so").c_str());
-    pdev_test::TestPdev& t = channel_.test();
-    for (WORD flag : {WORD{1303}, WORD{1307}, WORD{4616}, WORD{477}, kFlagPageFileMode})
-      EXPECT_EQ(t.set(flag, 0), 0);
-    EXPECT_EQ(t.set(kItemResolution, kDpi), 0);
-    if (toFile) {
-      platform::set_ansi_code_page(932);
-      platform::UserAgent::instance().reset();
-      platform::UserAgent::instance().set_echo(false);
-      EXPECT_EQ(t.set(1303, 1), 0);
-      EXPECT_EQ(t.set(4624, 0), 0);
-      EXPECT_EQ(t.setText(4635, u"C:\\out"), 0);
-      EXPECT_EQ(t.set(4621, 1), 0);
-      EXPECT_EQ(t.setText(5396, u"doc"), 0);
-      EXPECT_EQ(t.set(4623, 1), 0);
-      fs::create_directories(channel_.root() + "/c/out");
-    }
-    // Pages at their own size.
-    EXPECT_EQ(t.set(263, 1000), 0);
-    EXPECT_EQ(t.set(480, 1000), 0);
-    OutSetError(0);
-    if (toFile) {
-      EXPECT_EQ(JobChooseOutputFile(pdev()), 1);
-    }
-    paper_.head.kind = kDddPaper;
-    paper_.head.key = 9;
-    PageGeometry& g = pdev()->documentGeometry;
-    g.imageableLeft = 0;
-    g.imageableTop = 0;
-    g.imageableRight = Units(width);
-    g.imageableBottom = Units(height);
-    g.paperRecord = reinterpret_cast<DddRecord*>(&paper_);
-    g.paperSizeCode = 9;
-    gEnsurePageAnswer = 0;
-    gEnsurePageCalls = 0;
-    EXPECT_EQ(channel_.Open(), 0);
-    EXPECT_EQ(OutModeInit(pdev()), 1);
-    EXPECT_EQ(PageBlockInit(pdev(), block()), 1);
-    device_.dhpdev = reinterpret_cast<DHPDEV>(pdev());
-  }
-  ~BandJob() {
-    platform::UserAgent::instance().reset();
-    BandFreePlanes(channel_.record());
-    LibResetModule();
-    OutSetError(0);
-  }
-
-  RmPdev* pdev() { return channel_.pdev(); }
-  PageOutputParams* block() { return &channel_.record()->page; }
-  SURFOBJ* surface() { return &device_; }
-  pdev_test::TestPdev& test() { return channel_.test(); }
-  std::string root() const { return channel_.root(); }
-  // Ends the job and the spooler document: what the printer received.
-  std::string EndJob() {
-    BandOutputTiff(pdev(), PAGE_CALL_END_JOB);
-    JobOutputClose(pdev(), TRUE);
-    channel_.EndDoc();
-    return channel_.Port();
-  }
-  std::string PortFile() const { return channel_.root() + "/c/port.prn"; }
-  // The real file behind the chosen print-to-file name.
-  std::string ChosenFile() {
-    std::string path = channel_.record()->outputMode.chosenFile;
-    if (path.rfind("C:\\", 0) == 0) path = channel_.root() + "/c/" + path.substr(3);
-    for (char& c : path)
-      if (c == '\\') c = '/';
-    return path;
-  }
-
-  // Prints one page: `ink(x, y)` decides each pixel; bands where nothing
-  // is inked stay undrawn, as the rasteriser leaves them. The band heights
-  // seen, or an empty list when a banding call failed.
-  std::vector<DWORD> PrintPage(const std::function<bool(LONG, LONG)>& ink) {
-    std::vector<DWORD> heights;
-    POINTL origin{};
-    if (DrvStartBanding(surface(), &origin) != TRUE) {
-      ADD_FAILURE() << "DrvStartBanding";
-      return {};
-    }
-    PageOutputParams* b = block();
-    for (;;) {
-      heights.push_back(b->bandHeight);
-      for (DWORD y = b->bandTop; y < b->bandBottom; ++y)
-        for (DWORD x = 0; x < b->pageWidth; ++x)
-          if (ink(static_cast<LONG>(x), static_cast<LONG>(y))) {
-            b->blackPlane[(y - b->bandTop) * b->rowBytes + x / 8] |=
-                static_cast<uint8_t>(0x80 >> (x % 8));
-            b->bandDrawn = 1;
-          }
-      if (DrvNextBand(surface(), &origin) != TRUE) {
-        ADD_FAILURE() << "DrvNextBand at row " << b->bandTop << ", error " << OutGetError();
-        return {};
-      }
-      if (origin.x == -1 && origin.y == -1) return heights;
-    }
-  }
-
- private:
-  job_test::JobChannel channel_;
-  DddPaperRecord paper_{};
-  SURFOBJ device_{};
-};
-
-// The PBM (P4) image of a page of width x height pixels.
-std::string Pbm(LONG width, LONG height, const std::function<bool(LONG, LONG)>& ink) {
-  std::string out = "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n";
-  const LONG rowBytes = (width + 7) / 8;
-  for (LONG y = 0; y < height; ++y) {
-    std::string row(static_cast<std::size_t>(rowBytes), '\0');
-    for (LONG x = 0; x < width; ++x)
-      if (ink(x, y)) row[static_cast<std::size_t>(x / 8)] |= static_cast<char>(0x80 >> (x % 8));
-    out += row;
-  }
-  return out;
-}
-
-// The pages of a multi-page TIFF as PBM files, read by libtiff and netpbm.
-std::vector<std::string> PagesOf(const std::string& tiff, const std::string& scratch) {
-  fs::create_directories(scratch);
-  if (Run("tiffinfo -D '" + tiff + "' > /dev/null 2>&1") != 0) return {};
-  if (Run("tiffcp -c none '" + tiff + "' '" + scratch + "/plain.tif' 2>/dev/null") != 0) return {};
-  if (Run("cd '" + scratch + "' && tiffsplit plain.tif page_") != 0) return {};
-  std::vector<std::string> pages;
-  for (char c = 'a'; c <= 'z'; ++c) {
-    const std::string page = scratch + "/page_aa" + c + ".tif";
-    if (!fs::exists(page)) break;
-    const std::string pbm = scratch + "/page_" + c + ".pbm";
-    if (Run("tifftopnm '" + page + "' > '" + pbm + "' 2>/dev/null") != 0) return {};
-    pages.push_back(ReadFile(pbm));
-  }
-  return pages;
-}
-
-// The files left in the work folder, the tuning file aside.
-std::vector<std::string> LeftInWorkFolder() {
-  char folder[MAX_PATH] = {};
-  if (ComGetTempDir(folder) == 0) return {"no work folder"};
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path().filename() != "Marlet.ini") left.push_back(entry.path().filename().string());
-  return left;
-}
-
-// The number of pages libtiff reads in a TIFF; -1 when it refuses it.
-int PageCount(const std::string& tiff, const std::string& scratch) {
-  const std::string list = scratch + "/directories.txt";
-  if (Run("tiffinfo -D '" + tiff + "' > '" + list + "' 2>/dev/null") != 0) return -1;
-  const std::string text = ReadFile(list);
-  int n = 0;
-  for (std::size_t at = text.find("TIFF Directory"); at != std::string::npos;
-       at = text.find("TIFF Directory", at + 1))
-    ++n;
-  return n;
-}
+using namespace band_test;
 
 // ------------------------------------------------------------ band height
 
@@ -484,6 +279,34 @@ TEST_F(BandTiffMode, OffsetsAreRescaledOnceOnTheFirstPage) {
   EXPECT_EQ(PageCount(job.PortFile(), job.root()), 2);
 }
 
+// On an output paper of the roll class, the top and under margins,
+// measured at the rendering resolution, are rescaled once, during page 1,
+// to output resolution 400 and kept for the job: every page grows by the
+// same rescaled margins.
+TEST_F(BandTiffMode, MarginsAreRescaledOnceOnTheFirstPage) {
+  BandJob job(kWidth, kHeight);
+  ASSERT_EQ(job.test().set(464, 1), 0);    // output at 400 dpi
+  ASSERT_EQ(job.test().set(262, 274), 0);  // a roll paper as the output paper
+  ASSERT_EQ(PageBlockInit(job.pdev(), job.block()), 1);
+  job.block()->topUnderMargin = 1;
+  job.block()->topMargin = 10;
+  job.block()->underMargin = 20;
+  const auto ink = [](LONG x, LONG y) { return x == y; };
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_FALSE(job.PrintPage(ink).empty());
+    EXPECT_EQ(job.block()->paperClass, 2);
+    EXPECT_EQ(job.block()->topMargin, 10 * 400 / kDpi);
+    EXPECT_EQ(job.block()->underMargin, 20 * 400 / kDpi);
+  }
+  EXPECT_EQ(OutGetError(), 0);
+  ASSERT_FALSE(job.EndJob().empty());
+  const std::vector<std::string> pages = PagesOf(job.PortFile(), job.root() + "/pages");
+  ASSERT_EQ(pages.size(), 2u);
+  const std::string size = " " + std::to_string(kHeight * 400 / kDpi + (10 + 20) * 400 / kDpi);
+  EXPECT_NE(pages[0].find(size + "\n"), std::string::npos) << pages[0].substr(0, 12);
+  EXPECT_EQ(pages[0], pages[1]);
+}
+
 // Printed to a file: the pages are gathered into the multi-page TIFF, which
 // becomes the chosen file at the job end; nothing reaches the printer.
 TEST_F(BandTiffMode, PrintToFileWritesTheMultiPageTiffToTheChosenFile) {
@@ -523,6 +346,9 @@ TEST_F(BandTiffMode, AMissingPageLibraryFailsTheBandAndTheJob) {
   EXPECT_EQ(job.block()->blackPlane, nullptr);
   EXPECT_EQ(OutGetError(), -1);
   EXPECT_EQ(job.EndJob(), "");
+  // No page or multi-page file is left as though it were good.
+  EXPECT_EQ(LeftInWorkFolder(), std::vector<std::string>{});
+  EXPECT_EQ(job.block()->multiPageLibrary, nullptr);
 }
 
 }  // namespace

@@ -13,13 +13,10 @@
 
 struct PageOutputParams;
 
-// The two libraries, found beside the graphics library.
+// The two libraries, found beside the graphics library
+// (LibLoadDriverLibrary, driver/render/PageOutputSteps.h).
 inline constexpr WCHAR kTiffPageLibrary[] = u"Cobrin.dll";
 inline constexpr WCHAR kTiffMultiPageLibrary[] = u"Dalsor.dll";
-
-// Loads `fileName` from the graphics library's own folder; null when the
-// folder is unknown, the path does not fit or the load fails.
-HMODULE LibLoadDriverLibrary(const WCHAR* fileName);
 
 // The page flow of the block's callType: a band is written into the page
 // TIFF (white rows of skipped blank bands above it), a page end finishes
@@ -32,3 +29,8 @@ int TiffOutputBand(PageOutputParams* block);
 // when the work file, the library or its objects cannot be had, or an
 // append or a deletion fails (the page file is kept then).
 int TiffAppendMultiPage(PageOutputParams* block);
+
+// Frees the job's multi-page objects and library and deletes the
+// multi-page file: a job that fails or is aborted leaves neither behind.
+// Nothing is done for a job whose multi-page file was never opened.
+void TiffReleaseMultiPage(PageOutputParams* block);

@@ -238,11 +238,14 @@ TEST_F(TarnelBands, PageBuiltBandByBandEqualsThePageWrittenWhole) {
       const bool existed = block_.blackImage[0] != '\0';
       set_band(bands[b], 40, 16, b + 1);
       ASSERT_EQ(run(create_tiff_data), 1);
-      // One white band of the band's height stands for each skipped band.
-      for (; skipped > 0; --skipped) {
+      // One white block of the skipped rows stands for the skipped bands.
+      if (skipped > 0) {
+        block_.whiteRows = 16 * skipped;
         ASSERT_EQ(run_page_export(
                       0, [&] { return combine_white_tiff(&block_, &dirs_, existed ? 0 : 1); }),
                   1);
+        block_.whiteRows = 0;
+        skipped = 0;
       }
       if (existed) {
         ASSERT_EQ(run(combine_draw_tiff), 1);
@@ -264,6 +267,66 @@ TEST_F(TarnelBands, PageBuiltBandByBandEqualsThePageWrittenWhole) {
     std::filesystem::remove(block_.blackImage);
     std::filesystem::remove(block_.redImage);
   }
+}
+
+TEST_F(TarnelBands, WhiteRowsAreScaledLikeTheBands) {
+  // A 16-row band drawn after `white_rows` skipped rows: the white block
+  // above it is the skipped rows scaled by the band's rule, whatever the
+  // band's own height (tiffinfo reads the joined image).
+  struct Case {
+    const char* name;
+    uint32_t white_rows;
+    uint16_t zoom, out_res;
+    int target;            // 1: above the page images, 0: above the band files
+    uint32_t want_height;  // of the image the white block joined
+  };
+  const Case cases[] = {
+      {"one band of white rows", 16, 1000, 0, 1, 32},
+      {"three bands of white rows", 48, 1000, 0, 1, 64},
+      {"rows that are no whole band", 20, 1000, 0, 1, 36},
+      {"600 to 400 dpi", 48, 1000, 400, 1, 10 + 32},
+      {"zoom 500", 48, 500, 0, 1, 8 + 24},
+      {"above the band files", 48, 1000, 0, 0, 64},
+  };
+  const RstTestPnm page = random_page(40, 16, 21);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(&block_, 0, sizeof block_);
+    std::vector<uint8_t> bits = band_of(page, 0, 16);
+    block_.zoomX = block_.zoomY = c.zoom;
+    block_.deviceResolution = block_.resolution = 600;
+    block_.outputResolution = c.out_res;
+    block_.pageWidth = 40;
+    block_.pageHeight = 160;
+    // Band 2 goes to the band files when the page images exist already.
+    set_band(bits, 40, 16, c.target == 1 ? 1 : 2);
+    if (c.target == 0) {
+      set_page_slot(block_.blackImage, put(page, "black"));
+      set_page_slot(block_.redImage, put(page, "red"));
+    }
+    ASSERT_EQ(run(create_tiff_data), 1);
+    block_.whiteRows = c.white_rows;
+    ASSERT_EQ(run_page_export(0, [&] { return combine_white_tiff(&block_, &dirs_, c.target); }), 1);
+    const char* black = c.target == 1 ? block_.blackImage : dirs_.slot780;
+    const char* red = c.target == 1 ? block_.redImage : dirs_.slot1040;
+    for (const char* image : {black, red}) {
+      const Told t = tiffinfo(image, pages_);
+      EXPECT_EQ(t.height, c.want_height);
+      EXPECT_EQ(t.dpi, c.out_res != 0 ? c.out_res : 600u);
+      std::filesystem::remove(image);
+    }
+    // The white block's own file is gone.
+    EXPECT_EQ(files_in_work(), 0u);
+  }
+  // No rows to put: nothing is joined.
+  std::memset(&block_, 0, sizeof block_);
+  std::vector<uint8_t> bits = band_of(page, 0, 16);
+  block_.zoomX = block_.zoomY = 1000;
+  block_.resolution = 400;
+  set_band(bits, 40, 16, 1);
+  ASSERT_EQ(run(create_tiff_data), 1);
+  EXPECT_EQ(run_page_export(0, [&] { return combine_white_tiff(&block_, &dirs_, 1); }), 0);
+  EXPECT_EQ(tiffinfo(block_.blackImage, pages_).height, 16u);
 }
 
 TEST_F(TarnelBands, ScalersFollowTheScalingMethod) {

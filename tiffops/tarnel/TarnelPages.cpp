@@ -70,9 +70,12 @@ int combine_white_tiff(PageOutputParams* params, WorkDirBuffer* dirs, int target
   if (params == nullptr || dirs == nullptr || (target != 0 && target != 1)) return 0;
   const char* folder = page_slot_name(dirs->workFolder);
   if (folder == nullptr) return 0;
-  // Sized by the whole rule, as the band it stands above, so that the widths
-  // match.
-  const BandSize size = ScaledBandSize(*params);
+  // The skipped rows, sized by the whole rule as the bands are (fit and
+  // resolution included) so that the widths match.
+  PageOutputParams rows = *params;
+  rows.bandHeight = params->whiteRows;
+  const BandSize size = ScaledBandSize(rows);
+  params->resolution = rows.resolution;
   PageImages planes = page_images(*params);
   if (target == 0) {
     planes.names[kBlack] = page_slot_name(dirs->slot780);

@@ -16,8 +16,9 @@
 // nothing.
 int create_tiff_data(PageOutputParams* params, WorkDirBuffer* dirs);
 
-// A white band of the current band's scaled size put above the band files
-// (target 0) or above the page images (target 1).
+// A white block of the skipped rows (`whiteRows`), scaled as the bands are,
+// put above the band files (target 0) or above the page images (target 1).
+// 0 when there are no rows to put.
 int combine_white_tiff(PageOutputParams* params, WorkDirBuffer* dirs, int target);
 
 // The band files appended below the page images; the band files go.
