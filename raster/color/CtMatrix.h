@@ -226,9 +226,10 @@ class CtMatrixAffine : public CtMatrix<In, Out, Coef, F> {
   using Acc = typename Base::Acc;
 
   // `unscaled` is the full (N + 1) x (M + 1) affine matrix; the caller checks
-  // that it has at least two rows and columns.
+  // that it has at least two rows and columns. When its linear part cannot
+  // be had the transformer has no coefficients: not valid().
   explicit CtMatrixAffine(const Matrix& unscaled)
-      : Base(*unscaled.linear_part(), offsets(unscaled)), unscaled_(unscaled) {}
+      : CtMatrixAffine(unscaled, unscaled.linear_part()) {}
 
   const Matrix& matrix() const { return unscaled_; }
   // t scaled to the output depth.
@@ -262,6 +263,11 @@ class CtMatrixAffine : public CtMatrix<In, Out, Coef, F> {
   }
 
   Matrix unscaled_;
+
+ private:
+  CtMatrixAffine(const Matrix& unscaled, std::unique_ptr<Matrix> linear)
+      : Base(linear ? *linear : Matrix(), linear ? offsets(unscaled) : std::vector<Acc>()),
+        unscaled_(unscaled) {}
 };
 
 template <typename In, typename Out, std::uint32_t M, std::uint32_t N, typename Coef, typename F>
@@ -333,5 +339,8 @@ std::unique_ptr<ColorTransformer> ct_matrix_make(
     t = make_shaped<CtMatrixLinearMToN, CtMatrixLinear, In, Out, Coef>(unscaled, unscaled.cols(),
                                                                        unscaled.rows());
   }
-  return std::unique_ptr<ColorTransformer>(t);
+  // A transformer whose coefficients could not be had is no transformer.
+  std::unique_ptr<ColorTransformer> made(t);
+  if (made && !made->valid()) made.reset();
+  return made;
 }

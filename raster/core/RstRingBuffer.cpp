@@ -96,6 +96,7 @@ RstRingBufferConstantFill::RstRingBufferConstantFill(RstRead* input, const RstRi
     rst_report(fill ? RST_STATUS_NO_MEMORY : RST_STATUS_BAD_ARGUMENT,
                "RstRingBufferConstantFill::RstRingBufferConstantFill()");
     fill_pixel_.reset();
+    release_lines();
     return;
   }
   std::memcpy(fill_pixel_.get(), fill, channels());
@@ -107,7 +108,7 @@ void RstRingBufferConstantFill::fill_line(uint32_t k) const {
 }
 
 bool RstRingBufferConstantFill::advance() {
-  if (!valid() || !fill_pixel_) return false;
+  if (!valid()) return false;
   const RstRingBufferSpec& s = spec();
   if (lines_read() == 0) {
     fill_line(0);

@@ -54,6 +54,12 @@ class RstRingBuffer {
   // lines.
   RstRingBuffer(RstRead* input, const RstRingBufferSpec& spec);
 
+  // Gives up the lines, for a derived buffer whose own construction failed:
+  // the buffer is then not valid, like one whose lines could not be had.
+  void release_lines() {
+    lines_.reset();
+    line_store_.reset();
+  }
   // Reads the next input line into window line k; false when the read fails.
   bool read_into(uint32_t k);
   // Moves line 0 to the bottom and every other line up one place.
@@ -81,7 +87,8 @@ class RstRingBuffer {
 // Margins and lines beyond the image hold one constant pixel.
 class RstRingBufferConstantFill : public RstRingBuffer {
  public:
-  // `fill` is one pixel: `channels` bytes, copied.
+  // `fill` is one pixel: `channels` bytes, copied. A null `fill` (-2) or a
+  // copy that cannot be had (-1) leaves the buffer not valid.
   RstRingBufferConstantFill(RstRead* input, const RstRingBufferSpec& spec, const void* fill);
   bool advance() override;
 

@@ -1,27 +1,23 @@
-// The labelling and stroke stages when memory runs out: this program replaces the
-// global allocation functions so that a test can make one allocation of a
-// chosen size fail, and checks that every such failure fails the create with
-// its report, frees what was made (the leak check watches) and leaves the
-// input with the caller. Its own program, so that the other tests keep the
-// sanitizer's checks of new and delete pairing.
+// The labelling, stroke and segmentation stages when memory runs out: each
+// failed allocation fails the create with its report, frees what was made
+// (the leak check watches) and leaves the input with the caller.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "raster/core/RstStatus.h"
+#include "raster/core/testing/RstTestAllocationFailure.h"
 #include "raster/core/testing/RstTestLog.h"
 #include "raster/core/testing/RstTestReadAll.h"
 #include "raster/core/testing/RstTestReportScope.h"
+#include "raster/segment/RstKORIB.h"
 #include "raster/segment/RstKORIBStrip.h"
 #include "raster/segment/RstLabeling.h"
 #include "raster/segment/RstLabelingRLE.h"
+#include "raster/segment/RstMRCParam.h"
 #include "raster/segment/RstMergeStrip.h"
 #include "raster/segment/RstQuabeCore.h"
 #include "raster/segment/RstQuabeForKORIB.h"
@@ -33,62 +29,7 @@
 
 namespace {
 
-std::atomic<size_t> g_fail_size{0};  // 0: no failure armed
-std::atomic<int> g_fail_skip{0};     // allocations of that size let through first
-// > 0: the nothrow allocation (the checked ones of the nodes) that brings it to 0 fails.
-std::atomic<long> g_fail_nth{0};
-
-void* allocate(size_t n) {
-  if (n != 0 && n == g_fail_size.load()) {
-    if (g_fail_skip.fetch_sub(1) <= 0) {
-      g_fail_size = 0;
-      return nullptr;
-    }
-  }
-  return std::malloc(n == 0 ? 1 : n);
-}
-
-void* allocate_or_throw(size_t n) {
-  void* p = allocate(n);
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-
-}  // namespace
-
-void* operator new(size_t n) { return allocate_or_throw(n); }
-void* operator new[](size_t n) { return allocate_or_throw(n); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept {
-  if (g_fail_nth.load() > 0 && g_fail_nth.fetch_sub(1) == 1) return nullptr;
-  return allocate(n);
-}
-void* operator new[](size_t n, const std::nothrow_t&) noexcept {
-  if (g_fail_nth.load() > 0 && g_fail_nth.fetch_sub(1) == 1) return nullptr;
-  return allocate(n);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-// Called when a constructor throws after a nothrow new.
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-
-namespace {
-
 using namespace rst_label_testing;
-
-// Arms the failure of an allocation of `size` bytes, after `skip` others of
-// that size; disarmed when the scope ends.
-class FailAllocation {
- public:
-  explicit FailAllocation(size_t size, int skip = 0) {
-    g_fail_skip = skip;
-    g_fail_size = size;
-  }
-  ~FailAllocation() { g_fail_size = 0; }
-  bool fired() const { return g_fail_size.load() == 0; }
-};
 
 enum class Stage { kPixels, kPixelsPointers, kRuns };
 
@@ -103,7 +44,7 @@ void expect_failure(Stage stage, RstRead* input, RstTestLog& log, size_t size, i
   std::vector<RstLabelRect*> pointers;
   RstRead* node = nullptr;
   {
-    FailAllocation fail(size, skip);
+    RstTestFailAllocation fail(size, skip);
     if (stage == Stage::kPixels) {
       node = RstGetLabelRectInfo::create(input, 255, &count, &rects);
     } else if (stage == Stage::kPixelsPointers) {
@@ -158,7 +99,7 @@ TEST(RstLabelingAllocation, ARowLineThatCannotGrowThrowsWithTheDefaultObserver) 
     RstTestReportScope reports(true);
     uint32_t count = 0;
     std::vector<RstLabelRect> rects;
-    FailAllocation fail(257 * 12);
+    RstTestFailAllocation fail(257 * 12);
     EXPECT_THROW(RstGetLabelRectInfoRLE::create(input, &count, &rects), RstStatus);
   }
   EXPECT_TRUE(log.deleted().empty());
@@ -207,57 +148,6 @@ TEST(RstLabelingAllocation, WithoutFailuresTheStagesStillLabel) {
   EXPECT_EQ(read_label_image(node.get(), b.width), flood_fill(b).image);
 }
 
-// Makes each checked allocation of a graph-building create fail in turn, from the
-// first until one run needs no failure: every failed create frees what it
-// made (the leak check watches), leaves each input with the caller, able to
-// start over and deliver its whole image, and a create that still succeeds
-// delivers its image (a create of a list: each node its own lines).
-template <class MakeInputs, class Create>
-void fail_each_allocation(MakeInputs make_inputs, Create create, long least_allocations = 20) {
-  constexpr bool kList =
-      std::is_same_v<std::invoke_result_t<Create, const std::vector<RstTestSource*>&>,
-                     std::vector<RstRead*>>;
-  for (long nth = 1; nth < 20000; ++nth) {
-    SCOPED_TRACE("allocation " + std::to_string(nth));
-    std::vector<RstTestSource*> inputs = make_inputs();
-    const uint32_t height = RstHeader(*inputs[0]).height;
-    RstTestReportScope reports;
-    std::vector<RstRead*> nodes;
-    g_fail_nth = nth;
-    try {
-      if constexpr (kList) {
-        nodes = create(inputs);
-      } else if (RstRead* node = create(inputs)) {
-        nodes.push_back(node);
-      }
-    } catch (const std::bad_alloc&) {
-    } catch (const RstStatus&) {
-    }
-    const bool fired = g_fail_nth.load() <= 0;
-    g_fail_nth = 0;
-    if (!nodes.empty()) {
-      for (RstRead* node : nodes) {
-        EXPECT_EQ(rst_test_read_all(node).size(), kList ? RstHeader(*node).height : height)
-            << (reports.errors().empty() ? std::string("no report") : reports.errors().back().text);
-      }
-      for (RstRead* node : nodes) node->end();
-      if (!fired) {
-        // The graph is built of many nodes, each with checked allocations.
-        EXPECT_GT(nth, least_allocations);
-        return;
-      }
-      continue;
-    }
-    ASSERT_TRUE(fired) << "the create failed without a failed allocation";
-    for (RstTestSource* input : inputs) {
-      input->reset();
-      EXPECT_EQ(rst_test_read_all(input).size(), height);
-      input->end();
-    }
-  }
-  ADD_FAILURE() << "the create never succeeded";
-}
-
 TEST(RstStrokeCleaningAllocation, DependencyRemovalFailsCleanlyAtEveryAllocation) {
   // A frame judged by its profiles, a speck dropped by its size, a glyph
   // kept by its ring (the large size lowered so that the frame is large).
@@ -275,7 +165,7 @@ TEST(RstStrokeCleaningAllocation, DependencyRemovalFailsCleanlyAtEveryAllocation
   param.min_size = 1;
   for (bool full : {false, true}) {
     SCOPED_TRACE(full ? "full form" : "reduced form");
-    fail_each_allocation(
+    rst_test_fail_each_allocation(
         [&] {
           return std::vector<RstTestSource*>{gray_of(b, 40, 250), source1(b)};
         },
@@ -294,7 +184,7 @@ TEST(RstStrokeCleaningAllocation, BackgroundRemovalFailsCleanlyAtEveryAllocation
   ink.fill(3, 3, 10, 10);
   for (bool runs : {false, true}) {
     SCOPED_TRACE(runs ? "run-length masks" : "raw masks");
-    fail_each_allocation(
+    rst_test_fail_each_allocation(
         [&] {
           return std::vector<RstTestSource*>{gray_of(ink, 60, 190),
                                              runs ? source_runs(light) : source1(light),
@@ -313,12 +203,13 @@ TEST(RstStrokeExtractorAllocation, StripesFailCleanlyAtEveryAllocation) {
   const Bitmap ink = Bitmap::random(12, 25, 30, 4);
   for (int tee_type : {0, 2, 4}) {
     SCOPED_TRACE(tee_type);
-    fail_each_allocation([&] { return std::vector<RstTestSource*>{gray_of(ink, 40, 200)}; },
-                         [&](const std::vector<RstTestSource*>& in) {
-                           return RstStripe::create(in[0], 10, 3, tee_type, 4);
-                         },
-                         // The tee, its readers and clips, and the lists.
-                         8);
+    rst_test_fail_each_allocation(
+        [&] { return std::vector<RstTestSource*>{gray_of(ink, 40, 200)}; },
+        [&](const std::vector<RstTestSource*>& in) {
+          return RstStripe::create(in[0], 10, 3, tee_type, 4);
+        },
+        // The tee, its readers and clips, and the lists.
+        8);
   }
 }
 
@@ -330,10 +221,11 @@ Bitmap bars() {
 }
 
 TEST(RstStrokeExtractorAllocation, WhitePageExtractorFailsCleanlyAtEveryAllocation) {
-  fail_each_allocation([&] { return std::vector<RstTestSource*>{gray_of(bars(), 250, 10)}; },
-                       [&](const std::vector<RstTestSource*>& in) {
-                         return RstQuabeForKORIB::create(in[0], 10, false);
-                       });
+  rst_test_fail_each_allocation(
+      [&] { return std::vector<RstTestSource*>{gray_of(bars(), 250, 10)}; },
+      [&](const std::vector<RstTestSource*>& in) {
+        return RstQuabeForKORIB::create(in[0], 10, false);
+      });
 }
 
 // Small strips and window for a small page.
@@ -352,10 +244,11 @@ TEST(RstStrokeExtractorAllocation, ColouredPageExtractorFailsCleanlyAtEveryAlloc
   for (uint32_t last_strip : {0u, 1u}) {
     SCOPED_TRACE(last_strip);
     const RstQuabeParam p = stroke_param(last_strip == 0 ? 400 : 300);
-    fail_each_allocation([&] { return std::vector<RstTestSource*>{gray_of(bars(), 20, 230)}; },
-                         [&](const std::vector<RstTestSource*>& in) {
-                           return RstQuabeCore::create(in[0], &p, last_strip);
-                         });
+    rst_test_fail_each_allocation(
+        [&] { return std::vector<RstTestSource*>{gray_of(bars(), 20, 230)}; },
+        [&](const std::vector<RstTestSource*>& in) {
+          return RstQuabeCore::create(in[0], &p, last_strip);
+        });
   }
 }
 
@@ -391,17 +284,38 @@ TEST(RstSegmentationAllocation, StripFailsCleanlyAtEveryAllocation) {
   for (uint32_t y = 3; y < kH; y += 8) strokes.fill(2, y, kW - 3, y);
   Bitmap lightness = dark;
   for (uint32_t y = 3; y < kH; y += 8) lightness.fill(2, y, kW - 3, y);
-  // The coloured background: without the final dilation, whose filter does
-  // not yet fail its create when its ring buffer cannot be had.
-  {
-    const bool white = false;
-    fail_each_allocation(
+  // The coloured background, and the white one with its final dilation (a
+  // filter whose ring buffer with a constant fill cannot be had).
+  for (bool white : {false, true}) {
+    SCOPED_TRACE(white ? "white background" : "coloured background");
+    rst_test_fail_each_allocation(
         [&] {
           return std::vector<RstTestSource*>{lab_page(kW, kH, true), gray_of(lightness, 200, 0),
                                              source8(dark, 255), source1(strokes)};
         },
         [&](const std::vector<RstTestSource*>& in) {
           return RstKORIBStrip::create(in[0], in[1], in[2], in[3], 40, white);
+        });
+  }
+}
+
+TEST(RstSegmentationAllocation, WholePageFailsCleanlyAtEveryAllocation) {
+  // The white background converts the page to lightness through the L*a*b*
+  // to sRGB transformers (affine matrices) and dilates each strip mask; the
+  // coloured one strips overlapping rows. Two strips each.
+  RstMRCParamWhiteBG white;
+  white.strip_height = 16;
+  RstMRCParamColorBG colour;
+  colour.strip_height = 20;
+  colour.overlap = 4;
+  colour.dpi = 400;
+  for (const RstMRCParam* param :
+       {static_cast<const RstMRCParam*>(&white), static_cast<const RstMRCParam*>(&colour)}) {
+    SCOPED_TRACE(param == &white ? "white background" : "coloured background");
+    rst_test_fail_each_allocation(
+        [&] { return std::vector<RstTestSource*>{lab_page(36, 28, false)}; },
+        [&](const std::vector<RstTestSource*>& in) {
+          return RstKORIB::create(in[0], param, false);
         });
   }
 }
@@ -414,7 +328,7 @@ TEST(RstSegmentationAllocation, MergeFailsCleanlyAtEveryAllocation) {
   const uint8_t fill = 0;
   for (uint32_t overlap : {0u, 3u}) {
     SCOPED_TRACE(overlap);
-    fail_each_allocation(
+    rst_test_fail_each_allocation(
         [&] {
           return std::vector<RstTestSource*>{source1(a), source1(b), source1(b)};
         },
