@@ -225,6 +225,23 @@ Truth read_mask(RstRead* mask) {
   return t;
 }
 
+// The page's mask from the page segmentation, on a white background in
+// strips of `white_strip` rows or on a coloured one in strips of
+// `colour_strip` rows overlapping by 75; nothing when it refuses the page.
+std::optional<Truth> korib_mask(const Image& lab, bool colour, uint32_t white_strip,
+                                uint32_t colour_strip, uint32_t dpi) {
+  const RstMRCParamWhiteBG white = white_param(white_strip);
+  const RstMRCParamColorBG coloured = colour_param(colour_strip, 75, dpi);
+  const RstMRCParam* param = colour ? static_cast<const RstMRCParam*>(&coloured) : &white;
+  RstTestReportScope reports;
+  std::unique_ptr<RstRead, RstEnd> mask(
+      RstKORIB::create(rst_korib_testing::lab_source(lab), param, false));
+  if (!mask) return std::nullopt;
+  Truth got = read_mask(mask.get());
+  EXPECT_EQ(reports.last_error(), 1);
+  return got;
+}
+
 // Per cent of the truth's pixels set in the mask.
 double covered(const Truth& truth, const Truth& mask) {
   uint64_t all = 0, set = 0;
@@ -246,15 +263,9 @@ TEST_P(RstKORIBPage, SyntheticPageMask) {
   ASSERT_GT(page.light_on_dark.count(), 2000u);
   ASSERT_GT(page.photo.count(), 50000u);
   ASSERT_GT(page.rules.count(), 1000u);
-  const RstMRCParamWhiteBG white = white_param(256);
-  const RstMRCParamColorBG coloured = colour_param(512, 75, dpi);
-  const RstMRCParam* param = colour ? static_cast<const RstMRCParam*>(&coloured) : &white;
-  RstTestReportScope reports;
-  std::unique_ptr<RstRead, RstEnd> mask(
-      RstKORIB::create(rst_korib_testing::lab_source(page.lab), param, false));
+  const std::optional<Truth> mask = korib_mask(page.lab, colour, 256, 512, dpi);
   ASSERT_TRUE(mask);
-  const Truth got = read_mask(mask.get());
-  EXPECT_EQ(reports.last_error(), 1);
+  const Truth& got = *mask;
   EXPECT_GE(covered(page.dark_on_white, got), 95.0);
   EXPECT_GE(covered(page.dark_on_light, got), 95.0);
   if (colour) {
@@ -350,15 +361,9 @@ TEST_P(RstKORIBRendered, GhostscriptTextIsInTheMask) {
     for (uint32_t x = 0; x < pbm->width; ++x)
       if (pbm->sample(x, y)) glyphs.set(x, y);
 
-  const RstMRCParamWhiteBG white = white_param(200);
-  const RstMRCParamColorBG coloured = colour_param(300, 75, kDpi);
-  const RstMRCParam* param = colour ? static_cast<const RstMRCParam*>(&coloured) : &white;
-  RstTestReportScope reports;
-  std::unique_ptr<RstRead, RstEnd> mask(
-      RstKORIB::create(rst_korib_testing::lab_source(lab_of(*ppm)), param, false));
+  const std::optional<Truth> mask = korib_mask(lab_of(*ppm), colour, 200, 300, kDpi);
   ASSERT_TRUE(mask);
-  const Truth got = read_mask(mask.get());
-  EXPECT_EQ(reports.last_error(), 1);
+  const Truth& got = *mask;
 
   // The text on white, on the light box and on the dark box, each in its
   // band of rows (PostScript y up: the boxes span 4 .. 38 and 44 .. 78).
@@ -436,15 +441,9 @@ TEST_P(RstKORIBRendered, GhostscriptPictureLosesItsStrokes) {
   const std::optional<RstTestPnm> ppm = render(dir, picture_page(false), "ppmraw", kDpi, "page");
   const std::optional<RstTestPnm> pbm = render(dir, picture_page(true), "pbmraw", kDpi, "truth");
   ASSERT_TRUE(ppm && pbm);
-  const RstMRCParamWhiteBG white = white_param(256);
-  const RstMRCParamColorBG coloured = colour_param(512, 75, kDpi);
-  const RstMRCParam* param = colour ? static_cast<const RstMRCParam*>(&coloured) : &white;
-  RstTestReportScope reports;
-  std::unique_ptr<RstRead, RstEnd> mask(
-      RstKORIB::create(rst_korib_testing::lab_source(lab_of(*ppm)), param, false));
+  const std::optional<Truth> mask = korib_mask(lab_of(*ppm), colour, 256, 512, kDpi);
   ASSERT_TRUE(mask);
-  const Truth got = read_mask(mask.get());
-  EXPECT_EQ(reports.last_error(), 1);
+  const Truth& got = *mask;
 
   Truth caption(pbm->width, pbm->height), picture(pbm->width, pbm->height);
   const auto px = [&](double pt) { return static_cast<uint32_t>(pt * kDpi / 72.0); };
