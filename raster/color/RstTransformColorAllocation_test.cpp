@@ -13,6 +13,7 @@
 #include "raster/color/RstDoubleMatrix.h"
 #include "raster/color/RstTransformColorMatrix.h"
 #include "raster/color/RstTransformColorSRGBToITULAB.h"
+#include "raster/color/RstTransformColorTo.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/testing/RstTestAllocationFailure.h"
 #include "raster/core/testing/RstTestSource.h"
@@ -23,6 +24,14 @@ RstTestSource* lab_page() {
   return RstTestSource::create(RstHeader(7, 5, 8, 3, RstEncodeType::kRaw, RstColorType::lab()));
 }
 
+RstTestSource* rgb_page() {
+  return RstTestSource::create(RstHeader(7, 5, 8, 3, RstEncodeType::kRaw, RstColorType::rgb()));
+}
+
+RstTestSource* cmyk_page() {
+  return RstTestSource::create(RstHeader(7, 5, 8, 4, RstEncodeType::kRaw, RstColorType::cmyk()));
+}
+
 RstTestSource* rgb16_page() {
   return RstTestSource::create(RstHeader(7, 5, 16, 3, RstEncodeType::kRaw, RstColorType::rgb()));
 }
@@ -30,6 +39,29 @@ RstTestSource* rgb16_page() {
 // An affine 3 to 3 and an affine 3 to 1 matrix (offsets in the last column).
 const double kAffine33[16] = {0.5, 0.25, 0, 0.1, 0, 1, 0, 0, 0.2, 0.2, 0.2, 0.3, 0, 0, 0, 1};
 const double kAffine31[8] = {0.3, 0.3, 0.3, 0.05, 0, 0, 0, 1};
+
+// The grey weights and the CMYK-to-grey rows are computed once for the
+// process. These tests must be the first of the program to convert to grey:
+// a first computation that runs out of memory must not leave the weights
+// empty for good, or the last pass of the loop (no failure) is refused.
+TEST(RstTransformColorAllocation, GreyConversionsRecoverFromAFailedFirstUse) {
+  const struct {
+    const char* name;
+    RstTestSource* (*page)();
+    const RstColorType* target;
+  } cases[] = {
+      {"RGB to grey", rgb_page, RstColorType::gray()},
+      {"CMYK to reversed grey", cmyk_page, RstColorType::gray_reverse()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rst_test_fail_each_allocation([&] { return std::vector<RstTestSource*>{c.page()}; },
+                                  [&](const std::vector<RstTestSource*>& in) {
+                                    return RstTransformColorTo::create(in[0], c.target);
+                                  },
+                                  1);
+  }
+}
 
 TEST(RstTransformColorAllocation, LabToSRGBFailsCleanlyAtEveryAllocation) {
   // The inverse of the forward list: gamma tables, affine matrices and the

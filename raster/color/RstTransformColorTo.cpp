@@ -1,6 +1,7 @@
 #include "raster/color/RstTransformColorTo.h"
 
 #include <memory>
+#include <new>
 
 #include "raster/color/CtGammaToLstar.h"
 #include "raster/color/CtLstarToGamma.h"
@@ -77,11 +78,32 @@ constexpr double kGrayToRgb[3] = {1, 1, 1};
 // The process-wide matrices are made on first use; function-local statics
 // are initialised once even when several threads get there first together.
 
+// A process-wide matrix computed by `make` on first use and kept. A `make`
+// that runs out of memory gives an empty matrix: it is not kept, and the next
+// use tries again, so one failure does not refuse every later conversion.
+// (A static whose initialisation ends by an exception is initialised again
+// on the next pass.) Each call site's lambda has its own type, hence its own
+// kept matrix.
+template <class Make>
+const RstDoubleMatrix& kept_matrix(Make make) {
+  static const RstDoubleMatrix kNone;
+  try {
+    static const RstDoubleMatrix m = [&] {
+      RstDoubleMatrix made = make();
+      if (made.empty()) throw std::bad_alloc();
+      return made;
+    }();
+    return m;
+  } catch (const std::bad_alloc&) {
+    return kNone;
+  }
+}
+
 // The luminance row of the sRGB RGB-to-XYZ matrix under D65, about (0.212650,
 // 0.715169, 0.072182). Empty when it cannot be made (then every stage that
 // uses it is refused).
 const RstDoubleMatrix& gray_weights() {
-  static const RstDoubleMatrix weights = [] {
+  return kept_matrix([] {
     RstDoubleMatrix row;
     std::unique_ptr<RstDoubleMatrix> xyz_to_rgb =
         rst_srgb_primaries().xyz_to_rgb(kRstD65White[0], kRstD65White[1], kRstD65White[2]);
@@ -91,8 +113,7 @@ const RstDoubleMatrix& gray_weights() {
       row.init(1, 3, w, false);
     }
     return row;
-  }();
-  return weights;
+  });
 }
 
 const RstDoubleMatrix& gray_to_rgb() {
@@ -126,13 +147,11 @@ RstDoubleMatrix cmyk_to_gray_matrix(bool reverse) {
 }
 
 const RstDoubleMatrix& cmyk_to_gray() {
-  static const RstDoubleMatrix m = cmyk_to_gray_matrix(false);
-  return m;
+  return kept_matrix([] { return cmyk_to_gray_matrix(false); });
 }
 
 const RstDoubleMatrix& cmyk_to_gray_reverse() {
-  static const RstDoubleMatrix m = cmyk_to_gray_matrix(true);
-  return m;
+  return kept_matrix([] { return cmyk_to_gray_matrix(true); });
 }
 
 const RstColorRange& range_or_default(const RstColorRange* range) {
