@@ -192,7 +192,7 @@ int CheckBeforeOpen(HWND page, UiCtrlContext* context, const UiSubDialogSpec* su
 
 // --------------------------------------------------------------- the file
 
-// Expands the initial folder of the spec into `out`: the string or, for
+// Expands the file choice's initial folder into `out`: the string or, for
 // -3, the driver-data default of the default item.
 void InitialFolder(UiCtrlContext* context, const UiFileChoiceSpec* spec, WCHAR* out) {
   out[0] = 0;

@@ -240,7 +240,7 @@ bool IsNumeric(const UiEditSpec* spec) { return (spec->flags & kUiEditNumeric) !
 bool IsLive(const UiEditSpec* spec) { return (spec->flags & kUiEditLiveText) != 0; }
 bool IsScrambled(const UiEditSpec* spec) { return (spec->flags & kUiEditScrambled) != 0; }
 
-// The format of the edit on its page: the spec's, with the unit rule's
+// The format of the edit on its page: the edit record's, with the unit rule's
 // decimals for a length.
 UiEditFormat PageFormat(const UiCtrlContext* context, const UiEditSpec* spec, WORD itemId) {
   UiEditFormat format = UiCtEditSpecFormat(spec);

@@ -47,15 +47,15 @@ struct UiEditSpec {
   BYTE checkOn;
 };
 
-// How one edit of one sheet shows its number: the spec's flags and decimals
-// as the unit rule of the sheet's unit leaves them.
+// How one edit of one sheet shows its number: the edit record's flags and
+// decimals as the unit rule of the sheet's unit leaves them.
 struct UiEditFormat {
   WORD flags;
   WORD decimalCount;
   DWORD scaleFlag;
 };
-// The spec's own format: its flags, and its decimals (none without a
-// decimal record). A null spec gives a zeroed format.
+// The edit record's own format: its flags, and its decimals (none without a
+// decimal record). A null record gives a zeroed format.
 UiEditFormat UiCtEditSpecFormat(const UiEditSpec* spec);
 
 // Directions of the unit rule.
@@ -104,7 +104,7 @@ struct UiEditKept {
 };
 
 // The type handler of edit rows (the extra record points to a pointer to
-// the spec).
+// the edit record).
 LONG_PTR UiCtEditHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                          const UiCtrlRow* row, const void* extra);
 // At PSN_SETACTIVE: the text limit, the value, the kept record. 1, or 0.

@@ -27,12 +27,12 @@ inline constexpr int kUiIconProcList = 2;
 LONG_PTR UiCtIconHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                          const UiCtrlRow* row, const void* extra);
 // Sizes the control to an icon, keeps its window procedure and subclasses
-// it. 1, or 0 (nothing kept) when the item has no values or the spec does
-// not paint.
+// it. 1, or 0 (nothing kept) when the item has no values or the icon record
+// does not paint.
 int UiCtIconInit(UiCtrlContext* context, const UiCtrlRow* row, const UiIconSpec* spec);
 // Puts the kept window procedure back and forgets it. 1, or 0 for none.
 int UiCtIconRestore(UiCtrlContext* context, const UiCtrlRow* row);
-// The row state (when the spec asks for it), then an erasing repaint.
+// The row state (when the icon record asks for it), then an erasing repaint.
 void UiCtIconRedraw(UiCtrlContext* context, const UiCtrlRow* row, const UiIconSpec* spec);
 // Realises the palette of the current value in the control: the number of
 // entries realised, 0 on any failure.

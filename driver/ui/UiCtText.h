@@ -59,9 +59,9 @@ int UiCtTextFormatRange(HWND window, DWORD controlId, WORD itemId, LONG upper, L
 // The unit string (460, or 461 for inches) into each control of the list
 // ended by 0. 1, or 0 when it does not load.
 int UiCtTextSetUnit(HWND page, BOOL inch, const int* controlIds);
-// Shows and enables the row's control and the spec's second control when
+// Shows and enables the row's control and the text record's second control when
 // the other row has no current entry or its current item (and, with compare
-// mode 1, its value) is the spec's; hides and disables both otherwise. 1,
+// mode 1, its value) is the text record's; hides and disables both otherwise. 1,
 // or 0 when the other row is not in the page's table.
 int UiCtTextShowIf(UiCtrlContext* context, HWND page, const UiCtrlRow* row,
                    const UiShowIfSpec* spec);
