@@ -15,8 +15,12 @@ namespace platform::gdi {
 
 // Installs the printer `name` from the driver folder `folder` (an absolute
 // path) with `port` (a file path, "FILE:", or a name for the spool folder),
-// replacing the settings of one already there. False with a message when
-// the folder holds no usable driver.txt or the spooler refuses.
+// replacing the settings of one already there. When the folder names a
+// user-interface library, the spooler's steps after adding a printer follow:
+// the library's start-up event (DrvPrinterEvent) and its default devmode
+// (DrvConvertDevMode) stored as the printer's own. False with a message when
+// the folder holds no usable driver.txt, the spooler refuses, or the
+// user-interface library cannot give the printer its devmode.
 bool install_printer_from_folder(const std::u16string& name, const std::string& folder,
                                  const std::u16string& port, std::string* error);
 
