@@ -154,8 +154,25 @@ bool install_printer_from_folder(const std::u16string& name, const std::string& 
     *error = "the spooler did not install the printer (error " + std::to_string(rc) + ")";
     return false;
   }
-  if (setup.config_file.empty()) return true;
-  return initialize_printer(name, setup.driver_folder + u"/" + setup.config_file, error);
+  return true;
+}
+
+bool initialize_installed_printer(const std::u16string& name, std::string* error) {
+  PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name.c_str(), &printer, &use)) {
+    *error = "cannot open the printer " + platform::utf16_to_utf8(name);
+    return false;
+  }
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+  std::vector<BYTE> bytes(needed);
+  const bool read = needed >= sizeof(DRIVER_INFO_3W) &&
+                    GetPrinterDriverW(printer, nullptr, 3, bytes.data(), needed, &needed);
+  ClosePrinter(printer);
+  const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(bytes.data());
+  if (!read || info->pConfigFile == nullptr || info->pConfigFile[0] == 0) return true;
+  return initialize_printer(name, info->pConfigFile, error);
 }
 
 HANDLE open_or_install_printer(const std::u16string& name, const std::string& folder,
@@ -163,7 +180,9 @@ HANDLE open_or_install_printer(const std::u16string& name, const std::string& fo
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   HANDLE printer = nullptr;
   if (OpenPrinterW(name.c_str(), &printer, &defaults)) return printer;
-  if (!install_printer_from_folder(name, folder, port, error)) return nullptr;
+  if (!install_printer_from_folder(name, folder, port, error) ||
+      !initialize_installed_printer(name, error))
+    return nullptr;
   if (!OpenPrinterW(name.c_str(), &printer, &defaults)) {
     *error =
         "the printer it installed does not open (error " + std::to_string(GetLastError()) + ")";

@@ -167,7 +167,8 @@ int Install(const std::string& drivers) {
     }
     // The spooler's steps: the printer, the driver's start-up event and its
     // default devmode as the printer's own.
-    if (!platform::gdi::install_printer_from_folder(name, folder, u"FILE:", &error))
+    if (!platform::gdi::install_printer_from_folder(name, folder, u"FILE:", &error) ||
+        !platform::gdi::initialize_installed_printer(name, &error))
       return fail(error);
     std::printf("printprefs: installed %s from %s\n", narrow(name).c_str(), folder.c_str());
   }
