@@ -202,4 +202,42 @@ TEST_F(PrintEndToEnd, PrivateSettingsChooseTheOutputMode) {
   EXPECT_NE(Read(path("said")).find("no setting item 999"), std::string::npos);
 }
 
+// Page-file mode binds the colour-to-monochrome library at the document's
+// start: a library without its conversion, or none, fails the job there with
+// no output; TIFF mode does not need it.
+TEST_F(PrintEndToEnd, PageFileModeNeedsTheColourConversionLibrary) {
+  const std::string pdf = Pdf("doc", Document(1, "Quarterly"));
+  struct Case {
+    const char* what;
+    const char* model;
+    bool replace;  // the library without its conversion, else none at all
+    bool prints;
+  };
+  const Case cases[] = {{"page-file mode, library lacks its export", "KRT-C55F", true, false},
+                        {"page-file mode, no library", "KRT-C55F", false, false},
+                        {"TIFF mode, no library", "KRT-M35", false, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = path("drivers" + std::to_string(++n));
+    fs::copy(std::string(KRT_DRIVER_FOLDERS) + "/" + c.model, folder, fs::copy_options::recursive);
+    fs::remove(folder + "/libgaltie.so");
+    if (c.replace) fs::copy_file(folder + "/libhesket.so", folder + "/libgaltie.so");
+    const std::string out = path("out" + std::to_string(n));
+    const int rc = Shell(std::string(KRT_PRINTHOST) + " --root '" + path("root") + "' --printer '" +
+                         c.what + "' --driver-folder '" + folder + "' --dpi 600 -o '" + out +
+                         "' '" + pdf + "' > '" + path("said") + "' 2>&1");
+    if (c.prints) {
+      EXPECT_EQ(rc, 0) << Read(path("said"));
+      EXPECT_TRUE(fs::exists(out));
+    } else {
+      EXPECT_EQ(rc, 1) << Read(path("said"));
+      EXPECT_NE(Read(path("said")).find("DrvStartDoc failed"), std::string::npos)
+          << Read(path("said"));
+      EXPECT_FALSE(fs::exists(out));
+      EXPECT_FALSE(fs::exists(out + ".part"));
+    }
+  }
+}
+
 }  // namespace
