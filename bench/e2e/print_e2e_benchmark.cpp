@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 
+#include "bench/platform/TextPagesDocument.h"
 #include "platform/files/files.h"
 #include "platform/gdi/driver_folder.h"
 #include "platform/gdi/print_host.h"
@@ -88,13 +89,7 @@ struct Fixture {
     const std::string pdf = dir + "/text" + std::to_string(pages) + ".pdf";
     {
       std::ofstream out(ps);
-      out << "%!PS\n/fonts [/Times-Roman /Helvetica /Courier /Times-Bold] def\n"
-          << "1 1 " << pages << " { /page exch def\n"
-          << "  0 1 59 { /i exch def fonts i 4 mod get findfont 8 i 7 mod add scalefont setfont\n"
-          << "    40 800 i 13 mul sub moveto\n"
-          << "    (Page ) show page 3 string cvs show ( line ) show i 3 string cvs show\n"
-          << "    (: the quick brown fox jumps over the lazy dog, 0123456789.) show } for\n"
-          << "  showpage } for\n";
+      out << TextPagesPostScript(pages);
     }
     if (std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -sDEVICE=pdfwrite -o '" + pdf +
                      "' '" + ps + "'")
