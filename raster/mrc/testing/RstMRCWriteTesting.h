@@ -29,8 +29,8 @@ inline RstTestSource* page_source(const Image& image, const RstColorType* type) 
   return rst_layer_testing::source(image, type);
 }
 
-// An RGB page: white, with dark text-like bars, colour boxes with bars on
-// them and a smooth colour block, all from one seed.
+// An RGB page: white, with dark text-like bars, light colour boxes with bars
+// on them and blocks of smooth colour gradients, all from one seed.
 inline Image rgb_page(uint32_t width, uint32_t height, uint32_t seed) {
   Image page = Image::blank(width, height, 3, 255);
   uint32_t state = seed * 2654435761u + 1;
@@ -57,9 +57,9 @@ inline Image rgb_page(uint32_t width, uint32_t height, uint32_t seed) {
       for (uint32_t yy = y; yy < y + 40 && yy < height; ++yy) {
         for (uint32_t x = 10; x < 10 + box && x < width; ++x) {
           uint8_t* p = page.at(x, yy);
-          p[0] = static_cast<uint8_t>(60 + (x * 3) % 120);
-          p[1] = static_cast<uint8_t>(90 + (yy * 2) % 100);
-          p[2] = static_cast<uint8_t>(140 + (x + yy) % 90);
+          p[0] = static_cast<uint8_t>(60 + (x - 10) * 120 / box);
+          p[1] = static_cast<uint8_t>(90 + (yy - y) * 100 / 40);
+          p[2] = static_cast<uint8_t>(140 + ((x - 10) + (yy - y)) * 90 / (box + 40));
         }
       }
     }
