@@ -146,9 +146,8 @@ std::vector<RstRead*> RstMakeMRC3Layers::create(RstRead* page, const RstMRCParam
            }));
   if (!list[1]) return {};
   const int32_t block = param->fore_block_type;
-  list.put(2, layer(mask_tee, page_tee, [block](RstRead* p, RstRead* m) {
-             return RstMakeFore::create(p, m, block);
-           }));
+  list.put(2, layer(mask_tee, page_tee,
+                    [block](RstRead* p, RstRead* m) { return RstMakeFore::create(p, m, block); }));
   if (!list[2]) return {};
   mask_spare.reset();
   page_spare.reset();
@@ -178,16 +177,16 @@ std::vector<RstRead*> RstMakeMRC2LayersFore::create(RstRead* page) {
 std::vector<RstRead*> RstMakeMRC2LayersBack::create(RstRead* page) {
   // 255 for the dark near-neutral pixels, 0 elsewhere, then one bit; the
   // bits are the mask's, whose set bits select (gray_reverse).
-  return two_layers(
-      page, kBackText, 27,
-      {[](RstRead* in) {
-         return RstConvertBits24To8::create(in, kBackLightness, kBackRadius, 0, 255);
-       },
-       [](RstRead* in) { return RstConvertBits8To1Threshold::create(in, 128); },
-       [](RstRead* in) {
-         RstHeader h(*in);
-         h.color_type = RstColorType::gray_reverse();
-         return RstReinterpret::create(in, h);
-       }},
-      kTeeLineBuffers, 16, [](RstRead* p, RstRead* m) { return RstMakeBack::create(p, m, 0); });
+  return two_layers(page, kBackText, 27,
+                    {[](RstRead* in) {
+                       return RstConvertBits24To8::create(in, kBackLightness, kBackRadius, 0, 255);
+                     },
+                     [](RstRead* in) { return RstConvertBits8To1Threshold::create(in, 128); },
+                     [](RstRead* in) {
+                       RstHeader h(*in);
+                       h.color_type = RstColorType::gray_reverse();
+                       return RstReinterpret::create(in, h);
+                     }},
+                    kTeeLineBuffers, 16,
+                    [](RstRead* p, RstRead* m) { return RstMakeBack::create(p, m, 0); });
 }

@@ -34,10 +34,10 @@ std::vector<NamedMaker> makers() {
   return {
       {"RstMakeMRC3Layers::create()",
        [](RstRead* p) { return RstMakeMRC3Layers::create_white_bg(p, 0); }, 3},
-      {"RstMakeMRC2LayersFore::create()", [](RstRead* p) { return RstMakeMRC2LayersFore::create(p); },
-       2},
-      {"RstMakeMRC2LayersBack::create()", [](RstRead* p) { return RstMakeMRC2LayersBack::create(p); },
-       2},
+      {"RstMakeMRC2LayersFore::create()",
+       [](RstRead* p) { return RstMakeMRC2LayersFore::create(p); }, 2},
+      {"RstMakeMRC2LayersBack::create()",
+       [](RstRead* p) { return RstMakeMRC2LayersBack::create(p); }, 2},
   };
 }
 
@@ -156,10 +156,9 @@ TEST(RstMakeMRCLayersTest, TheBackgroundMaskHoldsDarkNearNeutralPixels) {
     bool in_mask;
   };
   const Pixel pixels[] = {
-      {100, 128, 96, true},   {100, 128, 121, false}, {155, 128, 96, false},
-      {154, 128, 96, true},   {0, 152, 96, true},     {100, 153, 96, false},
-      {100, 143, 115, true},  {100, 143, 116, false}, {255, 128, 128, false},
-      {20, 128, 128, false},  {20, 128, 120, true},   {100, 104, 72, false},
+      {100, 128, 96, true},   {100, 128, 121, false}, {155, 128, 96, false}, {154, 128, 96, true},
+      {0, 152, 96, true},     {100, 153, 96, false},  {100, 143, 115, true}, {100, 143, 116, false},
+      {255, 128, 128, false}, {20, 128, 128, false},  {20, 128, 120, true},  {100, 104, 72, false},
   };
   const uint32_t n = sizeof pixels / sizeof pixels[0];
   Image page = Image::blank(n, 1, 3);
@@ -191,8 +190,7 @@ std::vector<uint8_t> korib_mask(const Image& page, uint32_t strip_height) {
 }
 
 TEST(RstMakeMRCLayersTest, StripHeightZeroSegmentsThePageAsOneStrip) {
-  const rst_korib_testing::SyntheticPage page =
-      rst_korib_testing::synthetic_page(420, 700, 11);
+  const rst_korib_testing::SyntheticPage page = rst_korib_testing::synthetic_page(420, 700, 11);
   Layers layers(RstMakeMRC3Layers::create_white_bg(lab_source(page.lab), 0));
   ASSERT_EQ(layers.nodes.size(), 3u);
   const std::vector<uint8_t> whole = mask_bits(layers.nodes[0]);
@@ -203,8 +201,7 @@ TEST(RstMakeMRCLayersTest, StripHeightZeroSegmentsThePageAsOneStrip) {
 }
 
 TEST(RstMakeMRCLayersTest, ThreeLayersAreReadIndependently) {
-  const rst_korib_testing::SyntheticPage page =
-      rst_korib_testing::synthetic_page(360, 500, 3);
+  const rst_korib_testing::SyntheticPage page = rst_korib_testing::synthetic_page(360, 500, 3);
   // In list order, and foreground, background, mask.
   Layers in_order(RstMakeMRC3Layers::create_white_bg(lab_source(page.lab), 128));
   ASSERT_EQ(in_order.nodes.size(), 3u);

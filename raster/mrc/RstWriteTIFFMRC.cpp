@@ -81,7 +81,8 @@ RstWrite* write_page(RstRead* link, Target* target, const RstWriteTIFFOption* op
     return RstWriteTIFFMRC::create(link, target, mrc);
   }
   if (option == nullptr) {
-    return RstWriteTIFFMRC::create(link, target, static_cast<const RstWriteTIFFMRCOption*>(nullptr));
+    return RstWriteTIFFMRC::create(link, target,
+                                   static_cast<const RstWriteTIFFMRCOption*>(nullptr));
   }
   // A plain option that marks an MRC mask: its fields with the MRC settings
   // at their defaults.
@@ -168,10 +169,10 @@ bool RstWriteTIFFMRC::create_children_vector(std::vector<RstRead*> stripes, uint
                                              const RstWriteTIFFMRCOption& option,
                                              const RstCodingOption* coding, uint32_t layer,
                                              Children& children) {
-  return create_children_vector(std::move(stripes), reduction, option, coding, layer,
-                                layer == RstTIFFFXTypes::kLayerBackground ? &RstScalePP::create
-                                                                          : &RstScaleNN::create,
-                                children);
+  return create_children_vector(
+      std::move(stripes), reduction, option, coding, layer,
+      layer == RstTIFFFXTypes::kLayerBackground ? &RstScalePP::create : &RstScaleNN::create,
+      children);
 }
 
 bool RstWriteTIFFMRC::create_children_vector(std::vector<RstRead*> stripes, uint32_t reduction,
@@ -223,8 +224,7 @@ bool RstWriteTIFFMRC::create_children_vector(std::vector<RstRead*> stripes, uint
     } else {
       top = i * rows_per_strip;
     }
-    preset.y_position =
-        ratio(top * option.y_resolution.denominator, option.y_resolution.numerator);
+    preset.y_position = ratio(top * option.y_resolution.denominator, option.y_resolution.numerator);
     preset.image_layer[1] = static_cast<uint32_t>(i + 1);
     made[i].option.reset(new (std::nothrow) RstWriteTIFFMRCChildOption(preset));
     if (!made[i].option) {
@@ -274,8 +274,8 @@ bool RstWriteTIFFMRC::start(Children& children, uint32_t& index,
 }
 
 bool RstWriteTIFFMRC::next_children(OutputStorage& storage, const std::vector<uint32_t>& sub_ifds) {
-  if (!start(background_children_, background_index_, background_manager_.get(),
-             background_writer_, storage, sub_ifds, 0)) {
+  if (!start(background_children_, background_index_, background_manager_.get(), background_writer_,
+             storage, sub_ifds, 0)) {
     return false;
   }
   const size_t foreground_slot = background_children_.empty() ? 0 : 1;
@@ -318,10 +318,10 @@ RstEncodeAndWriteTIFFMRC* RstEncodeAndWriteTIFFMRC::create(RstRead* page,
     rst_report(RST_STATUS_BAD_ARGUMENT, kEncodeCreateText);
     return nullptr;
   }
-  RstWriteTIFFMRCOption work = option != nullptr ? *option
-                                                 : RstWriteTIFFMRCOption(kMaskAndForeground, 200,
-                                                                         200, 0, nullptr, nullptr,
-                                                                         nullptr, 1, 1);
+  RstWriteTIFFMRCOption work =
+      option != nullptr
+          ? *option
+          : RstWriteTIFFMRCOption(kMaskAndForeground, 200, 200, 0, nullptr, nullptr, nullptr, 1, 1);
   if (!(work.x_resolution == work.y_resolution)) {
     rst_report(RST_STATUS_BAD_ARGUMENT,
                std::string(kEncodeCreateText) + " - X resolution != Y resolution.");
@@ -334,8 +334,7 @@ RstEncodeAndWriteTIFFMRC* RstEncodeAndWriteTIFFMRC::create(RstRead* page,
   }
   // Refused before anything is written: no strip of such a mask could be.
   if (!mask_compression(work.compression().value())) {
-    rst_report(0,
-               "RstEncodeAndWriteTIFFMRC::create_encoder() - invalid compression is specified");
+    rst_report(0, "RstEncodeAndWriteTIFFMRC::create_encoder() - invalid compression is specified");
     return nullptr;
   }
   std::unique_ptr<RstRead, RstEnd> mask;
@@ -353,12 +352,9 @@ RstEncodeAndWriteTIFFMRC* RstEncodeAndWriteTIFFMRC::create(RstRead* page,
                                                        std::move(foreground));
 }
 
-bool RstEncodeAndWriteTIFFMRC::create_option_and_layers(RstRead* page,
-                                                        RstWriteTIFFMultiPageManager* manager,
-                                                        RstWriteTIFFMRCOption& option,
-                                                        std::unique_ptr<RstRead, RstEnd>& mask,
-                                                        Children& foreground,
-                                                        Children& background) {
+bool RstEncodeAndWriteTIFFMRC::create_option_and_layers(
+    RstRead* page, RstWriteTIFFMultiPageManager* manager, RstWriteTIFFMRCOption& option,
+    std::unique_ptr<RstRead, RstEnd>& mask, Children& foreground, Children& background) {
   const RstHeader h(*page);
   if (!two_values(option.image_layer, kLayersText)) return false;
   option.image_layer[1] = manager != nullptr ? manager->page_count() + 1 : 1;

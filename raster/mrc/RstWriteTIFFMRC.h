@@ -77,8 +77,8 @@ class RstWriteTIFFMRC {
   // made.
   static bool create_children_vector(std::vector<RstRead*> stripes, uint32_t reduction,
                                      const RstWriteTIFFMRCOption& option,
-                                     const RstCodingOption* coding, uint32_t layer,
-                                     Scaler scaler, Children& children);
+                                     const RstCodingOption* coding, uint32_t layer, Scaler scaler,
+                                     Children& children);
   static bool create_children_vector(std::vector<RstRead*> stripes, uint32_t reduction,
                                      const RstWriteTIFFMRCOption& option,
                                      const RstCodingOption* coding, uint32_t layer,
@@ -153,8 +153,8 @@ class RstEncodeAndWriteTIFFMRC : public RstWriteTIFFBridge, public RstWriteTIFFM
   // then and the page stays with the caller.
   static bool create_option_and_layers(RstRead* page, RstWriteTIFFMultiPageManager* manager,
                                        RstWriteTIFFMRCOption& option,
-                                       std::unique_ptr<RstRead, RstEnd>& mask,
-                                       Children& foreground, Children& background);
+                                       std::unique_ptr<RstRead, RstEnd>& mask, Children& foreground,
+                                       Children& background);
 
   // The mask as the file stores it: its current strip.
   void header(RstHeader& header) override;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -29,10 +30,10 @@ using namespace rst_mrc_write_testing;
 
 [[maybe_unused]] const bool kFormatsRegistered = (rst_register_formats(), true);
 
-constexpr uint32_t kNewSubfileType = 254, kImageWidth = 256, kImageLength = 257,
-                   kCompression = 259, kPhotometric = 262, kFillOrder = 266, kStripOffsets = 273,
-                   kXResolution = 282, kYResolution = 283, kYPosition = 287, kSubIFDs = 330,
-                   kStripRowCounts = 559, kImageLayer = 34732;
+constexpr uint32_t kNewSubfileType = 254, kImageWidth = 256, kImageLength = 257, kCompression = 259,
+                   kPhotometric = 262, kFillOrder = 266, kStripOffsets = 273, kXResolution = 282,
+                   kYResolution = 283, kYPosition = 287, kSubIFDs = 330, kStripRowCounts = 559,
+                   kImageLayer = 34732;
 
 // A page written and its directories as tiffdump reads them: the page chain,
 // and for each SubIFDs entry the chain of that layer's stripes.
@@ -68,8 +69,7 @@ Dumped dump(Written written) {
 void expect_layer_chain(const std::vector<DumpDirectory>& chain, uint32_t layer, size_t stripes) {
   ASSERT_EQ(chain.size(), stripes);
   for (size_t i = 0; i < stripes; ++i) {
-    EXPECT_EQ(chain[i].value(kImageLayer),
-              std::to_string(layer) + " " + std::to_string(i + 1));
+    EXPECT_EQ(chain[i].value(kImageLayer), std::to_string(layer) + " " + std::to_string(i + 1));
     EXPECT_EQ(chain[i].value(kNewSubfileType), stripes == 1 ? "16" : "0");
   }
   EXPECT_EQ(chain.back().next, 0u);
@@ -89,9 +89,8 @@ TEST(RstWriteTIFFMRCTest, PagesOfTheMRCWritingTable) {
       {"a 1-bit page is refused",
        [] {
          const RstWriteTIFFMRCOption option(1, 300, 300, 0, nullptr, nullptr, nullptr, 1, 1);
-         RstTestSource* page =
-             RstTestSource::create(RstHeader(64, 8, 1, 1, RstEncodeType::kRaw,
-                                             RstColorType::gray_reverse()));
+         RstTestSource* page = RstTestSource::create(
+             RstHeader(64, 8, 1, 1, RstEncodeType::kRaw, RstColorType::gray_reverse()));
          return dump(write_page(page, &option));
        },
        [](const Dumped& d, const RstTestReportScope& reports) {
@@ -193,6 +192,31 @@ TEST(RstWriteTIFFMRCTest, PagesOfTheMRCWritingTable) {
          EXPECT_TRUE(reports.has_error(
              0, "RstEncodeAndWriteTIFFMRC::create_encoder() - invalid compression is specified"));
        }},
+      {"a second page of one file",
+       [] {
+         MemoryOutputStorage out;
+         std::unique_ptr<RstWriteTIFFMultiPageManager> manager(
+             RstWriteTIFFMultiPageManager::create(&out, 2, 0x4949));
+         const RstWriteTIFFMRCOption option(1, 300, 300, 0, nullptr, nullptr, nullptr, 1, 1);
+         Written w;
+         for (uint32_t seed : {1u, 2u}) {
+           RstRead* page = rgb_source(80, 60, seed);
+           RstWrite* writer = RstWriteTIFF::create(page, manager.get(), &option);
+           if (writer == nullptr) RstEnd()(page);
+           w.status = std::min(w.status == -1000 ? 1 : w.status, run_writer(writer));
+         }
+         manager.reset();
+         w.file = bytes_of(out);
+         return dump(std::move(w));
+       },
+       [](const Dumped& d, const RstTestReportScope&) {
+         EXPECT_EQ(d.written.status, 1);
+         ASSERT_EQ(d.pages.size(), 2u);
+         EXPECT_EQ(d.pages[0].value(kImageLayer), "2 1");
+         EXPECT_EQ(d.pages[1].value(kImageLayer), "2 2");
+         EXPECT_EQ(d.pages[1].value(kNewSubfileType), "18");
+         EXPECT_EQ(d.pages[1].counts.at(kSubIFDs), 1u);
+       }},
       {"a plain option that marks an MRC mask gets the MRC defaults",
        [] {
          RstWriteTIFFOption plain(200, 200, RstEncodeType::kMMR);
@@ -248,8 +272,8 @@ std::vector<std::vector<uint8_t>> mask_strips(const RstCodingOption* mask, uint3
 
 TEST(RstWriteTIFFMRCTest, FillOrderTwoReversesTheMaskStripsBits) {
   const RstMMROption mmr(true, false, false);
-  for (const RstCodingOption* coding : {static_cast<const RstCodingOption*>(nullptr),
-                                        static_cast<const RstCodingOption*>(&mmr)}) {
+  for (const RstCodingOption* coding :
+       {static_cast<const RstCodingOption*>(nullptr), static_cast<const RstCodingOption*>(&mmr)}) {
     SCOPED_TRACE(coding ? "MMR" : "uncompressed");
     const auto plain = mask_strips(coding, 1);
     const auto reversed = mask_strips(coding, 2);

@@ -202,8 +202,8 @@ RstWrite* RstEncodeAndWriteTIFF::create_encoder(RstRead* strip, OutputStorage* s
 }
 
 RstWrite* RstEncodeAndWriteTIFF::create_strip_encoder(const RstWriteTIFFHeader& header,
-                                                      const RstCodingOption* coding,
-                                                      RstRead* strip, OutputStorage* storage) {
+                                                      const RstCodingOption* coding, RstRead* strip,
+                                                      OutputStorage* storage) {
   const bool bit_reverse = header.fill_order == 2;
   const uint32_t t4 = header.t4_options;
   const bool fill_bits = (t4 & RstTIFF6Types::kT4FillBits) != 0;
@@ -217,7 +217,8 @@ RstWrite* RstEncodeAndWriteTIFF::create_strip_encoder(const RstWriteTIFFHeader& 
     }
     case RstTIFF6Types::kCompressionCCITTT4:
       if ((t4 & RstTIFF6Types::kT4TwoDimensional) != 0) {
-        const RstMROption option(true, false, false, fill_bits, vertical_dpi(header) <= 100 ? 2 : 4);
+        const RstMROption option(true, false, false, fill_bits,
+                                 vertical_dpi(header) <= 100 ? 2 : 4);
         encoder.reset(RstEncodeMR::create(strip, &option));
       } else {
         const RstMHOption option(true, false, true, false, fill_bits);
@@ -249,8 +250,7 @@ RstWrite* RstEncodeAndWriteTIFF::create_strip_encoder(const RstWriteTIFFHeader& 
       if (const auto* given = dynamic_cast<const RstEncodeJPEGOption*>(coding)) {
         static_cast<RstEncodeJPEGOption&>(option) = *given;
       }
-      option.sampling_code =
-          jpeg_sampling_code(header.photometric_interpretation, coding);
+      option.sampling_code = jpeg_sampling_code(header.photometric_interpretation, coding);
       return create_jpeg_encoder(strip, storage, &option, bit_reverse);
     }
     default:

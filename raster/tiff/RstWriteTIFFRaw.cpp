@@ -1,8 +1,8 @@
 #include "raster/tiff/RstWriteTIFFRaw.h"
 
+#include "raster/codec/RstWriteRaw.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
-#include "raster/codec/RstWriteRaw.h"
 #include "raster/tiff/RstWriteTIFFBuild.h"
 
 RstWriteTIFFRaw* RstWriteTIFFRaw::create(RstRead* link, OutputStorage* storage,
@@ -46,6 +46,5 @@ RstWrite* RstWriteTIFFRaw::create_strip_writer(RstRead* strip, OutputStorage* st
     rst_report(RST_STATUS_BAD_LINK, "RstWriteTIFFRaw::create_encoder()");
     return nullptr;
   }
-  return RstWriteRaw::create(strip, storage, static_cast<unsigned>(line_bytes), false,
-                             bit_reverse);
+  return RstWriteRaw::create(strip, storage, static_cast<unsigned>(line_bytes), false, bit_reverse);
 }

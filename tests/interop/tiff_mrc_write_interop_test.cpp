@@ -32,8 +32,8 @@ using namespace rst_mrc_write_testing;
 
 [[maybe_unused]] const bool kFormatsRegistered = (rst_register_formats(), true);
 
-constexpr uint32_t kImageWidth = 256, kImageLength = 257, kCompression = 259,
-                   kYPosition = 287, kSubIFDs = 330;
+constexpr uint32_t kImageWidth = 256, kImageLength = 257, kCompression = 259, kYPosition = 287,
+                   kSubIFDs = 330;
 
 // The page in ITU L*a*b*, as the writer converts it.
 Image itu_lab(const Image& rgb) {
@@ -67,7 +67,8 @@ double rational(const TiffReadBack& f, uint32_t ifd, uint32_t tag) {
 // The mask a maker builds for the page, one byte (0 or 1) per pixel.
 std::vector<uint8_t> maker_mask(const Image& lab, int mode, uint32_t rows_per_strip) {
   RstRead* page = page_source(lab, RstColorType::itu_lab());
-  std::vector<RstRead*> layers = mode == 0   ? RstMakeMRC3Layers::create_white_bg(page, rows_per_strip)
+  std::vector<RstRead*> layers = mode == 0
+                                     ? RstMakeMRC3Layers::create_white_bg(page, rows_per_strip)
                                  : mode == 1 ? RstMakeMRC2LayersFore::create(page)
                                              : RstMakeMRC2LayersBack::create(page);
   EXPECT_FALSE(layers.empty());
@@ -134,11 +135,11 @@ TEST(TiffMRCWriteInteropTest, TifftopnmDecodesTheMaskTheMakerBuilt) {
     uint32_t rows;
     uint32_t fill_order;
   };
-  for (const MaskCase& c : {MaskCase{0, &mmr, 50, 1}, MaskCase{0, nullptr, 0, 2},
-                            MaskCase{1, nullptr, 64, 2}, MaskCase{1, &mmr, 0, 2},
-                            MaskCase{2, &mh, 40, 1}}) {
-    SCOPED_TRACE("mode " + std::to_string(c.mode) + " rows " + std::to_string(c.rows) +
-                 " fill " + std::to_string(c.fill_order));
+  for (const MaskCase& c :
+       {MaskCase{0, &mmr, 50, 1}, MaskCase{0, nullptr, 0, 2}, MaskCase{1, nullptr, 64, 2},
+        MaskCase{1, &mmr, 0, 2}, MaskCase{2, &mh, 40, 1}}) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + " rows " + std::to_string(c.rows) + " fill " +
+                 std::to_string(c.fill_order));
     RstWriteTIFFMRCOption option(c.mode, 200, 200, c.rows, c.coding, nullptr, nullptr, 1, 1);
     option.fill_order = c.fill_order;
     const Written w = write_page(page_source(lab, RstColorType::itu_lab()), &option);
@@ -275,8 +276,8 @@ TEST(TiffMRCWriteInteropTest, TheLayersRecomposeThePage) {
                                             static_cast<const RstCodingOption*>(&jpeg)}) {
         SCOPED_TRACE("mode " + std::to_string(mode) + " reduction " + std::to_string(reduction) +
                      (coding ? " JPEG" : " raw"));
-        const RstWriteTIFFMRCOption option(mode, 300, 300, 120, nullptr, coding, coding,
-                                           reduction, reduction);
+        const RstWriteTIFFMRCOption option(mode, 300, 300, 120, nullptr, coding, coding, reduction,
+                                           reduction);
         const Written w = write_page(page_source(rgb, RstColorType::rgb()), &option);
         ASSERT_EQ(w.status, 1);
         TiffReadBack f;

@@ -78,9 +78,9 @@ const std::vector<std::vector<uint8_t>>& page_lines() {
 RstRead* page_source() {
   const auto& lines = page_lines();
   RstTestSource::Config config;
-  config.header = RstHeader(static_cast<uint32_t>(lines[0].size() / 3),
-                            static_cast<uint32_t>(lines.size()), 8, 3, RstEncodeType::kRaw,
-                            RstColorType::rgb());
+  config.header =
+      RstHeader(static_cast<uint32_t>(lines[0].size() / 3), static_cast<uint32_t>(lines.size()), 8,
+                3, RstEncodeType::kRaw, RstColorType::rgb());
   config.lines = lines;
   return RstTestSource::create(std::move(config));
 }
@@ -121,8 +121,8 @@ void BM_MRCPage(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["pages_per_s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["pages_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["seg_s"] = benchmark::Counter(seg, benchmark::Counter::kAvgIterations);
   state.counters["write_s"] = benchmark::Counter(write, benchmark::Counter::kAvgIterations);
   state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1 << 20);

@@ -132,7 +132,8 @@ inline std::vector<DumpDirectory> tiffdump(const std::string& file, uint32_t off
       DumpDirectory d;
       const size_t at = line.find("offset ");
       const size_t nx = line.find("next ");
-      if (at != std::string::npos) d.offset = static_cast<uint32_t>(std::stoul(line.substr(at + 7)));
+      if (at != std::string::npos)
+        d.offset = static_cast<uint32_t>(std::stoul(line.substr(at + 7)));
       if (nx != std::string::npos) d.next = static_cast<uint32_t>(std::stoul(line.substr(nx + 5)));
       dirs.push_back(d);
       continue;
