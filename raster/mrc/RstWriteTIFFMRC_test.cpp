@@ -19,6 +19,7 @@
 #include "raster/core/testing/RstTestLog.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/core/testing/RstTestTempDir.h"
+#include "raster/jpeg/RstEncodeJPEGOption.h"
 #include "raster/mrc/RstRegisterFormats.h"
 #include "raster/mrc/testing/RstMRCWriteTesting.h"
 #include "raster/tiff/RstWriteTIFFMultiPageManager.h"
@@ -336,42 +337,51 @@ TEST(RstWriteTIFFMRCTest, PagesOfOneFileNumberTheirMasks) {
   EXPECT_TRUE(reports.errors().empty());
 }
 
-TEST(RstWriteTIFFMRCTest, AFailingLayerFailsThePageAndTakesItBackOutOfTheFile) {
-  // The second page's source ends early: its layers cannot be made (the page
-  // buffer of the three-layer maker reads it whole).
-  RstTestReportScope reports;
-  MemoryOutputStorage out;
-  std::unique_ptr<RstWriteTIFFMultiPageManager> manager(
-      RstWriteTIFFMultiPageManager::create(&out, 0, 0x4949));
-  ASSERT_NE(manager, nullptr);
-  const RstWriteTIFFMRCOption option(1, 300, 300, 20, nullptr, nullptr, nullptr, 1, 1);
-  {
-    RstRead* page = rgb_source(64, 60, 1);
-    EXPECT_EQ(run_writer(RstWriteTIFF::create(page, manager.get(), &option)), 1);
+TEST(RstWriteTIFFMRCTest, AFailingPageIsTakenBackOutOfTheFile) {
+  // A sub-sampling code the JPEG coder does not know: the layer's stripe
+  // writer cannot be created.
+  const RstEncodeJPEGOption unknown_sampling(75, 0x13301330);
+  struct FailCase {
+    const char* name;
+    // Rows the page delivers of its 60 (the mask fails in its second strip).
+    uint32_t rows;
+    const RstCodingOption* foreground;
+  };
+  for (const FailCase& c : {FailCase{"the page ends early", 35, nullptr},
+                            FailCase{"a stripe writer cannot be made", 60, &unknown_sampling}}) {
+    SCOPED_TRACE(c.name);
+    RstTestReportScope reports;
+    MemoryOutputStorage out;
+    std::unique_ptr<RstWriteTIFFMultiPageManager> manager(
+        RstWriteTIFFMultiPageManager::create(&out, 0, 0x4949));
+    ASSERT_NE(manager, nullptr);
+    const RstWriteTIFFMRCOption good(1, 300, 300, 20, nullptr, nullptr, nullptr, 1, 1);
+    const RstWriteTIFFMRCOption failing(1, 300, 300, 20, nullptr, nullptr, c.foreground, 1, 1);
+    EXPECT_EQ(run_writer(RstWriteTIFF::create(rgb_source(64, 60, 1), manager.get(), &good)), 1);
+    {
+      const Image image = rgb_page(64, 60, 2);
+      RstTestSource::Config config;
+      config.header = RstHeader(64, 60, 8, 3, RstEncodeType::kRaw, RstColorType::rgb());
+      for (uint32_t y = 0; y < c.rows; ++y) config.lines.push_back(image.row(y));
+      RstRead* page = RstTestSource::create(std::move(config));
+      // The page starts: its IFD is in the file before it fails.
+      RstWrite* writer = RstWriteTIFF::create(page, manager.get(), &failing);
+      EXPECT_NE(writer, nullptr);
+      if (writer == nullptr) RstEnd()(page);
+      const int status = run_writer(writer);
+      EXPECT_LE(status, 0);
+      EXPECT_NE(status, -1000);
+    }
+    EXPECT_EQ(run_writer(RstWriteTIFF::create(rgb_source(64, 60, 3), manager.get(), &good)), 1);
+    manager.reset();
+    TiffReadBack f;
+    ASSERT_TRUE(f.parse(bytes_of(out)));
+    // The failed page is not in the chain; the pages around it are.
+    ASSERT_EQ(f.pages.size(), 2u);
+    EXPECT_EQ(f.pages[0].values(kImageLayer), (std::vector<uint32_t>{2, 1}));
+    EXPECT_EQ(f.pages[1].values(kImageLayer), (std::vector<uint32_t>{2, 2}));
+    EXPECT_FALSE(reports.errors().empty());
   }
-  {
-    // 60 rows announced, 35 delivered: the mask fails in its second strip.
-    Image image = rgb_page(64, 60, 2);
-    RstTestSource::Config config;
-    config.header = RstHeader(64, 60, 8, 3, RstEncodeType::kRaw, RstColorType::rgb());
-    for (uint32_t y = 0; y < 35; ++y) config.lines.push_back(image.row(y));
-    RstRead* page = RstTestSource::create(std::move(config));
-    RstWrite* writer = RstWriteTIFF::create(page, manager.get(), &option);
-    if (writer == nullptr) RstEnd()(page);
-    EXPECT_LE(run_writer(writer), 0);
-  }
-  {
-    RstRead* page = rgb_source(64, 60, 3);
-    EXPECT_EQ(run_writer(RstWriteTIFF::create(page, manager.get(), &option)), 1);
-  }
-  manager.reset();
-  TiffReadBack f;
-  ASSERT_TRUE(f.parse(bytes_of(out)));
-  // The failed page is not in the chain; the pages around it are.
-  ASSERT_EQ(f.pages.size(), 2u);
-  EXPECT_EQ(f.pages[0].values(kImageLayer), (std::vector<uint32_t>{2, 1}));
-  EXPECT_EQ(f.pages[1].values(kImageLayer), (std::vector<uint32_t>{2, 2}));
-  EXPECT_FALSE(reports.errors().empty());
 }
 
 }  // namespace
