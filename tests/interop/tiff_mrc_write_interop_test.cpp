@@ -46,7 +46,11 @@ Image itu_lab(const Image& rgb) {
 // The directories of the chain that starts at `offset` (a SubIFDs entry).
 TiffReadBack chain_at(const std::vector<uint8_t>& file, uint32_t offset) {
   std::vector<uint8_t> bytes = file;
-  for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<uint8_t>(offset >> (8 * i));
+  // The image file header's first-IFD offset, in the file's byte order.
+  const bool little = !bytes.empty() && bytes[0] == 'I';
+  for (int i = 0; i < 4; ++i) {
+    bytes[little ? 4 + i : 7 - i] = static_cast<uint8_t>(offset >> (8 * i));
+  }
   TiffReadBack chain;
   EXPECT_TRUE(chain.parse(bytes));
   return chain;
@@ -95,9 +99,18 @@ std::vector<uint8_t> pbm_bits(const RstTestPnm& pbm) {
 
 TEST(TiffMRCWriteInteropTest, TiffinfoReadsThePageAndEveryUncompressedLayerIFD) {
   const Image rgb = rgb_page(240, 180, 5);
-  for (int mode : {0, 1, 2}) {
-    SCOPED_TRACE("mode " + std::to_string(mode));
-    const RstWriteTIFFMRCOption option(mode, 300, 300, 60, nullptr, nullptr, nullptr, 2, 1);
+  struct InfoCase {
+    int mode;
+    int byte_order;
+  };
+  for (const InfoCase& c :
+       {InfoCase{0, RstTIFFTypes::kLittleEndian}, InfoCase{1, RstTIFFTypes::kLittleEndian},
+        InfoCase{2, RstTIFFTypes::kLittleEndian}, InfoCase{0, RstTIFFTypes::kBigEndian}}) {
+    const int mode = c.mode;
+    SCOPED_TRACE("mode " + std::to_string(mode) +
+                 (c.byte_order == RstTIFFTypes::kBigEndian ? " MM" : " II"));
+    RstWriteTIFFMRCOption option(mode, 300, 300, 60, nullptr, nullptr, nullptr, 2, 1);
+    option.byte_order = c.byte_order;
     const Written w = write_page(page_source(rgb, RstColorType::rgb()), &option);
     ASSERT_EQ(w.status, 1);
     RstTestTempDir dir;
@@ -129,6 +142,7 @@ TEST(TiffMRCWriteInteropTest, TifftopnmDecodesTheMaskTheMakerBuilt) {
   const Image lab = itu_lab(rgb_page(300, 200, 8));
   const RstMMROption mmr(true, false, false);
   const RstMHOption mh(true, false, true, false, false);
+  const RstMROption mr;
   struct MaskCase {
     int mode;
     const RstCodingOption* coding;
@@ -137,7 +151,7 @@ TEST(TiffMRCWriteInteropTest, TifftopnmDecodesTheMaskTheMakerBuilt) {
   };
   for (const MaskCase& c :
        {MaskCase{0, &mmr, 50, 1}, MaskCase{0, nullptr, 0, 2}, MaskCase{1, nullptr, 64, 2},
-        MaskCase{1, &mmr, 0, 2}, MaskCase{2, &mh, 40, 1}}) {
+        MaskCase{1, &mmr, 0, 2}, MaskCase{2, &mh, 40, 1}, MaskCase{2, &mr, 0, 2}}) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + " rows " + std::to_string(c.rows) + " fill " +
                  std::to_string(c.fill_order));
     RstWriteTIFFMRCOption option(c.mode, 200, 200, c.rows, c.coding, nullptr, nullptr, 1, 1);
