@@ -239,8 +239,18 @@ TEST(RstWriteTIFFMRCTest, PagesOfTheMRCWritingTable) {
          const RstWriteTIFFMRCOption option(2, 400, 400, 30, nullptr, nullptr, nullptr, 4, 1);
          return dump(write_page(rgb_source(200, 90, 4), &option));
        },
-       [](const Dumped& d, const RstTestReportScope&) {
+       [](const Dumped& d, const RstTestReportScope& reports) {
          EXPECT_EQ(d.written.status, 1);
+         // 30 rows at a quarter are 7.5: the stripes come back as 32 rows.
+         int warnings = 0;
+         for (const auto& m : reports.messages()) {
+           warnings += m.code == 202 &&
+                       m.text ==
+                           "create_children_vector() in writetiffmrc - child's height will not "
+                           "be the same as original.";
+         }
+         EXPECT_EQ(warnings, 3);
+         EXPECT_TRUE(reports.errors().empty());
          ASSERT_EQ(d.layers.size(), 1u);
          expect_layer_chain(d.layers[0], 1, 3);
          for (const DumpDirectory& stripe : d.layers[0]) {
