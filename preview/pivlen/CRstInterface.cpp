@@ -54,6 +54,7 @@
 #include "raster/tiff/RstWriteTIFFMRCOption.h"
 #include "raster/tiff/RstWriteTIFFMultiPageManager.h"
 #include "raster/tiff/RstWriteTIFFOption.h"
+#include "tiffops/common/PagePipeline.h"
 
 namespace {
 
@@ -72,20 +73,13 @@ constexpr ScaleName kScaleNames[16] = {
     {"None", 15},
 };
 
-using Chain = std::unique_ptr<RstRead, RstEnd>;
+using Chain = PageChain;
 using WriteChain = std::unique_ptr<RstWrite, RstEnd>;
 
-// Puts the node `make` builds on the chain's head in its place; a node that
-// passes its input through is the head itself.
+// Puts the node `make` builds on the chain's head in its place.
 template <class Make>
 bool extend(Chain& chain, Make make) {
-  RstRead* next = make(chain.get());
-  if (next == nullptr) return false;
-  if (next != chain.get()) {
-    chain.release();
-    chain.reset(next);
-  }
-  return true;
+  return extend_chain(chain, make(chain.get()));
 }
 
 Chain scaled(Chain part, uint32_t w, uint32_t h, RstScale::ScaleCommand& command) {
@@ -133,22 +127,6 @@ bool drive(WriteChain writer) {
   return complete;
 }
 
-// Removes an output file on every way out unless it was completed.
-class OutputFileGuard {
- public:
-  explicit OutputFileGuard(const char* path) : path_(path) {}
-  ~OutputFileGuard() {
-    if (!kept_) std::remove(path_.c_str());
-  }
-  OutputFileGuard(const OutputFileGuard&) = delete;
-  OutputFileGuard& operator=(const OutputFileGuard&) = delete;
-  void keep() { kept_ = true; }
-
- private:
-  std::string path_;
-  bool kept_ = false;
-};
-
 // Copies a name into a 260-character buffer, cut to fit.
 void copy_name(char* out, const char* name) {
   std::snprintf(out, 260, "%s", name != nullptr ? name : "");
@@ -171,6 +149,15 @@ void CRstInterface::FreeHalves() {
 // --- Opening --------------------------------------------------------------
 
 bool CRstInterface::OpenImage(const char* path, unsigned page) {
+  try {
+    return Open(path, page);
+  } catch (const RstStatus&) {
+    // A damaged file: its probe has reported it.
+    return false;
+  }
+}
+
+bool CRstInterface::Open(const char* path, unsigned page) {
   if (path == nullptr) return false;
   auto storage = std::make_unique<FileInputStorage>();
   if (!storage->open(path)) return false;
@@ -371,35 +358,36 @@ bool CRstInterface::Render(const char* path, unsigned zoom, int mode, int angle,
 }
 
 CRstInterface::Chain CRstInterface::ScalePage(Chain source, uint32_t width, uint32_t height,
-                                              uint32_t dw, uint32_t dh, int* split_used) {
-  const int split = *split_used;
+                                              uint32_t dw, uint32_t dh, int* split) {
   switch (display_scale_method_) {
     case 1:
-      return ScaleParts(source.release(), width, height, dw, dh, split, kProjection);
+      return ScaleParts(std::move(source), width, height, dw, dh, split, kProjection);
     case 2:
-      return ScaleParts(source.release(), width, height, dw, dh, split, kBinaryOr);
+      return ScaleParts(std::move(source), width, height, dw, dh, split, kBinaryOr);
     case 3:
-      return scaled(ScaleParts(source.release(), width, height, dw, dh, split, kMinLightness), dw,
-                    dh, command_of(kLinear));
+      return scaled(ScaleParts(std::move(source), width, height, dw, dh, split, kMinLightness),
+                    dw, dh, command_of(kLinear));
     default: {
       const uint32_t half_w = width / 2, half_h = height / 2;
       if (dw >= half_w && dh >= half_h) {
-        *split_used = 0;
+        *split = 0;
         return scaled(std::move(source), dw, dh, command_of(kNearest));
       }
       // A strong reduction: to half size keeping dark detail, then linear.
-      return scaled(ScaleParts(source.release(), width, height, half_w, half_h, split,
-                               kMinLightness),
-                    dw, dh, command_of(kLinear));
+      return scaled(
+          ScaleParts(std::move(source), width, height, half_w, half_h, split, kMinLightness), dw,
+          dh, command_of(kLinear));
     }
   }
 }
 
-CRstInterface::Chain CRstInterface::ScaleParts(RstRead* source, uint32_t width, uint32_t height,
-                                               uint32_t w, uint32_t h, int split, int command) {
-  Chain whole(source);
+CRstInterface::Chain CRstInterface::ScaleParts(Chain whole, uint32_t width, uint32_t height,
+                                               uint32_t w, uint32_t h, int* split, int command) {
+  RstRead* source = whole.get();
   RstScale::ScaleCommand& cmd = command_of(command);
-  if (split == 1 && h >= 2) {
+  // Halves of at least one pixel each way, or the page in one piece.
+  if ((*split == 1 && h < 2) || (*split == 2 && w < 2)) *split = 0;
+  if (*split == 1) {
     // Top and bottom read the one source in turn.
     Chain top(RstClipHeight::create(source, 0, height / 2));
     if (!top) return {};
@@ -415,7 +403,7 @@ CRstInterface::Chain CRstInterface::ScaleParts(RstRead* source, uint32_t width, 
     bottom_scaled.release();
     return stacked;
   }
-  if (split == 2 && w >= 2) {
+  if (*split == 2) {
     // Each half reads the full height: the source goes back to its first
     // line after each is made.
     Chain left(RstClip::create(source, 0, 0, width / 2, height));
@@ -607,21 +595,9 @@ bool CRstInterface::DecodePlane(const void* mmr, unsigned width, unsigned height
 }
 
 bool CRstInterface::WritePlaneTIFF(RstRead* node, const char* path) {
-  Chain chain(node);
-  if (!chain || path == nullptr) return false;
-  FileOutputStorage storage;
-  if (!storage.open(path)) return false;
-  OutputFileGuard guard(path);
-  const RstWriteTIFFOption option(static_cast<unsigned>(plane_resolution_),
-                                  static_cast<unsigned>(plane_resolution_),
-                                  RstEncodeType::kPackBits, 0, nullptr);
-  WriteChain writer(RstWriteTIFF::create(chain.get(), &storage, &option));
-  if (!writer) return false;
-  chain.release();
-  const bool complete = drive(std::move(writer));
-  storage.close();
-  if (complete) guard.keep();
-  return complete;
+  return write_page_tiff(node, static_cast<unsigned>(plane_resolution_),
+                         static_cast<unsigned>(plane_resolution_), path,
+                         RstEncodeType::kPackBits);
 }
 
 bool CRstInterface::CombinePlanes(const char* blackPath, const char* redPath, char* outPath) {

@@ -22,6 +22,7 @@
 #include "platform/gdi/gdi_records.h"
 #include "preview/pivlen/RstImageInfo.h"
 #include "raster/core/RstRead.h"
+#include "tiffops/common/PagePipeline.h"
 
 class FileInputStorage;
 class FileOutputStorage;
@@ -118,17 +119,19 @@ class CRstInterface {
   int GetLastSplit() const { return last_split_; }
 
  private:
-  using Chain = std::unique_ptr<RstRead, RstEnd>;
+  using Chain = PageChain;
 
+  bool Open(const char* path, unsigned page);
   bool Render(const char* path, unsigned zoom, int mode, int angle, unsigned page);
   // The page scaled to the display size (dw, dh) by the display scale
   // method, from the source (taken over); `split` says how the page may be
   // divided and comes back as it was divided.
   Chain ScalePage(Chain source, uint32_t width, uint32_t height, uint32_t dw, uint32_t dh,
                   int* split);
-  // The page scaled to (w, h) by `command`, in halves as `split` says.
-  Chain ScaleParts(RstRead* source, uint32_t width, uint32_t height, uint32_t w, uint32_t h,
-                   int split, int command);
+  // The page scaled to (w, h) by `command`, in halves as `split` says (it
+  // comes back 0 when the halves would be empty).
+  Chain ScaleParts(Chain source, uint32_t width, uint32_t height, uint32_t w, uint32_t h,
+                   int* split, int command);
   // Renders the two width halves into the half-page buffers and joins
   // readers over them side by side.
   Chain JoinHalves(Chain left, Chain right);

@@ -14,8 +14,7 @@
 
 #include "platform/files/profile.h"
 #include "preview/pivlen/CZNMMRFile.h"
-#include "tiffops/common/testing/PageExportFixture.h"
-#include "tiffops/tarnel/ZNMMRPageFile.h"
+#include "preview/pivlen/testing/PageFileFixture.h"
 
 namespace {
 
@@ -51,7 +50,7 @@ std::optional<RstTestPnm> as_pbm(const RstTestPnm& ppm) {
   return p;
 }
 
-class Bridge : public PageExportFixture {
+class Bridge : public page_file_test::PageFileFixture {
  protected:
   std::string ini() const { return work_ + "/Marlet.ini"; }
 
@@ -75,22 +74,10 @@ class Bridge : public PageExportFixture {
            bridge_.RenderPage(path.c_str(), zoom, mode, angle, 1);
   }
 
-  // One page's record as the page library writes it, saved as a job file.
+  // The pages' records as the page library writes them, saved as a job file.
   std::string page_file(const std::vector<std::pair<RstTestPnm, RstTestPnm>>& pages,
                         const std::string& name = "job.znm") {
-    std::vector<uint8_t> job;
-    for (const auto& [black, red] : pages) {
-      set_images(black, red);
-      EXPECT_EQ(run_page_export(0, [&] { return create_znmmr_file(&block_, &dirs_); }), 1);
-      const std::string path = page_slot_name(block_.pageFile);
-      const auto bytes = RstTestTempDir::read_file(path);
-      job.insert(job.end(), bytes.begin(), bytes.end());
-      fs::remove(path);
-    }
-    const std::string path = work_ + "/" + name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(job.data()), static_cast<std::streamsize>(job.size()));
-    return path;
+    return save(job(pages), name);
   }
 
   // The page-file conversion as the document runs it: each record's planes
@@ -407,11 +394,7 @@ TEST_F(Bridge, DamagedPageFileFailsTheConversion) {
   const std::string job = page_file({{text_page(200, 150, 12), white(200, 150)}});
   auto bytes = RstTestTempDir::read_file(job);
   bytes.resize(bytes.size() - 3);
-  {
-    std::ofstream out(job, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  EXPECT_FALSE(convert(job, work_ + "/MLT.tmp"));
+  EXPECT_FALSE(convert(save(bytes), work_ + "/MLT.tmp"));
 }
 
 TEST_F(Bridge, CombineWithOnePlaneHandsBackItsName) {

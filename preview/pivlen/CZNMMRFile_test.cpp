@@ -12,10 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "preview/pivlen/testing/PageFileFixture.h"
 #include "raster/core/ByteArrayInputStorage.h"
-#include "tiffops/common/testing/PageExportFixture.h"
-#include "tiffops/tarnel/ZNMMRPageFile.h"
-#include "tiffops/tarnel/testing/ZNMMRTestReader.h"
 
 namespace {
 
@@ -52,25 +50,8 @@ struct Reading {
   std::string error;
 };
 
-class PageFileReader : public PageExportFixture {
+class PageFileReader : public page_file_test::PageFileFixture {
  protected:
-  // One page's record as the page library writes it.
-  Bytes record(const RstTestPnm& black, const RstTestPnm& red) {
-    set_images(black, red);
-    EXPECT_EQ(run_page_export(0, [&] { return create_znmmr_file(&block_, &dirs_); }), 1);
-    const std::string path = page_slot_name(block_.pageFile);
-    Bytes bytes = RstTestTempDir::read_file(path);
-    fs::remove(path);
-    return bytes;
-  }
-
-  std::string save(const Bytes& bytes, const std::string& name = "job.znm") {
-    const std::string path = work_ + "/" + name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
-  }
-
   Reading read_all(const std::string& path) {
     Reading r;
     CZNMMRFile file;
@@ -194,24 +175,16 @@ TEST_F(PageFileReader, PlaneSplitOverTwoDataSegmentsIsCopiedContiguously) {
 }
 
 TEST_F(PageFileReader, ThreeRecordsThenTheEnd) {
-  const std::pair<RstTestPnm, RstTestPnm> pages[] = {
-      {text_page(200, 90, 7), white(200, 90)},
-      {white(96, 40), text_page(96, 40, 8)},
-      {random_page(64, 64, 9), random_page(64, 64, 10)},
-  };
-  Bytes job;
-  std::vector<std::vector<Plane>> expected;
-  for (const auto& [black, red] : pages) {
-    const Bytes r = record(black, red);
-    size_t at = 0;
-    expected.push_back(*parse_record(r, at));
-    job.insert(job.end(), r.begin(), r.end());
-  }
-  const Reading r = read_all(save(job));
+  const Bytes bytes = job({{text_page(200, 90, 7), white(200, 90)},
+                           {white(96, 40), text_page(96, 40, 8)},
+                           {random_page(64, 64, 9), random_page(64, 64, 10)}});
+  const auto expected = parse_records(bytes);
+  ASSERT_TRUE(expected);
+  const Reading r = read_all(save(bytes));
   EXPECT_EQ(r.last, 0) << r.error;
   ASSERT_EQ(r.records.size(), 3u);
   EXPECT_EQ(r.kinds, (std::vector<int>{kZNMMRBlackOnly, kZNMMRRedOnly, kZNMMRBlackAndRed}));
-  for (size_t i = 0; i < 3; ++i) expect_same_planes(r.records[i], expected[i]);
+  for (size_t i = 0; i < 3; ++i) expect_same_planes(r.records[i], (*expected)[i]);
 }
 
 TEST_F(PageFileReader, EmptyAndMissingFiles) {
@@ -230,11 +203,11 @@ TEST_F(PageFileReader, EmptyAndMissingFiles) {
 TEST_F(PageFileReader, EveryTruncationEndsWithAnErrorOrAtARecordEnd) {
   const Bytes first = record(random_page(40, 12, 11), text_page(40, 12, 12));
   const Bytes second = record(text_page(24, 10, 13), white(24, 10));
-  Bytes job = first;
-  job.insert(job.end(), second.begin(), second.end());
-  for (size_t n = 1; n < job.size(); ++n) {
+  Bytes both = first;
+  both.insert(both.end(), second.begin(), second.end());
+  for (size_t n = 1; n < both.size(); ++n) {
     SCOPED_TRACE(n);
-    const Reading r = read_all(save(Bytes(job.begin(), job.begin() + n)));
+    const Reading r = read_all(save(Bytes(both.begin(), both.begin() + n)));
     if (n == first.size()) {
       EXPECT_EQ(r.last, 0);
       EXPECT_EQ(r.records.size(), 1u);
@@ -247,19 +220,19 @@ TEST_F(PageFileReader, EveryTruncationEndsWithAnErrorOrAtARecordEnd) {
 }
 
 TEST_F(PageFileReader, FlippedLengthsGiveAnError) {
-  const Bytes job = record(random_page(40, 12, 14), random_page(40, 12, 15));
+  const Bytes one = record(random_page(40, 12, 14), random_page(40, 12, 15));
   // The length field of every segment: 16 bits after each marker but the
   // data marker's 32 bits.
   std::vector<std::pair<size_t, size_t>> fields;  // offset, bytes
-  for (size_t at = 0; at + 2 <= job.size();) {
-    const uint32_t marker = job[at] << 8 | job[at + 1];
+  for (size_t at = 0; at + 2 <= one.size();) {
+    const uint32_t marker = one[at] << 8 | one[at + 1];
     if (marker == 0x9B5C) {
-      const uint32_t n = job[at + 2] << 24 | job[at + 3] << 16 | job[at + 4] << 8 | job[at + 5];
+      const uint32_t n = one[at + 2] << 24 | one[at + 3] << 16 | one[at + 4] << 8 | one[at + 5];
       fields.push_back({at + 2, 4});
       at += 6 + n;
     } else {
       fields.push_back({at + 2, 2});
-      at += 4 + (job[at + 2] << 8 | job[at + 3]);
+      at += 4 + (one[at + 2] << 8 | one[at + 3]);
     }
   }
   ASSERT_EQ(fields.size(), 13u);
@@ -268,7 +241,7 @@ TEST_F(PageFileReader, FlippedLengthsGiveAnError) {
       for (size_t k : {size_t{0}, bytes - 1}) {
         SCOPED_TRACE(std::to_string(offset) + " " + std::to_string(k) + " " +
                      std::to_string(flip));
-        Bytes damaged = job;
+        Bytes damaged = one;
         damaged[offset + k] ^= flip;
         const Reading r = read_all(save(damaged));
         EXPECT_EQ(r.last, -1);
@@ -279,94 +252,55 @@ TEST_F(PageFileReader, FlippedLengthsGiveAnError) {
 }
 
 TEST_F(PageFileReader, MalformedRecordsAreRefusedWithTheirReason) {
-  auto word = [](Bytes& b, uint32_t marker, uint32_t value) {
-    be16(b, marker);
-    be16(b, 2);
-    be16(b, value);
-  };
-  auto plane = [&](Bytes& b, uint32_t w, uint32_t h, const std::vector<uint32_t>& segments,
-                   uint32_t extra = 0) {
-    be16(b, 0x9B5F);
-    be16(b, 8);
-    be32(b, w);
-    be32(b, h);
-    word(b, 0x9B5D, 0x0207);
-    for (uint32_t n : segments) {
-      be16(b, 0x9B5C);
-      be32(b, n + extra);
-      b.insert(b.end(), n, 0);
-    }
-    word(b, 0x9B5D, 0x0200);
-  };
+  // A record of one or two planes of 64 x 8 pixels, each with a data segment
+  // of 5 bytes, changed as each case says.
   struct Case {
     std::string name;
-    Bytes bytes;
+    uint32_t first_count = 0, index = 0, width = 64, height = 8;
+    std::vector<uint32_t> segments = {5};
+    uint32_t extra = 0, closing = 0;
     std::string reason;
   };
-  std::vector<Case> cases;
-  {
-    Bytes b;
-    word(b, 0x9B5E, 0);
-    word(b, 0x9B60, 0);
-    plane(b, 64, 8, {});
-    word(b, 0x9B5E, 0);
-    cases.push_back({"no_data_segment", b, "without data segment"});
-  }
-  {
-    Bytes b;
-    word(b, 0x9B5E, 0);
-    word(b, 0x9B60, 0);
-    plane(b, 64, 8, {5}, 1000);
-    word(b, 0x9B5E, 0);
-    cases.push_back({"length_past_the_end", b, "runs past the end"});
-  }
-  {
-    Bytes b;
-    word(b, 0x9B5E, 0);
-    word(b, 0x9B60, 0);
-    plane(b, 0, 8, {5});
-    word(b, 0x9B5E, 0);
-    cases.push_back({"zero_width", b, "0 x 8"});
-  }
-  {
-    Bytes b;
-    word(b, 0x9B5E, 0);
-    word(b, 0x9B60, 1);
-    plane(b, 64, CZNMMRFile::kMaxPlaneSide + 1, {5});
-    word(b, 0x9B5E, 0);
-    cases.push_back({"too_high", b, "pixels"});
-  }
-  {
-    Bytes b;
-    word(b, 0x9B5E, 0);
-    word(b, 0x9B60, 2);
-    plane(b, 64, 8, {5});
-    word(b, 0x9B5E, 0);
-    cases.push_back({"plane_index_2", b, "plane index of 2"});
-  }
-  {
-    Bytes b;
-    word(b, 0x9B5E, 1);
-    word(b, 0x9B60, 0);
-    plane(b, 64, 8, {5});
-    word(b, 0x9B5E, 0);
-    cases.push_back({"two_planes_announced_one_given", b, "between the planes"});
-  }
-  {
-    Bytes b;
-    word(b, 0x9B5E, 0);
-    word(b, 0x9B60, 0);
-    plane(b, 64, 8, {5});
-    word(b, 0x9B5E, 1);
-    cases.push_back({"closing_count_1", b, "closing plane count"});
-  }
-  cases.push_back({"not_a_page_file", Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0}, "expected"});
+  const Case cases[] = {
+      {.name = "no_data_segment", .segments = {}, .reason = "without data segment"},
+      {.name = "length_past_the_end", .extra = 1000, .reason = "runs past the end"},
+      {.name = "zero_width", .width = 0, .reason = "0 x 8"},
+      {.name = "too_high", .index = 1, .height = CZNMMRFile::kMaxPlaneSide + 1,
+       .reason = "pixels"},
+      {.name = "plane_index_2", .index = 2, .reason = "plane index of 2"},
+      {.name = "two_planes_announced_one_given", .first_count = 1, .reason = "between the planes"},
+      {.name = "closing_count_1", .closing = 1, .reason = "closing plane count"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Reading r = read_all(save(c.bytes));
+    Bytes b;
+    auto word = [&](uint32_t marker, uint32_t value) {
+      be16(b, marker);
+      be16(b, 2);
+      be16(b, value);
+    };
+    word(0x9B5E, c.first_count);
+    word(0x9B60, c.index);
+    be16(b, 0x9B5F);
+    be16(b, 8);
+    be32(b, c.width);
+    be32(b, c.height);
+    word(0x9B5D, 0x0207);
+    for (uint32_t n : c.segments) {
+      be16(b, 0x9B5C);
+      be32(b, n + c.extra);
+      b.insert(b.end(), n, 0);
+    }
+    word(0x9B5D, 0x0200);
+    word(0x9B5E, c.closing);
+    const Reading r = read_all(save(b));
     EXPECT_EQ(r.last, -1);
     EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
   }
+  // Not a page file at all.
+  const Reading r = read_all(save(Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(r.last, -1);
+  EXPECT_NE(r.error.find("expected"), std::string::npos) << r.error;
 }
 
 }  // namespace
