@@ -388,6 +388,34 @@ TEST_F(Bridge, ThreeRecordsGiveAThreePageTIFF) {
   EXPECT_FALSE(fs::exists(pages_ + "/part_aad.tif"));
   // Nothing of the conversion stays behind but the job and the target.
   EXPECT_EQ(files_in_work(), 2u);
+  // The preview then shows the file page by page.
+  ASSERT_TRUE(bridge_.OpenImage(target.c_str(), 2));
+  EXPECT_EQ(bridge_.GetPageCount(), 3u);
+  EXPECT_EQ(bridge_.GetImageWidth(), 160u * 96 / 400);
+  EXPECT_EQ(bridge_.GetXResolution(), 96u);
+  EXPECT_TRUE(bridge_.RenderPage(target.c_str(), 100, 0, 0, 2));
+  EXPECT_EQ(bridge_.GetDisplayWidth(), 160u * 96 / 400);
+}
+
+TEST_F(Bridge, ResolutionConversionGivesGreyAndRedRamp) {
+  settings("200", "1", "0");
+  // Solid blocks, so that the reduced page is solid inside them.
+  const RstTestPnm black = with_ink(white(400, 200), 20, 20, 180, 180);
+  const RstTestPnm red = with_ink(white(400, 200), 220, 20, 380, 180);
+  const std::string target = work_ + "/MLT.tmp";
+  ASSERT_TRUE(convert(page_file({{black, red}}), target));
+  const auto pixels = tiff_pixels(target, pages_);
+  ASSERT_TRUE(pixels);
+  ASSERT_EQ(pixels->width, 200u);
+  ASSERT_EQ(pixels->height, 100u);
+  ASSERT_EQ(pixels->depth, 3u);
+  auto rgb = [&](uint32_t x, uint32_t y) {
+    return std::vector<uint32_t>{pixels->sample(3 * x, y), pixels->sample(3 * x + 1, y),
+                                 pixels->sample(3 * x + 2, y)};
+  };
+  EXPECT_EQ(rgb(50, 50), (std::vector<uint32_t>{0, 0, 0}));
+  EXPECT_EQ(rgb(150, 50), (std::vector<uint32_t>{255, 0, 0}));
+  EXPECT_EQ(rgb(100, 95), (std::vector<uint32_t>{255, 255, 255}));
 }
 
 TEST_F(Bridge, DamagedPageFileFailsTheConversion) {
