@@ -24,6 +24,8 @@ const std::string& job_path() {
     std::string root = std::string(shm) + "/znmmr-fuzz-XXXXXX";
     if (mkdtemp(root.data()) == nullptr) std::abort();
     platform::set_system_root(root);
+    static const std::string folder = root;
+    std::atexit([] { platform::remove_tree(folder); });
     return root + "/job.znm";
   }();
   return path;
