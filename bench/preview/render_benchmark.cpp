@@ -45,10 +45,10 @@ struct Workspace {
 
 // The zoom that fits the page into the box, as the document computes it.
 unsigned fit_zoom(const CRstInterface& bridge) {
-  const double rx = (100.0 * kBoxWidth - 50) * bridge.GetXResolution() /
-                    (72.0 * bridge.GetImageWidth());
-  const double ry = (100.0 * kBoxHeight - 50) * bridge.GetYResolution() /
-                    (72.0 * bridge.GetImageHeight());
+  const double rx =
+      (100.0 * kBoxWidth - 50) * bridge.GetXResolution() / (72.0 * bridge.GetImageWidth());
+  const double ry =
+      (100.0 * kBoxHeight - 50) * bridge.GetYResolution() / (72.0 * bridge.GetImageHeight());
   return static_cast<unsigned>(std::clamp(static_cast<int>(std::min(rx, ry)), 1, 200));
 }
 

@@ -1,12 +1,13 @@
 #include "preview/pivlen/CRstInterface.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
-#include <strings.h>
 #include <vector>
 
 #include "platform/files/profile.h"
@@ -67,10 +68,9 @@ struct ScaleName {
   int32_t value;
 };
 constexpr ScaleName kScaleNames[16] = {
-    {"NN", 0},    {"LI", 1},     {"2D", 2},     {"CC", 3},       {"PP", 4},
-    {"OR", 5},    {"AND", 6},    {"IAR", 7},    {"IRE", 8},      {"RLEAND", 9},
-    {"0", 10},    {"RLENN", 11}, {"1", 12},     {"Darkness", 13}, {"Lightness", 14},
-    {"None", 15},
+    {"NN", 0},  {"LI", 1},        {"2D", 2},         {"CC", 3},     {"PP", 4}, {"OR", 5},
+    {"AND", 6}, {"IAR", 7},       {"IRE", 8},        {"RLEAND", 9}, {"0", 10}, {"RLENN", 11},
+    {"1", 12},  {"Darkness", 13}, {"Lightness", 14}, {"None", 15},
 };
 
 using Chain = PageChain;
@@ -174,12 +174,14 @@ bool CRstInterface::Open(const char* path, unsigned page) {
   orientation_ = 1;
   info_text_.clear();
   if (info->format().is_tiff()) {
+    // The Orientation and Software of the page shown, which may differ from
+    // those of the file's first page.
     storage->rewind();
-    std::unique_ptr<RstPrivateHeader, RstPrivateHeaderRelease> header(
-        RstReadTIFF::private_header(storage.get(), 3));
-    if (auto* tiff = dynamic_cast<RstReadTIFFHeader*>(header.get())) {
-      orientation_ = tiff->tiff_header().orientation;
-      info_text_ = tiff->tiff_header().software;
+    std::unique_ptr<RstReadTIFFHeader, RstPrivateHeaderRelease> header(
+        RstReadTIFF::private_header(storage.get(), page, 3));
+    if (header) {
+      orientation_ = header->tiff_header().orientation;
+      info_text_ = header->tiff_header().software;
     }
   }
   // The information keeps reading its storage: both stay together.
@@ -265,9 +267,9 @@ bool CRstInterface::Render(const char* path, unsigned zoom, int mode, int angle,
   } else if (height_mm > kSplitMillimetres && height >= 2) {
     split = 1;
   }
-  Chain result = ScalePage(std::move(source), static_cast<uint32_t>(width),
-                           static_cast<uint32_t>(height), static_cast<uint32_t>(dw),
-                           static_cast<uint32_t>(dh), &split);
+  Chain result =
+      ScalePage(std::move(source), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                static_cast<uint32_t>(dw), static_cast<uint32_t>(dh), &split);
   if (!result) return false;
 
   // Orientation of the file, then the display rotation.
@@ -365,8 +367,8 @@ CRstInterface::Chain CRstInterface::ScalePage(Chain source, uint32_t width, uint
     case 2:
       return ScaleParts(std::move(source), width, height, dw, dh, split, kBinaryOr);
     case 3:
-      return scaled(ScaleParts(std::move(source), width, height, dw, dh, split, kMinLightness),
-                    dw, dh, command_of(kLinear));
+      return scaled(ScaleParts(std::move(source), width, height, dw, dh, split, kMinLightness), dw,
+                    dh, command_of(kLinear));
     default: {
       const uint32_t half_w = width / 2, half_h = height / 2;
       if (dw >= half_w && dh >= half_h) {
@@ -433,8 +435,7 @@ CRstInterface::Chain CRstInterface::JoinHalves(Chain left, Chain right) {
     half_[i].reset(new (std::nothrow) uint8_t[bytes]);
     if (!half_[i]) return {};
     WriteChain writer(RstWriteMemory::create(part.get(), reinterpret_cast<char*>(half_[i].get()),
-                                             static_cast<int>(line),
-                                             static_cast<unsigned>(bytes)));
+                                             static_cast<int>(line), static_cast<unsigned>(bytes)));
     if (!writer) return {};
     part.release();
     if (!drive(std::move(writer))) return {};
@@ -515,8 +516,7 @@ bool CRstInterface::WriteSettings(const char* iniPath) {
 
 // --- Page-file planes -------------------------------------------------------
 
-bool CRstInterface::PlaneTarget(unsigned width, unsigned height, uint32_t& tw,
-                                uint32_t& th) const {
+bool CRstInterface::PlaneTarget(unsigned width, unsigned height, uint32_t& tw, uint32_t& th) const {
   const double w = std::trunc(width / reduction_factor_);
   const double h = std::trunc(height / reduction_factor_);
   if (!(w >= 1 && h >= 1 && w <= std::numeric_limits<int32_t>::max() &&
@@ -533,8 +533,8 @@ bool CRstInterface::DecodeBlackPlane(const void* mmr, unsigned width, unsigned h
   return DecodePlane(mmr, width, height, bytes, outPath, false);
 }
 
-bool CRstInterface::DecodeRedPlane(const void* mmr, unsigned width, unsigned height,
-                                   unsigned bytes, const char* outPath) {
+bool CRstInterface::DecodeRedPlane(const void* mmr, unsigned width, unsigned height, unsigned bytes,
+                                   const char* outPath) {
   return DecodePlane(mmr, width, height, bytes, outPath, true);
 }
 
@@ -596,8 +596,7 @@ bool CRstInterface::DecodePlane(const void* mmr, unsigned width, unsigned height
 
 bool CRstInterface::WritePlaneTIFF(RstRead* node, const char* path) {
   return write_page_tiff(node, static_cast<unsigned>(plane_resolution_),
-                         static_cast<unsigned>(plane_resolution_), path,
-                         RstEncodeType::kPackBits);
+                         static_cast<unsigned>(plane_resolution_), path, RstEncodeType::kPackBits);
 }
 
 bool CRstInterface::CombinePlanes(const char* blackPath, const char* redPath, char* outPath) {
@@ -668,10 +667,9 @@ void CRstInterface::EndMultiTIFF() {
 // --- TIFF-FX Profile-M export -------------------------------------------------
 
 bool CRstInterface::WriteTIFFFXProfileM(const char* source, const char* target, int documentType,
-                                        int maskCoding, int fgCoding, int bgCoding,
-                                        int fgReduction, int bgReduction, int fgSampling,
-                                        int bgSampling, int fgQuality, int bgQuality,
-                                        unsigned pageCount) {
+                                        int maskCoding, int fgCoding, int bgCoding, int fgReduction,
+                                        int bgReduction, int fgSampling, int bgSampling,
+                                        int fgQuality, int bgQuality, unsigned pageCount) {
   if (source == nullptr || target == nullptr) return false;
   // Choices the MRC writer cannot take are refused before anything is
   // written: reductions other than none, 1/2 and 1/4, and the JBIG (T.43)
@@ -680,8 +678,8 @@ bool CRstInterface::WriteTIFFFXProfileM(const char* source, const char* target, 
   auto coding_ok = [](int coding, int quality) {
     return (coding == 0 || coding == 1) && (coding != 1 || (quality >= 1 && quality <= 100));
   };
-  if (!reduction_ok(fgReduction) || !reduction_ok(bgReduction) ||
-      !coding_ok(fgCoding, fgQuality) || !coding_ok(bgCoding, bgQuality)) {
+  if (!reduction_ok(fgReduction) || !reduction_ok(bgReduction) || !coding_ok(fgCoding, fgQuality) ||
+      !coding_ok(bgCoding, bgQuality)) {
     return false;
   }
   auto sampling_code = [](int sampling) -> uint32_t {
@@ -704,8 +702,8 @@ bool CRstInterface::WriteTIFFFXProfileM(const char* source, const char* target, 
         mask = std::make_unique<RstMHOption>(true, false, true, false, false);
         break;
       case 2:
-        mask = std::make_unique<RstMROption>(true, false, false, false,
-                                             y_resolution_ <= 100 ? 2 : 4);
+        mask =
+            std::make_unique<RstMROption>(true, false, false, false, y_resolution_ <= 100 ? 2 : 4);
         break;
       case 3:
         mask = std::make_unique<RstMMROption>(true, false);
@@ -718,8 +716,10 @@ bool CRstInterface::WriteTIFFFXProfileM(const char* source, const char* target, 
     }
     const int layer_mode = documentType == 0 ? 1 : documentType == 1 ? 2 : 0;
     std::unique_ptr<RstCodingOption> fg, bg;
-    if (fgCoding == 1) fg = std::make_unique<RstEncodeJPEGOption>(fgQuality, sampling_code(fgSampling));
-    if (bgCoding == 1) bg = std::make_unique<RstEncodeJPEGOption>(bgQuality, sampling_code(bgSampling));
+    if (fgCoding == 1)
+      fg = std::make_unique<RstEncodeJPEGOption>(fgQuality, sampling_code(fgSampling));
+    if (bgCoding == 1)
+      bg = std::make_unique<RstEncodeJPEGOption>(bgQuality, sampling_code(bgSampling));
 
     FileOutputStorage storage;
     if (!storage.open(target)) return false;
@@ -771,8 +771,8 @@ bool CRstInterface::WriteTIFFFXProfileM(const char* source, const char* target, 
         all = false;
         break;
       }
-      const RstWriteTIFFMRCOption option(layer_mode, xres, yres, 0, mask.get(), bg.get(),
-                                         fg.get(), static_cast<unsigned>(bgReduction + 1),
+      const RstWriteTIFFMRCOption option(layer_mode, xres, yres, 0, mask.get(), bg.get(), fg.get(),
+                                         static_cast<unsigned>(bgReduction + 1),
                                          static_cast<unsigned>(fgReduction + 1));
       WriteChain writer(RstWriteTIFF::create(node.get(), manager.get(), &option));
       if (!writer) {

@@ -93,10 +93,10 @@ class CRstInterface {
   // quality outside 1 to 100 is refused before anything is written. False
   // when a page could not be written; the target then keeps the pages
   // before it. The bridge's own image information is left as it was.
-  bool WriteTIFFFXProfileM(const char* source, const char* target, int documentType,
-                           int maskCoding, int fgCoding, int bgCoding, int fgReduction,
-                           int bgReduction, int fgSampling, int bgSampling, int fgQuality,
-                           int bgQuality, unsigned pageCount);
+  bool WriteTIFFFXProfileM(const char* source, const char* target, int documentType, int maskCoding,
+                           int fgCoding, int bgCoding, int fgReduction, int bgReduction,
+                           int fgSampling, int bgSampling, int fgQuality, int bgQuality,
+                           unsigned pageCount);
 
   unsigned GetPageCount() const { return page_count_; }
   unsigned GetImageWidth() const { return image_width_; }

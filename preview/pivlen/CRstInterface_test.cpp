@@ -57,7 +57,8 @@ class Bridge : public page_file_test::PageFileFixture {
   // The bridge with "SCALEINFO" set as given (null: key absent).
   void settings(const char* resolution, const char* scale, const char* display) {
     fs::remove(ini());
-    if (resolution) WritePrivateProfileStringA("SCALEINFO", "RESOLUTION", resolution, ini().c_str());
+    if (resolution)
+      WritePrivateProfileStringA("SCALEINFO", "RESOLUTION", resolution, ini().c_str());
     if (scale) WritePrivateProfileStringA("SCALEINFO", "SCALE", scale, ini().c_str());
     if (display) WritePrivateProfileStringA("SCALEINFO", "SCALE_BLK", display, ini().c_str());
     ASSERT_TRUE(bridge_.ReadSettings(ini().c_str()));
@@ -191,8 +192,8 @@ TEST_F(Bridge, DisplaySizes) {
     unsigned width, height;
   };
   const Case cases[] = {
-      {"a4.tif", 100, 1, 595, 842},  {"a4.tif", 100, 2, 595, 842},
-      {"a4.tif", 50, 0, 1240, 1754}, {"a4.tif", 25, 0, 620, 877},
+      {"a4.tif", 100, 1, 595, 842},    {"a4.tif", 100, 2, 595, 842},
+      {"a4.tif", 50, 0, 1240, 1754},   {"a4.tif", 25, 0, 620, 877},
       {"nores.tif", 100, 1, 200, 100}, {"nores.tif", 150, 2, 300, 150},
       {"nores.tif", 100, 0, 200, 100},
   };
@@ -246,7 +247,8 @@ TEST_F(Bridge, OneBitPageAtFullSizeEqualsLibtiffAndTurnedEqualsPamflip) {
   for (const auto& t : turns) {
     SCOPED_TRACE(t.angle);
     ASSERT_TRUE(render(tif, 100, 0, t.angle));
-    expect_same_pixels(as_pbm(dib_image(bridge_)), netpbm(std::string("pamflip ") + t.flip + " " + saved, pages_));
+    expect_same_pixels(as_pbm(dib_image(bridge_)),
+                       netpbm(std::string("pamflip ") + t.flip + " " + saved, pages_));
   }
 }
 
@@ -257,8 +259,11 @@ TEST_F(Bridge, OrientationOfImageMagickTIFFs) {
     const char* orient;
     unsigned orientation;
     const char* flip;
-  } cases[] = {{"TopRight", 2, "-lr"}, {"RightTop", 6, "-cw"}, {"BottomRight", 3, "-r180"},
-               {"BottomLeft", 4, "-tb"}, {"LeftBottom", 8, "-ccw"}};
+  } cases[] = {{"TopRight", 2, "-lr"},
+               {"RightTop", 6, "-cw"},
+               {"BottomRight", 3, "-r180"},
+               {"BottomLeft", 4, "-tb"},
+               {"LeftBottom", 8, "-ccw"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.orient);
     const std::string tif = pages_ + "/" + c.orient + ".tif";
@@ -271,6 +276,20 @@ TEST_F(Bridge, OrientationOfImageMagickTIFFs) {
     expect_same_pixels(as_pbm(dib_image(bridge_)),
                        netpbm(std::string("pamflip ") + c.flip + " " + saved, pages_));
   }
+  // Each page of a file by its own Orientation and Software text.
+  const std::string both = pages_ + "/both.tif";
+  ASSERT_EQ(tool("tiffcp '" + pages_ + "/TopRight.tif' '" + pages_ + "/RightTop.tif' '" + both +
+                 "' && tiffset -d 1 -s 305 'second page' '" + both + "'")
+                .exit_code,
+            0);
+  ASSERT_TRUE(bridge_.OpenImage(both.c_str(), 2));
+  EXPECT_EQ(bridge_.GetPageCount(), 2u);
+  EXPECT_EQ(bridge_.GetOrientation(), 6u);
+  EXPECT_EQ(bridge_.GetInfoText(), "second page");
+  ASSERT_TRUE(bridge_.RenderPage(both.c_str(), 100, 0, 0, 2));
+  expect_same_pixels(as_pbm(dib_image(bridge_)), netpbm("pamflip -cw " + saved, pages_));
+  ASSERT_TRUE(bridge_.OpenImage(both.c_str(), 1));
+  EXPECT_EQ(bridge_.GetOrientation(), 2u);
 }
 
 TEST_F(Bridge, LongPagesAreScaledInHalves) {
@@ -451,17 +470,17 @@ TEST_F(Bridge, ProfileMExport) {
   ASSERT_TRUE(bridge_.OpenImage(tif.c_str(), 1));
   const std::string target = pages_ + "/fx.tif";
   // "1/3" and the T.43 coding are refused before anything is written.
-  EXPECT_FALSE(bridge_.WriteTIFFFXProfileM(tif.c_str(), target.c_str(), 2, 3, 1, 1, 2, 0, 0, 0,
-                                           75, 75, 1));
-  EXPECT_FALSE(bridge_.WriteTIFFFXProfileM(tif.c_str(), target.c_str(), 2, 3, 2, 1, 0, 0, 0, 0,
-                                           75, 75, 1));
-  EXPECT_FALSE(bridge_.WriteTIFFFXProfileM(tif.c_str(), target.c_str(), 2, 3, 1, 1, 0, 0, 0, 0,
-                                           0, 75, 1));
+  EXPECT_FALSE(
+      bridge_.WriteTIFFFXProfileM(tif.c_str(), target.c_str(), 2, 3, 1, 1, 2, 0, 0, 0, 75, 75, 1));
+  EXPECT_FALSE(
+      bridge_.WriteTIFFFXProfileM(tif.c_str(), target.c_str(), 2, 3, 2, 1, 0, 0, 0, 0, 75, 75, 1));
+  EXPECT_FALSE(
+      bridge_.WriteTIFFFXProfileM(tif.c_str(), target.c_str(), 2, 3, 1, 1, 0, 0, 0, 0, 0, 75, 1));
   EXPECT_FALSE(fs::exists(target));
   // Without the mixed raster content writer the page is refused, without an
   // exception; the bridge keeps the information of the open image.
-  EXPECT_FALSE(bridge_.WriteTIFFFXProfileM(tif.c_str(), target.c_str(), 2, 3, 1, 1, 1, 1, 0, 0,
-                                           75, 75, 1));
+  EXPECT_FALSE(
+      bridge_.WriteTIFFFXProfileM(tif.c_str(), target.c_str(), 2, 3, 1, 1, 1, 1, 0, 0, 75, 75, 1));
   EXPECT_EQ(bridge_.GetImageWidth(), 200u);
   EXPECT_EQ(bridge_.GetXResolution(), 400u);
 }

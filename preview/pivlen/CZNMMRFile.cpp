@@ -166,8 +166,8 @@ int64_t CZNMMRFile::FindRecordEnd(uint64_t start) {
   return static_cast<int64_t>(start + layout.size);
 }
 
-bool CZNMMRFile::ReadWordSegment(ByteSource& source, uint64_t& at, uint16_t marker,
-                                 uint16_t& value, const char* what) {
+bool CZNMMRFile::ReadWordSegment(ByteSource& source, uint64_t& at, uint16_t marker, uint16_t& value,
+                                 const char* what) {
   uint8_t b[6];
   if (!source.Read(at, b, 6)) return Fail(at, std::string("the record ends inside ") + what);
   if (Be16(b) != marker || Be16(b + 2) != 2) return Fail(at, std::string("expected ") + what);
@@ -220,8 +220,8 @@ bool CZNMMRFile::ParsePlaneHeader(ByteSource& source, uint64_t& at, PagePlaneInf
   if (Be16(b) != kSize || Be16(b + 2) != 8) return Fail(at, "expected a plane's size");
   const uint32_t width = Be32(b + 4), height = Be32(b + 8);
   if (width == 0 || height == 0 || width > kMaxPlaneSide || height > kMaxPlaneSide) {
-    return Fail(at, "a plane of " + std::to_string(width) + " x " + std::to_string(height) +
-                        " pixels");
+    return Fail(at,
+                "a plane of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
   }
   at += 12;
   uint16_t coding = 0;

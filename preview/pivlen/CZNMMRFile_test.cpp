@@ -239,8 +239,7 @@ TEST_F(PageFileReader, FlippedLengthsGiveAnError) {
   for (const auto& [offset, bytes] : fields) {
     for (const uint8_t flip : {0x80, 0x01}) {
       for (size_t k : {size_t{0}, bytes - 1}) {
-        SCOPED_TRACE(std::to_string(offset) + " " + std::to_string(k) + " " +
-                     std::to_string(flip));
+        SCOPED_TRACE(std::to_string(offset) + " " + std::to_string(k) + " " + std::to_string(flip));
         Bytes damaged = one;
         damaged[offset + k] ^= flip;
         const Reading r = read_all(save(damaged));
@@ -265,8 +264,7 @@ TEST_F(PageFileReader, MalformedRecordsAreRefusedWithTheirReason) {
       {.name = "no_data_segment", .segments = {}, .reason = "without data segment"},
       {.name = "length_past_the_end", .extra = 1000, .reason = "runs past the end"},
       {.name = "zero_width", .width = 0, .reason = "0 x 8"},
-      {.name = "too_high", .index = 1, .height = CZNMMRFile::kMaxPlaneSide + 1,
-       .reason = "pixels"},
+      {.name = "too_high", .index = 1, .height = CZNMMRFile::kMaxPlaneSide + 1, .reason = "pixels"},
       {.name = "plane_index_2", .index = 2, .reason = "plane index of 2"},
       {.name = "two_planes_announced_one_given", .first_count = 1, .reason = "between the planes"},
       {.name = "closing_count_1", .closing = 1, .reason = "closing plane count"},
