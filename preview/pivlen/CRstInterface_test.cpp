@@ -50,7 +50,7 @@ std::optional<RstTestPnm> as_pbm(const RstTestPnm& ppm) {
   return p;
 }
 
-class Bridge : public page_file_test::PageFileFixture {
+class RasterBridge : public page_file_test::PageFileFixture {
  protected:
   std::string ini() const { return work_ + "/Marlet.ini"; }
 
@@ -128,7 +128,7 @@ class Bridge : public page_file_test::PageFileFixture {
   CRstInterface bridge_;
 };
 
-TEST_F(Bridge, SettingsAsReadAndAsWrittenBack) {
+TEST_F(RasterBridge, SettingsAsReadAndAsWrittenBack) {
   struct Case {
     const char *resolution, *scale, *display;
     int plane_resolution, method, display_method;
@@ -158,7 +158,7 @@ TEST_F(Bridge, SettingsAsReadAndAsWrittenBack) {
   }
 }
 
-TEST_F(Bridge, OpenImageTakesSizesResolutionsAndPageCount) {
+TEST_F(RasterBridge, OpenImageTakesSizesResolutionsAndPageCount) {
   const std::string tif = put(text_page(300, 200, 1), "page");
   ASSERT_TRUE(bridge_.OpenImage(tif.c_str(), 1));
   EXPECT_EQ(bridge_.GetImageWidth(), 300u);
@@ -175,7 +175,7 @@ TEST_F(Bridge, OpenImageTakesSizesResolutionsAndPageCount) {
   EXPECT_FALSE(bridge_.OpenImage((pages_ + "/missing.tif").c_str(), 1));
 }
 
-TEST_F(Bridge, DisplaySizes) {
+TEST_F(RasterBridge, DisplaySizes) {
   // A mostly white A4 page at 300 dpi, a small page without resolution.
   {
     RstTestPnm a4 = with_ink(white(2480, 3508), 100, 100, 400, 300);
@@ -216,7 +216,7 @@ TEST_F(Bridge, DisplaySizes) {
   EXPECT_EQ(bridge_.GetDisplayHeight(), 100u);
 }
 
-TEST_F(Bridge, OversizedRendersFailWithoutAllocating) {
+TEST_F(RasterBridge, OversizedRendersFailWithoutAllocating) {
   const std::string tif = put(text_page(200, 100, 4), "page");
   ASSERT_TRUE(render(tif, 100, 0));
   const uint8_t* dib = bridge_.GetDIB();
@@ -231,7 +231,7 @@ TEST_F(Bridge, OversizedRendersFailWithoutAllocating) {
   EXPECT_FALSE(render(tif, 0, 0));
 }
 
-TEST_F(Bridge, OneBitPageAtFullSizeEqualsLibtiffAndTurnedEqualsPamflip) {
+TEST_F(RasterBridge, OneBitPageAtFullSizeEqualsLibtiffAndTurnedEqualsPamflip) {
   const RstTestPnm page = text_page(333, 121, 5);
   const std::string tif = put(page, "page");
   const auto reference = tiff_pixels(tif, pages_);
@@ -252,7 +252,7 @@ TEST_F(Bridge, OneBitPageAtFullSizeEqualsLibtiffAndTurnedEqualsPamflip) {
   }
 }
 
-TEST_F(Bridge, OrientationOfImageMagickTIFFs) {
+TEST_F(RasterBridge, OrientationOfImageMagickTIFFs) {
   const RstTestPnm page = text_page(160, 90, 6);
   const std::string saved = pbm(page, "page");
   const struct {
@@ -292,7 +292,7 @@ TEST_F(Bridge, OrientationOfImageMagickTIFFs) {
   EXPECT_EQ(bridge_.GetOrientation(), 2u);
 }
 
-TEST_F(Bridge, LongPagesAreScaledInHalves) {
+TEST_F(RasterBridge, LongPagesAreScaledInHalves) {
   // At 2 dpi, 1181 pixels are 14999 mm and 1182 pixels 15011 mm. Display
   // method 1 at full size keeps every pixel, split or not.
   settings("400", "0", "1");
@@ -314,7 +314,7 @@ TEST_F(Bridge, LongPagesAreScaledInHalves) {
   }
 }
 
-TEST_F(Bridge, MethodZeroReducesInTwoStepsBelowHalfSize) {
+TEST_F(RasterBridge, MethodZeroReducesInTwoStepsBelowHalfSize) {
   const RstTestPnm page = random_page(400, 300, 7);
   const std::string tif = put(page, "page");
   // At half size or more: nearest neighbour, black and white only.
@@ -329,7 +329,7 @@ TEST_F(Bridge, MethodZeroReducesInTwoStepsBelowHalfSize) {
 
 // The plane conversion of one black plane at a resolution: size and
 // compression as libtiff reads them.
-TEST_F(Bridge, PlanesComeToThePlaneResolution) {
+TEST_F(RasterBridge, PlanesComeToThePlaneResolution) {
   const RstTestPnm big = with_ink(white(4960, 7016), 400, 400, 2000, 600);
   const std::string job = page_file({{big, white(4960, 7016)}});
   const struct {
@@ -358,7 +358,7 @@ TEST_F(Bridge, PlanesComeToThePlaneResolution) {
   }
 }
 
-TEST_F(Bridge, PlanesAtFullResolutionKeepTheirPixelsAndCombine) {
+TEST_F(RasterBridge, PlanesAtFullResolutionKeepTheirPixelsAndCombine) {
   settings("400", "0", "0");
   const RstTestPnm black = with_ink(white(120, 80), 10, 10, 60, 40);
   const RstTestPnm red = with_ink(white(120, 80), 40, 30, 100, 70);
@@ -386,7 +386,7 @@ TEST_F(Bridge, PlanesAtFullResolutionKeepTheirPixelsAndCombine) {
   expect_same_pixels(tiff_pixels(target, pages_), black);
 }
 
-TEST_F(Bridge, ThreeRecordsGiveAThreePageTIFF) {
+TEST_F(RasterBridge, ThreeRecordsGiveAThreePageTIFF) {
   const std::string job = page_file({{text_page(200, 150, 8), white(200, 150)},
                                      {white(160, 100), text_page(160, 100, 9)},
                                      {text_page(180, 120, 10), random_page(180, 120, 11)}});
@@ -416,7 +416,7 @@ TEST_F(Bridge, ThreeRecordsGiveAThreePageTIFF) {
   EXPECT_EQ(bridge_.GetDisplayWidth(), 160u * 96 / 400);
 }
 
-TEST_F(Bridge, ResolutionConversionGivesGreyAndRedRamp) {
+TEST_F(RasterBridge, ResolutionConversionGivesGreyAndRedRamp) {
   settings("200", "1", "0");
   // Solid blocks, so that the reduced page is solid inside them.
   const RstTestPnm black = with_ink(white(400, 200), 20, 20, 180, 180);
@@ -437,14 +437,14 @@ TEST_F(Bridge, ResolutionConversionGivesGreyAndRedRamp) {
   EXPECT_EQ(rgb(100, 95), (std::vector<uint32_t>{255, 255, 255}));
 }
 
-TEST_F(Bridge, DamagedPageFileFailsTheConversion) {
+TEST_F(RasterBridge, DamagedPageFileFailsTheConversion) {
   const std::string job = page_file({{text_page(200, 150, 12), white(200, 150)}});
   auto bytes = RstTestTempDir::read_file(job);
   bytes.resize(bytes.size() - 3);
   EXPECT_FALSE(convert(save(bytes), work_ + "/MLT.tmp"));
 }
 
-TEST_F(Bridge, CombineWithOnePlaneHandsBackItsName) {
+TEST_F(RasterBridge, CombineWithOnePlaneHandsBackItsName) {
   const std::string black = put(text_page(64, 32, 13), "black");
   char out[260] = {};
   ASSERT_TRUE(bridge_.CombinePlanes(black.c_str(), "", out));
@@ -455,7 +455,7 @@ TEST_F(Bridge, CombineWithOnePlaneHandsBackItsName) {
   EXPECT_EQ(std::string(out), black);
 }
 
-TEST_F(Bridge, PlaneThatScalesToNothingIsRefused) {
+TEST_F(RasterBridge, PlaneThatScalesToNothingIsRefused) {
   settings("96", "0", "0");
   const std::vector<uint8_t> mmr(16, 0);
   const std::string out = work_ + "/BLK.tmp";
@@ -465,7 +465,7 @@ TEST_F(Bridge, PlaneThatScalesToNothingIsRefused) {
   EXPECT_FALSE(fs::exists(out));
 }
 
-TEST_F(Bridge, ProfileMExport) {
+TEST_F(RasterBridge, ProfileMExport) {
   const std::string tif = put(text_page(200, 100, 14), "page");
   ASSERT_TRUE(bridge_.OpenImage(tif.c_str(), 1));
   const std::string target = pages_ + "/fx.tif";
