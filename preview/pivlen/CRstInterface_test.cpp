@@ -485,4 +485,15 @@ TEST_F(RasterBridge, ProfileMExport) {
   EXPECT_EQ(bridge_.GetXResolution(), 400u);
 }
 
+TEST_F(RasterBridge, DamagedPlaneStreamIsDecodedLeniently) {
+  settings("400", "0", "0");
+  std::vector<uint8_t> noise(64);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 97 + 13);
+  const std::string out = work_ + "/BLK.tmp";
+  EXPECT_TRUE(bridge_.DecodeBlackPlane(noise.data(), 400, 300, 64, out.c_str()));
+  const ToolRun info = tool("tiffinfo -D '" + out + "'");
+  EXPECT_EQ(info.exit_code, 0) << info.err;
+  EXPECT_NE(info.out.find("Image Width: 400 Image Length: 300"), std::string::npos) << info.out;
+}
+
 }  // namespace
