@@ -314,6 +314,30 @@ TEST_F(RasterBridge, LongPagesAreScaledInHalves) {
   }
 }
 
+TEST_F(RasterBridge, EveryDisplayMethodReducesWholeAndSplitPages) {
+  struct Case {
+    uint32_t width, height;
+    int split;
+  };
+  const Case pages[] = {{300, 240, 0}, {64, 1182, 1}, {1182, 40, 2}};
+  for (const Case& p : pages) {
+    const std::string tif = pages_ + "/page.tif";
+    write_tiff(random_page(p.width, p.height, p.width), tif, p.split == 0 ? 300 : 2);
+    for (const char* method : {"0", "1", "2", "3"}) {
+      for (const unsigned zoom : {30u, 70u}) {
+        SCOPED_TRACE(std::to_string(p.width) + " x " + std::to_string(p.height) + " method " +
+                     method + " zoom " + std::to_string(zoom));
+        settings("400", "0", method);
+        ASSERT_TRUE(render(tif, zoom, 0));
+        EXPECT_EQ(bridge_.GetDisplayWidth(), (p.width * zoom + 50) / 100);
+        EXPECT_EQ(bridge_.GetDisplayHeight(), (p.height * zoom + 50) / 100);
+        // Method 0 at 70 % scales the whole page in one step.
+        EXPECT_EQ(bridge_.GetLastSplit(), method[0] == '0' && zoom == 70 ? 0 : p.split);
+      }
+    }
+  }
+}
+
 TEST_F(RasterBridge, MethodZeroReducesInTwoStepsBelowHalfSize) {
   const RstTestPnm page = random_page(400, 300, 7);
   const std::string tif = put(page, "page");
