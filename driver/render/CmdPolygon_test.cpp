@@ -6,8 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "driver/job/JobData.h"
 #include "driver/render/Cmd.h"
 #include "driver/render/testing/BandTestSupport.h"
+#include "platform/system/system_root.h"
 
 namespace {
 
@@ -253,6 +255,19 @@ TEST(CmdFillPolygon, LargeOutlinesReuseTheJobsWorkArrays) {
   CmdFreeScanWork(band.job.get());
   EXPECT_EQ(band.job->scanWork, nullptr);
   EXPECT_EQ(band.job->scanWorkBytes, 0u);
+}
+
+TEST(CmdFillPolygon, TheJobRecordsEndReleasesTheKeptArrays) {
+  platform::ScopedTestRoot root;
+  RmJobData* job = JobDataCreate(nullptr);
+  ASSERT_NE(job, nullptr);
+  std::vector<BYTE> plane;
+  band_test::AttachOnePlaneBand(nullptr, job, &plane, 64, 64);
+  const std::vector<RmJobPoint> c100 = Circle(100, 20, 32, 32);
+  EXPECT_EQ(CmdFillPolygon(job, c100.data(), 100, RECTL{0, 0, 64, 65}, 0), 1);
+  EXPECT_NE(job->scanWork, nullptr);
+  // The leak checker of the sanitizer build sees the block go with it.
+  EXPECT_EQ(JobDataDestroy(job), 0);
 }
 
 TEST(CmdFillPolygon, OutlinesBeyondTheKeptSizeGetTheirOwnArrays) {
