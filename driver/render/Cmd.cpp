@@ -448,8 +448,10 @@ bool BitsToRed(const RmJobData* job, int mode) {
 // Whether the rows of a bitmap drawing are written as they stand: no
 // halftone mask, no inverted source and no density change prepares them.
 bool BitsArePlain(const PageOutputParams& b, const CmdDrawState& st, bool red, int mode) {
-  return HalftoneGrey(b, red, true, st.fillGrey) == 0 && st.fillKind != 2 &&
-         !(b.planeMode == 0 && b.textDensity != 0 && mode == 1);
+  // Grey 0 (black, the colour of text) is solid whatever the halftone rule:
+  // the common case is told first.
+  return st.fillKind != 2 && (mode != 1 || b.textDensity == 0 || b.planeMode != 0) &&
+         (st.fillGrey == 0 || HalftoneGrey(b, red, true, st.fillGrey) == 0);
 }
 
 // Whether a plain row of `bytes` source bytes goes through WriteShortRow:
