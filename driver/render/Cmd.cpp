@@ -469,7 +469,11 @@ inline Word LoadShortSource(const BYTE* p, LONG n) {
   if (n < 4 || n == 8) return LoadWord(p, n);
   std::uint32_t head = 0;
   std::memcpy(&head, p, 4);
-  return (Word{__builtin_bswap32(head)} << 32) | (LoadWord(p + 4, n - 4) >> 32);
+  Word v = Word{__builtin_bswap32(head)} << 32;
+  if (n > 4) v |= Word{p[4]} << 24;
+  if (n > 5) v |= Word{p[5]} << 16;
+  if (n > 6) v |= Word{p[6]} << 8;
+  return v;
 }
 
 // Writes a short plain row into one plane p (the span's first byte), `room`
