@@ -4,15 +4,22 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "driver/common/JobServices.h"
 #include "driver/render/EscExtended.h"
 #include "driver/render/EscJobSetting.h"
+#include "driver/render/Pdev.h"
 #include "driver/render/testing/EscapeTestPdev.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/defaults/DmSettings.h"
+#include "driver/settings/store/NonDev.h"
+#include "platform/files/path_map.h"
+#include "platform/files/file_api.h"
+#include "platform/system/system_root.h"
 #include "platform/gdi/gdi_records.h"
 #include "platform/win/win_errors.h"
 
@@ -154,6 +161,54 @@ TEST(DrvEscape, SettingsRoundTripByteForByte) {
   EXPECT_EQ(target.Call(DRVESC_SET_SETTINGS, nullptr, nullptr), kBad);
 }
 
+// Paths that arrive with the settings (the non-device files of items 374
+// and 375, the profiles of items 289 and 290) are read only where the
+// driver's folders hold them: a valid settings form outside the job files
+// is not read, a profile path outside the system root is refused.
+TEST(DrvEscape, PathsArrivingWithTheSettingsStayConfined) {
+  platform::ScopedTestRoot root;
+  EscTarget target;
+  ASSERT_TRUE(target.ok());
+  // A whole form: "NDEV001", version 27024, block size 2072, the block.
+  std::vector<BYTE> form(kNonDevFormSize, 0);
+  const char16_t signature[] = u"NDEV001";
+  std::memcpy(form.data(), signature, sizeof signature);
+  const DWORD version = kNonDevVersion, blockSize = kNonDevFormSize - kNonDevHeaderSize;
+  std::memcpy(form.data() + 16, &version, 4);
+  std::memcpy(form.data() + 20, &blockSize, 4);
+  WCHAR temp[MAX_PATH + 1] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
+  const std::u16string inside = std::u16string(temp) + u"ZNF0077.tmp";
+  const std::u16string outside = u"C:\\forms\\ZNF0077.tmp";
+  for (const std::u16string& path : {inside, outside}) {
+    std::string posix;
+    ASSERT_EQ(platform::resolve_path(path.c_str(), &posix), ERROR_SUCCESS);
+    std::filesystem::create_directories(std::filesystem::path(posix).parent_path());
+    std::ofstream(posix, std::ios::binary)
+        .write(reinterpret_cast<const char*>(form.data()), static_cast<std::streamsize>(form.size()));
+  }
+  struct Case {
+    const std::u16string* path;
+    int read;
+  };
+  for (const Case& c : {Case{&inside, 1}, Case{&outside, 0}}) {
+    SCOPED_TRACE(std::string(c.path->begin(), c.path->end()));
+    pdev_test::TestPdev sender;
+    ASSERT_EQ(sender.setText(375, c.path->c_str()), 0);
+    std::vector<BYTE> settings(sizeof(SettingsBuffer));
+    std::memcpy(settings.data(), &sender.pdev.settings, settings.size());
+    ASSERT_EQ(target.Call(DRVESC_SET_SETTINGS, &settings, nullptr), 1u);
+    const auto* named = static_cast<const WCHAR*>(PdevGetItemPointer(target.pdev(), 375));
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(std::u16string(named), *c.path);
+    auto block = std::make_unique<NonDeviceBlock>();
+    EXPECT_EQ(NonDevReadBlock(nullptr, named, 3, nullptr, block.get()), c.read);
+  }
+  std::string posix;
+  EXPECT_EQ(platform::resolve_path(u"/etc/passwd", &posix), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(platform::resolve_path(u"C:\\..\\..\\..\\etc\\passwd", &posix), ERROR_ACCESS_DENIED);
+}
+
 TEST(DrvEscape, PaperMarginsTakeTenBytes) {
   EscTarget target;
   ASSERT_TRUE(target.ok());
@@ -233,6 +288,31 @@ TEST(DrvEscape, FaxJobAndDrawingStates) {
   EXPECT_EQ(target.Call(DRVESC_HEADER_FOOTER_DRAWING, &off, nullptr), 1u);
   EXPECT_EQ(target.Call(DRVESC_HEADER_FOOTER_DRAWING, nullptr, &out), 1u);
   EXPECT_EQ(U32At(out, 0), 0u);
+}
+
+// A stamp position becomes the virtual printer's current placement.
+TEST(DrvEscape, StampPositionSetsThePlacement) {
+  EscTarget target;
+  ASSERT_TRUE(target.ok());
+  target.OpenPage();
+  RmPdev* p = target.pdev();
+  LayoutTransform expected{};
+  ASSERT_EQ(JobSetStampPosition(p, &expected, 100, 200, 0), 0);
+  std::vector<BYTE> in(8);
+  const LONG xy[2] = {100, 200};
+  std::memcpy(in.data(), xy, sizeof xy);
+  EXPECT_EQ(target.Call(DRVESC_SET_STAMP_POSITION, &in, nullptr), 1u);
+  LayoutTransform placed{};
+  ASSERT_EQ(VpGetTransform(p->objects.virtualPrinter, &placed), 0);
+  EXPECT_EQ(std::memcmp(&placed, &expected, sizeof placed), 0);
+  // Another size leaves the placement alone.
+  std::vector<BYTE> seven(7);
+  EXPECT_EQ(target.Call(DRVESC_SET_STAMP_POSITION, &seven, nullptr), 1u);
+  ASSERT_EQ(VpGetTransform(p->objects.virtualPrinter, &placed), 0);
+  EXPECT_EQ(std::memcmp(&placed, &expected, sizeof placed), 0);
+  // Without a resolution there is no placement.
+  p->job.pageSetup.resolutionX = 0;
+  EXPECT_EQ(target.Call(DRVESC_SET_STAMP_POSITION, &in, nullptr), kBad);
 }
 
 // Buffers of every size around the ones the escapes use, each exactly as
