@@ -13,6 +13,7 @@
 #include "driver/render/EscExtended.h"
 #include "driver/render/EscJobSetting.h"
 #include "driver/render/Pdev.h"
+#include "driver/job/testing/ControlTestJob.h"
 #include "driver/render/testing/EscapeTestPdev.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/defaults/DmSettings.h"
@@ -413,6 +414,73 @@ TEST(DrvEscape, AnnotationsFollowTheJobCounters) {
     // A4 at 600 dpi: 4960 x 7015 pixels, whole pixels.
     EXPECT_NEAR(q.sheetWidth, 210 / 25.4 * 600, 1.0);
     EXPECT_NEAR(q.sheetLength, 297 / 25.4 * 600, 1.0);
+  }
+}
+
+// The annotations asked for along a job of the controller: three pages
+// 2-up with header/footer per page or per sheet, asked when each page ends
+// and when the document ends.
+TEST(DrvEscape, AnnotationsAlongAJobOfTheController) {
+  struct Case {
+    const char* name;
+    ULONGLONG perSheet;  // flag item 1288: per sheet, else per page
+    // Flags asked at the end of pages 1, 2, 3, then of the document:
+    // {sheet, page, stamp}.
+    DWORD answers[4][3];
+  };
+  const Case cases[] = {
+      {"per page", 0, {{0, 1, 0}, {0, 1, 1}, {0, 1, 0}, {0, 0, 1}}},
+      {"per sheet", 1, {{0, 0, 0}, {1, 0, 1}, {0, 0, 0}, {1, 0, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    job_test::JobChannel channel(u"C:\\port.prn", pdev_test::MakeSamplePdev("KRTM35.DDD"));
+    RmPdev* p = channel.pdev();
+    cddd_test::Opened model(cddd_test::SamplePath("KRTM35.DDD"));
+    ASSERT_NE(model.get(), nullptr);
+    pdev_test::AttachModelOnA4(p, model.get());
+    JobDataDestroy(p->jobData);
+    p->jobData = nullptr;
+    p->job.state = JobState{};
+    pdev_test::TestPdev& t = channel.test();
+    for (const auto& [id, value] : job_test::kPlainJob) ASSERT_EQ(t.set(id, value), 0) << id;
+    ASSERT_EQ(t.set(295, 2), 0);  // 2-up
+    ASSERT_EQ(t.setText(297, u"Header"), 0);
+    ASSERT_EQ(t.setText(299, u"Footer"), 0);
+    ASSERT_EQ(t.set(1288, c.perSheet), 0);
+    ASSERT_EQ(t.set(1296, 1), 0);  // the job stamp carries the user name
+    ASSERT_EQ(t.set(20, 600), 0);
+    ASSERT_EQ(JobEscStateInit(p), 0);
+    SURFOBJ surface{};
+    surface.dhpdev = reinterpret_cast<DHPDEV>(p);
+    auto ask = [&](DWORD end, AnnotationQuery* q) {
+      return DrvEscapeImpl(&surface, DRVESC_QUERY_ANNOTATIONS, 4, &end, sizeof *q, q);
+    };
+    AnnotationQuery q{};
+    std::memset(&q, 0xEE, sizeof q);
+    EXPECT_EQ(ask(0, &q), 1u);  // before the job: nothing
+    EXPECT_EQ(std::vector<BYTE>(reinterpret_cast<BYTE*>(&q), reinterpret_cast<BYTE*>(&q + 1)),
+              std::vector<BYTE>(sizeof q, 0));
+    ASSERT_EQ(JobInit(p, channel.printer()), 0);
+    ASSERT_EQ(JobStart(p, u"annotations", nullptr, 0), 0);
+    ASSERT_EQ(JobStartLogicalPage(p), 0);
+    for (int page = 0; page < 4; ++page) {
+      SCOPED_TRACE(page);
+      if (page < 3) {
+        ASSERT_EQ(JobStartPhysicalPage(p), 0);
+      }
+      ASSERT_EQ(ask(page < 3 ? 0 : 1, &q), 1u);
+      EXPECT_EQ(q.drawSheetHeader, c.answers[page][0]);
+      EXPECT_EQ(q.drawPageHeader, c.answers[page][1]);
+      EXPECT_EQ(q.stampValue, c.answers[page][2]);
+      if (page < 3) {
+        ASSERT_EQ(JobEndPage(p), 0);
+      }
+    }
+    EXPECT_EQ(JobEndDoc(p), 0);
+    EXPECT_EQ(ask(1, &q), 1u);  // after the job: nothing
+    EXPECT_EQ(q.stampValue, 0u);
+    JobEnd(p);
   }
 }
 
