@@ -314,8 +314,9 @@ WORD BitmapChunkAccept(EscJobSetting* record, const BitmapChunk* chunk) {
   if (record == nullptr || chunk == nullptr) return 0;
   if (record->transferId == 0) {
     if (chunk->position != 0 || chunk->transferId != 0 || chunk->length > chunk->total) return 0;
-    record->transferCounter =
-        record->transferCounter >= kTransferIdLast ? 1 : static_cast<WORD>(record->transferCounter + 1);
+    record->transferCounter = record->transferCounter >= kTransferIdLast
+                                  ? 1
+                                  : static_cast<WORD>(record->transferCounter + 1);
     record->transferId = record->transferCounter;
     record->transferTotal = chunk->total;
     record->transferReceived = 0;

@@ -60,7 +60,7 @@ struct BitmapPicture {
   DWORD rop;
   WORD rotation;
   bool hasClip;
-  SHORT clip[4];  // left, top, right, bottom
+  SHORT clip[4];   // left, top, right, bottom
   LONG bitsWidth;  // of the bitmap header
   LONG bitsHeight;
   WORD bitCount;

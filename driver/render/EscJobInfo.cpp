@@ -20,7 +20,7 @@ enum Field { kUserName = 0, kUserAndComputer = 1, kDocumentName = 2, kDate = 4, 
 
 constexpr DWORD kFieldChars[6] = {64, 32, 260, 0, 11, 6};
 
-constexpr WORD kItemUserSource = 4615;    // 1: item 4609, 5: item 4638
+constexpr WORD kItemUserSource = 4615;  // 1: item 4609, 5: item 4638
 constexpr WORD kItemUserText1 = 4609;
 constexpr WORD kItemUserText5 = 4638;
 constexpr WORD kPositionOff = 0xFFFF;
@@ -40,7 +40,8 @@ void CopyText(WCHAR* target, DWORD chars, const WCHAR* source, DWORD sourceChars
 bool Store(JobInfoStore* store, int field, const WCHAR* text, DWORD textChars) {
   if (text == nullptr || textChars == 0 || text[0] == 0) return true;
   WCHAR*& block = store->fields[field];
-  if (block == nullptr) block = static_cast<WCHAR*>(PSMEM_ALLOC(kFieldChars[field] * sizeof(WCHAR)));
+  if (block == nullptr)
+    block = static_cast<WCHAR*>(PSMEM_ALLOC(kFieldChars[field] * sizeof(WCHAR)));
   if (block == nullptr) return false;
   CopyText(block, kFieldChars[field], text, textChars);
   return true;

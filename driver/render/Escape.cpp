@@ -102,9 +102,9 @@ ULONG QuerySupport(RmPdev* pdev, const Buffer& in) {
 
 ULONG SetCopyCount(RmPdev* pdev, const Buffer& in, const Buffer& out) {
   if (!in.has(sizeof(DWORD))) return kEscBadArguments;
-  const DWORD limit =
-      pdev->modelFile != nullptr ? DAccessGetHeaderInt(pdev->modelFile, kHeaderFieldCopies, 2, 0)
-                                 : 0;
+  const DWORD limit = pdev->modelFile != nullptr
+                          ? DAccessGetHeaderInt(pdev->modelFile, kHeaderFieldCopies, 2, 0)
+                          : 0;
   if (limit != 0) {
     const DWORD wanted = in.u32();
     pdev->copies = static_cast<INT>(wanted < limit ? wanted : limit);

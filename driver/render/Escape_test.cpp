@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "driver/common/JobServices.h"
+#include "driver/job/testing/ControlTestJob.h"
 #include "driver/render/EscExtended.h"
 #include "driver/render/EscJobSetting.h"
 #include "driver/render/Pdev.h"
-#include "driver/job/testing/ControlTestJob.h"
 #include "driver/render/testing/EscapeTestPdev.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/defaults/DmSettings.h"
 #include "driver/settings/store/NonDev.h"
-#include "platform/files/path_map.h"
 #include "platform/files/file_api.h"
-#include "platform/system/system_root.h"
+#include "platform/files/path_map.h"
 #include "platform/gdi/gdi_records.h"
+#include "platform/system/system_root.h"
 #include "platform/win/win_errors.h"
 
 namespace {
@@ -41,10 +41,9 @@ TEST(DrvEscape, QueryEscSupportAnswersByCode) {
     ULONG modeOn;
   };
   const Case cases[] = {
-      {17, 999, 999},     {20, 4209, 4209},        {20481, 1, 1},  {20496, 1, 1},
-      {20491, 1, 1},      {0x500C, 0, 0},          {8, 0, 0},      {4209, 1, 1},
-      {4210, 0, 1},       {4211, 0, 1},            {4212, 0, 1},   {4213, 0, 0},
-      {0x10011, 999, 999},  // only the low 16 bits count
+      {17, 999, 999}, {20, 4209, 4209}, {20481, 1, 1},       {20496, 1, 1}, {20491, 1, 1},
+      {0x500C, 0, 0}, {8, 0, 0},        {4209, 1, 1},        {4210, 0, 1},  {4211, 0, 1},
+      {4212, 0, 1},   {4213, 0, 0},     {0x10011, 999, 999},  // only the low 16 bits count
   };
   EscTarget target;
   ASSERT_TRUE(target.ok());
@@ -186,7 +185,8 @@ TEST(DrvEscape, PathsArrivingWithTheSettingsStayConfined) {
     ASSERT_EQ(platform::resolve_path(path.c_str(), &posix), ERROR_SUCCESS);
     std::filesystem::create_directories(std::filesystem::path(posix).parent_path());
     std::ofstream(posix, std::ios::binary)
-        .write(reinterpret_cast<const char*>(form.data()), static_cast<std::streamsize>(form.size()));
+        .write(reinterpret_cast<const char*>(form.data()),
+               static_cast<std::streamsize>(form.size()));
   }
   struct Case {
     const std::u16string* path;
@@ -320,11 +320,11 @@ TEST(DrvEscape, StampPositionSetsThePlacement) {
 // large as given, and input and output that share bytes: no access outside
 // them (AddressSanitizer watches), and overlap is refused untouched.
 TEST(DrvEscape, TruncatedAndOverlappingBuffersAreRefused) {
-  const ULONG codes[] = {8,      17,     20,     4209,   4210,   4211,   4212,   0x5001, 0x5002,
-                         0x5003, 0x5004, 0x5005, 0x5006, 0x5007, 0x5008, 0x5009, 0x500A, 0x500B,
-                         0x5010};
-  const ULONG sizes[] = {0, 1, 2, 3, 4, 7, 8, 9, 10, 19, 20, 39, 40, 43, 44, 767, 768, 3503, 3504,
-                         4955, 4956};
+  const ULONG codes[] = {8,      17,     20,     4209,   4210,   4211,   4212,
+                         0x5001, 0x5002, 0x5003, 0x5004, 0x5005, 0x5006, 0x5007,
+                         0x5008, 0x5009, 0x500A, 0x500B, 0x5010};
+  const ULONG sizes[] = {0,  1,  2,  3,  4,   7,   8,    9,    10,   19,  20,
+                         39, 40, 43, 44, 767, 768, 3503, 3504, 4955, 4956};
   EscTarget target;
   ASSERT_TRUE(target.ok());
   ASSERT_EQ(EscJobSettingInit(&target.pdev()->escJobSetting, 0x1010701, 1, 1), 0);
@@ -377,8 +377,8 @@ TEST(DrvEscape, AnnotationsFollowTheJobCounters) {
       {"2-up, first page, first page only", kOpen, 2, 0, 0, 0, 1, 0, 1, 1, 0, 1, 0},
       {"3 pages on 2-up at the end, sheet header", kOpen, 2, 3, 1, 1, 1, 1, 0, 1, 1, 0, 7},
       {"3 pages on 2-up at the end, no sheet header", kOpen, 2, 3, 1, 1, 1, 0, 0, 1, 0, 0, 7},
-      {"3 pages on 2-up at the end, second sheet, first only", kOpen, 2, 3, 1, 1, 1, 1, 1, 1, 0,
-       0, 7},
+      {"3 pages on 2-up at the end, second sheet, first only", kOpen, 2, 3, 1, 1, 1, 1, 1, 1, 0, 0,
+       7},
       {"4 pages on 2-up at the end", kOpen, 2, 4, 2, 1, 1, 1, 0, 1, 0, 0, 0},
       {"no pages per sheet", kOpen, 0, 0, 0, 0, 1, 1, 0, kBad, 0, 0, 0},
   };
@@ -594,8 +594,7 @@ TEST(DrvEscape, JobInfoComesBackByStampPositions) {
     std::memcpy(p->job.settings.jobInfoMarkers, c.markers, sizeof c.markers);
     p->job.state.counters.sheets = 2;
     target.test().setDocumentName(u"Quarterly report");
-    std::vector<BYTE> in =
-        Bytes(MakeJobInfo(u"alice", u"alice\\desk7", u"2026/12/15", u"09:30"));
+    std::vector<BYTE> in = Bytes(MakeJobInfo(u"alice", u"alice\\desk7", u"2026/12/15", u"09:30"));
     EXPECT_EQ(target.Call(DRVESC_SET_JOB_INFO, &in, nullptr), 1u);
     std::vector<BYTE> out(768, 0x41);
     EXPECT_EQ(target.Call(DRVESC_GET_JOB_INFO, nullptr, &out), 1u);
@@ -649,7 +648,8 @@ TEST(DrvEscape, JobInfoUserTextFromTheDevice) {
     WORD source;
     const char16_t* expected;
   };
-  const Case cases[] = {{0, u"carol\\pc9"}, {1, u"From 4609"}, {5, u"From 4638"}, {2, u"carol\\pc9"}};
+  const Case cases[] = {
+      {0, u"carol\\pc9"}, {1, u"From 4609"}, {5, u"From 4638"}, {2, u"carol\\pc9"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     EscTarget target;

@@ -44,8 +44,7 @@ struct Target {
   Target() {
     pdev.signature = pdev.trailingSignature = kRmPdevSignature;
     pdev.deviceBlock = &device;
-    const std::u16string path =
-        platform::utf8_to_utf16(std::string(KRT_MODEL_DIR) + "/KRTM35.DDD");
+    const std::u16string path = platform::utf8_to_utf16(std::string(KRT_MODEL_DIR) + "/KRTM35.DDD");
     instance = CdddOpenPath(path.c_str());
     if (instance != nullptr) {
       DdmBuildDefaults(instance, &pdev.settings, &device, u"Fuzz KRT");
@@ -115,8 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (cjOut != 0) std::memset(output.get(), 0xA5, cjOut);
     if (overlap == 0xEE && cjIn != 0) {
       // Output inside the input: refused untouched.
-      DrvEscapeImpl(&t.surface, code, cjIn, input.get(), cjIn - cjIn / 2,
-                    input.get() + cjIn / 2);
+      DrvEscapeImpl(&t.surface, code, cjIn, input.get(), cjIn - cjIn / 2, input.get() + cjIn / 2);
       continue;
     }
     DrvEscapeImpl(&t.surface, code, cjIn, input.get(), cjOut, output.get());

@@ -46,8 +46,8 @@ class EscTarget {
       const std::size_t at = source.find(old);
       EXPECT_NE(at, std::string::npos);
       if (at != std::string::npos) source.replace(at, old.size(), *fieldLine);
-      EXPECT_TRUE(folder_.Compile(source, "KRTM35.DDD", ReadSource("krt_common.src"),
-                                  "KRTM35CM.DDD"));
+      EXPECT_TRUE(
+          folder_.Compile(source, "KRTM35.DDD", ReadSource("krt_common.src"), "KRTM35CM.DDD"));
       path = folder_.wide("KRTM35.DDD");
     }
     instance_ = CdddOpenPath(path.c_str());
@@ -81,8 +81,8 @@ class EscTarget {
     ASSERT_NE(p->jobData, nullptr);
     p->objects.virtualPrinter = VpCreate(p, 0);
     ASSERT_NE(p->objects.virtualPrinter, nullptr);
-    p->job.state.flags = kJobStarted | kJobPageOutputBegun | kJobPhysicalPageOpen |
-                         kJobPageDrawingOpen;
+    p->job.state.flags =
+        kJobStarted | kJobPageOutputBegun | kJobPhysicalPageOpen | kJobPageDrawingOpen;
     JobPageSetup& setup = p->job.pageSetup;
     setup.resolutionX = setup.resolutionY = 600;
     setup.logicalPage.width = setup.paper.width = 2100;
@@ -91,8 +91,8 @@ class EscTarget {
     setup.logicalPage.printableHeight = setup.paper.printableHeight = 2970;
   }
 
-  // DrvEscape with the buffers given (a null pointer for an empty vector
-  // unless `keepEmpty`).
+  // DrvEscape with the buffers given (an empty or missing vector passes a
+  // null pointer).
   ULONG Call(ULONG code, std::vector<BYTE>* in, std::vector<BYTE>* out) {
     return DrvEscapeImpl(&surface_, code, in != nullptr ? static_cast<ULONG>(in->size()) : 0,
                          in != nullptr && !in->empty() ? in->data() : nullptr,
@@ -126,7 +126,11 @@ inline WORD U16At(const std::vector<BYTE>& b, std::size_t at) {
   std::memcpy(&v, b.data() + at, 2);
   return v;
 }
-inline void Put16(std::vector<BYTE>& b, std::size_t at, WORD v) { std::memcpy(b.data() + at, &v, 2); }
-inline void Put32(std::vector<BYTE>& b, std::size_t at, DWORD v) { std::memcpy(b.data() + at, &v, 4); }
+inline void Put16(std::vector<BYTE>& b, std::size_t at, WORD v) {
+  std::memcpy(b.data() + at, &v, 2);
+}
+inline void Put32(std::vector<BYTE>& b, std::size_t at, DWORD v) {
+  std::memcpy(b.data() + at, &v, 4);
+}
 
 }  // namespace escape_test
