@@ -82,7 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   t.device = t.baseDevice;
   const uint32_t job = in.take(1);
   p.job.state = JobState{};
+  // A started job has its page open, as the controller leaves it between
+  // DrvStartPage and DrvSendPage: a page the escapes opened themselves would
+  // stay with a job that this target never ends.
   p.job.state.flags = static_cast<LONG>(job & 0xF);
+  if ((p.job.state.flags & kJobStarted) != 0) p.job.state.flags |= kJobPageDrawingOpen;
   p.job.state.counters.logicalPages = static_cast<WORD>((job >> 4) & 3);
   p.job.state.counters.side = static_cast<WORD>((job >> 6) & 1);
   p.job.settings = JobSettings{};
