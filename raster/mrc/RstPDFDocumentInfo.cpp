@@ -58,8 +58,8 @@ std::string RstPDFDocumentInfo::text_of(const char* value) {
   // The units after the mark, up to the first zero unit.
   std::u16string units;
   for (const unsigned char* p = bytes + 2;; p += 2) {
-    const char16_t u = big ? static_cast<char16_t>((p[0] << 8) | p[1])
-                           : static_cast<char16_t>((p[1] << 8) | p[0]);
+    const char16_t u =
+        big ? static_cast<char16_t>((p[0] << 8) | p[1]) : static_cast<char16_t>((p[1] << 8) | p[0]);
     if (u == 0) break;
     units.push_back(u);
   }
@@ -68,7 +68,7 @@ std::string RstPDFDocumentInfo::text_of(const char* value) {
   for (size_t i = 0; i < units.size();) {
     const size_t count =
         i + 1 < units.size() && is_high_surrogate(units[i]) && is_low_surrogate(units[i + 1]) ? 2
-                                                                                               : 1;
+                                                                                              : 1;
     const std::string c = converter.convert(&units[i], count);
     if (text.size() + c.size() > kMaxTextBytes) break;  // cut on a whole character
     text += c;

@@ -29,8 +29,8 @@ constexpr int32_t kStatusBadPage = -206;
 // Codes of a status exception that describe the file rather than fail the
 // probe: the header is still answered.
 bool is_described_refusal(int32_t code) {
-  return code == kStatusBadFile || code == RST_STATUS_NOT_SUPPORTED ||
-         code == kStatusEmptyPage || code == RST_STATUS_BAD_LINK;
+  return code == kStatusBadFile || code == RST_STATUS_NOT_SUPPORTED || code == kStatusEmptyPage ||
+         code == RST_STATUS_BAD_LINK;
 }
 
 }  // namespace
@@ -115,10 +115,10 @@ std::optional<bool> RstReadPDFHeader::read_document() {
   d.page_count = info.page_count;
   d.version = 10 * info.version;
   const std::pair<std::string*, const char*> strings[] = {
-      {&d.title, info.title},         {&d.author, info.author},
-      {&d.subject, info.subject},     {&d.keywords, info.keywords},
-      {&d.creator, info.creator},     {&d.producer, info.producer},
-      {&d.mod_date, info.mod_date},   {&d.creation_date, info.creation_date},
+      {&d.title, info.title},       {&d.author, info.author},
+      {&d.subject, info.subject},   {&d.keywords, info.keywords},
+      {&d.creator, info.creator},   {&d.producer, info.producer},
+      {&d.mod_date, info.mod_date}, {&d.creation_date, info.creation_date},
   };
   for (const auto& [field, value] : strings) *field = RstPDFDocumentInfo::text_of(value);
   if (session.close() != kPdfOk) {

@@ -31,7 +31,8 @@ std::string page_of(const std::string& content, const std::string& resources,
 
 std::string grey_page(const std::string& data = std::string(1000, 'g'),
                       const std::string& cm = "100 0 0 10 0 0") {
-  return page_of("q " + cm + " cm /Im1 Do Q", "/XObject << /Im1 5 0 R >>", {pdf_image(kGrey, data)});
+  return page_of("q " + cm + " cm /Im1 Do Q", "/XObject << /Im1 5 0 R >>",
+                 {pdf_image(kGrey, data)});
 }
 
 // n pages drawing one grey image each.
@@ -53,8 +54,9 @@ std::string with_info(const std::string& info, const std::string& trailer_extra 
   std::vector<PdfXrefRow> rows;
   rows.push_back(b.object(1, "<< /Type /Catalog /Pages 2 0 R >>"));
   rows.push_back(b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"));
-  rows.push_back(b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
-                             "/Resources << /XObject << /Im1 5 0 R >> >> /Contents 4 0 R >>"));
+  rows.push_back(b.object(3,
+                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                          "/Resources << /XObject << /Im1 5 0 R >> >> /Contents 4 0 R >>"));
   rows.push_back(b.object(4, pdf_stream_object("", kDraw)));
   rows.push_back(b.object(5, pdf_image(kGrey, std::string(1000, 'g'))));
   rows.push_back(b.object(6, info));

@@ -86,8 +86,7 @@ bool is_placed(int32_t type) {
 
 }  // namespace
 
-RstReadPDFToMRCCanvasImpl* RstReadPDFToMRCCanvasImpl::create(InputStorage* storage,
-                                                             uint32_t page) {
+RstReadPDFToMRCCanvasImpl* RstReadPDFToMRCCanvasImpl::create(InputStorage* storage, uint32_t page) {
   if (storage == nullptr || page == 0) {
     rst_report(RST_STATUS_BAD_ARGUMENT, kCreateText);
     return nullptr;
@@ -291,8 +290,8 @@ bool RstReadPDFToMRCCanvasImpl::mod_imt(PdfTableNode* head) {
     if (k == kPdfCompressionNone && int64_t{r->bytes_per_row} * h != int64_t{r->data_size}) {
       return fail(RST_STATUS_NOT_SUPPORTED);
     }
-    if ((t == kPdfRecordImage || t == 2 || t == kPdfRecordThumbnail8) &&
-        k == kPdfCompressionJpeg && (c == 32 || c == 33)) {
+    if ((t == kPdfRecordImage || t == 2 || t == kPdfRecordThumbnail8) && k == kPdfCompressionJpeg &&
+        (c == 32 || c == 33)) {
       c = 38;  // JPEG colour data is YCbCr
     }
     const bool coded_bilevel = k == kPdfCompressionG3 || k == kPdfCompressionG4;

@@ -47,8 +47,7 @@ class RstReadPDFToMRCCanvasImpl : public RstObjectMaker<RstMRCCanvas*> {
   InputStorage* imt_storage() const { return imt_storage_.get(); }
 
  protected:
-  RstReadPDFToMRCCanvasImpl(InputStorage* storage, uint32_t page)
-      : page_(page), source_(storage) {}
+  RstReadPDFToMRCCanvasImpl(InputStorage* storage, uint32_t page) : page_(page), source_(storage) {}
   ~RstReadPDFToMRCCanvasImpl() override;
   // Runs the core on the page and makes the IMT file; false after a report
   // (or, for a storage without a name, without one).

@@ -56,13 +56,14 @@ std::string three_pages(const std::string& second_page_extra = "") {
   const std::string content = "q 100 0 0 10 0 0 cm /Im1 Do Q";
   std::vector<std::string> pages;
   for (int i = 0; i < 3; ++i) {
-    pages.push_back("/MediaBox [0 0 612 792] /Resources << /XObject << /Im1 6 0 R >> >> "
-                    "/Contents " +
-                    std::to_string(7 + i) + " 0 R " + (i == 1 ? second_page_extra : ""));
+    pages.push_back(
+        "/MediaBox [0 0 612 792] /Resources << /XObject << /Im1 6 0 R >> >> "
+        "/Contents " +
+        std::to_string(7 + i) + " 0 R " + (i == 1 ? second_page_extra : ""));
   }
-  return pdf_pages_file(pages, {pdf_image(kGrey100x10, grey_samples(100, 10)),
-                                pdf_stream_object("", content), pdf_stream_object("", content),
-                                pdf_stream_object("", content)});
+  return pdf_pages_file(
+      pages, {pdf_image(kGrey100x10, grey_samples(100, 10)), pdf_stream_object("", content),
+              pdf_stream_object("", content), pdf_stream_object("", content)});
 }
 
 // The file's cross-reference offset pointed at the middle of an object.
@@ -204,18 +205,21 @@ std::vector<RefusalCase> refusal_cases() {
        RST_STATUS_BAD_LINK, kModImt},
       {"a rotated image", one_image_page("0 10 -100 0 100 0", kGrey100x10, grey_samples(100, 10)),
        1, RST_STATUS_BAD_LINK, kModImt},
-      {"raw 100 x 10 with 999 bytes", one_image_page("100 0 0 10 0 0", kGrey100x10, std::string(999, 'x')),
-       1, RST_STATUS_NOT_SUPPORTED, kModImt},
+      {"raw 100 x 10 with 999 bytes",
+       one_image_page("100 0 0 10 0 0", kGrey100x10, std::string(999, 'x')), 1,
+       RST_STATUS_NOT_SUPPORTED, kModImt},
       {"raw 100 x 10 with 1,001 bytes",
        one_image_page("100 0 0 10 0 0", kGrey100x10, std::string(1001, 'x')), 1,
        RST_STATUS_NOT_SUPPORTED, kModImt},
-      {"an image drawn to nothing", one_image_page("0 0 0 0 0 0", kGrey100x10, grey_samples(100, 10)),
-       1, RST_STATUS_BAD_LINK, kModImt},
+      {"an image drawn to nothing",
+       one_image_page("0 0 0 0 0 0", kGrey100x10, grey_samples(100, 10)), 1, RST_STATUS_BAD_LINK,
+       kModImt},
       {"an image scaled beyond 32 bits",
        one_image_page("0.0000001 0 0 0.0000001 0 0", kGrey100x10, grey_samples(100, 10)), 1,
        RST_STATUS_BAD_LINK, kModImt},
-      {"a Flate image", one_image_page("100 0 0 10 0 0", kGrey100x10 + " /Filter /FlateDecode",
-                                       zlib_compress(grey_samples(100, 10))),
+      {"a Flate image",
+       one_image_page("100 0 0 10 0 0", kGrey100x10 + " /Filter /FlateDecode",
+                      zlib_compress(grey_samples(100, 10))),
        1, RST_STATUS_NOT_SUPPORTED, kInitiate},
       {"a damaged cross-reference", damaged_xref(grey_page()), 1, -13, kInitiate},
       {"no PDF at all", "just some text\n", 1, -13, kInitiate},

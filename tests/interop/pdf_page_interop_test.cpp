@@ -117,8 +117,9 @@ class PdfPageInterop : public ::testing::Test {
 
 TEST_F(PdfPageInterop, JpegPageFromImg2pdfPaintsAsTheJpegReaderDecodesTheStream) {
   ASSERT_TRUE(picture(120, 80, 3).save(path("photo.ppm").string()));
-  shell("cjpeg -quality 90 photo.ppm > photo.jpg && img2pdf -s 300dpix300dpi photo.jpg -o "
-        "photo.pdf && pdfimages -j photo.pdf extracted");
+  shell(
+      "cjpeg -quality 90 photo.ppm > photo.jpg && img2pdf -s 300dpix300dpi photo.jpg -o "
+      "photo.pdf && pdfimages -j photo.pdf extracted");
   OpenPage page(path("photo.pdf"));
   ASSERT_NE(page.reader, nullptr);
   InputStorage* imt = page.reader->imt_storage();
@@ -221,7 +222,9 @@ double psnr(const RstTestPnm& a, const RstTestPnm& b, Skip skip) {
 // The JFIF conversion of full-range YCbCr samples to RGB.
 RstTestPnm to_rgb(const RstTestPnm& ycbcr) {
   RstTestPnm rgb = ycbcr;
-  auto clamp = [](double v) { return static_cast<uint8_t>(std::lround(std::fmin(255, std::fmax(0, v)))); };
+  auto clamp = [](double v) {
+    return static_cast<uint8_t>(std::lround(std::fmin(255, std::fmax(0, v))));
+  };
   for (auto& row : rgb.rows) {
     for (size_t i = 0; i + 2 < row.size(); i += 3) {
       const double y = row[i], cb = row[i + 1] - 128.0, cr = row[i + 2] - 128.0;
@@ -250,9 +253,10 @@ TEST_F(PdfPageInterop, ImageMaskOverAPhotographPaintsLikePdftoppm) {
     for (int xb = 0; xb < 12; ++xb) ps << (((y / 36) + (xb / 6)) % 2 == 0 ? "ff" : "00");
   ps << ">} imagemask grestore showpage\n";
   write_file(path("mask.ps"), ps.str());
-  shell("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dAutoFilterColorImages=false "
-        "-dColorImageFilter=/DCTEncode -dDownsampleColorImages=false "
-        "-dDownsampleMonoImages=false -dMaxInlineImageSize=0 -sOutputFile=mask.pdf mask.ps");
+  shell(
+      "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dAutoFilterColorImages=false "
+      "-dColorImageFilter=/DCTEncode -dDownsampleColorImages=false "
+      "-dDownsampleMonoImages=false -dMaxInlineImageSize=0 -sOutputFile=mask.pdf mask.ps");
 
   FileInputStorage storage;
   storage.open(path("mask.pdf").string());
@@ -303,8 +307,9 @@ TEST_F(PdfPageInterop, ImageMaskOverAPhotographPaintsLikePdftoppm) {
 
 TEST_F(PdfPageInterop, EncryptedFileIsDescribedAsUnsupported) {
   ASSERT_TRUE(picture(40, 30, 1).save(path("grey.pgm").string()));
-  shell("img2pdf grey.pgm -o plain.pdf && qpdf --stream-data=uncompress plain.pdf raw.pdf && "
-        "qpdf --encrypt user owner 256 -- raw.pdf locked.pdf");
+  shell(
+      "img2pdf grey.pgm -o plain.pdf && qpdf --stream-data=uncompress plain.pdf raw.pdf && "
+      "qpdf --encrypt user owner 256 -- raw.pdf locked.pdf");
   FileInputStorage storage;
   storage.open(path("locked.pdf").string());
   RstReadPDFHeader header(&storage, 1);
@@ -333,9 +338,10 @@ TEST_F(PdfPageInterop, Utf16TitleFromExiftoolIsReadInCodePage932) {
   ASSERT_TRUE(picture(40, 30, 1).save(path("grey.pgm").string()));
   const std::string title = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xEF\xBD\x9E A";  // 日本語 ～ A
   write_file(path("title.txt"), title);
-  shell("img2pdf grey.pgm -o flate.pdf && qpdf --stream-data=uncompress flate.pdf raw.pdf && "
-        "exiftool -q -Title\\<=title.txt -o titled.pdf raw.pdf && "
-        "iconv -f UTF-8 -t CP932 title.txt > title.932");
+  shell(
+      "img2pdf grey.pgm -o flate.pdf && qpdf --stream-data=uncompress flate.pdf raw.pdf && "
+      "exiftool -q -Title\\<=title.txt -o titled.pdf raw.pdf && "
+      "iconv -f UTF-8 -t CP932 title.txt > title.932");
   const std::string want = read_file(path("title.932"));
   ASSERT_FALSE(want.empty());
   // exiftool stores text outside ASCII as UTF-16 with its mark.
