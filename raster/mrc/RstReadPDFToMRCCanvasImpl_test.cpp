@@ -176,6 +176,11 @@ TEST(RstReadPDFToMRCCanvasImpl, OneBitRecordsTakeTheColourTheirSamplesMean) {
   const std::vector<Case> cases = {
       {"raw, 0 black", bits, 2},
       {"raw, Decode [1 0]", bits + " /Decode [1 0]", 1},
+      {"Group 4, 1 black", bits + " /Filter /CCITTFaxDecode /DecodeParms << /K -1 >>", 1},
+      {"Group 4, BlackIs1",
+       bits + " /Filter /CCITTFaxDecode /DecodeParms << /K -1 /BlackIs1 true >>", 2},
+      {"Group 3, Decode [1 0]",
+       bits + " /Filter /CCITTFaxDecode /DecodeParms << /K 0 >> /Decode [1 0]", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
