@@ -72,19 +72,18 @@ void touch_table(const PdfTableNode* head) {
 // any size for a few bytes of data, and painting reads every line.
 constexpr uint64_t kMaxPaintedPixels = uint64_t{1} << 20;
 
-void paint(RstMRCCanvas* canvas) {
-  if (uint64_t{canvas->width()} * canvas->height() > kMaxPaintedPixels) {
-    rst_delete_canvas(canvas);
-    return;
-  }
+void paint(RstMRCCanvas* made) {
+  // The canvas stays with the caller until the painting takes it, also
+  // when the painting's create raises.
+  std::unique_ptr<RstMRCCanvas, RstCanvasDelete> canvas(made);
+  if (uint64_t{canvas->width()} * canvas->height() > kMaxPaintedPixels) return;
   RstScale::Linear linear;
-  std::unique_ptr<RstRead, RstEnd> page(RstComposeMRCCanvas::create(canvas, 1.0, linear));
-  if (!page) {
-    rst_delete_canvas(canvas);
-    return;
-  }
+  std::unique_ptr<RstRead, RstEnd> page(RstComposeMRCCanvas::create(canvas.get(), 1.0, linear));
+  if (!page) return;
+  const uint32_t height = canvas->height();
+  canvas.release();  // the page owns it now
   std::vector<uint8_t> line(page->line_bytes());
-  for (uint32_t y = 0; y < canvas->height() && page->read(line.data()) != 0; ++y) {
+  for (uint32_t y = 0; y < height && page->read(line.data()) != 0; ++y) {
   }
 }
 

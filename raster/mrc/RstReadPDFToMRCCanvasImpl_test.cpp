@@ -13,6 +13,7 @@
 #include "raster/core/ByteArrayInputStorage.h"
 #include "raster/core/RstRoot.h"
 #include "raster/core/RstStatus.h"
+#include "raster/core/RstStatusCenter.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/mrc/RstReadIMTToMRCCanvas.h"
 #include "raster/mrc/pdf/testing/PdfTestSupport.h"
@@ -315,6 +316,10 @@ TEST(RstReadPDFToMRCCanvasImpl, PagesOfADocumentAndTheirRotation) {
 TEST(RstReadPDFToMRCCanvasImpl, ThreadsReadingDifferentFilesGetTheCanvasesOfOneThread) {
   RstPDFTestFile a(grey_page(0, 0), "a.pdf");
   RstPDFTestFile b(grey_page(300, 500), "b.pdf");
+  // The painting judges each object by the process-wide last status code and
+  // puts back the code it found: an error code that an earlier test left
+  // recorded would pass from one thread's painting into the other's.
+  RstStatusCenter::instance()->exchange_code(1);
   auto paint_of = [](const std::string& path) {
     FileInputStorage storage;
     storage.open(path);

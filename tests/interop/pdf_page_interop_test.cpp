@@ -82,14 +82,12 @@ struct OpenPage {
   // The canvas painted at scale 1 with the linear command, as an image.
   std::optional<RstTestPnm> paint() {
     if (!reader) return std::nullopt;
-    RstMRCCanvas* canvas = reader->make();
-    if (canvas == nullptr) return std::nullopt;
+    std::unique_ptr<RstMRCCanvas, RstCanvasDelete> canvas(reader->make());
+    if (!canvas) return std::nullopt;
     RstScale::Linear linear;
-    Node page(RstComposeMRCCanvas::create(canvas, 1.0, linear));
-    if (!page) {
-      rst_delete_canvas(canvas);
-      return std::nullopt;
-    }
+    Node page(RstComposeMRCCanvas::create(canvas.get(), 1.0, linear));
+    if (!page) return std::nullopt;
+    canvas.release();  // the page owns it now
     return RstTestPnm::from_node(page.get());
   }
   FileInputStorage storage;
@@ -146,7 +144,6 @@ TEST_F(PdfPageInterop, JpegPageFromImg2pdfPaintsAsTheJpegReaderDecodesTheStream)
   ASSERT_NE(decoder, nullptr);
   const std::optional<RstTestPnm> want = RstTestPnm::from_node(decoder.get());
   ASSERT_TRUE(want);
-  // A copy of the canvas paints the same: each painting reads from line 0.
   const std::optional<RstTestPnm> got = page.paint();
   ASSERT_TRUE(got);
   EXPECT_EQ(got->width, want->width);

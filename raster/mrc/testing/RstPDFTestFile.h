@@ -39,12 +39,11 @@ class RstPDFTestFile {
 // The lines of a canvas painted at scale 1 with the linear scaling command,
 // as the PDF reader node paints it; empty when it cannot be painted. The
 // canvas is taken.
-inline std::vector<std::vector<uint8_t>> rst_test_paint(RstMRCCanvas* canvas) {
+inline std::vector<std::vector<uint8_t>> rst_test_paint(RstMRCCanvas* made) {
+  std::unique_ptr<RstMRCCanvas, RstCanvasDelete> canvas(made);
   RstScale::Linear linear;
-  std::unique_ptr<RstRead, RstEnd> page(RstComposeMRCCanvas::create(canvas, 1.0, linear));
-  if (!page) {
-    rst_delete_canvas(canvas);
-    return {};
-  }
+  std::unique_ptr<RstRead, RstEnd> page(RstComposeMRCCanvas::create(canvas.get(), 1.0, linear));
+  if (!page) return {};
+  canvas.release();  // the page owns it now
   return rst_test_read_all(page.get());
 }
