@@ -98,7 +98,7 @@ class PdfPageInterop : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"img2pdf", "qpdf", "pdfimages", "pdftoppm", "pdfinfo", "gs", "cjpeg",
-                             "exiftool", "iconv"}) {
+                             "exiftool", "iconv", "pnmtopng"}) {
       ASSERT_EQ(run(std::string("command -v ") + tool, dir_.path()).exit_code, 0)
           << tool << " is needed";
     }
@@ -321,9 +321,9 @@ TEST_F(PdfPageInterop, EncryptedFileIsDescribedAsUnsupported) {
   }
 }
 
-TEST_F(PdfPageInterop, FlateImageFromImg2pdfIsNotSupported) {
+TEST_F(PdfPageInterop, FlateImageFromImg2pdfOfAPngIsNotSupported) {
   ASSERT_TRUE(picture(40, 30, 3).save(path("colour.ppm").string()));
-  shell("img2pdf colour.ppm -o flate.pdf");
+  shell("pnmtopng colour.ppm > colour.png && img2pdf colour.png -o flate.pdf");
   FileInputStorage storage;
   storage.open(path("flate.pdf").string());
   RstReadPDFHeader header(&storage, 1);
