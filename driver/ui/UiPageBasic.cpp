@@ -11,9 +11,9 @@
 
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
+#include "driver/settings/constraints/CnstRecord.h"
 #include "driver/settings/ddd/DddRecord.h"
 #include "driver/settings/reconcile/DdmPaperForm.h"
-#include "driver/settings/constraints/CnstRecord.h"
 #include "driver/ui/UiBmpControl.h"
 #include "driver/ui/UiCom.h"
 #include "driver/ui/UiCtBtn.h"
@@ -81,9 +81,9 @@ constexpr UiButtonSpec kOpenSecure = {kUiButtonOpenDialog, &kOpenSecureSpec};
 // Tray/Output pages.
 extern const UiCtrlItemRef kUiPictureItems[24];
 const UiCtrlItemRef kUiPictureItems[24] = {
-    {8, 0},    {262, 0}, {265, 0},  {294, 0}, {7, 0},    {18, 0},  {388, 0}, {16, 0},
-    {270, 0},  {295, 0}, {264, 0},  {321, 0}, {296, 0},  {1285, 0}, {297, 0}, {322, 0},
-    {1290, 0}, {320, 0}, {341, 0},  {342, 0}, {343, 0},  {327, 0}, {328, 0}, {437, 0}};
+    {8, 0},    {262, 0}, {265, 0}, {294, 0}, {7, 0},   {18, 0},   {388, 0}, {16, 0},
+    {270, 0},  {295, 0}, {264, 0}, {321, 0}, {296, 0}, {1285, 0}, {297, 0}, {322, 0},
+    {1290, 0}, {320, 0}, {341, 0}, {342, 0}, {343, 0}, {327, 0},  {328, 0}, {437, 0}};
 
 const UiCtrlRow kUiBasicRows[] = {
     LabelRow(1184, 1, k1281, UICT_CHECK_BOX, nullptr, nullptr, 1184, 462),
@@ -142,8 +142,8 @@ namespace {
 // The five standard papers and the zoom between each two of them.
 constexpr std::array<WORD, 5> kStandardPapers = {8, 11, 9, 12, 13};
 constexpr LONG kStandardZooms[5][5] = {
-    {1000, 498, 707, 865, 611},   {2000, 1000, 1414, 1733, 1223}, {1414, 704, 1000, 1223, 865},
-    {1153, 575, 815, 1000, 706},  {1631, 813, 1153, 1412, 1000},
+    {1000, 498, 707, 865, 611},  {2000, 1000, 1414, 1733, 1223}, {1414, 704, 1000, 1223, 865},
+    {1153, 575, 815, 1000, 706}, {1631, 813, 1153, 1412, 1000},
 };
 // Targets that always take the whole page.
 constexpr std::array<WORD, 4> kFullTargets = {267, 305, 273, 345};
@@ -356,8 +356,8 @@ LONG_PTR BasicCopiesHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
   return answer;
 }
 
-LONG_PTR BasicCopiesSpinHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
-                                LPARAM lParam, const UiCtrlRow* row, const void* extra) {
+LONG_PTR BasicCopiesSpinHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const UiCtrlRow* row, const void* extra) {
   if (message == WM_VSCROLL && context != nullptr) {
     HWND page = UiCtxGetWindow(context);
     const UiCtrlRow* edit = UiCtrTblFindPartner(context, page, row, UICT_EDIT);

@@ -105,16 +105,15 @@ void ShowQualityReset(UiCtrlContext* context) {
 
 }  // namespace
 
-LONG_PTR GraphicsDefaultsHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
-                                 LPARAM lParam, const UiCtrlRow* row, const void* extra) {
+LONG_PTR GraphicsDefaultsHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                 const UiCtrlRow* row, const void* extra) {
   if (message != WM_COMMAND || context == nullptr)
     return RunType(context, message, wParam, lParam, row, extra);
   LONG lock = 0;
   if (!ReadNumber(context, kItemQualityLock, &lock)) return 1;
   const LONG_PTR answer = RunType(context, message, wParam, lParam, row, extra);
-  if (lock == kQualityLocked &&
-      DdmResetItemToDefault(context->instance, context->settings, kItemQuality, context->device) ==
-          1) {
+  if (lock == kQualityLocked && DdmResetItemToDefault(context->instance, context->settings,
+                                                      kItemQuality, context->device) == 1) {
     WORD* changed = static_cast<WORD*>(PSMEM_ALLOC(2 * sizeof(WORD)));
     if (changed != nullptr) {
       changed[0] = kItemQuality;
@@ -157,10 +156,10 @@ constexpr DWORD kValueBox = 1061;
 constexpr DWORD kNoValueNote = 1348;
 constexpr UINT kStringOutsideLimits = 700;
 
-constexpr UiCtrlItemRef kAdvancedItems[] = {
-    {463, kChecked},  {1342, kChecked}, {1321, kChecked}, {465, kChecked},
-    {1324, kChecked}, {464, kChecked},  {1343, kChecked}, {1341, kChecked},
-    {1345, kChecked}, {1346, kChecked}, {405, kChecked},  {390, kChecked}};
+constexpr UiCtrlItemRef kAdvancedItems[] = {{463, kChecked},  {1342, kChecked}, {1321, kChecked},
+                                            {465, kChecked},  {1324, kChecked}, {464, kChecked},
+                                            {1343, kChecked}, {1341, kChecked}, {1345, kChecked},
+                                            {1346, kChecked}, {405, kChecked},  {390, kChecked}};
 constexpr UiCtrlItemRef k11[] = {{kItemScale, kChecked}};
 constexpr UiPageDesc kVersionDialog = {510, VersionDlgProc, 8, kUiGivenText, nullptr, 0};
 constexpr UiSubDialogSpec kOpenVersionSpec = {&kVersionDialog, 1, kUiGivenText, 0, 0};
@@ -263,7 +262,8 @@ bool UnchangedOutside(UiCtrlContext* context, const UiCtrlRow* row, LONG* low, L
   WCHAR typed[16] = {};
   const int length = GetWindowTextW(edit, typed, 16);
   const UINT limit = static_cast<UINT>(SendMessageW(edit, EM_GETLIMITTEXT, 0, 0));
-  if (length <= 0 || length >= 16 || (limit != 0 && static_cast<UINT>(length) > limit)) return false;
+  if (length <= 0 || length >= 16 || (limit != 0 && static_cast<UINT>(length) > limit))
+    return false;
   char ansi[32] = {};
   for (int i = 0; i < length; ++i) {
     if (typed[i] > 0x7F) return false;
@@ -304,8 +304,8 @@ LONG_PTR AdvancedScaleHandler(UiCtrlContext* context, UINT message, WPARAM wPara
     WCHAR* text = nullptr;
     if (UiComLoadFormat(&text, 0, kStringOutsideLimits,
                         {name != nullptr ? name : u"", lowWide.c_str(), highWide.c_str()})) {
-      UiComMessageBox(page, kUiStringWarningCaption, nullptr, MB_ICONWARNING | MB_OK,
-                      kUiGivenText, text);
+      UiComMessageBox(page, kUiStringWarningCaption, nullptr, MB_ICONWARNING | MB_OK, kUiGivenText,
+                      text);
       PSMEM_FREE(text);
     }
     SetFocus(edit);

@@ -13,9 +13,9 @@
 #include "driver/ui/UiCtrlTable.h"
 #include "driver/ui/UiDocument.h"
 #include "driver/ui/UiMessages.h"
-#include "platform/ui/prop_sheet.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/prop_sheet.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_messages.h"
 
@@ -46,9 +46,9 @@ inline constexpr UiDecimalSpec kNoDecimals = {0, 0};
 inline constexpr UiDecimalSpec kOneDecimal = {1, 1};
 inline constexpr UiEditSpec kNumberSpec = {kUiEditNumeric, 5, nullptr, &kNoDecimals,
                                            kUiEditCheckKillActive | kUiEditCheckQuery};
-inline constexpr UiEditSpec kTenthsSpec = {
-    kUiEditNumeric | kUiEditFixedDecimals | kUiEditUnits, 6, nullptr, &kOneDecimal,
-    kUiEditCheckKillActive | kUiEditCheckQuery};
+inline constexpr UiEditSpec kTenthsSpec = {kUiEditNumeric | kUiEditFixedDecimals | kUiEditUnits, 6,
+                                           nullptr, &kOneDecimal,
+                                           kUiEditCheckKillActive | kUiEditCheckQuery};
 inline constexpr const UiEditSpec* kNumberEdit = &kNumberSpec;
 inline constexpr const UiEditSpec* kTenthsEdit = &kTenthsSpec;
 

@@ -224,8 +224,8 @@ LONG_PTR TrayOutputItemChoiceHandler(UiCtrlContext* context, UINT message, WPARA
                                      LPARAM lParam, const UiCtrlRow* row, const void* extra) {
   if (context != nullptr && row != nullptr && Refreshing(message, lParam)) {
     LONG device = 0;
-    const bool second = ReadNumber(context, kItemOutputDevice, &device) &&
-                        device == kDeviceWithSecondItem;
+    const bool second =
+        ReadNumber(context, kItemOutputDevice, &device) && device == kDeviceWithSecondItem;
     UiDocSetSelIndex(UiCtxGetWindow(context), row, second ? 1 : 0);
   }
   return RunType(context, message, wParam, lParam, row, extra);

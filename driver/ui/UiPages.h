@@ -66,8 +66,8 @@ LONG_PTR BasicPaperListHandler(UiCtrlContext* context, UINT message, WPARAM wPar
                                const UiCtrlRow* row, const void* extra);
 LONG_PTR BasicCopiesHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                             const UiCtrlRow* row, const void* extra);
-LONG_PTR BasicCopiesSpinHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
-                                LPARAM lParam, const UiCtrlRow* row, const void* extra);
+LONG_PTR BasicCopiesSpinHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const UiCtrlRow* row, const void* extra);
 LONG_PTR BasicZoomHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                           const UiCtrlRow* row, const void* extra);
 LONG_PTR BasicSecurePrintButtonHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
@@ -93,8 +93,8 @@ LONG TrayOutputHintString(LONG paper, LONG orientation, LONG item328, bool bit20
 
 // --------------------------------------------------------- Graphics page
 
-LONG_PTR GraphicsDefaultsHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
-                                 LPARAM lParam, const UiCtrlRow* row, const void* extra);
+LONG_PTR GraphicsDefaultsHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                 const UiCtrlRow* row, const void* extra);
 LONG_PTR GraphicsRangeLabelHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
                                    LPARAM lParam, const UiCtrlRow* row, const void* extra);
 

@@ -3,6 +3,8 @@
 // template in the resource file over a sheet of the monochrome sample model,
 // its rows get the page notifications the message layer sends, and the
 // settings, controls, dialogs and message boxes are checked.
+#include "driver/ui/UiPages.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,15 +18,14 @@
 #include "driver/ui/UiCtrlCore.h"
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiMsg.h"
-#include "driver/ui/UiPages.h"
 #include "driver/ui/testing/UiTestModelSheet.h"
-#include "platform/ui/testing/dialog_module.h"
 #include "platform/text/wide_string.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/prop_sheet.h"
+#include "platform/ui/testing/dialog_module.h"
 #include "platform/ui/user_agent.h"
 #include "platform/ui/window.h"
 
@@ -51,16 +52,46 @@ TEST(ZoomForPapers, StandardPapersFixedTargetsAndPairs) {
   };
   const Case cases[] = {
       // The table of the five standard papers, one row each way.
-      {8, 8, 1000}, {8, 11, 498}, {8, 9, 707}, {8, 12, 865}, {8, 13, 611},
-      {11, 8, 2000}, {11, 11, 1000}, {11, 9, 1414}, {11, 12, 1733}, {11, 13, 1223},
-      {9, 8, 1414}, {9, 11, 704}, {9, 9, 1000}, {9, 12, 1223}, {9, 13, 865},
-      {12, 8, 1153}, {12, 11, 575}, {12, 9, 815}, {12, 12, 1000}, {12, 13, 706},
-      {13, 8, 1631}, {13, 11, 813}, {13, 9, 1153}, {13, 12, 1412}, {13, 13, 1000},
+      {8, 8, 1000},
+      {8, 11, 498},
+      {8, 9, 707},
+      {8, 12, 865},
+      {8, 13, 611},
+      {11, 8, 2000},
+      {11, 11, 1000},
+      {11, 9, 1414},
+      {11, 12, 1733},
+      {11, 13, 1223},
+      {9, 8, 1414},
+      {9, 11, 704},
+      {9, 9, 1000},
+      {9, 12, 1223},
+      {9, 13, 865},
+      {12, 8, 1153},
+      {12, 11, 575},
+      {12, 9, 815},
+      {12, 12, 1000},
+      {12, 13, 706},
+      {13, 8, 1631},
+      {13, 11, 813},
+      {13, 9, 1153},
+      {13, 12, 1412},
+      {13, 13, 1000},
       // Fixed targets win over the table and the pairs.
-      {8, 267, 1000}, {11, 305, 1000}, {257, 273, 1000}, {9, 345, 1000},
+      {8, 267, 1000},
+      {11, 305, 1000},
+      {257, 273, 1000},
+      {9, 345, 1000},
       // The pair list: both entries of source 257, and pairs read in order.
-      {257, 66, 500}, {257, 9, 250}, {9, 257, 4000}, {66, 257, 2000}, {270, 8, 500},
-      {317, 319, 500}, {319, 317, 2000}, {300, 283, 2000}, {283, 300, 500},
+      {257, 66, 500},
+      {257, 9, 250},
+      {9, 257, 4000},
+      {66, 257, 2000},
+      {270, 8, 500},
+      {317, 319, 500},
+      {319, 317, 2000},
+      {300, 283, 2000},
+      {283, 300, 500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.source << " -> " << c.target);
@@ -84,15 +115,20 @@ TEST(ZoomForPapers, ComputedFromTheExtents) {
       {"fixed papers: the smaller ratio", {2100, 2970, false}, {1480, 2100, false}, 1, 704},
       {"width ratio smaller", {2000, 1000, false}, {1000, 2000, false}, 1, 500},
       {"endless source: width only", {2100, 10000, false}, {1050, 1480, false}, 1, 500},
-      {"endless custom source counts its height",
-       {2100, 10000, true}, {1050, 1480, false}, 1, 148},
+      {"endless custom source counts its height", {2100, 10000, true}, {1050, 1480, false}, 1, 148},
       {"endless paper 317 counts its height", {2100, 10000, true}, {4200, 5000, false}, 1, 500},
       {"endless custom target: 10000 as its height",
-       {1000, 20000, false}, {2000, 10000, true}, 1, 500},
+       {1000, 20000, false},
+       {2000, 10000, true},
+       1,
+       500},
       {"endless plain target: width only", {1000, 20000, false}, {2000, 10000, false}, 1, 2000},
       {"source without width", {0, 2970, false}, {2100, 2970, false}, 0, -1},
       {"source without height (a slot smaller than its margins)",
-       {2100, -84, true}, {2100, 2970, false}, 0, -1},
+       {2100, -84, true},
+       {2100, 2970, false},
+       0,
+       -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -407,7 +443,7 @@ TEST(TrayOutputHint, StringOfPaperOrientationAndFeedSide) {
     LONG string;
   };
   const Case cases[] = {
-      {9, 1, 2, true, 749},  {9, 1, 2, false, 442}, {9, 1, 1, true, 748}, {13, 2, 2, false, 441},
+      {9, 1, 2, true, 749},  {9, 1, 2, false, 442}, {9, 1, 1, true, 748},  {13, 2, 2, false, 441},
       {8, 2, 1, false, 443}, {12, 2, 1, true, 750}, {8, 1, 2, false, 441}, {11, 1, 1, true, -3},
       {9, 3, 1, true, -3},   {9, 1, 3, true, -3},
   };
@@ -490,8 +526,8 @@ TEST_F(UiPagesTest, AdvancedMonitorLineNeedsDeviceAndClient) {
     DWORD client;
     LONG state;
   };
-  for (const Case& c : {Case{1, 1, kUiStateNormal}, Case{0, 1, kUiStateHidden},
-                        Case{1, 0, kUiStateHidden}}) {
+  for (const Case& c :
+       {Case{1, 1, kUiStateNormal}, Case{0, 1, kUiStateHidden}, Case{1, 0, kUiStateHidden}}) {
     SCOPED_TRACE(testing::Message() << c.device << " " << c.client);
     Set(UiSetDat{settings_.get(), device_.get()}, 4616, c.device);
     monitor_ = c.client;
@@ -569,7 +605,8 @@ TEST_F(UiPagesTest, MarginLabelsNameTheEdgeAndTheUnit) {
     Open(15, 519);
     UiComSetUnitsFlag(&param_->document, static_cast<int>(c.unit));
     Notify(PSN_SETACTIVE);
-    EXPECT_NE(Text(5182).find(c.horizontal), std::u16string::npos) << platform::utf16_to_utf8(Text(5182));
+    EXPECT_NE(Text(5182).find(c.horizontal), std::u16string::npos)
+        << platform::utf16_to_utf8(Text(5182));
     EXPECT_NE(Text(5187).find(c.vertical), std::u16string::npos);
     WCHAR unit[16] = {};
     LoadStringW(UiGetResourceModule(), c.unit == 1 ? 461 : 460, unit, 16);

@@ -406,8 +406,7 @@ platform::DialogTemplate frame_template(const Sheet& sheet) {
   };
   add(IDC_SHEET_TABS, WC_TABCONTROLW, u"", WS_TABSTOP, 4, kTabTop, width - 8, buttonsTop - 10);
   add(IDOK, WC_BUTTONW, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, width - 200, buttonsTop, 46, 14);
-  add(IDCANCEL, WC_BUTTONW, u"Cancel", BS_PUSHBUTTON | WS_TABSTOP, width - 150, buttonsTop, 46,
-      14);
+  add(IDCANCEL, WC_BUTTONW, u"Cancel", BS_PUSHBUTTON | WS_TABSTOP, width - 150, buttonsTop, 46, 14);
   add(ID_APPLY_NOW, WC_BUTTONW, u"Apply", BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED, width - 100,
       buttonsTop, 46, 14);
   bool help = (sheet.flags & PSH_HASHELP) != 0;

@@ -10,46 +10,12 @@ set -eu
 program=$1
 root=$2
 keep=${3:-}
-work=$(mktemp -d)
-xvfb=""
-sheet=""
-cleanup() {
-  if [ -n "$sheet" ]; then kill "$sheet" 2>/dev/null || true; fi
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
-  if [ -n "$keep" ]; then mkdir -p "$keep" && cp "$work"/*.png "$keep"/ 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$work"/*.txt "$work"/*.err; do
-    [ -f "$f" ] && { echo "== $f" >&2; cat "$f" >&2; }
-  done
-  exit 1
-}
-for tool in Xvfb xdotool import-im6.q16 convert-im6.q16; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
-# The toolkit's own allocations live as long as the process.
-printf 'leak:libgtk-3\nleak:libgdk-3\nleak:libglib-2\nleak:libgobject-2\nleak:libfontconfig\nleak:libpango\nleak:libcairo\nleak:libX11\nleak:libatk\nleak:libgio-2\nleak:libharfbuzz\nleak:libepoxy\nleak:librsvg\nleak:libgdk_pixbuf\nleak:libdbus-1\n' >"$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0"
-export NO_AT_BRIDGE=1
-# Seconds any one wait may last (a sanitizer build on a busy machine maps
-# its first window late); a wait ends as soon as what it waits for came.
-patience=120
+. "$(dirname "$0")/../../platform/ui/gtk/testing/display_test_common.sh"
 
 KRT_UI_HEADLESS=1 "$program" --root "$root" --install >"$work/install.txt" 2>&1 ||
   fail "the sample printers were not installed"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfb=$!
-i=0
-while [ ! -s "$work/display" ]; do
-  i=$((i + 1))
-  [ $i -le $((patience * 10)) ] || fail "Xvfb did not start"
-  sleep 0.1
-done
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb
 unset KRT_UI_HEADLESS
 export KRT_UI_PLACES="$work/places.txt"
 

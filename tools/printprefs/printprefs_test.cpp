@@ -170,9 +170,9 @@ constexpr LONGLONG kPaperA5 = 11;
 TEST_F(PrintPrefs, APaperPickedOnTheBasicPageIsThePrintersOwn) {
   ASSERT_EQ(Run("--install"), 0) << said_;
   EXPECT_EQ(ItemOf(Devmode(u"KRT-M35"), kItemPaper), 9);
-  EXPECT_EQ(Run("KRT-M35",
-                "dialog \"KRT-M35 Printing Preferences\"\n  choose 1006 #3\n  click 1\nend\n"),
-            0)
+  EXPECT_EQ(
+      Run("KRT-M35", "dialog \"KRT-M35 Printing Preferences\"\n  choose 1006 #3\n  click 1\nend\n"),
+      0)
       << said_;
   EXPECT_EQ(ItemOf(Devmode(u"KRT-M35"), kItemPaper), kPaperA5);
 }

@@ -32,7 +32,7 @@ constexpr WORD CountOf(const DWORD (&)[N]) {
 
 constexpr UiPageDesc kBasicPage = {
     520, BasicPageProc, 0, kUiTemplateTitle, kBasicSubSlots, CountOf(kBasicSubSlots)};
-constexpr UiPageDesc kTrayOutputPage = {521,           TrayOutputPageProc,       1, kUiTemplateTitle,
+constexpr UiPageDesc kTrayOutputPage = {521,           TrayOutputPageProc,    1, kUiTemplateTitle,
                                         kTraySubSlots, CountOf(kTraySubSlots)};
 constexpr UiPageDesc kGraphicsPage = {505, GraphicsPageProc, 2, kUiTemplateTitle, nullptr, 0};
 constexpr UiPageDesc kHeaderFooterPage = {

@@ -323,8 +323,8 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
       {
         GtkWidget* partner = gtk_radio_button_new(nullptr);
         g_object_ref_sink(partner);
-        w = m->inner = gtk_radio_button_new_with_mnemonic_from_widget(
-            GTK_RADIO_BUTTON(partner), mnemonic_label(text).c_str());
+        w = m->inner = gtk_radio_button_new_with_mnemonic_from_widget(GTK_RADIO_BUTTON(partner),
+                                                                      mnemonic_label(text).c_str());
         g_object_set_data_full(G_OBJECT(w), kRadioPartner, partner, g_object_unref);
       }
       g_signal_connect(w, "clicked", G_CALLBACK(on_clicked), data_of(child));
@@ -515,7 +515,8 @@ void MirroredWindow::update(Mirror& m) {
         GtkToggleButton* toggle = GTK_TOGGLE_BUTTON(m.inner);
         gtk_toggle_button_set_inconsistent(toggle, check == BST_INDETERMINATE);
         if ((gtk_toggle_button_get_active(toggle) != 0) != (check == BST_CHECKED)) {
-          auto* partner = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(m.inner), kRadioPartner));
+          auto* partner =
+              static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(m.inner), kRadioPartner));
           if (m.kind == Kind::kRadio && check != BST_CHECKED && partner != nullptr)
             gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(partner), TRUE);
           else
