@@ -15,6 +15,7 @@
 #include "driver/settings/defaults/Cddd.h"
 #include "driver/settings/defaults/DdmDefaults.h"
 #include "driver/ui/UiCom.h"
+#include "driver/ui/UiCtEdit.h"
 #include "driver/ui/UiCtrlCore.h"
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiMsg.h"
@@ -551,6 +552,80 @@ TEST_F(UiPagesTest, AdvancedValueBoxWidensForTheSeparatorPage) {
     GetWindowRect(Control(1061), &box);
     EXPECT_EQ(box.right - box.left, expected.right) << units;
     EXPECT_EQ(CurrentItem(1061), list->items[line].itemId);
+  }
+}
+
+TEST_F(UiPagesTest, GraphicsLevelLabelNamesItsItemAndRange) {
+  Open(2, 505);
+  const std::u16string label = Text(5163);
+  EXPECT_NE(label.find(u"Toner Saving Level"), std::u16string::npos)
+      << platform::utf16_to_utf8(label);
+  EXPECT_NE(label.find(u"(1 - 9)"), std::u16string::npos) << platform::utf16_to_utf8(label);
+}
+
+TEST_F(UiPagesTest, AdvancedScaleOutsideItsLimitsKeepsTheFocus) {
+  Set(UiSetDat{settings_.get(), device_.get()}, 1324, 1);
+  Open(4, 502);
+  ASSERT_EQ(UiDocSetSelIndex(page_, RowOf(1032), 4), 1);
+  Change({{11, 100}});
+  const UiCtrlRow* scale = RowOf(5373);
+  LONG low = 0, high = 0;
+  ASSERT_EQ(UiCtxGetRowLimits(&context_, scale, &low, &high), 1);
+  // A stored value above the limits, typed again: the user is told and
+  // stays in the edit; while the spin steps nothing is said.
+  const LONGLONG outside = high + 500;
+  const std::u16string typed = platform::utf8_to_utf16(std::to_string(outside));
+  for (const bool stepping : {false, true}) {
+    SCOPED_TRACE(stepping ? "spin stepping" : "typed");
+    Set(param_->working, 11, outside);
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    SetWindowTextW(Control(5373), typed.c_str());
+    SetFocus(Control(1032));
+    UiEditKept* kept = UiCtEditGetKept(&context_, scale);
+    ASSERT_NE(kept, nullptr);
+    kept->spinStepping = stepping ? 1 : 0;
+    const LONG_PTR answer = Command(5373, EN_KILLFOCUS);
+    kept->spinStepping = 0;
+    const auto boxes = UserAgent::instance().shown();
+    ASSERT_EQ(boxes.size(), stepping ? 0u : 1u);
+    if (stepping) continue;
+    EXPECT_EQ(answer, 1);
+    const std::u16string range =
+        platform::utf8_to_utf16(std::to_string(low) + " and " + std::to_string(high));
+    EXPECT_NE(boxes[0].text.find(u"Scale"), std::u16string::npos);
+    EXPECT_NE(boxes[0].text.find(range), std::u16string::npos)
+        << platform::utf16_to_utf8(boxes[0].text);
+    EXPECT_EQ(GetFocus(), Control(5373));
+  }
+}
+
+TEST_F(UiPagesTest, UserDetailsFieldsHideTheirTextByDeviceFlag) {
+  struct Case {
+    int control;
+    DWORD fieldFlag;
+    WORD deviceFlag;
+  };
+  const Case cases[] = {{5416, 0, 4663}, {5416, 1, 4662}, {5415, 0, 4661}, {5415, 1, 4660}};
+  Open(4, 502);
+  const UiSetDat working = param_->working;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.control << " " << c.fieldFlag);
+    HWND dialog =
+        create_dialog(nullptr,
+                      platform::testing::dialog(
+                          u"Details", {platform::testing::item(c.control, u"Edit", u"", 0)}),
+                      nullptr, Quiet, 0, 0, false);
+    ASSERT_NE(dialog, nullptr);
+    SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(param_));
+    const UiUserDetailsField field{c.fieldFlag};
+    for (WORD flag = 4660; flag <= 4663; ++flag) Set(working, flag, 0);
+    ASSERT_EQ(UserDetailsSetPasswordChar(dialog, &field, c.control), 1);
+    EXPECT_EQ(SendDlgItemMessageW(dialog, c.control, EM_GETPASSWORDCHAR, 0, 0), 0);
+    Set(working, c.deviceFlag, 1);
+    ASSERT_EQ(UserDetailsSetPasswordChar(dialog, &field, c.control), 1);
+    EXPECT_EQ(SendDlgItemMessageW(dialog, c.control, EM_GETPASSWORDCHAR, 0, 0), u'*');
+    DestroyWindow(dialog);
   }
 }
 
