@@ -37,7 +37,7 @@ constexpr UiCtrlRow Row(DWORD controlId, LONG itemCount, const UiCtrlItemRef* it
 
 // Type records.
 inline constexpr UiListSpec kValueList = {kUiListValues, 0, 0, 0, nullptr, nullptr};
-inline constexpr UiListSpec kItemList = {kUiListItems, 0, 0, kUiListStateImages, nullptr, nullptr};
+inline constexpr UiListSpec kItemList = {kUiListItems, 0, 0, 0, nullptr, nullptr};
 inline constexpr UiTextSpec kStateText = {kUiTextStateOnly, 0};
 inline constexpr UiTextSpec kValueText = {kUiTextValueName, 0};
 inline constexpr LONG kSpinPlain = 0;
