@@ -14,6 +14,8 @@
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/defaults/Cddd.h"
 #include "driver/settings/defaults/DdmDefaults.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
+#include "driver/settings/reconcile/DdmPaperForm.h"
 #include "driver/ui/UiCom.h"
 #include "driver/ui/UiCtEdit.h"
 #include "driver/ui/UiCtrlCore.h"
@@ -688,6 +690,42 @@ TEST_F(UiPagesTest, MarginLabelsNameTheEdgeAndTheUnit) {
     for (DWORD id : {5169u, 5174u, 5182u, 5187u})
       EXPECT_NE(Text(id).find(unit), std::u16string::npos) << platform::utf16_to_utf8(Text(id));
     Close();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A custom paper's extent is its slot's size less the paper's margins (5 mm
+// a side for the sample model's custom papers), limited to its largest size.
+TEST_F(UiPagesTest, ZoomOfACustomPaperUsesItsSlotLessItsMargins) {
+  Open(0, 520);
+  WORD widthItem = 0, lengthItem = 0, nameItem = 0;
+  WCHAR builtIn[kDdmCustomNameChars] = {};
+  const ULONGLONG paper = 262;
+  ASSERT_EQ(
+      DdmFindCustomPaperSlot(&paper, kItemTypeI16, &widthItem, &lengthItem, &nameItem, builtIn), 1);
+  struct Case {
+    const char* what;
+    LONGLONG width, length;
+    WORD target;
+    int answer;
+    LONG zoom;
+  };
+  const Case cases[] = {
+      {"A4 slot to A5", 2100, 2970, 11, 1, 731},
+      {"A4 slot to A3", 2100, 2970, 8, 1, 1463},
+      {"a slot larger than the paper's largest size", 3000, 5000, 11, 1, 590},
+      {"a slot narrower than its margins", 90, 2970, 11, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set(param_->working, widthItem, c.width);
+    Set(param_->working, lengthItem, c.length);
+    LONG zoom = -1;
+    EXPECT_EQ(ZoomForPapers(&context_, 262, c.target, &zoom), c.answer);
+    EXPECT_EQ(zoom, c.zoom);
   }
 }
 
