@@ -13,6 +13,7 @@
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/constraints/CnstRecord.h"
 #include "driver/settings/ddd/DddRecord.h"
+#include "driver/settings/defaults/DmVerUp.h"
 #include "driver/settings/reconcile/DdmPaperForm.h"
 #include "driver/ui/UiBmpControl.h"
 #include "driver/ui/UiCom.h"
@@ -148,19 +149,6 @@ constexpr LONG kStandardZooms[5][5] = {
 // Targets that always take the whole page.
 constexpr std::array<WORD, 4> kFullTargets = {267, 305, 273, 345};
 
-struct PaperPair {
-  WORD source;
-  WORD target;
-  LONG zoom;
-};
-constexpr PaperPair kPairs[] = {
-    {257, 66, 500},   {257, 9, 250},    {270, 8, 500},    {66, 257, 2000},  {9, 257, 4000},
-    {260, 12, 500},   {317, 319, 500},  {318, 42, 500},   {319, 317, 2000}, {296, 258, 500},
-    {297, 268, 500},  {274, 66, 500},   {274, 276, 500},  {276, 257, 2000}, {276, 274, 2000},
-    {279, 12, 500},   {279, 281, 500},  {281, 260, 2000}, {281, 279, 2000}, {320, 319, 500},
-    {320, 322, 500},  {322, 317, 2000}, {322, 320, 2000}, {283, 258, 500},  {283, 300, 500},
-    {300, 296, 2000}, {300, 283, 2000},
-};
 constexpr WORD kOpenEndedPaper = 317;
 
 int IndexOf(const std::array<WORD, 5>& papers, WORD paper) {
@@ -227,11 +215,11 @@ int ZoomForPapers(const UiCtrlContext* context, WORD source, WORD target, LONG* 
     *zoom = kStandardZooms[from][to];
     return 1;
   }
-  for (const PaperPair& pair : kPairs) {
-    if (pair.source == source && pair.target == target) {
-      *zoom = pair.zoom;
-      return 1;
-    }
+  // The pairs of papers an old devmode's zoom is repaired by.
+  WORD paired = 0;
+  if (DmVerUpFindZoom(source, target, &paired)) {
+    *zoom = paired;
+    return 1;
   }
   if (context == nullptr) return 0;
   UiPaperExtent a{}, b{};

@@ -383,7 +383,8 @@ TEST_F(UiPagesTest, BasicCopiesReadOnlyForOneTraySetting) {
 TEST_F(UiPagesTest, TrayOutputKindNineOpensItsDialogByItself) {
   Open(1, 521);
   EXPECT_FALSE(IsWindowVisible(Control(1003)));
-  Change({{320, 2}});
+  // The output kind is an N-up position value: it needs the pages per sheet.
+  Change({{295, 1}, {320, 2}});
   EXPECT_TRUE(ShownTemplates().empty());
   Change({{320, 9}});
   EXPECT_EQ(ShownTemplates(), std::vector<int>{532});
