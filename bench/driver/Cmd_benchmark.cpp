@@ -4,7 +4,9 @@
 // rows in at most 3 ms, the grey fill in at most 4 ms, and no heap
 // allocation per call: "heap_bytes" is the most heap held at once above
 // what was held before the page, over all pages of a run (0: nothing was
-// allocated).
+// allocated). A polygon fill keeps its work arrays in the job from one fill
+// to the next: one page is drawn before the run, and "kept_bytes" is the
+// block the job holds.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -134,13 +136,23 @@ void BM_DenseTextGlyphBitmaps(benchmark::State& state) {
 }
 BENCHMARK(BM_DenseTextGlyphBitmaps)->Unit(benchmark::kMillisecond);
 
+// Runs polygon fills by RunPages after one page that lets the job make
+// its work arrays, and reports the block it keeps.
+template <typename F>
+void RunPolygonPages(benchmark::State& state, Page& page, std::int64_t pixelsPerPage, F&& fill) {
+  fill();
+  RunPages(state, pixelsPerPage, fill);
+  state.counters["kept_bytes"] = static_cast<double>(page.job->scanWorkBytes);
+  CmdFreeScanWork(page.job.get());
+}
+
 void BM_PolygonFill(benchmark::State& state) {
   Page page;
   CmdSetRop(page.job.get(), 'n', 'o');
   const RmJobPoint star[] = {{2480, 200}, {3900, 6800}, {300, 2600}, {4660, 2600}, {1060, 6800}};
   const RECTL clip{0, 0, kWidth, kHeight};
-  RunPages(state, std::int64_t{kWidth} * kHeight,
-           [&] { CmdFillPolygon(page.job.get(), star, 5, clip, 0); });
+  RunPolygonPages(state, page, std::int64_t{kWidth} * kHeight,
+                  [&] { CmdFillPolygon(page.job.get(), star, 5, clip, 0); });
 }
 BENCHMARK(BM_PolygonFill)->Unit(benchmark::kMillisecond);
 
@@ -156,7 +168,7 @@ void BM_PolygonFillCircle(benchmark::State& state) {
                            static_cast<LONG>(3508 + 2300 * std::sin(a))};
   }
   const RECTL clip{0, 0, kWidth, kHeight};
-  RunPages(state, std::int64_t{4600} * 4600, [&] {
+  RunPolygonPages(state, page, std::int64_t{4600} * 4600, [&] {
     CmdFillPolygon(page.job.get(), circle.data(), static_cast<LONG>(circle.size()), clip, 0);
   });
 }

@@ -1,6 +1,7 @@
 #include "driver/job/JobData.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -87,6 +88,7 @@ int JobDataDestroy(RmJobData* record) {
   int unused = 0;
   CloseOutputFile(record, &unused);
   if (record->ownDocument) DrvIoCloseSpoolJob(record->outputPrinter);
+  std::free(record->scanWork);
   PSMEM_FREE(record);
   return 0;
 }

@@ -136,6 +136,10 @@ struct RmJobData {
   LONG* bandFigureSizes;
   INT bandFigureCapacity;
   INT bandFigureCount;
+  // The work arrays of polygon scan conversion (malloc'd): kept from one fill
+  // to the next, grown when a larger outline comes, released with the record.
+  BYTE* scanWork;
+  size_t scanWorkBytes;
   BYTE brushTile[kRmJobBrushTileBytes];
   INT brushTileWidth;
   INT brushTileHeight;

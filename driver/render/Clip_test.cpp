@@ -10,6 +10,7 @@
 
 #include "driver/common/testing/PdevTestSupport.h"
 #include "driver/render/Cmd.h"
+#include "driver/render/CmdPolygon.h"
 #include "driver/render/testing/BandTestSupport.h"
 #include "platform/gdi/eng_clip.h"
 #include "platform/gdi/eng_path.h"
@@ -35,6 +36,7 @@ struct ClipPdev {
   }
   ~ClipPdev() {
     CmdFreePointBuffer(pdev());
+    CmdFreeScanWork(job.get());
     ClipResetPage(pdev());
     EXPECT_EQ(platform::heap_block_count(t->pdev.heap), 0);
     HeapDestroy(t->pdev.heap);

@@ -448,8 +448,10 @@ bool BitsToRed(const RmJobData* job, int mode) {
 // Whether the rows of a bitmap drawing are written as they stand: no
 // halftone mask, no inverted source and no density change prepares them.
 bool BitsArePlain(const PageOutputParams& b, const CmdDrawState& st, bool red, int mode) {
-  return HalftoneGrey(b, red, true, st.fillGrey) == 0 && st.fillKind != 2 &&
-         !(b.planeMode == 0 && b.textDensity != 0 && mode == 1);
+  // Grey 0 (black, the colour of text) is solid whatever the halftone rule:
+  // the common case is told first.
+  return st.fillKind != 2 && (mode != 1 || b.textDensity == 0 || b.planeMode != 0) &&
+         (st.fillGrey == 0 || HalftoneGrey(b, red, true, st.fillGrey) == 0);
 }
 
 // Whether a plain row of `bytes` source bytes goes through WriteShortRow:
@@ -458,20 +460,42 @@ bool IsShortRow(const Span& span, LONG bytes) {
   return bytes <= 8 && span.first + span.width <= 64;
 }
 
-// Writes a short plain row into one plane p (the span's first byte): the
-// source shifted into place as one word, source bit 0 at plane bit -pos.
-// The span starts at most 7 pixels left of the row's first pixel or inside
-// the row, and ends within the row's 64 pixels, so the shift stays below
-// 64.
+// A plain source row of 1 to 8 bytes as a word, the first byte in the most
+// significant bits. Its first four bytes are read in one load, which a copy
+// of four bytes or more into the row has written with one store that serves
+// it; the rest byte by byte, as a wider load across several narrower stores
+// would wait for them to reach the cache.
+inline Word LoadShortSource(const BYTE* p, LONG n) {
+  if (n < 4 || n == 8) return LoadWord(p, n);
+  std::uint32_t head = 0;
+  std::memcpy(&head, p, 4);
+  Word v = Word{__builtin_bswap32(head)} << 32;
+  if (n > 4) v |= Word{p[4]} << 24;
+  if (n > 5) v |= Word{p[5]} << 16;
+  if (n > 6) v |= Word{p[6]} << 8;
+  return v;
+}
+
+// Writes a short plain row into one plane p (the span's first byte), `room`
+// bytes of the row from p on: the source shifted into place as one word,
+// source bit 0 at plane bit -pos. The span starts at most 7 pixels left of
+// the row's first pixel or inside the row, and ends within the row's 64
+// pixels, so the shift stays below 64. With eight bytes of room the plane
+// word is changed whole, the bits outside the span written back as they
+// were; at the row's end byte by byte.
 template <int Op>
-inline void WriteShortRow(BYTE* p, const Span& span, LONGLONG pos, const BYTE* source, LONG bytes) {
+inline void WriteShortRow(BYTE* p, const Span& span, LONGLONG pos, const BYTE* source, LONG bytes,
+                          LONGLONG room) {
   const LONG end = span.first + span.width;
-  const Word whole = LoadWord(source, bytes);
+  const Word whole = LoadShortSource(source, bytes);
   const Word s = pos >= 0 ? whole << pos : whole >> -pos;
   const Word m = (~Word{0} >> span.first) & (~Word{0} << (64 - end));  // end is 1 ... 64
-  // The plane is changed byte by byte: a word load that partly overlapped
-  // the store of the glyph before (on the same row, a few bytes to the
-  // left) would wait for that store to reach the cache.
+  if (room >= 8) {
+    Word w = LoadWord(p, 8);
+    BitmapBits(Op, 0, 0, 0, w, nullptr, s, m);
+    StoreWord(p, 8, w);
+    return;
+  }
   const LONG n = (end + 7) / 8;
   for (LONG t = 0; t < n; ++t) {
     const int at = 56 - 8 * t;
@@ -495,8 +519,9 @@ inline bool DrawShortRow(RmJobData* job, const Span& span, LONG x, LONG width, c
   }
   const LONGLONG pos = LONGLONG{span.firstByte} * 8 + b.bandLeft - x;
   BYTE* p = b.blackPlane + size_t{b.rowBytes} * static_cast<size_t>(span.row) + span.firstByte;
+  const LONGLONG room = LONGLONG{b.rowBytes} - span.firstByte;
   ForOperation(b.rasterOp == 0 ? kCmdOpCopy : b.rasterOp, [&](auto constant) {
-    WriteShortRow<decltype(constant)::value>(p, span, pos, source, bytes);
+    WriteShortRow<decltype(constant)::value>(p, span, pos, source, bytes, room);
   });
   b.bandDrawn = 1;
   return true;
@@ -580,6 +605,15 @@ void WriteBitsRow(const RmJobData* job, int op, const Planes& planes, const Span
   }
   WriteBitsRow(job, st.rasterOp, planes, span, x, source, bytes, mode);
   b.bandDrawn = 1;
+}
+
+// A row DrawShortRow leaves to the general path, its span (columns spanX
+// to spanX + spanWidth - 1 of row y) clipped here again: the callers' fast
+// path then holds no span in memory.
+[[gnu::noinline]] void ClipAndDrawBitsRow(RmJobData* job, LONG spanX, LONG y, LONG spanWidth,
+                                          LONG x, LONG width, BYTE* source, int mode) {
+  Span span{};
+  if (ClipSpan(job->page, spanX, y, spanWidth, &span)) DrawBitsRow(job, span, x, width, source, mode);
 }
 
 }  // namespace
@@ -814,7 +848,7 @@ int CmdDrawBits(RmJobData* job, LONG x, LONG y, LONG width, LONG height, BYTE* s
   if (!ClipSpan(job->page, x, y, width, &span)) return 0;
   if (source == nullptr) return 1;
   if (!DrawShortRow(job, span, x, width, source, mode))
-    DrawBitsRow(job, span, x, width, source, mode);
+    ClipAndDrawBitsRow(job, x, y, width, x, width, source, mode);
   return 1;
 }
 
@@ -832,8 +866,10 @@ int CmdDrawBitsClipped(RmJobData* job, LONG x, LONG y, LONG width, LONG height, 
   if (source == nullptr) return 1;
   // The whole row is masked and then only its clipped part written: the
   // source is read at its bit offset, so no shifted copy is needed.
-  if (!DrawShortRow(job, span, x, width, source, mode))
-    DrawBitsRow(job, span, x, width, source, mode);
+  if (!DrawShortRow(job, span, x, width, source, mode)) {
+    ClipAndDrawBitsRow(job, static_cast<LONG>(left), y, static_cast<LONG>(right - left), x, width,
+                       source, mode);
+  }
   return 1;
 }
 
@@ -873,12 +909,13 @@ int CmdDrawBitmapRows(RmJobData* job, LONG x, LONG y, LONG width, LONG height, c
     // shifted into place as one word, the operation chosen once.
     BYTE* p = planes.target + size_t{b.rowBytes} * static_cast<size_t>(y + r0) + span.firstByte;
     const BYTE* row = bits + stride * static_cast<size_t>(r0);
+    const LONGLONG room = LONGLONG{b.rowBytes} - span.firstByte;
     ForOperation(st.rasterOp, [&](auto constant) {
       constexpr int kOp = decltype(constant)::value;
       BYTE* q = p;
       const BYTE* from = row;
       for (LONGLONG r = r0; r < r1; ++r, q += b.rowBytes, from += stride)
-        WriteShortRow<kOp>(q, span, shift, from, bytes);
+        WriteShortRow<kOp>(q, span, shift, from, bytes, room);
     });
   } else {
     for (LONGLONG r = r0; r < r1; ++r) {

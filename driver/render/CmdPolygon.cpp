@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -120,40 +121,92 @@ class Outline {
   bool rectilinear_ = true;
 };
 
-// Outlines of up to this many points (rectangles, triangles, the small
-// paths of a page) are scanned in work arrays on the stack, so that their
-// fills allocate nothing; larger ones take theirs from the heap.
-constexpr size_t kSmallOutline = 32;
+// A run of pixels [begin, end) of one scan line.
+struct Span {
+  LONGLONG begin, end;
+};
 
-// Work arrays of n elements: the `Small` ones for a small outline, else
-// allocated. Null when they cannot be allocated.
-template <typename T, size_t Small>
-class WorkArray {
+// The work arrays of a scan over an outline of n points: the side of each
+// point, the hits and runs of a scan segment, the pixel spans of a scan
+// line, and the outline with x and y exchanged for a scan by columns.
+struct ScanArrays {
+  Span* spans;
+  Hit* hits;
+  ScanRun* runs;
+  RmJobPoint* swapped;
+  signed char* sides;
+};
+
+constexpr size_t Align8(size_t v) { return (v + 7) & ~size_t{7}; }
+
+// Their sizes in one block, each rounded to 8 bytes so that the next one
+// stays aligned (the spans, 8-byte values, come first).
+struct ScanSizes {
+  size_t spans, hits, runs, swapped, sides;
+  explicit constexpr ScanSizes(size_t n)
+      : spans(Align8((4 * n + 4) * sizeof(Span))),
+        hits(Align8((2 * n + 2) * sizeof(Hit))),
+        runs(Align8((4 * n + 4) * sizeof(ScanRun))),
+        swapped(Align8(n * sizeof(RmJobPoint))),
+        sides(Align8(n)) {}
+  constexpr size_t total() const { return spans + hits + runs + swapped + sides; }
+  ScanArrays carve(BYTE* block) const {
+    ScanArrays a{};
+    a.spans = reinterpret_cast<Span*>(block);
+    a.hits = reinterpret_cast<Hit*>(block + spans);
+    a.runs = reinterpret_cast<ScanRun*>(block + spans + hits);
+    a.swapped = reinterpret_cast<RmJobPoint*>(block + spans + hits + runs);
+    a.sides = reinterpret_cast<signed char*>(block + spans + hits + runs + swapped);
+    return a;
+  }
+};
+
+// Outlines of up to this many points (rectangles, triangles, the small
+// paths of a page) are scanned in work arrays on the stack.
+constexpr size_t kSmallOutline = 32;
+// The largest work block a job keeps from one fill to the next; an outline
+// needing more gets a block of its own for the one fill, so that the memory
+// a job holds between drawings stays small.
+constexpr size_t kMaxKeptScanBytes = size_t{4} << 20;
+
+// Where the work arrays of one scan live: on the stack for a small outline,
+// else in the job's kept block (grown when a larger outline comes), or
+// without a job or beyond the kept size in a block of this scan. False when
+// no memory.
+class ScanStorage {
  public:
-  T* get(size_t n) {
-    if (n <= Small) return small_;
-    heap_.reset(new (std::nothrow) T[n]);
-    return heap_.get();
+  bool get(RmJobData* job, size_t n, ScanArrays* arrays) {
+    const ScanSizes sizes(n);
+    BYTE* block = nullptr;
+    if (n <= kSmallOutline) {
+      block = small_;
+    } else if (job != nullptr && sizes.total() <= kMaxKeptScanBytes) {
+      if (job->scanWork == nullptr || job->scanWorkBytes < sizes.total()) {
+        std::free(job->scanWork);
+        job->scanWork = static_cast<BYTE*>(std::malloc(sizes.total()));
+        job->scanWorkBytes = job->scanWork != nullptr ? sizes.total() : 0;
+      }
+      block = job->scanWork;
+    } else {
+      heap_.reset(new (std::nothrow) BYTE[sizes.total()]);
+      block = heap_.get();
+    }
+    if (block == nullptr) return false;
+    *arrays = sizes.carve(block);
+    return true;
   }
 
  private:
-  T small_[Small];
-  std::unique_ptr<T[]> heap_;
+  alignas(8) BYTE small_[ScanSizes(kSmallOutline).total()];
+  std::unique_ptr<BYTE[]> heap_;
 };
 
-// Finds the runs of scan segments against an outline, in work arrays made
-// once for all the segments of a fill.
+// Finds the runs of scan segments against an outline, in the work arrays of
+// all the segments of a fill.
 class Scanner {
  public:
-  explicit Scanner(const Outline& outline) : outline_(outline) {}
-
-  bool allocate() {
-    const auto n = static_cast<size_t>(outline_.total());
-    sides_ = sideArray_.get(n);
-    hits_ = hitArray_.get(2 * n + 2);
-    runs_ = runArray_.get(4 * n + 4);
-    return sides_ != nullptr && hits_ != nullptr && runs_ != nullptr;
-  }
+  Scanner(const Outline& outline, const ScanArrays& arrays)
+      : outline_(outline), sides_(arrays.sides), hits_(arrays.hits), runs_(arrays.runs) {}
 
   // The runs of the scan segment s0 -> s1 (s0 before s1 in x, then y), in
   // order along it; answers their count.
@@ -265,17 +318,9 @@ class Scanner {
   }
 
   const Outline& outline_;
-  WorkArray<signed char, kSmallOutline> sideArray_;
-  WorkArray<Hit, 2 * kSmallOutline + 2> hitArray_;
-  WorkArray<ScanRun, 4 * kSmallOutline + 4> runArray_;
-  signed char* sides_ = nullptr;
-  Hit* hits_ = nullptr;
-  ScanRun* runs_ = nullptr;
-};
-
-// A run of pixels [begin, end) of one scan line.
-struct Span {
-  LONGLONG begin, end;
+  signed char* sides_;
+  Hit* hits_;
+  ScanRun* runs_;
 };
 
 // Sorts the spans and joins those that overlap or meet, so that no pixel is
@@ -357,18 +402,16 @@ int CmdFillFigures(RmJobData* job, const RmJobPoint* points, const LONG* figureS
   // Columns are scanned as the rows of the outline with x and y exchanged.
   const bool byColumns = LONGLONG{box.right} - box.left > LONGLONG{box.bottom} - box.top;
   const auto n = static_cast<size_t>(total);
-  WorkArray<RmJobPoint, kSmallOutline> swappedArray;
-  RmJobPoint* swapped = nullptr;
+  ScanStorage storage;
+  ScanArrays arrays{};
+  if (!storage.get(job, n, &arrays)) return 0;
   if (byColumns) {
-    swapped = swappedArray.get(n);
-    if (swapped == nullptr) return 0;
-    for (size_t i = 0; i < n; ++i) swapped[i] = RmJobPoint{points[i].y, points[i].x};
+    for (size_t i = 0; i < n; ++i) arrays.swapped[i] = RmJobPoint{points[i].y, points[i].x};
   }
-  const Outline outline(byColumns ? swapped : points, figureSizes, figureCount, winding != FALSE);
-  Scanner scanner(outline);
-  WorkArray<Span, 4 * kSmallOutline + 4> spanArray;
-  Span* spans = spanArray.get(4 * n + 4);
-  if (!scanner.allocate() || spans == nullptr) return 0;
+  const Outline outline(byColumns ? arrays.swapped : points, figureSizes, figureCount,
+                        winding != FALSE);
+  Scanner scanner(outline, arrays);
+  Span* spans = arrays.spans;
   const RECTL& b = outline.box();  // in scan coordinates
   if (b.left < 0 && b.right < 0) return 1;
   // Scan lines run across `from` .. `to` (exclusive); the span ends are
@@ -439,8 +482,10 @@ int CmdClipSegmentToFigures(CmdSegment* segment, const RmJobPoint* points, const
   // direction, so that a clipped path still runs the way it was drawn.
   const bool reversed = Before(b, a);
   if (reversed) std::swap(a, b);
-  Scanner scanner(outline);
-  if (!scanner.allocate()) return 0;
+  ScanStorage storage;
+  ScanArrays arrays{};
+  if (!storage.get(nullptr, static_cast<size_t>(count), &arrays)) return 0;
+  Scanner scanner(outline, arrays);
   const LONGLONG runs = scanner.scan(a, b);
   // The first inside stretch, else the first stretch along the outline; a
   // lone vertex only when the segment meets nothing longer, so that a
@@ -470,10 +515,11 @@ int CmdFillSpanInFigures(RmJobData* job, LONG x, LONG pageRow, LONG width, const
   const Outline outline(points, figureSizes, figureCount, false);
   const RECTL& b = outline.box();
   if (pageRow < b.top || pageRow > b.bottom) return 1;
-  Scanner scanner(outline);
-  WorkArray<Span, 4 * kSmallOutline + 4> spanArray;
-  Span* spans = spanArray.get(4 * static_cast<size_t>(total) + 4);
-  if (!scanner.allocate() || spans == nullptr) return 0;
+  ScanStorage storage;
+  ScanArrays arrays{};
+  if (!storage.get(job, static_cast<size_t>(total), &arrays)) return 0;
+  Scanner scanner(outline, arrays);
+  Span* spans = arrays.spans;
   const RmJobPoint s0{b.left - kScanMargin, pageRow};
   const RmJobPoint s1{b.right + kScanMargin, pageRow};
   const LONGLONG count = MergeSpans(spans, LineSpans(scanner, scanner.scan(s0, s1), spans));
@@ -485,4 +531,11 @@ int CmdFillSpanInFigures(RmJobData* job, LONG x, LONG pageRow, LONG width, const
     if (end > begin) CmdFillSpan(job, ToLong(begin), bandRow, ToLong(end - begin));
   }
   return 1;
+}
+
+void CmdFreeScanWork(RmJobData* job) {
+  if (job == nullptr) return;
+  std::free(job->scanWork);
+  job->scanWork = nullptr;
+  job->scanWorkBytes = 0;
 }

@@ -59,3 +59,8 @@ int CmdClipSegmentToFigures(CmdSegment* segment, const RmJobPoint* points, const
 // no memory.
 int CmdFillSpanInFigures(RmJobData* job, LONG x, LONG pageRow, LONG width, const RmJobPoint* points,
                          const LONG* figureSizes, LONG figureCount);
+
+// Releases the work arrays a job keeps from one polygon fill to the next
+// (the job record's end releases them too); the next fill of a large
+// outline makes them again.
+void CmdFreeScanWork(RmJobData* job);

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
+#include "driver/job/JobData.h"
 #include "driver/render/Cmd.h"
 #include "driver/render/testing/BandTestSupport.h"
+#include "platform/system/system_root.h"
 
 namespace {
 
@@ -20,6 +23,7 @@ struct Band {
                                   static_cast<DWORD>(h));
     CmdSetRop(job.get(), 'n', 'e');  // XOR: a pixel drawn twice would vanish
   }
+  ~Band() { CmdFreeScanWork(job.get()); }
   bool ink(int x, int y) const { return band_test::PlaneInk(plane, job->page.rowBytes, x, y); }
   int count() const {
     int n = 0;
@@ -198,6 +202,93 @@ TEST(CmdFillPolygon, CoordinatesOutOfRangeAreRefused) {
   const RmJobPoint far[] = {{0, 0}, {kCmdMaxPolygonCoordinate + 1, 0}, {0, 8}};
   EXPECT_EQ(CmdFillPolygon(band.job.get(), far, 3, band.all(), 0), 0);
   EXPECT_EQ(band.count(), 0);
+}
+
+// A polygon of n points on a circle of radius r around (cx, cy).
+std::vector<RmJobPoint> Circle(int n, double r, double cx, double cy) {
+  std::vector<RmJobPoint> points(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * 3.14159265358979 * i / n;
+    points[static_cast<size_t>(i)] =
+        RmJobPoint{static_cast<LONG>(std::lround(cx + r * std::cos(a))),
+                   static_cast<LONG>(std::lround(cy + r * std::sin(a)))};
+  }
+  return points;
+}
+
+TEST(CmdFillPolygon, LargeOutlinesReuseTheJobsWorkArrays) {
+  Band band(200, 200);
+  auto fill = [](Band& b, const std::vector<RmJobPoint>& points) {
+    return CmdFillPolygon(b.job.get(), points.data(), static_cast<LONG>(points.size()), b.all(), 0);
+  };
+  // Small outlines are scanned on the stack: the job keeps nothing.
+  const RmJobPoint triangle[] = {{10, 3}, {18, 20}, {2, 20}};
+  ASSERT_EQ(CmdFillPolygon(band.job.get(), triangle, 3, band.all(), 0), 1);
+  EXPECT_EQ(band.job->scanWork, nullptr);
+  CmdFillPolygon(band.job.get(), triangle, 3, band.all(), 0);  // XOR: cleared again
+  // The first large outline makes the block; the same outline and smaller
+  // ones reuse it, and every fill draws what a fresh job draws.
+  const std::vector<RmJobPoint> c100 = Circle(100, 80, 100, 100), c60 = Circle(60, 50, 90, 110),
+                                c300 = Circle(300, 95, 100, 100);
+  ASSERT_EQ(fill(band, c100), 1);
+  const BYTE* block = band.job->scanWork;
+  const size_t bytes = band.job->scanWorkBytes;
+  ASSERT_NE(block, nullptr);
+  EXPECT_GT(bytes, 0u);
+  EXPECT_GT(band.count(), 15000);
+  ASSERT_EQ(fill(band, c100), 1);  // every pixel again: the XOR clears them all
+  EXPECT_EQ(band.count(), 0);
+  EXPECT_EQ(band.job->scanWork, block);
+  for (const auto* points : {&c60, &c300}) {
+    Band fresh(200, 200);
+    ASSERT_EQ(fill(band, *points), 1);
+    ASSERT_EQ(fill(fresh, *points), 1);
+    EXPECT_EQ(band.plane, fresh.plane);
+    fill(band, *points);
+  }
+  EXPECT_GT(band.job->scanWorkBytes, bytes);  // grown for the 300 points
+  // A span through the figures uses the same block.
+  const LONG sizes[] = {static_cast<LONG>(c300.size())};
+  const size_t grown = band.job->scanWorkBytes;
+  EXPECT_EQ(CmdFillSpanInFigures(band.job.get(), 0, 100, 200, c300.data(), sizes, 1), 1);
+  EXPECT_EQ(band.job->scanWorkBytes, grown);
+  CmdFreeScanWork(band.job.get());
+  EXPECT_EQ(band.job->scanWork, nullptr);
+  EXPECT_EQ(band.job->scanWorkBytes, 0u);
+}
+
+TEST(CmdFillPolygon, TheJobRecordsEndReleasesTheKeptArrays) {
+  platform::ScopedTestRoot root;
+  RmJobData* job = JobDataCreate(nullptr);
+  ASSERT_NE(job, nullptr);
+  std::vector<BYTE> plane;
+  band_test::AttachOnePlaneBand(nullptr, job, &plane, 64, 64);
+  const std::vector<RmJobPoint> c100 = Circle(100, 20, 32, 32);
+  EXPECT_EQ(CmdFillPolygon(job, c100.data(), 100, RECTL{0, 0, 64, 65}, 0), 1);
+  EXPECT_NE(job->scanWork, nullptr);
+  // The leak checker of the sanitizer build sees the block go with it.
+  EXPECT_EQ(JobDataDestroy(job), 0);
+}
+
+TEST(CmdFillPolygon, OutlinesBeyondTheKeptSizeGetTheirOwnArrays) {
+  // 30000 points on a zigzag across a band of 64 rows: its work arrays are
+  // larger than a job keeps, so they last for the one fill only.
+  Band band(64, 64), twice(64, 64);
+  std::vector<RmJobPoint> zigzag;
+  for (LONG i = 0; i < 29998; ++i) zigzag.push_back(RmJobPoint{i % 2 == 0 ? 10 : 20, i / 500});
+  zigzag.push_back(RmJobPoint{50, 60});
+  zigzag.push_back(RmJobPoint{50, 0});
+  const auto n = static_cast<LONG>(zigzag.size());
+  ASSERT_EQ(CmdFillPolygon(band.job.get(), zigzag.data(), n, band.all(), 0), 1);
+  EXPECT_EQ(band.job->scanWork, nullptr);
+  EXPECT_GT(band.count(), 1500);
+  // The same fill through a kept block of a smaller outline draws the same.
+  const std::vector<RmJobPoint> c100 = Circle(100, 20, 32, 32);
+  CmdFillPolygon(twice.job.get(), c100.data(), 100, twice.all(), 0);
+  CmdFillPolygon(twice.job.get(), c100.data(), 100, twice.all(), 0);
+  ASSERT_NE(twice.job->scanWork, nullptr);
+  ASSERT_EQ(CmdFillPolygon(twice.job.get(), zigzag.data(), n, twice.all(), 0), 1);
+  EXPECT_EQ(twice.plane, band.plane);
 }
 
 TEST(CmdClipSegmentToPolygon, FirstInsideStretchKeepingTheDirection) {

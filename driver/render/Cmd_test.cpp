@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -778,6 +779,16 @@ TEST(CmdKernels, RandomBitmapRowsMatchThePixelModel) {
       set(target, B);
       if (c.two != 0) set(companion, R);
     }
+    // The same row as a bitmap of one row, drawn from an exact-size copy
+    // that the drawing must leave as it is.
+    Band bitmap(c.width, 2, c.top, c.two != 0);
+    SetUpRandomBand(bitmap, c);
+    std::vector<BYTE> scratch(source.size());
+    const LONG clipLeft = c.clipped ? c.clipLeft : INT32_MIN;
+    const LONG clipRight = c.clipped ? c.clipRight : INT32_MAX;
+    const int bitmapAnswer =
+        CmdDrawBitmapRows(bitmap.job.get(), c.x, c.y, c.w, 1, source0.data(), source0.size(), 0, 1,
+                          clipLeft, clipRight, c.mode, scratch.data());
     const int answer = c.clipped
                            ? CmdDrawBitsClipped(band.job.get(), c.x, c.y, c.w, 1, source.data(),
                                                 c.clipLeft, c.clipRight, c.mode)
@@ -785,6 +796,9 @@ TEST(CmdKernels, RandomBitmapRowsMatchThePixelModel) {
     ASSERT_EQ(answer, right > left ? 1 : 0);
     ASSERT_EQ(band.black, black);
     ASSERT_EQ(band.red, red);
+    ASSERT_EQ(bitmapAnswer, answer);
+    ASSERT_EQ(bitmap.black, black);
+    ASSERT_EQ(bitmap.red, red);
   }
 }
 

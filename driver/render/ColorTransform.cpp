@@ -183,8 +183,15 @@ void ClutInterp(const BYTE* table, bool sixteen, int points, const double p[3], 
   };
   // Order the axes by their fractions, largest first, and walk the edges of
   // the tetrahedron from the cell's base corner to its far corner.
+  // A stable insertion sort of three: std::stable_sort would take a
+  // temporary buffer from the heap for every pixel.
   int order[3] = {0, 1, 2};
-  std::stable_sort(order, order + 3, [&](int a, int b) { return f[a] > f[b]; });
+  for (int i = 1; i < 3; ++i) {
+    const int k = order[i];
+    int j = i;
+    for (; j > 0 && f[k] > f[order[j - 1]]; --j) order[j] = order[j - 1];
+    order[j] = k;
+  }
   const double w[4] = {1 - f[order[0]], f[order[0]] - f[order[1]], f[order[1]] - f[order[2]],
                        f[order[2]]};
   for (int o = 0; o < 3; ++o) {

@@ -189,10 +189,10 @@ class CtMatrixLinear : public CtMatrix<In, Out, Coef, F> {
 
   // The inverse matrix as a linear transformer from Out to In; status 2 for a
   // matrix without an inverse (not square, determinant 0, or a size other
-  // than 3 x 3 and affine 4 x 4).
+  // than 3 x 3 and affine 4 x 4), -1 when memory runs out.
   ColorTransformerInverse inverse() const override {
     std::unique_ptr<Matrix> inv = unscaled_.inverse();
-    if (!inv) return {nullptr, 2};
+    if (!inv) return {nullptr, unscaled_.has_inverse() ? -1 : 2};
     std::unique_ptr<ColorTransformer> t = ct_matrix_make<Out, In, Coef>(*inv, false);
     if (!t) return {nullptr, -1};
     return {std::move(t), 0};
@@ -237,7 +237,7 @@ class CtMatrixAffine : public CtMatrix<In, Out, Coef, F> {
 
   ColorTransformerInverse inverse() const override {
     std::unique_ptr<Matrix> inv = unscaled_.inverse();
-    if (!inv) return {nullptr, 2};
+    if (!inv) return {nullptr, unscaled_.has_inverse() ? -1 : 2};
     inv->set_affine(true);
     std::unique_ptr<ColorTransformer> t = ct_matrix_make<Out, In, Coef>(*inv, false);
     if (!t) return {nullptr, -1};

@@ -6,27 +6,12 @@
 #include <new>
 #include <vector>
 
-namespace {
-
-// Adds `terms` to 0.0 in ascending order of magnitude; equal magnitudes keep
-// their order.
-template <std::size_t N>
-double sorted_sum(double (&terms)[N]) {
-  std::stable_sort(std::begin(terms), std::end(terms),
-                   [](double a, double b) { return std::fabs(a) < std::fabs(b); });
-  double sum = 0.0;
-  for (double t : terms) sum += t;
-  return sum;
-}
-
-}  // namespace
-
 double RstDoubleMatrix::determinant3(const double a[9]) {
   double terms[6] = {
       (a[0] * a[4]) * a[8],    (a[1] * a[5]) * a[6],    (a[2] * a[3]) * a[7],
       -((a[0] * a[5]) * a[7]), -((a[1] * a[3]) * a[8]), -((a[2] * a[4]) * a[6]),
   };
-  return sorted_sum(terms);
+  return rst_sum_by_magnitude(terms);
 }
 
 void RstDoubleMatrix::invert3(const double a[9], double det, double out[9]) {
@@ -112,9 +97,14 @@ bool RstDoubleMatrix::invert_in_place() {
   return true;
 }
 
-std::unique_ptr<RstDoubleMatrix> RstDoubleMatrix::inverse() const {
+bool RstDoubleMatrix::has_inverse() const {
+  if (has_inverse_cache()) return true;
   const double det = determinant();
-  return inverse_of(*this, invertible_shape(1.0) && det != 0.0 && std::isfinite(det));
+  return invertible_shape(1.0) && det != 0.0 && std::isfinite(det);
+}
+
+std::unique_ptr<RstDoubleMatrix> RstDoubleMatrix::inverse() const {
+  return inverse_of(*this, has_inverse());
 }
 
 std::unique_ptr<RstDoubleMatrix> RstDoubleMatrix::to_affine() const {

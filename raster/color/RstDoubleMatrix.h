@@ -36,8 +36,13 @@ class RstDoubleMatrix : public RstMatrixData<double> {
   bool invert_in_place();
   // A new matrix holding the inverse, whose cache holds this matrix's entries;
   // taken from this matrix's cache when it has one. Null for sizes without an
-  // inverse and for a determinant that is 0 (exactly) or not finite.
+  // inverse and for a determinant that is 0 (exactly) or not finite, and when
+  // memory runs out.
   std::unique_ptr<RstDoubleMatrix> inverse() const;
+  // True when inverse() has a result to give: a cached inverse, or a size with
+  // an inverse and a finite determinant other than 0. Tells a matrix without
+  // an inverse from a failed allocation.
+  bool has_inverse() const;
   // (rows + 1) x (cols + 1): each row followed by 0, then (0, ..., 0, 1);
   // flag false.
   std::unique_ptr<RstDoubleMatrix> to_affine() const;

@@ -38,11 +38,7 @@ std::int32_t RstFixedMatrix::determinant() const {
       p(a(0, 0), a(1, 1), a(2, 2)),  p(a(0, 1), a(1, 2), a(2, 0)),  p(a(0, 2), a(1, 0), a(2, 1)),
       -p(a(0, 0), a(1, 2), a(2, 1)), -p(a(0, 1), a(1, 0), a(2, 2)), -p(a(0, 2), a(1, 1), a(2, 0)),
   };
-  std::stable_sort(std::begin(terms), std::end(terms),
-                   [](std::int64_t x, std::int64_t y) { return std::llabs(x) < std::llabs(y); });
-  std::int64_t sum = 0;
-  for (std::int64_t t : terms) sum += t;
-  return rst_fixed_clip(sum);
+  return rst_fixed_clip(rst_sum_by_magnitude(terms));
 }
 
 bool RstFixedMatrix::invert_in_place() {
@@ -53,12 +49,16 @@ bool RstFixedMatrix::invert_in_place() {
   return true;
 }
 
-std::unique_ptr<RstFixedMatrix> RstFixedMatrix::inverse() const {
+bool RstFixedMatrix::has_inverse() const {
+  if (has_inverse_cache()) return true;
   // Entries so small that their double determinant vanishes have no inverse
   // either.
   const double det = to_double().determinant();
-  return inverse_of(*this, invertible_shape(kRstFixedOne) && determinant() != 0 && det != 0.0 &&
-                               std::isfinite(det));
+  return invertible_shape(kRstFixedOne) && determinant() != 0 && det != 0.0 && std::isfinite(det);
+}
+
+std::unique_ptr<RstFixedMatrix> RstFixedMatrix::inverse() const {
+  return inverse_of(*this, has_inverse());
 }
 
 std::unique_ptr<RstFixedMatrix> RstFixedMatrix::linear_part() const {

@@ -26,6 +26,9 @@ class RstFixedMatrix : public RstMatrixData<std::int32_t> {
   // The FixedReal determinant; 0 for sizes without one.
   std::int32_t determinant() const;
   bool invert_in_place();
+  // Null for sizes without an inverse, a determinant of 0 and when memory
+  // runs out; has_inverse() tells the cases apart.
   std::unique_ptr<RstFixedMatrix> inverse() const;
+  bool has_inverse() const;
   std::unique_ptr<RstFixedMatrix> linear_part() const;
 };

@@ -6,11 +6,30 @@
 // entries drops the cache.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>
+
+// Adds `terms` in ascending order of magnitude (equal magnitudes keep their
+// order), so that the small terms of a determinant are not lost against the
+// large ones. Sorts in place by insertion: stable, and unlike std::stable_sort
+// it needs no temporary buffer for its handful of terms.
+template <typename T, std::size_t N>
+T rst_sum_by_magnitude(T (&terms)[N]) {
+  for (std::size_t i = 1; i < N; ++i) {
+    const T t = terms[i];
+    std::size_t j = i;
+    for (; j > 0 && std::abs(t) < std::abs(terms[j - 1]); --j) terms[j] = terms[j - 1];
+    terms[j] = t;
+  }
+  T sum{};
+  for (T t : terms) sum += t;
+  return sum;
+}
 
 template <typename T>
 class RstMatrixData {

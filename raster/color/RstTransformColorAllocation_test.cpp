@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "raster/color/CtMatrix.h"
+#include "raster/color/RstColorAttributes.h"
 #include "raster/color/RstColorRange.h"
 #include "raster/color/RstDoubleMatrix.h"
 #include "raster/color/RstTransformColorMatrix.h"
@@ -109,6 +110,46 @@ TEST(RstTransformColorAllocation, AffineTransformerWithoutItsLinearPartIsNotMade
   t = ct_matrix_make<UIntNBit<16>, UIntNBit<8>, double>(m, false);
   ASSERT_TRUE(t);
   EXPECT_TRUE(t->valid());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RstTransformColorAllocation, InverseThatCannotBeAllocatedIsNotTakenForSingular) {
+  // Out of memory while making the inverse gives -1; a singular matrix gives
+  // 2 whatever the memory. Fixed point (8-bit) and double (16-bit)
+  // coefficients, linear and affine.
+  const double linear[9] = {0.5, 0.25, 0, 0, 1, 0, 0.2, 0.2, 0.2};
+  const double singular[9] = {1, 2, 3, 2, 4, 6, 0, 0, 1};
+  struct Case {
+    const char* name;
+    RstDoubleMatrix matrix;
+    bool wide;
+    int expected;
+  };
+  const Case cases[] = {
+      {"linear, fixed", RstDoubleMatrix(3, 3, linear, false), false, -1},
+      {"linear, double", RstDoubleMatrix(3, 3, linear, false), true, -1},
+      {"affine, fixed", RstDoubleMatrix(4, 4, kAffine33, true), false, -1},
+      {"affine, double", RstDoubleMatrix(4, 4, kAffine33, true), true, -1},
+      {"singular, fixed", RstDoubleMatrix(3, 3, singular, false), false, 2},
+      {"singular, double", RstDoubleMatrix(3, 3, singular, false), true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<ColorTransformer> t =
+        rst_matrix_transformer(RstColorAttributes(c.wide ? 16 : 8, 3), c.matrix);
+    ASSERT_TRUE(t);
+    rst_test_allocation::fail_nth_nothrow(1);
+    ColorTransformerInverse inv = t->inverse();
+    rst_test_allocation::fail_nth_nothrow(0);
+    EXPECT_EQ(inv.transformer, nullptr);
+    EXPECT_EQ(inv.status, c.expected);
+    // With memory, an invertible matrix gives its inverse.
+    inv = t->inverse();
+    EXPECT_EQ(inv.status, c.expected == 2 ? 2 : 0);
+  }
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ void CompareWithGhostscript(bool winding) {
                              static_cast<LONG>(sizes.size()), winding ? TRUE : FALSE, clip, 0),
               1);
   }
+  CmdFreeScanWork(job.get());
   std::vector<unsigned char> ours(std::size_t{kWidth} * kHeight);
   for (std::size_t y = 0; y < kHeight; ++y) {
     for (std::size_t x = 0; x < kWidth; ++x) {

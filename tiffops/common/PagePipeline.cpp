@@ -39,11 +39,12 @@ RstRead* PageImageFile::open(const char* path, Reader reader) {
                                  : RstReadRaster::create(&storage_, 1);
 }
 
-bool write_page_tiff(RstRead* head, unsigned xres, unsigned yres, const char* path) {
+bool write_page_tiff(RstRead* head, unsigned xres, unsigned yres, const char* path,
+                     int encode_type) {
   std::unique_ptr<RstRead, RstEnd> chain(head);
   if (!chain || path == nullptr) return false;
   // A refused resolution is reported before the output is touched.
-  const RstWriteTIFFOption option(xres, yres, RstEncodeType::kMMR);
+  const RstWriteTIFFOption option(xres, yres, encode_type);
   FileOutputStorage storage;
   if (!storage.open(path)) return false;
   BegunFile begun(path);

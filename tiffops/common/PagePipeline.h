@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "raster/core/FileInputStorage.h"
+#include "raster/core/RstEncodeType.h"
 #include "raster/core/RstRead.h"
 
 // A chain of nodes held by its head, ended when it goes.
@@ -48,11 +49,13 @@ class PageImageFile {
   FileInputStorage storage_;
 };
 
-// Writes the image of `head` to `path` as an MMR TIFF of one strip at
-// `xres` x `yres` dots per inch. The chain is handed over: it is ended
-// before the call returns, whatever the result. False when `path` cannot be
-// opened for writing or the page could not be completed; a file that was
-// begun is then deleted, so no half-written image is left under the name.
-// Reports of the raster library pass through (as exceptions with the
-// default observer); the file is deleted on that way out as well.
-bool write_page_tiff(RstRead* head, unsigned xres, unsigned yres, const char* path);
+// Writes the image of `head` to `path` as a TIFF of one strip at `xres` x
+// `yres` dots per inch, coded MMR unless another encode type the TIFF writer
+// takes is given. The chain is handed over: it is ended before the call
+// returns, whatever the result. False when `path` cannot be opened for
+// writing or the page could not be completed; a file that was begun is then
+// deleted, so no half-written image is left under the name. Reports of the
+// raster library pass through (as exceptions with the default observer); the
+// file is deleted on that way out as well.
+bool write_page_tiff(RstRead* head, unsigned xres, unsigned yres, const char* path,
+                     int encode_type = RstEncodeType::kMMR);
