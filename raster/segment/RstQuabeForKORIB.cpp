@@ -1,6 +1,7 @@
 #include "raster/segment/RstQuabeForKORIB.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "raster/color/RstConvertBits8To1Threshold.h"
 #include "raster/color/RstPixelNot.h"
@@ -125,8 +126,8 @@ std::vector<RstRead*> RstQuabeForKORIB::create(RstRead* input, uint32_t strip_he
   // strip from its first row: the page tee keeps those lines too, so that
   // the gray strip never has the page read again from the top.
   const uint64_t behind = uint64_t{strip} + kPatternTeeLines + kContrastWindow.height;
-  const int page_lines =
-      static_cast<int>(std::max<uint64_t>(kPageTeeLines, std::min<uint64_t>(behind, h.height)));
+  const int page_lines = static_cast<int>(std::max<uint64_t>(
+      kPageTeeLines, std::min<uint64_t>({behind, h.height, uint64_t{INT32_MAX}})));
   RstDivide* page = tee_with_spare(input, page_lines, spare);
   if (!page) return {};
 
