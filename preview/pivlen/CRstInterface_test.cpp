@@ -416,14 +416,7 @@ TEST_F(RasterBridge, ThreeRecordsGiveAThreePageTIFF) {
                                      {text_page(180, 120, 10), random_page(180, 120, 11)}});
   const std::string target = work_ + "/MLT.tmp";
   ASSERT_TRUE(convert(job, target));
-  const ToolRun info = tool("tiffinfo -D '" + target + "'");
-  EXPECT_EQ(info.exit_code, 0) << info.err;
-  size_t directories = 0;
-  for (size_t at = info.out.find("TIFF Directory"); at != std::string::npos;
-       at = info.out.find("TIFF Directory", at + 1)) {
-    ++directories;
-  }
-  EXPECT_EQ(directories, 3u);
+  EXPECT_EQ(tiff_directories(target), 3u);
   ASSERT_EQ(tool("tiffsplit '" + target + "' '" + pages_ + "/part_'").exit_code, 0);
   for (const char* part : {"part_aaa.tif", "part_aab.tif", "part_aac.tif"}) {
     EXPECT_TRUE(fs::exists(pages_ + "/" + part)) << part;
