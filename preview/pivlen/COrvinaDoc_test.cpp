@@ -121,6 +121,8 @@ TEST_F(PreviewDocument, TIFFJobIsShownDirectly) {
 TEST_F(PreviewDocument, PageFileBecomesTwoPageTemporaryTIFFDeletedByName) {
   const std::string job = save(this->job({{text_page(240, 160, 1), text_page(240, 160, 2)},
                                           {text_page(200, 120, 3), white(200, 120)}}));
+  // Planes at full resolution keep their pixels.
+  WritePrivateProfileStringA("SCALEINFO", "RESOLUTION", "400", ini().c_str());
   auto doc = make();
   ASSERT_TRUE(doc->OnOpenDocument(job.c_str()));
   ASSERT_TRUE(doc->HasTempFile());
@@ -134,6 +136,12 @@ TEST_F(PreviewDocument, PageFileBecomesTwoPageTemporaryTIFFDeletedByName) {
   EXPECT_EQ(tiff_directories(mlt), 2u);
   EXPECT_EQ(doc->GetPageCount(), 2u);
   EXPECT_EQ(doc->GetShownState(), COrvinaDoc::kShownNewPage);
+  ASSERT_EQ(tool("tiffsplit '" + mlt + "' '" + pages_ + "/part_'").exit_code, 0);
+  const auto first = tiff_pixels(pages_ + "/part_aaa.tif", pages_);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->width, 240u);
+  EXPECT_EQ(first->height, 160u);
+  expect_same_pixels(tiff_pixels(pages_ + "/part_aab.tif", pages_), text_page(200, 120, 3));
 
   // Another file: the temporary file goes.
   const std::string tif = a4();
@@ -360,6 +368,59 @@ TEST_F(PreviewDocument, SizeLimit) {
     EXPECT_EQ(doc->GetRenderStatus(), COrvinaDoc::kRenderOk);
     EXPECT_EQ(doc->GetCurrentPage(), 1u);
   }
+}
+
+TEST_F(PreviewDocument, RequestsThatNeedNoRenderAndForcedRenders) {
+  // Without resolution the page is 72 dpi, where every mode gives one size.
+  const std::string tif = pages_ + "/nores.tif";
+  ASSERT_EQ(
+      tool("pnmtotiff -g4 " + pbm(text_page(200, 100, 11), "nores") + " > '" + tif + "'").exit_code,
+      0);
+  auto doc = make();
+  std::vector<std::string> events;
+  preview_test::RecordingView view(*doc, events);
+  ASSERT_TRUE(doc->OnOpenDocument(tif.c_str()));
+  const int fit = doc->GetZoom();
+  events.clear();
+  EXPECT_TRUE(doc->SetZoom(fit, COrvinaDoc::kModeFixed, 0));
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(doc->GetShownState(), COrvinaDoc::kShownReshown);
+  EXPECT_EQ(doc->GetZoomMode(), COrvinaDoc::kModeFit);
+  // Forced, the page is rendered again (the retry after a failed render).
+  EXPECT_TRUE(doc->SetZoom(fit, COrvinaDoc::kModeFixed, 1));
+  EXPECT_EQ(events, (std::vector<std::string>{"update 2"}));
+
+  // A page opened but not rendered is rendered by a request for the zoom
+  // and mode the document holds.
+  const std::string wide = pages_ + "/wide.tif";
+  write_tiff(white(4845, 1168), wide, 100);
+  ASSERT_TRUE(doc->OnOpenDocument(wide.c_str()));
+  ASSERT_EQ(doc->GetShownState(), COrvinaDoc::kShownNone);
+  events.clear();
+  EXPECT_TRUE(doc->SetZoom(doc->GetZoom(), doc->GetZoomMode(), 0));
+  EXPECT_EQ(events, (std::vector<std::string>{"update 2"}));
+  EXPECT_GT(doc->GetRstInterface()->GetDisplayWidth(), 0u);
+}
+
+TEST_F(PreviewDocument, PagesOfOtherSizesAreFittedEach) {
+  const std::string small = pages_ + "/small.tif", large = pages_ + "/large.tif";
+  write_tiff(text_page(300, 200, 12), small, 100);
+  write_tiff(text_page(900, 1200, 13), large, 100);
+  const std::string both = pages_ + "/both.tif";
+  ASSERT_EQ(tool("tiffcp '" + small + "' '" + large + "' '" + both + "'").exit_code, 0);
+  auto doc = make();
+  ASSERT_TRUE(doc->OnOpenDocument(both.c_str()));
+  // 300 x 200 at 100 dpi in 752 x 660: min(348, 458) → 200.
+  EXPECT_EQ(doc->GetZoom(), 200);
+  ASSERT_TRUE(doc->GoToPage(1, 0));
+  // 900 x 1200: min(116.0, 76.3).
+  EXPECT_EQ(doc->GetZoom(), 76);
+  EXPECT_EQ(doc->GetRstInterface()->GetImageWidth(), 900u);
+  // A fixed zoom stays across pages.
+  ASSERT_TRUE(doc->SetZoom(50, 1, 0));
+  ASSERT_TRUE(doc->GoToPage(-1, 0));
+  EXPECT_EQ(doc->GetZoom(), 50);
+  EXPECT_EQ(doc->GetRstInterface()->GetDisplayWidth(), 108u);
 }
 
 TEST_F(PreviewDocument, Paging) {
