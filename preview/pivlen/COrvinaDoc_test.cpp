@@ -47,6 +47,29 @@ Bytes build_record(const std::vector<znmmr_test::Plane>& planes) {
   return r;
 }
 
+// Sets a one-value tag of the `index`th page of a little-endian TIFF to a
+// LONG `value`; false when the page or tag is not there.
+bool set_long_tag(const std::string& path, unsigned index, uint32_t tag, uint32_t value) {
+  Bytes tif = RstTestTempDir::read_file(path);
+  if (tif.size() < 8 || tif[0] != 'I') return false;
+  auto u16 = [&](size_t at) { return uint32_t{tif.at(at)} | uint32_t{tif.at(at + 1)} << 8; };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  size_t ifd = u32(4);
+  for (unsigned i = 0; i < index && ifd != 0; ++i) ifd = u32(ifd + 2 + 12 * u16(ifd));
+  if (ifd == 0) return false;
+  for (size_t i = 0, n = u16(ifd); i < n; ++i) {
+    const size_t entry = ifd + 2 + 12 * i;
+    if (u16(entry) != tag || u32(entry + 4) != 1) continue;
+    tif.at(entry + 2) = 4;
+    tif.at(entry + 3) = 0;
+    for (size_t b = 0; b < 4; ++b) tif.at(entry + 8 + b) = static_cast<uint8_t>(value >> 8 * b);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(tif.data()), static_cast<std::streamsize>(tif.size()));
+    return static_cast<bool>(out);
+  }
+  return false;
+}
+
 class PreviewDocument : public page_file_test::PageFileFixture {
  protected:
   void SetUp() override {
@@ -282,6 +305,18 @@ TEST_F(PreviewDocument, FitFollowsAQuarterTurn) {
   // The same angle again renders nothing.
   ASSERT_TRUE(doc->RotatePage(0, false));
   EXPECT_EQ(doc->GetShownState(), COrvinaDoc::kShownReshown);
+
+  // A page the file itself turns (Orientation 6) is fitted turned at once.
+  const std::string turned = a4();
+  ASSERT_EQ(tool("tiffset -s 274 6 '" + turned + "'").exit_code, 0);
+  auto other = make();
+  ASSERT_TRUE(other->OnOpenDocument(turned.c_str()));
+  EXPECT_EQ(other->GetZoom(), 89);
+  EXPECT_EQ(other->GetRstInterface()->GetDisplayWidth(), 749u);
+  EXPECT_EQ(other->GetRstInterface()->GetDisplayHeight(), 530u);
+  EXPECT_EQ(other->GetZoomPercent(), 89);
+  ASSERT_TRUE(other->RotatePage(-90, false));
+  EXPECT_EQ(other->GetZoom(), 78);
 }
 
 TEST_F(PreviewDocument, ZoomSteps) {
@@ -421,6 +456,20 @@ TEST_F(PreviewDocument, PagesOfOtherSizesAreFittedEach) {
   ASSERT_TRUE(doc->GoToPage(-1, 0));
   EXPECT_EQ(doc->GetZoom(), 50);
   EXPECT_EQ(doc->GetRstInterface()->GetDisplayWidth(), 108u);
+
+  // A second page that cannot be rendered: the first stays shown, and the
+  // bridge describes it again.
+  ASSERT_TRUE(set_long_tag(both, 1, 257, 0x04000000));
+  auto again = make(false);
+  ASSERT_TRUE(again->OnOpenDocument(both.c_str()));
+  const unsigned shown_width = again->GetRstInterface()->GetDisplayWidth();
+  EXPECT_FALSE(again->GoToPage(2, 0));
+  EXPECT_EQ(again->GetCurrentPage(), 1u);
+  EXPECT_EQ(again->GetZoom(), 200);
+  EXPECT_EQ(again->GetRstInterface()->GetImageWidth(), 300u);
+  EXPECT_EQ(again->GetRstInterface()->GetImageHeight(), 200u);
+  EXPECT_EQ(again->GetRstInterface()->GetDisplayWidth(), shown_width);
+  EXPECT_EQ(again->GetRenderStatus(), COrvinaDoc::kRenderOk);
 }
 
 TEST_F(PreviewDocument, Paging) {
@@ -478,25 +527,7 @@ TEST_F(PreviewDocument, RenderFailuresSetTheStatus) {
   // still succeeds.
   const std::string broken = pages_ + "/broken.tif";
   write_tiff(text_page(300, 200, 8), broken, 100);
-  {
-    Bytes tif = RstTestTempDir::read_file(broken);
-    ASSERT_TRUE(tif.size() > 8 && tif[0] == 'I');
-    auto u16 = [&](size_t at) { return uint32_t{tif.at(at)} | uint32_t{tif.at(at + 1)} << 8; };
-    const size_t ifd = u16(4) | u16(6) << 16;
-    bool patched = false;
-    for (size_t i = 0, n = u16(ifd); i < n; ++i) {
-      const size_t entry = ifd + 2 + 12 * i;
-      if (u16(entry) == 257 && u16(entry + 4) == 1) {
-        const uint32_t height = 0x04000000;
-        for (size_t b = 0; b < 4; ++b)
-          tif.at(entry + 8 + b) = static_cast<uint8_t>(height >> 8 * b);
-        patched = true;
-      }
-    }
-    ASSERT_TRUE(patched);
-    std::ofstream(broken, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(tif.data()), static_cast<std::streamsize>(tif.size()));
-  }
+  ASSERT_TRUE(set_long_tag(broken, 0, 257, 0x04000000));
   auto second = make(false);
   ASSERT_TRUE(second->OnOpenDocument(broken.c_str()));
   EXPECT_EQ(second->GetRenderStatus(), COrvinaDoc::kRenderFailed);
