@@ -332,7 +332,11 @@ bool COrvinaDoc::StepZoom(int step, int left, int top, int right, int bottom) {
 bool COrvinaDoc::RotatePage(int angle, bool keep) {
   if (path_.empty()) return false;
   keep_rotation_ = keep;
-  const int next = angle == 1 ? 0 : angle_ + angle;
+  // Sums are kept as they are; one that would leave the int range is taken
+  // modulo a full turn, which shows the same.
+  long long sum = angle == 1 ? 0 : static_cast<long long>(angle_) + angle;
+  if (sum > INT32_MAX - 360 || sum < INT32_MIN + 360) sum %= 360;
+  const int next = static_cast<int>(sum);
   if (next == angle_ && shown_ != kShownNone) {
     shown_ = kShownReshown;
     return true;

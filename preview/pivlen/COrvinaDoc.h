@@ -108,6 +108,12 @@ class COrvinaDoc {
   bool GetKeepRotation() const { return keep_rotation_; }
   int GetFitWidth() const { return fit_width_; }
   int GetFitHeight() const { return fit_height_; }
+  // The box the next open fits its page into (the view sets it while no
+  // page is shown).
+  void SetFitBox(int width, int height) {
+    fit_width_ = width;
+    fit_height_ = height;
+  }
   // The file shown: the job file, or the temporary TIFF made from it.
   const std::string& GetPathName() const { return path_; }
   bool HasTempFile() const { return temp_made_; }

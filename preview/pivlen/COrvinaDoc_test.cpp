@@ -297,6 +297,11 @@ TEST_F(PreviewDocument, FitFollowsAQuarterTurn) {
     EXPECT_LE(bridge.GetDisplayHeight(), 660u);
     EXPECT_EQ(doc->GetZoomPercent(), s.zoom);
   }
+  // A sum past the int range is taken modulo a full turn.
+  ASSERT_TRUE(doc->RotatePage(2147483610, false));
+  EXPECT_EQ(doc->GetAngle(), 90);
+  ASSERT_TRUE(doc->RotatePage(1, false));
+  EXPECT_EQ(doc->GetAngle(), 0);
   // In a fixed zoom a turn keeps the zoom, and the zoom shown follows.
   ASSERT_TRUE(doc->SetZoom(50, 1, 0));
   ASSERT_TRUE(doc->RotatePage(90, false));
@@ -559,6 +564,11 @@ TEST_F(PreviewDocument, SettingsOfTheFitBoxAndTheConversion) {
   ASSERT_TRUE(doc->OnOpenDocument(save(job({{text_page(400, 200, 9), white(400, 200)}})).c_str()));
   EXPECT_EQ(doc->GetRstInterface()->GetXResolution(), 200u);
   EXPECT_EQ(doc->GetRstInterface()->GetImageWidth(), 200u);
+  // The box a view sets is the one the next open fits into: an A4 page in
+  // 768 x 768 is 91 % (rx 129.0, ry 91.1).
+  doc->SetFitBox(768, 768);
+  ASSERT_TRUE(doc->OnOpenDocument(a4().c_str()));
+  EXPECT_EQ(doc->GetZoom(), 91);
 }
 
 TEST_F(PreviewDocument, ProfileMExportGoesThroughTheBridge) {
