@@ -99,6 +99,9 @@ int EscJobSettingInit(EscJobSetting* record, DWORD version, DWORD duplexCapable,
                       DWORD subModeAllowed);
 int EscJobSettingApply(SettingsBuffer* settings, EscJobSetting* record);
 int EscJobSettingRestore(SettingsBuffer* settings, EscJobSetting* record);
+// Frees the job information stored by DRVESC_SET_JOB_INFO and clears the
+// PDEV's pointer to it; nothing when none is stored.
+void EscJobInfoFree(RmPdev* pdev);
 
 // ------------------------------------------------------ document monitor
 int MonJobRecordReset(MonJobRecord* record, HANDLE printer, DWORD mode);

@@ -542,8 +542,6 @@ int JobFreeObjects(RmPdev* pdev) {
   if (first != nullptr) CompUnloadLibrary(first);
   if (second != nullptr && second != first) CompUnloadLibrary(second);
   objects.comp[0] = objects.comp[1] = nullptr;
-  // The job-information storage of the private escape belongs to the
-  // rendering side, which frees it with the escape's own state.
   if (FaxJob(pdev)) {
     FaxFreeBlock(pdev);
     return 0;
@@ -567,6 +565,8 @@ int JobEnd(RmPdev* pdev) {
   State(pdev).pageStore = 0;
   JobDataDetach(pdev);
   JobFreeObjects(pdev);
+  // The job information the private escape stored lives as long as the job.
+  EscJobInfoFree(pdev);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "driver/common/ComServices.h"
 #include "driver/common/ComSettings.h"
 #include "driver/common/JobServices.h"
+#include "driver/common/RenderServices.h"
 #include "driver/job/Cddd.h"
 #include "driver/job/DAccess.h"
 #include "driver/job/Fax.h"
@@ -255,7 +256,10 @@ BOOL DrvResetPDEVImpl(DHPDEV oldHandle, DHPDEV newHandle) {
     newPdev->deviceMemoryOn = oldPdev->deviceMemoryOn;
   }
   if (!started) return TRUE;
+  // The job, with the job information stored for it, moves to the new PDEV.
+  EscJobInfoFree(newPdev);
   newPdev->job = oldPdev->job;
+  oldPdev->job.storedJobInfo = nullptr;
   newPdev->jobData = oldPdev->jobData;
   newPdev->escJobSetting = oldPdev->escJobSetting;
   newPdev->objects = oldPdev->objects;
@@ -329,6 +333,7 @@ void DrvDisablePDEVImpl(DHPDEV dhpdev) {
   if (!PdevIsValid(pdev)) return;
   if ((pdev->ddiState & kDdiHandedOver) == 0 && (pdev->ddiState & kDdiDocumentStarted) != 0)
     JobEnd(pdev);
+  EscJobInfoFree(pdev);  // job information stored outside a document
   if (pdev->palette != nullptr) EngDeletePalette(static_cast<HPALETTE>(pdev->palette));
   pdev->palette = nullptr;
   // The signatures go with the heap; clear them first so that a stale

@@ -14,6 +14,7 @@
 #include "driver/job/JobData.h"
 #include "driver/render/Band.h"
 #include "driver/render/DeviceFont.h"
+#include "driver/render/Escape.h"
 #include "driver/render/PageGeometry.h"
 #include "driver/render/Pdev.h"
 #include "driver/render/SettingValues.h"
@@ -509,6 +510,44 @@ TEST_F(EnableTest, ResetInsideAPageKeepsTheOldSettingsButThePaper) {
   EXPECT_NE(newPdev->job.state.flags & kJobStarted, 0u);
   // The new PDEV ends it: the record goes (LeakSanitizer would report it).
   Disable(newPdev);
+}
+
+// The job information of the private escape goes with the PDEV that holds
+// it: freed at its disable, moved by a reset inside a document.
+TEST_F(EnableTest, StoredJobInformationGoesWithItsPdev) {
+  JobInfoRecord info{};
+  std::char_traits<char16_t>::copy(info.userName, u"erin", 5);
+  std::char_traits<char16_t>::copy(info.time, u"12:34", 6);
+  auto store = [&](RmPdev* pdev) {
+    SURFOBJ surface{};
+    surface.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+    return DrvEscapeImpl(&surface, DRVESC_SET_JOB_INFO, sizeof info, &info, 0, nullptr);
+  };
+  const LONG live = PsMemLiveCount();
+  RmPdev* alone = Enable();
+  ASSERT_NE(alone, nullptr);
+  const LONG enabled = PsMemLiveCount();
+  EXPECT_EQ(store(alone), 1u);
+  EXPECT_GT(PsMemLiveCount(), enabled);
+  Disable(alone);  // outside a document
+  EXPECT_EQ(PsMemLiveCount(), live);
+
+  RmPdev* oldPdev = Enable();
+  ASSERT_NE(oldPdev, nullptr);
+  oldPdev->ddiState |= kDdiDocumentStarted | kDdiPagesStarted;
+  oldPdev->job.state.flags |= kJobStarted;
+  EXPECT_EQ(store(oldPdev), 1u);
+  JobInfoStore* kept = oldPdev->job.storedJobInfo;
+  RmPdev* newPdev = Enable();
+  ASSERT_NE(newPdev, nullptr);
+  EXPECT_EQ(store(newPdev), 1u);  // replaced by the job's own information
+  ASSERT_TRUE(
+      DrvResetPDEVImpl(reinterpret_cast<DHPDEV>(oldPdev), reinterpret_cast<DHPDEV>(newPdev)));
+  EXPECT_EQ(newPdev->job.storedJobInfo, kept);
+  EXPECT_EQ(oldPdev->job.storedJobInfo, nullptr);
+  Disable(oldPdev);
+  Disable(newPdev);
+  EXPECT_EQ(PsMemLiveCount(), live);
 }
 
 TEST_F(EnableTest, ResetRefusesInvalidPdevs) {

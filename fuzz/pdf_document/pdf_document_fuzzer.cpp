@@ -2,10 +2,24 @@
 // read for its information and page list, and each page (up to a bound) is
 // run through the content interpreter into its page object table, whose
 // nodes are read back. Every call that fails must leave pdfClose returning 0.
+// Then the front end over the same file: the page header of page 0 (which
+// chains the headers of every page) and the canvas of each page, painted
+// when it is small. Every failure must end as a reported code, with the core
+// closed.
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "fuzz/FuzzFile.h"
+#include "raster/core/FileInputStorage.h"
+#include "raster/core/RstRead.h"
+#include "raster/core/RstStatus.h"
+#include "raster/geometry/RstScale.h"
+#include "raster/mrc/RstComposeMRCCanvas.h"
+#include "raster/mrc/RstReadPDFHeader.h"
+#include "raster/mrc/RstReadPDFToMRCCanvasImpl.h"
 #include "raster/mrc/pdf/PdfCore.h"
 #include "raster/mrc/pdf/PdfDocument.h"
 #include "raster/mrc/pdf/PdfPageTable.h"
@@ -54,15 +68,67 @@ void touch_table(const PdfTableNode* head) {
   abort();  // no end node
 }
 
+// Canvases larger than this are made but not painted: a record may declare
+// any size for a few bytes of data, and painting reads every line.
+constexpr uint64_t kMaxPaintedPixels = uint64_t{1} << 20;
+
+void paint(RstMRCCanvas* made) {
+  // The canvas stays with the caller until the painting takes it, also
+  // when the painting's create raises.
+  std::unique_ptr<RstMRCCanvas, RstCanvasDelete> canvas(made);
+  if (uint64_t{canvas->width()} * canvas->height() > kMaxPaintedPixels) return;
+  RstScale::Linear linear;
+  std::unique_ptr<RstRead, RstEnd> page(RstComposeMRCCanvas::create(canvas.get(), 1.0, linear));
+  if (!page) return;
+  const uint32_t height = canvas->height();
+  canvas.release();  // the page owns it now
+  std::vector<uint8_t> line(page->line_bytes());
+  for (uint32_t y = 0; y < height && page->read(line.data()) != 0; ++y) {
+  }
+}
+
+// The page header of page 0 (of page 1 when the document is long: each
+// further header runs the core once more) and the canvas of every page.
+void front_end(const std::string& path, int32_t page_count) {
+  FileInputStorage storage;
+  if (!storage.open(path)) abort();
+  uint32_t pages = 0;
+  try {
+    RstReadPDFHeader header(&storage, page_count <= kMaxPages ? 0 : 1);
+    if (header.initialize() && header.document_info() != nullptr) {
+      pages = static_cast<uint32_t>(header.document_info()->page_count);
+      for (const RstReadPDFHeader* h = &header; h != nullptr; h = h->next_header()) {
+        if (h->layers() < 0) abort();
+      }
+    }
+  } catch (const RstStatus&) {
+    // A reported failure: all that bad input may cause.
+  }
+  if (pdfDoc() != nullptr) abort();
+  for (uint32_t n = 1; n <= pages && n <= kMaxPages; ++n) {
+    try {
+      std::unique_ptr<RstReadPDFToMRCCanvasImpl, RstEnd> reader(
+          RstReadPDFToMRCCanvasImpl::create(&storage, n));
+      if (pdfDoc() != nullptr) abort();
+      RstMRCCanvas* canvas = reader ? reader->make() : nullptr;
+      if (canvas != nullptr) paint(canvas);
+    } catch (const RstStatus&) {
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (pdfOpen(fuzz_write_file("pdf_document", data, size).c_str()) == 0) {
+  const std::string& path = fuzz_write_file("pdf_document", data, size);
+  int32_t page_count = 0;
+  if (pdfOpen(path.c_str()) == 0) {
     pdfDoc()->decoded_limit = 4 << 20;
     pdfDoc()->page_token_limit = 1 << 16;
     PdfDocInfo info{};
     if (pdfGetInfo(&info) == 0) {
       if (info.page_count < 0) abort();
+      page_count = info.page_count;
       if (pdfGuarded(touch_pages, &info) != 0) abort();
       for (int32_t n = 1; n <= info.page_count && n <= kMaxPages; ++n) {
         void* table = nullptr;
@@ -72,5 +138,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (pdfClose() != 0) abort();
+  front_end(path, page_count);
   return 0;
 }

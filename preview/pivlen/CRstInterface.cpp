@@ -790,8 +790,9 @@ bool CRstInterface::WriteTIFFFXProfileM(const char* source, const char* target, 
     storage.close();
     return all;
   } catch (const RstStatus&) {
-    // A page the raster library refuses (an MRC writer that is not there, a
-    // damaged source) ends the export; the target keeps the pages before it.
+    // A page the raster library refuses (a damaged source, a page the MRC
+    // writer cannot write) ends the export; the target keeps the pages before
+    // it.
     return false;
   }
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -494,12 +495,39 @@ TEST_F(RasterBridge, ProfileMExport) {
   EXPECT_FALSE(
       bridge_.WriteTIFFFXProfileM(tif.c_str(), target.c_str(), 2, 3, 1, 1, 0, 0, 0, 0, 0, 75, 1));
   EXPECT_FALSE(fs::exists(target));
-  // Without the mixed raster content writer the page is refused, without an
-  // exception; the bridge keeps the information of the open image.
-  EXPECT_FALSE(
+  // Three layers: an MMR mask in the page IFD, JPEG background and foreground
+  // at half resolution in the IFDs its SubIFDs point to. The bridge keeps
+  // the information of the open image.
+  ASSERT_TRUE(
       bridge_.WriteTIFFFXProfileM(tif.c_str(), target.c_str(), 2, 3, 1, 1, 1, 1, 0, 0, 75, 75, 1));
   EXPECT_EQ(bridge_.GetImageWidth(), 200u);
   EXPECT_EQ(bridge_.GetXResolution(), 400u);
+  const ToolRun page = tool("tiffdump '" + target + "'");
+  ASSERT_EQ(page.exit_code, 0) << page.err;
+  // tiffdump's line of a tag: "<name> (<tag>) <type> (<n>) <count><<values>>".
+  auto field = [](const std::string& dump, const std::string& tag) {
+    const size_t at = dump.find(tag);
+    if (at == std::string::npos) return std::string();
+    const size_t open = dump.find('<', at), close = dump.find('>', at);
+    return open < close ? dump.substr(open + 1, close - open - 1) : std::string();
+  };
+  EXPECT_EQ(field(page.out, "(254)"), "18");
+  EXPECT_EQ(field(page.out, "(259)"), "4");
+  EXPECT_EQ(field(page.out, "34732"), "2 1");
+  const std::string sub = field(page.out, "(330)");
+  std::istringstream offsets(sub);
+  std::vector<std::string> layers;
+  for (std::string offset; offsets >> offset;) layers.push_back(offset);
+  ASSERT_EQ(layers.size(), 2u) << page.out;
+  const char* const kLayers[] = {"1 1", "3 1"};
+  for (size_t i = 0; i < layers.size(); ++i) {
+    const ToolRun layer = tool("tiffdump -o " + layers[i] + " '" + target + "'");
+    ASSERT_EQ(layer.exit_code, 0) << layer.err;
+    EXPECT_EQ(field(layer.out, "34732"), kLayers[i]);
+    EXPECT_EQ(field(layer.out, "(259)"), "7");
+    EXPECT_EQ(field(layer.out, "(256)"), "100");
+    EXPECT_EQ(field(layer.out, "(282)"), "200");
+  }
 }
 
 TEST_F(RasterBridge, DamagedPlaneStreamIsDecodedLeniently) {

@@ -24,6 +24,9 @@ struct RstEncodeType {
   static constexpr int32_t kRunLength = 15;     // run-length lines of a 1-bit image
   static constexpr int32_t kRunLengthN = 16;    // run-length lines with N-bit values
   static constexpr int32_t kEDMICS = 21;        // EDMICS run-length code
+  // A PDF page of two or more image layers: it is painted as a canvas and
+  // never read as one image.
+  static constexpr int32_t kPDFLayers = 22;
 };
 
 struct RstSampleFormat {

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "raster/mrc/RstWriteTIFFMRC.h"
 #include "raster/readers/RstReadCALSRaster.h"
 #include "raster/readers/RstReadDIB.h"
 #include "raster/readers/RstReadEdmics.h"
@@ -19,6 +20,8 @@ namespace {
 // Each format that lives above its chooser registers here, in the order of
 // the chooser's table.
 void register_all() {
+  // The TIFF writer's page writer of mixed raster content pages.
+  RstWriteTIFF::register_mrc_writer(&RstWriteTIFFMRC::page_writer_maker());
   // The JPEG streams that TIFF pages embed and their JPEGTables fields, of
   // every kind the JPEG front knows.
   RstTIFF6IFDReader::set_jpeg_probe(RstReadJPEG::embedded_probe());

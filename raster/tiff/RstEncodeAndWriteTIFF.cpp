@@ -76,6 +76,21 @@ uint32_t jpeg_mcus_per_row(uint32_t width, uint32_t samples, uint32_t sampling_c
   return static_cast<uint32_t>((width + mcu - 1) / mcu);
 }
 
+// Resolutions for the MR K parameter and the JPEG density: 200 without a
+// metric unit.
+bool metric_unit(const RstWriteTIFFHeader& header) {
+  const uint32_t unit = header.resolution_unit;
+  return unit == RstTIFF6Types::kResolutionInch || unit == RstTIFF6Types::kResolutionCentimeter;
+}
+
+int horizontal_dpi(const RstWriteTIFFHeader& header) {
+  return metric_unit(header) ? header.x_dpi() : 200;
+}
+
+int vertical_dpi(const RstWriteTIFFHeader& header) {
+  return metric_unit(header) ? header.y_dpi() : 200;
+}
+
 }  // namespace
 
 RstEncodeAndWriteTIFF* RstEncodeAndWriteTIFF::create(RstRead* link, OutputStorage* storage,
@@ -171,15 +186,6 @@ RstEncodeAndWriteTIFF* RstEncodeAndWriteTIFF::create(RstRead* link,
 
 void RstEncodeAndWriteTIFF::header(RstHeader& header) { header_.rst_header(header); }
 
-bool RstEncodeAndWriteTIFF::metric_unit() const {
-  const uint32_t unit = header_.resolution_unit;
-  return unit == RstTIFF6Types::kResolutionInch || unit == RstTIFF6Types::kResolutionCentimeter;
-}
-
-int RstEncodeAndWriteTIFF::horizontal_dpi() const { return metric_unit() ? header_.x_dpi() : 200; }
-
-int RstEncodeAndWriteTIFF::vertical_dpi() const { return metric_unit() ? header_.y_dpi() : 200; }
-
 RstWrite* RstEncodeAndWriteTIFF::create_jpeg_encoder(RstRead* strip, OutputStorage* storage,
                                                      const RstWriteJPEGOption* option,
                                                      bool bit_reverse) {
@@ -192,10 +198,17 @@ RstWrite* RstEncodeAndWriteTIFF::create_jpeg_encoder(RstRead* strip, OutputStora
 }
 
 RstWrite* RstEncodeAndWriteTIFF::create_encoder(RstRead* strip, OutputStorage* storage) {
-  const uint32_t t4 = header_.t4_options;
+  return create_strip_encoder(header_, encoder_option_.get(), strip, storage);
+}
+
+RstWrite* RstEncodeAndWriteTIFF::create_strip_encoder(const RstWriteTIFFHeader& header,
+                                                      const RstCodingOption* coding, RstRead* strip,
+                                                      OutputStorage* storage) {
+  const bool bit_reverse = header.fill_order == 2;
+  const uint32_t t4 = header.t4_options;
   const bool fill_bits = (t4 & RstTIFF6Types::kT4FillBits) != 0;
   RstNodeHolder<RstRead> encoder;
-  switch (header_.compression().value()) {
+  switch (header.compression().value()) {
     case RstTIFF6Types::kCompressionCCITTRLE: {
       // No EOL, no end marker, every row starting on a byte.
       const RstMHOption option(false, false, false, false, true);
@@ -204,7 +217,8 @@ RstWrite* RstEncodeAndWriteTIFF::create_encoder(RstRead* strip, OutputStorage* s
     }
     case RstTIFF6Types::kCompressionCCITTT4:
       if ((t4 & RstTIFF6Types::kT4TwoDimensional) != 0) {
-        const RstMROption option(true, false, false, fill_bits, vertical_dpi() <= 100 ? 2 : 4);
+        const RstMROption option(true, false, false, fill_bits,
+                                 vertical_dpi(header) <= 100 ? 2 : 4);
         encoder.reset(RstEncodeMR::create(strip, &option));
       } else {
         const RstMHOption option(true, false, true, false, fill_bits);
@@ -220,32 +234,31 @@ RstWrite* RstEncodeAndWriteTIFF::create_encoder(RstRead* strip, OutputStorage* s
       encoder.reset(RstPackBits::create(strip));
       break;
     case RstTIFF6Types::kCompressionJBIGT85: {
-      const auto* given = dynamic_cast<const RstEncodeJBIGT85Option*>(encoder_option_.get());
+      const auto* given = dynamic_cast<const RstEncodeJBIGT85Option*>(coding);
       const RstEncodeJBIGT85Option option = given ? *given : RstEncodeJBIGT85Option();
-      return RstWriteJBIGT85::create(strip, storage, &option, header_.fill_order == 2);
+      return RstWriteJBIGT85::create(strip, storage, &option, bit_reverse);
     }
     case RstTIFF6Types::kCompressionJBIGT43: {
-      const auto* given = dynamic_cast<const RstEncodeJBIGT43Option*>(encoder_option_.get());
+      const auto* given = dynamic_cast<const RstEncodeJBIGT43Option*>(coding);
       const RstEncodeJBIGT43Option option = given ? *given : RstEncodeJBIGT43Option();
-      return RstWriteJBIGT43::create(strip, storage, &option, header_.fill_order == 2);
+      return RstWriteJBIGT43::create(strip, storage, &option, bit_reverse);
     }
     case RstTIFF6Types::kCompressionOJPEG:
     case RstTIFF6Types::kCompressionJPEG: {
-      RstWriteJPEGOption option(horizontal_dpi(), vertical_dpi(), 75,
+      RstWriteJPEGOption option(horizontal_dpi(header), vertical_dpi(header), 75,
                                 RstEncodeJPEGOption::kSampling22);
-      if (const auto* given = dynamic_cast<const RstEncodeJPEGOption*>(encoder_option_.get())) {
+      if (const auto* given = dynamic_cast<const RstEncodeJPEGOption*>(coding)) {
         static_cast<RstEncodeJPEGOption&>(option) = *given;
       }
-      option.sampling_code =
-          jpeg_sampling_code(header_.photometric_interpretation, encoder_option_.get());
-      return create_jpeg_encoder(strip, storage, &option, header_.fill_order == 2);
+      option.sampling_code = jpeg_sampling_code(header.photometric_interpretation, coding);
+      return create_jpeg_encoder(strip, storage, &option, bit_reverse);
     }
     default:
       rst_report(RST_STATUS_NOT_SUPPORTED, "RstEncodeAndWriteTIFF::create_encoder()");
       return nullptr;
   }
   if (!encoder) return nullptr;  // reported
-  RstWrite* writer = RstWriteCode::create(encoder.get(), storage, header_.fill_order == 2);
+  RstWrite* writer = RstWriteCode::create(encoder.get(), storage, bit_reverse);
   if (writer != nullptr) encoder.release();
   return writer;
 }

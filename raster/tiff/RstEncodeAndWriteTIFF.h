@@ -44,6 +44,15 @@ class RstEncodeAndWriteTIFF : public RstWriteTIFFBridge {
   static RstWrite* create_jpeg_encoder(RstRead* strip, OutputStorage* storage,
                                        const RstWriteJPEGOption* option, bool bit_reverse);
 
+  // The sink chain of one strip of a page whose header is `header` and whose
+  // coding option is `coding` (may be null), by the header's Compression as
+  // listed above; bit-reversed for FillOrder 2. Also the strip coder of the
+  // mask of a mixed raster content page. Compression 5 and any other without
+  // an encoder: -50 "RstEncodeAndWriteTIFF::create_encoder()".
+  static RstWrite* create_strip_encoder(const RstWriteTIFFHeader& header,
+                                        const RstCodingOption* coding, RstRead* strip,
+                                        OutputStorage* storage);
+
  protected:
   friend class RstWriteTIFF;
   RstEncodeAndWriteTIFF(RstNestedProcess* view, const RstWriteTIFFOption& prepared,
@@ -51,16 +60,10 @@ class RstEncodeAndWriteTIFF : public RstWriteTIFFBridge {
                         RstWriteTIFFMultiPageManager* manager, OutputStorage* storage)
       : RstWriteTIFFBridge(view, prepared, link, byte_order, manager, storage, false) {}
   ~RstEncodeAndWriteTIFF() override = default;
-  // Compression 5 and any other without an encoder: -50
-  // "RstEncodeAndWriteTIFF::create_encoder()".
+  // create_strip_encoder of the page's header and coding option.
   RstWrite* create_encoder(RstRead* strip, OutputStorage* storage) override;
 
  private:
   static RstEncodeAndWriteTIFF* create(RstRead* link, const RstWriteTIFF::Target& target,
                                        const RstWriteTIFFOption* option);
-  // Resolutions for the MR K parameter and the JPEG density: 200 without a
-  // metric unit.
-  bool metric_unit() const;
-  int horizontal_dpi() const;
-  int vertical_dpi() const;
 };

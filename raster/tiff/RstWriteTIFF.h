@@ -98,10 +98,11 @@ class RstWriteTIFF {
   // cut by the first strip, the node, and the create end. `made` holds a node
   // the create put in front of the caller's link, if any; once the view
   // stands over it, ending the view ends it, so the holder lets it go.
-  template <class Node>
+  // `extra` goes to the node's constructor after the common arguments.
+  template <class Node, class... Extra>
   static Node* build(RstCreateGuard& guard, RstRead* link, const Target& target,
                      RstWriteTIFFOption& prepared, bool coded,
-                     RstNodeHolder<RstRead>* made = nullptr);
+                     RstNodeHolder<RstRead>* made = nullptr, Extra&&... extra);
 
  private:
   static RstWrite* choose(RstRead* link, const Target& target, const RstWriteTIFFOption* option);

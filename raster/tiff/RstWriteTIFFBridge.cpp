@@ -52,10 +52,12 @@ bool RstWriteTIFFBridge::next_strip() {
       return false;
     }
   }
+  if (!strip_recorded()) return false;
   if (!strips_remain()) {
     complete_ = status_ > 0;
     return false;
   }
+  if (!strip_coming()) return false;
   if (!header_.strip_start(*RstWriteTiles::storage_)) {
     fail(RST_STATUS_IO_ERROR, "RstWriteTIFF::next_strip() - can't record the strip's offset.");
     return false;

@@ -21,6 +21,14 @@ class RstWriteTIFFBridge : public RstWriteTiles, public RstWriteTIFFBase {
   bool initiate() override;
   bool next_strip() override;
 
+  // Steps of the strip loop for pages with layers beside their strips (mixed
+  // raster content): strip_recorded runs when a strip's offset and byte count
+  // are in the file (after the last strip too), strip_coming just before the
+  // next strip's data starts. False stops the page; the hook has recorded the
+  // failure (fail or fail_reported).
+  virtual bool strip_recorded() { return true; }
+  virtual bool strip_coming() { return true; }
+
  private:
   bool coded_;
   int64_t strip_start_ = 0;

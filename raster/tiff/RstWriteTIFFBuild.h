@@ -2,6 +2,7 @@
 #pragma once
 
 #include <new>
+#include <utility>
 
 #include "raster/codec/RstNestedProcessCode.h"
 #include "raster/core/RstCreateEnd.h"
@@ -9,9 +10,10 @@
 #include "raster/core/RstNodeHolder.h"
 #include "raster/tiff/RstWriteTIFF.h"
 
-template <class Node>
+template <class Node, class... Extra>
 Node* RstWriteTIFF::build(RstCreateGuard& guard, RstRead* link, const Target& target,
-                          RstWriteTIFFOption& prepared, bool coded, RstNodeHolder<RstRead>* made) {
+                          RstWriteTIFFOption& prepared, bool coded, RstNodeHolder<RstRead>* made,
+                          Extra&&... extra) {
   const CountedPointer<RstTileSpecArray> table = prepared.tile_specs();
   if (!table || table->empty()) return nullptr;  // reported by tile_specs
   const RstTileSpec& first = (*table)[0];
@@ -26,7 +28,7 @@ Node* RstWriteTIFF::build(RstCreateGuard& guard, RstRead* link, const Target& ta
   if (made != nullptr) made->release();
   Node* node = rst_create_end(
       new (std::nothrow) Node(view.get(), prepared, RstHeader(*link), target.byte_order(prepared),
-                              target.manager, target.output()),
+                              target.manager, target.output(), std::forward<Extra>(extra)...),
       guard);
   if (node != nullptr) view.release();
   return node;

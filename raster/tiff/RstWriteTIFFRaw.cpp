@@ -1,8 +1,8 @@
 #include "raster/tiff/RstWriteTIFFRaw.h"
 
+#include "raster/codec/RstWriteRaw.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
-#include "raster/codec/RstWriteRaw.h"
 #include "raster/tiff/RstWriteTIFFBuild.h"
 
 RstWriteTIFFRaw* RstWriteTIFFRaw::create(RstRead* link, OutputStorage* storage,
@@ -36,11 +36,15 @@ RstWriteTIFFRaw* RstWriteTIFFRaw::create(RstRead* link, const RstWriteTIFF::Targ
 void RstWriteTIFFRaw::header(RstHeader& header) { header_.rst_header(header); }
 
 RstWrite* RstWriteTIFFRaw::create_encoder(RstRead* strip, OutputStorage* storage) {
+  return create_strip_writer(strip, storage, header_.fill_order == 2);
+}
+
+RstWrite* RstWriteTIFFRaw::create_strip_writer(RstRead* strip, OutputStorage* storage,
+                                               bool bit_reverse) {
   const uint64_t line_bytes = RstHeader(*strip).raw_line_bytes();
   if (line_bytes == 0 || line_bytes > RstHeader::kMaxLineBytes) {
     rst_report(RST_STATUS_BAD_LINK, "RstWriteTIFFRaw::create_encoder()");
     return nullptr;
   }
-  return RstWriteRaw::create(strip, storage, static_cast<unsigned>(line_bytes), false,
-                             header_.fill_order == 2);
+  return RstWriteRaw::create(strip, storage, static_cast<unsigned>(line_bytes), false, bit_reverse);
 }

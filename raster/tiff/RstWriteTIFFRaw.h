@@ -19,6 +19,12 @@ class RstWriteTIFFRaw : public RstWriteTIFFBridge {
   // The image as the file stores it.
   void header(RstHeader& header) override;
 
+  // The sink of one uncompressed strip read from `strip`: its raw lines as
+  // they are, bit-reversed with `bit_reverse` (FillOrder 2). Also the strip
+  // writer of an uncompressed mixed raster content mask. A line that is empty
+  // or too long: -3 "RstWriteTIFFRaw::create_encoder()".
+  static RstWrite* create_strip_writer(RstRead* strip, OutputStorage* storage, bool bit_reverse);
+
  protected:
   friend class RstWriteTIFF;
   RstWriteTIFFRaw(RstNestedProcess* view, const RstWriteTIFFOption& prepared, const RstHeader& link,

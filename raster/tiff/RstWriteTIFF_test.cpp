@@ -27,6 +27,7 @@
 #include "raster/core/testing/RstTestSource.h"
 #include "raster/core/testing/RstTestTempDir.h"
 #include "raster/mrc/RstRegisterFormats.h"
+#include "raster/mrc/RstWriteTIFFMRC.h"
 #include "raster/readers/RstReadCode.h"
 #include "raster/tiff/RstEncodeAndWriteTIFF.h"
 #include "raster/tiff/RstWriteTIFFCode.h"
@@ -203,11 +204,14 @@ TEST(RstWriteTIFFTest, BadTargetsAndMixedRasterPagesAreRefused) {
             nullptr);
   EXPECT_EQ(reports.errors().size(), 4u);
   EXPECT_TRUE(reports.has_error(-2, "RstWriteTIFF::create()"));
+  // Without a registered page writer, mixed raster content pages are refused.
+  RstWriteTIFF::register_mrc_writer(nullptr);
   MemoryOutputStorage out;
   const RstWriteTIFFMRCOption mrc(0, 300, 300, 0, nullptr, nullptr, nullptr, 2, 2);
   EXPECT_EQ(RstWriteTIFF::create(link.get(), &out, &mrc), nullptr);
   EXPECT_TRUE(reports.has_error(
       -50, "RstWriteTIFF::create() - mixed raster content pages are not supported."));
+  RstWriteTIFF::register_mrc_writer(&RstWriteTIFFMRC::page_writer_maker());
 }
 
 // A page writer registered from above: create hands it the mixed raster
@@ -259,6 +263,8 @@ TEST(RstWriteTIFFTest, MixedRasterPagesGoToTheRegisteredWriterUntilItIsTakenBack
   EXPECT_EQ(RegisteredPageWriter::calls, 2);
   EXPECT_TRUE(reports.has_error(
       -50, "RstWriteTIFF::create() - mixed raster content pages are not supported."));
+  // The library's own MRC page writer again, as rst_register_formats left it.
+  RstWriteTIFF::register_mrc_writer(&RstWriteTIFFMRC::page_writer_maker());
 }
 
 TEST(RstWriteTIFFTest, AnMMRPageIntoAFile) {

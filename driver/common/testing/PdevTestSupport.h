@@ -60,6 +60,25 @@ struct TestPdev {
   }
 };
 
+// A4 in 1/18432 inch.
+inline constexpr LONG kA4Width = 152390;
+inline constexpr LONG kA4Height = 215521;
+
+// Gives the PDEV the driver data of an opened instance (when there is one)
+// and makes both page geometries the whole A4 sheet.
+inline void AttachModelOnA4(RmPdev* p, const DddInstance* instance) {
+  if (instance != nullptr) {
+    p->modelFile = instance->model;
+    p->commonFile = instance->common;
+  }
+  for (PageGeometry* g : {&p->documentGeometry, &p->outputGeometry}) {
+    g->paperWidth = kA4Width;
+    g->paperLength = kA4Height;
+    g->imageableRight = kA4Width;
+    g->imageableBottom = kA4Height;
+  }
+}
+
 // A zeroed PDEV over its own device block.
 inline std::unique_ptr<TestPdev> MakeEmptyPdev() { return std::make_unique<TestPdev>(); }
 

@@ -26,8 +26,8 @@
 namespace job_test {
 
 // A4 in 1/18432 inch.
-inline constexpr LONG kA4Width = 152390;
-inline constexpr LONG kA4Height = 215521;
+inline constexpr LONG kA4Width = pdev_test::kA4Width;
+inline constexpr LONG kA4Height = pdev_test::kA4Height;
 
 inline constexpr std::pair<WORD, ULONGLONG> kPlainJob[] = {{16, 1},  {295, 1}, {321, 0}, {270, 1},
                                                            {336, 0}, {12, 1},  {437, 0}, {267, 0},
@@ -41,16 +41,7 @@ class ControlJob {
     instance_ = CdddOpenPath(path.c_str());
     EXPECT_NE(instance_, nullptr);
     RmPdev* p = pdev();
-    if (instance_ != nullptr) {
-      p->modelFile = instance_->model;
-      p->commonFile = instance_->common;
-    }
-    for (PageGeometry* g : {&p->documentGeometry, &p->outputGeometry}) {
-      g->paperWidth = kA4Width;
-      g->paperLength = kA4Height;
-      g->imageableRight = kA4Width;
-      g->imageableBottom = kA4Height;
-    }
+    pdev_test::AttachModelOnA4(p, instance_);
     // The controller makes the job's own record and state.
     JobDataDestroy(p->jobData);
     p->jobData = nullptr;

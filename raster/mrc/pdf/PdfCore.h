@@ -152,6 +152,8 @@ struct PdfGState {
   PdfColourState colour;
 };
 
+// The Info strings are the stored bytes (null when absent), each followed by
+// at least three zero bytes, so text in 16-bit units ends at a zero unit.
 struct PdfDocInfo {
   int32_t page_count;
   int32_t version;

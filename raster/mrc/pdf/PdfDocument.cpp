@@ -150,10 +150,12 @@ void read_info(PdfDocInfo* info) {
     const PdfObject* s = pdfDictGet(dictionary, k.key);
     if (s == nullptr) continue;
     if (s->kind != kPdfString) pdfRaise(kPdfWrongKind);
-    auto* copy = static_cast<char*>(pdfAlloc(static_cast<uint64_t>(s->length) + 2));
+    // Three zero bytes follow the text: a reader of 16-bit units that stops
+    // at the first zero unit stays inside the copy whether the length is
+    // even or odd.
+    auto* copy = static_cast<char*>(pdfAlloc(static_cast<uint64_t>(s->length) + 3));
     std::memcpy(copy, s->data.bytes, static_cast<size_t>(s->length));
-    copy[s->length] = '\0';
-    copy[s->length + 1] = '\0';
+    std::memset(copy + s->length, 0, 3);
     info->*k.field = copy;
   }
 }
