@@ -571,9 +571,14 @@ TEST_F(PreviewDocument, SettingsOfTheFitBoxAndTheConversion) {
   EXPECT_EQ(doc->GetZoom(), 91);
 }
 
-TEST_F(PreviewDocument, ProfileMExportGoesThroughTheBridge) {
+TEST_F(PreviewDocument, ProfileMExportOfEveryPageOfTheDocument) {
+  // A page-file job: the export reads the converted pages, not the job.
+  const std::string job = save(this->job({{text_page(240, 160, 14), text_page(240, 160, 15)},
+                                          {text_page(200, 120, 16), white(200, 120)},
+                                          {white(160, 100), text_page(160, 100, 17)}}));
   auto doc = make();
-  ASSERT_TRUE(doc->OnOpenDocument(a4().c_str()));
+  ASSERT_TRUE(doc->OnOpenDocument(job.c_str()));
+  ASSERT_TRUE(doc->GoToPage(2, 0));
   const std::string target = pages_ + "/fx.tif";
   EXPECT_FALSE(doc->WriteTIFFFXProfileM("", 2, 3, 1, 1, 0, 0, 0, 0, 50, 50));
   // "1/3" reductions and the T.43 coding are refused before anything is
@@ -581,8 +586,29 @@ TEST_F(PreviewDocument, ProfileMExportGoesThroughTheBridge) {
   EXPECT_FALSE(doc->WriteTIFFFXProfileM(target, 2, 3, 1, 1, 2, 0, 0, 0, 50, 50));
   EXPECT_FALSE(doc->WriteTIFFFXProfileM(target, 2, 3, 2, 1, 0, 0, 0, 0, 50, 50));
   EXPECT_FALSE(fs::exists(target));
-  // The document's own state is untouched.
-  EXPECT_EQ(doc->GetRstInterface()->GetImageWidth(), 2480u);
+  // Every page, each an MMR mask in its own page IFD with two JPEG layers
+  // in SubIFDs, at the converted pages' sizes, as libtiff reads them.
+  ASSERT_TRUE(doc->WriteTIFFFXProfileM(target, 2, 3, 1, 1, 0, 0, 0, 0, 50, 50));
+  const ToolRun info = tool("tiffinfo '" + target + "'");
+  ASSERT_EQ(info.exit_code, 0) << info.err;
+  auto count = [&](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = info.out.find(text); at != std::string::npos;
+         at = info.out.find(text, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(count("Subfile Type: multi-page document"), 3u) << info.out;
+  EXPECT_EQ(count("Compression Scheme: CCITT Group 4"), 3u) << info.out;
+  EXPECT_EQ(count("Compression Scheme: JPEG"), 6u) << info.out;
+  for (const char* size : {"Image Width: 57 Image Length: 38", "Image Width: 48 Image Length: 28",
+                           "Image Width: 38 Image Length: 24"}) {
+    EXPECT_EQ(count(size), 3u) << size;
+  }
+  // The document still shows its last page, and the bridge describes it.
+  EXPECT_EQ(doc->GetCurrentPage(), 3u);
+  EXPECT_EQ(doc->GetRstInterface()->GetImageWidth(), 160u * 96 / 400);
   EXPECT_EQ(doc->GetShownState(), COrvinaDoc::kShownNewPage);
 }
 
