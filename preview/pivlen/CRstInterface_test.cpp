@@ -530,6 +530,21 @@ TEST_F(RasterBridge, ProfileMExport) {
   }
 }
 
+TEST_F(RasterBridge, ProfileMExportOfARedOnlyPage) {
+  // A red-only page converts to an 8-bit page with a white-to-red colour
+  // map; the export writes it in its colours.
+  const std::string target = work_ + "/MLT.tmp";
+  ASSERT_TRUE(convert(page_file({{white(200, 100), text_page(200, 100, 15)}}), target));
+  ASSERT_TRUE(bridge_.OpenImage(target.c_str(), 1));
+  const std::string fx = pages_ + "/fx.tif";
+  ASSERT_TRUE(
+      bridge_.WriteTIFFFXProfileM(target.c_str(), fx.c_str(), 2, 3, 1, 1, 0, 0, 0, 0, 75, 75, 1));
+  const ToolRun info = tool("tiffinfo '" + fx + "'");
+  ASSERT_EQ(info.exit_code, 0) << info.err;
+  EXPECT_NE(info.out.find("Compression Scheme: CCITT Group 4"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("Compression Scheme: JPEG"), std::string::npos) << info.out;
+}
+
 TEST_F(RasterBridge, DamagedPlaneStreamIsDecodedLeniently) {
   settings("400", "0", "0");
   std::vector<uint8_t> noise(64);
