@@ -126,6 +126,13 @@ TEST_F(PdfFrontInterop, PageBeyondTheDocumentIsReportedThenTheFactoryGoesOn) {
   EXPECT_EQ(errors[0].code, -206);
   EXPECT_EQ(errors[1].code, RST_STATUS_BAD_DATA);
   EXPECT_EQ(errors[1].text, kFactory);
+  // The image information passes the header's report on and finds nothing.
+  ASSERT_TRUE(storage.rewind());
+  std::unique_ptr<RstImageInfo> info(RstImageInfo::create(&storage, 4));
+  EXPECT_EQ(info, nullptr);
+  ASSERT_EQ(reports.errors().size(), 3u);
+  EXPECT_EQ(reports.errors()[2].code, -206);
+  EXPECT_EQ(storage.tell(), 0);
 }
 
 TEST_F(PdfFrontInterop, SwitchOffLeavesThePdfUnrecognisedWithoutAReport) {
