@@ -135,6 +135,19 @@ TEST_F(PdfFrontInterop, PageBeyondTheDocumentIsReportedThenTheFactoryGoesOn) {
   EXPECT_EQ(storage.tell(), 0);
 }
 
+TEST_F(PdfFrontInterop, EncryptedFileIsRefusedWithItsOwnReport) {
+  shell("qpdf --encrypt user owner 256 -- three.pdf locked.pdf");
+  FileInputStorage storage;
+  ASSERT_TRUE(storage.open(path("locked.pdf").string()));
+  RstTestReportScope reports;
+  EXPECT_EQ(RstReadRaster::create(&storage, 1), nullptr);
+  ASSERT_FALSE(reports.errors().empty());
+  EXPECT_EQ(reports.errors()[0].code, RST_STATUS_NOT_SUPPORTED);
+  // The PDF row is final: no later format is tried and "not an image" is
+  // not reported over it.
+  EXPECT_FALSE(reports.has_error(RST_STATUS_BAD_DATA, kFactory));
+}
+
 TEST_F(PdfFrontInterop, SwitchOffLeavesThePdfUnrecognisedWithoutAReport) {
   FileInputStorage storage;
   ASSERT_TRUE(storage.open(path("three.pdf").string()));
