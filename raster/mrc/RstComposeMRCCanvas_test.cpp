@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 
 #include "raster/core/ByteArrayInputStorage.h"
 #include "raster/core/RstStatus.h"
+#include "raster/core/RstStatusCenter.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/core/testing/RstTestSource.h"
 #include "raster/core/testing/RstTestTempDir.h"
@@ -590,14 +593,70 @@ TEST(RstComposeMRCCanvas, UnpaintableCodingsFailTheObject) {
   }
 }
 
-TEST(RstComposeMRCCanvas, DefaultObserverRaisesAndLeavesNothingBehind) {
-  CanvasPtr canvas(RstMRCCanvas::create(8, 8, Color({255}, RstColorType::gray(), 8)));
+// A canvas whose one object is in a coding the painting cannot decode.
+RstMRCCanvas* unpaintable_canvas() {
+  RstMRCCanvas* canvas = RstMRCCanvas::create(8, 8, Color({255}, RstColorType::gray(), 8));
   RstTestSource::Config c;
   c.header = RstHeader(8, 8, 1, 1, RstEncodeType::kJBIGT43, RstColorType::gray_reverse());
   c.lines = {{1}};
   c.line_bytes = 1;
   canvas->append(std::make_unique<RstMRCCanvas::UnmaskedImage>(RstTestSource::create(c),
                                                                RstMRCRect{0, 7, 0, 7}));
+  return canvas;
+}
+
+TEST(RstComposeMRCCanvas, PaintingsOnThreadsStandOnTheirOwnResults) {
+  // A failure code left recorded from before, and the failures of another
+  // thread while these paint, must not fail a painting whose own steps all
+  // succeed. The default observer raises every failure in its own thread.
+  RstStatusCenter::instance()->exchange_code(RST_STATUS_NOT_POSSIBLE);
+  constexpr int kPaintings = 150;
+  std::atomic<bool> painting{true};
+  auto failing = std::async(std::launch::async, [&] {
+    int refused = 0;
+    do {
+      CanvasPtr canvas(unpaintable_canvas());
+      RstScale::NearestNeighbor nn;
+      try {
+        Node page(RstComposeMRCCanvas::create(canvas.get(), 1.0, nn));
+        if (page) canvas.release();
+      } catch (const RstStatus&) {
+        ++refused;
+      }
+    } while (painting.load());
+    return refused;
+  });
+  auto paint_many = [] {
+    PageBuilder page(20, 10);
+    page.image(grey_pattern(8, 6, 4), 1, 1)
+        .masked_image(bit_pattern(7, 5, 3), grey_pattern(7, 5, 5), 5, 3)
+        .color_mask(bit_pattern(9, 4, 4), {40}, 9, 5)
+        .color_rect(3, 3, {0}, 16, 0);
+    CanvasPtr original(page.canvas());
+    int right = 0;
+    for (int i = 0; original && i < kPaintings; ++i) {
+      CanvasPtr copy(original->clone());
+      RstScale::NearestNeighbor nn;
+      try {
+        Node node(RstComposeMRCCanvas::create(copy.get(), 20u, 10u, nn));
+        if (!node) continue;
+        copy.release();  // the node owns it now
+        const std::optional<Pic> got = Pic::from_node(node.get());
+        right += got && *got == page.want() ? 1 : 0;
+      } catch (const RstStatus&) {
+      }
+    }
+    return right;
+  };
+  std::vector<std::future<int>> painters;
+  for (int t = 0; t < 3; ++t) painters.push_back(std::async(std::launch::async, paint_many));
+  for (auto& p : painters) EXPECT_EQ(p.get(), kPaintings);
+  painting.store(false);
+  EXPECT_GT(failing.get(), 0);
+}
+
+TEST(RstComposeMRCCanvas, DefaultObserverRaisesAndLeavesNothingBehind) {
+  CanvasPtr canvas(unpaintable_canvas());
   RstScale::NearestNeighbor nn;
   EXPECT_THROW(RstComposeMRCCanvas::create(canvas.get(), 1.0, nn), RstStatus);
 }
