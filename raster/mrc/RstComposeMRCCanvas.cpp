@@ -14,6 +14,7 @@
 #include "raster/color/RstConvertBits8To1ED.h"
 #include "raster/color/RstConvertBits8To1Threshold.h"
 #include "raster/color/RstGenerateConstantColorRaster.h"
+#include "raster/color/RstPixelNot.h"
 #include "raster/color/RstTransformColorTo.h"
 #include "raster/core/RstCreateEnd.h"
 #include "raster/core/RstCreateGuard.h"
@@ -324,7 +325,11 @@ int32_t RstComposeMRCCanvas::MRCObjectVisitor::visit_masked_color(
   if (header_of(mask.get()).bits_per_sample != 1) {
     return finish(fail(RST_STATUS_BAD_LINK, "RstComposeMRCCanvas::visit_masked_color()"));
   }
-  if (!decode(mask)) return finish(false);
+  // A mask of the other polarity is inverted in place, line by line, once
+  // decoded: the pixel operation paints where a bit is 1.
+  if (!decode(mask) || (object.clear_bits_paint() && !step(mask, RstPixelNot::create))) {
+    return finish(false);
+  }
   const RstMRCCanvas::ConstantColor& color = object.color();
   const uint32_t bits = std::max(static_cast<uint32_t>(color.bits_per_sample()),
                                  header_of(page_.get()).bits_per_sample);
