@@ -381,6 +381,42 @@ TEST_F(PdfPageInterop, ImageMasksOfEveryPolarityPaintLikePdftoppm) {
   }
 }
 
+TEST_F(PdfPageInterop, HeaderChainOfAGhostscriptDocumentOf300Pages) {
+  // Page i draws a CCITT-coded image mask of (16 + 8 (i mod 4)) x 8 pixels
+  // over 72 x 36 points: its header tells that width as its resolution.
+  constexpr int kPages = 300;
+  write_file(path("pages.ps"),
+             "%!PS\n<< /PageSize [100 60] >> setpagedevice\n"
+             "0 1 299 { /i exch def /w i 4 mod 8 mul 16 add def 10 10 translate 72 36 scale\n"
+             "  w 8 true [w 0 0 -8 0 8] { w string dup 0 i 256 mod put } imagemask showpage\n"
+             "} for\n");
+  shell(
+      "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dDownsampleMonoImages=false "
+      "-dMaxInlineImageSize=0 -sOutputFile=pages.pdf pages.ps");
+  FileInputStorage storage;
+  storage.open(path("pages.pdf").string());
+  auto first = std::make_unique<RstReadPDFHeader>(&storage, 0);
+  ASSERT_TRUE(first->initialize());
+  ASSERT_NE(first->document_info(), nullptr);
+  EXPECT_EQ(first->document_info()->page_count, kPages);
+  int page = 0;
+  for (const RstReadPDFHeader* h = first.get(); h != nullptr; h = h->next_header()) {
+    ++page;
+    SCOPED_TRACE(page);
+    EXPECT_EQ(h->page(), static_cast<uint32_t>(page));
+    EXPECT_EQ(h->status(), 1);
+    EXPECT_EQ(h->layers(), 1);
+    EXPECT_EQ(h->x_resolution(), 16 + 8 * ((page - 1) % 4));
+    EXPECT_EQ(h->y_resolution(), 16);
+    EXPECT_EQ(h->header().width, static_cast<uint32_t>(16 + 8 * ((page - 1) % 4)));
+    EXPECT_EQ(h->header().height, 8u);
+    EXPECT_EQ(h->document_info(), first->document_info());
+  }
+  EXPECT_EQ(page, kPages);
+  EXPECT_EQ(pdfDoc(), nullptr) << "the core is left open";
+  first.reset();  // the chain goes one header at a time
+}
+
 TEST_F(PdfPageInterop, EncryptedFileIsDescribedAsUnsupported) {
   ASSERT_TRUE(picture(40, 30, 1).save(path("grey.pgm").string()));
   shell(
