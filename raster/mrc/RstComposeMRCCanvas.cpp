@@ -212,8 +212,9 @@ bool RstComposeMRCCanvas::MRCObjectVisitor::scale(Holder& node, int width, int h
       h.height == static_cast<uint32_t>(height)) {
     return true;
   }
-  if (width <= 0)
+  if (width <= 0) {
     return fail(RST_STATUS_BAD_LINK, "RstComposeMRCCanvas::MRCObjectVisitor::scale()");
+  }
   return step(node, [&](RstRead* n) { return command_.make(n, width, height); });
 }
 
