@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/platform/TextPagesDocument.h"
 #include "platform/files/files.h"
 #include "platform/gdi/driver_folder.h"
 #include "platform/gdi/print_host.h"
@@ -38,13 +39,7 @@ struct Fixture {
     pdf = dir + "/text.pdf";
     {
       std::ofstream out(ps);
-      out << "%!PS\n/fonts [/Times-Roman /Helvetica /Courier /Times-Bold] def\n"
-          << "1 1 " << kPages << " { /page exch def\n"
-          << "  0 1 59 { /i exch def fonts i 4 mod get findfont 8 i 7 mod add scalefont setfont\n"
-          << "    40 800 i 13 mul sub moveto\n"
-          << "    (Page ) show page 3 string cvs show ( line ) show i 3 string cvs show\n"
-          << "    (: the quick brown fox jumps over the lazy dog, 0123456789.) show } for\n"
-          << "  showpage } for\n";
+      out << TextPagesPostScript(kPages);
     }
     if (std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -sDEVICE=pdfwrite -o '" + pdf +
                      "' '" + ps + "'")

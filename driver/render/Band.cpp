@@ -460,6 +460,7 @@ int BandOutputPageFile(RmPdev* pdev, int callType) { return BandOutput(pdev, cal
 void BandOutputAbort(RmPdev* pdev) {
   if (pdev == nullptr || pdev->jobData == nullptr) return;
   ReleasePageOutput(pdev->jobData);
+  OutDiscardJobOutput(pdev);
 }
 
 // ------------------------------------------------------------------ planes

@@ -260,6 +260,7 @@ void OutputEndJob(RmPdev* pdev, PageOutputParams* block) {
   std::memcpy(jobFile, block->pageFile, sizeof block->pageFile);
   if (OutGetError() == -1) {
     DeleteNamed(jobFile);
+    OutDiscardJobOutput(pdev);
     OutSetError(1);
     return;
   }
@@ -283,6 +284,13 @@ void OutputEndJob(RmPdev* pdev, PageOutputParams* block) {
     OutStreamFileToJob(pdev, TempName(pdev, 1));
     DeleteNamed(TempName(pdev, 1));
   }
+}
+
+void OutDiscardJobOutput(RmPdev* pdev) {
+  const OutputModeState* mode = ModeOf(pdev);
+  if (mode == nullptr) return;
+  if (mode->printToFile != 0 && mode->preview == 0 && mode->saveType != 0)
+    DeleteNamed(mode->chosenFile);
 }
 
 int PreviewRun(RmPdev* pdev, const char* jobFile) {

@@ -36,6 +36,11 @@ int OutSendPageFile(RmPdev* pdev, PageOutputParams* block);
 // (`pageFile` names the job file): the end-of-job line, then the preview,
 // the copy to the chosen file or the sending of the second output.
 void OutputEndJob(RmPdev* pdev, PageOutputParams* block);
+// The output of a job that does not end well (aborted, or failed): the
+// chosen file that the stream was being appended to (print to file with save
+// type not 0, no preview) is deleted, so that no partly written output is
+// left looking complete. The job's temporary files go with its record.
+void OutDiscardJobOutput(RmPdev* pdev);
 // With the second output on or a page ready, and PJL framing on: registers
 // the job with the document monitor and writes the job header with the
 // monitor's job id (or none when the registration failed). 0.

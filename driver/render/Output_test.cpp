@@ -17,6 +17,7 @@
 #include "driver/job/JobData.h"
 #include "driver/job/JobOutputName.h"
 #include "driver/job/testing/JobChannelTest.h"
+#include "driver/render/Band.h"
 #include "driver/render/testing/MonJobStartStandIn.h"
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/base/Res.h"
@@ -230,6 +231,43 @@ TEST(OutputRouting, AFailedAppendToTheChosenFileIsReportedOnce) {
   EXPECT_EQ(shown[0].caption, std::u16string(caption));
   EXPECT_EQ(shown[0].type & MB_ICONWARNING, static_cast<UINT>(MB_ICONWARNING));
   EXPECT_EQ(ReadAll(job.Second()), "");
+}
+
+// Print to file with save type 1 appends the stream to the chosen file as
+// it comes: a job that is aborted, or that ends with its output error
+// latched, leaves no such file behind; save type 0 and preview never wrote
+// it. A job that ends well keeps it.
+TEST(OutputRouting, AJobThatDoesNotEndWellLeavesNoChosenFile) {
+  struct Case {
+    const char* what;
+    Mode mode;
+    bool aborted;
+    bool failed;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"aborted, save type 1", {1, 0, 1, 0, 0}, true, false, false},
+      {"failed, save type 1", {1, 0, 1, 0, 0}, false, true, false},
+      {"ended well, save type 1", {1, 0, 1, 0, 0}, false, false, true},
+      {"aborted, save type 0", {1, 0, 0, 0, 0}, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OutputJob job(c.mode);
+    EXPECT_EQ(OutWriteString(job.pdev(), "half a page"), 1);
+    const std::string chosen = job.Chosen();
+    EXPECT_EQ(fs::exists(chosen), c.mode.saveType != 0);
+    if (c.aborted) {
+      BandOutputAbort(job.pdev());
+    } else {
+      if (c.failed) OutSetError(-1);
+      OutputEndJob(job.pdev(), job.block());
+    }
+    EXPECT_EQ(fs::exists(chosen), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(ReadAll(chosen), "half a page");
+    }
+  }
 }
 
 TEST(OutputRouting, TwoJobsKeepTheirOwnDestinations) {

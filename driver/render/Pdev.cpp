@@ -40,3 +40,12 @@ void* PdevGetItemPointer(RmPdev* pdev, WORD id) {
   std::memcpy(&address, &slot, sizeof address);
   return address;
 }
+
+WORD PdevSetItemInt(RmPdev* pdev, WORD id, ULONGLONG value) {
+  if (pdev == nullptr) return kItemFailed;
+  const SettingItemDef* row = ItemFindRow(id);
+  if (row == nullptr) return kItemNoRange;
+  const WORD type = row->presentedType != 0 ? row->presentedType : row->type;
+  return ItemSetValue(id, &pdev->settings, pdev->deviceBlock, type, ItemTypeValueSize(type),
+                      &value);
+}

@@ -14,3 +14,7 @@ bool PdevIsValid(const RmPdev* pdev);
 WORD PdevGetItemWord(RmPdev* pdev, WORD id);
 DWORD PdevGetItemDword(RmPdev* pdev, WORD id);
 void* PdevGetItemPointer(RmPdev* pdev, WORD id);
+
+// Writes a numeric item at the width its row presents (a byte item as u16,
+// say), so that the write never fails on its type: the item engine's code.
+WORD PdevSetItemInt(RmPdev* pdev, WORD id, ULONGLONG value);

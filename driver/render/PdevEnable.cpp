@@ -137,8 +137,8 @@ BOOL PdevSetupSettings(RmPdev* pdev, DEVMODEW* devmode) {
     return fail();
   if (!PageGeometryInit(pdev, devmode)) return fail();
   if (pdev->settings.devmode.dmPublic.dmDefaultSource != 0)
-    ItemSetInt(&pdev->settings, pdev->deviceBlock, kItemSourceCopy, kItemTypeI16,
-               static_cast<int>(pdev->settings.devmode.dmPublic.dmDefaultSource));
+    PdevSetItemInt(pdev, kItemSourceCopy,
+                   static_cast<WORD>(pdev->settings.devmode.dmPublic.dmDefaultSource));
   pdev->copies = Item(pdev, kItemCopies);
   pdev->fontSubTable = RegdatReadFontSubTable(pdev->printer);
   if (pdev->fontSubTable == nullptr) pdev->fontSubTable = RegdatBuildFontSubTable(instance);

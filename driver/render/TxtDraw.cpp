@@ -28,14 +28,7 @@ constexpr LONGLONG kMaxCoordinate = LONGLONG{1} << 30;
 constexpr size_t kMaxGlyphRowBytes = (platform::gdi::kMaxGlyphSide + 7) / 8;
 
 // Item 292 := 1 in the PDEV's settings, at the width its row presents.
-void MarkGlyphText(RmPdev* pdev) {
-  const SettingItemDef* row = ItemFindRow(kItemGlyphText);
-  if (row == nullptr) return;
-  const WORD type = row->presentedType != 0 ? row->presentedType : row->type;
-  ULONGLONG value = 1;
-  ItemSetValue(kItemGlyphText, &pdev->settings, pdev->deviceBlock, type, ItemTypeValueSize(type),
-               &value);
-}
+void MarkGlyphText(RmPdev* pdev) { PdevSetItemInt(pdev, kItemGlyphText, 1); }
 
 RECTL Normalised(const RECTL& r) {
   RECTL out{};

@@ -10,6 +10,7 @@
 #include "driver/ui/UiCtText.h"
 #include "driver/ui/UiCtrlTable.h"
 #include "driver/ui/UiDspCom.h"
+#include "driver/ui/UiPages.h"
 
 namespace {
 
@@ -71,20 +72,20 @@ struct SlotTable {
 };
 
 constexpr SlotTable kSlotTables[] = {
-    {0, Table(34, 1000)},
-    {1, Table(26, 1100)},
-    {2, Table(15, 1200)},
+    {0, Rows(kUiBasicRows, kUiBasicRowCount, 1000)},
+    {1, Rows(kUiTrayOutputRows, kUiTrayOutputRowCount, 1100)},
+    {2, Rows(kUiGraphicsRows, kUiGraphicsRowCount, 1200)},
     {3, Table(19, 1600)},
-    {4, Table(7, 1800)},
+    {4, Rows(kUiAdvancedRows, kUiAdvancedRowCount, 1800)},
     {5, Table(15, 1400)},
     {8, Rows(kVersionRows, 4, 2300)},
     {9, Table(6, kUiNoHelpTopic)},
-    {10, Table(10, 2400)},
-    {14, Table(16, kUiNoHelpTopic)},
-    {15, Table(22, 2000)},
+    {10, Rows(kUiRasterImageRows, kUiRasterImageRowCount, 2400)},
+    {14, Rows(kUiTraySub14Rows, kUiTraySub14RowCount, kUiNoHelpTopic)},
+    {15, Rows(kUiMarginRows, kUiMarginRowCount, 2000)},
     {16, Table(43, 1700)},
     {17, Table(8, 1300)},
-    {20, Table(11, kUiNoHelpTopic)},
+    {20, Rows(kUiTraySub20Rows, kUiTraySub20RowCount, kUiNoHelpTopic)},
     {21, Rows(kOutputNoteRows, 6, kUiNoHelpTopic)},
     {22, Table(10, 2500)},
     {23, Table(12, 2600)},

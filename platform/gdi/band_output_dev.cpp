@@ -1,5 +1,6 @@
 #include "platform/gdi/band_output_dev.h"
 
+
 #include <GfxFont.h>
 #include <GfxState.h>
 #include <Stream.h>
@@ -11,8 +12,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gdi/ddi_device.h"
 #include "platform/gdi/eng_blt.h"
 #include "platform/gdi/eng_brush.h"
+#include "platform/gdi/eng_xform.h"
 #include "platform/gdi/eng_clip.h"
 #include "platform/gdi/eng_fallback.h"
 #include "platform/gdi/eng_halftone.h"
@@ -191,8 +194,15 @@ void BandOutputDev::note(const std::string& problem) {
 std::unique_ptr<EngBrush> BandOutputDev::brush_of(ULONG rgb) const {
   BYTE dark = Halftone::darkness(BYTE(rgb), BYTE(rgb >> 8), BYTE(rgb >> 16));
   if (halftone_brushes_ && dark != 0 && dark != 255) {
-    return EngBrush::create_halftone(dark, pattern_code_, device_colour(palette_, 0x000000),
-                                     device_colour(palette_, 0xFFFFFF));
+    auto brush = EngBrush::create_halftone(dark, pattern_code_, device_colour(palette_, 0x000000),
+                                           device_colour(palette_, 0xFFFFFF));
+    // A pattern brush is realized by the surface's driver when it asks for
+    // it (BRUSHOBJ_pvGetRbrush), as GDI does for a device that draws itself.
+    auto device = device_of(surface_);
+    if (brush && device)
+      brush->set_target(surface_, device->driver().function_as<PFN_DrvRealizeBrush>(
+                                      INDEX_DrvRealizeBrush));
+    return brush;
   }
   return EngBrush::create_solid(device_colour(palette_, rgb));
 }
@@ -272,14 +282,19 @@ void BandOutputDev::stroke(GfxState* state) {
   std::vector<FLOAT_LONG> style;
   LINEATTRS la = line_attributes(state, &style);
   const FLOAT_LONG style_start = la.elStyleState;
+  // The line attributes are in device units already: a wide line's
+  // transform is the identity, which a driver that strokes geometric lines
+  // itself asks for.
+  auto xform = EngXform::create(XFORML{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
   draw(state, rgb_of(rgb), [&](PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush) {
     POINTL origin = page_origin_;
     if (auto f = hooked<PFN_DrvStrokePath>(surface_, HOOK_STROKEPATH, INDEX_DrvStrokePath)) {
       HookCall call(INDEX_DrvStrokePath);
-      if (f(surface_, path, clip, nullptr, brush, &origin, &la, kCopyPen)) return true;
+      if (f(surface_, path, clip, xform.get(), brush, &origin, &la, kCopyPen)) return true;
       la.elStyleState = style_start;
     }
-    return EngStrokePath(surface_, path, clip, nullptr, brush, &origin, &la, kCopyPen) != FALSE;
+    return EngStrokePath(surface_, path, clip, xform.get(), brush, &origin, &la, kCopyPen) !=
+           FALSE;
   });
 }
 

@@ -2,6 +2,9 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include "platform/modules/module_loader.h"
 
 #include "platform/spooler/spooler_api.h"
 #include "platform/text/wide_string.h"
@@ -11,6 +14,81 @@ namespace {
 
 // Largest driver.txt read.
 constexpr std::streamsize kMaxListBytes = 1 << 16;
+
+// The user-interface library's entry points of printer installation.
+using PrinterEventFn = BOOL (*)(LPWSTR, int, DWORD, LPARAM);
+using ConvertDevModeFn = BOOL (*)(LPCWSTR, const DEVMODEW*, DEVMODEW*, LONG*, DWORD);
+constexpr int kPrinterEventInitialize = 3;
+constexpr DWORD kConvertDriverDefault = 0x04;
+// Largest devmode a driver may ask for.
+constexpr LONG kMaxDevmodeBytes = 1 << 20;
+
+class Library {
+ public:
+  explicit Library(const std::u16string& path) : module_(LoadLibraryW(path.c_str())) {}
+  ~Library() {
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+  HMODULE get() const { return module_; }
+  template <typename Fn>
+  Fn find(const char* name) const {
+    return module_ == nullptr ? nullptr : reinterpret_cast<Fn>(GetProcAddress(module_, name));
+  }
+
+ private:
+  HMODULE module_;
+};
+
+// The spooler's steps after adding a printer: the driver's start-up event,
+// then the driver's defaults as the printer's devmode.
+bool initialize_printer(const std::u16string& name, const std::u16string& library_path,
+                        std::string* error) {
+  Library ui(library_path);
+  if (ui.get() == nullptr) {
+    *error = "cannot load the user-interface library " + platform::utf16_to_utf8(library_path);
+    return false;
+  }
+  auto event = ui.find<PrinterEventFn>("DrvPrinterEvent");
+  auto convert = ui.find<ConvertDevModeFn>("DrvConvertDevMode");
+  if (event == nullptr || convert == nullptr) {
+    *error = "the user-interface library lacks the installation entry points";
+    return false;
+  }
+  std::u16string writable = name;
+  event(writable.data(), kPrinterEventInitialize, 0, 0);
+  LONG size = 0;
+  convert(name.c_str(), nullptr, nullptr, &size, kConvertDriverDefault);
+  if (size < LONG(sizeof(DEVMODEW)) || size > kMaxDevmodeBytes) {
+    *error = "the driver gives no devmode size";
+    return false;
+  }
+  std::vector<BYTE> defaults(static_cast<std::size_t>(size));
+  auto* devmode = reinterpret_cast<DEVMODEW*>(defaults.data());
+  if (!convert(name.c_str(), nullptr, devmode, &size, kConvertDriverDefault)) {
+    *error = "the driver gives no default devmode for " + platform::utf16_to_utf8(name);
+    return false;
+  }
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name.c_str(), &printer, &all)) {
+    *error = "cannot open the printer " + platform::utf16_to_utf8(name);
+    return false;
+  }
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  bool ok = needed >= sizeof(PRINTER_INFO_2W) &&
+            GetPrinterW(printer, 2, info.data(), needed, &needed);
+  if (ok) {
+    reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode = devmode;
+    ok = SetPrinterW(printer, 2, info.data(), 0) != FALSE;
+  }
+  ClosePrinter(printer);
+  if (!ok) *error = "cannot store the printer's devmode (error " + std::to_string(GetLastError()) + ")";
+  return ok;
+}
 
 // A file name within the folder: no separators, no "." or "..".
 bool plain_name(const std::string& name) {
@@ -79,12 +157,32 @@ bool install_printer_from_folder(const std::u16string& name, const std::string& 
   return true;
 }
 
+bool initialize_installed_printer(const std::u16string& name, std::string* error) {
+  PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name.c_str(), &printer, &use)) {
+    *error = "cannot open the printer " + platform::utf16_to_utf8(name);
+    return false;
+  }
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+  std::vector<BYTE> bytes(needed);
+  const bool read = needed >= sizeof(DRIVER_INFO_3W) &&
+                    GetPrinterDriverW(printer, nullptr, 3, bytes.data(), needed, &needed);
+  ClosePrinter(printer);
+  const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(bytes.data());
+  if (!read || info->pConfigFile == nullptr || info->pConfigFile[0] == 0) return true;
+  return initialize_printer(name, info->pConfigFile, error);
+}
+
 HANDLE open_or_install_printer(const std::u16string& name, const std::string& folder,
                                const std::u16string& port, std::string* error) {
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   HANDLE printer = nullptr;
   if (OpenPrinterW(name.c_str(), &printer, &defaults)) return printer;
-  if (!install_printer_from_folder(name, folder, port, error)) return nullptr;
+  if (!install_printer_from_folder(name, folder, port, error) ||
+      !initialize_installed_printer(name, error))
+    return nullptr;
   if (!OpenPrinterW(name.c_str(), &printer, &defaults)) {
     *error =
         "the printer it installed does not open (error " + std::to_string(GetLastError()) + ")";

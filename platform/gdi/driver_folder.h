@@ -20,8 +20,15 @@ namespace platform::gdi {
 bool install_printer_from_folder(const std::u16string& name, const std::string& folder,
                                  const std::u16string& port, std::string* error);
 
+// The spooler's steps after adding a printer whose driver names a
+// user-interface library: the library's start-up event (DrvPrinterEvent),
+// then its default devmode (DrvConvertDevMode) stored as the printer's own.
+// True with nothing to do for a driver without one; false with a message
+// when the library cannot be loaded or gives no devmode.
+bool initialize_installed_printer(const std::u16string& name, std::string* error);
+
 // The printer `name` opened for printing; installed from `folder` first when
-// it is absent. Null with a message on failure.
+// it is absent (with the steps after adding it). Null with a message on failure.
 HANDLE open_or_install_printer(const std::u16string& name, const std::string& folder,
                                const std::u16string& port, std::string* error);
 

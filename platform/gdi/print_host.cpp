@@ -78,8 +78,15 @@ std::string driver_path_of(HANDLE printer) {
 std::vector<BYTE> job_devmode(HANDLE printer, const PrintOptions& options, bool landscape) {
   std::vector<BYTE> dm(sizeof(DEVMODEW));
   DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (needed >= sizeof(PRINTER_INFO_2W) && needed <= (1u << 20)) {
+  const auto* given = reinterpret_cast<const DEVMODEW*>(options.devmode.data());
+  if (options.devmode.size() >= sizeof(DEVMODEW) && given->dmSize == sizeof(DEVMODEW) &&
+      std::size_t(given->dmSize) + given->dmDriverExtra <= options.devmode.size()) {
+    dm.assign(options.devmode.begin(),
+              options.devmode.begin() + std::ptrdiff_t(given->dmSize + given->dmDriverExtra));
+  } else {
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+  }
+  if (dm.size() == sizeof(DEVMODEW) && needed >= sizeof(PRINTER_INFO_2W) && needed <= (1u << 20)) {
     std::vector<BYTE> info(needed);
     if (GetPrinterW(printer, 2, info.data(), needed, &needed)) {
       const DEVMODEW* own = reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pDevMode;
@@ -196,7 +203,10 @@ class Job {
     // A page of the other orientation than the device's is turned onto it.
     const int rotate = page_is_landscape(doc, page) != landscape_ ? 90 : 0;
     BandOutputDev out(so_, device_->dev_info().hpalDefault, fonts_, &problems_);
-    out.set_halftone(gi.ulHTOutputFormat, gi.ulHTPatternSize);
+    // Greys become halftone pattern brushes only on a surface whose pixels
+    // cannot hold them; a device of RGB pixels gets solid brushes and
+    // renders greys itself.
+    if (so_->iBitmapFormat == BMF_1BPP) out.set_halftone(gi.ulHTOutputFormat, gi.ulHTPatternSize);
     POINTL band{0, 0};
     if (!start_banding(so_, &band)) {
       *error = "DrvStartBanding failed on page " + std::to_string(page);

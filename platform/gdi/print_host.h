@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/win/win.h"
 
@@ -36,6 +37,10 @@ struct PrintOptions {
   std::u16string device_name;
   // The driver library; empty: the one GetPrinterDriverW names.
   std::string driver_path;
+  // The job's devmode (public part and the driver's own) to start from;
+  // empty: the printer's own. The job's options are written into its public
+  // fields either way.
+  std::vector<BYTE> devmode;
   // Told once of each thing the job leaves out (a font that cannot be
   // read, an image too large); the job goes on.
   std::function<void(const std::string&)> warn;

@@ -1,6 +1,8 @@
 #include "platform/ui/prop_sheet.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -12,6 +14,7 @@
 #include "platform/modules/resource_file.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/display.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tab_control.h"
 #include "platform/ui/window_table.h"
@@ -79,7 +82,7 @@ struct Sheet {
 
 // Layout of the frame in dialog units.
 constexpr short kWidth = 260, kHeight = 240;
-constexpr short kTabTop = 6, kPageTop = 22, kButtonsTop = kHeight - 20;
+constexpr short kTabTop = 6, kPageTop = 22;
 
 Sheet* sheet_of(HWND frame) {
   return reinterpret_cast<Sheet*>(GetWindowLongPtrW(frame, DWLP_USER));
@@ -145,6 +148,28 @@ bool make_page(Sheet& sheet, SheetPage& p) {
   return true;
 }
 
+// For display tests of programs whose windows the test does not own: with
+// a display and KRT_UI_PLACES naming a file, a page that becomes active
+// appends the screen rectangles of its controls and of the sheet's buttons
+// and tabs, one "id left top right bottom" line each (the last line of an
+// id is its current place).
+void note_places(const Sheet& sheet, HWND page) {
+  const char* file = std::getenv("KRT_UI_PLACES");
+  if (file == nullptr || *file == 0 || platform::display_backend() == nullptr) return;
+  FILE* out = std::fopen(file, "a");
+  if (out == nullptr) return;
+  const auto place = [out](HWND control) {
+    RECT r{};
+    if (control != nullptr && GetWindowRect(control, &r))
+      std::fprintf(out, "%d %ld %ld %ld %ld\n", GetDlgCtrlID(control), static_cast<long>(r.left),
+                   static_cast<long>(r.top), static_cast<long>(r.right),
+                   static_cast<long>(r.bottom));
+  };
+  for (HWND c = GetWindow(page, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) place(c);
+  for (int id : {IDOK, IDCANCEL, IDC_SHEET_TABS}) place(GetDlgItem(sheet.frame, id));
+  std::fclose(out);
+}
+
 // Makes (at its first activation) and shows page `index`; PSN_SETACTIVE
 // follows WM_INITDIALOG.
 bool activate(Sheet& sheet, int index) {
@@ -158,6 +183,7 @@ bool activate(Sheet& sheet, int index) {
   if (IsWindow(p.window)) ShowWindow(p.window, SW_SHOW);
   SendDlgItemMessageW(sheet.frame, IDC_SHEET_TABS, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
   update_buttons(sheet);
+  note_places(sheet, p.window);
   return true;
 }
 
@@ -346,11 +372,24 @@ INT_PTR frame_proc(HWND frame, UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
+// The frame grows to hold the largest page under its tabs, as a sheet is
+// sized by its pages; it is never smaller than the usual layout.
 platform::DialogTemplate frame_template(const Sheet& sheet) {
+  short width = kWidth, height = kHeight;
+  for (const SheetPage& p : sheet.pages) {
+    const PROPSHEETPAGEW* record = p.page->record();
+    platform::DialogTemplate page;
+    int id = 0;
+    if (!platform::load_dialog_template(record->hInstance, record->pszTemplate, &page, &id))
+      continue;
+    width = std::max(width, static_cast<short>(std::min(page.cx + 12, 2000)));
+    height = std::max(height, static_cast<short>(std::min(kPageTop + page.cy + 26, 2000)));
+  }
+  const short buttonsTop = static_cast<short>(height - 20);
   platform::DialogTemplate t;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
-  t.cx = kWidth;
-  t.cy = kHeight;
+  t.cx = width;
+  t.cy = height;
   t.caption = sheet.caption;
   const auto add = [&t](int id, const WCHAR* cls, const WCHAR* text, DWORD style, short x, short y,
                         short cx, short cy) {
@@ -365,17 +404,16 @@ platform::DialogTemplate frame_template(const Sheet& sheet) {
     item.cy = cy;
     t.items.push_back(std::move(item));
   };
-  add(IDC_SHEET_TABS, WC_TABCONTROLW, u"", WS_TABSTOP, 4, kTabTop, kWidth - 8, kButtonsTop - 10);
-  add(IDOK, WC_BUTTONW, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, kWidth - 200, kButtonsTop, 46, 14);
-  add(IDCANCEL, WC_BUTTONW, u"Cancel", BS_PUSHBUTTON | WS_TABSTOP, kWidth - 150, kButtonsTop, 46,
-      14);
-  add(ID_APPLY_NOW, WC_BUTTONW, u"Apply", BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED, kWidth - 100,
-      kButtonsTop, 46, 14);
+  add(IDC_SHEET_TABS, WC_TABCONTROLW, u"", WS_TABSTOP, 4, kTabTop, width - 8, buttonsTop - 10);
+  add(IDOK, WC_BUTTONW, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, width - 200, buttonsTop, 46, 14);
+  add(IDCANCEL, WC_BUTTONW, u"Cancel", BS_PUSHBUTTON | WS_TABSTOP, width - 150, buttonsTop, 46, 14);
+  add(ID_APPLY_NOW, WC_BUTTONW, u"Apply", BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED, width - 100,
+      buttonsTop, 46, 14);
   bool help = (sheet.flags & PSH_HASHELP) != 0;
   for (const SheetPage& p : sheet.pages) help = help || (p.page->record()->dwFlags & PSP_HASHELP);
   if (help)
-    add(IDHELP, WC_BUTTONW, u"Help", BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED, kWidth - 50,
-        kButtonsTop, 46, 14);
+    add(IDHELP, WC_BUTTONW, u"Help", BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED, width - 50,
+        buttonsTop, 46, 14);
   return t;
 }
 

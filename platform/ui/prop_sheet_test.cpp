@@ -316,6 +316,47 @@ TEST_F(PropSheetTest, FrameShowsATabPerPageAndTheButtonsTheFlagsAsk) {
   EXPECT_EQ(shown[0].control(IDHELP, false), nullptr);
 }
 
+TEST_F(PropSheetTest, FrameGrowsToHoldItsLargestPage) {
+  // A page larger than the usual layout: the frame holds it above its
+  // buttons; the usual pages keep the usual frame.
+  platform::DialogTemplate large = PageTemplate(u"Large");
+  large.cx = 320;
+  large.cy = 260;
+  DialogModule module({platform::testing::dialog_resource(kTemplateA, large)});
+  for (const bool big : {false, true}) {
+    SCOPED_TRACE(big ? "large page" : "usual page");
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    Trace trace;
+    PageSpec spec{"A", &trace};
+    PROPSHEETPAGEW record =
+        PageRecord(big ? module.instance() : module_.instance(), kTemplateA, &spec);
+    HPROPSHEETPAGE page = CreatePropertySheetPageW(&record);
+    ASSERT_NE(page, nullptr);
+    RECT pageRect{}, ok{}, frameRect{}, usual{0, 0, 260, 240};
+    UserAgent::instance().script_dialog(DialogScript{0,
+                                                     u"Printer",
+                                                     {AgentStep::run([&](HWND frame) {
+                                                        GetWindowRect(CurrentPage(frame),
+                                                                      &pageRect);
+                                                        GetWindowRect(GetDlgItem(frame, IDOK), &ok);
+                                                        GetClientRect(frame, &frameRect);
+                                                        MapDialogRect(frame, &usual);
+                                                      }),
+                                                      AgentStep::escape()}});
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof(header);
+    header.pszCaption = u"Printer";
+    header.nPages = 1;
+    header.phpage = &page;
+    EXPECT_EQ(PropertySheetW(&header), 0);
+    EXPECT_LE(pageRect.bottom, ok.top);
+    EXPECT_LE(pageRect.right - pageRect.left, frameRect.right);
+    EXPECT_EQ(frameRect.right > usual.right, big);
+    EXPECT_EQ(frameRect.bottom > usual.bottom, big);
+  }
+}
+
 TEST_F(PropSheetTest, ApplyIsEnabledByAChangeAndDisabledByTheApply) {
   Trace trace;
   PageSpec specs[3] = {{"A", &trace}, {"B", &trace}, {"C", &trace}};

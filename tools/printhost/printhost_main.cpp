@@ -2,16 +2,27 @@
 // application would. It installs the printer when it is absent (from a
 // model's driver folder, the test driver's unless another is named, with the
 // port "FILE:"), plays the document through the driver band by band and says
-// where the output went. The test driver writes PBM pages; an output named
-// .tif or .tiff gets them packed into one multi-page MMR TIFF. A document
-// that cannot be read, or a job that fails, gives a message and exit code 1,
-// and no output file.
+// where the output went. --model prints on a sample printer model (KRT-M35,
+// KRT-C55F) installed from the build's folder of that model: the output is
+// what the driver sends to the port (KRT-M35 by default a multi-page MMR
+// TIFF, KRT-C55F a page file). The test driver writes PBM pages; an output
+// named .tif or .tiff gets them packed into one multi-page MMR TIFF. --set
+// gives the job private settings by item id. A document that cannot be
+// read, or a job that fails, gives a message and exit code 1, and no output
+// file.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/items/Item.h"
+#include "driver/settings/items/SettingRecords.h"
+#include "driver/settings/printer/DmLib.h"
+#include "driver/settings/store/Pd.h"
 #include "platform/files/files.h"
 #include "platform/gdi/driver_folder.h"
 #include "platform/gdi/print_host.h"
@@ -30,6 +41,10 @@ void usage() {
                "  --printer NAME   printer to use or install (default \"Print Host Printer\")\n"
                "  --driver-folder DIR  a model's driver folder to install the printer from\n"
                "                   (default: the test driver's)\n"
+               "  --model NAME     print on the sample printer NAME (KRT-M35, KRT-C55F),\n"
+               "                   installed from the build's driver folder of that model\n"
+               "  --set ID=VALUE   a private setting of the job by item id (number or text;\n"
+               "                   device settings are stored with the printer), repeatable\n"
                "  --device OPTS    options handed to the driver as its device name\n"
                "  --root DIR       system root (default: $KRT_ROOT or the user's state folder)\n"
                "  --dpi N          resolution (default 600)\n"
@@ -52,11 +67,99 @@ bool parse_int(const char* text, long low, long high, long* out) {
   return true;
 }
 
+// One --set: an item id and its value as given.
+struct PrivateSetting {
+  WORD id;
+  std::string value;
+};
+
+bool parse_setting(const char* text, PrivateSetting* out) {
+  const char* eq = std::strchr(text, '=');
+  if (eq == nullptr) return false;
+  long id = 0;
+  if (!parse_int(std::string(text, eq).c_str(), 1, 65535, &id)) return false;
+  out->id = WORD(id);
+  out->value = eq + 1;
+  return true;
+}
+
+// Writes the job's private settings into the printer's settings: the
+// devmode items into the job's devmode (`devmode`), the device items into
+// the printer's device block, which is stored back. False with a message for
+// an unknown item, a value that does not fit it, or an item of the
+// per-user block, which a job does not take from its devmode.
+bool apply_private_settings(HANDLE printer, const std::vector<PrivateSetting>& sets,
+                            std::vector<BYTE>* devmode, std::string* error) {
+  DddInstance* instance = CdddOpen(printer);
+  if (instance == nullptr) {
+    *error = "cannot read the printer's driver data";
+    return false;
+  }
+  std::vector<BYTE> settings(kSettingsBufferSize);
+  std::vector<BYTE> device(sizeof(DeviceSettingsBlock));
+  DWORD size = DWORD(kDriverDevmodeSize);
+  int converted = 0;
+  PRINTER_INFO_2W* info =
+      MakeEnvGetPrinterDevmode(printer, instance, settings.data(), &size, &converted);
+  const bool built = info != nullptr && PdBuildDeviceBlock(printer, device.data(), instance) != 0;
+  if (info != nullptr) PSMEM_FREE(info);
+  CdddClose(instance);
+  if (!built) {
+    *error = "cannot read the printer's settings";
+    return false;
+  }
+  bool deviceChanged = false;
+  for (const PrivateSetting& set : sets) {
+    WORD type = 0, presented = 0, area = 0;
+    DWORD typeSize = 0, valueSize = 0;
+    BYTE* address = nullptr;
+    ULONGLONG offset = 0;
+    if (ItemLookup(set.id, &type, &presented, &typeSize, &valueSize, settings.data(),
+                   device.data(), &address, &offset, &area) != kItemOk) {
+      *error = "no setting item " + std::to_string(set.id);
+      return false;
+    }
+    if (area == 1) {
+      *error = "setting item " + std::to_string(set.id) + " is not a devmode or device setting";
+      return false;
+    }
+    const WORD as = presented != 0 ? presented : type;
+    WORD rc;
+    if (as == kItemTypeText) {
+      std::u16string text = platform::utf8_to_utf16(set.value);
+      const WCHAR* pointer = text.c_str();
+      rc = ItemSetValue(set.id, settings.data(), device.data(), as,
+                        DWORD((text.size() + 1) * sizeof(WCHAR)), &pointer);
+    } else {
+      char* end = nullptr;
+      const long long v = std::strtoll(set.value.c_str(), &end, 0);
+      if (set.value.empty() || *end != '\0') {
+        *error = "setting item " + std::to_string(set.id) + " takes a number";
+        return false;
+      }
+      ULONGLONG slot = ULONGLONG(v);
+      rc = ItemSetValue(set.id, settings.data(), device.data(), as, ItemTypeValueSize(as), &slot);
+    }
+    if (rc != kItemOk) {
+      *error = "setting item " + std::to_string(set.id) + " refuses " + set.value;
+      return false;
+    }
+    if (area == 2) deviceChanged = true;
+  }
+  if (deviceChanged && !PdWriteSharedDeviceBlock(printer, device.data(), 1)) {
+    *error = "cannot store the printer's device settings";
+    return false;
+  }
+  devmode->assign(settings.begin(), settings.begin() + std::ptrdiff_t(kDriverDevmodeSize));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   platform::gdi::PrintOptions options;
   std::string pdf, output, printer_name = "Print Host Printer", folder = KRT_TEST_DRIVER_FOLDER;
+  std::vector<PrivateSetting> sets;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool has_value = i + 1 < argc;
@@ -67,6 +170,20 @@ int main(int argc, char** argv) {
       printer_name = argv[++i];
     } else if (a == "--driver-folder" && has_value) {
       folder = argv[++i];
+    } else if (a == "--model" && has_value) {
+      printer_name = argv[++i];
+      if (printer_name != "KRT-M35" && printer_name != "KRT-C55F") {
+        usage();
+        return 2;
+      }
+      folder = std::string(KRT_DRIVER_FOLDERS) + "/" + printer_name;
+    } else if (a == "--set" && has_value) {
+      PrivateSetting set;
+      if (!parse_setting(argv[++i], &set)) {
+        usage();
+        return 2;
+      }
+      sets.push_back(set);
     } else if (a == "--device" && has_value) {
       options.device_name = platform::utf8_to_utf16(argv[++i]);
     } else if (a == "--root" && has_value) {
@@ -135,11 +252,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "printhost: %s\n", error.c_str());
     return 1;
   }
+  if (!sets.empty() && !apply_private_settings(printer, sets, &options.devmode, &error)) {
+    std::fprintf(stderr, "printhost: %s\n", error.c_str());
+    ClosePrinter(printer);
+    return 1;
+  }
   options.warn = [](const std::string& w) {
     std::fprintf(stderr, "printhost: warning: %s\n", w.c_str());
   };
-  // The driver's pages go first to a file beside the TIFF that is made of them.
-  bool tiff = ends_with(output, ".tif") || ends_with(output, ".tiff");
+  // The test driver's pages go first to a file beside the TIFF that is made
+  // of them; a printer model's driver writes its own output.
+  const bool test_driver = driver_folder == std::filesystem::path(KRT_TEST_DRIVER_FOLDER)
+                                                .lexically_normal()
+                                                .string();
+  bool tiff = test_driver && (ends_with(output, ".tif") || ends_with(output, ".tiff"));
   std::string printed = tiff ? output + ".pages.pbm" : output;
   bool ok = platform::gdi::print_document(printer, pdf, printed, options, &error);
   ClosePrinter(printer);

@@ -38,12 +38,8 @@ constexpr SamplePrinter kSamplePrinters[] = {{u"KRT-M35", "KRT-M35"}, {u"KRT-C55
 // The driver's entry points the tool calls, by their export names.
 using DocumentSheetsFn = LONG (*)(PROPSHEETUI_INFO*, LPARAM);
 using PrinterPropertiesFn = BOOL (*)(HWND, HANDLE);
-using PrinterEventFn = BOOL (*)(LPWSTR, int, DWORD, LPARAM);
-using ConvertDevModeFn = BOOL (*)(LPCWSTR, const DEVMODEW*, DEVMODEW*, LONG*, DWORD);
 using ShowSheetFn = LONG (*)(HWND, PFNPROPSHEETUI, LPARAM, DWORD*);
 
-constexpr int kPrinterEventInitialize = 3;
-constexpr DWORD kConvertDriverDefault = 0x04;
 constexpr DWORD kPreferencesMode = DM_IN_PROMPT | DM_OUT_BUFFER | DM_USER_DEFAULT;
 
 void usage() {
@@ -169,27 +165,11 @@ int Install(const std::string& drivers) {
       std::printf("printprefs: %s is installed already\n", narrow(name).c_str());
       continue;
     }
-    if (!platform::gdi::install_printer_from_folder(name, folder, u"FILE:", &error))
+    // The spooler's steps: the printer, the driver's start-up event and its
+    // default devmode as the printer's own.
+    if (!platform::gdi::install_printer_from_folder(name, folder, u"FILE:", &error) ||
+        !platform::gdi::initialize_installed_printer(name, &error))
       return fail(error);
-    Printer printer(name);
-    if (printer.get() == nullptr) return fail("cannot open the printer " + narrow(name));
-    Module ui(LoadUiLibrary(printer.get(), &error));
-    if (ui.get() == nullptr) return fail(error);
-    auto event = ui.find<PrinterEventFn>("DrvPrinterEvent");
-    auto convert = ui.find<ConvertDevModeFn>("DrvConvertDevMode");
-    if (event == nullptr || convert == nullptr)
-      return fail("the user-interface library lacks the installation entry points");
-    // The spooler's steps after adding a printer: the driver's start-up
-    // event, then the driver's defaults as the printer's devmode.
-    event(name.data(), kPrinterEventInitialize, 0, 0);
-    LONG size = 0;
-    convert(name.c_str(), nullptr, nullptr, &size, kConvertDriverDefault);
-    if (size <= 0) return fail("the driver gives no devmode size");
-    std::vector<BYTE> defaults(static_cast<std::size_t>(size));
-    auto* devmode = reinterpret_cast<DEVMODEW*>(defaults.data());
-    if (!convert(name.c_str(), nullptr, devmode, &size, kConvertDriverDefault))
-      return fail("the driver gives no default devmode for " + narrow(name));
-    if (!StoreDevmode(printer.get(), devmode, &error)) return fail(error);
     std::printf("printprefs: installed %s from %s\n", narrow(name).c_str(), folder.c_str());
   }
   return 0;

@@ -162,6 +162,39 @@ TEST_F(PrintPrefs, AnAcceptedDeviceSheetStoresTheDevicesCapabilities) {
   EXPECT_TRUE(published());
 }
 
+// The Basic page's paper box: the fourth paper of the sample model is A5
+// (paper 11).
+constexpr WORD kItemPaper = 8;
+constexpr LONGLONG kPaperA5 = 11;
+
+TEST_F(PrintPrefs, APaperPickedOnTheBasicPageIsThePrintersOwn) {
+  ASSERT_EQ(Run("--install"), 0) << said_;
+  EXPECT_EQ(ItemOf(Devmode(u"KRT-M35"), kItemPaper), 9);
+  EXPECT_EQ(
+      Run("KRT-M35", "dialog \"KRT-M35 Printing Preferences\"\n  choose 1006 #3\n  click 1\nend\n"),
+      0)
+      << said_;
+  EXPECT_EQ(ItemOf(Devmode(u"KRT-M35"), kItemPaper), kPaperA5);
+}
+
+// The same on a virtual X display worked by xdotool (the script checks a
+// screenshot of the Basic page before OK). KRT_KEEP_SCREENSHOTS names a
+// folder that keeps the screenshots. A suite of its own: it starts Xvfb.
+class PrintPrefsDisplay : public PrintPrefs {};
+
+TEST_F(PrintPrefsDisplay, APaperPickedOnARealDisplayIsThePrintersOwn) {
+  const char* keep = std::getenv("KRT_KEEP_SCREENSHOTS");
+  const std::string command = std::string("sh '") + KRT_PRINTPREFS_DISPLAY_TEST + "' '" +
+                              KRT_PRINTPREFS + "' '" + root_.path() + "'" +
+                              (keep != nullptr ? std::string(" '") + keep + "'" : std::string()) +
+                              " > '" + root_.path() + "/display.txt' 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(root_.path() + "/display.txt");
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  EXPECT_EQ(ItemOf(Devmode(u"KRT-M35"), kItemPaper), kPaperA5);
+}
+
 TEST_F(PrintPrefs, MistakesGiveAMessageAndExitCode) {
   struct Case {
     const char* what;

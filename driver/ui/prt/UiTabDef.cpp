@@ -8,6 +8,7 @@
 #include "driver/settings/defaults/Cddd.h"
 #include "driver/settings/items/SettingItemCatalogue.h"
 #include "driver/ui/UiMsg.h"
+#include "driver/ui/UiPages.h"
 #include "platform/modules/resource_file.h"
 
 namespace {
@@ -30,17 +31,17 @@ constexpr WORD CountOf(const DWORD (&)[N]) {
 }
 
 constexpr UiPageDesc kBasicPage = {
-    520, SlotPageProc<0>, 0, kUiTemplateTitle, kBasicSubSlots, CountOf(kBasicSubSlots)};
-constexpr UiPageDesc kTrayOutputPage = {521,           SlotPageProc<1>,       1, kUiTemplateTitle,
+    520, BasicPageProc, 0, kUiTemplateTitle, kBasicSubSlots, CountOf(kBasicSubSlots)};
+constexpr UiPageDesc kTrayOutputPage = {521,           TrayOutputPageProc,    1, kUiTemplateTitle,
                                         kTraySubSlots, CountOf(kTraySubSlots)};
-constexpr UiPageDesc kGraphicsPage = {505, SlotPageProc<2>, 2, kUiTemplateTitle, nullptr, 0};
+constexpr UiPageDesc kGraphicsPage = {505, GraphicsPageProc, 2, kUiTemplateTitle, nullptr, 0};
 constexpr UiPageDesc kHeaderFooterPage = {
     524, SlotPageProc<17>, 17, kUiStringHeaderFooterTitle, nullptr, 0};
 constexpr UiPageDesc kHeaderFooterUntitledPage = {
     524, SlotPageProc<17>, 17, kUiTemplateTitle, nullptr, 0};
 constexpr UiPageDesc kStampPage = {869, SlotPageProc<3>, 3, kUiTemplateTitle, nullptr, 0};
 constexpr UiPageDesc kAdvancedPage = {
-    502, SlotPageProc<4>, 4, kUiTemplateTitle, kAdvancedSubSlots, CountOf(kAdvancedSubSlots)};
+    502, AdvancedPageProc, 4, kUiTemplateTitle, kAdvancedSubSlots, CountOf(kAdvancedSubSlots)};
 constexpr UiPageDesc kColourPage = {529, SlotPageProc<16>, 16, kUiTemplateTitle, nullptr, 0};
 constexpr UiPageDesc kConfigurationPage = {501,
                                            SlotPageProc<5>,

@@ -15,35 +15,8 @@
 # Usage: gtk_display_test.sh DISPLAY_SHEET_PROGRAM
 set -eu
 program=$1
-work=$(mktemp -d)
-xvfb=""
-sheet=""
-cleanup() {
-  if [ -n "$sheet" ]; then kill "$sheet" 2>/dev/null || true; fi
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$work"/*.txt "$work"/*.err; do
-    [ -f "$f" ] && { echo "== $f" >&2; cat "$f" >&2; }
-  done
-  exit 1
-}
-for tool in Xvfb xdotool import-im6.q16 convert-im6.q16; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
-# The toolkit's own allocations live as long as the process.
-printf 'leak:libgtk-3\nleak:libgdk-3\nleak:libglib-2\nleak:libgobject-2\nleak:libfontconfig\nleak:libpango\nleak:libcairo\nleak:libX11\nleak:libatk\nleak:libgio-2\nleak:libharfbuzz\nleak:libepoxy\nleak:librsvg\nleak:libgdk_pixbuf\nleak:libdbus-1\n' >"$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0"
+. "$(dirname "$0")/testing/display_test_common.sh"
 export KRT_ROOT="$work/root"
-# No accessibility bus on the virtual display.
-export NO_AT_BRIDGE=1
-# Seconds any one wait may last. A sanitizer build of a toolkit program on a
-# machine busy with other tests can take tens of seconds to map its first
-# window; a wait only ends early when what it waits for has come.
-patience=120
 
 cat >"$work/steps" <<'EOF'
 dialog "Display test sheet"
@@ -62,16 +35,7 @@ EOF
 KRT_UI_HEADLESS=1 "$program" --script "$work/steps" >"$work/headless.txt" 2>"$work/headless.err" ||
   fail "the headless run failed"
 
-# One virtual display; -displayfd says its number once it takes clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfb=$!
-i=0
-while [ ! -s "$work/display" ]; do
-  i=$((i + 1))
-  [ $i -le $((patience * 10)) ] || fail "Xvfb did not start"
-  sleep 0.1
-done
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb
 unset KRT_UI_HEADLESS
 
 # The screen rectangle of a control ("id left top right bottom" lines; the

@@ -17,6 +17,9 @@
 namespace platform::gtk {
 namespace {
 
+// The object key of a radio button's hidden partner.
+constexpr char kRadioPartner[] = "krt-radio-partner";
+
 // Sync passes under way: widget signals they raise are not user actions.
 int g_muted = 0;
 
@@ -314,8 +317,16 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
       break;
     case Kind::kRadio:
       // Each radio button in a group of its own: the model decides which
-      // button of a group is checked.
-      w = m->inner = gtk_radio_button_new_with_mnemonic(nullptr, mnemonic_label(text).c_str());
+      // button of a group is checked. A toolkit radio button alone in its
+      // group can never be cleared, so each has a hidden partner in its
+      // group that holds the check while the button is clear.
+      {
+        GtkWidget* partner = gtk_radio_button_new(nullptr);
+        g_object_ref_sink(partner);
+        w = m->inner = gtk_radio_button_new_with_mnemonic_from_widget(GTK_RADIO_BUTTON(partner),
+                                                                      mnemonic_label(text).c_str());
+        g_object_set_data_full(G_OBJECT(w), kRadioPartner, partner, g_object_unref);
+      }
       g_signal_connect(w, "clicked", G_CALLBACK(on_clicked), data_of(child));
       focus_signal(w, child);
       break;
@@ -381,6 +392,10 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
         gtk_container_add(GTK_CONTAINER(w), m->inner);
       } else {
         w = m->inner = gtk_entry_new();
+        // An entry is as wide as its control: without a width in characters
+        // the toolkit makes every entry at least 150 pixels wide, over the
+        // controls beside a narrow one.
+        gtk_entry_set_width_chars(GTK_ENTRY(w), 1);
         g_signal_connect(w, "changed", G_CALLBACK(on_entry_changed), data_of(child));
       }
       g_signal_connect(m->inner, "key-press-event", G_CALLBACK(on_entry_key), data_of(child));
@@ -499,8 +514,14 @@ void MirroredWindow::update(Mirror& m) {
         const auto check = static_cast<int>(SendMessageW(h, BM_GETCHECK, 0, 0));
         GtkToggleButton* toggle = GTK_TOGGLE_BUTTON(m.inner);
         gtk_toggle_button_set_inconsistent(toggle, check == BST_INDETERMINATE);
-        if ((gtk_toggle_button_get_active(toggle) != 0) != (check == BST_CHECKED))
-          gtk_toggle_button_set_active(toggle, check == BST_CHECKED);
+        if ((gtk_toggle_button_get_active(toggle) != 0) != (check == BST_CHECKED)) {
+          auto* partner =
+              static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(m.inner), kRadioPartner));
+          if (m.kind == Kind::kRadio && check != BST_CHECKED && partner != nullptr)
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(partner), TRUE);
+          else
+            gtk_toggle_button_set_active(toggle, check == BST_CHECKED);
+        }
       }
       break;
     case Kind::kGroup:

@@ -1,0 +1,168 @@
+// Printing end to end: an A4 text PDF (Ghostscript's PDF of a PostScript
+// generator: 60 lines of text a page in four fonts at 8 to 14 points) printed
+// at 600 dpi through the print host and libfenmora.so on a KRT-M35 into a
+// multi-page MMR TIFF, side by side with
+// gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r600 on the same file (its
+// start-up included). Reports the time a page (per_page) and pages a second;
+// the print jobs also report the peak resident memory above the process's
+// memory before its first job (peak_above_idle_MiB). The jobs-at-once
+// benchmark runs k jobs on threads of one process, each on its own printer
+// and PDEV. Goals: twice Ghostscript's pages a second; peak memory above idle
+// at most the band planes plus 48 MiB; k jobs at least 0.8 x k times the
+// pages a second of one.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "bench/platform/TextPagesDocument.h"
+#include "platform/files/files.h"
+#include "platform/gdi/driver_folder.h"
+#include "platform/gdi/print_host.h"
+#include "platform/spooler/spooler.h"
+#include "platform/system/system.h"
+#include "platform/text/wide_string.h"
+
+namespace {
+
+constexpr int kMaxThreads = 8;
+
+long ResidentKiB() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+long PeakKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A folder of its own with the documents, and KRT-M35 printers under a
+// system root there.
+struct Fixture {
+  std::string dir;
+  std::map<int, std::string> pdfs;
+  HANDLE printers[kMaxThreads] = {};
+  long idleKiB = 0;
+  bool ok = false;
+
+  Fixture() {
+    idleKiB = ResidentKiB();
+    char name[] = "/tmp/krt-e2e-bench-XXXXXX";
+    if (mkdtemp(name) == nullptr) return;
+    dir = name;
+    platform::set_system_root(dir + "/root");
+    platform::set_administrator(true);
+    platform::allow_folder(dir);
+    for (int i = 0; i < kMaxThreads; ++i) {
+      std::string error;
+      const std::u16string printer = u"KRT-M35 " + platform::utf8_to_utf16(std::to_string(i));
+      printers[i] = platform::gdi::open_or_install_printer(printer, KRT_M35_DRIVER_FOLDER,
+                                                           u"FILE:", &error);
+      if (printers[i] == nullptr) return;
+    }
+    ok = true;
+  }
+  ~Fixture() {
+    for (HANDLE p : printers)
+      if (p != nullptr) ClosePrinter(p);
+    if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+  }
+
+  // The text document of `pages` pages, made once.
+  const std::string& Pdf(int pages) {
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
+    auto found = pdfs.find(pages);
+    if (found != pdfs.end()) return found->second;
+    const std::string ps = dir + "/text" + std::to_string(pages) + ".ps";
+    const std::string pdf = dir + "/text" + std::to_string(pages) + ".pdf";
+    {
+      std::ofstream out(ps);
+      out << TextPagesPostScript(pages);
+    }
+    if (std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -sDEVICE=pdfwrite -o '" + pdf +
+                     "' '" + ps + "'")
+                        .c_str()) != 0)
+      return pdfs[pages] = "";
+    return pdfs[pages] = pdf;
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void SetRates(benchmark::State& state, int pages) {
+  state.counters["per_page"] = benchmark::Counter(
+      double(state.iterations()) * pages, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["pages_per_second"] =
+      benchmark::Counter(double(state.iterations()) * pages, benchmark::Counter::kIsRate);
+}
+
+void BM_FenmoraTextPages600Dpi(benchmark::State& state) {
+  Fixture& f = fixture();
+  const int pages = int(state.range(0));
+  const std::string& pdf = f.ok ? f.Pdf(pages) : std::string();
+  if (pdf.empty()) {
+    state.SkipWithError("no document or printer for the benchmark");
+    return;
+  }
+  const int index = state.thread_index();
+  platform::gdi::PrintOptions options;
+  options.dpi = 600;
+  const std::string out = f.dir + "/out" + std::to_string(index) + ".tif";
+  std::string error;
+  for (auto _ : state) {
+    if (!platform::gdi::print_document(f.printers[index], pdf, out, options, &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  SetRates(state, pages);
+  if (state.threads() == 1)
+    state.counters["peak_above_idle_MiB"] = double(PeakKiB() - f.idleKiB) / 1024.0;
+}
+BENCHMARK(BM_FenmoraTextPages600Dpi)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FenmoraTextPages600Dpi)
+    ->Arg(10)
+    ->ThreadRange(2, kMaxThreads)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_GhostscriptTiffg4TextPages600Dpi(benchmark::State& state) {
+  Fixture& f = fixture();
+  const int pages = int(state.range(0));
+  const std::string& pdf = f.ok ? f.Pdf(pages) : std::string();
+  if (pdf.empty()) {
+    state.SkipWithError("no document for the benchmark");
+    return;
+  }
+  const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r600 -o '" +
+                              f.dir + "/gs.tif' '" + pdf + "'";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("gs failed");
+      return;
+    }
+  }
+  SetRates(state, pages);
+}
+BENCHMARK(BM_GhostscriptTiffg4TextPages600Dpi)
+    ->Arg(10)
+    ->Arg(50)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,733 @@
+// Tests of the Basic, Tray/Output, Graphics and Advanced pages, the
+// Tray/Output sub-dialogs and the margin dialog: each page is made from its
+// template in the resource file over a sheet of the monochrome sample model,
+// its rows get the page notifications the message layer sends, and the
+// settings, controls, dialogs and message boxes are checked.
+#include "driver/ui/UiPages.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DdmDefaults.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
+#include "driver/settings/reconcile/DdmPaperForm.h"
+#include "driver/ui/UiCom.h"
+#include "driver/ui/UiCtEdit.h"
+#include "driver/ui/UiCtrlCore.h"
+#include "driver/ui/UiDocData.h"
+#include "driver/ui/UiMsg.h"
+#include "driver/ui/testing/UiTestModelSheet.h"
+#include "platform/text/wide_string.h"
+#include "platform/ui/control_messages.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/message_loop.h"
+#include "platform/ui/prop_sheet.h"
+#include "platform/ui/testing/dialog_module.h"
+#include "platform/ui/user_agent.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+TEST(UiPagesModel, SampleModelDefaultsBuild) {
+  const std::string path = std::string(KRT_MODEL_DIR) + "/KRTM35.DDD";
+  DddInstance* instance = CdddOpenPath(platform::utf8_to_utf16(path).c_str());
+  ASSERT_NE(instance, nullptr);
+  std::unique_ptr<unsigned char[]> settings(new unsigned char[4956]());
+  std::unique_ptr<unsigned char[]> device(new unsigned char[3504]());
+  WORD failed = 0;
+  EXPECT_EQ(DdmBuildDefaults(instance, settings.get(), device.get(), u"KRT-M35", &failed), 1)
+      << "item " << failed;
+  CdddClose(instance);
+}
+
+// ----------------------------------------------------------- zoom values
+
+TEST(ZoomForPapers, StandardPapersFixedTargetsAndPairs) {
+  struct Case {
+    WORD source, target;
+    LONG zoom;
+  };
+  const Case cases[] = {
+      // The table of the five standard papers, one row each way.
+      {8, 8, 1000},
+      {8, 11, 498},
+      {8, 9, 707},
+      {8, 12, 865},
+      {8, 13, 611},
+      {11, 8, 2000},
+      {11, 11, 1000},
+      {11, 9, 1414},
+      {11, 12, 1733},
+      {11, 13, 1223},
+      {9, 8, 1414},
+      {9, 11, 704},
+      {9, 9, 1000},
+      {9, 12, 1223},
+      {9, 13, 865},
+      {12, 8, 1153},
+      {12, 11, 575},
+      {12, 9, 815},
+      {12, 12, 1000},
+      {12, 13, 706},
+      {13, 8, 1631},
+      {13, 11, 813},
+      {13, 9, 1153},
+      {13, 12, 1412},
+      {13, 13, 1000},
+      // Fixed targets win over the table and the pairs.
+      {8, 267, 1000},
+      {11, 305, 1000},
+      {257, 273, 1000},
+      {9, 345, 1000},
+      // The pair list: both entries of source 257, and pairs read in order.
+      {257, 66, 500},
+      {257, 9, 250},
+      {9, 257, 4000},
+      {66, 257, 2000},
+      {270, 8, 500},
+      {317, 319, 500},
+      {319, 317, 2000},
+      {300, 283, 2000},
+      {283, 300, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.source << " -> " << c.target);
+    LONG zoom = -1;
+    EXPECT_EQ(ZoomForPapers(nullptr, c.source, c.target, &zoom), 1);
+    EXPECT_EQ(zoom, c.zoom);
+  }
+  // A pair not in any list needs the papers' sizes.
+  LONG zoom = -1;
+  EXPECT_EQ(ZoomForPapers(nullptr, 1, 5, &zoom), 0);
+}
+
+TEST(ZoomForPapers, ComputedFromTheExtents) {
+  struct Case {
+    const char* what;
+    UiPaperExtent source, target;
+    int answer;
+    LONG zoom;
+  };
+  const Case cases[] = {
+      {"fixed papers: the smaller ratio", {2100, 2970, false}, {1480, 2100, false}, 1, 704},
+      {"width ratio smaller", {2000, 1000, false}, {1000, 2000, false}, 1, 500},
+      {"endless source: width only", {2100, 10000, false}, {1050, 1480, false}, 1, 500},
+      {"endless custom source counts its height", {2100, 10000, true}, {1050, 1480, false}, 1, 148},
+      {"endless paper 317 counts its height", {2100, 10000, true}, {4200, 5000, false}, 1, 500},
+      {"endless custom target: 10000 as its height",
+       {1000, 20000, false},
+       {2000, 10000, true},
+       1,
+       500},
+      {"endless plain target: width only", {1000, 20000, false}, {2000, 10000, false}, 1, 2000},
+      {"source without width", {0, 2970, false}, {2100, 2970, false}, 0, -1},
+      {"source without height (a slot smaller than its margins)",
+       {2100, -84, true},
+       {2100, 2970, false},
+       0,
+       -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LONG zoom = -1;
+    EXPECT_EQ(ZoomForPaperExtents(c.source, c.target, &zoom), c.answer);
+    EXPECT_EQ(zoom, c.zoom);
+  }
+}
+
+// ------------------------------------------------------------ pages
+
+using platform::UserAgent;
+
+class UiPagesTest : public ui_test::ModelSheet {
+ protected:
+  void TearDown() override {
+    Close();
+    ModelSheet::TearDown();
+  }
+
+  // Opens the page of `slot` from template `templateId` of the resource
+  // file, its rows loaded, checked and activated.
+  void Open(int slot, int templateId, DWORD editable = 1) {
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    slot_ = slot;
+    table_ = UiCtrTblStaticTable(slot);
+    ASSERT_NE(table_, nullptr);
+    param_ = MakeParam({{static_cast<DWORD>(slot), table_, nullptr},
+                        {15, UiCtrTblStaticTable(15), nullptr},
+                        {20, UiCtrTblStaticTable(20), nullptr},
+                        {21, UiCtrTblStaticTable(21), nullptr},
+                        {22, UiCtrTblStaticTable(22), nullptr}},
+                       editable);
+    ASSERT_NE(param_, nullptr);
+    param_->document.currentSlot = slot;
+    param_->document.featureBits = featureBits_;
+    param_->document.monitorFlag = monitor_;
+    // A page is a child window: its sheet's frame holds it.
+    host_ = create_dialog(nullptr, platform::testing::dialog(u"Sheet", {}), nullptr, Quiet, 0, 0,
+                          false);
+    ASSERT_NE(host_, nullptr);
+    page_ = CreateDialogParamW(UiGetResourceModule(),
+                               MAKEINTRESOURCEW(static_cast<WORD>(templateId)), host_, Quiet, 0);
+    ASSERT_NE(page_, nullptr);
+    ShowWindow(host_, SW_SHOW);
+    ShowWindow(page_, SW_SHOW);
+    SetWindowLongPtrW(page_, DWLP_USER, reinterpret_cast<LONG_PTR>(param_));
+    UiCtxInit(&context_, page_, nullptr, slot, 0);
+    ASSERT_EQ(UiDataAcquireRows(page_, &context_, param_, table_->rows, table_->rowCount), 1);
+    Activate();
+  }
+  void Close() {
+    if (page_ == nullptr) return;
+    Notify(PSN_APPLY);
+    UiDataReleaseRows(page_, param_, table_->rows, table_->rowCount);
+    UiCtxClear(&context_);
+    DestroyWindow(page_);
+    DestroyWindow(host_);
+    page_ = nullptr;
+    host_ = nullptr;
+    UserAgent::instance().reset();
+  }
+  // The page's procedure notes the commands that reach it.
+  static INT_PTR Quiet(HWND, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_COMMAND) Commands().push_back(LOWORD(wParam));
+    return FALSE;
+  }
+  static std::vector<WORD>& Commands() {
+    static std::vector<WORD> commands;
+    return commands;
+  }
+
+  // What the message layer does when the page becomes active.
+  void Activate() {
+    ASSERT_EQ(UiDataLoadRowValues(&context_, table_->rows, table_->rowCount), 1);
+    ASSERT_EQ(UiDataSyncSelections(&context_, table_->rows, table_->rowCount), 1);
+    ASSERT_EQ(UiDataCheckRows(&context_, table_->rows, table_->rowCount, kUiCheckEveryValue), 1);
+    ASSERT_EQ(UiDataSyncSelections(&context_, table_->rows, table_->rowCount), 1);
+    Notify(PSN_SETACTIVE);
+  }
+  // A page notification to every row; then any refresh a row asked for.
+  LONG_PTR Notify(UINT code) {
+    NMHDR header{};
+    header.code = code;
+    return Dispatch(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+  }
+  // Each message has a fresh context, as the message layer makes one.
+  LONG_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    UiCtxSetChangedItems(&context_, nullptr);
+    const LONG_PTR answer =
+        UiMsgDispatchRows(&context_, message, wParam, lParam, table_->rows, table_->rowCount, 0);
+    FollowRecheck();
+    return answer;
+  }
+  // A control's notification goes to its row, as the message layer routes it.
+  LONG_PTR Command(DWORD controlId, WORD code) {
+    UiCtxSetChangedItems(&context_, nullptr);
+    const UiMsgPage info{slot_, kUiPageProperty};
+    UiMsgRows rows{&context_, table_->rows, table_->rowCount};
+    const LONG_PTR answer =
+        UiMsgOnControl(page_, WM_COMMAND, MAKEWPARAM(controlId, code),
+                       reinterpret_cast<LPARAM>(Control(controlId)), &info, &rows);
+    FollowRecheck();
+    return answer;
+  }
+  void FollowRecheck() {
+    while (UiCtxGetRecheck(&context_) != 0) {
+      WORD* changed = nullptr;
+      if (const WORD* list = UiCtxGetChangedItems(&context_)) changed = Copy(list);
+      UiMsgInfSetRecheck(&context_, 0, nullptr, nullptr);
+      UiCtxSetChangedItems(&context_, changed);
+      EXPECT_EQ(UiDataRefreshPage(&context_, changed), 1);
+    }
+  }
+  static WORD* Copy(const WORD* list) {
+    int n = 0;
+    while (list[n] != 0) ++n;
+    auto* copy = static_cast<WORD*>(PSMEM_ALLOC((n + 1) * sizeof(WORD)));
+    for (int i = 0; i <= n; ++i) copy[i] = list[i];
+    return copy;
+  }
+  // Sets settings as another row would, and refreshes the page with them
+  // as the changed items.
+  void Change(std::initializer_list<std::pair<WORD, LONGLONG>> values) {
+    std::vector<WORD> ids;
+    for (const auto& [item, value] : values) {
+      Set(param_->working, item, value);
+      ids.push_back(item);
+    }
+    ids.push_back(0);
+    UiCtxSetChangedItems(&context_, Copy(ids.data()));
+    EXPECT_EQ(UiDataRefreshPage(&context_, ids.data()), 1);
+    FollowRecheck();
+  }
+  LONGLONG Value(WORD item) const { return Get(param_->working, item); }
+  HWND Control(DWORD id) const { return GetDlgItem(page_, static_cast<int>(id)); }
+  std::u16string Text(DWORD id) const {
+    WCHAR text[256] = {};
+    GetWindowTextW(Control(id), text, 256);
+    return text;
+  }
+  const UiCtrlRow* RowOf(DWORD controlId) const {
+    for (WORD i = 0; i < table_->rowCount; ++i)
+      if (table_->rows[i].controlId == controlId) return &table_->rows[i];
+    return nullptr;
+  }
+  WORD CurrentItem(DWORD controlId) const { return UiDocGetSelItemId(page_, RowOf(controlId)); }
+  // The last command the page's procedure saw (a posted one is delivered
+  // when the outermost handler returns); 0 for none.
+  WORD PostedCommand() {
+    MSG msg{};
+    while (PeekMessageW(&msg, page_, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    return Commands().empty() ? 0 : Commands().back();
+  }
+  std::vector<int> ShownTemplates() const {
+    std::vector<int> ids;
+    for (const auto& d : UserAgent::instance().shown_dialogs()) ids.push_back(d.template_id);
+    return ids;
+  }
+
+  DWORD featureBits_ = 0;
+  DWORD monitor_ = 0;
+  int slot_ = -1;
+  const UiCtrlTable* table_ = nullptr;
+  UiSheetParam* param_ = nullptr;
+  HWND host_ = nullptr;
+  HWND page_ = nullptr;
+  UiCtrlContext context_{};
+};
+
+// ------------------------------------------------------------ Basic
+
+TEST_F(UiPagesTest, BasicZoomByHandSetsBothZoomsToFull) {
+  Open(0, 520);
+  Change({{263, 500}, {480, 700}});
+  Change({{1281, 1}});
+  EXPECT_EQ(Value(263), 1000);
+  EXPECT_EQ(Value(480), 1000);
+  EXPECT_EQ(Text(1010), u"1000");
+  EXPECT_EQ(Text(1794), u"1000");
+  EXPECT_EQ(GetWindowLongW(Control(1010), GWL_STYLE) & ES_READONLY, 0);
+}
+
+TEST_F(UiPagesTest, BasicZoomFollowsThePapers) {
+  struct Case {
+    LONGLONG paper, output, zoom;
+  };
+  const Case cases[] = {{8, 11, 498}, {11, 8, 2000}, {9, 267, 1000}, {9, 11, 704}};
+  Open(0, 520);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.paper << " -> " << c.output);
+    Change({{8, c.paper}, {262, c.output}});
+    EXPECT_EQ(Value(263), c.zoom);
+    EXPECT_EQ(Text(1010), platform::utf8_to_utf16(std::to_string(c.zoom)));
+    // The computed zoom is shown, not typed.
+    EXPECT_NE(GetWindowLongW(Control(1010), GWL_STYLE) & ES_READONLY, 0);
+  }
+}
+
+TEST_F(UiPagesTest, BasicZoomTypedIsInBothZoomsWhenThePageIsLeft) {
+  Open(0, 520);
+  Change({{1281, 1}});
+  Change({{1347, 1}});
+  SetFocus(Control(1010));
+  SetWindowTextW(Control(1010), u"1500");
+  Command(1010, EN_CHANGE);
+  EXPECT_EQ(Notify(PSN_KILLACTIVE), 0);
+  EXPECT_EQ(Value(263), 1500);
+  EXPECT_EQ(Value(480), 1500);
+}
+
+TEST_F(UiPagesTest, BasicSecurePrintOpensItsDialogWhenSwitchedOn) {
+  Open(0, 520);
+  // Off: the button does nothing.
+  Command(5354, BN_CLICKED);
+  EXPECT_EQ(ShownTemplates(), std::vector<int>{});
+  Commands().clear();
+  Change({{334, 1}});
+  const WORD posted = PostedCommand();
+  ASSERT_EQ(posted, 5354);
+  Command(posted, BN_CLICKED);
+  EXPECT_EQ(ShownTemplates(), std::vector<int>{533});
+}
+
+TEST_F(UiPagesTest, BasicCopiesReadOnlyForOneTraySetting) {
+  struct Case {
+    const char* what;
+    LONGLONG source, tray, output, locked;
+    bool readOnly;
+  };
+  const Case cases[] = {
+      {"bypass tray, held, locked", 4, 1, 3, 1, true},
+      {"chosen through the tray item", 15, 4, 3, 1, true},
+      {"not locked", 4, 1, 3, 0, false},
+      {"another output", 4, 1, 1, 1, false},
+      {"another tray", 1, 4, 3, 1, false},
+  };
+  Open(0, 520);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Change({{13, c.source}, {265, c.tray}, {388, c.output}, {1313, c.locked}});
+    EXPECT_EQ((GetWindowLongW(Control(1011), GWL_STYLE) & ES_READONLY) != 0, c.readOnly);
+  }
+}
+
+// ------------------------------------------------------------ Tray/Output
+
+TEST_F(UiPagesTest, TrayOutputKindNineOpensItsDialogByItself) {
+  Open(1, 521);
+  EXPECT_FALSE(IsWindowVisible(Control(1003)));
+  // The output kind is an N-up position value: it needs the pages per sheet.
+  Change({{295, 1}, {320, 2}});
+  EXPECT_TRUE(ShownTemplates().empty());
+  Change({{320, 9}});
+  EXPECT_EQ(ShownTemplates(), std::vector<int>{532});
+  EXPECT_FALSE(IsWindowVisible(Control(1003)));
+}
+
+TEST_F(UiPagesTest, TrayOutputDeviceChoosesTheOutputItem) {
+  struct Case {
+    LONGLONG device;
+    WORD item;
+  };
+  for (const Case& c : {Case{7, 331}, Case{0, 472}, Case{3, 472}}) {
+    SCOPED_TRACE(c.device);
+    Set(UiSetDat{settings_.get(), device_.get()}, 4646, c.device);
+    Open(1, 521);
+    EXPECT_EQ(CurrentItem(1015), c.item);
+    Close();
+  }
+}
+
+TEST_F(UiPagesTest, AdjustmentRowsBindOneValueOfTheirGroup) {
+  struct Case {
+    int slot, templateId;
+    LONGLONG byKind, kind;
+    DWORD control;
+    WORD item;
+  };
+  const Case cases[] = {
+      {10, 509, 0, 1, 1094, 274}, {10, 509, 0, 1, 1099, 278}, {10, 509, 1, 1, 1094, 276},
+      {10, 509, 1, 1, 1099, 280}, {2, 505, 1, 2, 1103, 285},  {2, 505, 0, 2, 1103, 282},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "slot " << c.slot << " control " << c.control);
+    const UiSetDat pair{settings_.get(), device_.get()};
+    Set(pair, 1314, c.byKind);
+    Set(pair, 272, c.kind);
+    Open(c.slot, c.templateId);
+    EXPECT_EQ(CurrentItem(c.control), c.item);
+    Close();
+  }
+}
+
+TEST_F(UiPagesTest, OutputDialogRowsNeedTwoFeatureBits) {
+  for (DWORD bits : {0x00u, 0x40u, 0x20u, 0x60u}) {
+    SCOPED_TRACE(bits);
+    featureBits_ = bits;
+    Open(20, 532);
+    const bool shown = bits == 0x60;
+    for (DWORD id : {1532u, 1521u, 1531u}) EXPECT_EQ(IsWindowVisible(Control(id)) != 0, shown);
+    for (WORD item : {342, 343})
+      EXPECT_EQ(UiDocGetListState(page_, item) == kUiStateHidden, !shown);
+    Close();
+  }
+}
+
+TEST(TrayOutputHint, StringOfPaperOrientationAndFeedSide) {
+  struct Case {
+    LONG paper, orientation, side;
+    bool bit20;
+    LONG string;
+  };
+  const Case cases[] = {
+      {9, 1, 2, true, 749},  {9, 1, 2, false, 442}, {9, 1, 1, true, 748},  {13, 2, 2, false, 441},
+      {8, 2, 1, false, 443}, {12, 2, 1, true, 750}, {8, 1, 2, false, 441}, {11, 1, 1, true, -3},
+      {9, 3, 1, true, -3},   {9, 1, 3, true, -3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.paper << " " << c.orientation << " " << c.side);
+    EXPECT_EQ(TrayOutputHintString(c.paper, c.orientation, c.side, c.bit20), c.string);
+  }
+}
+
+TEST_F(UiPagesTest, OutputDialogHintFollowsThePaper) {
+  for (DWORD bits : {0x20u, 0x00u}) {
+    featureBits_ = bits;
+    Open(20, 532);
+    Change({{8, 9}, {7, 1}, {328, 2}});
+    WCHAR expected[128] = {};
+    LoadStringW(UiGetResourceModule(), bits != 0 ? 749 : 442, expected, 128);
+    EXPECT_EQ(Text(1524), std::u16string(expected));
+    Change({{8, 11}});
+    EXPECT_EQ(Text(1524), u"");
+    Close();
+  }
+}
+
+// ------------------------------------------------------------ Graphics
+
+TEST_F(UiPagesTest, GraphicsDefaultsNameThePrintQualityOnlyWhenItWasFixed) {
+  struct Case {
+    LONGLONG mode;
+    size_t boxes;
+  };
+  for (const Case& c : {Case{1032, 1}, Case{1, 0}}) {
+    SCOPED_TRACE(c.mode);
+    Open(2, 505);
+    Change({{14, 0x04B004B0}, {271, c.mode}});
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    UserAgent::instance().script_answers({IDOK, IDOK, IDOK});
+    Command(1090, BN_CLICKED);
+    std::vector<std::u16string> named;
+    for (const auto& box : UserAgent::instance().shown())
+      if (box.text.find(u"Resolution") != std::u16string::npos) named.push_back(box.text);
+    ASSERT_EQ(named.size(), c.boxes);
+    if (c.boxes == 1) {
+      EXPECT_NE(named[0].find(u"600 dpi"), std::u16string::npos) << "the default value";
+    }
+    EXPECT_EQ(Value(14), 0x02580258);
+    Close();
+  }
+}
+
+// ------------------------------------------------------------ Advanced
+
+TEST_F(UiPagesTest, AdvancedScaleEditOnlyWithTheScaleLine) {
+  struct Case {
+    const char* what;
+    LONG line;  // index in the list row's items
+    LONGLONG scaleOn;
+    bool visible, enabled;
+  };
+  const Case cases[] = {
+      {"scale on", 4, 1, true, true},
+      {"scale off", 4, 0, true, false},
+      {"another line", 0, 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set(UiSetDat{settings_.get(), device_.get()}, 1324, c.scaleOn);
+    Open(4, 502);
+    ASSERT_EQ(UiDocSetSelIndex(page_, RowOf(1032), c.line), 1);
+    Change({{11, 100}});
+    EXPECT_EQ(IsWindowVisible(Control(5373)) != 0, c.visible);
+    EXPECT_EQ(IsWindowEnabled(Control(5373)) != 0, c.enabled);
+    Close();
+  }
+}
+
+TEST_F(UiPagesTest, AdvancedMonitorLineNeedsDeviceAndClient) {
+  struct Case {
+    LONGLONG device;
+    DWORD client;
+    LONG state;
+  };
+  for (const Case& c :
+       {Case{1, 1, kUiStateNormal}, Case{0, 1, kUiStateHidden}, Case{1, 0, kUiStateHidden}}) {
+    SCOPED_TRACE(testing::Message() << c.device << " " << c.client);
+    Set(UiSetDat{settings_.get(), device_.get()}, 4616, c.device);
+    monitor_ = c.client;
+    Open(4, 502);
+    EXPECT_EQ(UiDocGetListState(page_, 1321), c.state);
+    Close();
+  }
+}
+
+TEST_F(UiPagesTest, AdvancedValueBoxWidensForTheSeparatorPage) {
+  Open(4, 502);
+  const UiCtrlRow* list = RowOf(1032);
+  int at405 = -1;
+  ASSERT_EQ(UiCtrlRowFindItem(list, 405, &at405), 1);
+  for (const auto& [line, units] : {std::pair{at405, 273}, std::pair{0, 135}}) {
+    ASSERT_EQ(UiDocSetSelIndex(page_, list, line), 1);
+    Change({{11, 100}});
+    RECT expected = {0, 0, units, 83};
+    MapDialogRect(page_, &expected);
+    RECT box{};
+    GetWindowRect(Control(1061), &box);
+    EXPECT_EQ(box.right - box.left, expected.right) << units;
+    EXPECT_EQ(CurrentItem(1061), list->items[line].itemId);
+  }
+}
+
+TEST_F(UiPagesTest, GraphicsLevelLabelNamesItsItemAndRange) {
+  Open(2, 505);
+  const std::u16string label = Text(5163);
+  EXPECT_NE(label.find(u"Toner Saving Level"), std::u16string::npos)
+      << platform::utf16_to_utf8(label);
+  EXPECT_NE(label.find(u"(1 - 9)"), std::u16string::npos) << platform::utf16_to_utf8(label);
+}
+
+TEST_F(UiPagesTest, AdvancedScaleOutsideItsLimitsKeepsTheFocus) {
+  Set(UiSetDat{settings_.get(), device_.get()}, 1324, 1);
+  Open(4, 502);
+  ASSERT_EQ(UiDocSetSelIndex(page_, RowOf(1032), 4), 1);
+  Change({{11, 100}});
+  const UiCtrlRow* scale = RowOf(5373);
+  LONG low = 0, high = 0;
+  ASSERT_EQ(UiCtxGetRowLimits(&context_, scale, &low, &high), 1);
+  // A stored value above the limits, typed again: the user is told and
+  // stays in the edit; while the spin steps nothing is said.
+  const LONGLONG outside = high + 500;
+  const std::u16string typed = platform::utf8_to_utf16(std::to_string(outside));
+  for (const bool stepping : {false, true}) {
+    SCOPED_TRACE(stepping ? "spin stepping" : "typed");
+    Set(param_->working, 11, outside);
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    SetWindowTextW(Control(5373), typed.c_str());
+    SetFocus(Control(1032));
+    UiEditKept* kept = UiCtEditGetKept(&context_, scale);
+    ASSERT_NE(kept, nullptr);
+    kept->spinStepping = stepping ? 1 : 0;
+    const LONG_PTR answer = Command(5373, EN_KILLFOCUS);
+    kept->spinStepping = 0;
+    const auto boxes = UserAgent::instance().shown();
+    ASSERT_EQ(boxes.size(), stepping ? 0u : 1u);
+    if (stepping) continue;
+    EXPECT_EQ(answer, 1);
+    const std::u16string range =
+        platform::utf8_to_utf16(std::to_string(low) + " and " + std::to_string(high));
+    EXPECT_NE(boxes[0].text.find(u"Scale"), std::u16string::npos);
+    EXPECT_NE(boxes[0].text.find(range), std::u16string::npos)
+        << platform::utf16_to_utf8(boxes[0].text);
+    EXPECT_EQ(GetFocus(), Control(5373));
+  }
+}
+
+TEST_F(UiPagesTest, UserDetailsFieldsHideTheirTextByDeviceFlag) {
+  struct Case {
+    int control;
+    DWORD fieldFlag;
+    WORD deviceFlag;
+  };
+  const Case cases[] = {{5416, 0, 4663}, {5416, 1, 4662}, {5415, 0, 4661}, {5415, 1, 4660}};
+  Open(4, 502);
+  const UiSetDat working = param_->working;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.control << " " << c.fieldFlag);
+    HWND dialog =
+        create_dialog(nullptr,
+                      platform::testing::dialog(
+                          u"Details", {platform::testing::item(c.control, u"Edit", u"", 0)}),
+                      nullptr, Quiet, 0, 0, false);
+    ASSERT_NE(dialog, nullptr);
+    SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(param_));
+    const UiUserDetailsField field{c.fieldFlag};
+    for (WORD flag = 4660; flag <= 4663; ++flag) Set(working, flag, 0);
+    ASSERT_EQ(UserDetailsSetPasswordChar(dialog, &field, c.control), 1);
+    EXPECT_EQ(SendDlgItemMessageW(dialog, c.control, EM_GETPASSWORDCHAR, 0, 0), 0);
+    Set(working, c.deviceFlag, 1);
+    ASSERT_EQ(UserDetailsSetPasswordChar(dialog, &field, c.control), 1);
+    EXPECT_EQ(SendDlgItemMessageW(dialog, c.control, EM_GETPASSWORDCHAR, 0, 0), u'*');
+    DestroyWindow(dialog);
+  }
+}
+
+// ------------------------------------------------------------ margins
+
+TEST_F(UiPagesTest, MarginIconsFollowTheSettings) {
+  struct Case {
+    const char* what;
+    LONGLONG device, position;
+    DWORD control;
+    LONG icon;
+  };
+  const Case cases[] = {
+      {"device off", 0, 3, 5198, 5208},  {"device off", 0, 1, 5197, 5209},
+      {"at the edge", 1, 3, 5198, 5206}, {"at the edge", 1, 3, 5197, 5207},
+      {"normal", 1, 1, 5198, 5204},      {"normal", 1, 2, 5197, 5205},
+  };
+  Open(15, 519);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set(param_->working, 4616, c.device);
+    Set(param_->working, 437, c.position);
+    LONG icon = 0;
+    EXPECT_EQ(MarginPositionIconChoice(&context_, 437, c.control, &icon), 0);
+    EXPECT_EQ(icon, c.icon);
+  }
+  for (LONGLONG edge : {0, 1, 2, 3}) {
+    Set(param_->working, 413, edge);
+    LONG icon = 0;
+    EXPECT_EQ(MarginPositionIconChoice(&context_, 413, 5196, &icon), 0);
+    EXPECT_EQ(icon, 5210 + edge);
+  }
+  LONG icon = 0;
+  EXPECT_EQ(MarginPositionIconChoice(&context_, 0, 5170, &icon), 1);
+  Change({{413, 2}});
+  EXPECT_NE(SendMessageW(Control(5196), STM_GETICON, 0, 0), 0);
+}
+
+TEST_F(UiPagesTest, MarginLabelsNameTheEdgeAndTheUnit) {
+  struct Case {
+    LONGLONG unit, edge;
+    const char16_t* unitText;
+    const char16_t* horizontal;
+    const char16_t* vertical;
+  };
+  const Case cases[] = {{0, 2, u"mm", u"Right offset", u"Top offset"},
+                        {1, 1, u"inch", u"Left offset", u"Bottom offset"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edge);
+    Set(UiSetDat{settings_.get(), device_.get()}, 4628, c.unit);
+    Set(UiSetDat{settings_.get(), device_.get()}, 413, c.edge);
+    Open(15, 519);
+    UiComSetUnitsFlag(&param_->document, static_cast<int>(c.unit));
+    Notify(PSN_SETACTIVE);
+    EXPECT_NE(Text(5182).find(c.horizontal), std::u16string::npos)
+        << platform::utf16_to_utf8(Text(5182));
+    EXPECT_NE(Text(5187).find(c.vertical), std::u16string::npos);
+    WCHAR unit[16] = {};
+    LoadStringW(UiGetResourceModule(), c.unit == 1 ? 461 : 460, unit, 16);
+    for (DWORD id : {5169u, 5174u, 5182u, 5187u})
+      EXPECT_NE(Text(id).find(unit), std::u16string::npos) << platform::utf16_to_utf8(Text(id));
+    Close();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A custom paper's extent is its slot's size less the paper's margins (5 mm
+// a side for the sample model's custom papers), limited to its largest size.
+TEST_F(UiPagesTest, ZoomOfACustomPaperUsesItsSlotLessItsMargins) {
+  Open(0, 520);
+  WORD widthItem = 0, lengthItem = 0, nameItem = 0;
+  WCHAR builtIn[kDdmCustomNameChars] = {};
+  const ULONGLONG paper = 262;
+  ASSERT_EQ(
+      DdmFindCustomPaperSlot(&paper, kItemTypeI16, &widthItem, &lengthItem, &nameItem, builtIn), 1);
+  struct Case {
+    const char* what;
+    LONGLONG width, length;
+    WORD target;
+    int answer;
+    LONG zoom;
+  };
+  const Case cases[] = {
+      {"A4 slot to A5", 2100, 2970, 11, 1, 731},
+      {"A4 slot to A3", 2100, 2970, 8, 1, 1463},
+      {"a slot larger than the paper's largest size", 3000, 5000, 11, 1, 590},
+      {"a slot narrower than its margins", 90, 2970, 11, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set(param_->working, widthItem, c.width);
+    Set(param_->working, lengthItem, c.length);
+    LONG zoom = -1;
+    EXPECT_EQ(ZoomForPapers(&context_, 262, c.target, &zoom), c.answer);
+    EXPECT_EQ(zoom, c.zoom);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// Printing end to end: PDFs made by Ghostscript from small PostScript
+// programs, printed by printhost through libfenmora.so on the sample
+// printers, read back with libtiff's and netpbm's tools and compared with
+// Ghostscript's own rendering of the same PDF.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/interop/PbmCompare.h"
+#include "tiffops/tarnel/testing/ZNMMRTestReader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDpi = 600;
+// The printable area of A4 on the sample models at 600 dpi, and where it lies
+// on Ghostscript's page (the 4.2 mm margins).
+constexpr int kPageWidth = 4760;
+constexpr int kPageHeight = 6817;
+constexpr int kOffsetX = 99;
+constexpr int kOffsetY = 100;
+// At most this share of a page's pixels may differ beyond one pixel.
+constexpr double kMostDiffering = 0.0002;
+
+int Shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A rectangle of the documents in points from the page's lower left corner.
+struct Box {
+  int x, y, w, h;
+};
+constexpr Box kBoxes[] = {{72, 72, 144, 144}, {300, 200, 120, 40}, {100, 400, 20, 200}};
+
+// A document of `pages` pages: a heading, lines of text and the boxes, with
+// `word` as the heading's first word (the same text otherwise).
+std::string Document(int pages, const std::string& word) {
+  std::string ps = "%!PS\n";
+  for (int p = 1; p <= pages; ++p) {
+    ps += "/Helvetica-Bold findfont 36 scalefont setfont 72 760 moveto (" + word +
+          " report, page " + std::to_string(p) + ") show\n";
+    ps += "/Times-Roman findfont 12 scalefont setfont\n";
+    for (int line = 0; line < 12; ++line)
+      ps += "72 " + std::to_string(700 - 16 * line) +
+            " moveto (The quick brown fox jumps over the lazy dog, line " +
+            std::to_string(line + 1) + ".) show\n";
+    ps += "0 setgray\n";
+    for (const Box& b : kBoxes)
+      ps += std::to_string(b.x) + " " + std::to_string(b.y) + " " + std::to_string(b.w) + " " +
+            std::to_string(b.h) + " rectfill\n";
+    ps += "showpage\n";
+  }
+  return ps;
+}
+
+class PrintEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("krt_e2e_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // The PDF of a PostScript program, made by Ghostscript.
+  std::string Pdf(const std::string& name, const std::string& ps) {
+    std::ofstream(path(name + ".ps")) << ps;
+    const std::string pdf = path(name + ".pdf");
+    EXPECT_EQ(Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -dFIXEDMEDIA -sDEVICE=pdfwrite "
+                  "-o '" + pdf + "' '" + path(name + ".ps") + "'"),
+              0);
+    return pdf;
+  }
+
+  // printhost on a sample model with its arguments; its exit code.
+  int Print(const std::string& model, const std::string& pdf, const std::string& out,
+            const std::string& more = "") {
+    return Shell(std::string(KRT_PRINTHOST) + " --root '" + path("root") + "' --model " + model +
+               " --dpi " + std::to_string(kDpi) + " " + more + " -o '" + out + "' '" + pdf +
+               "' > '" + path("said") + "' 2>&1");
+  }
+
+  // Ghostscript's page n (1-based) cut to the printable area, one byte a
+  // pixel.
+  std::vector<unsigned char> GsPage(const std::string& pdf, int n) {
+    const std::string full = path("gs.pbm"), cut = path("gscut.pbm");
+    EXPECT_EQ(Shell("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pbmraw -r600 -dFirstPage=" +
+                  std::to_string(n) + " -dLastPage=" + std::to_string(n) + " -o '" + full +
+                  "' '" + pdf + "'"),
+              0);
+    EXPECT_EQ(Shell("pamcut -left " + std::to_string(kOffsetX) + " -top " +
+                  std::to_string(kOffsetY) + " -width " + std::to_string(kPageWidth) +
+                  " -height " + std::to_string(kPageHeight) + " '" + full + "' > '" + cut + "'"),
+              0);
+    return ReadPbm(cut, kPageWidth, kPageHeight);
+  }
+
+  // Our page n of a multi-page TIFF, through libtiff's tools.
+  std::vector<unsigned char> OurPage(const std::string& tiff, int n) {
+    const std::string plain = path("plain.tif"), page = path("page.tif"), pbm = path("our.pbm");
+    EXPECT_EQ(Shell("tiffcp -c none '" + tiff + "," + std::to_string(n - 1) + "' '" + plain + "'"),
+              0);
+    EXPECT_EQ(Shell("tifftopnm '" + plain + "' > '" + pbm + "' 2>/dev/null"), 0);
+    return ReadPbm(pbm, kPageWidth, kPageHeight);
+  }
+
+  fs::path dir_;
+};
+
+int TiffPages(const std::string& tiff, const std::string& listing) {
+  if (Shell("tiffinfo -D '" + tiff + "' > '" + listing + "' 2>&1") != 0) return -1;
+  const std::string text = Read(listing);
+  int n = 0;
+  for (std::size_t at = text.find("TIFF Directory"); at != std::string::npos;
+       at = text.find("TIFF Directory", at + 1))
+    ++n;
+  return n;
+}
+
+TEST_F(PrintEndToEnd, TiffModePagesMatchGhostscript) {
+  const std::string pdf = Pdf("doc", Document(3, "Quarterly"));
+  const std::string out = path("out.tif");
+  ASSERT_EQ(Print("KRT-M35", pdf, out), 0) << Read(path("said"));
+  EXPECT_NE(Read(path("said")).find(out), std::string::npos) << "the output is not named";
+  const int pages = TiffPages(out, path("info"));
+  ASSERT_GT(pages, 0) << "tiffinfo -D refuses the output";
+  const std::string g4 = path("gs.tif");
+  ASSERT_EQ(Shell("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r600 -o '" + g4 + "' '" + pdf +
+                "'"),
+            0);
+  EXPECT_EQ(pages, TiffPages(g4, path("gsinfo")));
+  EXPECT_NE(Read(path("info")).find("CCITT Group 4"), std::string::npos);
+  const std::string missing = Pdf("missing", Document(3, ""));
+  for (int n = 1; n <= pages; ++n) {
+    SCOPED_TRACE("page " + std::to_string(n));
+    const auto ours = OurPage(out, n);
+    const auto theirs = GsPage(pdf, n);
+    ASSERT_FALSE(ours.empty());
+    ASSERT_FALSE(theirs.empty());
+    const double total = double(kPageWidth) * kPageHeight;
+    EXPECT_LE(double(Differences(ours, theirs, kPageWidth, kPageHeight)) / total, kMostDiffering);
+    // The boxes' interiors are ink, pixel for pixel.
+    for (const Box& b : kBoxes) {
+      const int left = b.x * kDpi / 72 - kOffsetX + 2, right = (b.x + b.w) * kDpi / 72 - kOffsetX - 2;
+      const int top = (842 - b.y - b.h) * kDpi / 72 - kOffsetY + 2;
+      const int bottom = (842 - b.y) * kDpi / 72 - kOffsetY - 2;
+      long long blank = 0;
+      for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) blank += ours[std::size_t(y) * kPageWidth + x] == 0;
+      EXPECT_EQ(blank, 0) << "box at " << b.x << "," << b.y;
+    }
+    // The comparison sees a word left out.
+    const auto without = GsPage(missing, n);
+    EXPECT_GT(double(Differences(ours, without, kPageWidth, kPageHeight)) / total,
+              kMostDiffering);
+  }
+}
+
+TEST_F(PrintEndToEnd, PageFileModeWritesOneRecordPerPage) {
+  for (int pages : {1, 3}) {
+    SCOPED_TRACE(std::to_string(pages) + " pages");
+    const std::string pdf = Pdf("doc" + std::to_string(pages), Document(pages, "Quarterly"));
+    const std::string out = path("out" + std::to_string(pages) + ".pf");
+    ASSERT_EQ(Print("KRT-C55F", pdf, out), 0) << Read(path("said"));
+    const std::string bytes = Read(out);
+    const znmmr_test::Bytes file(bytes.begin(), bytes.end());
+    const auto records = znmmr_test::parse_records(file);
+    ASSERT_TRUE(records.has_value()) << "the page file does not parse";
+    EXPECT_EQ(int(records->size()), pages);
+  }
+}
+
+TEST_F(PrintEndToEnd, PrivateSettingsChooseTheOutputMode) {
+  const std::string pdf = Pdf("doc", Document(2, "Quarterly"));
+  // Page-file mode on the TIFF-mode model by its item.
+  const std::string out = path("out.pf");
+  ASSERT_EQ(Print("KRT-M35", pdf, out, "--set 1326=1"), 0) << Read(path("said"));
+  const std::string bytes = Read(out);
+  const auto records = znmmr_test::parse_records(znmmr_test::Bytes(bytes.begin(), bytes.end()));
+  ASSERT_TRUE(records.has_value());
+  EXPECT_EQ(records->size(), 2u);
+  // An item that does not exist is refused and nothing is written.
+  EXPECT_EQ(Print("KRT-M35", pdf, path("bad.tif"), "--set 999=1"), 1);
+  EXPECT_FALSE(fs::exists(path("bad.tif")));
+  EXPECT_NE(Read(path("said")).find("no setting item 999"), std::string::npos);
+}
+
+// Page-file mode binds the colour-to-monochrome library at the document's
+// start: a library without its conversion, or none, fails the job there with
+// no output; TIFF mode does not need it.
+TEST_F(PrintEndToEnd, PageFileModeNeedsTheColourConversionLibrary) {
+  const std::string pdf = Pdf("doc", Document(1, "Quarterly"));
+  struct Case {
+    const char* what;
+    const char* model;
+    bool replace;  // the library without its conversion, else none at all
+    bool prints;
+  };
+  const Case cases[] = {{"page-file mode, library lacks its export", "KRT-C55F", true, false},
+                        {"page-file mode, no library", "KRT-C55F", false, false},
+                        {"TIFF mode, no library", "KRT-M35", false, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = path("drivers" + std::to_string(++n));
+    fs::copy(std::string(KRT_DRIVER_FOLDERS) + "/" + c.model, folder, fs::copy_options::recursive);
+    fs::remove(folder + "/libgaltie.so");
+    if (c.replace) fs::copy_file(folder + "/libhesket.so", folder + "/libgaltie.so");
+    const std::string out = path("out" + std::to_string(n));
+    const int rc = Shell(std::string(KRT_PRINTHOST) + " --root '" + path("root") + "' --printer '" +
+                         c.what + "' --driver-folder '" + folder + "' --dpi 600 -o '" + out +
+                         "' '" + pdf + "' > '" + path("said") + "' 2>&1");
+    if (c.prints) {
+      EXPECT_EQ(rc, 0) << Read(path("said"));
+      EXPECT_TRUE(fs::exists(out));
+    } else {
+      EXPECT_EQ(rc, 1) << Read(path("said"));
+      EXPECT_NE(Read(path("said")).find("DrvStartDoc failed"), std::string::npos)
+          << Read(path("said"));
+      EXPECT_FALSE(fs::exists(out));
+      EXPECT_FALSE(fs::exists(out + ".part"));
+    }
+  }
+}
+
+}  // namespace
