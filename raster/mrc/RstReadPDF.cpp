@@ -60,7 +60,8 @@ RstReadPDFHeader* RstReadPDF::private_header(InputStorage* storage, unsigned pag
 }
 
 RstRead* RstReadPDF::create(InputStorage* storage, RstReadPDFHeader* header) {
-  return create(storage, header ? header->page() : 1u);
+  // A header of page 0 describes page 1 (with the later pages chained).
+  return create(storage, header && header->page() != 0 ? header->page() : 1u);
 }
 
 RstRead* RstReadPDF::create(InputStorage* storage, unsigned page) {

@@ -34,8 +34,8 @@ class RstReadPDF {
   // "RstReadPDF::create()"; a refused file or page: the page reader's
   // report, and null. The storage must outlive the reader.
   static RstRead* create(InputStorage* storage, unsigned page);
-  // The reader of the header's page, page 1 without a header; the header
-  // stays with the caller.
+  // The reader of the header's page, page 1 without a header or for a
+  // header of page 0; the header stays with the caller.
   static RstRead* create(InputStorage* storage, RstReadPDFHeader* header);
 
   // The PDF row of the reader factory's table.

@@ -94,12 +94,17 @@ TEST(RstReadPDF, ProbeGivesThePageHeaderAndCreateFollowsIt) {
   ASSERT_NE(header->document_info(), nullptr);
   EXPECT_EQ(header->document_info()->page_count, 2);
   EXPECT_EQ(header->header().width, 100u);
-  // The header form reads the header's page; without a header, page 1.
+  // The header of page 0 describes page 1 and chains page 2.
+  Header chain(RstReadPDF::private_header(file.storage(), 0));
+  ASSERT_NE(chain, nullptr);
+  EXPECT_NE(chain->next_header(), nullptr);
+  // The header form reads the header's page; without a header, or with the
+  // header of page 0, page 1.
   struct Case {
     RstReadPDFHeader* header;
     uint8_t sample;
   };
-  for (const Case& c : {Case{header.get(), 'b'}, Case{nullptr, 'a'}}) {
+  for (const Case& c : {Case{header.get(), 'b'}, Case{nullptr, 'a'}, Case{chain.get(), 'a'}}) {
     Reader reader(RstReadPDF::create(file.storage(), c.header));
     ASSERT_NE(reader, nullptr);
     const auto lines = rst_test_read_all(reader.get());
