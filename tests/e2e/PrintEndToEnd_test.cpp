@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,8 @@ constexpr int kOffsetX = 99;
 constexpr int kOffsetY = 100;
 // At most this share of a page's pixels may differ beyond one pixel.
 constexpr double kMostDiffering = 0.0002;
+// At most this difference of ink share in any block of a halftoned page.
+constexpr double kMostBlockDifference = 0.15;
 
 int Shell(const std::string& command) {
   const int status = std::system(command.c_str());
@@ -171,6 +175,65 @@ TEST_F(PrintEndToEnd, TiffModePagesMatchGhostscript) {
     EXPECT_GT(double(Differences(ours, without, kPageWidth, kPageHeight)) / total,
               kMostDiffering);
   }
+}
+
+// A page of pictures: a grey ramp upright and turned, and a black stencil
+// (a 1-bit picture painted with the current colour); `pictures` false leaves
+// them out and keeps the heading.
+std::string PicturePage(bool pictures) {
+  std::string ps =
+      "%!PS\n/Helvetica-Bold findfont 24 scalefont setfont 72 760 moveto (Pictures) show\n";
+  if (pictures) {
+    ps +=
+        "/ramp <00102030405060708090a0b0c0d0e0f0 10203040506070809\n"
+        "0a0b0c0d0e0f0ff 2030405060708090a0b0c0d0e0f0ffff 30405060708090a0b0c0d0e0f0ffffff> def\n"
+        "gsave 72 440 translate 240 240 scale 16 4 8 [16 0 0 -4 0 4] ramp image grestore\n"
+        "gsave 380 300 translate 30 rotate 150 120 scale 16 4 8 [16 0 0 -4 0 4] ramp image "
+        "grestore\n"
+        "gsave 0 setgray 72 80 translate 160 160 scale 8 8 true [8 0 0 -8 0 8]\n"
+        "  {<183C7EFFFF7E3C18>} imagemask grestore\n";
+  }
+  return ps + "showpage\n";
+}
+
+// The largest difference of ink share between two pages over blocks of
+// kBlock x kBlock pixels: halftones by different matrices agree in their
+// blocks' darkness, not pixel for pixel.
+constexpr int kBlock = 64;
+double LargestBlockDifference(const std::vector<unsigned char>& a,
+                              const std::vector<unsigned char>& b) {
+  double largest = 0.0;
+  for (int by = 0; by + kBlock <= kPageHeight; by += kBlock) {
+    for (int bx = 0; bx + kBlock <= kPageWidth; bx += kBlock) {
+      long long ink_a = 0, ink_b = 0;
+      for (int y = by; y < by + kBlock; ++y) {
+        for (int x = bx; x < bx + kBlock; ++x) {
+          ink_a += a[std::size_t(y) * kPageWidth + x];
+          ink_b += b[std::size_t(y) * kPageWidth + x];
+        }
+      }
+      largest = std::max(largest, std::abs(double(ink_a - ink_b)) / (kBlock * kBlock));
+    }
+  }
+  return largest;
+}
+
+// Pictures reach the driver as 24-bit images and come back from the
+// engine's halftoning as 1-bit strips; the page's darkness follows
+// Ghostscript's rendering block by block.
+TEST_F(PrintEndToEnd, PicturesAreHalftonedLikeGhostscript) {
+  const std::string pdf = Pdf("pictures", PicturePage(true));
+  const std::string out = path("out.tif");
+  ASSERT_EQ(Print("KRT-M35", pdf, out), 0) << Read(path("said"));
+  ASSERT_EQ(TiffPages(out, path("info")), 1);
+  const auto ours = OurPage(out, 1);
+  const auto theirs = GsPage(pdf, 1);
+  ASSERT_FALSE(ours.empty());
+  ASSERT_FALSE(theirs.empty());
+  EXPECT_LE(LargestBlockDifference(ours, theirs), kMostBlockDifference);
+  // Ink where the pictures are: the page is not blank but for its heading.
+  const auto without = GsPage(Pdf("none", PicturePage(false)), 1);
+  EXPECT_GT(LargestBlockDifference(ours, without), kMostBlockDifference);
 }
 
 TEST_F(PrintEndToEnd, PageFileModeWritesOneRecordPerPage) {
