@@ -345,7 +345,7 @@ bool blt_device(const BltCall& c) {
     area = rect_intersect(area, clip->rclBounds);
   if (rect_empty(area)) return true;
 
-  const bool device_pixels = c.src->iBitmapFormat == format &&
+  const bool device_pixels = rop3 == 0xCC && c.src->iBitmapFormat == format &&
                              (c.xlate == nullptr || (c.xlate->flXlate & XO_TRIVIAL) != 0);
   if (rop3 == 0xCC && (device_pixels || c.device_halftone)) {
     // Already the device's pixels, or its halftone output: handed over as
