@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -316,7 +317,10 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
   // The job writes a temporary file that becomes the output at its end.
   std::string partial = output_path + ".part";
   std::u16string partial16 = platform::utf8_to_utf16(partial);
-  std::u16string name16 = platform::utf8_to_utf16(pdf_path);
+  // The document's name is its file's name, as an application titles the
+  // document it prints; the folder is no part of it.
+  std::u16string name16 =
+      platform::utf8_to_utf16(std::filesystem::path(pdf_path).filename().string());
   DOC_INFO_1W info{name16.data(), partial16.data(), const_cast<LPWSTR>(u"RAW")};
   DWORD job_id = StartDocPrinterW(printer, 1, reinterpret_cast<const BYTE*>(&info));
   if (job_id == 0) {

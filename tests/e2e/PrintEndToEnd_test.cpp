@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/interop/PbmCompare.h"
@@ -301,6 +303,95 @@ TEST_F(PrintEndToEnd, PageFileModeNeedsTheColourConversionLibrary) {
       EXPECT_FALSE(fs::exists(out + ".part"));
     }
   }
+}
+
+// Print to file with save type 0: the job file itself is the result, copied
+// over the chosen file in the save folder (named after the document), and
+// nothing goes to the port; it is the file the port gets otherwise.
+TEST_F(PrintEndToEnd, PrintToFileWithSaveType0IsTheJobFile) {
+  const std::string pdf = Pdf("doc", Document(2, "Quarterly"));
+  const std::string printed = path("printed.tif");
+  ASSERT_EQ(Print("KRT-M35", pdf, printed), 0) << Read(path("said"));
+  const std::string folder = path("root") + "/saved";
+  fs::create_directories(folder);
+  const std::string port = path("port.out");
+  ASSERT_EQ(Print("KRT-M35", pdf, port,
+                  "--set 1303=1 --set 4623=1 --set 4624=0 --set 4635='" + folder + "'"),
+            0)
+      << Read(path("said"));
+  const std::string chosen = folder + "/doc.tif";
+  ASSERT_TRUE(fs::exists(chosen)) << Read(path("said"));
+  EXPECT_EQ(Shell("cmp -s '" + chosen + "' '" + printed + "'"), 0);
+  EXPECT_TRUE(!fs::exists(port) || fs::file_size(port) == 0);
+}
+
+// Preview through a stand-in of the preview program placed in the driver's
+// folder: its exit code 0 sends nothing, 1 sends the job; neither leaves a
+// temporary file.
+TEST_F(PrintEndToEnd, PreviewExitCodeDecidesWhetherTheJobIsSent) {
+  const std::string pdf = Pdf("doc", Document(2, "Quarterly"));
+  const std::string printed = path("printed.tif");
+  ASSERT_EQ(Print("KRT-M35", pdf, printed), 0) << Read(path("said"));
+  const std::string folder = path("drivers");
+  fs::copy(std::string(KRT_DRIVER_FOLDERS) + "/KRT-M35", folder, fs::copy_options::recursive);
+  fs::copy_file(KRT_PREVIEW_STANDIN, folder + "/Pivlen");
+  const std::string temp = path("root") + "/tmp";
+  for (int code : {0, 1}) {
+    SCOPED_TRACE("preview exit code " + std::to_string(code));
+    const std::string out = path("preview" + std::to_string(code) + ".out");
+    const std::string log = path("preview.log");
+    fs::remove(log);
+    ASSERT_EQ(Shell("KRT_PREVIEW_EXIT=" + std::to_string(code) + " KRT_PREVIEW_LOG='" + log + "' " +
+                    KRT_PRINTHOST + " --root '" + path("root") +
+                    "' --printer Previewing --driver-folder '" + folder +
+                    "' --dpi 600 --set 271=1 --set 1307=1 -o '" + out + "' '" + pdf + "' > '" +
+                    path("said") + "' 2>&1"),
+              0)
+        << Read(path("said"));
+    EXPECT_NE(Read(log).find("Pivlen"), std::string::npos) << "the preview program did not run";
+    if (code == 0) {
+      EXPECT_TRUE(!fs::exists(out) || fs::file_size(out) == 0);
+    } else {
+      EXPECT_EQ(Shell("cmp -s '" + out + "' '" + printed + "'"), 0);
+    }
+    int left = 0;
+    if (fs::exists(temp))
+      for (const auto& entry : fs::recursive_directory_iterator(temp))
+        left += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(left, 0) << "temporary files left in " << temp;
+  }
+}
+
+// A landscape page between portrait ones: the host resets the device for it
+// (DrvResetPDEV inside the document) and each page comes out in its own
+// orientation.
+TEST_F(PrintEndToEnd, OrientationChangesMidDocument) {
+  std::string ps = "%!PS\n";
+  const char* sizes[] = {"595 842", "842 595", "595 842"};
+  for (const char* size : sizes)
+    ps += std::string("<< /PageSize [") + size +
+          "] >> setpagedevice /Helvetica findfont 30 scalefont setfont 72 400 moveto (Page) "
+          "show showpage\n";
+  std::ofstream(path("orient.ps")) << ps;
+  const std::string pdf = path("orient.pdf");
+  ASSERT_EQ(Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -o '" + pdf + "' '" +
+                  path("orient.ps") + "'"),
+            0);
+  const std::string out = path("out.tif");
+  ASSERT_EQ(Print("KRT-M35", pdf, out, "--page-orientation"), 0) << Read(path("said"));
+  ASSERT_EQ(TiffPages(out, path("info")), 3);
+  const std::string info = Read(path("info"));
+  std::vector<std::pair<int, int>> dims;
+  for (std::size_t at = info.find("Image Width: "); at != std::string::npos;
+       at = info.find("Image Width: ", at + 1)) {
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(info.c_str() + at, "Image Width: %d Image Length: %d", &w, &h), 2);
+    dims.emplace_back(w, h);
+  }
+  ASSERT_EQ(dims.size(), 3u);
+  EXPECT_LT(dims[0].first, dims[0].second);
+  EXPECT_GT(dims[1].first, dims[1].second);
+  EXPECT_LT(dims[2].first, dims[2].second);
 }
 
 }  // namespace

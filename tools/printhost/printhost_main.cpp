@@ -88,8 +88,9 @@ bool parse_setting(const char* text, PrivateSetting* out) {
 // the printer's device block, which is stored back. False with a message for
 // an unknown item, a value that does not fit it, or an item of the
 // per-user block, which a job does not take from its devmode.
-bool apply_private_settings(HANDLE printer, const std::vector<PrivateSetting>& sets,
-                            std::vector<BYTE>* devmode, std::string* error) {
+bool apply_private_settings(HANDLE printer, const std::u16string& name,
+                            const std::vector<PrivateSetting>& sets, std::vector<BYTE>* devmode,
+                            std::string* error) {
   DddInstance* instance = CdddOpen(printer);
   if (instance == nullptr) {
     *error = "cannot read the printer's driver data";
@@ -146,9 +147,18 @@ bool apply_private_settings(HANDLE printer, const std::vector<PrivateSetting>& s
     }
     if (area == 2) deviceChanged = true;
   }
-  if (deviceChanged && !PdWriteSharedDeviceBlock(printer, device.data(), 1)) {
-    *error = "cannot store the printer's device settings";
-    return false;
+  if (deviceChanged) {
+    // Printer data is written through a handle with administration rights;
+    // the job's own handle only uses the printer.
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE admin = nullptr;
+    const bool stored = OpenPrinterW(name.c_str(), &admin, &all) &&
+                        PdWriteSharedDeviceBlock(admin, device.data(), 1) != 0;
+    if (admin != nullptr) ClosePrinter(admin);
+    if (!stored) {
+      *error = "cannot store the printer's device settings";
+      return false;
+    }
   }
   devmode->assign(settings.begin(), settings.begin() + std::ptrdiff_t(kDriverDevmodeSize));
   return true;
@@ -246,13 +256,14 @@ int main(int argc, char** argv) {
   std::string error;
   std::error_code fec;
   std::string driver_folder = std::filesystem::absolute(folder, fec).lexically_normal().string();
-  HANDLE printer = platform::gdi::open_or_install_printer(platform::utf8_to_utf16(printer_name),
-                                                          driver_folder, u"FILE:", &error);
+  const std::u16string printer_name16 = platform::utf8_to_utf16(printer_name);
+  HANDLE printer =
+      platform::gdi::open_or_install_printer(printer_name16, driver_folder, u"FILE:", &error);
   if (printer == nullptr) {
     std::fprintf(stderr, "printhost: %s\n", error.c_str());
     return 1;
   }
-  if (!sets.empty() && !apply_private_settings(printer, sets, &options.devmode, &error)) {
+  if (!sets.empty() && !apply_private_settings(printer, printer_name16, sets, &options.devmode, &error)) {
     std::fprintf(stderr, "printhost: %s\n", error.c_str());
     ClosePrinter(printer);
     return 1;
