@@ -394,4 +394,36 @@ TEST_F(PrintEndToEnd, OrientationChangesMidDocument) {
   EXPECT_LT(dims[2].first, dims[2].second);
 }
 
+// 2-up with three pages: two landscape sheets, the pages side by side in
+// reading order, the second sheet's right half empty.
+TEST_F(PrintEndToEnd, TwoUpPutsThreePagesOnTwoSheets) {
+  const std::string pdf = Pdf("doc", Document(3, "Quarterly"));
+  const std::string out = path("out.tif");
+  ASSERT_EQ(Print("KRT-M35", pdf, out, "--set 295=2"), 0) << Read(path("said"));
+  ASSERT_EQ(TiffPages(out, path("info")), 2);
+  // Landscape sheets of the portrait page's printable area.
+  const int width = kPageHeight, height = kPageWidth;
+  auto ink = [&](const std::vector<unsigned char>& sheet, int left, int right) {
+    long long n = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = left; x < right; ++x) n += sheet[std::size_t(y) * width + x];
+    return n;
+  };
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE("sheet " + std::to_string(n));
+    const std::string plain = path("plain.tif"), pbm = path("sheet.pbm");
+    ASSERT_EQ(Shell("tiffcp -c none '" + out + "," + std::to_string(n - 1) + "' '" + plain + "'"),
+              0);
+    ASSERT_EQ(Shell("tifftopnm '" + plain + "' > '" + pbm + "' 2>/dev/null"), 0);
+    const auto sheet = ReadPbm(pbm, width, height);
+    ASSERT_FALSE(sheet.empty()) << "not a landscape sheet of " << width << " x " << height;
+    EXPECT_GT(ink(sheet, 0, width / 2), 10000);
+    if (n == 1) {
+      EXPECT_GT(ink(sheet, width / 2, width), 10000);
+    } else {
+      EXPECT_EQ(ink(sheet, width / 2, width), 0);
+    }
+  }
+}
+
 }  // namespace
