@@ -337,6 +337,10 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
     if (options.follow_page_orientation && page_is_landscape(doc.get(), page) != job.landscape())
       ok = job.reset_device(!job.landscape(), error);
     if (ok) ok = job.play_page(doc.get(), page, error);
+    if (ok && options.cancel_after > 0 && page - first + 1 == options.cancel_after) {
+      *error = "the document was cancelled after page " + std::to_string(page);
+      ok = false;
+    }
   }
   if (ok && end_doc != nullptr && !end_doc(job.surface(), 0)) {
     *error = "DrvEndDoc failed";

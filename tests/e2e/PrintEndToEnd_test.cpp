@@ -426,4 +426,47 @@ TEST_F(PrintEndToEnd, TwoUpPutsThreePagesOnTwoSheets) {
   }
 }
 
+// A document cancelled after its second page of three ends as aborted: no
+// output is left that could pass for the job, neither the port's file nor a
+// file printed to, nor a temporary file.
+TEST_F(PrintEndToEnd, ACancelledDocumentLeavesNoOutput) {
+  const std::string pdf = Pdf("doc", Document(3, "Quarterly"));
+  const std::string folder = path("root") + "/saved";
+  fs::create_directories(folder);
+  const std::string toFile =
+      "--set 1303=1 --set 4623=1 --set 4624=1 --set 4635='" + folder + "'";
+  struct Case {
+    const char* what;
+    const char* model;
+    std::string more;
+    std::string complete;  // the file a complete job leaves
+  };
+  const Case cases[] = {
+      {"TIFF mode to the port", "KRT-M35", "", path("out1")},
+      {"page-file mode to the port", "KRT-C55F", "", path("out2")},
+      {"page-file mode printed to a file", "KRT-C55F", toFile, folder + "/doc.pjl"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = path("out" + std::to_string(++n));
+    // Complete, the job leaves its file.
+    ASSERT_EQ(Print(c.model, pdf, out, c.more), 0) << Read(path("said"));
+    ASSERT_TRUE(fs::exists(c.complete));
+    EXPECT_GT(fs::file_size(c.complete), 0u);
+    fs::remove(c.complete);
+    fs::remove(out);
+    EXPECT_EQ(Print(c.model, pdf, out, c.more + " --cancel-after 2"), 1) << Read(path("said"));
+    EXPECT_NE(Read(path("said")).find("cancelled after page 2"), std::string::npos);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(out + ".part"));
+    EXPECT_FALSE(fs::exists(c.complete));
+    EXPECT_TRUE(fs::is_empty(folder));
+    int left = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(path("root") + "/tmp"))
+      left += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(left, 0) << "temporary files left";
+  }
+}
+
 }  // namespace

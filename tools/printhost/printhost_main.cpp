@@ -52,7 +52,8 @@ void usage() {
                "  --landscape      landscape orientation\n"
                "  --page-orientation  each page in its own orientation (resets the device)\n"
                "  --copies N       copies (default 1)\n"
-               "  --pages A-B      pages to print (default all)\n");
+               "  --pages A-B      pages to print (default all)\n"
+               "  --cancel-after N cancel the document after N pages, as a user cancels it\n");
 }
 
 bool ends_with(const std::string& s, const std::string& tail) {
@@ -217,6 +218,9 @@ int main(int argc, char** argv) {
       options.follow_page_orientation = true;
     } else if (a == "--copies" && has_value && parse_int(argv[i + 1], 1, 999, &v)) {
       options.copies = SHORT(v);
+      ++i;
+    } else if (a == "--cancel-after" && has_value && parse_int(argv[i + 1], 1, 1000000, &v)) {
+      options.cancel_after = int(v);
       ++i;
     } else if (a == "--pages" && has_value) {
       int first = 0, last = 0;
