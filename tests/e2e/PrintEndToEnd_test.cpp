@@ -469,4 +469,24 @@ TEST_F(PrintEndToEnd, ACancelledDocumentLeavesNoOutput) {
   }
 }
 
+// Three copies are the printer's to make: with PJL framing the job asks for
+// them in its header and carries its pages once.
+TEST_F(PrintEndToEnd, CopiesAreAskedOfThePrinter) {
+  const std::string pdf = Pdf("doc", Document(2, "Quarterly"));
+  std::string jobs[2];
+  const int copies[2] = {1, 3};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(std::to_string(copies[i]) + " copies");
+    const std::string out = path("out" + std::to_string(copies[i]));
+    ASSERT_EQ(Print("KRT-M35", pdf, out,
+                    "--set 4616=1 --copies " + std::to_string(copies[i])),
+              0)
+        << Read(path("said"));
+    jobs[i] = Read(out);
+    EXPECT_NE(jobs[i].find("@PJL DEFAULT COPIES = " + std::to_string(copies[i]) + "\n"),
+              std::string::npos);
+  }
+  EXPECT_EQ(jobs[0].size(), jobs[1].size());
+}
+
 }  // namespace
