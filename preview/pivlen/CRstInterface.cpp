@@ -757,6 +757,12 @@ bool CRstInterface::WriteTIFFFXProfileM(const char* source, const char* target, 
         all = false;
         break;
       }
+      // A page with a colour map (a red plane's white-to-red page) is
+      // expanded to its colours first, as for the display; other pages pass.
+      if (!extend(node, RstApplyColormap::create)) {
+        all = false;
+        break;
+      }
       const RstHeader page(*node);
       const RstColorType* lab = RstColorType::itu_lab();
       bool made = true;

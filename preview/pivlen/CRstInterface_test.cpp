@@ -417,14 +417,7 @@ TEST_F(RasterBridge, ThreeRecordsGiveAThreePageTIFF) {
                                      {text_page(180, 120, 10), random_page(180, 120, 11)}});
   const std::string target = work_ + "/MLT.tmp";
   ASSERT_TRUE(convert(job, target));
-  const ToolRun info = tool("tiffinfo -D '" + target + "'");
-  EXPECT_EQ(info.exit_code, 0) << info.err;
-  size_t directories = 0;
-  for (size_t at = info.out.find("TIFF Directory"); at != std::string::npos;
-       at = info.out.find("TIFF Directory", at + 1)) {
-    ++directories;
-  }
-  EXPECT_EQ(directories, 3u);
+  EXPECT_EQ(tiff_directories(target), 3u);
   ASSERT_EQ(tool("tiffsplit '" + target + "' '" + pages_ + "/part_'").exit_code, 0);
   for (const char* part : {"part_aaa.tif", "part_aab.tif", "part_aac.tif"}) {
     EXPECT_TRUE(fs::exists(pages_ + "/" + part)) << part;
@@ -535,6 +528,21 @@ TEST_F(RasterBridge, ProfileMExport) {
     EXPECT_EQ(field(layer.out, "(256)"), "100");
     EXPECT_EQ(field(layer.out, "(282)"), "200");
   }
+}
+
+TEST_F(RasterBridge, ProfileMExportOfARedOnlyPage) {
+  // A red-only page converts to an 8-bit page with a white-to-red colour
+  // map; the export writes it in its colours.
+  const std::string target = work_ + "/MLT.tmp";
+  ASSERT_TRUE(convert(page_file({{white(200, 100), text_page(200, 100, 15)}}), target));
+  ASSERT_TRUE(bridge_.OpenImage(target.c_str(), 1));
+  const std::string fx = pages_ + "/fx.tif";
+  ASSERT_TRUE(
+      bridge_.WriteTIFFFXProfileM(target.c_str(), fx.c_str(), 2, 3, 1, 1, 0, 0, 0, 0, 75, 75, 1));
+  const ToolRun info = tool("tiffinfo '" + fx + "'");
+  ASSERT_EQ(info.exit_code, 0) << info.err;
+  EXPECT_NE(info.out.find("Compression Scheme: CCITT Group 4"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("Compression Scheme: JPEG"), std::string::npos) << info.out;
 }
 
 TEST_F(RasterBridge, DamagedPlaneStreamIsDecodedLeniently) {

@@ -1,7 +1,9 @@
 // Keeps N adjacent channels, from channel F, of pixels of M channels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -32,6 +34,23 @@ class CtSelectChannel : public CtColorTransformerMToN<T, T> {
     const std::uint32_t m = this->in_channels_;
     const std::uint32_t n = this->out_channels_;
     const std::uint32_t tail = m - first_ - n;
+    if constexpr (!SampleTraits<T>::kPacked) {
+      if (n == 1) {
+        // One channel of whole-byte samples (the lightness of a page): one
+        // sample every m, copied straight between the runs.
+        using V = typename SampleTraits<T>::value_type;
+        const std::uint8_t* from = in.data() + std::size_t{first_} * sizeof(V);
+        std::uint8_t* to = out.data();
+        const std::size_t stride = std::size_t{m} * sizeof(V);
+        for (unsigned p = 0; p < pixels; ++p) {
+          std::memcpy(to + std::size_t{p} * sizeof(V), from + p * stride, sizeof(V));
+        }
+        // Both runs end where the pixel loop below leaves them.
+        in.skip(std::size_t{pixels} * m);
+        out = RstSampleWriter<T>(to + std::size_t{pixels} * sizeof(V));
+        return;
+      }
+    }
     for (unsigned p = 0; p < pixels; ++p) {
       in.skip(first_);
       for (std::uint32_t c = 0; c < n; ++c) out.put(in.get());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -29,6 +30,38 @@ TEST(CtSelectChannel, KeepsARunOfChannels8Bit) {
     t.transform(in, out.data(), 2);
     EXPECT_EQ(c.want, out);
   }
+}
+
+// Every run of channels of pixels of 1 to 5 channels, 8 and 16 bits, on
+// random samples, against the pixel-by-pixel selection; the output beyond
+// the selected samples stays untouched.
+template <typename T, typename V>
+void compare_with_model(std::mt19937& rng) {
+  for (std::uint32_t m = 1; m <= 5; ++m) {
+    for (std::uint32_t first = 0; first < m; ++first) {
+      for (std::uint32_t count = 1; first + count <= m; ++count) {
+        SCOPED_TRACE(testing::Message() << m << " channels, " << count << " from " << first);
+        const unsigned pixels = 1 + rng() % 40;
+        std::vector<V> in(std::size_t{pixels} * m);
+        for (V& v : in) v = static_cast<V>(rng());
+        std::vector<V> want, out(std::size_t{pixels} * count + 1, V{0x5A});
+        for (unsigned p = 0; p < pixels; ++p)
+          for (std::uint32_t c = 0; c < count; ++c)
+            want.push_back(in[std::size_t{p} * m + first + c]);
+        want.push_back(V{0x5A});
+        CtSelectChannel<T> t(m, count, first);
+        ASSERT_TRUE(t.valid());
+        t.transform(in.data(), out.data(), pixels);
+        EXPECT_EQ(want, out);
+      }
+    }
+  }
+}
+
+TEST(CtSelectChannel, MatchesThePixelByPixelSelection) {
+  std::mt19937 rng(3508);
+  compare_with_model<UIntNBit<8>, std::uint8_t>(rng);
+  compare_with_model<UIntNBit<16>, std::uint16_t>(rng);
 }
 
 TEST(CtSelectChannel, SixteenBitWords) {

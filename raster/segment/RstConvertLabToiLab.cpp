@@ -1,5 +1,7 @@
 #include "raster/segment/RstConvertLabToiLab.h"
 
+#include <array>
+#include <cstring>
 #include <new>
 
 #include "raster/core/RstColorType.h"
@@ -30,6 +32,24 @@ RstRead* RstConvertLabToiLab::create(RstRead* input) {
 unsigned RstConvertLabToiLab::read(void* line) {
   if (link()->read(line) != line_bytes_) return 0;
   uint8_t* p = static_cast<uint8_t*>(line);
-  for (uint32_t i = 0; i < line_bytes_; i += 3) p[i] = static_cast<uint8_t>(~p[i]);
+  // Eight pixels (24 bytes, three words) at a time: each word XORed with
+  // the bytes of its third of the L pattern.
+  static const std::array<uint64_t, 3> kLightness = [] {
+    uint8_t pattern[24] = {};
+    for (uint32_t i = 0; i < 24; i += 3) pattern[i] = 0xFF;
+    std::array<uint64_t, 3> words{};
+    std::memcpy(words.data(), pattern, sizeof pattern);
+    return words;
+  }();
+  uint32_t i = 0;
+  for (; line_bytes_ - i >= 24; i += 24) {
+    for (uint32_t k = 0; k < 3; ++k) {
+      uint64_t word;
+      std::memcpy(&word, p + i + 8 * k, 8);
+      word ^= kLightness[k];
+      std::memcpy(p + i + 8 * k, &word, 8);
+    }
+  }
+  for (; i < line_bytes_; i += 3) p[i] = static_cast<uint8_t>(~p[i]);
   return line_bytes_;
 }

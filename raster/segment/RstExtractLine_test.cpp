@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -54,13 +55,13 @@ RstRead* matcher(const Image& image, int type, uint8_t background) {
 
 // The whole-image matcher: every pixel of the image tested on its own from
 // the matching rules, the stamps set straight into the output image.
-Image reference_match(const Image& in, int type, uint8_t background) {
+Image reference_match(const Image& in, int type, uint8_t background,
+                      const RstQuabeMatchParam& prm) {
   const int h_img = static_cast<int>(in.size());
   const int w_img = static_cast<int>(in[0].size());
   const int side = type == 1 ? 5 : 7;
   const int org = side / 2;
   const int32_t* codes = type == 1 ? kRstQuabeKernel1 : kRstQuabeKernel2;
-  const RstQuabeMatchParam& prm = param_of(type);
   const int p0 = prm.min_count, p1 = prm.spread, p2 = prm.contrast, p3 = prm.tolerance;
   const int t = static_cast<int>(prm.type), n = 2 * t + 1;
   Image out = uniform(static_cast<uint32_t>(w_img), static_cast<uint32_t>(h_img), 0);
@@ -149,6 +150,10 @@ Image reference_match(const Image& in, int type, uint8_t background) {
     }
   }
   return out;
+}
+
+Image reference_match(const Image& in, int type, uint8_t background) {
+  return reference_match(in, type, background, param_of(type));
 }
 
 Image read_image(RstRead* node) {
@@ -292,6 +297,53 @@ TEST(RstQuabePatternMatch, MatchesTheWholeImageRules) {
     std::vector<uint8_t> line(w);
     for (uint32_t k = 0; k < h / 2; ++k) ASSERT_EQ(node->read(line.data()), w);
     node->reset();
+    EXPECT_EQ(read_image(node), want);
+    node->end();
+    EXPECT_TRUE(reports.errors().empty());
+  }
+}
+
+// Larger random images whose values crowd round the limits of the first
+// rules (the contrast above 0 and below 255, the light limit) and whose
+// windows often hold their minimum in the centre, under the kernels' own
+// limits and under others: the matcher, which reads the two coded kernels
+// from row and column sums, against the whole-image matcher.
+TEST(RstQuabePatternMatch, MatchesTheWholeImageRulesNearTheLimits) {
+  std::mt19937 rng(20261215);
+  const RstQuabeMatchParam variants[] = {
+      kRstQuabeMatchParam1, kRstQuabeMatchParam2, {3, 5, 30, 8, 1},
+      {9, 200, 0, 255, 2},  {1, 0, 60, 20, 2},    {0, 120, 30, 100, 1},
+  };
+  for (int round = 0; round < 48; ++round) {
+    const int type = 1 + round % 2;
+    const RstQuabeMatchParam& prm = variants[(round / 2) % 6];
+    const uint32_t w = 12 + rng() % 60, h = 6 + rng() % 24;
+    const int p2 = prm.contrast;
+    const int near[] = {0, p2, p2 + 1, 2 * p2, 254 - p2, 255 - p2, 256 - p2, 255};
+    Image in = uniform(w, h, 0);
+    for (uint32_t y = 0; y < h; ++y) {
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint32_t pick = rng() % 10;
+        const int v = pick < 6   ? near[rng() % 8] + static_cast<int>(rng() % 3) - 1
+                      : pick < 8 ? static_cast<int>((x * 255) / w)  // a ramp
+                                 : static_cast<int>(rng() % 256);
+        in[y][x] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+      }
+    }
+    // Bars of a few widths, on and off the grid of limits.
+    for (uint32_t b = rng() % 5; b > 0; --b) {
+      const uint8_t v = static_cast<uint8_t>(near[rng() % 8]);
+      const uint32_t x0 = rng() % w, width = 1 + rng() % 4;
+      for (uint32_t x = x0; x < x0 + width && x < w; ++x) column(in, x, v);
+    }
+    const uint8_t background = static_cast<uint8_t>(near[rng() % 8]);
+    const Image want = reference_match(in, type, background, prm);
+    SCOPED_TRACE("round " + std::to_string(round) + " type " + std::to_string(type) + " " +
+                 std::to_string(w) + " x " + std::to_string(h));
+    RstTestReportScope reports;
+    const RstKernel k = coded_kernel(type);
+    RstRead* node = RstQuabePatternMatch::create(gray_source(in), k, &background, prm);
+    ASSERT_NE(node, nullptr);
     EXPECT_EQ(read_image(node), want);
     node->end();
     EXPECT_TRUE(reports.errors().empty());

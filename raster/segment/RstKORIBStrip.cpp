@@ -138,9 +138,12 @@ RstRead* without_pictures(RstRead* ilab, RstRead* lightness, RstNodeHolder<RstRe
                           RectList& regions, RstNodeHolder<RstRead>& strokes,
                           const StripSizes& sizes, RstNodeHolder<RstRead>& ilab_left) {
   // The spare readers are declared first: they end last on every path.
+  // The region labels come from the thin-line removal, which holds the
+  // whole strip and goes back to its first row on a reset: their tee keeps
+  // no copy of its own.
   RstNodeHolder<RstRead> region_spare, stroke_spare;
   RstDivide* region_tee =
-      rst_tee_with_spare(region_labels.get(), 4, 8, region_spare, &region_labels);
+      rst_tee_with_spare(region_labels.get(), 0, 8, region_spare, &region_labels);
   if (!region_tee) return nullptr;
   RstNodeHolder<RstRead> region_kept(region_tee->create_reader());
   if (!region_kept) return nullptr;

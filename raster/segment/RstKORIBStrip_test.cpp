@@ -554,6 +554,29 @@ TEST(RstConvertLabToiLab, InvertsLightnessOnly) {
   }
 }
 
+// Lines of 1 to 40 pixels of random samples, the word-at-a-time part and
+// the pixels after it: every L byte inverted, a and b as they were.
+TEST(RstConvertLabToiLab, InvertsEveryLightnessOfRandomLines) {
+  std::mt19937 rng(2480);
+  for (uint32_t width = 1; width <= 40; ++width) {
+    SCOPED_TRACE(width);
+    RstTestSource::Config config;
+    config.header = RstHeader(width, 3, 8, 3, RstEncodeType::kRaw, RstColorType::lab());
+    std::vector<std::vector<uint8_t>> want;
+    for (uint32_t y = 0; y < 3; ++y) {
+      std::vector<uint8_t> line(width * 3);
+      for (uint8_t& v : line) v = static_cast<uint8_t>(rng());
+      config.lines.push_back(line);
+      for (uint32_t i = 0; i < line.size(); i += 3) line[i] = static_cast<uint8_t>(255 - line[i]);
+      want.push_back(line);
+    }
+    std::unique_ptr<RstRead, RstEnd> node(
+        RstConvertLabToiLab::create(RstTestSource::create(std::move(config))));
+    ASSERT_TRUE(node);
+    EXPECT_EQ(rst_test_read_all(node.get()), want);
+  }
+}
+
 TEST(RstConvertLabToiLab, AShortReadEndsTheImage) {
   RstTestSource::Config config;
   config.header = RstHeader(2, 3, 8, 3, RstEncodeType::kRaw, RstColorType::lab());

@@ -1,5 +1,8 @@
 #include "raster/segment/RstQuabeForKORIB.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "raster/color/RstConvertBits8To1Threshold.h"
 #include "raster/color/RstPixelNot.h"
 #include "raster/color/RstReduceTone256To2Threshold.h"
@@ -118,7 +121,14 @@ std::vector<RstRead*> RstQuabeForKORIB::create(RstRead* input, uint32_t strip_he
   // The spare reader of the page tee is declared first, so that it ends
   // last on every path.
   RstNodeHolder<RstRead> spare;
-  RstDivide* page = tee_with_spare(input, kPageTeeLines, spare);
+  // Each strip's cleaning labels its whole mask strip, which reads the page
+  // up to the pattern tee's reach below the strip, before it reads the gray
+  // strip from its first row: the page tee keeps those lines too, so that
+  // the gray strip never has the page read again from the top.
+  const uint64_t behind = uint64_t{strip} + kPatternTeeLines + kContrastWindow.height;
+  const int page_lines = static_cast<int>(std::max<uint64_t>(
+      kPageTeeLines, std::min<uint64_t>({behind, h.height, uint64_t{INT32_MAX}})));
+  RstDivide* page = tee_with_spare(input, page_lines, spare);
   if (!page) return {};
 
   RstNodeHolder<RstRead> contrast(contrast_mask(page, reverse_text));

@@ -1,5 +1,6 @@
 #include "raster/segment/RstQuabePatternMatch.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -78,6 +79,12 @@ Block block_of(int code) {
   }
 }
 
+// Whether kernel `k` holds exactly the `side` x `side` cells of `codes`.
+bool kernel_is(const RstKernel& k, uint32_t side, const int32_t* codes) {
+  return k.width == side && k.height == side &&
+         std::equal(codes, codes + side * side, k.weights.get());
+}
+
 int opposite(int side) { return side == 1 ? 2 : side == 2 ? 1 : side == 3 ? 4 : 3; }
 
 }  // namespace
@@ -136,6 +143,19 @@ bool RstQuabePatternMatch::initiate() {
   for (uint32_t rot = 0; rot < n_; ++rot) {
     for (uint32_t i = 0; i < n_; ++i) rotations_[rot * n_ + i] = (rot + i) % n_;
   }
+  form_ = kernel_is(k, 5, kRstQuabeKernel1)   ? Form::kCross5
+          : kernel_is(k, 7, kRstQuabeKernel2) ? Form::kBand7
+                                              : Form::kCells;
+  if (form_ == Form::kBand7) {
+    const uint64_t length = uint64_t{width_} + 6;
+    column_sum_.reset(new (std::nothrow) uint16_t[length]);
+    column_min_.reset(new (std::nothrow) uint8_t[length]);
+    column_max_.reset(new (std::nothrow) uint8_t[length]);
+    if (!column_sum_ || !column_min_ || !column_max_) {
+      rst_report(RST_STATUS_NO_MEMORY, kText);
+      return false;
+    }
+  }
   return true;
 }
 
@@ -144,30 +164,34 @@ void RstQuabePatternMatch::use_rotation(uint32_t k) {
 }
 
 int RstQuabePatternMatch::stamp_code(uint32_t x) const {
-  const auto v = [&](Pos p) -> int { return row(p.row)[x + p.column]; };
-  int sc = 0, nc = 0, xc = 0, wmin = 255;
-  int in_sum[5] = {}, in_n[5] = {}, out_sum[5] = {}, out_n[5] = {};
+  Gathered g;
   for (uint32_t i = 0; i < cell_count_; ++i) {
     const Cell& cell = cells_[i];
     const int value = row(cell.row)[x + cell.column];
-    if (value < wmin) wmin = value;
+    if (value < g.wmin) g.wmin = value;
     if (cell.code == kCentre) {
-      sc += value;
-      ++nc;
-      if (value > xc) xc = value;
+      g.sc += value;
+      ++g.nc;
+      if (value > g.xc) g.xc = value;
     } else if (cell.code > 0) {
-      in_sum[cell.code] += value;
-      ++in_n[cell.code];
+      g.in_sum[cell.code] += value;
+      ++g.in_n[cell.code];
     } else {
-      out_sum[-cell.code] += value;
-      ++out_n[-cell.code];
+      g.out_sum[-cell.code] += value;
+      ++g.out_n[-cell.code];
     }
   }
-  int z = 0;
   for (uint32_t i = 0; i < cell_count_; ++i) {
     const Cell& cell = cells_[i];
-    if (cell.code == kCentre && row(cell.row)[x + cell.column] == wmin) ++z;
+    if (cell.code == kCentre && row(cell.row)[x + cell.column] == g.wmin) ++g.z;
   }
+  return decide(x, g);
+}
+
+int RstQuabePatternMatch::decide(uint32_t x, const Gathered& g) const {
+  const auto v = [&](Pos p) -> int { return row(p.row)[x + p.column]; };
+  const int sc = g.sc, nc = g.nc, xc = g.xc, z = g.z, wmin = g.wmin;
+  const int *in_sum = g.in_sum, *in_n = g.in_n, *out_sum = g.out_sum, *out_n = g.out_n;
   const int p0 = param_.min_count, p1 = param_.spread, p2 = param_.contrast, p3 = param_.tolerance;
   const int mc = sc / nc;
   if (!(z < p0 && xc - mc <= p1 && mc > p2 && wmin < 255 - p2)) return 0;
@@ -250,11 +274,112 @@ bool RstQuabePatternMatch::match_next_row() {
   if (output_row_ >= height_) return true;  // every row matched; the last stamps wait
   if (!advance()) return false;
   const uint32_t y = output_row_ - 1;
+  switch (form_) {
+    case Form::kCross5:
+      match_cross5(y);
+      break;
+    case Form::kBand7:
+      match_band7(y);
+      break;
+    default:
+      match_cells(y);
+      break;
+  }
+  return true;
+}
+
+void RstQuabePatternMatch::match_cells(uint32_t y) {
   for (uint32_t x = 0; x < width_; ++x) {
     const int code = stamp_code(x);
     if (code != 0) stamp(x, code, y);
   }
-  return true;
+}
+
+// Kernel 1: the centre cell (2, 2), the inner cells next to it and the
+// outer cells one further out, up, down, left and right. A pixel is only
+// gathered once the first rules (centre above the contrast, window minimum
+// below the light limit and under the centre) let it through.
+void RstQuabePatternMatch::match_cross5(uint32_t y) {
+  const uint8_t *r0 = row(0), *r1 = row(1), *r2 = row(2), *r3 = row(3), *r4 = row(4);
+  const int p0 = param_.min_count, p2 = param_.contrast;
+  for (uint32_t x = 0; x < width_; ++x) {
+    const int c = r2[x + 2];
+    if (c <= p2) continue;
+    const int up = r1[x + 2], down = r3[x + 2], left = r2[x + 1], right = r2[x + 3];
+    const int up_out = r0[x + 2], down_out = r4[x + 2], left_out = r2[x], right_out = r2[x + 4];
+    const int wmin = std::min({c, up, down, left, right, up_out, down_out, left_out, right_out});
+    if (wmin >= 255 - p2) continue;
+    const int z = c == wmin ? 1 : 0;
+    if (z >= p0) continue;
+    Gathered g{c, 1, c, z, wmin};
+    const int inner[5] = {0, up, down, left, right},
+              outer[5] = {0, up_out, down_out, left_out, right_out};
+    for (int k = 1; k <= 4; ++k) {
+      g.in_sum[k] = inner[k];
+      g.in_n[k] = 1;
+      g.out_sum[k] = outer[k];
+      g.out_n[k] = 1;
+    }
+    const int code = decide(x, g);
+    if (code != 0) stamp(x, code, y);
+  }
+}
+
+// Kernel 2: the 3 x 3 centre on rows and columns 2 to 4, the inner and
+// outer bands three cells long above, below (rows 1, 0, 5, 6) and beside it
+// (columns 1, 0, 5, 6 of rows 2 to 4). The columns of rows 2 to 4 are summed
+// once per row; the sides beside the centre and the centre itself are then
+// sums of those, and the first rules sort out most pixels before the bands
+// above and below are read.
+void RstQuabePatternMatch::match_band7(uint32_t y) {
+  const uint8_t *r0 = row(0), *r1 = row(1), *r2 = row(2), *r3 = row(3), *r4 = row(4);
+  const uint8_t *r5 = row(5), *r6 = row(6);
+  uint16_t* sum = column_sum_.get();
+  uint8_t* lo = column_min_.get();
+  uint8_t* hi = column_max_.get();
+  const uint32_t length = width_ + 6;
+  for (uint32_t c = 0; c < length; ++c) {
+    const uint8_t a = r2[c], b = r3[c], d = r4[c];
+    sum[c] = static_cast<uint16_t>(a + b + d);
+    lo[c] = std::min(std::min(a, b), d);
+    hi[c] = std::max(std::max(a, b), d);
+  }
+  const int p0 = param_.min_count, p1 = param_.spread, p2 = param_.contrast;
+  // The centre mean sc / 9 lies above p2 from this sum on.
+  const int least_centre = 9 * (p2 + 1);
+  const auto sum3 = [](const uint8_t* r, uint32_t c) { return r[c] + r[c + 1] + r[c + 2]; };
+  const auto min3 = [](const uint8_t* r, uint32_t c) {
+    return std::min(std::min(r[c], r[c + 1]), r[c + 2]);
+  };
+  for (uint32_t x = 0; x < width_; ++x) {
+    const int sc = sum[x + 2] + sum[x + 3] + sum[x + 4];
+    if (sc < least_centre) continue;
+    const int xc = std::max(std::max(hi[x + 2], hi[x + 3]), hi[x + 4]);
+    if (xc - sc / 9 > p1) continue;
+    const int centre_min = min3(lo, x + 2);
+    const int wmin = std::min({centre_min, int{lo[x]}, int{lo[x + 1]}, int{lo[x + 5]},
+                               int{lo[x + 6]}, int{min3(r0, x + 2)}, int{min3(r1, x + 2)},
+                               int{min3(r5, x + 2)}, int{min3(r6, x + 2)}});
+    if (wmin >= 255 - p2) continue;
+    int z = 0;
+    if (centre_min == wmin) {
+      for (uint32_t c = x + 2; c <= x + 4; ++c)
+        z += (r2[c] == wmin) + (r3[c] == wmin) + (r4[c] == wmin);
+    }
+    if (z >= p0) continue;
+    Gathered g{sc, 9, xc, z, wmin};
+    g.in_sum[1] = sum3(r1, x + 2);
+    g.in_sum[2] = sum3(r5, x + 2);
+    g.in_sum[3] = sum[x + 1];
+    g.in_sum[4] = sum[x + 5];
+    g.out_sum[1] = sum3(r0, x + 2);
+    g.out_sum[2] = sum3(r6, x + 2);
+    g.out_sum[3] = sum[x];
+    g.out_sum[4] = sum[x + 6];
+    for (int k = 1; k <= 4; ++k) g.in_n[k] = g.out_n[k] = 3;
+    const int code = decide(x, g);
+    if (code != 0) stamp(x, code, y);
+  }
 }
 
 bool RstQuabePatternMatch::deliver(uint8_t* line) {

@@ -51,11 +51,31 @@ class RstQuabePatternMatch : public RstFilter<1> {
     int32_t code;
   };
 
+  // The two coded kernels of RstQuabeKernels.h are matched from sums over
+  // rows and columns of the window; any other kernel cell by cell.
+  enum class Form { kCells, kCross5, kBand7 };
+
+  // What the matching rules read of a pixel's window: the centre's sum,
+  // count, maximum and cells at the window minimum, the window minimum, and
+  // the sum and count of the inner and outer cells of each side (1 to 4).
+  struct Gathered {
+    int sc = 0, nc = 0, xc = 0, z = 0, wmin = 255;
+    int in_sum[5] = {}, in_n[5] = {}, out_sum[5] = {}, out_n[5] = {};
+  };
+
   // Matches the next input row into the stamp ring under the current row
   // map; true when there is none left. False when the input fails.
   bool match_next_row();
-  // The stamp code of pixel x of the current window; 0 for none.
+  // The row's pixels through the cell list, the 5 x 5 cross or the 7 x 7
+  // band form; each stamps what it finds into row y of the ring.
+  void match_cells(uint32_t y);
+  void match_cross5(uint32_t y);
+  void match_band7(uint32_t y);
+  // The stamp code of pixel x of the current window from its cells; 0 for
+  // none.
   int stamp_code(uint32_t x) const;
+  // The stamp code of pixel x from what was gathered of its window.
+  int decide(uint32_t x, const Gathered& g) const;
   // Sets stamp rows and columns of the block of `code` around pixel x.
   void stamp(uint32_t x, int code, uint32_t y);
   void use_rotation(uint32_t k);
@@ -75,6 +95,12 @@ class RstQuabePatternMatch : public RstFilter<1> {
   std::unique_ptr<uint32_t[]> row_map_;
   std::unique_ptr<uint32_t[]> rotations_;  // n x n: rotation k maps i to (k + i) mod n
   std::unique_ptr<Cell[]> cells_;
+  Form form_ = Form::kCells;
+  // The 7 x 7 band form's column sums, minima and maxima of window rows 2
+  // to 4, one per window column (the ring line's length).
+  std::unique_ptr<uint16_t[]> column_sum_;
+  std::unique_ptr<uint8_t[]> column_min_;
+  std::unique_ptr<uint8_t[]> column_max_;
   uint32_t cell_count_ = 0;
   uint32_t matched_ = 0;    // input rows matched
   uint32_t delivered_ = 0;  // output rows delivered

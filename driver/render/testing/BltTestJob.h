@@ -39,6 +39,9 @@ struct BltTestJob {
 
   explicit BltTestJob(DWORD width = 64, DWORD rows = 16) {
     if (t == nullptr) return;
+    // The colour model prints page files by default; these jobs draw in TIFF
+    // mode unless a test switches page-file output on.
+    t->set(1326, 0);
     band_test::AttachOnePlaneBand(pdev(), job.get(), &plane, width, rows);
     RmJobObjects& o = t->pdev.objects;
     o.virtualPrinter = VpCreate(&t->pdev, 0);

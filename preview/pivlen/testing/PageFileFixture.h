@@ -48,6 +48,19 @@ class PageFileFixture : public page_test::PageExportFixture {
               static_cast<std::streamsize>(bytes.size()));
     return path;
   }
+
+  // The pages of a TIFF file as libtiff's tiffinfo counts them, reading
+  // every strip.
+  size_t tiff_directories(const std::string& tif) {
+    const ToolRun info = ::run("tiffinfo -D '" + tif + "'", pages_);
+    EXPECT_EQ(info.exit_code, 0) << info.err;
+    size_t n = 0;
+    for (size_t at = info.out.find("TIFF Directory"); at != std::string::npos;
+         at = info.out.find("TIFF Directory", at + 1)) {
+      ++n;
+    }
+    return n;
+  }
 };
 
 }  // namespace page_file_test
