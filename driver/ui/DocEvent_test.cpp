@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -16,7 +19,11 @@
 #include "driver/settings/base/LibCode.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/items/DdmItemIo.h"
+#include "driver/settings/defaults/testing/CdddTestModels.h"
 #include "driver/ui/UserDetailsDlg.h"
+#include "driver/ui/UiCom.h"
+#include "platform/ui/window.h"
+#include "platform/modules/resource_file.h"
 #include "driver/settings/defaults/LibForm.h"
 #include "driver/settings/defaults/DAccess.h"
 #include "driver/settings/store/PpMgnReg.h"
@@ -43,7 +50,11 @@ struct Library {
 class DocEventTest : public ui_test::ModelSheet {
  protected:
   void SetUp() override {
-    ModelSheet::SetUp();
+    helpFile_ = platform::utf8_to_utf16(KRT_HELP_NAME);
+    InstallModel();
+    if (HasFatalFailure()) return;
+    std::filesystem::copy(KRT_HELP_FOLDER, folder_ + "/" + KRT_HELP_NAME,
+                          std::filesystem::copy_options::recursive);
     library_.settings = s();
     dc_ = platform::create_recording_printer_dc(
         [this](int escape, const BYTE* in, int inSize, BYTE* out, int outSize) {
@@ -59,6 +70,8 @@ class DocEventTest : public ui_test::ModelSheet {
     platform::UserAgent::instance().reset();
     ModelSheet::TearDown();
   }
+
+  virtual void InstallModel() { InstallSample("KRTM35.DDD", "KRTM35CM.DDD"); }
 
   int Answer(int escape, const BYTE* in, int inSize, BYTE* out, int outSize) {
     if (escape == library_.failEscape) return -1;
@@ -524,6 +537,161 @@ TEST_F(DocEventTest, PageBoxesThatAreNotFiniteAreRefused) {
     EXPECT_EQ(DrawPageText(dc_, &library_.answer, 600, 0x0101, &font, u"x", 0, 0, 1), -1);
   }
   EXPECT_TRUE(Calls("TextOutW").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------------------ user details prompt
+
+// The monochrome sample model with the user details items' length limits
+// (entry 1 the fewest, entry 2 the most ANSI bytes).
+std::string ReadSource(const char* file) {
+  std::ifstream in(std::string(KRT_MODEL_SOURCE_DIR) + "/" + file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class UserDetailsPromptTest : public DocEventTest {
+ protected:
+  void InstallModel() override {
+    std::string model = ReadSource("krt_m35.src");
+    model += R"(
+item 4664 "User ID" type=6 default=3
+  value "Minimum" u16:1
+  value "Maximum" u16:32
+  value "Default" text:""
+
+item 4665 "Passcode" type=6 default=3
+  value "Minimum" u16:0
+  value "Maximum" u16:12
+  value "Default" text:""
+
+item 4666 "User Name" type=6 default=3
+  value "Minimum" u16:0
+  value "Maximum" u16:32
+  value "Default" text:""
+)";
+    ASSERT_TRUE(models_.Compile(model, "KRTM35.DDD", ReadSource("krt_common.src"), "KRTM35CM.DDD"));
+    Install(models_.path().string(), "KRTM35.DDD", "KRTM35CM.DDD");
+  }
+  cddd_test::Folder models_;
+
+  void SetUp() override {
+    DocEventTest::SetUp();
+    platform::UserAgent::instance().reset();
+    platform::UserAgent::instance().set_echo(false);
+    for (WORD item : {4616, 4644, 4656, 4658}) SetWord(item, 1);
+    SetWord(4645, 0);
+    for (WORD item : {4660, 4661, 4662, 4663}) SetWord(item, 0);
+  }
+  int Ask() { return DocEventAskUserDetails(printer_, dc_, s(), d(), instance_); }
+  std::u16string Text(WORD item) {
+    const WCHAR* text = nullptr;
+    return DdmReadText(item, s(), d(), &text) && text != nullptr ? std::u16string(text) : u"?";
+  }
+  static std::vector<std::u16string> Boxes() {
+    std::vector<std::u16string> out;
+    for (const platform::ShownMessageBox& box : platform::UserAgent::instance().shown())
+      out.push_back(box.text);
+    return out;
+  }
+  static std::u16string String(UINT id) {
+    WCHAR text[256] = {};
+    LoadStringW(UiGetResourceModule(), id, text, 256);
+    return text;
+  }
+};
+
+TEST_F(UserDetailsPromptTest, ShownOnlyWhenTheDeviceBlockAsksForIt) {
+  struct Case {
+    const char* what;
+    WORD item;
+    LONG value;
+  };
+  const Case cases[] = {
+      {"prompt switch off", 4644, 0},
+      {"user details off", 4616, 0},
+      {"selected set not asking", 4656, 0},
+      {"the other set selected", 4645, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LONG before = 0;
+    ASSERT_TRUE(DdmReadInt(c.item, s(), d(), &before));
+    SetWord(c.item, c.value);
+    EXPECT_EQ(Ask(), 1);
+    EXPECT_TRUE(platform::UserAgent::instance().shown_dialogs().empty());
+    SetWord(c.item, before);
+  }
+}
+
+TEST_F(UserDetailsPromptTest, FieldsAreCheckedAndThePasscodeStoredCoded) {
+  platform::DialogScript script;
+  script.template_id = kUserDetailsTemplate;
+  using platform::AgentStep;
+  // A blank is refused in the user id, taken in the user name.
+  script.steps = {AgentStep::set_text(kUserDetailsIdControl, u"a b"),
+                  AgentStep::set_text(kUserDetailsNameControl, u"Alice Smith"),
+                  AgentStep::set_text(kUserDetailsPasscodeControl, u"pw 12"),
+                  AgentStep::click(kUserDetailsOkButton),
+                  AgentStep::set_text(kUserDetailsIdControl, u"alice"),
+                  AgentStep::click(kUserDetailsOkButton)};
+  platform::UserAgent::instance().script_dialog(script);
+  EXPECT_EQ(Ask(), 1);
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].substr(0, 21), u"User ID takes 1 to 32");
+  EXPECT_EQ(Text(4664), u"alice");
+  EXPECT_EQ(Text(4666), u"Alice Smith");
+  const std::u16string coded = Text(4665);
+  EXPECT_NE(coded, u"pw 12");
+  EXPECT_FALSE(coded.empty());
+  WCHAR* decoded = nullptr;
+  ASSERT_EQ(LibCodeStoredString(2, coded.c_str(), &decoded), 1);
+  EXPECT_EQ(std::u16string(decoded), u"pw 12");
+  PSMEM_FREE(decoded);
+
+  // Shown decoded the next time.
+  std::u16string shown;
+  script.steps = {AgentStep::run([&shown](HWND dialog) {
+                    WCHAR text[64] = {};
+                    GetDlgItemTextW(dialog, kUserDetailsPasscodeControl, text, 64);
+                    shown = text;
+                  }),
+                  AgentStep::click(kUserDetailsOkButton)};
+  platform::UserAgent::instance().script_dialog(script);
+  EXPECT_EQ(Ask(), 1);
+  EXPECT_EQ(shown, u"pw 12");
+}
+
+TEST_F(UserDetailsPromptTest, EmptyUserIdLeavesOkDisabledAndCancelWarns) {
+  platform::DialogScript script;
+  script.template_id = kUserDetailsTemplate;
+  using platform::AgentStep;
+  bool okEnabled = true;
+  int stored = -1;
+  script.steps = {AgentStep::set_text(kUserDetailsIdControl, u""),
+                  AgentStep::run([&](HWND dialog) {
+                    okEnabled = IsWindowEnabled(GetDlgItem(dialog, kUserDetailsOkButton)) != FALSE;
+                    auto* record = reinterpret_cast<UserDetailsRecord*>(
+                        GetWindowLongPtrW(dialog, DWLP_USER));
+                    WORD item = 0;
+                    const UserDetailsField* field =
+                        UserDetailsFieldOf(kUserDetailsIdControl, &item);
+                    stored = UserDetailsStoreField(dialog, kUserDetailsIdControl, record, field,
+                                                   item);
+                  }),
+                  AgentStep::click(kUserDetailsCancelButton)};
+  platform::UserAgent::instance().script_dialog(script);
+  EXPECT_EQ(Ask(), -1);
+  EXPECT_FALSE(okEnabled);
+  EXPECT_EQ(stored, 1);
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], String(kUserDetailsCancelMessage));
 }
 
 }  // namespace

@@ -245,7 +245,11 @@ void InitDialog(HWND window, UserDetailsRecord* record) {
       ULONGLONG value = 0;
       WORD type = 0, error = 0;
       if (CdddGetItemDefault(record->instance, item, &value, &type, &error) != 1) break;
-      const auto* text = reinterpret_cast<const WCHAR*>(static_cast<ULONG_PTR>(value));
+      // Only a text default is a text; a range record's default number
+      // stands for an empty text.
+      const WCHAR* text = type == kItemTypeText
+                              ? reinterpret_cast<const WCHAR*>(static_cast<ULONG_PTR>(value))
+                              : nullptr;
       const bool written =
           DdmWriteText(item, record->settings, record->deviceBlock, text != nullptr ? text : u"");
       CdddFreeItemValue(&value, type);
