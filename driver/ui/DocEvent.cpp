@@ -1,5 +1,6 @@
 #include "driver/ui/DocEvent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -511,6 +512,10 @@ int DrawPageText(HDC dc, const AnnotationQuery* answer, LONG resolution, WORD po
     if (!Finite(v)) return -1;
   const StampSize page{std::fabs(box[2] - box[0]), std::fabs(box[3] - box[1])};
   if (!Finite(page.width) || !Finite(page.height)) return -1;
+  // A box larger than the device's page (either way round) is not a box of
+  // this page; tiling it would place copies without end.
+  const float side = static_cast<float>(std::max(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)));
+  if (side <= 0 || page.width > side || page.height > side) return -1;
 
   DrawnObjects objects;
   objects.dc = dc;

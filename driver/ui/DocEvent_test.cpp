@@ -536,6 +536,10 @@ TEST_F(DocEventTest, PageBoxesThatAreNotFiniteAreRefused) {
     library_.answer.areaTop = v;
     EXPECT_EQ(DrawPageText(dc_, &library_.answer, 600, 0x0101, &font, u"x", 0, 0, 1), -1);
   }
+  // A box larger than the device's page (4960 x 7016) is refused too.
+  PageBoxes();
+  library_.answer.sheetLength = 7017;
+  EXPECT_EQ(DrawPageText(dc_, &library_.answer, 600, 0, &font, u"x", 0, 0, 0), -1);
   EXPECT_TRUE(Calls("TextOutW").empty());
 }
 
