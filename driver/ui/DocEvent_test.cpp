@@ -30,6 +30,7 @@
 #include "driver/settings/ddd/DddRecord.h"
 #include "driver/settings/defaults/Cddd.h"
 #include "driver/settings/store/UsrReg.h"
+#include "driver/settings/store/Regdat.h"
 #include "driver/ui/testing/UiTestModelSheet.h"
 #include "platform/system/system_info.h"
 #include "platform/ui/user_agent.h"
@@ -696,6 +697,26 @@ TEST_F(UserDetailsPromptTest, EmptyUserIdLeavesOkDisabledAndCancelWarns) {
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], String(kUserDetailsCancelMessage));
+}
+
+TEST_F(UserDetailsPromptTest, CancelledPromptFailsTheDocumentStart) {
+  // The printer's shared device block asks for the prompt.
+  ASSERT_NE(RegdatWriteChunked(printer_, d(), 3504, kRegdatPrinterData), 0);
+  JobSwitches(0, 0, 0, 0);
+  platform::DialogScript script;
+  script.template_id = kUserDetailsTemplate;
+  script.steps = {platform::AgentStep::click(kUserDetailsCancelButton)};
+  platform::UserAgent::instance().script_dialog(script);
+  EXPECT_EQ(DocEventDispatch(printer_, dc_, DOCUMENTEVENT_STARTDOC, 0, nullptr, 0, nullptr), -1);
+  ASSERT_EQ(platform::UserAgent::instance().shown_dialogs().size(), 1u);
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], String(kUserDetailsCancelMessage));
+  // Confirmed, the document starts.
+  script.steps = {platform::AgentStep::set_text(kUserDetailsIdControl, u"alice"),
+                  platform::AgentStep::click(kUserDetailsOkButton)};
+  platform::UserAgent::instance().script_dialog(script);
+  EXPECT_EQ(DocEventStartDoc(printer_, dc_), 1);
 }
 
 }  // namespace
