@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "driver/common/EscapeRecords.h"
+#include "driver/settings/items/DdmItemIo.h"
 #include "driver/settings/items/Item.h"
 #include "driver/settings/items/SettingRecords.h"
 #include "driver/ui/DocEvent.h"
@@ -29,9 +30,11 @@ BYTE* Settings() {
     font.lfHeight = 10;
     font.lfEscapement = 450;
     std::memcpy(font.lfFaceName, u"Arial", 12);
-    ItemSetValue(357, buffer, nullptr, 9, sizeof font, &font);
-    const WORD resolution = 600;
-    ItemSetValue(20, buffer, nullptr, 2, 2, &resolution);
+    // A structure is written from a slot that holds its address.
+    const LOGFONTW* slot = &font;
+    if (ItemSetValue(357, buffer, nullptr, 9, sizeof font, &slot) != kItemOk ||
+        !DdmWriteInt(20, buffer, nullptr, 600))
+      std::abort();
     return buffer;
   }();
   return settings;
