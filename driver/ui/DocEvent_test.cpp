@@ -509,17 +509,38 @@ TEST_F(DocEventTest, DrawPageTextFramesAndPositions) {
       if (c.polygons == 1) {
         const auto polygon = Calls("Polygon")[0].args;
         ASSERT_GE(polygon.size(), 8u);
-        // The frame surrounds the text's origin.
-        EXPECT_LT(polygon[polygon.size() - 8], x);
+        const LONG* p = polygon.data() + polygon.size() - 8;
+        // An upright rectangle, wider than tall, around the text's origin.
+        EXPECT_EQ(p[1], p[3]);
+        EXPECT_EQ(p[0], p[6]);
+        EXPECT_EQ(p[2], p[4]);
+        EXPECT_EQ(p[5], p[7]);
+        EXPECT_GT(p[2] - p[0], p[5] - p[1]);
+        EXPECT_LT(p[0], x);
+        EXPECT_LT(p[1], y);
+        EXPECT_GT(p[2], x);
+        EXPECT_GT(p[5], y);
       }
     } else {
       std::vector<BYTE> sent = EscapeInput(DRVESC_SET_STAMP_POSITION);
       ASSERT_EQ(sent.size(), 8u);
       LONG xy[2];
       std::memcpy(xy, sent.data(), 8);
-      EXPECT_EQ(x + xy[0] >= 0, true);
+      // The text goes at the sent point, drawn relative to it.
+      EXPECT_GE(xy[0], 0);
+      EXPECT_GE(xy[1], 0);
       EXPECT_EQ(x, 0);
       EXPECT_EQ(y, 0);
+      if (c.ellipses == 1) {
+        // A circle around the text, moved back by nothing (placed, not tiled).
+        const auto e = Calls("Ellipse")[0].args;
+        ASSERT_EQ(e.size(), 4u);
+        EXPECT_NEAR(e[2] - e[0], e[3] - e[1], 1);
+        EXPECT_LT(e[0], xy[0]);
+        EXPECT_LT(e[1], xy[1]);
+        EXPECT_GT(e[2], xy[0]);
+        EXPECT_GT(e[3], xy[1]);
+      }
     }
   }
 }
