@@ -33,6 +33,7 @@
 #include "driver/settings/store/Regdat.h"
 #include "driver/ui/testing/UiTestModelSheet.h"
 #include "platform/system/system_info.h"
+#include "platform/ui/shell_open.h"
 #include "platform/ui/user_agent.h"
 
 namespace {
@@ -738,6 +739,21 @@ TEST_F(UserDetailsPromptTest, CancelledPromptFailsTheDocumentStart) {
                   platform::AgentStep::click(kUserDetailsOkButton)};
   platform::UserAgent::instance().script_dialog(script);
   EXPECT_EQ(DocEventStartDoc(printer_, dc_), 1);
+}
+
+TEST_F(UserDetailsPromptTest, HelpOpensTheTopicOfThePrompt) {
+  platform::DialogScript script;
+  script.template_id = kUserDetailsTemplate;
+  script.steps = {platform::AgentStep::click(kUserDetailsHelpButton),
+                  platform::AgentStep::set_text(kUserDetailsIdControl, u"alice"),
+                  platform::AgentStep::click(kUserDetailsOkButton)};
+  platform::UserAgent::instance().script_dialog(script);
+  EXPECT_EQ(Ask(), 1);
+  const auto calls = platform::opener_calls();
+  ASSERT_FALSE(calls.empty());
+  ASSERT_EQ(calls.back().args.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(calls.back().args[0]).filename(),
+            "IDH_D_ENTERUSERDETAILS.htm");
 }
 
 }  // namespace
