@@ -756,4 +756,45 @@ TEST_F(UserDetailsPromptTest, HelpOpensTheTopicOfThePrompt) {
             "IDH_D_ENTERUSERDETAILS.htm");
 }
 
+TEST_F(UserDetailsPromptTest, TooLongTextIsPutBackToTheStoredValue) {
+  ASSERT_TRUE(DdmWriteText(4666, s(), d(), u"kept"));
+  platform::DialogScript script;
+  script.template_id = kUserDetailsTemplate;
+  std::u16string shown;
+  script.steps = {platform::AgentStep::set_text(kUserDetailsNameControl, std::u16string(33, u'n')),
+                  platform::AgentStep::run([&shown](HWND dialog) {
+                    WCHAR text[64] = {};
+                    GetDlgItemTextW(dialog, kUserDetailsNameControl, text, 64);
+                    shown = text;
+                  }),
+                  platform::AgentStep::set_text(kUserDetailsIdControl, u"alice"),
+                  platform::AgentStep::click(kUserDetailsOkButton)};
+  platform::UserAgent::instance().script_dialog(script);
+  EXPECT_EQ(Ask(), 1);
+  EXPECT_EQ(shown, u"kept");
+  EXPECT_EQ(Text(4666), u"kept");
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(UserDetailsPromptTest, DetailsNotKeptStartFromTheDefaults) {
+  ASSERT_TRUE(DdmWriteText(4664, s(), d(), u"olduser"));
+  ASSERT_TRUE(DdmWriteText(4666, s(), d(), u"Old Name"));
+  SetWord(4658, 0);
+  platform::DialogScript script;
+  script.template_id = kUserDetailsTemplate;
+  std::u16string id = u"?", name = u"?";
+  script.steps = {platform::AgentStep::run([&](HWND dialog) {
+                    WCHAR text[64] = {};
+                    GetDlgItemTextW(dialog, kUserDetailsIdControl, text, 64);
+                    id = text;
+                    GetDlgItemTextW(dialog, kUserDetailsNameControl, text, 64);
+                    name = text;
+                  }),
+                  platform::AgentStep::click(kUserDetailsCancelButton)};
+  platform::UserAgent::instance().script_dialog(script);
+  EXPECT_EQ(Ask(), -1);
+  EXPECT_EQ(id, u"");
+  EXPECT_EQ(name, u"");
+}
+
 }  // namespace
