@@ -1,0 +1,366 @@
+// Tests of the device sheet's Configuration page, its paper output dialog
+// and the version information rows: each page is made from its template in
+// the resource file over a sheet of the monochrome sample model, its rows
+// get the notifications the message layer sends, and the settings and
+// controls are checked.
+#include "driver/ui/UiPagesConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/reconcile/DdmPaperForm.h"
+#include "driver/ui/UiCom.h"
+#include "driver/ui/UiCtrlCore.h"
+#include "driver/ui/UiDocData.h"
+#include "driver/ui/UiMsg.h"
+#include "driver/ui/testing/UiTestModelSheet.h"
+#include "platform/text/wide_string.h"
+#include "platform/ui/control_messages.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/prop_sheet.h"
+#include "platform/ui/testing/dialog_module.h"
+#include "platform/ui/user_agent.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+using platform::UserAgent;
+
+class ConfigPagesTest : public ui_test::ModelSheet {
+ protected:
+  void TearDown() override {
+    Close();
+    ModelSheet::TearDown();
+  }
+
+  void Open(int slot, int templateId, DWORD editable = 1) {
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    slot_ = slot;
+    table_ = UiCtrTblStaticTable(slot);
+    ASSERT_NE(table_, nullptr);
+    param_ = MakeParam({{static_cast<DWORD>(slot), table_, nullptr}}, editable);
+    ASSERT_NE(param_, nullptr);
+    param_->document.currentSlot = slot;
+    host_ = create_dialog(nullptr, platform::testing::dialog(u"Sheet", {}), nullptr, Quiet, 0, 0,
+                          false);
+    ASSERT_NE(host_, nullptr);
+    page_ = CreateDialogParamW(UiGetResourceModule(),
+                               MAKEINTRESOURCEW(static_cast<WORD>(templateId)), host_, Quiet, 0);
+    ASSERT_NE(page_, nullptr);
+    SetWindowLongPtrW(page_, DWLP_USER, reinterpret_cast<LONG_PTR>(param_));
+    UiCtxInit(&context_, page_, nullptr, slot, 0);
+    ASSERT_EQ(UiDataAcquireRows(page_, &context_, param_, table_->rows, table_->rowCount), 1);
+    ASSERT_EQ(UiDataLoadRowValues(&context_, table_->rows, table_->rowCount), 1);
+    ASSERT_EQ(UiDataSyncSelections(&context_, table_->rows, table_->rowCount), 1);
+    ASSERT_EQ(UiDataCheckRows(&context_, table_->rows, table_->rowCount, kUiCheckEveryValue), 1);
+    ASSERT_EQ(UiDataSyncSelections(&context_, table_->rows, table_->rowCount), 1);
+    Notify(PSN_SETACTIVE);
+  }
+  void Close() {
+    if (page_ == nullptr) return;
+    Notify(PSN_APPLY);
+    UiDataReleaseRows(page_, param_, table_->rows, table_->rowCount);
+    UiCtxClear(&context_);
+    DestroyWindow(page_);
+    DestroyWindow(host_);
+    page_ = nullptr;
+    host_ = nullptr;
+    UserAgent::instance().reset();
+  }
+  static INT_PTR Quiet(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+  LONG_PTR Notify(UINT code) {
+    NMHDR header{};
+    header.code = code;
+    UiCtxSetChangedItems(&context_, nullptr);
+    const LONG_PTR answer = UiMsgDispatchRows(&context_, WM_NOTIFY, 0,
+                                              reinterpret_cast<LPARAM>(&header), table_->rows,
+                                              table_->rowCount, 0);
+    FollowRecheck();
+    return answer;
+  }
+  LONG_PTR Command(DWORD controlId, WORD code) {
+    UiCtxSetChangedItems(&context_, nullptr);
+    const UiMsgPage info{slot_, kUiPageProperty};
+    UiMsgRows rows{&context_, table_->rows, table_->rowCount};
+    const LONG_PTR answer =
+        UiMsgOnControl(page_, WM_COMMAND, MAKEWPARAM(controlId, code),
+                       reinterpret_cast<LPARAM>(Control(controlId)), &info, &rows);
+    FollowRecheck();
+    return answer;
+  }
+  void FollowRecheck() {
+    while (UiCtxGetRecheck(&context_) != 0) {
+      UiMsgInfSetRecheck(&context_, 0, nullptr, nullptr);
+      EXPECT_EQ(UiDataRefreshPage(&context_, nullptr), 1);
+    }
+  }
+  // Sets settings as another row would, and refreshes the page.
+  void Change(std::initializer_list<std::pair<WORD, LONGLONG>> values) {
+    std::vector<WORD> ids;
+    for (const auto& [item, value] : values) {
+      Set(param_->working, item, value);
+      ids.push_back(item);
+    }
+    ids.push_back(0);
+    EXPECT_EQ(UiDataRefreshPage(&context_, ids.data()), 1);
+    FollowRecheck();
+  }
+  LONGLONG Value(WORD item) const { return Get(param_->working, item); }
+  HWND Control(DWORD id) const { return GetDlgItem(page_, static_cast<int>(id)); }
+  std::u16string Text(DWORD id) const {
+    WCHAR text[256] = {};
+    GetWindowTextW(Control(id), text, 256);
+    return text;
+  }
+  const UiCtrlRow* RowOf(DWORD controlId) const {
+    for (WORD i = 0; i < table_->rowCount; ++i)
+      if (table_->rows[i].controlId == controlId) return &table_->rows[i];
+    return nullptr;
+  }
+  WORD CurrentItem(DWORD controlId) const { return UiDocGetSelItemId(page_, RowOf(controlId)); }
+  bool ReadOnly(DWORD id) const {
+    return (GetWindowLongW(Control(id), GWL_STYLE) & ES_READONLY) != 0;
+  }
+
+  int slot_ = -1;
+  const UiCtrlTable* table_ = nullptr;
+  UiSheetParam* param_ = nullptr;
+  HWND host_ = nullptr;
+  HWND page_ = nullptr;
+  UiCtrlContext context_{};
+};
+
+// ------------------------------------------------------ Configuration page
+
+TEST(ConfigUserNameItem, KindChoosesTheItem) {
+  EXPECT_EQ(ConfigUserNameItem(0), 36887);
+  EXPECT_EQ(ConfigUserNameItem(1), 4609);
+  EXPECT_EQ(ConfigUserNameItem(7), 4609);
+  EXPECT_EQ(ConfigUserNameItem(5), 4638);
+}
+
+TEST_F(ConfigPagesTest, UserKindDisabledOnAReadOnlySheetAfterEveryRefresh) {
+  for (DWORD editable : {1u, 0u}) {
+    SCOPED_TRACE(editable);
+    Open(5, 501, editable);
+    EXPECT_EQ(IsWindowEnabled(Control(1062)) != 0, editable == 1);
+    Change({{4644, 1}});
+    EXPECT_EQ(IsWindowEnabled(Control(1062)) != 0, editable == 1);
+    Change({{4615, 1}});
+    EXPECT_EQ(IsWindowEnabled(Control(1062)) != 0, editable == 1);
+    Close();
+  }
+}
+
+TEST_F(ConfigPagesTest, UserNameRowFollowsTheKind) {
+  struct Case {
+    LONGLONG kind;
+    WORD item;
+    bool readOnly;
+  };
+  const Case cases[] = {{1, 4609, false}, {5, 4638, false}, {0, 36887, true}};
+  Open(5, 501);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Change({{4615, c.kind}});
+    EXPECT_EQ(CurrentItem(1343), c.item);
+    EXPECT_EQ(ReadOnly(1343), c.readOnly);
+  }
+  // The login name is shown as the job would carry it.
+  WCHAR login[81] = {};
+  ASSERT_EQ(LibGetJobUserName(80, login, 81), 1);
+  EXPECT_EQ(Text(1343), std::u16string(login));
+  EXPECT_EQ(Text(1299), u"Login Name(&K):")
+      << platform::utf16_to_utf8(Text(1299));
+}
+
+TEST_F(ConfigPagesTest, OtherNameStaysEditableOnAReadOnlySheet) {
+  struct Case {
+    LONGLONG kind;
+    bool enabled;
+  };
+  for (const Case& c : {Case{5, true}, Case{1, false}, Case{0, false}}) {
+    SCOPED_TRACE(c.kind);
+    Set(UiSetDat{settings_.get(), device_.get()}, 4615, c.kind);
+    Open(5, 501, 0);
+    EXPECT_EQ(IsWindowEnabled(Control(1343)) != 0, c.enabled);
+    EXPECT_EQ(IsWindowEnabled(Control(1299)) != 0, c.enabled);
+    Close();
+  }
+}
+
+TEST_F(ConfigPagesTest, DefaultsOnAReadOnlySheetResetOnlyThePageItems) {
+  const UiSetDat pair{settings_.get(), device_.get()};
+  // Items of the page, away from their defaults, and one paper flag that
+  // belongs to the paper output dialog.
+  Set(pair, 4644, 1);
+  Set(pair, 4615, 5);
+  Set(pair, 4628, 1);
+  Set(pair, 4641, 1);
+  Set(pair, 5497, 0);
+  Open(5, 501, 0);
+  Command(1090, BN_CLICKED);
+  EXPECT_EQ(Value(4644), 0);
+  EXPECT_EQ(Value(4615), 0);
+  EXPECT_EQ(Value(4628), 0);
+  EXPECT_EQ(Value(4641), 0);
+  EXPECT_EQ(Value(5497), 0) << "not an item of the page";
+  EXPECT_EQ(GetFocus(), Control(1090));
+}
+
+// ------------------------------------------------------ version rows
+
+TEST_F(ConfigPagesTest, VersionRowsShowTheModelAndTheDriverVersion) {
+  Open(9, 539);
+  EXPECT_EQ(Text(1220), u"1.8.8");
+  EXPECT_EQ(Text(1219), u"Tessik Calvoro KRT-M35");
+  EXPECT_EQ(Text(1221), u"Monochrome 35 ppm");
+  EXPECT_EQ(Text(1223), u"Version:");
+}
+
+TEST_F(ConfigPagesTest, VersionRowWithoutItsHeaderFieldKeepsTheTemplateText) {
+  Open(9, 539);
+  SetWindowTextW(Control(1221), u"(no note)");
+  SetWindowTextW(Control(1219), u"(no model)");
+  // A model whose driver data has neither header text.
+  const std::string path = std::string(KRT_MODEL_DIR) + "/KRTF30.DDD";
+  DddInstance* other = CdddOpenPath(platform::utf8_to_utf16(path).c_str());
+  ASSERT_NE(other, nullptr);
+  DddInstance* own = context_.instance;
+  context_.instance = other;
+  EXPECT_EQ(VersionSetHeaderText(&context_, RowOf(1221), 2), 0);
+  EXPECT_EQ(VersionSetHeaderText(&context_, RowOf(1219), 1), 0);
+  Notify(PSN_SETACTIVE);
+  context_.instance = own;
+  CdddClose(other);
+  EXPECT_EQ(Text(1221), u"(no note)");
+  EXPECT_EQ(Text(1219), u"(no model)");
+  EXPECT_EQ(Text(1220), u"1.8.8") << "whatever the driver data says";
+}
+
+// ------------------------------------------------------ paper output dialog
+
+class PaperOutputTest : public ConfigPagesTest {
+ protected:
+  void OpenDialog() {
+    Open(25, 513);
+    ASSERT_EQ(UiDspFtsPaperInit(&context_), 1);
+  }
+  // Line texts of the paper list.
+  std::vector<std::u16string> Lines() const {
+    std::vector<std::u16string> lines;
+    HWND list = Control(1223);
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      WCHAR text[256] = {};
+      SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      lines.push_back(text);
+    }
+    return lines;
+  }
+  LRESULT StateShown() const { return SendMessageW(Control(1268), CB_GETCURSEL, 0, 0); }
+  static std::vector<unsigned char> Bytes(const void* block, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(block);
+    return std::vector<unsigned char>(bytes, bytes + size);
+  }
+  void Select(LONG line) {
+    SendMessageW(Control(1223), LB_SETCURSEL, static_cast<WPARAM>(line), 0);
+    Command(1223, LBN_SELCHANGE);
+  }
+};
+
+TEST_F(PaperOutputTest, ListsEveryPaperWithItsState) {
+  Set(UiSetDat{settings_.get(), device_.get()}, 5497, 1);
+  Set(UiSetDat{settings_.get(), device_.get()}, 5502, 0);
+  OpenDialog();
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], u"A3\tOn");
+  EXPECT_EQ(lines[1], u"B4 (JIS)\tOff");
+  EXPECT_EQ(StateShown(), 0) << "line 0 is on";
+  Select(1);
+  EXPECT_EQ(StateShown(), 1);
+}
+
+TEST_F(PaperOutputTest, DoubleClickTwiceIsBackAndOkWritesNothing) {
+  Set(UiSetDat{settings_.get(), device_.get()}, 5497, 1);
+  OpenDialog();
+  const std::vector<unsigned char> before = Bytes(settings_.get(), 4956);
+  const std::vector<unsigned char> deviceBefore = Bytes(device_.get(), 3504);
+  Select(0);
+  Command(1223, LBN_DBLCLK);
+  EXPECT_EQ(Lines()[0], u"A3\tOff");
+  EXPECT_EQ(StateShown(), 1);
+  EXPECT_EQ(Value(5497), 1) << "nothing is written before OK";
+  Command(1223, LBN_DBLCLK);
+  EXPECT_EQ(Lines()[0], u"A3\tOn");
+  EXPECT_EQ(UiDspFtsWriteStates(&context_), 1);
+  EXPECT_EQ(Bytes(settings_.get(), 4956), before);
+  EXPECT_EQ(Bytes(device_.get(), 3504), deviceBefore);
+}
+
+TEST_F(PaperOutputTest, StateBoxSetsThePaperAndOkWritesIt) {
+  Set(UiSetDat{settings_.get(), device_.get()}, 5502, 1);
+  OpenDialog();
+  Select(1);
+  SendMessageW(Control(1268), CB_SETCURSEL, 1, 0);
+  Command(1268, CBN_SELCHANGE);
+  EXPECT_EQ(Lines()[1], u"B4 (JIS)\tOff");
+  EXPECT_EQ(Value(5502), 1);
+  EXPECT_EQ(UiDspFtsWriteStates(&context_), 1);
+  EXPECT_EQ(Value(5502), 0);
+}
+
+TEST_F(PaperOutputTest, DefaultsThenCancelLeaveEveryFlag) {
+  Set(UiSetDat{settings_.get(), device_.get()}, 5497, 0);
+  Set(UiSetDat{settings_.get(), device_.get()}, 5502, 0);
+  OpenDialog();
+  Command(1309, BN_CLICKED);
+  // The model's defaults are on for both papers: shown, not written.
+  EXPECT_EQ(Lines()[0], u"A3\tOn");
+  EXPECT_EQ(Lines()[1], u"B4 (JIS)\tOn");
+  EXPECT_EQ(StateShown(), 0);
+  EXPECT_EQ(Value(5497), 0);
+  EXPECT_EQ(Value(5502), 0);
+  Close();  // cancel: the dialog's states go with it
+  EXPECT_EQ(Get(UiSetDat{settings_.get(), device_.get()}, 5497), 0);
+}
+
+TEST_F(PaperOutputTest, CustomPaperShowsItsNameAndSize) {
+  WORD widthItem = 0, lengthItem = 0, nameItem = 0;
+  WCHAR builtIn[kDdmCustomNameChars] = {};
+  const ULONGLONG paper = 262;
+  ASSERT_EQ(
+      DdmFindCustomPaperSlot(&paper, kItemTypeI16, &widthItem, &lengthItem, &nameItem, builtIn), 1);
+  Set(UiSetDat{settings_.get(), device_.get()}, widthItem, 2100);
+  Set(UiSetDat{settings_.get(), device_.get()}, lengthItem, 2970);
+  OpenDialog();
+  const std::u16string line = Lines().back();
+  EXPECT_NE(line.find(u"(210 x 297 mm)"), std::u16string::npos) << platform::utf16_to_utf8(line);
+  EXPECT_EQ(line.find(u"Custom Size"), 0u) << platform::utf16_to_utf8(line);
+}
+
+TEST_F(PaperOutputTest, TwoOpenDialogsKeepTheirOwnStates) {
+  Set(UiSetDat{settings_.get(), device_.get()}, 5497, 1);
+  OpenDialog();
+  HWND other = create_dialog(nullptr, platform::testing::dialog(u"Other", {}), nullptr, Quiet, 0,
+                             0, false);
+  ASSERT_NE(other, nullptr);
+  LONG state = -1;
+  EXPECT_EQ(UiDspFtsFindState(other, 8, &state), 0) << "a dialog that never opened has none";
+  Select(0);
+  Command(1223, LBN_DBLCLK);
+  EXPECT_EQ(UiDspFtsFindState(page_, 8, &state), 1);
+  EXPECT_EQ(state, 0);
+  EXPECT_EQ(UiDspFtsFindState(page_, 9, &state), 0) << "A4 is not in the table";
+  DestroyWindow(other);
+}
+
+}  // namespace

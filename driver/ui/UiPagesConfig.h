@@ -1,0 +1,83 @@
+// The device sheet's Configuration page (slot 5), its paper output dialog
+// (slot 25) and the version information rows (slot 9): their control rows,
+// their procedures and the row handlers of their own.
+#pragma once
+
+#include "driver/ui/UiCtrlTable.h"
+#include "driver/ui/UiDocument.h"
+#include "platform/win/win_types.h"
+
+extern const UiCtrlRow kUiConfigurationRows[];
+extern const UiCtrlRow kUiVersionInfoRows[];
+extern const UiCtrlRow kUiPaperOutputRows[];
+inline constexpr WORD kUiConfigurationRowCount = 15;
+inline constexpr WORD kUiVersionInfoRowCount = 6;
+inline constexpr WORD kUiPaperOutputRowCount = 5;
+
+INT_PTR ConfigurationPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The sub-dialogs the Configuration page opens: user details setup (slot
+// 23), custom paper sizes (24), print to file (26).
+INT_PTR UserDetailsSetupDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CustomPaperDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR PrintToFileDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ------------------------------------------------------ Configuration page
+
+// The user identification kind (item 4615) and the item the user name row
+// edits for it: 5 the text of item 4638, 0 the job's login name (pseudo
+// item 36887), any other value the text of item 4609.
+WORD ConfigUserNameItem(LONG kind);
+// Row 1062: the combo box, shown disabled on a sheet that is not editable.
+LONG_PTR UiDspHdrUserKindHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                 LPARAM lParam, const UiCtrlRow* row, const void* extra);
+// Row 1090: the defaults button; on a sheet that is not editable it resets
+// the page's nine device items only.
+LONG_PTR UiDspHdrDefaultsHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                 LPARAM lParam, const UiCtrlRow* row, const void* extra);
+// Row 1343: the user name edit bound to the item the kind chooses.
+LONG_PTR ConfigUserNameHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                               const UiCtrlRow* row, const void* extra);
+
+// ------------------------------------------------------ version rows
+
+// The version number text, "1.8.8" whatever the driver data says.
+void VersionNumberText(WCHAR* text, int chars);
+// Element 0 of driver data header text `field` into the row's control; a
+// missing field leaves the control as it is. 1 when a text was set.
+int VersionSetHeaderText(UiCtrlContext* context, const UiCtrlRow* row, int which);
+LONG_PTR VersionRowNumberHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                 LPARAM lParam, const UiCtrlRow* row, const void* extra);
+LONG_PTR VersionRowModelHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                LPARAM lParam, const UiCtrlRow* row, const void* extra);
+LONG_PTR VersionRowModelNoteHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                    LPARAM lParam, const UiCtrlRow* row, const void* extra);
+
+// ------------------------------------------------------ paper output dialog
+
+INT_PTR UiDspFtsPaperDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Reads every paper's state from its device item into the dialog's own
+// copies, fills the paper list and the state box. 1, or 0 on a failure
+// (a paper the table lacks ends the filling).
+int UiDspFtsPaperInit(UiCtrlContext* context);
+int UiDspFtsFillPaperList(UiCtrlContext* context);
+// Rewrites line `index` with `state` and keeps the state as the paper's.
+int UiDspFtsSetPaperLine(UiCtrlContext* context, LONG index, LONG state);
+int UiDspFtsFillStateCombo(HWND dialog);
+// The working state of a paper of the open dialog: 1, or 0 when the dialog
+// or the paper is unknown.
+int UiDspFtsFindState(HWND dialog, LONG paperId, LONG* state);
+// Sets each item whose state changed. 1, or 0 at the first failure.
+int UiDspFtsWriteStates(UiCtrlContext* context);
+// A custom paper's line text: its name and string 703 with its width and
+// height in whole millimetres; the entry's name when the paper cannot be
+// read. 1 when the size was added.
+int UiDspFtsCustomPaperName(void* settings, void* device, LONG paperId, const WCHAR* entryName,
+                            WCHAR* out, int chars);
+LONG_PTR UiDspFtsPaperListHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                  LPARAM lParam, const UiCtrlRow* row, const void* extra);
+LONG_PTR UiDspFtsStateComboHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                   LPARAM lParam, const UiCtrlRow* row, const void* extra);
+LONG_PTR UiDspFtsOkHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                           const UiCtrlRow* row, const void* extra);
+LONG_PTR UiDspFtsDefaultsHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                 LPARAM lParam, const UiCtrlRow* row, const void* extra);
