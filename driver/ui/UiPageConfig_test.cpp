@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "driver/settings/base/Lib.h"
@@ -361,6 +362,68 @@ TEST_F(PaperOutputTest, TwoOpenDialogsKeepTheirOwnStates) {
   EXPECT_EQ(state, 0);
   EXPECT_EQ(UiDspFtsFindState(page_, 9, &state), 0) << "A4 is not in the table";
   DestroyWindow(other);
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------------------ custom paper sizes
+
+TEST(CustomPaperParseSize, MillimetresAndInches) {
+  struct Case {
+    const char16_t* text;
+    int unit;
+    LONG value;
+  };
+  const Case cases[] = {
+      {u"210", 0, 2100},  {u"210.", 0, 2100},  {u"210.5", 0, 2105}, {u"210.55", 0, -1},
+      {u"210.55", 1, 21055}, {u"8.5", 1, 850}, {u"8.", 1, 800},     {u"2a0", 0, -1},
+      {u"21O", 1, -1},    {u"", 0, -1},        {u".", 0, -1},       {u".5", 0, 5},
+      {u"-5", 0, -1},     {u"1.2.3", 1, -1},   {u"99999999999", 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::utf16_to_utf8(c.text));
+    EXPECT_EQ(CustomPaperParseSize(c.text, c.unit), c.value);
+  }
+}
+
+TEST(CustomPaperFormatSize, TextReadsBackToItsValue) {
+  for (const auto& [value, unit, text] :
+       {std::tuple{2100L, 0, u"210.0"}, std::tuple{2105L, 0, u"210.5"},
+        std::tuple{850L, 1, u"8.50"}, std::tuple{1169L, 1, u"11.69"}}) {
+    WCHAR out[16] = {};
+    CustomPaperFormatSize(value, out, unit);
+    EXPECT_EQ(std::u16string(out), text);
+    EXPECT_EQ(CustomPaperParseSize(out, unit), value);
+  }
+}
+
+TEST(CustomPaperTestSide, RangeThenNeverWiderThanHigh) {
+  const CustomPaperLimits limits = {900, 1480, 3050, 4870};
+  struct Case {
+    const char* what;
+    int side;
+    LONG value, other, message;
+  };
+  const Case cases[] = {
+      {"width equal to a valid height", 0, 2970, 2970, 0},
+      {"one tenth more", 0, 2971, 2970, 379},
+      {"height not valid: no comparison", 0, 3000, 100, 0},
+      {"width below its range", 0, 899, 2970, 700},
+      {"width above its range", 0, 3051, 4000, 700},
+      {"height equal to a valid width", 1, 2100, 2100, 0},
+      {"height lower than a valid width", 1, 2099, 2100, 377},
+      {"height above its range", 1, 4871, 2100, 700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CustomPaperTestSide(limits, c.side, c.value, c.other), c.message);
+  }
+  // Without a paper record that allows custom sizes every limit is 0.
+  const CustomPaperLimits none = {0, 0, 0, 0};
+  EXPECT_EQ(CustomPaperTestSide(none, 0, 2100, 2970), 700);
+  EXPECT_EQ(CustomPaperTestSide(none, 1, 2970, 2100), 700);
 }
 
 }  // namespace

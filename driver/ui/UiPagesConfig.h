@@ -81,3 +81,24 @@ LONG_PTR UiDspFtsOkHandler(UiCtrlContext* context, UINT message, WPARAM wParam, 
                            const UiCtrlRow* row, const void* extra);
 LONG_PTR UiDspFtsDefaultsHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
                                  LPARAM lParam, const UiCtrlRow* row, const void* extra);
+
+// ------------------------------------------------------ custom paper sizes
+
+// A size text in tenths of a millimetre (unit 0) or hundredths of an inch
+// (unit 1): digits, then an optional point with at most one (two) digits;
+// a point with nothing after it counts as none. -1 for any other text.
+LONG CustomPaperParseSize(const WCHAR* text, int unit);
+// The text of a size: whole part, point and tenths (unit 0) or two digits
+// of hundredths (unit 1). `text` holds at least 16 characters.
+void CustomPaperFormatSize(LONG value, WCHAR* text, int unit);
+// The size limits of the custom papers, tenths of a millimetre.
+struct CustomPaperLimits {
+  LONG minWidth, minHeight, maxWidth, maxHeight;
+};
+inline constexpr LONG kCustomPaperRangeMessage = 700;
+inline constexpr LONG kCustomPaperWiderMessage = 379;
+inline constexpr LONG kCustomPaperLowerMessage = 377;
+// The test of a new width (side 0) or height (side 1) against the limits
+// and the slot's other side: 0 accepted, else the message string: 700 out
+// of range, 379 wider than a valid height, 377 lower than a valid width.
+LONG CustomPaperTestSide(const CustomPaperLimits& limits, int side, LONG value, LONG other);
