@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+
 #include <string>
 #include <tuple>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "driver/ui/UiMsg.h"
 #include "driver/ui/testing/UiTestModelSheet.h"
 #include "platform/text/wide_string.h"
+#include "platform/ui/chooser_agent.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/prop_sheet.h"
@@ -424,6 +428,67 @@ TEST(CustomPaperTestSide, RangeThenNeverWiderThanHigh) {
   const CustomPaperLimits none = {0, 0, 0, 0};
   EXPECT_EQ(CustomPaperTestSide(none, 0, 2100, 2970), 700);
   EXPECT_EQ(CustomPaperTestSide(none, 1, 2970, 2100), 700);
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------------------ print to file
+
+std::u16string FolderItem(const UiSetDat& pair) {
+  ULONGLONG value = 0;
+  WORD type = 0;
+  DWORD size = 0;
+  if (ItemGetValue(290, pair.settings, pair.device, &type, &size, &value) != kItemOk) return u"?";
+  const WCHAR* text = nullptr;
+  std::memcpy(&text, &value, sizeof text);
+  return text != nullptr ? std::u16string(text) : u"";
+}
+
+TEST_F(ConfigPagesTest, BrowsedFolderGoesIntoTheFolderItem) {
+  Open(26, 514);
+  const std::string shortFolder = folder_ + "/out";
+  std::string longFolder = folder_ + "/";
+  while (longFolder.size() <= 130) longFolder += "long-folder-name/";
+  std::filesystem::create_directories(shortFolder);
+  std::filesystem::create_directories(longFolder);
+  struct Case {
+    const char* what;
+    std::string folder;
+    bool cancel;
+    int answer;
+    size_t boxes;
+  };
+  const Case cases[] = {
+      {"a folder", shortFolder, false, 1, 0},
+      {"cancel keeps it", "", true, 0, 0},
+      {"too long: refused, the folder stays", longFolder, false, 0, 1},
+  };
+  const std::u16string kept = platform::utf8_to_utf16(shortFolder);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    platform::ChooserAgent::instance().script(
+        c.cancel ? platform::ChooserAnswer::cancel(platform::ChooserKind::kFolder)
+                 : platform::ChooserAnswer::folder(platform::utf8_to_utf16(c.folder)));
+    EXPECT_EQ(PrintToFileBrowseFolder(&context_), c.answer);
+    EXPECT_EQ(FolderItem(param_->working), kept);
+    ASSERT_EQ(UserAgent::instance().shown().size(), c.boxes);
+    if (c.boxes == 1) {
+      EXPECT_NE(UserAgent::instance().shown()[0].text.find(u"128"), std::u16string::npos);
+    }
+  }
+  EXPECT_EQ(Text(1767), kept);
+  // The browse button runs the same choice.
+  const std::string other = folder_ + "/other";
+  std::filesystem::create_directories(other);
+  platform::ChooserAgent::instance().script(
+      platform::ChooserAnswer::folder(platform::utf8_to_utf16(other)));
+  Command(1342, BN_CLICKED);
+  EXPECT_EQ(FolderItem(param_->working), platform::utf8_to_utf16(other));
+  EXPECT_EQ(Text(1767), platform::utf8_to_utf16(other));
 }
 
 }  // namespace

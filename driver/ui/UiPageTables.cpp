@@ -92,7 +92,7 @@ constexpr SlotTable kSlotTables[] = {
     {23, Table(12, 2600)},
     {24, Table(13, 2800)},
     {25, Rows(kUiPaperOutputRows, kUiPaperOutputRowCount, 2200)},
-    {26, Table(7, 2100)},
+    {26, Rows(kUiPrintToFileRows, kUiPrintToFileRowCount, 2100)},
 };
 
 constexpr bool RowsFit() {

@@ -10,6 +10,8 @@
 extern const UiCtrlRow kUiConfigurationRows[];
 extern const UiCtrlRow kUiVersionInfoRows[];
 extern const UiCtrlRow kUiPaperOutputRows[];
+extern const UiCtrlRow kUiPrintToFileRows[];
+inline constexpr WORD kUiPrintToFileRowCount = 7;
 inline constexpr WORD kUiConfigurationRowCount = 15;
 inline constexpr WORD kUiVersionInfoRowCount = 6;
 inline constexpr WORD kUiPaperOutputRowCount = 5;
@@ -102,3 +104,14 @@ inline constexpr LONG kCustomPaperLowerMessage = 377;
 // and the slot's other side: 0 accepted, else the message string: 700 out
 // of range, 379 wider than a valid height, 377 lower than a valid width.
 LONG CustomPaperTestSide(const CustomPaperLimits& limits, int side, LONG value, LONG other);
+
+// ------------------------------------------------------ print to file
+
+// The most characters of the folder of the printed files (item 290).
+inline constexpr int kPrintToFileFolderChars = 128;
+// Browses for the folder: a chosen folder goes into item 290 and edit 1767;
+// one longer than the item holds is refused with a message and the folder
+// stays as it was. 1 when a folder was kept, 0 otherwise (also on Cancel).
+int PrintToFileBrowseFolder(UiCtrlContext* context);
+LONG_PTR PrintToFileBrowseHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                  LPARAM lParam, const UiCtrlRow* row, const void* extra);
