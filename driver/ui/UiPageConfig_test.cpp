@@ -492,3 +492,59 @@ TEST_F(ConfigPagesTest, BrowsedFolderGoesIntoTheFolderItem) {
 }
 
 }  // namespace
+
+namespace {
+
+// ------------------------------------------------------ user details setup
+
+TEST(UiDspHdrMapUserItem, KindAndSetChooseTheItem) {
+  const UiUserItemMapRow rows[kUiUserItemMapRows] = {
+      {0, 11, 1, 4649}, {1, 12, 7, 4650}, {0, 13, 2, 4636}, {1, 14, 3, 4651}};
+  struct Case {
+    const char* what;
+    DWORD bits;
+    WORD value;
+    BYTE key;
+    WORD item, kept;
+    int coded;
+  };
+  const Case cases[] = {
+      {"set 1 with kind 7", 0, 7, 1, 4650, 12, 0},
+      {"kind 7 of the other set", 0, 7, 0, kUiNoItem, 0, 0},
+      {"kind 0", 0, 0, 0, kUiNoItem, 0, 0},
+      {"pass code in clear", 0, 2, 0, 4636, 13, 0},
+      {"pass code kept coded", 0x200000, 2, 0, 4653, 13, 1},
+      {"second pass code kept coded", 0x200000, 3, 1, 4652, 14, 1},
+      {"unknown kind", 0x200000, 9, 1, kUiNoItem, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UiDocument document{};
+    document.featureBits = c.bits;
+    UiUserItemValue record{};
+    WORD item = 0;
+    int coded = -1;
+    ASSERT_EQ(UiDspHdrMapUserItem(&document, c.value, c.key, rows, 99, &record, &item, &coded), 1);
+    EXPECT_EQ(item, c.item);
+    EXPECT_EQ(coded, c.coded);
+    EXPECT_EQ(record.control, 5399);
+    EXPECT_EQ(record.keptValue, c.kept);
+    EXPECT_EQ(record.one, 1);
+    EXPECT_EQ(record.value, c.value);
+    EXPECT_EQ(record.storeValue, 99);
+  }
+  // Kind 0 counts as a kind of its own under feature bit 0x80000.
+  const UiUserItemMapRow zero[kUiUserItemMapRows] = {
+      {0, 5, 0, 4649}, {0, 0, 1, 4650}, {0, 0, 2, 4636}, {0, 0, 3, 4651}};
+  UiDocument document{};
+  document.featureBits = 0x80000;
+  UiUserItemValue record{};
+  WORD item = 0;
+  int coded = 0;
+  ASSERT_EQ(UiDspHdrMapUserItem(&document, 0, 0, zero, 0, &record, &item, &coded), 1);
+  EXPECT_EQ(item, 4649);
+  EXPECT_EQ(record.keptValue, 5);
+  EXPECT_EQ(UiDspHdrMapUserItem(&document, 0, 0, nullptr, 0, &record, &item, &coded), 0);
+}
+
+}  // namespace

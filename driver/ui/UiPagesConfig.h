@@ -115,3 +115,31 @@ inline constexpr int kPrintToFileFolderChars = 128;
 int PrintToFileBrowseFolder(UiCtrlContext* context);
 LONG_PTR PrintToFileBrowseHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
                                   LPARAM lParam, const UiCtrlRow* row, const void* extra);
+
+// ------------------------------------------------------ user details setup
+
+// One row of the table that maps a set's kind to the item its row edits.
+struct UiUserItemMapRow {
+  BYTE key;
+  WORD keptValue;
+  WORD value;
+  WORD itemId;
+};
+inline constexpr int kUiUserItemMapRows = 4;
+// The value record the mapped row offers: {5399, value kept, 1, value,
+// value to store}.
+struct UiUserItemValue {
+  WORD control;
+  WORD keptValue;
+  WORD one;
+  WORD value;
+  WORD storeValue;
+};
+// The item a value and key byte map to through the four rows, with the
+// value to keep; no match (or a value of 0 without feature bit 0x80000)
+// gives item 36903 and 0. Items 4636 and 4651 become their coded copies
+// (4653, 4652; `coded` 1) under feature bit 0x200000. 1, or 0 for a
+// missing argument.
+int UiDspHdrMapUserItem(const UiDocument* document, WORD value, BYTE key,
+                        const UiUserItemMapRow* rows, WORD storeValue, UiUserItemValue* record,
+                        WORD* itemId, int* coded);
