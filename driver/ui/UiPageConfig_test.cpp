@@ -49,7 +49,10 @@ class ConfigPagesTest : public ui_test::ModelSheet {
     slot_ = slot;
     table_ = UiCtrTblStaticTable(slot);
     ASSERT_NE(table_, nullptr);
-    param_ = MakeParam({{static_cast<DWORD>(slot), table_, nullptr}}, editable);
+    param_ = MakeParam({{static_cast<DWORD>(slot), table_, nullptr},
+                        {25, UiCtrTblStaticTable(25), nullptr},
+                        {26, UiCtrTblStaticTable(26), nullptr}},
+                       editable);
     ASSERT_NE(param_, nullptr);
     param_->document.currentSlot = slot;
     host_ = create_dialog(nullptr, platform::testing::dialog(u"Sheet", {}), nullptr, Quiet, 0, 0,
@@ -218,6 +221,20 @@ TEST_F(ConfigPagesTest, DefaultsOnAReadOnlySheetResetOnlyThePageItems) {
   EXPECT_EQ(Value(4641), 0);
   EXPECT_EQ(Value(5497), 0) << "not an item of the page";
   EXPECT_EQ(GetFocus(), Control(1090));
+}
+
+TEST_F(ConfigPagesTest, PaperOutputButtonOpensTheDialogWithItsList) {
+  Set(UiSetDat{settings_.get(), device_.get()}, 5497, 1);
+  Open(5, 501);
+  Command(1064, BN_CLICKED);
+  const auto dialogs = UserAgent::instance().shown_dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].template_id, 513);
+  EXPECT_TRUE(dialogs[0].errors.empty());
+  bool listed = false;
+  for (const auto& control : dialogs[0].at_open)
+    if (control.id == 1223) listed = control.lines.size() == 5 && control.lines[0] == u"A3\tOn";
+  EXPECT_TRUE(listed);
 }
 
 // ------------------------------------------------------ version rows

@@ -323,9 +323,11 @@ namespace {
 
 LONG_PTR PaperOutputInit(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
                          const UiMsgPage* pageInfo, UiMsgRows* rows) {
-  SetWindowLongPtrW(page, DWLP_USER, lParam);
+  // The common start keeps the sheet's parameter and binds the context to
+  // its settings; the list is filled from them afterwards.
+  const LONG_PTR answer = UiMsgOnInitSubSheet(page, message, wParam, lParam, pageInfo, rows);
   if (rows == nullptr || !UiDspFtsPaperInit(rows->context)) return 0;
-  return UiMsgOnInitSubSheet(page, message, wParam, lParam, pageInfo, rows);
+  return answer;
 }
 
 }  // namespace
