@@ -420,6 +420,23 @@ TEST(CustomPaperFormatSize, TextReadsBackToItsValue) {
   }
 }
 
+TEST(CustomPaperUnits, InchesShownAndStoredBackWithinTheLimits) {
+  EXPECT_EQ(CustomPaperShownValue(2100, 0), 2100);
+  EXPECT_EQ(CustomPaperShownValue(2100, 1), 827);
+  EXPECT_EQ(CustomPaperShownValue(2794, 1), 1100);
+  EXPECT_EQ(CustomPaperStoredValue(1100, 1, 900, 3050), 2794);
+  EXPECT_EQ(CustomPaperStoredValue(2000, 1, 900, 3050), 3050) << "clamped to the metric limits";
+  EXPECT_EQ(CustomPaperStoredValue(100, 1, 900, 3050), 900);
+  EXPECT_EQ(CustomPaperStoredValue(2000, 0, 900, 3050), 2000);
+  // The list shows millimetres, in inch mode too.
+  WCHAR line[128] = {};
+  ASSERT_EQ(CustomPaperListLine(u"Custom Size 1", 2100, 2970, u"Forms", line, 128), 1);
+  EXPECT_EQ(std::u16string(line), u"Custom Size 1\t210 x 297 mm\tForms");
+  ASSERT_EQ(CustomPaperListLine(u"Custom Size 2", 900, 1480, u"", line, 128), 1);
+  EXPECT_EQ(std::u16string(line), u"Custom Size 2\t 90 x 148 mm\t");
+  EXPECT_EQ(CustomPaperListLine(u"Custom Size 1", 2100, 2970, u"Forms", line, 10), 0);
+}
+
 TEST(CustomPaperTestSide, RangeThenNeverWiderThanHigh) {
   const CustomPaperLimits limits = {900, 1480, 3050, 4870};
   struct Case {

@@ -2,6 +2,8 @@
 // millimetres or inches, and the tests a typed width or height passes before
 // it is kept.
 #include "driver/ui/UiPagesConfig.h"
+#include "driver/ui/UiComNumber.h"
+#include "platform/text/wide_string.h"
 #include "platform/text/wsprintf.h"
 
 namespace {
@@ -58,4 +60,26 @@ LONG CustomPaperTestSide(const CustomPaperLimits& limits, int side, LONG value, 
   if (width && otherValid && other < value) return kCustomPaperWiderMessage;
   if (!width && otherValid && other > value) return kCustomPaperLowerMessage;
   return 0;
+}
+
+LONG CustomPaperShownValue(LONG tenthsMm, int unit) {
+  return unit == 1 ? (tenthsMm * 1000 / 254 + 5) / 10 : tenthsMm;
+}
+
+LONG CustomPaperStoredValue(LONG value, int unit, LONG low, LONG high) {
+  if (unit != 1) return value;
+  const LONG metric = UiComInchToMetric(value);
+  return metric < low ? low : (metric > high ? high : metric);
+}
+
+int CustomPaperListLine(const WCHAR* displayName, LONG width, LONG height, const WCHAR* userName,
+                        WCHAR* out, int chars) {
+  if (out == nullptr || chars <= 0) return 0;
+  // Always whole millimetres, whatever unit the edits show.
+  return StringCchPrintfW(out, static_cast<std::size_t>(chars), u"%s\t%3d x %3d mm\t%s",
+                          displayName != nullptr ? displayName : u"",
+                          static_cast<int>(width / 10), static_cast<int>(height / 10),
+                          userName != nullptr ? userName : u"") == S_OK
+             ? 1
+             : 0;
 }

@@ -104,6 +104,16 @@ inline constexpr LONG kCustomPaperLowerMessage = 377;
 // and the slot's other side: 0 accepted, else the message string: 700 out
 // of range, 379 wider than a valid height, 377 lower than a valid width.
 LONG CustomPaperTestSide(const CustomPaperLimits& limits, int side, LONG value, LONG other);
+// A stored size as the edits show it: tenths of a millimetre, or
+// hundredths of an inch for unit 1.
+LONG CustomPaperShownValue(LONG tenthsMm, int unit);
+// An entered size as stored: inches converted back and held within
+// [low, high]; millimetres as they are.
+LONG CustomPaperStoredValue(LONG value, int unit, LONG low, LONG high);
+// A line of the slot list: "name<TAB>www x hhh mm<TAB>user name", the
+// sizes in whole millimetres always. 1, or 0 when it does not fit.
+int CustomPaperListLine(const WCHAR* displayName, LONG width, LONG height, const WCHAR* userName,
+                        WCHAR* out, int chars);
 
 // ------------------------------------------------------ print to file
 
