@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "raster/mrc/RstReadTIFFMRC.h"
 #include "raster/mrc/RstWriteTIFFMRC.h"
 #include "raster/readers/RstReadCALSRaster.h"
 #include "raster/readers/RstReadDIB.h"
@@ -22,6 +23,8 @@ namespace {
 void register_all() {
   // The TIFF writer's page writer of mixed raster content pages.
   RstWriteTIFF::register_mrc_writer(&RstWriteTIFFMRC::page_writer_maker());
+  // The TIFF page reader's reader of mixed raster content pages.
+  RstReadTIFF::register_mrc_reader(&RstReadTIFFMRC::create);
   // The JPEG streams that TIFF pages embed and their JPEGTables fields, of
   // every kind the JPEG front knows.
   RstTIFF6IFDReader::set_jpeg_probe(RstReadJPEG::embedded_probe());

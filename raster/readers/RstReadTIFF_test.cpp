@@ -15,6 +15,7 @@
 #include "raster/core/testing/RstTestReadAll.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/core/testing/RstTestSource.h"
+#include "raster/mrc/RstReadTIFFMRC.h"
 #include "raster/mrc/RstRegisterFormats.h"
 #include "raster/readers/RstReadRaster.h"
 #include "raster/readers/RstReadTIFFOneIFD.h"
@@ -191,17 +192,31 @@ TEST(RstReadTIFF, JPEGStripsThatHoldNoJPEGStreamAreReported) {
       -13, "RstReadAndDecodeCodeTiles::next_link() - the strip holds no JPEG stream."));
 }
 
-TEST(RstReadTIFF, MixedRasterPagesAreRefused) {
+TEST(RstReadTIFF, MixedRasterPagesGoToTheirReaderOrAreRefused) {
+  std::vector<TiffTestEntry> e = tiff_test_page(0, 16, 4);
+  tiff_test_set(e, {254, 4, {16}});
+  tiff_test_set(e, {34732, 3, {2, 0}});
+  const Bytes file = page_file(e, Bytes(8));
   {
-    std::vector<TiffTestEntry> e = tiff_test_page(0, 16, 4);
-    tiff_test_set(e, {254, 4, {16}});
-    tiff_test_set(e, {34732, 3, {2, 0}});
-    const Bytes file = page_file(e, Bytes(8));
+    // Registered: the composed page, ITU Lab lines of the mask's size.
+    ByteArrayInputStorage storage(file.data(), static_cast<int64_t>(file.size()));
+    RstTestReportScope reports;
+    std::unique_ptr<RstRead, RstEnd> reader(RstReadTIFF::create(&storage, 1u));
+    ASSERT_NE(reader, nullptr);
+    const RstHeader h(*reader);
+    EXPECT_EQ(h.color_type, RstColorType::itu_lab());
+    EXPECT_EQ(h.width, 16u);
+    EXPECT_EQ(rst_test_read_all(reader.get()).size(), 4u);
+  }
+  {
+    // Without a registered reader such pages are refused.
+    RstReadTIFF::register_mrc_reader(nullptr);
     ByteArrayInputStorage storage(file.data(), static_cast<int64_t>(file.size()));
     RstTestReportScope reports;
     EXPECT_EQ(RstReadTIFF::create(&storage, 1u), nullptr);
     EXPECT_TRUE(reports.has_error(
         -50, "RstReadTIFF::create() - mixed raster content pages are not supported."));
+    RstReadTIFF::register_mrc_reader(&RstReadTIFFMRC::create);
   }
 }
 
