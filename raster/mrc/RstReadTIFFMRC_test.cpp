@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "raster/codec/RstCCITTBWOption.h"
+#include "raster/codec/RstEncodeJBIGOption.h"
 #include "raster/core/ByteArrayInputStorage.h"
 #include "raster/core/RstColorType.h"
 #include "raster/core/testing/RstTestReadAll.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/core/testing/RstTestTempDir.h"
+#include "raster/jpeg/RstEncodeJPEGOption.h"
 #include "raster/mrc/RstRegisterFormats.h"
 #include "raster/mrc/testing/RstMRCWriteTesting.h"
 #include "raster/readers/RstReadTIFF.h"
@@ -66,25 +69,39 @@ std::vector<std::vector<uint8_t>> mask_by_tools(const std::vector<uint8_t>& file
 }
 
 TEST(RstReadTIFFMRCTest, PagesOfTheWriterReadBackComposed) {
+  const RstMMROption mmr(true, false, false);
+  const RstEncodeJBIGT85Option t85;
+  const RstEncodeJPEGOption jpeg(75, RstEncodeJPEGOption::kSampling11);
   struct Case {
     int mode;
     uint32_t background_reduction, foreground_reduction, rows_per_strip;
+    const RstCodingOption* mask;
+    const RstCodingOption* layers;
   };
-  const std::vector<Case> cases = {{0, 1, 1, 0},  {1, 1, 1, 64}, {1, 2, 2, 0},
-                                   {1, 4, 8, 50}, {2, 1, 1, 0},  {2, 2, 4, 100},
-                                   {0, 8, 2, 40}};
+  const std::vector<Case> cases = {
+      {0, 1, 1, 0, nullptr, nullptr},  {1, 1, 1, 64, &mmr, nullptr}, {1, 2, 2, 0, &t85, &jpeg},
+      {1, 4, 8, 50, &mmr, &jpeg},      {2, 1, 1, 0, &t85, nullptr},  {2, 2, 4, 100, nullptr, &jpeg},
+      {0, 8, 2, 40, &mmr, &jpeg},      {0, 2, 1, 64, &t85, nullptr}};
   const uint32_t width = 200, height = 260;
   const Image page = rgb_page(width, height, 3);
   const std::vector<uint8_t> white = {255, 128, 96}, black = {0, 128, 96};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " reductions "
                                     << c.background_reduction << "/" << c.foreground_reduction
-                                    << " rows " << c.rows_per_strip);
-    const RstWriteTIFFMRCOption option(c.mode, 300, 300, c.rows_per_strip, nullptr, nullptr,
-                                       nullptr, c.background_reduction, c.foreground_reduction);
+                                    << " rows " << c.rows_per_strip << " mask coded "
+                                    << (c.mask != nullptr) << " JPEG " << (c.layers != nullptr));
+    const RstWriteTIFFMRCOption option(c.mode, 300, 300, c.rows_per_strip, c.mask, c.layers,
+                                       c.layers, c.background_reduction, c.foreground_reduction);
     const Written w = write_page(page_source(page, RstColorType::rgb()), &option);
     ASSERT_EQ(w.status, 1);
-    const auto mask = mask_by_tools(w.file);
+    // libtiff reads no JBIG: the mask of a T.85 page is taken from the same
+    // page written with an MMR mask.
+    const RstWriteTIFFMRCOption mmr_option(c.mode, 300, 300, c.rows_per_strip, &mmr, c.layers,
+                                           c.layers, c.background_reduction,
+                                           c.foreground_reduction);
+    const auto mask = mask_by_tools(
+        c.mask == &t85 ? write_page(page_source(page, RstColorType::rgb()), &mmr_option).file
+                       : w.file);
     ASSERT_EQ(mask.size(), height);
     RstTestReportScope reports;
     RstHeader h;
