@@ -348,4 +348,33 @@ TEST(RstReadTIFFMRCTest, HandBuiltPagesPlaceTheirLayers) {
   }
 }
 
+TEST(RstReadTIFFMRCTest, ResetHalfwayStartsAgainAndReusesTheLayersRead) {
+  const uint32_t w = 16, h = 24;
+  const std::vector<uint8_t> red = {120, 200, 150};
+  HandPage p(w, h, 8, square_mask(w, h));
+  const uint32_t data = p.file.add_data(solid(4, 12, red));
+  const size_t l = p.add_layer(1, 0, 6, 4, 12, 100, red, data);
+  p.file.link(l, l);  // a looping chain: reported once, when it is first read
+  p.set_sub_ifds({l});
+  const std::vector<uint8_t> file = p.file.bytes();
+  Rows fresh;
+  {
+    RstTestReportScope fresh_reports;
+    fresh = read_page(file);
+  }
+  ASSERT_EQ(fresh.size(), h);
+
+  ByteArrayInputStorage storage(file.data(), static_cast<int64_t>(file.size()));
+  RstTestReportScope reports;
+  std::unique_ptr<RstRead, RstEnd> reader(RstReadTIFF::create(&storage, 1u));
+  ASSERT_NE(reader, nullptr);
+  std::vector<uint8_t> line(reader->line_bytes());
+  for (int i = 0; i < 12; ++i) ASSERT_EQ(reader->read(line.data()), w * 3);
+  reader->reset();
+  EXPECT_EQ(rst_test_read_all(reader.get()), fresh);
+  size_t chain_reports = 0;
+  for (const auto& e : reports.errors()) chain_reports += e.code == -13;
+  EXPECT_EQ(chain_reports, 1u);
+}
+
 }  // namespace
