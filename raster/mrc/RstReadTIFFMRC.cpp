@@ -1,5 +1,6 @@
 #include "raster/mrc/RstReadTIFFMRC.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <string>
@@ -13,7 +14,6 @@
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
 #include "raster/filters/RstPixelBinaryOperationCommand.h"
-#include "raster/geometry/RstClipHeight.h"
 #include "raster/geometry/RstScaleFactories.h"
 #include "raster/pixelops/RstPixelBinaryOperation.h"
 #include "raster/pixelops/RstSelectPlaneMask.h"
@@ -58,8 +58,13 @@ bool paste(RstNodeHolder<RstRead>& base, RstNodeHolder<RstRead>& top, int64_t x,
   return true;
 }
 
-int64_t round_half_away(double v) { return static_cast<int64_t>(std::llround(v)); }
-int64_t floor_half_up(double v) { return static_cast<int64_t>(std::floor(v + 0.5)); }
+// Positions and sizes in mask pixels, in 64 bits: the file's rationals can
+// give values far outside any page, which are held at +-2^48 so that sums
+// of them stay exact and the band cuts them.
+constexpr double kFar = 281474976710656.0;
+double held(double v) { return v != v ? 0 : std::clamp(v, -kFar, kFar); }
+int64_t round_half_away(double v) { return static_cast<int64_t>(std::round(held(v))); }
+int64_t floor_half_up(double v) { return static_cast<int64_t>(std::floor(held(v + 0.5))); }
 }  // namespace
 
 // The node callers see: the mask strips of the primary IFD, each composed
@@ -319,17 +324,15 @@ RstRead* RstReadTIFFMRC::kind_band(const std::vector<RstReadTIFFMRCChildHeader*>
     RstReadTIFFMRCChildHeader* layer = layers[i];
     int64_t top = 0, height = 0;
     if (!placed_rows(*layer, top, height)) continue;
-    RstNodeHolder<RstRead> placed(RstReadTIFFMRCChild::create(views[i].get(), layer, width, top,
-                                                              height, x_ratio_, y_ratio_));
-    // A layer that cannot be read (it has reported) leaves the band as it is.
-    if (!placed) continue;
+    // Only the layer's rows inside the band are made: positions and sizes
+    // are 64-bit and cut to the band here.
     const int64_t first = std::max<int64_t>(top, band_.y0);
     const int64_t last = std::min<int64_t>(top + height - 1, band_.y1);
     if (last < first) continue;
-    if (!chain(placed, RstClipHeight::create(placed.get(), static_cast<uint32_t>(first - top),
-                                             static_cast<uint32_t>(last - first + 1)))) {
-      continue;
-    }
+    RstNodeHolder<RstRead> placed(RstReadTIFFMRCChild::create(
+        views[i].get(), layer, width, first, last - first + 1, x_ratio_, y_ratio_));
+    // A layer that cannot be read (it has reported) leaves the band as it is.
+    if (!placed) continue;
     paste(band, placed, 0, first - band_.y0);
   }
   return band.release();
@@ -400,8 +403,10 @@ RstRead* RstReadTIFFMRCChild::create(InputStorage* view, RstReadTIFFHeader* laye
                                  : RstScaleNN::create(pixels.get(), int(w), uint32_t(h));
     if (!chain(pixels, scaled)) return nullptr;
   }
-  // Pixels outside the page are cut by the paste.
-  if (x > INT32_MAX || x < INT32_MIN || y - top > INT32_MAX || y - top < INT32_MIN) {
+  // Pixels outside the rows wanted are cut by the paste; a layer that lies
+  // wholly outside them leaves the base.
+  if (x > INT32_MAX || x < INT32_MIN || y - top > INT32_MAX || y - top < INT32_MIN ||
+      y + h <= top || x + w <= 0 || x >= int64_t{width}) {
     return base.release();
   }
   if (!paste(base, pixels, x, y - top)) return nullptr;

@@ -98,7 +98,8 @@ class RstReadTIFFMRCChild {
   // The default band of `kind` over `band`: white (255, 128, 96) for the
   // background, black (0, 128, 96) for the foreground. Empty band: -2.
   static RstRead* create(const RstBandRect& band, uint32_t kind);
-  // One layer placed in the full-width rows [top, top + height) of the page:
+  // One layer placed in the full-width rows [top, top + height) of the page
+  // (the part of the layer's rows a band takes):
   // its DefaultImageColor (or the kind's default) with the layer's pixels,
   // scaled to the mask's resolution, pasted at its position. Bad arguments:
   // -2; a DefaultImageColor count other than the samples per pixel: -3.

@@ -317,6 +317,23 @@ TEST(RstReadTIFFMRCTest, HandBuiltPagesPlaceTheirLayers) {
          return x < 4 && y < 4 ? red : kWhite;
        },
        "RstReadTIFFMRC::next_layer_headers() - a layer IFD chain is damaged."},
+      {"layers placed far outside the page change nothing",
+       [&] {
+         HandPage p(w, h, strip_rows, square_mask(w, h));
+         const uint32_t data = p.file.add_data(solid(4, 4, red));
+         const size_t below = p.add_layer(1, 0, 0, 4, 4, 100, red, data);
+         p.file.entry(below, 287).values = {0xFFFFFFFFu, 1};
+         const size_t beside = p.add_layer(1, 0, 0, 4, 4, 100, red, data);
+         p.file.entry(beside, 286).values = {0xFFFFFFFFu, 1};
+         p.set_sub_ifds({below, beside});
+         return p.file.bytes();
+       },
+       [&](uint32_t x, uint32_t y) {
+         if (in_square(x, y)) return kBlack;
+         // The second layer's pixels lie far to the right of its rows.
+         return kWhite;
+       },
+       ""},
       {"a layer of YResolution 0 is refused and the page kept",
        [&] {
          HandPage p(w, h, strip_rows, square_mask(w, h));
@@ -341,7 +358,7 @@ TEST(RstReadTIFFMRCTest, HandBuiltPagesPlaceTheirLayers) {
       }
     }
     if (c.error.empty()) {
-      EXPECT_TRUE(reports.errors().empty());
+      for (const auto& e : reports.errors()) ADD_FAILURE() << e.code << " " << e.text;
     } else {
       EXPECT_TRUE(reports.has_error(-13, c.error));
     }
