@@ -212,6 +212,9 @@ struct HandPage {
     std::sort(e.begin(), e.end(), [](const auto& a, const auto& b) { return a.tag < b.tag; });
     return file.add_ifd(e);
   }
+  // A layer of one colour stored uncompressed.
+  size_t add_solid_layer(uint32_t kind, uint32_t x, uint32_t y, uint32_t lw, uint32_t lh,
+                         uint32_t dpi, const std::vector<uint8_t>& colour);
   void set_sub_ifds(const std::vector<size_t>& layers) {
     // The list's size moves the IFDs behind the mask's: set it first.
     file.entry(mask_ifd, 330).values.assign(layers.size(), 0);
@@ -225,6 +228,11 @@ std::vector<uint8_t> solid(uint32_t w, uint32_t h, std::vector<uint8_t> lab) {
   std::vector<uint8_t> out;
   for (uint32_t i = 0; i < w * h; ++i) out.insert(out.end(), lab.begin(), lab.end());
   return out;
+}
+
+size_t HandPage::add_solid_layer(uint32_t kind, uint32_t x, uint32_t y, uint32_t lw, uint32_t lh,
+                                 uint32_t dpi, const std::vector<uint8_t>& colour) {
+  return add_layer(kind, x, y, lw, lh, dpi, colour, file.add_data(solid(lw, lh, colour)));
 }
 
 // The mask of a hand page: a black (1) square from (4, 4) to (11, 11).
@@ -262,8 +270,7 @@ TEST(RstReadTIFFMRCTest, HandBuiltPagesPlaceTheirLayers) {
       {"a background layer spanning two mask strips is pasted in both bands",
        [&] {
          HandPage p(w, h, strip_rows, square_mask(w, h));
-         const uint32_t data = p.file.add_data(solid(8, 6, red));
-         p.set_sub_ifds({p.add_layer(1, 2, 5, 8, 6, 100, red, data)});
+         p.set_sub_ifds({p.add_solid_layer(1, 2, 5, 8, 6, 100, red)});
          return p.file.bytes();
        },
        [&](uint32_t x, uint32_t y) {
@@ -275,12 +282,9 @@ TEST(RstReadTIFFMRCTest, HandBuiltPagesPlaceTheirLayers) {
        "foreground",
        [&] {
          HandPage p(w, h, strip_rows, square_mask(w, h));
-         const uint32_t a = p.file.add_data(solid(8, 8, red));
-         const uint32_t b = p.file.add_data(solid(8, 4, blue));
-         const uint32_t f = p.file.add_data(solid(4, 4, green));
-         const size_t l1 = p.add_layer(1, 0, 0, 8, 8, 100, red, a);
-         const size_t l2 = p.add_layer(1, 4, 2, 8, 4, 100, blue, b);
-         const size_t l3 = p.add_layer(3, 4, 4, 4, 4, 50, green, f);
+         const size_t l1 = p.add_solid_layer(1, 0, 0, 8, 8, 100, red);
+         const size_t l2 = p.add_solid_layer(1, 4, 2, 8, 4, 100, blue);
+         const size_t l3 = p.add_solid_layer(3, 4, 4, 4, 4, 50, green);
          p.set_sub_ifds({l1, l2, l3});
          return p.file.bytes();
        },
@@ -306,8 +310,7 @@ TEST(RstReadTIFFMRCTest, HandBuiltPagesPlaceTheirLayers) {
       {"a layer chain that loops: -13, the layers read once and the page kept",
        [&] {
          HandPage p(w, h, strip_rows, square_mask(w, h));
-         const uint32_t data = p.file.add_data(solid(4, 4, red));
-         const size_t l = p.add_layer(1, 0, 0, 4, 4, 100, red, data);
+         const size_t l = p.add_solid_layer(1, 0, 0, 4, 4, 100, red);
          p.file.link(l, l);
          p.set_sub_ifds({l});
          return p.file.bytes();
@@ -320,10 +323,9 @@ TEST(RstReadTIFFMRCTest, HandBuiltPagesPlaceTheirLayers) {
       {"layers placed far outside the page change nothing",
        [&] {
          HandPage p(w, h, strip_rows, square_mask(w, h));
-         const uint32_t data = p.file.add_data(solid(4, 4, red));
-         const size_t below = p.add_layer(1, 0, 0, 4, 4, 100, red, data);
+         const size_t below = p.add_solid_layer(1, 0, 0, 4, 4, 100, red);
          p.file.entry(below, 287).values = {0xFFFFFFFFu, 1};
-         const size_t beside = p.add_layer(1, 0, 0, 4, 4, 100, red, data);
+         const size_t beside = p.add_solid_layer(1, 0, 0, 4, 4, 100, red);
          p.file.entry(beside, 286).values = {0xFFFFFFFFu, 1};
          p.set_sub_ifds({below, beside});
          return p.file.bytes();
@@ -337,8 +339,7 @@ TEST(RstReadTIFFMRCTest, HandBuiltPagesPlaceTheirLayers) {
       {"a layer of YResolution 0 is refused and the page kept",
        [&] {
          HandPage p(w, h, strip_rows, square_mask(w, h));
-         const uint32_t data = p.file.add_data(solid(4, 4, red));
-         const size_t l = p.add_layer(1, 0, 0, 4, 4, 100, red, data);
+         const size_t l = p.add_solid_layer(1, 0, 0, 4, 4, 100, red);
          p.file.entry(l, 283).values = {0, 1};
          p.set_sub_ifds({l});
          return p.file.bytes();
@@ -369,8 +370,7 @@ TEST(RstReadTIFFMRCTest, ResetHalfwayStartsAgainAndReusesTheLayersRead) {
   const uint32_t w = 16, h = 24;
   const std::vector<uint8_t> red = {120, 200, 150};
   HandPage p(w, h, 8, square_mask(w, h));
-  const uint32_t data = p.file.add_data(solid(4, 12, red));
-  const size_t l = p.add_layer(1, 0, 6, 4, 12, 100, red, data);
+  const size_t l = p.add_solid_layer(1, 0, 6, 4, 12, 100, red);
   p.file.link(l, l);  // a looping chain: reported once, when it is first read
   p.set_sub_ifds({l});
   const std::vector<uint8_t> file = p.file.bytes();
