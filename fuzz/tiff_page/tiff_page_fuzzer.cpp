@@ -2,7 +2,9 @@
 // every line read, under a cap on the lines and the line size. Errors end a
 // page through the status centre's exception, which is all a damaged file
 // may cause: no crash, no read outside the input, no leak, no endless loop.
-// The inputs are plain TIFF files (seeds in seeds/ beside this file).
+// The inputs are TIFF files (seeds in seeds/ beside this file), among them
+// TIFF-FX MRC pages (MMR and T.85 masks, JPEG and raw layers, a looping
+// layer chain) and a profile J page coded by jbigkit.
 #include <cstdint>
 #include <memory>
 #include <vector>

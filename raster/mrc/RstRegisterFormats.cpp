@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "raster/mrc/RstReadPDF.h"
+#include "raster/mrc/RstReadTIFFMRC.h"
 #include "raster/mrc/RstWriteTIFFMRC.h"
 #include "raster/readers/RstReadCALSRaster.h"
 #include "raster/readers/RstReadDIB.h"
@@ -23,6 +24,8 @@ namespace {
 void register_all() {
   // The TIFF writer's page writer of mixed raster content pages.
   RstWriteTIFF::register_mrc_writer(&RstWriteTIFFMRC::page_writer_maker());
+  // The TIFF page reader's reader of mixed raster content pages.
+  RstReadTIFF::register_mrc_reader(&RstReadTIFFMRC::create);
   // The JPEG streams that TIFF pages embed and their JPEGTables fields, of
   // every kind the JPEG front knows.
   RstTIFF6IFDReader::set_jpeg_probe(RstReadJPEG::embedded_probe());

@@ -1,5 +1,6 @@
 #include "raster/readers/RstReadTIFF.h"
 
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -83,10 +84,14 @@ RstRead* add_cie_lab_shift(RstRead* node, uint32_t bits, uint32_t channels) {
   return RstTransformColorLUT::create(node, table.data(), nullptr);
 }
 
+std::atomic<RstReadTIFF::MRCReaderMaker> g_mrc_reader{nullptr};
+
 constexpr RstReadRasterFormat kFormat{RstReadRaster::kTIFF, probe, create_from_probe};
 }  // namespace
 
 const RstReadRasterFormat* RstReadTIFF::raster_format() { return &kFormat; }
+
+void RstReadTIFF::register_mrc_reader(MRCReaderMaker maker) { g_mrc_reader.store(maker); }
 
 bool RstReadTIFF::check_header(RstReadTIFFHeader* header, const std::string& source) {
   if (!header || !switch_on(kSwitchTIFF)) return false;
@@ -157,6 +162,7 @@ RstRead* RstReadTIFF::create(InputStorage* storage, RstReadTIFFHeader* header,
     return create(storage, first.get(), false);
   }
   if (header->is_mrc_mask_layer()) {
+    if (MRCReaderMaker maker = g_mrc_reader.load()) return maker(storage, header, false);
     rst_report(RST_STATUS_NOT_SUPPORTED,
                std::string(kCreateText) + " - mixed raster content pages are not supported.");
     return nullptr;

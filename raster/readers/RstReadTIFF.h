@@ -47,6 +47,13 @@ class RstReadTIFF : public RstTIFFTypes, public RstTIFFFXTypes, public RstTIFF6T
   // The TIFF row of the reader factory's table.
   static const RstReadRasterFormat* raster_format();
 
+  // The maker of the composed-page reader of TIFF-FX mixed raster content
+  // pages, which lives above this reader; create hands such pages to it.
+  // Until one is registered those pages are refused with -50.
+  using MRCReaderMaker = RstRead* (*)(InputStorage* storage, RstReadTIFFHeader* header,
+                                      bool scale_by_mask);
+  static void register_mrc_reader(MRCReaderMaker maker);
+
  protected:
   RstReadTIFF() = default;
   virtual ~RstReadTIFF() = default;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -15,6 +16,8 @@
 #include "raster/core/testing/RstTestReadAll.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/core/testing/RstTestSource.h"
+#include "raster/core/testing/RstTestTempDir.h"
+#include "raster/mrc/RstReadTIFFMRC.h"
 #include "raster/mrc/RstRegisterFormats.h"
 #include "raster/readers/RstReadRaster.h"
 #include "raster/readers/RstReadTIFFOneIFD.h"
@@ -22,6 +25,7 @@
 #include "raster/tiff/RstWriteTIFFOption.h"
 #include "raster/tiff/testing/TiffReadBack.h"
 #include "raster/tiff/testing/TiffTestRead.h"
+#include "tests/interop/ToolRun.h"
 
 namespace {
 
@@ -191,17 +195,31 @@ TEST(RstReadTIFF, JPEGStripsThatHoldNoJPEGStreamAreReported) {
       -13, "RstReadAndDecodeCodeTiles::next_link() - the strip holds no JPEG stream."));
 }
 
-TEST(RstReadTIFF, MixedRasterPagesAreRefused) {
+TEST(RstReadTIFF, MixedRasterPagesGoToTheirReaderOrAreRefused) {
+  std::vector<TiffTestEntry> e = tiff_test_page(0, 16, 4);
+  tiff_test_set(e, {254, 4, {16}});
+  tiff_test_set(e, {34732, 3, {2, 0}});
+  const Bytes file = page_file(e, Bytes(8));
   {
-    std::vector<TiffTestEntry> e = tiff_test_page(0, 16, 4);
-    tiff_test_set(e, {254, 4, {16}});
-    tiff_test_set(e, {34732, 3, {2, 0}});
-    const Bytes file = page_file(e, Bytes(8));
+    // Registered: the composed page, ITU Lab lines of the mask's size.
+    ByteArrayInputStorage storage(file.data(), static_cast<int64_t>(file.size()));
+    RstTestReportScope reports;
+    std::unique_ptr<RstRead, RstEnd> reader(RstReadTIFF::create(&storage, 1u));
+    ASSERT_NE(reader, nullptr);
+    const RstHeader h(*reader);
+    EXPECT_EQ(h.color_type, RstColorType::itu_lab());
+    EXPECT_EQ(h.width, 16u);
+    EXPECT_EQ(rst_test_read_all(reader.get()).size(), 4u);
+  }
+  {
+    // Without a registered reader such pages are refused.
+    RstReadTIFF::register_mrc_reader(nullptr);
     ByteArrayInputStorage storage(file.data(), static_cast<int64_t>(file.size()));
     RstTestReportScope reports;
     EXPECT_EQ(RstReadTIFF::create(&storage, 1u), nullptr);
     EXPECT_TRUE(reports.has_error(
         -50, "RstReadTIFF::create() - mixed raster content pages are not supported."));
+    RstReadTIFF::register_mrc_reader(&RstReadTIFFMRC::create);
   }
 }
 
@@ -530,6 +548,51 @@ TEST(RstReadTIFF, JbigT43PagesReadBackThroughTheirStrips) {
       EXPECT_EQ(rst_test_read_all(reader.get()), rows);
       EXPECT_TRUE(reports.messages().empty());
     }
+  }
+}
+
+// Profile J pages (Compression 9) whose strips are coded by jbigkit's
+// pbmtojbg85, one stream per strip, read back equal to the PBM rows.
+TEST(RstReadTIFF, ProfileJPagesCodedByJbigkitReadEqualToThePBM) {
+  const uint32_t width = 77, height = 50, line = (width + 7) / 8;
+  std::mt19937 random(85);
+  Rows rows(height, Bytes(line));
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      // Blobs and noise, so typical prediction and plain lines both occur.
+      const bool black = ((x / 9 + y / 7) % 3 == 0) != (random() % 17 == 0) && y % 13 != 5;
+      if (black) rows[y][x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+  }
+  RstTestTempDir dir;
+  for (uint32_t rows_per_strip : {height, 16u, 1u}) {
+    SCOPED_TRACE(testing::Message() << "rows per strip " << rows_per_strip);
+    TiffTestFile f;
+    std::vector<uint32_t> offsets, counts;
+    for (uint32_t y = 0; y < height; y += rows_per_strip) {
+      const uint32_t n = std::min(rows_per_strip, height - y);
+      std::string pbm = "P4\n" + std::to_string(width) + " " + std::to_string(n) + "\n";
+      for (uint32_t r = y; r < y + n; ++r) pbm.append(rows[r].begin(), rows[r].end());
+      const std::string in = dir.write_file("strip.pbm", Bytes(pbm.begin(), pbm.end()));
+      const ToolRun coded = run("pbmtojbg85 " + in, dir.path());
+      ASSERT_EQ(coded.exit_code, 0) << coded.err;
+      offsets.push_back(f.add_data(Bytes(coded.out.begin(), coded.out.end())));
+      counts.push_back(static_cast<uint32_t>(coded.out.size()));
+    }
+    std::vector<TiffTestEntry> e = tiff_test_page(0, width, height);
+    tiff_test_set(e, {259, 3, {9}});
+    tiff_test_set(e, {273, 4, offsets});
+    tiff_test_set(e, {278, 3, {rows_per_strip}});
+    tiff_test_set(e, {279, 4, counts});
+    f.add_ifd(e);
+    const Bytes file = f.bytes();
+    ByteArrayInputStorage storage(file.data(), static_cast<int64_t>(file.size()));
+    RstTestReportScope reports;
+    std::unique_ptr<RstRead, RstEnd> reader(RstReadTIFF::create(&storage, 1u));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(RstHeader(*reader).color_type, RstColorType::gray_reverse());
+    EXPECT_EQ(rst_test_read_all(reader.get()), rows);
+    EXPECT_TRUE(reports.errors().empty());
   }
 }
 
