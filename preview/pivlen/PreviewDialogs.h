@@ -1,0 +1,57 @@
+// The preview's modal dialogs from the program's templates, each with the
+// data it exchanges: the zoom dialog (130) and the go-to-page dialog (133).
+// Data is written into the controls when the dialog opens and read back on
+// OK; a value outside its range is refused with a message and the dialog
+// stays open, its control focused.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/dialog.h"
+
+// Zoom setting: a choice of 25, 50, 75, 100 %, fit to whole page or a
+// specified percent, which must lie in 1 to the largest zoom when chosen.
+class CViewDialog {
+ public:
+  static constexpr int kTemplate = 130;
+  static constexpr int kFirstRadio = 1069;  // "25%(&1)" .. 1074 "Specified zoom(&S)"
+  static constexpr int kLastRadio = 1074;
+  static constexpr int kPercentEdit = 1000;
+
+  CViewDialog(int maxZoom, HINSTANCE resources, HWND parent)
+      : max_zoom(maxZoom), resources_(resources), parent_(parent) {}
+  // The choice the dialog opens on for the document's mode and zoom: 4 for
+  // fit (mode 2); 0 to 3 for 25, 50, 75, 100 %; 5 for any other zoom.
+  static int ChoiceFor(int mode, int zoom);
+  // IDOK or IDCANCEL (-1 when the dialog cannot be made).
+  INT_PTR DoModal();
+
+  unsigned percent = 100;
+  int choice = 4;
+  int max_zoom;
+
+ private:
+  static INT_PTR Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+  HINSTANCE resources_;
+  HWND parent_;
+};
+
+// Specified page: a page number from 1 to the page count.
+class CMakeBmpDlg {
+ public:
+  static constexpr int kTemplate = 133;
+  static constexpr int kPageEdit = 1080;
+  static constexpr int kTotalText = 1081;
+
+  CMakeBmpDlg(HINSTANCE resources, HWND parent) : resources_(resources), parent_(parent) {}
+  INT_PTR DoModal();
+
+  std::u16string total_text;  // at most 32 characters are shown
+  unsigned page = 1;
+  unsigned total = 1;
+
+ private:
+  static INT_PTR Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+  HINSTANCE resources_;
+  HWND parent_;
+};
