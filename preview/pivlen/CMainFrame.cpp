@@ -246,6 +246,9 @@ void CMainFrame::OnInitMenuPopup(HMENU menu) {
 }
 
 void CMainFrame::OnIdle() {
+  // Nothing waits: an invalid view is painted now, as the system does
+  // before the loop waits for input.
+  ::UpdateWindow(view_.GetSafeHwnd());
   if (!IsWindow(toolbar_)) return;
   for (UINT id : {kStartPrinting, kZoomOut, kFitWholePage, kZoomIn, kFirstPage, kPrevPage,
                   kNextPage, kLastPage}) {

@@ -29,8 +29,8 @@ class CMainFrame : public IPreviewFrame {
   void PostClose() override;
   void RunAboutBox() override;
 
-  // The toolbar buttons follow the view's update rules (the program's idle
-  // time).
+  // The program's idle time: the view is painted when it is invalid, and
+  // the toolbar buttons follow the view's update rules.
   void OnIdle();
   // The keyboard table applied to a message of the loop; true when it took it.
   bool TranslateAccelerator(MSG* msg);

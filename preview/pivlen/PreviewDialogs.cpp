@@ -20,6 +20,37 @@ void RefuseNumber(HWND dialog, int control, unsigned low, unsigned high) {
   SendMessageW(edit, EM_SETSEL, 0, -1);
 }
 
+// The procedure every dialog here shares: the dialog object rides in
+// DWLP_USER; OK ends the dialog only when its data is accepted.
+template <class Dialog>
+INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* self = reinterpret_cast<Dialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  if (message == WM_INITDIALOG) {
+    self = reinterpret_cast<Dialog*>(lparam);
+    SetWindowLongPtrW(dialog, DWLP_USER, lparam);
+    self->Init(dialog);
+    return TRUE;
+  }
+  if (self == nullptr || message != WM_COMMAND) return FALSE;
+  const int id = LOWORD(wparam);
+  if (id == IDOK) {
+    if (self->Accept(dialog)) EndDialog(dialog, IDOK);
+    return TRUE;
+  }
+  if (id == IDCANCEL) {
+    EndDialog(dialog, IDCANCEL);
+    return TRUE;
+  }
+  self->OnCommand(dialog, id, HIWORD(wparam));
+  return FALSE;
+}
+
+template <class Dialog>
+INT_PTR RunDialog(Dialog* self, HINSTANCE resources, int id, HWND parent) {
+  return DialogBoxParamW(resources, MAKEINTRESOURCEW(static_cast<WORD>(id)), parent,
+                         &DialogProc<Dialog>, reinterpret_cast<LPARAM>(self));
+}
+
 }  // namespace
 
 int CViewDialog::ChoiceFor(int mode, int zoom) {
@@ -33,81 +64,51 @@ int CViewDialog::ChoiceFor(int mode, int zoom) {
   }
 }
 
-INT_PTR CViewDialog::DoModal() {
-  return DialogBoxParamW(resources_, MAKEINTRESOURCEW(kTemplate), parent_, &CViewDialog::Proc,
-                         reinterpret_cast<LPARAM>(this));
+INT_PTR CViewDialog::DoModal() { return RunDialog(this, resources_, kTemplate, parent_); }
+
+void CViewDialog::Init(HWND dialog) {
+  if (choice >= 0 && choice <= kLastRadio - kFirstRadio)
+    CheckRadioButton(dialog, kFirstRadio, kLastRadio, kFirstRadio + choice);
+  SetDlgItemInt(dialog, kPercentEdit, percent, FALSE);
 }
 
-INT_PTR CViewDialog::Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* self = reinterpret_cast<CViewDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
-  if (message == WM_INITDIALOG) {
-    self = reinterpret_cast<CViewDialog*>(lparam);
-    SetWindowLongPtrW(dialog, DWLP_USER, lparam);
-    if (self->choice >= 0 && self->choice <= kLastRadio - kFirstRadio)
-      CheckRadioButton(dialog, kFirstRadio, kLastRadio, kFirstRadio + self->choice);
-    SetDlgItemInt(dialog, kPercentEdit, self->percent, FALSE);
-    return TRUE;
+bool CViewDialog::Accept(HWND dialog) {
+  int checked = -1;
+  for (int r = kFirstRadio; r <= kLastRadio; ++r)
+    if (IsDlgButtonChecked(dialog, r) == BST_CHECKED) checked = r - kFirstRadio;
+  BOOL translated = FALSE;
+  const unsigned value = GetDlgItemInt(dialog, kPercentEdit, &translated, FALSE);
+  const unsigned high = static_cast<unsigned>(max_zoom);
+  // The percent is checked only when it is the choice.
+  if (checked == 5 && (!translated || value < 1 || value > high)) {
+    RefuseNumber(dialog, kPercentEdit, 1, high);
+    return false;
   }
-  if (self == nullptr || message != WM_COMMAND) return FALSE;
-  const int id = LOWORD(wparam);
-  const WORD code = HIWORD(wparam);
-  if (id == kPercentEdit && code == EN_SETFOCUS) {
+  choice = checked;
+  percent = translated ? value : 0;
+  return true;
+}
+
+void CViewDialog::OnCommand(HWND dialog, int id, WORD code) {
+  // Focusing the percent chooses "Specified zoom".
+  if (id == kPercentEdit && code == EN_SETFOCUS)
     CheckRadioButton(dialog, kFirstRadio, kLastRadio, kLastRadio);
-    return TRUE;
-  }
-  if (id == IDOK) {
-    int choice = -1;
-    for (int r = kFirstRadio; r <= kLastRadio; ++r)
-      if (IsDlgButtonChecked(dialog, r) == BST_CHECKED) choice = r - kFirstRadio;
-    BOOL translated = FALSE;
-    const unsigned percent = GetDlgItemInt(dialog, kPercentEdit, &translated, FALSE);
-    const unsigned high = static_cast<unsigned>(self->max_zoom);
-    if (choice == 5 && (!translated || percent < 1 || percent > high)) {
-      RefuseNumber(dialog, kPercentEdit, 1, high);
-      return TRUE;
-    }
-    self->choice = choice;
-    self->percent = translated ? percent : 0;
-    EndDialog(dialog, IDOK);
-    return TRUE;
-  }
-  if (id == IDCANCEL) {
-    EndDialog(dialog, IDCANCEL);
-    return TRUE;
-  }
-  return FALSE;
 }
 
-INT_PTR CMakeBmpDlg::DoModal() {
-  return DialogBoxParamW(resources_, MAKEINTRESOURCEW(kTemplate), parent_, &CMakeBmpDlg::Proc,
-                         reinterpret_cast<LPARAM>(this));
+INT_PTR CMakeBmpDlg::DoModal() { return RunDialog(this, resources_, kTemplate, parent_); }
+
+void CMakeBmpDlg::Init(HWND dialog) {
+  SetDlgItemTextW(dialog, kTotalText, total_text.substr(0, 32).c_str());
+  SetDlgItemInt(dialog, kPageEdit, page, FALSE);
 }
 
-INT_PTR CMakeBmpDlg::Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* self = reinterpret_cast<CMakeBmpDlg*>(GetWindowLongPtrW(dialog, DWLP_USER));
-  if (message == WM_INITDIALOG) {
-    self = reinterpret_cast<CMakeBmpDlg*>(lparam);
-    SetWindowLongPtrW(dialog, DWLP_USER, lparam);
-    SetDlgItemTextW(dialog, kTotalText, self->total_text.substr(0, 32).c_str());
-    SetDlgItemInt(dialog, kPageEdit, self->page, FALSE);
-    return TRUE;
+bool CMakeBmpDlg::Accept(HWND dialog) {
+  BOOL translated = FALSE;
+  const unsigned value = GetDlgItemInt(dialog, kPageEdit, &translated, FALSE);
+  if (!translated || value < 1 || value > total) {
+    RefuseNumber(dialog, kPageEdit, 1, total);
+    return false;
   }
-  if (self == nullptr || message != WM_COMMAND) return FALSE;
-  const int id = LOWORD(wparam);
-  if (id == IDOK) {
-    BOOL translated = FALSE;
-    const unsigned page = GetDlgItemInt(dialog, kPageEdit, &translated, FALSE);
-    if (!translated || page < 1 || page > self->total) {
-      RefuseNumber(dialog, kPageEdit, 1, self->total);
-      return TRUE;
-    }
-    self->page = page;
-    EndDialog(dialog, IDOK);
-    return TRUE;
-  }
-  if (id == IDCANCEL) {
-    EndDialog(dialog, IDCANCEL);
-    return TRUE;
-  }
-  return FALSE;
+  page = value;
+  return true;
 }

@@ -30,8 +30,12 @@ class CViewDialog {
   int choice = 4;
   int max_zoom;
 
+  // Data exchange: into the controls, and back on OK (false: refused).
+  void Init(HWND dialog);
+  bool Accept(HWND dialog);
+  void OnCommand(HWND dialog, int id, WORD code);
+
  private:
-  static INT_PTR Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
   HINSTANCE resources_;
   HWND parent_;
 };
@@ -50,8 +54,11 @@ class CMakeBmpDlg {
   unsigned page = 1;
   unsigned total = 1;
 
+  void Init(HWND dialog);
+  bool Accept(HWND dialog);
+  void OnCommand(HWND, int, WORD) {}
+
  private:
-  static INT_PTR Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
   HINSTANCE resources_;
   HWND parent_;
 };

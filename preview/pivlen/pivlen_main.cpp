@@ -9,54 +9,23 @@
 #include <cstring>
 #include <string>
 
-#include "platform/files/file_api.h"
 #include "platform/modules/module_loader.h"
 #include "platform/modules/resource_file.h"
 #include "platform/text/wide_string.h"
-#include "platform/ui/accelerator.h"
-#include "platform/ui/message_loop.h"
 #include "platform/ui/user_agent.h"
-#include "raster/mrc/RstRegisterFormats.h"
-#include "preview/pivlen/CMainFrame.h"
 #include "preview/pivlen/COrvinaApp.h"
+#include "preview/pivlen/PivlenProgram.h"
+#include "raster/mrc/RstRegisterFormats.h"
 
 namespace {
 
 void ProgramAnchor() {}
-
-// The settings folder ("Marlet" under the temporary folder) made when it is
-// missing, so that the settings written during the run have a place.
-void MakeSettingsFolder() {
-  char profile[MAX_PATH] = {};
-  if (!COrvinaApp::MakeProfilePath(profile)) return;
-  std::string folder(profile);
-  const std::size_t sep = folder.find_last_of("\\/");
-  if (sep == std::string::npos) return;
-  folder.resize(sep);
-  CreateDirectoryA(folder.c_str(), nullptr);
-}
 
 // The program's resource file, loaded as data; null when it is missing.
 HMODULE LoadResources() {
   const std::string folder = platform::folder_of_address(reinterpret_cast<const void*>(&ProgramAnchor));
   const std::u16string path = platform::utf8_to_utf16(folder + "/Pivlen.krs");
   return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-}
-
-// The message loop: the toolbar follows the view whenever nothing waits;
-// the keyboard table comes before translation.
-void RunLoop(CMainFrame* frame) {
-  MSG msg;
-  for (;;) {
-    if (frame != nullptr && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) &&
-        IsWindow(frame->GetSafeHwnd()))
-      frame->OnIdle();
-    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return;
-    if (frame == nullptr || !IsWindow(frame->GetSafeHwnd()) || !frame->TranslateAccelerator(&msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
 }
 
 }  // namespace
@@ -72,19 +41,12 @@ int main(int argc, char** argv) {
     return PreviewExitClose;
   }
   rst_register_formats();
-  MakeSettingsFolder();
   HMODULE resources = LoadResources();
   if (resources == nullptr) {
     std::fprintf(stderr, "pivlen: the resource file Pivlen.krs is missing\n");
     return PreviewExitClose;
   }
-  int code = PreviewExitClose;
-  {
-    PreviewWindowMaker windows(resources);
-    COrvinaApp app(&windows);
-    if (app.InitInstance(argc, argv)) RunLoop(windows.GetFrame());
-    code = app.ExitInstance();
-  }
+  const int code = RunPivlen(argc, argv, resources);
   FreeLibrary(resources);
   return code;
 }
