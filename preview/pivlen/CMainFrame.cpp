@@ -1,5 +1,7 @@
 #include "preview/pivlen/CMainFrame.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <algorithm>
 #include <iterator>
@@ -9,6 +11,8 @@
 #include "platform/gdi/gdi_api.h"
 #include "platform/modules/resource_file.h"
 #include "platform/ui/bars.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/display.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_loop.h"
@@ -249,11 +253,35 @@ void CMainFrame::OnIdle() {
   // Nothing waits: an invalid view is painted now, as the system does
   // before the loop waits for input.
   ::UpdateWindow(view_.GetSafeHwnd());
+  NotePlaces();
   if (!IsWindow(toolbar_)) return;
   for (UINT id : {kStartPrinting, kZoomOut, kFitWholePage, kZoomIn, kFirstPage, kPrevPage,
                   kNextPage, kLastPage}) {
     const ViewCommandState s = view_.GetCommandState(id);
     SendMessageW(toolbar_, TB_ENABLEBUTTON, id, s.enabled ? TRUE : FALSE);
+  }
+}
+
+// For display tests, which do not own the window: with a display and
+// KRT_UI_PLACES naming a file, the screen rectangles of the view and of the
+// zoom box are appended as "id left top right bottom" lines whenever they
+// change (the last line of an id is its place).
+void CMainFrame::NotePlaces() {
+  const char* file = std::getenv("KRT_UI_PLACES");
+  if (file == nullptr || *file == 0 || platform::display_backend() == nullptr) return;
+  std::string lines;
+  for (HWND control : {view_.GetSafeHwnd(), combo_}) {
+    RECT r{};
+    if (control == nullptr || !GetWindowRect(control, &r)) continue;
+    lines += std::to_string(GetDlgCtrlID(control)) + " " + std::to_string(r.left) + " " +
+             std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+             std::to_string(r.bottom) + "\n";
+  }
+  if (lines == noted_places_) return;
+  noted_places_ = lines;
+  if (FILE* out = std::fopen(file, "a")) {
+    std::fputs(lines.c_str(), out);
+    std::fclose(out);
   }
 }
 

@@ -54,6 +54,7 @@ class CMainFrame : public IPreviewFrame {
   void FillZoomCombo();
   void LayOut();
   void OnInitMenuPopup(HMENU menu);
+  void NotePlaces();
 
   COrvinaView view_;
   HINSTANCE resources_;
@@ -63,6 +64,7 @@ class CMainFrame : public IPreviewFrame {
   HWND status_ = nullptr;
   HWND combo_ = nullptr;
   HACCEL accelerators_ = nullptr;
+  std::string noted_places_;
 };
 
 // Makes the main frame over the application's document.
