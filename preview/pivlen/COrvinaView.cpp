@@ -67,6 +67,7 @@ const Command kCommands[] = {
     {kZoom150, nullptr, Rule::kZoomCheck, 150, 1},
     {kZoom200, nullptr, Rule::kZoomCheck, 200, 1},
     {kZoom400, nullptr, Rule::kZoomCheck, 400, 1},
+    {kMakeTIFFFX, &COrvinaView::OnMakeTIFFFX, Rule::kAlways, 0, 0},
     {kRotateReset, &COrvinaView::OnRotateReset, Rule::kShown, 0, 0},
     {kRotateRight90, &COrvinaView::OnRotateRight90, Rule::kShown, 0, 0},
     {kRotateLeft90, &COrvinaView::OnRotateLeft90, Rule::kShown, 0, 0},
@@ -340,6 +341,39 @@ void COrvinaView::OnZoomDialog() {
   }
   zoom_command_ = -2;
   zoom_command_mode_ = 1;
+}
+
+void COrvinaView::OnMakeTIFFFX() {
+  static constexpr int kInitial[8] = {2, 3, 1, 1, 2, 1, 1, 2};
+  static constexpr int kLast[8] = {2, 4, 3, 2, 3, 3, 2, 3};
+  CMakeTfxpmDlg dialog(resources_, window_);
+  // The first target is "out.tif" in the job file's folder: a fixed drive
+  // path would write outside the job's place.
+  std::string path = tfx_path_;
+  if (path.empty()) {
+    const std::string& job = doc_.GetPathName();
+    const std::size_t sep = job.find_last_of("\\/");
+    path = (sep == std::string::npos ? std::string() : job.substr(0, sep + 1)) + "out.tif";
+  }
+  dialog.output = platform::utf8_to_utf16(path);
+  for (int g = 0; g < 8; ++g) {
+    const int v = tfx_choices_[g];
+    dialog.choices[g] = (v < 0 || v > kLast[g]) ? kInitial[g] : v;
+  }
+  for (int q = 0; q < 2; ++q) {
+    const int v = tfx_quality_[q];
+    (q == 0 ? dialog.fg_quality : dialog.bg_quality) =
+        static_cast<unsigned>((v < 1 || v > 100) ? 50 : v);
+  }
+  if (dialog.DoModal() != IDOK) return;
+  WaitCursor wait;
+  tfx_path_ = platform::utf16_to_utf8(dialog.output);
+  for (int g = 0; g < 8; ++g) tfx_choices_[g] = dialog.choices[g];
+  tfx_quality_[0] = static_cast<int>(dialog.fg_quality);
+  tfx_quality_[1] = static_cast<int>(dialog.bg_quality);
+  const int* c = tfx_choices_;
+  doc_.WriteTIFFFXProfileM(tfx_path_, c[0], c[1], c[3], c[6], c[2], c[5], c[4], c[7],
+                           tfx_quality_[0], tfx_quality_[1]);
 }
 
 // ---------------------------------------------------------------- drawing

@@ -118,6 +118,7 @@ class COrvinaView : public IPreviewView {
   void OnFitWholePage() { StepZoom(0); }
   void OnZoomIn() { StepZoom(+1); }
   void OnFitToWindow();
+  void OnMakeTIFFFX();
   void OnRotateReset() { RotatePage(1, false); }
   void OnRotateRight90() { RotatePage(90, false); }
   void OnRotateLeft90() { RotatePage(-90, false); }
@@ -153,6 +154,12 @@ class COrvinaView : public IPreviewView {
   int zoom_command_ = 0;
   int zoom_command_mode_ = 2;
   bool size_message_shown_ = false;
+  // The Profile-M choices remembered for the run: document type, mask
+  // coding, foreground reduction, coding, sampling, background reduction,
+  // coding, sampling; the qualities and the output path.
+  int tfx_choices_[8] = {2, 3, 1, 1, 2, 1, 1, 2};
+  int tfx_quality_[2] = {50, 50};
+  std::string tfx_path_;
   int scroll_width_ = 768;
   int scroll_height_ = 768;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,44 @@ end
              platform::WindowStep::key_press('P', platform::kKeyCtrl)}});
   EXPECT_EQ(Run(job, "dialog 130\n  escape\nend\n"), PreviewExitPrint);
   EXPECT_TRUE(zoomed);
+}
+
+// The Profile-M dialog starts with "out.tif" beside the job file; a choice
+// the export cannot honour ("1/3") leaves no file; the first choices write
+// a file libtiff reads.
+TEST_F(PreviewView, ProfileMStartsBesideTheJob) {
+  const std::string job = Three();
+  const std::string out = pages_ + "/out.tif";
+  const auto export_step = platform::WindowStep::run(
+      [](HWND window) { SendMessageW(window, WM_COMMAND, kMakeTIFFFX, 0); });
+  bool made_after_refusal = true;
+  const auto look = platform::WindowStep::run(
+      [&](HWND) { made_after_refusal = std::filesystem::exists(out); });
+  platform::WindowAgent::instance().script_window({u"", {export_step, look, export_step}});
+  EXPECT_EQ(Run(job, R"(
+dialog 132
+  click 1034
+  enter
+end
+dialog 132
+  click 1033
+  enter
+end
+)"),
+            PreviewExitClose);
+  const auto dialogs = platform::UserAgent::instance().shown_dialogs();
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(dialogs[0].control(1031, false)->text, platform::utf8_to_utf16(out));
+  // The first choices: document type 2, MMR mask, reductions 1/2, JPEG.
+  for (int id : {1042, 1046, 1033, 1052, 1059, 1037, 1055, 1063})
+    EXPECT_EQ(dialogs[0].control(id, false)->check, 1) << id;
+  EXPECT_EQ(dialogs[0].control(1065, false)->text, u"50");
+  // "1/3" was remembered and refused before the file was made.
+  EXPECT_EQ(dialogs[1].control(1034, false)->check, 1);
+  EXPECT_FALSE(made_after_refusal);
+  EXPECT_TRUE(std::filesystem::exists(out));
+  const ToolRun info = ::run("tiffinfo '" + out + "'", pages_);
+  EXPECT_EQ(info.exit_code, 0) << info.err;
 }
 
 }  // namespace

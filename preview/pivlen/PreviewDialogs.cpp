@@ -112,3 +112,40 @@ bool CMakeBmpDlg::Accept(HWND dialog) {
   page = value;
   return true;
 }
+
+INT_PTR CMakeTfxpmDlg::DoModal() { return RunDialog(this, resources_, kTemplate, parent_); }
+
+void CMakeTfxpmDlg::Init(HWND dialog) {
+  for (int g = 0; g < 8; ++g) {
+    const int n = kGroups[g][1] - kGroups[g][0];
+    if (choices[g] >= 0 && choices[g] <= n)
+      CheckRadioButton(dialog, kGroups[g][0], kGroups[g][1], kGroups[g][0] + choices[g]);
+  }
+  SetDlgItemInt(dialog, kFgQuality, fg_quality, FALSE);
+  SetDlgItemInt(dialog, kBgQuality, bg_quality, FALSE);
+  SetDlgItemTextW(dialog, kOutput, output.substr(0, 256).c_str());
+}
+
+bool CMakeTfxpmDlg::Accept(HWND dialog) {
+  unsigned quality[2] = {};
+  const int edits[2] = {kFgQuality, kBgQuality};
+  for (int i = 0; i < 2; ++i) {
+    BOOL translated = FALSE;
+    quality[i] = GetDlgItemInt(dialog, edits[i], &translated, FALSE);
+    if (!translated || quality[i] < 1 || quality[i] > 100) {
+      RefuseNumber(dialog, edits[i], 1, 100);
+      return false;
+    }
+  }
+  for (int g = 0; g < 8; ++g) {
+    choices[g] = -1;
+    for (int b = kGroups[g][0]; b <= kGroups[g][1]; ++b)
+      if (IsDlgButtonChecked(dialog, b) == BST_CHECKED) choices[g] = b - kGroups[g][0];
+  }
+  fg_quality = quality[0];
+  bg_quality = quality[1];
+  WCHAR name[257] = {};
+  const UINT n = GetDlgItemTextW(dialog, kOutput, name, 257);
+  output.assign(name, n);
+  return true;
+}

@@ -62,3 +62,35 @@ class CMakeBmpDlg {
   HINSTANCE resources_;
   HWND parent_;
 };
+
+// TIFF-FX Profile-M: eight radio groups (each exchanged as the index of the
+// checked button), the two JPEG qualities (1 to 100) and the output file
+// name (at most 256 characters).
+class CMakeTfxpmDlg {
+ public:
+  static constexpr int kTemplate = 132;
+  static constexpr int kFgQuality = 1065;
+  static constexpr int kBgQuality = 1066;
+  static constexpr int kOutput = 1031;
+  // The groups by their first and last button, in the order of `choices`:
+  // document type, mask coding, foreground reduction, coding, sampling,
+  // background reduction, coding, sampling.
+  static constexpr int kGroups[8][2] = {{1040, 1042}, {1043, 1047}, {1032, 1035}, {1051, 1053},
+                                        {1057, 1060}, {1036, 1039}, {1054, 1056}, {1061, 1064}};
+
+  CMakeTfxpmDlg(HINSTANCE resources, HWND parent) : resources_(resources), parent_(parent) {}
+  INT_PTR DoModal();
+
+  std::u16string output;
+  int choices[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  unsigned fg_quality = 0;
+  unsigned bg_quality = 0;
+
+  void Init(HWND dialog);
+  bool Accept(HWND dialog);
+  void OnCommand(HWND, int, WORD) {}
+
+ private:
+  HINSTANCE resources_;
+  HWND parent_;
+};
