@@ -17,6 +17,8 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/program_window.h"
+#include "preview/pivlen/COrvinaApp.h"
+#include "preview/pivlen/PreviewDialogs.h"
 
 using namespace pivlen_id;
 
@@ -104,6 +106,8 @@ LRESULT CMainFrame::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (view_.OnCommand(id)) return 0;
       if (id == kAppExit) {
         PostMessageW(window_, WM_CLOSE, 0, 0);
+      } else if (id == kAppAbout) {
+        if (COrvinaApp* app = COrvinaApp::Current()) app->OnAppAbout();
       } else if (id == kViewToolbar && toolbar_ != nullptr) {
         ::ShowWindow(toolbar_, IsWindowVisible(toolbar_) ? SW_HIDE : SW_SHOW);
         LayOut();
@@ -324,7 +328,10 @@ void CMainFrame::UpdateWindow() {
 
 void CMainFrame::PostClose() { PostMessageW(window_, WM_CLOSE, 0, 0); }
 
-void CMainFrame::RunAboutBox() {}
+void CMainFrame::RunAboutBox() {
+  CAboutDlg about(resources_, window_);
+  about.DoModal();
+}
 
 std::unique_ptr<IPreviewFrame> PreviewWindowMaker::MakeMainWindow(COrvinaDoc& doc,
                                                                   const std::string& profilePath) {

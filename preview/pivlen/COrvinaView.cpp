@@ -67,6 +67,7 @@ const Command kCommands[] = {
     {kZoom150, nullptr, Rule::kZoomCheck, 150, 1},
     {kZoom200, nullptr, Rule::kZoomCheck, 200, 1},
     {kZoom400, nullptr, Rule::kZoomCheck, 400, 1},
+    {kImageInfo, &COrvinaView::OnImageInfo, Rule::kAlways, 0, 0},
     {kMakeTIFFFX, &COrvinaView::OnMakeTIFFFX, Rule::kAlways, 0, 0},
     {kRotateReset, &COrvinaView::OnRotateReset, Rule::kShown, 0, 0},
     {kRotateRight90, &COrvinaView::OnRotateRight90, Rule::kShown, 0, 0},
@@ -341,6 +342,30 @@ void COrvinaView::OnZoomDialog() {
   }
   zoom_command_ = -2;
   zoom_command_mode_ = 1;
+}
+
+void COrvinaView::OnImageInfo() {
+  if (!Shown()) return;
+  CRstInterface* bridge = doc_.GetRstInterface();
+  RstImageInfo* info = bridge != nullptr ? bridge->GetImageInfo() : nullptr;
+  if (info == nullptr) return;
+  const auto u16 = [](const std::string& s) { return platform::utf8_to_utf16(s); };
+  const auto number = [](long long v) { return platform::utf8_to_utf16(std::to_string(v)); };
+  CInfoDialog dialog(resources_, window_);
+  dialog.values = {{1004, u16(doc_.GetPathName())},
+                   {1006, u16(info->format_name())},
+                   {1008, u16(info->color_space_name())},
+                   {1014, number(info->samples_per_pixel)},
+                   {1015, number(info->bits_per_sample)},
+                   {1016, u16(info->compression_name())},
+                   {1017, number(info->x_resolution)},
+                   {1018, number(info->y_resolution)},
+                   {1022, number(info->width)},
+                   {1023, number(info->height)},
+                   {1027, number(doc_.GetCurrentPage())},
+                   {1029, number(doc_.GetPageCount())}};
+  dialog.other = u16(bridge->GetInfoText());
+  dialog.DoModal();
 }
 
 void COrvinaView::OnMakeTIFFFX() {

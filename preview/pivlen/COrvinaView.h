@@ -119,6 +119,7 @@ class COrvinaView : public IPreviewView {
   void OnZoomIn() { StepZoom(+1); }
   void OnFitToWindow();
   void OnMakeTIFFFX();
+  void OnImageInfo();
   void OnRotateReset() { RotatePage(1, false); }
   void OnRotateRight90() { RotatePage(90, false); }
   void OnRotateLeft90() { RotatePage(-90, false); }

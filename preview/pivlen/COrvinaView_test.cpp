@@ -142,6 +142,15 @@ TEST_F(PreviewView, CommandRulesOverStates) {
   view.SetFixedZoom(50, 1);
   EXPECT_FALSE(view.GetCommandState(kFitToWindow).checked);
   EXPECT_FALSE(view.GetCommandState(57608).known);
+  // Turning: the drawn page's sides change places, and the reset turns back.
+  view.SetFixedZoom(100, 1);
+  view.OnCommand(kRotateRight90);
+  EXPECT_EQ(doc.GetAngle(), 90);
+  EXPECT_EQ(doc.GetRstInterface()->GetDisplayWidth(), 120u);
+  EXPECT_EQ(doc.GetRstInterface()->GetDisplayHeight(), 160u);
+  view.OnCommand(kRotateReset);
+  EXPECT_EQ(doc.GetAngle(), 0);
+  EXPECT_EQ(doc.GetRstInterface()->GetDisplayWidth(), 160u);
 }
 
 // The zoom box: a typed zoom applies, one out of range or not a number
@@ -316,6 +325,28 @@ end
   EXPECT_TRUE(std::filesystem::exists(out));
   const ToolRun info = ::run("tiffinfo '" + out + "'", pages_);
   EXPECT_EQ(info.exit_code, 0) << info.err;
+}
+
+// The image-information dialog shows the page shown; the about box opens
+// on its command.
+TEST_F(PreviewView, ImageInformationAndAbout) {
+  const std::string job = Three();
+  const auto command = [](UINT id) {
+    return platform::WindowStep::run([id](HWND window) { SendMessageW(window, WM_COMMAND, id, 0); });
+  };
+  platform::WindowAgent::instance().script_window(
+      {u"", {platform::WindowStep::key_press(VK_NEXT), command(kImageInfo), command(kAppAbout)}});
+  EXPECT_EQ(Run(job, "dialog 131\n  enter\nend\ndialog 100\n  enter\nend\n"), PreviewExitClose);
+  const auto dialogs = platform::UserAgent::instance().shown_dialogs();
+  ASSERT_EQ(dialogs.size(), 2u);
+  const struct {
+    int id;
+    std::u16string text;
+  } shown[] = {{1004, platform::utf8_to_utf16(job)}, {1006, u"TIFF"}, {1014, u"1"}, {1015, u"1"},
+               {1016, u"MMR"}, {1017, u"72"}, {1018, u"72"}, {1022, u"160"}, {1023, u"120"},
+               {1027, u"2"}, {1029, u"3"}};
+  for (const auto& s : shown) EXPECT_EQ(dialogs[0].control(s.id, false)->text, s.text) << s.id;
+  EXPECT_EQ(dialogs[1].template_id, 100);
 }
 
 }  // namespace

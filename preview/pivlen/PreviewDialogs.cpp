@@ -149,3 +149,12 @@ bool CMakeTfxpmDlg::Accept(HWND dialog) {
   output.assign(name, n);
   return true;
 }
+
+INT_PTR CInfoDialog::DoModal() { return RunDialog(this, resources_, kTemplate, parent_); }
+
+void CInfoDialog::Init(HWND dialog) {
+  for (const auto& [id, text] : values) SetDlgItemTextW(dialog, id, text.c_str());
+  SetDlgItemTextW(dialog, kOtherText, other.c_str());
+}
+
+INT_PTR CAboutDlg::DoModal() { return RunDialog(this, resources_, kTemplate, parent_); }

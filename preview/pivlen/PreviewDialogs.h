@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/dialog.h"
 
@@ -88,6 +89,46 @@ class CMakeTfxpmDlg {
 
   void Init(HWND dialog);
   bool Accept(HWND dialog);
+  void OnCommand(HWND, int, WORD) {}
+
+ private:
+  HINSTANCE resources_;
+  HWND parent_;
+};
+
+// Image attribute information: the page's file, format, colour space,
+// channels, bits, compression, resolution, pixels, page number and count,
+// filled in when it opens, and the other-information text.
+class CInfoDialog {
+ public:
+  static constexpr int kTemplate = 131;
+  static constexpr int kOtherText = 1067;
+
+  CInfoDialog(HINSTANCE resources, HWND parent) : resources_(resources), parent_(parent) {}
+  INT_PTR DoModal();
+
+  // {control id, text} shown when the dialog opens (the view fills them from
+  // its document and bridge).
+  std::vector<std::pair<int, std::u16string>> values;
+  std::u16string other;
+
+  void Init(HWND dialog);
+  bool Accept(HWND) { return true; }
+  void OnCommand(HWND, int, WORD) {}
+
+ private:
+  HINSTANCE resources_;
+  HWND parent_;
+};
+
+// The version information box.
+class CAboutDlg {
+ public:
+  static constexpr int kTemplate = 100;
+  CAboutDlg(HINSTANCE resources, HWND parent) : resources_(resources), parent_(parent) {}
+  INT_PTR DoModal();
+  void Init(HWND) {}
+  bool Accept(HWND) { return true; }
   void OnCommand(HWND, int, WORD) {}
 
  private:
