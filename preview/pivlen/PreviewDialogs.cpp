@@ -20,37 +20,6 @@ void RefuseNumber(HWND dialog, int control, unsigned low, unsigned high) {
   SendMessageW(edit, EM_SETSEL, 0, -1);
 }
 
-// The procedure every dialog here shares: the dialog object rides in
-// DWLP_USER; OK ends the dialog only when its data is accepted.
-template <class Dialog>
-INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* self = reinterpret_cast<Dialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
-  if (message == WM_INITDIALOG) {
-    self = reinterpret_cast<Dialog*>(lparam);
-    SetWindowLongPtrW(dialog, DWLP_USER, lparam);
-    self->Init(dialog);
-    return TRUE;
-  }
-  if (self == nullptr || message != WM_COMMAND) return FALSE;
-  const int id = LOWORD(wparam);
-  if (id == IDOK) {
-    if (self->Accept(dialog)) EndDialog(dialog, IDOK);
-    return TRUE;
-  }
-  if (id == IDCANCEL) {
-    EndDialog(dialog, IDCANCEL);
-    return TRUE;
-  }
-  self->OnCommand(dialog, id, HIWORD(wparam));
-  return FALSE;
-}
-
-template <class Dialog>
-INT_PTR RunDialog(Dialog* self, HINSTANCE resources, int id, HWND parent) {
-  return DialogBoxParamW(resources, MAKEINTRESOURCEW(static_cast<WORD>(id)), parent,
-                         &DialogProc<Dialog>, reinterpret_cast<LPARAM>(self));
-}
-
 }  // namespace
 
 int CViewDialog::ChoiceFor(int mode, int zoom) {
@@ -63,8 +32,6 @@ int CViewDialog::ChoiceFor(int mode, int zoom) {
     default: return 5;
   }
 }
-
-INT_PTR CViewDialog::DoModal() { return RunDialog(this, resources_, kTemplate, parent_); }
 
 void CViewDialog::Init(HWND dialog) {
   if (choice >= 0 && choice <= kLastRadio - kFirstRadio)
@@ -95,8 +62,6 @@ void CViewDialog::OnCommand(HWND dialog, int id, WORD code) {
     CheckRadioButton(dialog, kFirstRadio, kLastRadio, kLastRadio);
 }
 
-INT_PTR CMakeBmpDlg::DoModal() { return RunDialog(this, resources_, kTemplate, parent_); }
-
 void CMakeBmpDlg::Init(HWND dialog) {
   SetDlgItemTextW(dialog, kTotalText, total_text.substr(0, 32).c_str());
   SetDlgItemInt(dialog, kPageEdit, page, FALSE);
@@ -112,8 +77,6 @@ bool CMakeBmpDlg::Accept(HWND dialog) {
   page = value;
   return true;
 }
-
-INT_PTR CMakeTfxpmDlg::DoModal() { return RunDialog(this, resources_, kTemplate, parent_); }
 
 void CMakeTfxpmDlg::Init(HWND dialog) {
   for (int g = 0; g < 8; ++g) {
@@ -150,11 +113,8 @@ bool CMakeTfxpmDlg::Accept(HWND dialog) {
   return true;
 }
 
-INT_PTR CInfoDialog::DoModal() { return RunDialog(this, resources_, kTemplate, parent_); }
-
 void CInfoDialog::Init(HWND dialog) {
   for (const auto& [id, text] : values) SetDlgItemTextW(dialog, id, text.c_str());
   SetDlgItemTextW(dialog, kOtherText, other.c_str());
 }
 
-INT_PTR CAboutDlg::DoModal() { return RunDialog(this, resources_, kTemplate, parent_); }

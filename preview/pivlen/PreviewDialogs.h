@@ -8,11 +8,54 @@
 #include <string>
 #include <vector>
 
+#include "platform/modules/resource_file.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/message_box.h"
+
+// What every dialog here shares: the program's resources and the parent,
+// and a modal run over one procedure that keeps the dialog object in
+// DWLP_USER, fills the controls at WM_INITDIALOG (Init) and ends on OK only
+// when the data is accepted (Accept). DoModal answers IDOK or IDCANCEL (-1
+// when the dialog cannot be made).
+template <class Dialog>
+class PreviewDialog {
+ public:
+  PreviewDialog(HINSTANCE resources, HWND parent) : resources_(resources), parent_(parent) {}
+  INT_PTR DoModal() {
+    return DialogBoxParamW(resources_, MAKEINTRESOURCEW(static_cast<WORD>(Dialog::kTemplate)),
+                           parent_, &Proc, reinterpret_cast<LPARAM>(static_cast<Dialog*>(this)));
+  }
+  void Init(HWND) {}
+  bool Accept(HWND) { return true; }
+  void OnCommand(HWND, int, WORD) {}
+
+ protected:
+  HINSTANCE resources_;
+  HWND parent_;
+
+ private:
+  static INT_PTR Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* self = reinterpret_cast<Dialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    if (message == WM_INITDIALOG) {
+      self = reinterpret_cast<Dialog*>(lparam);
+      SetWindowLongPtrW(dialog, DWLP_USER, lparam);
+      self->Init(dialog);
+      return TRUE;
+    }
+    if (self == nullptr || message != WM_COMMAND) return FALSE;
+    const int id = LOWORD(wparam);
+    if (id == IDOK || id == IDCANCEL) {
+      if (id == IDCANCEL || self->Accept(dialog)) EndDialog(dialog, id);
+      return TRUE;
+    }
+    self->OnCommand(dialog, id, HIWORD(wparam));
+    return FALSE;
+  }
+};
 
 // Zoom setting: a choice of 25, 50, 75, 100 %, fit to whole page or a
 // specified percent, which must lie in 1 to the largest zoom when chosen.
-class CViewDialog {
+class CViewDialog : public PreviewDialog<CViewDialog> {
  public:
   static constexpr int kTemplate = 130;
   static constexpr int kFirstRadio = 1069;  // "25%(&1)" .. 1074 "Specified zoom(&S)"
@@ -20,12 +63,10 @@ class CViewDialog {
   static constexpr int kPercentEdit = 1000;
 
   CViewDialog(int maxZoom, HINSTANCE resources, HWND parent)
-      : max_zoom(maxZoom), resources_(resources), parent_(parent) {}
+      : PreviewDialog(resources, parent), max_zoom(maxZoom) {}
   // The choice the dialog opens on for the document's mode and zoom: 4 for
   // fit (mode 2); 0 to 3 for 25, 50, 75, 100 %; 5 for any other zoom.
   static int ChoiceFor(int mode, int zoom);
-  // IDOK or IDCANCEL (-1 when the dialog cannot be made).
-  INT_PTR DoModal();
 
   unsigned percent = 100;
   int choice = 4;
@@ -35,21 +76,16 @@ class CViewDialog {
   void Init(HWND dialog);
   bool Accept(HWND dialog);
   void OnCommand(HWND dialog, int id, WORD code);
-
- private:
-  HINSTANCE resources_;
-  HWND parent_;
 };
 
 // Specified page: a page number from 1 to the page count.
-class CMakeBmpDlg {
+class CMakeBmpDlg : public PreviewDialog<CMakeBmpDlg> {
  public:
   static constexpr int kTemplate = 133;
   static constexpr int kPageEdit = 1080;
   static constexpr int kTotalText = 1081;
 
-  CMakeBmpDlg(HINSTANCE resources, HWND parent) : resources_(resources), parent_(parent) {}
-  INT_PTR DoModal();
+  using PreviewDialog::PreviewDialog;
 
   std::u16string total_text;  // at most 32 characters are shown
   unsigned page = 1;
@@ -57,17 +93,12 @@ class CMakeBmpDlg {
 
   void Init(HWND dialog);
   bool Accept(HWND dialog);
-  void OnCommand(HWND, int, WORD) {}
-
- private:
-  HINSTANCE resources_;
-  HWND parent_;
 };
 
 // TIFF-FX Profile-M: eight radio groups (each exchanged as the index of the
 // checked button), the two JPEG qualities (1 to 100) and the output file
 // name (at most 256 characters).
-class CMakeTfxpmDlg {
+class CMakeTfxpmDlg : public PreviewDialog<CMakeTfxpmDlg> {
  public:
   static constexpr int kTemplate = 132;
   static constexpr int kFgQuality = 1065;
@@ -79,8 +110,7 @@ class CMakeTfxpmDlg {
   static constexpr int kGroups[8][2] = {{1040, 1042}, {1043, 1047}, {1032, 1035}, {1051, 1053},
                                         {1057, 1060}, {1036, 1039}, {1054, 1056}, {1061, 1064}};
 
-  CMakeTfxpmDlg(HINSTANCE resources, HWND parent) : resources_(resources), parent_(parent) {}
-  INT_PTR DoModal();
+  using PreviewDialog::PreviewDialog;
 
   std::u16string output;
   int choices[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -89,23 +119,17 @@ class CMakeTfxpmDlg {
 
   void Init(HWND dialog);
   bool Accept(HWND dialog);
-  void OnCommand(HWND, int, WORD) {}
-
- private:
-  HINSTANCE resources_;
-  HWND parent_;
 };
 
 // Image attribute information: the page's file, format, colour space,
 // channels, bits, compression, resolution, pixels, page number and count,
 // filled in when it opens, and the other-information text.
-class CInfoDialog {
+class CInfoDialog : public PreviewDialog<CInfoDialog> {
  public:
   static constexpr int kTemplate = 131;
   static constexpr int kOtherText = 1067;
 
-  CInfoDialog(HINSTANCE resources, HWND parent) : resources_(resources), parent_(parent) {}
-  INT_PTR DoModal();
+  using PreviewDialog::PreviewDialog;
 
   // {control id, text} shown when the dialog opens (the view fills them from
   // its document and bridge).
@@ -113,25 +137,11 @@ class CInfoDialog {
   std::u16string other;
 
   void Init(HWND dialog);
-  bool Accept(HWND) { return true; }
-  void OnCommand(HWND, int, WORD) {}
-
- private:
-  HINSTANCE resources_;
-  HWND parent_;
 };
 
 // The version information box.
-class CAboutDlg {
+class CAboutDlg : public PreviewDialog<CAboutDlg> {
  public:
   static constexpr int kTemplate = 100;
-  CAboutDlg(HINSTANCE resources, HWND parent) : resources_(resources), parent_(parent) {}
-  INT_PTR DoModal();
-  void Init(HWND) {}
-  bool Accept(HWND) { return true; }
-  void OnCommand(HWND, int, WORD) {}
-
- private:
-  HINSTANCE resources_;
-  HWND parent_;
+  using PreviewDialog::PreviewDialog;
 };
