@@ -122,10 +122,11 @@ class COrvinaDoc {
   int GetRenderStatus() const { return render_status_; }
   void SetRenderStatus(int status) { render_status_ = status; }
 
- private:
-  // The page's side lengths in millimetres as the bridge describes it.
+ // The page's side lengths in millimetres as the bridge describes it.
   int WidthMillimetres() const;
   int HeightMillimetres() const;
+
+ private:
   // Whether `angle` with the file's Orientation turns the page a quarter.
   bool QuarterTurned(int angle) const;
   int FitZoomFor(int width, int height, int angle) const;

@@ -107,19 +107,6 @@ class PreviewDocument : public page_file_test::PageFileFixture {
     return path;
   }
 
-  // A TIFF of `count` pages of width x height at `dpi`.
-  std::string multi(unsigned count, uint32_t width, uint32_t height, unsigned dpi) {
-    std::string parts;
-    for (unsigned i = 0; i < count; ++i) {
-      const std::string part = pages_ + "/part" + std::to_string(i) + ".tif";
-      write_tiff(text_page(width, height, 20 + i), part, dpi);
-      parts += "'" + part + "' ";
-    }
-    const std::string out = pages_ + "/multi.tif";
-    EXPECT_EQ(tool("tiffcp " + parts + "'" + out + "'").exit_code, 0);
-    return out;
-  }
-
   std::string decoy_;
 };
 

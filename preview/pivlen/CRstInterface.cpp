@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files/profile.h"
+#include "platform/gdi/gdi_api.h"
 #include "raster/codec/RstCCITTBWOption.h"
 #include "raster/codec/RstDecodeCCITTBWToRLE.h"
 #include "raster/codec/RstDecodeRLE.h"
@@ -467,6 +468,16 @@ std::unique_ptr<BITMAPINFOHEADER> CRstInterface::MakeBitmapInfo() const {
   info->biXPelsPerMeter = 3780;
   info->biYPelsPerMeter = 3780;
   return info;
+}
+
+bool CRstInterface::DrawPage(HDC dc, int x, int y) const {
+  if (dc == nullptr || !dib_ || display_width_ == 0 || display_height_ == 0) return false;
+  BITMAPINFO info{};
+  info.bmiHeader = *MakeBitmapInfo();
+  const int width = static_cast<int>(display_width_);
+  const int height = static_cast<int>(display_height_);
+  return StretchDIBits(dc, x, y, width, height, 0, 0, width, height, dib_.get(), &info,
+                       DIB_RGB_COLORS, SRCCOPY) != 0;
 }
 
 // --- Settings ---------------------------------------------------------------

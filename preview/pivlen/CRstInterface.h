@@ -57,6 +57,9 @@ class CRstInterface {
   bool RenderPage(const char* path, unsigned zoom, int mode, int angle, unsigned page);
   // A new BITMAPINFOHEADER describing the DIB (the caller owns it).
   std::unique_ptr<BITMAPINFOHEADER> MakeBitmapInfo() const;
+  // Draws the rendered DIB at 1:1 with its top-left corner at (x, y) of
+  // `dc`; false, with nothing drawn, when no page is rendered.
+  bool DrawPage(HDC dc, int x, int y) const;
 
   // Section "SCALEINFO": "RESOLUTION" (the plane resolution, 1 to 400, else
   // 96), "SCALE" (a name of the scale-name table; "1" gives resolution

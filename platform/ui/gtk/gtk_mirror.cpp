@@ -82,6 +82,13 @@ void focus_signal(GtkWidget* widget, HWND window) {
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_in), data_of(window));
 }
 
+// A click in a window that paints itself gives it the focus, as a view
+// takes the keyboard from the controls around it.
+gboolean on_paint_press(GtkWidget* widget, GdkEventButton*, gpointer) {
+  gtk_widget_grab_focus(widget);
+  return FALSE;
+}
+
 }  // namespace
 
 namespace {
@@ -352,6 +359,10 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
       gtk_widget_set_hexpand(m->inner, TRUE);
       gtk_widget_set_vexpand(m->inner, TRUE);
       g_signal_connect(m->inner, "draw", G_CALLBACK(on_draw), data_of(child));
+      gtk_widget_set_can_focus(m->inner, TRUE);
+      gtk_widget_add_events(m->inner, GDK_BUTTON_PRESS_MASK);
+      g_signal_connect(m->inner, "button-press-event", G_CALLBACK(on_paint_press), nullptr);
+      focus_signal(m->inner, child);
       start_surface(m->inner, child);
       gtk_grid_attach(GTK_GRID(w), m->inner, 0, 0, 1, 1);
       for (const bool vertical : {false, true}) {

@@ -49,6 +49,21 @@ class PageFileFixture : public page_test::PageExportFixture {
     return path;
   }
 
+  // A TIFF of `count` text pages of width x height at `dpi`, joined by
+  // libtiff's tiffcp.
+  std::string multi(unsigned count, uint32_t width, uint32_t height, unsigned dpi) {
+    std::string parts;
+    for (unsigned i = 0; i < count; ++i) {
+      const std::string part = pages_ + "/part" + std::to_string(i) + ".tif";
+      page_test::write_tiff(page_test::text_page(width, height, 20 + i), part, dpi);
+      parts += "'" + part + "' ";
+    }
+    const std::string out = pages_ + "/multi.tif";
+    const ToolRun joined = ::run("tiffcp " + parts + "'" + out + "'", pages_);
+    EXPECT_EQ(joined.exit_code, 0) << joined.err;
+    return out;
+  }
+
   // The pages of a TIFF file as libtiff's tiffinfo counts them, reading
   // every strip.
   size_t tiff_directories(const std::string& tif) {

@@ -1,0 +1,342 @@
+#include "preview/pivlen/CMainFrame.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "platform/files/profile.h"
+#include "platform/gdi/gdi_api.h"
+#include "platform/modules/resource_file.h"
+#include "platform/ui/bars.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/display.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/message_loop.h"
+#include "platform/ui/program_window.h"
+#include "preview/pivlen/COrvinaApp.h"
+#include "preview/pivlen/PreviewDialogs.h"
+
+using namespace pivlen_id;
+
+namespace {
+
+constexpr const char16_t* kFrameClass = u"OrvinaFrame";
+constexpr const char* kSection = "WINDOWINFO";
+constexpr int kToolbarImages = 9;
+constexpr UINT kMenu = 128;
+constexpr UINT kAccelerators = 128;
+constexpr UINT kToolbarBitmap = 134;
+
+}  // namespace
+
+CMainFrame::CMainFrame(COrvinaDoc& doc, HINSTANCE resources, std::string profilePath)
+    : view_(doc, resources), resources_(resources), profile_path_(std::move(profilePath)) {}
+
+CMainFrame::~CMainFrame() {
+  COrvinaView::Publish(nullptr, nullptr);
+  if (IsWindow(window_)) {
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    DestroyWindow(window_);
+  }
+  if (accelerators_ != nullptr) DestroyAcceleratorTable(accelerators_);
+}
+
+bool CMainFrame::Create() {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &CMainFrame::WindowProc;
+  wc.hInstance = resources_;
+  wc.lpszClassName = kFrameClass;
+  wc.lpszMenuName = MAKEINTRESOURCEW(kMenu);
+  UnregisterClassW(kFrameClass, nullptr);
+  if (RegisterClassW(&wc) == 0) return false;
+  // The placement of the last run (PreCreateWindow); the title bar shows the
+  // application's title only.
+  const char* ini = profile_path_.c_str();
+  const int x = static_cast<int>(GetPrivateProfileIntA(kSection, "XPOINT", 80, ini));
+  const int y = static_cast<int>(GetPrivateProfileIntA(kSection, "YPOINT", 80, ini));
+  const int cx = static_cast<int>(GetPrivateProfileIntA(kSection, "XSIZE_WINDOW", 768, ini));
+  const int cy = static_cast<int>(GetPrivateProfileIntA(kSection, "YSIZE_WINDOW", 768, ini));
+  const std::u16string title = view_.LoadText(kTitle);
+  window_ = CreateWindowExW(0, kFrameClass, title.c_str(),
+                            WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
+                                WS_CLIPCHILDREN,
+                            x, y, cx, cy, nullptr, nullptr, resources_, this);
+  if (window_ == nullptr) return false;
+  accelerators_ = LoadAcceleratorsW(resources_, MAKEINTRESOURCEW(kAccelerators));
+  return true;
+}
+
+LRESULT CMainFrame::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* frame = reinterpret_cast<CMainFrame*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == WM_CREATE) {
+    frame = static_cast<CMainFrame*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(frame));
+    frame->window_ = window;
+  }
+  if (frame == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+  return frame->Handle(message, wparam, lparam);
+}
+
+LRESULT CMainFrame::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CREATE:
+      return OnCreate();
+    case WM_SIZE:
+      LayOut();
+      return 0;
+    case WM_INITMENUPOPUP:
+      OnInitMenuPopup(reinterpret_cast<HMENU>(wparam));
+      return 0;
+    case WM_COMMAND: {
+      const UINT id = LOWORD(wparam);
+      const WORD code = HIWORD(wparam);
+      if (combo_ != nullptr && reinterpret_cast<HWND>(lparam) == combo_) {
+        if (code == CBN_SELENDOK) view_.OnZoomComboSelEndOk();
+        if (code == CBN_KILLFOCUS) view_.OnZoomComboKillFocus();
+        return 0;
+      }
+      if (id == IDOK) {
+        view_.OnOK();
+        return 0;
+      }
+      if (view_.OnCommand(id)) return 0;
+      if (id == kAppExit) {
+        PostMessageW(window_, WM_CLOSE, 0, 0);
+      } else if (id == kAppAbout) {
+        if (COrvinaApp* app = COrvinaApp::Current()) app->OnAppAbout();
+      } else if (id == kViewToolbar && toolbar_ != nullptr) {
+        ::ShowWindow(toolbar_, IsWindowVisible(toolbar_) ? SW_HIDE : SW_SHOW);
+        LayOut();
+      }
+      return 0;
+    }
+    case WM_CLOSE:
+      OnClose();
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(window_, message, wparam, lparam);
+  }
+}
+
+int CMainFrame::OnCreate() {
+  if (!CreateToolBar()) return -1;
+  status_ = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | CCS_BOTTOM, 0,
+                            0, 0, 0, window_,
+                            reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(kStatusBar)), resources_,
+                            nullptr);
+  if (status_ == nullptr) return -1;
+  platform::size_status_panes(
+      status_, {view_.LoadText(57345), view_.LoadText(kPaneImageSample),
+                view_.LoadText(kPanePageSample)});
+  if (!AddToolBarControl(2, static_cast<int>(kZoomCombo), 110, 200, &combo_, CBS_DROPDOWN))
+    return -1;
+  FillZoomCombo();
+  COrvinaView::Publish(combo_, status_);
+  RECT client{};
+  GetClientRect(window_, &client);
+  if (!view_.Create(window_, client)) return -1;
+  LayOut();
+  SetFocus(view_.GetSafeHwnd());
+  return 0;
+}
+
+bool CMainFrame::CreateToolBar() {
+  toolbar_ = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr,
+                             WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_TOP, 0,
+                             0, 0, 0, window_,
+                             reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(kViewToolbar)),
+                             resources_, nullptr);
+  if (toolbar_ == nullptr) return false;
+  SendMessageW(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+  SendMessageW(toolbar_, TB_SETBITMAPSIZE, 0, MAKELPARAM(24, 24));
+  SendMessageW(toolbar_, TB_SETBUTTONSIZE, 0, MAKELPARAM(31, 30));
+  TBADDBITMAP bitmap{resources_, kToolbarBitmap};
+  if (SendMessageW(toolbar_, TB_ADDBITMAP, kToolbarImages, reinterpret_cast<LPARAM>(&bitmap)) < 0)
+    return false;
+  const auto button = [](int image, UINT id) {
+    return TBBUTTON{image, static_cast<int>(id), TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0};
+  };
+  const TBBUTTON separator{5, 0, 0, TBSTYLE_SEP, {}, 0, 0};
+  const TBBUTTON buttons[] = {button(0, kStartPrinting), separator,
+                              button(1, kZoomCombo),     button(2, kZoomOut),
+                              button(3, kFitWholePage),  button(4, kZoomIn),
+                              separator,                 button(5, kFirstPage),
+                              button(6, kPrevPage),      button(7, kNextPage),
+                              button(8, kLastPage)};
+  return SendMessageW(toolbar_, TB_ADDBUTTONSW, std::size(buttons),
+                      reinterpret_cast<LPARAM>(buttons)) != 0;
+}
+
+bool CMainFrame::AddToolBarControl(int slot, int id, int width, int height, HWND* control,
+                                   DWORD style) {
+  if (control == nullptr) return false;
+  *control = CreateWindowExW(0, WC_COMBOBOXW, nullptr, WS_CHILD | WS_VISIBLE | WS_VSCROLL | style,
+                             -width, -height, width, height, toolbar_,
+                             reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(id)), resources_,
+                             nullptr);
+  if (*control == nullptr) return false;
+  SendMessageW(*control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+               FALSE);
+  TBBUTTONINFOW info{sizeof(TBBUTTONINFOW),
+                     TBIF_STYLE | TBIF_SIZE | TBIF_COMMAND | TBIF_BYINDEX,
+                     id,
+                     0,
+                     0,
+                     TBSTYLE_SEP,
+                     static_cast<WORD>(width),
+                     0,
+                     nullptr,
+                     0};
+  SendMessageW(toolbar_, TB_SETBUTTONINFOW, static_cast<WPARAM>(slot),
+               reinterpret_cast<LPARAM>(&info));
+  RECT r{};
+  SendMessageW(toolbar_, TB_GETITEMRECT, static_cast<WPARAM>(slot), reinterpret_cast<LPARAM>(&r));
+  SetWindowPos(*control, nullptr, r.left, r.top + 5, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowLongPtrW(*control, GWL_EXSTYLE,
+                    GetWindowLongPtrW(*control, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
+  return true;
+}
+
+void CMainFrame::FillZoomCombo() {
+  for (const std::u16string& line :
+       {std::u16string(u"25%"), std::u16string(u"50%"), std::u16string(u"75%"),
+        std::u16string(u"100%"), view_.LoadText(kFitText)})
+    SendMessageW(combo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+  SendMessageW(combo_, CB_SETCURSEL, 4, 0);
+}
+
+void CMainFrame::LayOut() {
+  if (window_ == nullptr) return;
+  RECT client{};
+  GetClientRect(window_, &client);
+  const LPARAM size = MAKELPARAM(client.right - client.left, client.bottom - client.top);
+  int top = client.top, bottom = client.bottom;
+  if (toolbar_ != nullptr && IsWindowVisible(toolbar_)) {
+    SendMessageW(toolbar_, WM_SIZE, SIZE_RESTORED, size);
+    RECT r{};
+    GetWindowRect(toolbar_, &r);
+    top += r.bottom - r.top;
+  }
+  if (status_ != nullptr) {
+    SendMessageW(status_, WM_SIZE, SIZE_RESTORED, size);
+    RECT r{};
+    GetWindowRect(status_, &r);
+    bottom -= r.bottom - r.top;
+  }
+  if (view_.GetSafeHwnd() != nullptr)
+    MoveWindow(view_.GetSafeHwnd(), client.left, top, client.right - client.left,
+               std::max(bottom - top, 0), TRUE);
+}
+
+void CMainFrame::OnInitMenuPopup(HMENU menu) {
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    const UINT id = GetMenuItemID(menu, i);
+    if (id == 0 || id == static_cast<UINT>(-1)) continue;
+    if (id == kViewToolbar) {
+      CheckMenuItem(menu, id,
+                    MF_BYCOMMAND | (IsWindowVisible(toolbar_) ? MF_CHECKED : MF_UNCHECKED));
+      continue;
+    }
+    const ViewCommandState s = view_.GetCommandState(id);
+    if (!s.known) continue;
+    EnableMenuItem(menu, id, MF_BYCOMMAND | (s.enabled ? MF_ENABLED : MF_GRAYED));
+    CheckMenuItem(menu, id, MF_BYCOMMAND | (s.checked ? MF_CHECKED : MF_UNCHECKED));
+  }
+}
+
+void CMainFrame::OnIdle() {
+  // Nothing waits: an invalid view is painted now, as the system does
+  // before the loop waits for input.
+  ::UpdateWindow(view_.GetSafeHwnd());
+  NotePlaces();
+  if (!IsWindow(toolbar_)) return;
+  for (UINT id : {kStartPrinting, kZoomOut, kFitWholePage, kZoomIn, kFirstPage, kPrevPage,
+                  kNextPage, kLastPage}) {
+    const ViewCommandState s = view_.GetCommandState(id);
+    SendMessageW(toolbar_, TB_ENABLEBUTTON, id, s.enabled ? TRUE : FALSE);
+  }
+}
+
+// For display tests, which do not own the window: with a display and
+// KRT_UI_PLACES naming a file, the screen rectangles of the view and of the
+// zoom box are appended as "id left top right bottom" lines whenever they
+// change (the last line of an id is its place).
+void CMainFrame::NotePlaces() {
+  const char* file = std::getenv("KRT_UI_PLACES");
+  if (file == nullptr || *file == 0 || platform::display_backend() == nullptr) return;
+  std::string lines;
+  for (HWND control : {view_.GetSafeHwnd(), combo_}) {
+    RECT r{};
+    if (control == nullptr || !GetWindowRect(control, &r)) continue;
+    lines += std::to_string(GetDlgCtrlID(control)) + " " + std::to_string(r.left) + " " +
+             std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+             std::to_string(r.bottom) + "\n";
+  }
+  if (lines == noted_places_) return;
+  noted_places_ = lines;
+  if (FILE* out = std::fopen(file, "a")) {
+    std::fputs(lines.c_str(), out);
+    std::fclose(out);
+  }
+}
+
+bool CMainFrame::TranslateAccelerator(MSG* msg) {
+  return accelerators_ != nullptr && IsWindow(window_) &&
+         TranslateAcceleratorW(window_, accelerators_, msg) != 0;
+}
+
+void CMainFrame::WriteProfileInt(const char* section, const char* key, int value) const {
+  WritePrivateProfileStringA(section, key, std::to_string(value).c_str(), profile_path_.c_str());
+}
+
+void CMainFrame::OnClose() {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  if (GetWindowPlacement(window_, &placement)) {
+    WriteProfileInt(kSection, "WINDOWFLAG", IsZoomed(window_) ? 3 : 5);
+    const RECT& r = placement.rcNormalPosition;
+    WriteProfileInt(kSection, "XPOINT", r.left);
+    WriteProfileInt(kSection, "YPOINT", r.top);
+    WriteProfileInt(kSection, "XSIZE_WINDOW", r.right - r.left);
+    WriteProfileInt(kSection, "YSIZE_WINDOW", r.bottom - r.top);
+  }
+  RECT outer{};
+  GetWindowRect(window_, &outer);
+  WriteProfileInt(kSection, "XSIZE_IMAGE", outer.right - outer.left);
+  WriteProfileInt(kSection, "YSIZE_IMAGE", outer.bottom - outer.top);
+  DestroyWindow(window_);
+}
+
+void CMainFrame::ShowWindow(int showCommand) {
+  ::ShowWindow(window_, showCommand);
+  LayOut();
+}
+
+void CMainFrame::UpdateWindow() {
+  ::UpdateWindow(window_);
+  ::UpdateWindow(view_.GetSafeHwnd());
+}
+
+void CMainFrame::PostClose() { PostMessageW(window_, WM_CLOSE, 0, 0); }
+
+void CMainFrame::RunAboutBox() {
+  CAboutDlg about(resources_, window_);
+  about.DoModal();
+}
+
+std::unique_ptr<IPreviewFrame> PreviewWindowMaker::MakeMainWindow(COrvinaDoc& doc,
+                                                                  const std::string& profilePath) {
+  auto frame = std::make_unique<CMainFrame>(doc, resources_, profilePath);
+  if (!frame->Create()) return nullptr;
+  frame_ = frame.get();
+  return frame;
+}

@@ -1,0 +1,81 @@
+// The preview's main window: the menu and keyboard table of the program's
+// resources, a flat toolbar with the zoom box in its third slot, a status
+// bar with the page size and page number, the view between them, and the
+// window placement kept in "WINDOWINFO" of the settings file between runs.
+// It fills the application's IPreviewFrame; PreviewWindowMaker makes it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/accelerator.h"
+#include "platform/ui/window.h"
+#include "preview/pivlen/COrvinaView.h"
+#include "preview/pivlen/PreviewWindows.h"
+
+class CMainFrame : public IPreviewFrame {
+ public:
+  CMainFrame(COrvinaDoc& doc, HINSTANCE resources, std::string profilePath);
+  ~CMainFrame() override;
+  CMainFrame(const CMainFrame&) = delete;
+  CMainFrame& operator=(const CMainFrame&) = delete;
+
+  // Makes the window at the placement of the settings file; false when the
+  // window, its toolbar or its status bar cannot be made.
+  bool Create();
+
+  void ShowWindow(int showCommand) override;
+  void UpdateWindow() override;
+  void PostClose() override;
+  void RunAboutBox() override;
+
+  // The program's idle time: the view is painted when it is invalid, and
+  // the toolbar buttons follow the view's update rules.
+  void OnIdle();
+  // The keyboard table applied to a message of the loop; true when it took it.
+  bool TranslateAccelerator(MSG* msg);
+
+  HWND GetSafeHwnd() const { return window_; }
+  HWND GetToolBar() const { return toolbar_; }
+  HWND GetStatusBar() const { return status_; }
+  HWND GetZoomCombo() const { return combo_; }
+  COrvinaView& GetView() { return view_; }
+
+  // WINDOWINFO key := value as a decimal text.
+  void WriteProfileInt(const char* section, const char* key, int value) const;
+
+ private:
+  static LRESULT WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  int OnCreate();
+  void OnClose();
+  bool CreateToolBar();
+  bool AddToolBarControl(int slot, int id, int width, int height, HWND* control, DWORD style);
+  void FillZoomCombo();
+  void LayOut();
+  void OnInitMenuPopup(HMENU menu);
+  void NotePlaces();
+
+  COrvinaView view_;
+  HINSTANCE resources_;
+  std::string profile_path_;
+  HWND window_ = nullptr;
+  HWND toolbar_ = nullptr;
+  HWND status_ = nullptr;
+  HWND combo_ = nullptr;
+  HACCEL accelerators_ = nullptr;
+  std::string noted_places_;
+};
+
+// Makes the main frame over the application's document.
+class PreviewWindowMaker : public IPreviewWindowMaker {
+ public:
+  explicit PreviewWindowMaker(HINSTANCE resources) : resources_(resources) {}
+  std::unique_ptr<IPreviewFrame> MakeMainWindow(COrvinaDoc& doc,
+                                                const std::string& profilePath) override;
+  CMainFrame* GetFrame() const { return frame_; }
+
+ private:
+  HINSTANCE resources_;
+  CMainFrame* frame_ = nullptr;
+};

@@ -1,0 +1,352 @@
+// The preview's view and main frame: the command table's update rules over
+// the document's states, and whole runs of the program with the scripted
+// user (zoom box, status panes, zoom and go-to-page dialogs, placement kept
+// between runs, the exit code).
+#include "preview/pivlen/COrvinaView.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files/path_map.h"
+#include "platform/files/profile.h"
+#include "platform/modules/module_loader.h"
+#include "platform/modules/resource_file.h"
+#include "platform/text/wide_string.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/message_loop.h"
+#include "platform/ui/user_agent.h"
+#include "platform/ui/window_agent.h"
+#include "preview/pivlen/COrvinaApp.h"
+#include "preview/pivlen/PivlenProgram.h"
+#include "preview/pivlen/testing/PageFileFixture.h"
+
+namespace {
+
+using namespace pivlen_id;
+using namespace page_test;
+
+class PreviewView : public page_file_test::PageFileFixture {
+ protected:
+  void SetUp() override {
+    PageFileFixture::SetUp();
+    const std::string krs = KRT_PIVLEN_RESOURCES;
+    platform::allow_folder(krs.substr(0, krs.find_last_of('/')));
+    resources_ = LoadLibraryExW(platform::utf8_to_utf16(krs).c_str(), nullptr,
+                                LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(resources_, nullptr);
+    platform::UserAgent::instance().reset();
+    platform::UserAgent::instance().set_echo(false);
+    platform::reset_message_loop();
+    ini_ = work_ + "/Marlet.ini";
+  }
+  void TearDown() override {
+    platform::UserAgent::instance().reset();
+    platform::reset_message_loop();
+    if (resources_ != nullptr) FreeLibrary(resources_);
+    PageFileFixture::TearDown();
+  }
+
+  // One run of the program on `job` with the scripted user; the exit code.
+  int Run(const std::string& job, const std::string& script) {
+    std::string error;
+    EXPECT_TRUE(platform::UserAgent::instance().load_script(script, &error)) << error;
+    const char* argv[] = {"pivlen", job.c_str()};
+    return RunPivlen(2, argv, resources_);
+  }
+  platform::ShownWindow Window() const {
+    const auto shown = platform::WindowAgent::instance().shown_windows();
+    EXPECT_EQ(shown.size(), 1u);
+    return shown.empty() ? platform::ShownWindow{} : shown.back();
+  }
+  std::vector<std::u16string> Messages() const {
+    std::vector<std::u16string> texts;
+    for (const auto& box : platform::UserAgent::instance().shown()) texts.push_back(box.text);
+    return texts;
+  }
+  std::string Profile(const char* key) const {
+    char value[64] = {};
+    GetPrivateProfileStringA("WINDOWINFO", key, "", value, 64, ini_.c_str());
+    return value;
+  }
+  // Three 160 x 120 pages at 72 dpi.
+  std::string Three() { return multi(3, 160, 120, 72); }
+
+  HINSTANCE resources_ = nullptr;
+  std::string ini_;
+};
+
+// The update rules as one table over the document's states.
+TEST_F(PreviewView, CommandRulesOverStates) {
+  const std::string one = put(text_page(160, 120, 3), "one");
+  const std::string three = Three();
+  struct Case {
+    const char* name;
+    std::string file;
+    int page;           // 0: stay on page 1
+    int zoom, mode;     // a fixed zoom set through the view (0: none)
+    std::vector<std::pair<UINT, std::pair<bool, bool>>> expected;  // id -> enabled, checked
+  };
+  const std::vector<Case> cases = {
+      {"nothing shown", "", 0, 0, 0,
+       {{kStartPrinting, {true, false}}, {kFirstPage, {false, false}},
+        {kNextPage, {false, false}}, {kGoToPage, {false, false}}, {kZoomDialog, {false, false}},
+        {kZoomIn, {false, false}}, {kFitToWindow, {false, true}}}},
+      {"one page", one, 0, 0, 0,
+       {{kFirstPage, {false, false}}, {kPrevPage, {false, false}}, {kNextPage, {false, false}},
+        {kLastPage, {false, false}}, {kZoomDialog, {true, false}},
+        {kRotateRight90, {true, false}}, {kRotateRight90Mode1, {false, false}}}},
+      {"first page", three, 1, 0, 0,
+       {{kFirstPage, {false, false}}, {kPrevPage, {false, false}}, {kNextPage, {true, false}},
+        {kLastPage, {true, false}}, {kRotateRight90Mode1, {true, false}}}},
+      {"middle page", three, 2, 0, 0,
+       {{kFirstPage, {true, false}}, {kPrevPage, {true, false}}, {kNextPage, {true, false}},
+        {kLastPage, {true, false}}}},
+      {"last page", three, 3, 0, 0,
+       {{kFirstPage, {true, false}}, {kNextPage, {false, false}}, {kLastPage, {false, false}}}},
+      {"zoom 25", three, 0, 25, 1,
+       {{kZoomOut, {false, false}}, {kZoomIn, {true, false}}, {kZoom25, {true, true}},
+        {kZoom50, {true, false}}, {kFitToWindow, {true, false}}, {kUnscale100, {true, false}}}},
+      {"zoom 200", three, 0, 200, 1,
+       {{kZoomOut, {true, false}}, {kZoomIn, {false, false}}, {kZoom200, {true, true}}}},
+      {"unscaled 100", three, 0, 100, 0,
+       {{kUnscale100, {true, true}}, {kZoom100, {true, false}}, {kZoomIn, {true, false}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    COrvinaDoc doc(ini_, true);
+    COrvinaView view(doc, resources_);
+    if (!c.file.empty()) {
+      ASSERT_TRUE(doc.OnOpenDocument(c.file.c_str()));
+    }
+    if (c.page > 1) {
+      ASSERT_TRUE(doc.GoToPage(0, c.page));
+    }
+    if (c.zoom != 0) view.SetFixedZoom(c.zoom, c.mode);
+    for (const auto& [id, state] : c.expected) {
+      SCOPED_TRACE(id);
+      const ViewCommandState s = view.GetCommandState(id);
+      EXPECT_TRUE(s.known);
+      EXPECT_EQ(s.enabled, state.first);
+      EXPECT_EQ(s.checked, state.second);
+    }
+  }
+  // Fit mode: the fit command is checked until a fixed zoom is chosen.
+  COrvinaDoc doc(ini_, true);
+  COrvinaView view(doc, resources_);
+  ASSERT_TRUE(doc.OnOpenDocument(three.c_str()));
+  view.OnFitToWindow();
+  EXPECT_TRUE(view.GetCommandState(kFitToWindow).checked);
+  view.SetFixedZoom(50, 1);
+  EXPECT_FALSE(view.GetCommandState(kFitToWindow).checked);
+  EXPECT_FALSE(view.GetCommandState(57608).known);
+  // Turning: the drawn page's sides change places, and the reset turns back.
+  view.SetFixedZoom(100, 1);
+  view.OnCommand(kRotateRight90);
+  EXPECT_EQ(doc.GetAngle(), 90);
+  EXPECT_EQ(doc.GetRstInterface()->GetDisplayWidth(), 120u);
+  EXPECT_EQ(doc.GetRstInterface()->GetDisplayHeight(), 160u);
+  view.OnCommand(kRotateReset);
+  EXPECT_EQ(doc.GetAngle(), 0);
+  EXPECT_EQ(doc.GetRstInterface()->GetDisplayWidth(), 160u);
+}
+
+// The zoom box: a typed zoom applies, one out of range or not a number
+// gives the message and restores the text; the fit line and the current
+// zoom change nothing.
+TEST_F(PreviewView, ZoomBoxTypedValues) {
+  const std::string job = Three();
+  using platform::WindowStep;
+  // The user clears the box, types, and leaves it.
+  std::vector<WindowStep> steps = {WindowStep::choose(kZoomCombo, 3)};  // 100 % in mode 1
+  const char16_t* typed[] = {u"150%", u"250", u"abc", u"Fit to whole page", u"150"};
+  for (const char16_t* text : typed) {
+    steps.push_back(WindowStep::run([](HWND window) {
+      SetWindowTextW(platform::find_descendant(window, kZoomCombo), u"");
+    }));
+    steps.push_back(WindowStep::type(kZoomCombo, text));
+    steps.push_back(WindowStep::focus(kView));
+  }
+  platform::WindowAgent::instance().script_window({u"Output preview", steps});
+  EXPECT_EQ(Run(job, ""), PreviewExitClose);
+  const platform::ShownWindow w = Window();
+  EXPECT_TRUE(w.errors.empty()) << w.errors.front();
+  ASSERT_EQ(w.after_step.size(), 16u);
+  EXPECT_EQ(w.after_step[0].text(kZoomCombo), u"100%");
+  // "150%" zooms; "250" and "abc" are refused, the fit line and the
+  // current zoom change nothing; the box shows the zoom each time.
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(w.after_step[3 + 3 * i].text(kZoomCombo), u"150%");
+  }
+  const std::vector<std::u16string> messages = {u"Please enter an integer between 1 and 200.",
+                                                u"Please enter an integer between 1 and 200."};
+  EXPECT_EQ(Messages(), messages);
+}
+
+// Status panes and paging; the toolbar and menu follow the page.
+TEST_F(PreviewView, StatusPanesFollowThePage) {
+  const std::string job = Three();
+  EXPECT_EQ(Run(job, R"(
+window
+  key NEXT
+  key END
+  key HOME
+  button 32782            # disabled on page 1
+end
+)"),
+            PreviewExitClose);
+  const platform::ShownWindow w = Window();
+  ASSERT_EQ(w.after_step.size(), 4u);
+  const char16_t* pages[] = {u"2/ 3", u"3/ 3", u"1/ 3"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(w.after_step[static_cast<std::size_t>(i)].panes.size(), 3u);
+    EXPECT_EQ(w.after_step[static_cast<std::size_t>(i)].panes[1], u"Image size: 56mm * 42mm");
+    EXPECT_EQ(w.after_step[static_cast<std::size_t>(i)].panes[2], pages[i]);
+  }
+  const platform::ShownToolButton* next = w.after_step[1].button(kNextPage);
+  ASSERT_NE(next, nullptr);
+  EXPECT_FALSE(next->enabled);
+  const std::vector<std::string> errors = {"step 4: toolbar button 32782 is disabled"};
+  EXPECT_EQ(w.errors, errors);
+}
+
+// The zoom dialog opens on the document's zoom; the go-to-page dialog
+// refuses 0 and the page count + 1.
+TEST_F(PreviewView, ZoomAndPageDialogs) {
+  const std::string job = Three();
+  EXPECT_EQ(Run(job, R"(
+window
+  command 32776
+  choose 32826 #1
+  command 32776
+  key CTRL+J
+end
+dialog 130
+  escape
+end
+dialog 130
+  focus 1000
+  set 1000 "60"
+  enter
+end
+dialog 133
+  set 1080 "0"
+  enter
+  set 1080 "4"
+  enter
+  set 1080 "3"
+  enter
+end
+)"),
+            PreviewExitClose);
+  const auto dialogs = platform::UserAgent::instance().shown_dialogs();
+  ASSERT_EQ(dialogs.size(), 3u);
+  // Opened fitted: "Fit to whole page" chosen.
+  EXPECT_EQ(dialogs[0].control(1073, false)->check, 1);
+  // Opened at 50 % in mode 1; focusing the percent chose "Specified zoom".
+  EXPECT_EQ(dialogs[1].control(1070, false)->check, 1);
+  EXPECT_EQ(dialogs[1].control(1074)->check, 1);
+  EXPECT_EQ(dialogs[1].result, IDOK);
+  EXPECT_EQ(dialogs[2].result, IDOK);
+  const platform::ShownWindow w = Window();
+  ASSERT_EQ(w.after_step.size(), 4u);
+  EXPECT_EQ(w.after_step[2].text(kZoomCombo), u"60%");
+  EXPECT_EQ(w.after_step[3].panes[2], u"3/ 3");
+  EXPECT_EQ(Messages().size(), 2u);  // 0 and 4 refused
+}
+
+// Closing maximised keeps the flag and the restored rectangle; the next run
+// opens maximised. Start printing gives 1, also after a dialog.
+TEST_F(PreviewView, PlacementAndExitCode) {
+  const std::string job = Three();
+  EXPECT_EQ(Run(job, R"(
+window
+  command 32776
+end
+dialog 130
+  escape
+end
+)"),
+            PreviewExitClose);
+  EXPECT_EQ(Profile("WINDOWFLAG"), "5");
+  platform::UserAgent::instance().reset();
+  bool zoomed = false;
+  platform::WindowAgent::instance().script_window(
+      {u"", {platform::WindowStep::run([](HWND window) { ShowWindow(window, SW_MAXIMIZE); })}});
+  EXPECT_EQ(Run(job, ""), PreviewExitClose);
+  EXPECT_EQ(Profile("WINDOWFLAG"), "3");
+  EXPECT_EQ(Profile("XPOINT"), "80");
+  EXPECT_EQ(Profile("XSIZE_WINDOW"), "768");
+  platform::UserAgent::instance().reset();
+  platform::WindowAgent::instance().script_window(
+      {u"", {platform::WindowStep::run([&zoomed](HWND window) { zoomed = IsZoomed(window); }),
+             platform::WindowStep::command(kZoomDialog),
+             platform::WindowStep::key_press('P', platform::kKeyCtrl)}});
+  EXPECT_EQ(Run(job, "dialog 130\n  escape\nend\n"), PreviewExitPrint);
+  EXPECT_TRUE(zoomed);
+}
+
+// The Profile-M dialog starts with "out.tif" beside the job file; a choice
+// the export cannot honour ("1/3") leaves no file; the first choices write
+// a file libtiff reads.
+TEST_F(PreviewView, ProfileMStartsBesideTheJob) {
+  const std::string job = Three();
+  const std::string out = pages_ + "/out.tif";
+  const auto export_step = platform::WindowStep::run(
+      [](HWND window) { SendMessageW(window, WM_COMMAND, kMakeTIFFFX, 0); });
+  bool made_after_refusal = true;
+  const auto look = platform::WindowStep::run(
+      [&](HWND) { made_after_refusal = std::filesystem::exists(out); });
+  platform::WindowAgent::instance().script_window({u"", {export_step, look, export_step}});
+  EXPECT_EQ(Run(job, R"(
+dialog 132
+  click 1034
+  enter
+end
+dialog 132
+  click 1033
+  enter
+end
+)"),
+            PreviewExitClose);
+  const auto dialogs = platform::UserAgent::instance().shown_dialogs();
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(dialogs[0].control(1031, false)->text, platform::utf8_to_utf16(out));
+  // The first choices: document type 2, MMR mask, reductions 1/2, JPEG.
+  for (int id : {1042, 1046, 1033, 1052, 1059, 1037, 1055, 1063})
+    EXPECT_EQ(dialogs[0].control(id, false)->check, 1) << id;
+  EXPECT_EQ(dialogs[0].control(1065, false)->text, u"50");
+  // "1/3" was remembered and refused before the file was made.
+  EXPECT_EQ(dialogs[1].control(1034, false)->check, 1);
+  EXPECT_FALSE(made_after_refusal);
+  EXPECT_TRUE(std::filesystem::exists(out));
+  const ToolRun info = ::run("tiffinfo '" + out + "'", pages_);
+  EXPECT_EQ(info.exit_code, 0) << info.err;
+}
+
+// The image-information dialog shows the page shown; the about box opens
+// on its command.
+TEST_F(PreviewView, ImageInformationAndAbout) {
+  const std::string job = Three();
+  const auto command = [](UINT id) {
+    return platform::WindowStep::run([id](HWND window) { SendMessageW(window, WM_COMMAND, id, 0); });
+  };
+  platform::WindowAgent::instance().script_window(
+      {u"", {platform::WindowStep::key_press(VK_NEXT), command(kImageInfo), command(kAppAbout)}});
+  EXPECT_EQ(Run(job, "dialog 131\n  enter\nend\ndialog 100\n  enter\nend\n"), PreviewExitClose);
+  const auto dialogs = platform::UserAgent::instance().shown_dialogs();
+  ASSERT_EQ(dialogs.size(), 2u);
+  const struct {
+    int id;
+    std::u16string text;
+  } shown[] = {{1004, platform::utf8_to_utf16(job)}, {1006, u"TIFF"}, {1014, u"1"}, {1015, u"1"},
+               {1016, u"MMR"}, {1017, u"72"}, {1018, u"72"}, {1022, u"160"}, {1023, u"120"},
+               {1027, u"2"}, {1029, u"3"}};
+  for (const auto& s : shown) EXPECT_EQ(dialogs[0].control(s.id, false)->text, s.text) << s.id;
+  EXPECT_EQ(dialogs[1].template_id, 100);
+}
+
+}  // namespace

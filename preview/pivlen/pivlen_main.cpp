@@ -1,0 +1,52 @@
+// The preview program: shows the job file named on the command line page by
+// page and ends with exit code 1 when the user starts printing, 0 when the
+// window is closed (or nothing could be shown). Its menus, keyboard table,
+// toolbar images, texts and dialogs come from "Pivlen.krs" beside the
+// program. "--script FILE" lets the user agent play the user (no window is
+// shown then).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/modules/module_loader.h"
+#include "platform/modules/resource_file.h"
+#include "platform/text/wide_string.h"
+#include "platform/ui/user_agent.h"
+#include "preview/pivlen/COrvinaApp.h"
+#include "preview/pivlen/PivlenProgram.h"
+#include "raster/mrc/RstRegisterFormats.h"
+
+namespace {
+
+void ProgramAnchor() {}
+
+// The program's resource file, loaded as data; null when it is missing.
+HMODULE LoadResources() {
+  const std::string folder = platform::folder_of_address(reinterpret_cast<const void*>(&ProgramAnchor));
+  const std::u16string path = platform::utf8_to_utf16(folder + "/Pivlen.krs");
+  return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Scripted steps are the user's: no window is shown.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--script", 8) == 0) setenv("KRT_UI_HEADLESS", "1", 1);
+  }
+  std::string error;
+  if (!platform::take_script_option(&argc, argv, &error)) {
+    std::fprintf(stderr, "pivlen: %s\n", error.c_str());
+    return PreviewExitClose;
+  }
+  rst_register_formats();
+  HMODULE resources = LoadResources();
+  if (resources == nullptr) {
+    std::fprintf(stderr, "pivlen: the resource file Pivlen.krs is missing\n");
+    return PreviewExitClose;
+  }
+  const int code = RunPivlen(argc, argv, resources);
+  FreeLibrary(resources);
+  return code;
+}
