@@ -87,7 +87,7 @@ constexpr SlotTable kSlotTables[] = {
     {17, Table(8, 1300)},
     {20, Rows(kUiTraySub20Rows, kUiTraySub20RowCount, kUiNoHelpTopic)},
     {21, Rows(kOutputNoteRows, 6, kUiNoHelpTopic)},
-    {22, Table(10, 2500)},
+    {22, Rows(kUiSecurePrintRows, kUiSecurePrintRowCount, 2500)},
     {23, Table(12, 2600)},
     {24, Table(13, 2800)},
     {25, Table(5, 2200)},

@@ -38,7 +38,6 @@ INT_PTR RasterImageDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 INT_PTR TrayOutputSub14DlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR TrayOutputSub20DlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR MarginPositionDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The secure-print dialog's procedure (slot 22) until its rows come.
 INT_PTR SecurePrintDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ------------------------------------------------------------ Basic page
@@ -128,3 +127,31 @@ LONG_PTR MarginPositionIconHandler(UiCtrlContext* context, UINT message, WPARAM 
                                    LPARAM lParam, const UiCtrlRow* row, const void* extra);
 LONG_PTR MarginPositionLabelHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
                                     LPARAM lParam, const UiCtrlRow* row, const void* extra);
+
+// ------------------------------------------------------ secure print (22)
+
+struct UiMsgPage;
+struct UiMsgRows;
+struct UiEditSpec;
+extern const UiCtrlRow kUiSecurePrintRows[];
+inline constexpr WORD kUiSecurePrintRowCount = 10;
+// The common sub-dialog start, then the note of the current mode (the part
+// of its value name after the last line break) in control 1555.
+LONG_PTR UiDspSecInitDialog(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
+                            const UiMsgPage* pageInfo, UiMsgRows* rows);
+LONG_PTR UiDspSecHeadingHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const UiCtrlRow* row, const void* extra);
+LONG_PTR UiDspSecDeviceFieldHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                    LPARAM lParam, const UiCtrlRow* row, const void* extra);
+LONG_PTR UiDspSecTextHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                             const UiCtrlRow* row, const void* extra);
+LONG_PTR UiDspSecPasscodeHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                 const UiCtrlRow* row, const void* extra);
+LONG_PTR UiDspSecIdHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                           const UiCtrlRow* row, const void* extra);
+// true when the identification typed in the row's control is accepted;
+// a refused text is told once, and the control shows the setting again.
+bool UiDspSecCheckId(UiCtrlContext* context, const UiCtrlRow* row, const UiEditSpec* spec);
+// Turns secure printing off (item 334 = 0) after telling the user: 1 when
+// it was turned off, 0 when the message cannot be made (nothing changes).
+int UiDspSecTurnOff(UiCtrlContext* context);

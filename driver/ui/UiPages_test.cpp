@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "driver/settings/base/LibCode.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/defaults/Cddd.h"
 #include "driver/settings/defaults/DdmDefaults.h"
@@ -20,6 +22,7 @@
 #include "driver/ui/UiCtEdit.h"
 #include "driver/ui/UiCtrlCore.h"
 #include "driver/ui/UiDocData.h"
+#include "driver/ui/UiMessages.h"
 #include "driver/ui/UiMsg.h"
 #include "driver/ui/testing/UiTestModelSheet.h"
 #include "platform/text/wide_string.h"
@@ -727,6 +730,206 @@ TEST_F(UiPagesTest, ZoomOfACustomPaperUsesItsSlotLessItsMargins) {
     LONG zoom = -1;
     EXPECT_EQ(ZoomForPapers(&context_, 262, c.target, &zoom), c.answer);
     EXPECT_EQ(zoom, c.zoom);
+  }
+}
+
+
+// ------------------------------------------------------------ Secure print
+
+class UiSecurePrintTest : public UiPagesTest {
+ protected:
+  // A text setting of the working pair.
+  void SetText(WORD item, const char16_t* text) {
+    ASSERT_EQ(ItemSetValue(item, param_->working.settings, param_->working.device, kItemTypeText,
+                           static_cast<DWORD>((std::char_traits<char16_t>::length(text) + 1) * 2),
+                           &text),
+              kItemOk);
+  }
+  std::u16string TextOf(WORD item) const {
+    WORD type = 0;
+    DWORD size = 0;
+    ULONGLONG value = 0;
+    if (ItemGetValue(item, param_->working.settings, param_->working.device, &type, &size,
+                     &value) != kItemOk || type != kItemTypeText)
+      return u"?";
+    const WCHAR* text = nullptr;
+    std::memcpy(&text, &value, sizeof text);
+    return text != nullptr ? text : u"?";
+  }
+  void OpenSecure(LONGLONG model, LONGLONG mode = 1) {
+    Set(UiSetDat{settings_.get(), device_.get()}, 4625, model);
+    Set(UiSetDat{settings_.get(), device_.get()}, 334, mode);
+    Open(22, 533);
+  }
+  // Types into an edit and leaves it.
+  LONG_PTR TypeAndLeave(DWORD control, const char16_t* text) {
+    SetFocus(Control(control));
+    SetWindowTextW(Control(control), text);
+    Command(control, EN_CHANGE);
+    return Command(control, EN_KILLFOCUS);
+  }
+  std::vector<std::u16string> Boxes() const {
+    std::vector<std::u16string> texts;
+    for (const auto& box : UserAgent::instance().shown()) texts.push_back(box.text);
+    return texts;
+  }
+};
+
+TEST_F(UiSecurePrintTest, NumberIdentificationTakesSevenDigits) {
+  OpenSecure(2823);
+  EXPECT_EQ(SendMessageW(Control(1557), EM_GETLIMITTEXT, 0, 0), 7);
+  struct Case {
+    const char16_t* typed;
+    const char16_t* stored;
+    bool refused;
+  };
+  const Case cases[] = {
+      {u"9999999", u"9999999", false},
+      {u"42", u"42", false},
+      {u"12a", u"42", true},  // not a number: refused without a message
+      {u"", u"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::utf16_to_utf8(c.typed));
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    EXPECT_EQ(TypeAndLeave(1557, c.typed), c.refused ? 1 : 0);
+    EXPECT_EQ(TextOf(435), c.stored);
+    EXPECT_TRUE(Boxes().empty());
+  }
+}
+
+TEST_F(UiSecurePrintTest, TextIdentificationRefusesBlanksAndQuotes) {
+  OpenSecure(2817);
+  struct Case {
+    const char16_t* typed;
+    bool refused;
+  };
+  const Case cases[] = {
+      {u"user-7", false}, {u"two words", true}, {u"say\"hi\"", true}, {u"", false}};
+  SetText(461, u"kept");
+  Activate();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::utf16_to_utf8(c.typed));
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    const std::u16string before = TextOf(461);
+    EXPECT_EQ(TypeAndLeave(1791, c.typed), c.refused ? 1 : 0);
+    if (c.refused) {
+      // Nothing stored, the message names the limit and the setting is
+      // shown again.
+      EXPECT_EQ(TextOf(461), before);
+      ASSERT_EQ(Boxes().size(), 1u);
+      EXPECT_NE(Boxes()[0].find(u"24 characters, without blanks or double quotes"),
+                std::u16string::npos);
+      EXPECT_EQ(Text(1791), before);
+    } else {
+      EXPECT_EQ(TextOf(461), c.typed);
+      EXPECT_TRUE(Boxes().empty());
+    }
+  }
+  // A refused text keeps the dialog open when OK asks the rows.
+  SetWindowTextW(Control(1791), u"a b");
+  Command(1791, EN_CHANGE);
+  EXPECT_EQ(Dispatch(UIM_QUERY, 0, 0), 1);
+}
+
+TEST_F(UiSecurePrintTest, ResetWithoutIdentificationTurnsTheModeOff) {
+  struct Case {
+    LONGLONG model;
+    DWORD control;
+    const char16_t* typed;
+    LONGLONG mode;
+  };
+  const Case cases[] = {
+      {2817, 1791, u"", 0}, {2817, 1791, u"user", 1}, {2823, 1557, u"", 0}, {2823, 1557, u"7", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.model << " " << platform::utf16_to_utf8(c.typed));
+    OpenSecure(c.model);
+    SetWindowTextW(Control(c.control), c.typed);
+    Notify(PSN_RESET);
+    EXPECT_EQ(Value(334), c.mode);
+    const auto boxes = Boxes();
+    if (c.mode == 0) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].rfind(u"These settings were changed to suit the printer:", 0), 0u);
+      EXPECT_NE(boxes[0].find(u"Secure Print: Off"), std::u16string::npos);
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    Close();
+  }
+}
+
+TEST_F(UiSecurePrintTest, PasscodeItemFollowsTheCodedFeature) {
+  struct Case {
+    DWORD bits;
+    WORD item;
+  };
+  for (const Case& c : {Case{0, 476}, Case{0x200000, 483}}) {
+    SCOPED_TRACE(c.bits);
+    featureBits_ = c.bits;
+    OpenSecure(2817);
+    SetText(476, u"");
+    SetText(483, u"");
+    EXPECT_EQ(CurrentItem(1558), c.item);
+    EXPECT_EQ(SendMessageW(Control(1558), EM_GETLIMITTEXT, 0, 0), 12);
+    // The pass code is typed into a password edit.
+    EXPECT_NE(GetWindowLongW(Control(1558), GWL_STYLE) & ES_PASSWORD, 0);
+    SetFocus(Control(1558));
+    SetWindowTextW(Control(1558), u"123456");
+    Command(1558, EN_CHANGE);
+    Command(1558, EN_KILLFOCUS);
+    EXPECT_EQ(Notify(PSN_KILLACTIVE), 0);
+    if (c.item == 476) {
+      EXPECT_EQ(TextOf(476), u"123456");
+      EXPECT_EQ(TextOf(483), u"");
+    } else {
+      // Only the coded copy holds it, and it decodes to what was typed.
+      EXPECT_EQ(TextOf(476), u"");
+      const std::u16string coded = TextOf(483);
+      EXPECT_NE(coded, u"123456");
+      WCHAR* plain = nullptr;
+      ASSERT_EQ(LibCodeStoredString(0, coded.c_str(), &plain), 1);
+      EXPECT_EQ(std::u16string(plain), u"123456");
+      PSMEM_FREE(plain);
+    }
+    // Nothing told the pass code.
+    for (const auto& text : Boxes()) EXPECT_EQ(text.find(u"123456"), std::u16string::npos);
+    Close();
+  }
+}
+
+TEST_F(UiSecurePrintTest, DeviceFieldsFollowTheMode) {
+  struct Case {
+    LONGLONG mode;
+    bool longShown, shortShown;
+  };
+  const Case cases[] = {{0, false, false}, {1, true, true}, {2, true, false}, {3, false, false}};
+  OpenSecure(2817);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Change({{334, c.mode}});
+    EXPECT_EQ(IsWindowVisible(Control(1549)) != FALSE, c.longShown);
+    EXPECT_EQ(IsWindowVisible(Control(1545)) != FALSE, c.longShown);
+    EXPECT_EQ(IsWindowVisible(Control(1550)) != FALSE, c.shortShown);
+    EXPECT_EQ(IsWindowVisible(Control(1546)) != FALSE, c.shortShown);
+  }
+}
+
+TEST_F(UiSecurePrintTest, HoldTextLimitFollowsModeAndFeature) {
+  struct Case {
+    LONGLONG mode;
+    DWORD bits;
+    LRESULT limit;
+  };
+  const Case cases[] = {{3, 0, 24}, {1, 2, 24}, {1, 0, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.bits);
+    featureBits_ = c.bits;
+    OpenSecure(2817, c.mode);
+    EXPECT_EQ(SendMessageW(Control(1552), EM_GETLIMITTEXT, 0, 0), c.limit);
+    Close();
   }
 }
 
