@@ -75,7 +75,7 @@ constexpr SlotTable kSlotTables[] = {
     {0, Rows(kUiBasicRows, kUiBasicRowCount, 1000)},
     {1, Rows(kUiTrayOutputRows, kUiTrayOutputRowCount, 1100)},
     {2, Rows(kUiGraphicsRows, kUiGraphicsRowCount, 1200)},
-    {3, Table(19, 1600)},
+    {3, Rows(kUiStampRows, kUiStampRowCount, 1600)},
     {4, Rows(kUiAdvancedRows, kUiAdvancedRowCount, 1800)},
     {5, Table(15, 1400)},
     {8, Rows(kVersionRows, 4, 2300)},

@@ -155,3 +155,13 @@ bool UiDspSecCheckId(UiCtrlContext* context, const UiCtrlRow* row, const UiEditS
 // Turns secure printing off (item 334 = 0) after telling the user: 1 when
 // it was turned off, 0 when the message cannot be made (nothing changes).
 int UiDspSecTurnOff(UiCtrlContext* context);
+
+// -------------------------------------------------------------- Stamp (3)
+
+extern const UiCtrlRow kUiStampRows[];
+inline constexpr WORD kUiStampRowCount = 19;
+INT_PTR StampPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The page-level row: hides control 5326 on model codes 2824 and 2826, and
+// controls 5376 and 5377 on any other model. Always 0.
+LONG_PTR UiDspFtsStampPageHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                  LPARAM lParam, const UiCtrlRow* row, const void* extra);

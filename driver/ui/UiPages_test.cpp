@@ -933,4 +933,33 @@ TEST_F(UiSecurePrintTest, HoldTextLimitFollowsModeAndFeature) {
   }
 }
 
+
+// ------------------------------------------------------------------ Stamp
+
+TEST_F(UiPagesTest, StampHidesTheControlsTheModelLacks) {
+  struct Case {
+    LONGLONG model;
+    bool note, extras;
+  };
+  const Case cases[] = {{2824, false, true}, {2826, false, true}, {2817, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    Set(UiSetDat{settings_.get(), device_.get()}, 4625, c.model);
+    Open(3, 869);
+    EXPECT_EQ(IsWindowVisible(Control(5326)) != FALSE, c.note);
+    EXPECT_EQ(IsWindowEnabled(Control(5326)) != FALSE, c.note);
+    EXPECT_EQ(IsWindowVisible(Control(5376)) != FALSE, c.extras);
+    EXPECT_EQ(IsWindowVisible(Control(5377)) != FALSE, c.extras);
+    Close();
+  }
+}
+
+TEST_F(UiPagesTest, StampNumbersTakeTwoCharacters) {
+  Open(3, 869);
+  for (DWORD control : {5342u, 5369u}) {
+    SCOPED_TRACE(control);
+    EXPECT_EQ(SendMessageW(Control(control), EM_GETLIMITTEXT, 0, 0), 2);
+  }
+}
+
 }  // namespace

@@ -39,7 +39,7 @@ constexpr UiPageDesc kHeaderFooterPage = {
     524, SlotPageProc<17>, 17, kUiStringHeaderFooterTitle, nullptr, 0};
 constexpr UiPageDesc kHeaderFooterUntitledPage = {
     524, SlotPageProc<17>, 17, kUiTemplateTitle, nullptr, 0};
-constexpr UiPageDesc kStampPage = {869, SlotPageProc<3>, 3, kUiTemplateTitle, nullptr, 0};
+constexpr UiPageDesc kStampPage = {869, StampPageProc, 3, kUiTemplateTitle, nullptr, 0};
 constexpr UiPageDesc kAdvancedPage = {
     502, AdvancedPageProc, 4, kUiTemplateTitle, kAdvancedSubSlots, CountOf(kAdvancedSubSlots)};
 constexpr UiPageDesc kColourPage = {529, SlotPageProc<16>, 16, kUiTemplateTitle, nullptr, 0};
