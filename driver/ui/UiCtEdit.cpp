@@ -383,6 +383,7 @@ int UiCtEditShowLimitMessage(HWND page, UiCtrlContext* context, const UiCtrlRow*
     case 4726:
     case 4731:
     case 4732:
+    case 5135:
     case 5334:
       UiComLoadFormat(&text, 0, id16, {name, low, high});
       break;

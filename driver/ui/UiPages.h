@@ -165,3 +165,35 @@ INT_PTR StampPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // controls 5376 and 5377 on any other model. Always 0.
 LONG_PTR UiDspFtsStampPageHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
                                   LPARAM lParam, const UiCtrlRow* row, const void* extra);
+
+// ------------------------------------------------------ Header/Footer (17)
+
+struct StampEntry;
+struct DddInstance;
+extern const UiCtrlRow kUiHeaderFooterRows[];
+inline constexpr WORD kUiHeaderFooterRowCount = 8;
+INT_PTR HeaderFooterPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The common page start, then the reconciliation of the settings' entry
+// with the store; the common start's answer.
+LONG_PTR UiDspStpOnInitDialog(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
+                              const UiMsgPage* pageInfo, UiMsgRows* rows);
+// Makes the store hold the settings' entry with the same contents, asking
+// or telling the user as needed. 1 done or nothing to do, 0 failure.
+int UiDspStpReconcileStamp(HWND page);
+// The nine items of the settings' entry as a stored entry: 1, or 0 when an
+// item cannot be read.
+int UiDspStpStampFromSettings(HWND page, DddInstance* dataFile, void* settings, void* device,
+                              StampEntry* entry);
+// Sets the nine items from the stored entry `name` (none: the built-in
+// default; mode 2 reads built-in entries only; mode 0 clears name and
+// text). 0 ok, -3 the entry cannot be read, -1 an item cannot be set.
+int UiDspStpStampToSettings(const WCHAR* name, HWND page, int mode, DddInstance* dataFile,
+                            void* settings, void* device);
+LONG_PTR UiDspStpPreviewHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const UiCtrlRow* row, const void* extra);
+// Shows the composed line in control 1551: 1, or 0 (the control as it was)
+// when a setting cannot be read.
+int UiDspStpComposePreview(UiCtrlContext* context);
+// The user identification by device item 4615 (0 the job's user name, 1
+// item 4609, else item 4638) into `out` of 256 characters. 1, or 0.
+int UiDspStpGetUserText(void* settings, void* device, WCHAR* out);

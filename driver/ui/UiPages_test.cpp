@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "driver/settings/base/Lib.h"
 #include "driver/settings/base/LibCode.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/defaults/Cddd.h"
 #include "driver/settings/defaults/DdmDefaults.h"
 #include "driver/settings/items/SettingItemCatalogue.h"
 #include "driver/settings/reconcile/DdmPaperForm.h"
+#include "driver/settings/store/StampReg.h"
+#include "driver/settings/store/UsrReg.h"
 #include "driver/ui/UiCom.h"
 #include "driver/ui/UiCtEdit.h"
 #include "driver/ui/UiCtrlCore.h"
@@ -960,6 +963,139 @@ TEST_F(UiPagesTest, StampNumbersTakeTwoCharacters) {
     SCOPED_TRACE(control);
     EXPECT_EQ(SendMessageW(Control(control), EM_GETLIMITTEXT, 0, 0), 2);
   }
+}
+
+
+// ---------------------------------------------------------- Header/Footer
+
+class UiHeaderFooterTest : public UiSecurePrintTest {
+ protected:
+  HANDLE Printer() const { return param_->document.printer; }
+  DddInstance* Data() const { return UiDataGetDdd(page_); }
+  // The settings' entry as the store would hold it.
+  StampEntry FromSettings() {
+    StampEntry entry{};
+    EXPECT_EQ(UiDspStpStampFromSettings(page_, Data(), param_->working.settings,
+                                        param_->working.device, &entry),
+              1);
+    return entry;
+  }
+  void Store(const char16_t* name, const char16_t* text) {
+    StampEntry entry = FromSettings();
+    std::u16string(name).copy(entry.name, 32);
+    entry.name[std::char_traits<char16_t>::length(name)] = 0;
+    std::u16string(text).copy(entry.text, 64);
+    entry.text[std::char_traits<char16_t>::length(text)] = 0;
+    ASSERT_EQ(StampRegAddStamp(Printer(), &entry, Data()), kStampOk);
+  }
+  std::u16string StoredText(const char16_t* name) {
+    StampEntry entry{};
+    if (StampRegReadStamp(Printer(), name, &entry, FALSE, Data()) != kStampOk) return u"?";
+    return entry.text;
+  }
+};
+
+TEST_F(UiHeaderFooterTest, ReconcilesTheSettingsEntryWithTheStore) {
+  enum class Held { kEqual, kMissing, kFull, kDifferent };
+  struct Case {
+    const char* what;
+    Held store;
+    int answer;  // to the question
+    int result;
+    int message;
+    std::u16string settingsName, settingsText, storedText;
+  };
+  const Case cases[] = {
+      {"stored and equal", Held::kEqual, 0, 1, 0, u"Mine", u"Draft", u"Draft"},
+      {"missing with room", Held::kMissing, 0, 1, 430, u"Mine", u"Draft", u"Draft"},
+      {"missing, 32 stored", Held::kFull, 0, 1, 431, u"", u"", u"?"},
+      {"different, OK", Held::kDifferent, IDOK, 1, 429, u"Mine", u"Draft", u"Draft"},
+      {"different, Cancel", Held::kDifferent, IDCANCEL, 1, 429, u"Mine", u"Other", u"Other"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(17, 524);
+    // The per-user store is kept under the printer's own identity.
+    const BYTE id[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(UsrRegWritePrnId(Printer(), id), 1);
+    SetText(297, u"Mine");
+    SetText(299, u"Draft");
+    if (c.store == Held::kEqual) Store(u"Mine", u"Draft");
+    if (c.store == Held::kDifferent) Store(u"Mine", u"Other");
+    if (c.store == Held::kFull) {
+      DWORD count = 0;
+      ASSERT_EQ(StampRegCount(Printer(), &count, Data()), kStampOk);
+      for (DWORD n = count; n < kStampMaxStored; ++n) {
+        const std::u16string name = u"Entry " + platform::utf8_to_utf16(std::to_string(n));
+        Store(name.c_str(), u"x");
+      }
+    }
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    if (c.answer != 0) UserAgent::instance().script_answers({c.answer});
+    EXPECT_EQ(UiDspStpReconcileStamp(page_), c.result);
+    const auto boxes = UserAgent::instance().shown();
+    if (c.message == 0) {
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      WCHAR expected[256] = {};
+      LoadStringW(UiGetResourceModule(), static_cast<UINT>(c.message), expected, 256);
+      EXPECT_EQ(boxes[0].text, std::u16string(expected));
+    }
+    EXPECT_EQ(TextOf(297), c.settingsName);
+    EXPECT_EQ(TextOf(299), c.settingsText);
+    EXPECT_EQ(StoredText(u"Mine"), c.storedText);
+    // Once reconciled, the next opening asks nothing.
+    if (c.result == 1 && c.settingsName == u"Mine") {
+      UserAgent::instance().reset();
+      UserAgent::instance().set_echo(false);
+      EXPECT_EQ(UiDspStpReconcileStamp(page_), 1);
+      EXPECT_TRUE(UserAgent::instance().shown().empty());
+    }
+    // The store belongs to the printer: clear it for the next case.
+    HKEY key = nullptr;
+    if (StampRegOpenKey(&key, Printer(), Data()) == kStampOk) {
+      for (;;) {
+        WCHAR name[kStampNameChars] = {};
+        DWORD chars = kStampNameChars;
+        if (RegEnumValueW(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+          break;
+        if (RegDeleteValueW(key, name) != ERROR_SUCCESS) break;
+      }
+      RegCloseKey(key);
+    }
+    Close();
+  }
+}
+
+TEST_F(UiHeaderFooterTest, ComposedLineFollowsTheFlags) {
+  WCHAR user[256] = {};
+  ASSERT_EQ(LibGetJobUserName(256, user, 256), 1);
+  struct Case {
+    const char* what;
+    LONGLONG text, user, source;
+    std::u16string line;
+  };
+  const Case cases[] = {
+      {"all flags off", 0, 0, 0, u""},
+      {"text only", 1, 0, 0, u"Draft"},
+      {"job user name", 0, 1, 0, user},
+      {"text and the job user name", 1, 1, 0, u"Draft " + std::u16string(user)},
+  };
+  Open(17, 524);
+  SetText(299, u"Draft");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set(param_->working, 4615, c.source);
+    Change({{1299, c.text}, {1304, c.user}, {1300, 0}, {1301, 0}});
+    EXPECT_EQ(Text(1551), c.line);
+  }
+  // The line is a composed text: the date switch adds "(yy/mm/dd)".
+  Change({{1299, 0}, {1304, 0}, {1300, 1}});
+  EXPECT_EQ(Text(1551).size(), 10u);
+  EXPECT_EQ(Text(1551).front(), u'(');
 }
 
 }  // namespace
