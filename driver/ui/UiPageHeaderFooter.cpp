@@ -72,11 +72,8 @@ const UiCtrlRow kUiHeaderFooterRows[] = {
 static_assert(std::size(kUiHeaderFooterRows) == kUiHeaderFooterRowCount);
 
 INT_PTR HeaderFooterPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  UiMsgHandler handler = nullptr;
-  int found = -1;
-  if (!UiMsgGetHandler(message, wParam, lParam, kUiPageProperty, &handler, &found)) return 0;
-  UiMsgOverrideHandler(UiDspStpOnInitDialog, UiMsgMapLookup(WM_INITDIALOG, 0), &handler, found);
-  return UiMsgDispatch(window, message, wParam, lParam, 17, kUiPageProperty, handler);
+  return PageProcWithInit(window, message, wParam, lParam, 17, kUiPageProperty,
+                          UiDspStpOnInitDialog);
 }
 
 LONG_PTR UiDspStpOnInitDialog(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
@@ -128,8 +125,7 @@ bool SetInteger(void* settings, void* device, WORD itemId, ULONGLONG number) {
   return ItemSetValue(itemId, settings, device, type, size, &value) == kItemOk;
 }
 
-bool SetBlock(void* settings, void* device, WORD itemId, WORD type, const void* block,
-              DWORD size) {
+bool SetBlock(void* settings, void* device, WORD itemId, WORD type, const void* block, DWORD size) {
   return ItemSetValue(itemId, settings, device, type, size, &block) == kItemOk;
 }
 
@@ -145,8 +141,7 @@ int Warn(HWND page, int textId, UINT buttons = MB_OK) {
 
 }  // namespace
 
-int UiDspStpStampFromSettings(HWND, DddInstance*, void* settings, void* device,
-                              StampEntry* entry) {
+int UiDspStpStampFromSettings(HWND, DddInstance*, void* settings, void* device, StampEntry* entry) {
   if (settings == nullptr || entry == nullptr) return 0;
   *entry = StampEntry{};
   const auto* name = static_cast<const WCHAR*>(ReadBlock(settings, device, kItemName));
@@ -226,9 +221,8 @@ int UiDspStpReconcileStamp(HWND page) {
         case IDOK:
           return StampRegAddStamp(document->printer, &entry, dataFile) == kStampOk ? 1 : 0;
         case IDCANCEL:
-          return UiDspStpStampToSettings(entry.name, page, 1, dataFile, settings, device) == -1
-                     ? 0
-                     : 1;
+          return UiDspStpStampToSettings(entry.name, page, 1, dataFile, settings, device) == -1 ? 0
+                                                                                                : 1;
         default:
           return 0;
       }

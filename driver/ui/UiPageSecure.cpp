@@ -57,20 +57,26 @@ constexpr UiCharClass kWideTextClass = {kPrintableKana, kDoubleBytes, nullptr, n
 constexpr UiCharClass kShortTextClass = {kPrintableKana, kShortTextPairs, nullptr, nullptr, 445};
 
 constexpr BYTE kCheckAll = kUiEditCheckKillActive | kUiEditCheckQuery;
-constexpr UiEditSpec kDeviceLongSpec = {kUiEditLiveText | kUiEditLenient, 24, nullptr, nullptr, kCheckAll};
-constexpr UiEditSpec kDeviceShortSpec = {kUiEditLiveText | kUiEditLenient, 4, nullptr, nullptr, kCheckAll};
+constexpr UiEditSpec kDeviceLongSpec = {kUiEditLiveText | kUiEditLenient, 24, nullptr, nullptr,
+                                        kCheckAll};
+constexpr UiEditSpec kDeviceShortSpec = {kUiEditLiveText | kUiEditLenient, 4, nullptr, nullptr,
+                                         kCheckAll};
 // The identification is stored as it is left, once it passes its check
 // (an empty one included).
 constexpr BYTE kCheckLeaving = kCheckAll | kUiEditCheckKillFocus;
 constexpr UiEditSpec kNumberIdSpec = {kUiEditLenient, 7, &kNumberIdClass, nullptr, kCheckLeaving};
 constexpr UiEditSpec kTextIdSpec = {kUiEditLenient, kLongestTextId, &kTextIdClass, nullptr,
                                     kCheckLeaving};
-constexpr UiEditSpec kPasscodeSpec = {kUiEditLiveText | kUiEditLenient, 12, &kPasscodeClass, nullptr, kCheckAll};
-constexpr UiEditSpec kCodedPasscodeSpec = {kUiEditLiveText | kUiEditScrambled | kUiEditLenient, 12, &kPasscodeClass,
-                                           nullptr, kCheckAll};
-constexpr UiEditSpec kHoldTextSpec = {kUiEditLiveText | kUiEditLenient, 24, &kHoldTextClass, nullptr, kCheckAll};
-constexpr UiEditSpec kWideTextSpec = {kUiEditLiveText | kUiEditLenient, 24, &kWideTextClass, nullptr, kCheckAll};
-constexpr UiEditSpec kShortTextSpec = {kUiEditLiveText | kUiEditLenient, 12, &kShortTextClass, nullptr, kCheckAll};
+constexpr UiEditSpec kPasscodeSpec = {kUiEditLiveText | kUiEditLenient, 12, &kPasscodeClass,
+                                      nullptr, kCheckAll};
+constexpr UiEditSpec kCodedPasscodeSpec = {kUiEditLiveText | kUiEditScrambled | kUiEditLenient, 12,
+                                           &kPasscodeClass, nullptr, kCheckAll};
+constexpr UiEditSpec kHoldTextSpec = {kUiEditLiveText | kUiEditLenient, 24, &kHoldTextClass,
+                                      nullptr, kCheckAll};
+constexpr UiEditSpec kWideTextSpec = {kUiEditLiveText | kUiEditLenient, 24, &kWideTextClass,
+                                      nullptr, kCheckAll};
+constexpr UiEditSpec kShortTextSpec = {kUiEditLiveText | kUiEditLenient, 12, &kShortTextClass,
+                                       nullptr, kCheckAll};
 
 constexpr const UiEditSpec* kDeviceLongEdit = &kDeviceLongSpec;
 constexpr const UiEditSpec* kDeviceShortEdit = &kDeviceShortSpec;
@@ -109,11 +115,7 @@ const UiCtrlRow kUiSecurePrintRows[] = {
 static_assert(std::size(kUiSecurePrintRows) == kUiSecurePrintRowCount);
 
 INT_PTR SecurePrintDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  UiMsgHandler handler = nullptr;
-  int found = -1;
-  if (!UiMsgGetHandler(message, wParam, lParam, kUiPageSubSheet, &handler, &found)) return 0;
-  UiMsgOverrideHandler(UiDspSecInitDialog, UiMsgMapLookup(WM_INITDIALOG, 0), &handler, found);
-  return UiMsgDispatch(window, message, wParam, lParam, 22, kUiPageSubSheet, handler);
+  return PageProcWithInit(window, message, wParam, lParam, 22, kUiPageSubSheet, UiDspSecInitDialog);
 }
 
 namespace {
@@ -237,9 +239,9 @@ LONG_PTR UiDspSecTextHandler(UiCtrlContext* context, UINT message, WPARAM wParam
   if (!Active(context) || row == nullptr) return 0;
   LONG mode = 0;
   ReadNumber(context, kItemMode, &mode);
-  const UiEditSpec* spec = mode == 3                                    ? &kHoldTextSpec
+  const UiEditSpec* spec = mode == 3                               ? &kHoldTextSpec
                            : FeatureOn(context, kFeatureWideTexts) ? &kWideTextSpec
-                                                                        : &kShortTextSpec;
+                                                                   : &kShortTextSpec;
   if (Refreshing(message, lParam))
     SendMessageW(ControlOf(context, row->controlId), EM_LIMITTEXT,
                  static_cast<WPARAM>(spec->maxLength), 0);
@@ -251,8 +253,7 @@ LONG_PTR UiDspSecPasscodeHandler(UiCtrlContext* context, UINT message, WPARAM wP
                                  const UiCtrlRow* row, const void*) {
   if (context == nullptr || row == nullptr || UiCtxGetWindow(context) == nullptr) return 0;
   HWND page = UiCtxGetWindow(context);
-  const bool coded =
-      UiGetPageData(page) == nullptr || FeatureOn(context, kFeatureCodedPasscode);
+  const bool coded = UiGetPageData(page) == nullptr || FeatureOn(context, kFeatureCodedPasscode);
   const UiEditSpec* spec = coded ? &kCodedPasscodeSpec : &kPasscodeSpec;
   if (Refreshing(message, lParam)) {
     UiDocSetSelIndex(page, row, coded ? 1 : 0);
@@ -305,8 +306,8 @@ bool UiDspSecCheckId(UiCtrlContext* context, const UiCtrlRow* row, const UiEditS
   }
   WCHAR* text = nullptr;
   if (UiComLoadFormat(&text, 0, messageId, {static_cast<const WCHAR*>(name), limit})) {
-    UiComMessageBox(page, static_cast<int>(kStringCaption), nullptr, MB_ICONWARNING,
-                    kUiGivenText, text);
+    UiComMessageBox(page, static_cast<int>(kStringCaption), nullptr, MB_ICONWARNING, kUiGivenText,
+                    text);
     PSMEM_FREE(text);
   }
   UiDataLoadRowValue(context, row);
@@ -365,8 +366,7 @@ LONG_PTR UiDspSecIdHandler(UiCtrlContext* context, UINT message, WPARAM wParam, 
   const auto* given = static_cast<const UiEditSpec* const*>(extra);
   const UiEditSpec* spec = given != nullptr ? *given : nullptr;
   if (UiIsNotification(message, lParam, PSN_RESET)) {
-    const DWORD own =
-        ModelCode(context) == kModelNumberId ? kNumberIdControl : kTextIdControl;
+    const DWORD own = ModelCode(context) == kModelNumberId ? kNumberIdControl : kTextIdControl;
     if (row->controlId == own) {
       WCHAR typed[2] = {};
       GetWindowTextW(ControlOf(context, own), typed, 2);
