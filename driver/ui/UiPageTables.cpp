@@ -83,7 +83,7 @@ constexpr SlotTable kSlotTables[] = {
     {10, Rows(kUiRasterImageRows, kUiRasterImageRowCount, 2400)},
     {14, Rows(kUiTraySub14Rows, kUiTraySub14RowCount, kUiNoHelpTopic)},
     {15, Rows(kUiMarginRows, kUiMarginRowCount, 2000)},
-    {16, Table(43, 1700)},
+    {16, Rows(kUiColourRows, kUiColourRowCount, 1700)},
     {17, Rows(kUiHeaderFooterRows, kUiHeaderFooterRowCount, 1300)},
     {20, Rows(kUiTraySub20Rows, kUiTraySub20RowCount, kUiNoHelpTopic)},
     {21, Rows(kOutputNoteRows, 6, kUiNoHelpTopic)},

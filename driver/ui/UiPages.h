@@ -197,3 +197,29 @@ int UiDspStpComposePreview(UiCtrlContext* context);
 // The user identification by device item 4615 (0 the job's user name, 1
 // item 4609, else item 4638) into `out` of 256 characters. 1, or 0.
 int UiDspStpGetUserText(void* settings, void* device, WCHAR* out);
+
+// ------------------------------------------------------ second colour (16)
+
+extern const UiCtrlRow kUiColourRows[];
+inline constexpr WORD kUiColourRowCount = 43;
+INT_PTR PlusColorPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The scroll bar moves item 443 or 444 as item 442 chooses (0 or 1).
+LONG_PTR UiDspPboLevelBarHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                 LPARAM lParam, const UiCtrlRow* row, const void* extra);
+// The level labels: the item's name, the row's mnemonic and string 5234.
+LONG_PTR UiDspPboLabelHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                              const UiCtrlRow* row, const void* extra);
+// Paints a colour slot's swatch: the button face while the slot is off or
+// the sheet is read only; a colour not chosen yet (-1) becomes the button
+// face and is stored so. Always 0.
+LONG_PTR UiDspPboSwatchHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                               const UiCtrlRow* row, const void* extra);
+// The switch item of swatch control 5244 + 3k: 1330 + k; 0 for others.
+WORD UiDspPboSwitchItemOf(DWORD controlId);
+// Fills the row's control, one pixel in from its edges, with `colour`.
+void UiDspPboPaintSwatch(UINT message, HWND page, const UiCtrlRow* row, COLORREF colour);
+// The colour button: the system colour dialog over the slot's colour; OK
+// stores the choice and re-checks the page. 1 once the dialog was offered,
+// 0 when a row refused first.
+LONG_PTR UiDspPboChooseColorHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                    LPARAM lParam, const UiCtrlRow* row, const void* extra);

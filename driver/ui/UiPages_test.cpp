@@ -29,6 +29,9 @@
 #include "driver/ui/UiMsg.h"
 #include "driver/ui/testing/UiTestModelSheet.h"
 #include "platform/text/wide_string.h"
+#include "platform/gdi/gdi_api.h"
+#include "platform/gdi/gdi_records.h"
+#include "platform/ui/chooser_agent.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
@@ -1096,6 +1099,82 @@ TEST_F(UiHeaderFooterTest, ComposedLineFollowsTheFlags) {
   Change({{1299, 0}, {1304, 0}, {1300, 1}});
   EXPECT_EQ(Text(1551).size(), 10u);
   EXPECT_EQ(Text(1551).front(), u'(');
+}
+
+
+// ----------------------------------------------------------- Second colour
+
+TEST_F(UiPagesTest, ColourLevelBarFollowsTheLevelChoice) {
+  Open(16, 529);
+  for (LONGLONG choice : {1, 0, 1}) {
+    SCOPED_TRACE(choice);
+    Change({{442, choice}});
+    EXPECT_EQ(CurrentItem(5350), choice == 1 ? 444 : 443);
+  }
+}
+
+TEST_F(UiPagesTest, ColourNotChosenBecomesTheButtonFace) {
+  const auto face = static_cast<LONGLONG>(GetSysColor(COLOR_BTNFACE));
+  Set(UiSetDat{settings_.get(), device_.get()}, 445, 0xFFFFFFFF);
+  Set(UiSetDat{settings_.get(), device_.get()}, 446, 0x0000FF);
+  Set(UiSetDat{settings_.get(), device_.get()}, 1330, 1);
+  Open(16, 529);
+  EXPECT_EQ(Value(445), face);
+  // A chosen colour stays, whether its slot is on or off.
+  EXPECT_EQ(Value(446), 0x0000FF);
+  EXPECT_EQ(UiDspPboSwitchItemOf(5244), 1330);
+  EXPECT_EQ(UiDspPboSwitchItemOf(5265), 1337);
+  EXPECT_EQ(UiDspPboSwitchItemOf(5245), 0);
+  EXPECT_EQ(UiDspPboSwitchItemOf(5243), 0);
+}
+
+TEST_F(UiPagesTest, ColourDialogSetsTheSlotOnlyOnOk) {
+  struct Case {
+    const char* what;
+    bool ok;
+    LONGLONG stored;
+  };
+  const Case cases[] = {{"cancelled", false, 0x00FF00}, {"chosen", true, 0x123456}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set(UiSetDat{settings_.get(), device_.get()}, 447, 0x00FF00);
+    Open(16, 529);
+    platform::ChooserAgent::instance().script(
+        c.ok ? platform::ChooserAnswer::color_of(0x123456)
+             : platform::ChooserAnswer::cancel(platform::ChooserKind::kColor));
+    EXPECT_EQ(Command(5251, BN_CLICKED), 1);
+    EXPECT_EQ(Value(447), c.stored);
+    const auto shown = platform::ChooserAgent::instance().shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].initial_color, 0x00FF00u);
+    // The custom colours: the current colour, then white.
+    ASSERT_EQ(shown[0].custom_colors.size(), 16u);
+    EXPECT_EQ(shown[0].custom_colors[0], 0x00FF00u);
+    EXPECT_EQ(shown[0].custom_colors[15], 0xFFFFFFu);
+    Close();
+  }
+}
+
+
+TEST_F(UiPagesTest, ColourSwatchShowsItsColourOnlyWhenOn) {
+  const COLORREF face = static_cast<COLORREF>(GetSysColor(COLOR_BTNFACE));
+  struct Case {
+    LONGLONG on;
+    DWORD editable;
+    COLORREF shown;
+  };
+  const Case cases[] = {{1, 1, 0x0000FF}, {0, 1, face}, {1, 0, face}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "on " << c.on << " editable " << c.editable);
+    Set(UiSetDat{settings_.get(), device_.get()}, 446, 0x0000FF);
+    Set(UiSetDat{settings_.get(), device_.get()}, 1331, c.on);
+    Open(16, 529, c.editable);
+    HDC dc = GetDC(Control(5247));
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetPixel(dc, 4, 4), c.shown);
+    ReleaseDC(Control(5247), dc);
+    Close();
+  }
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ constexpr UiPageDesc kHeaderFooterUntitledPage = {
 constexpr UiPageDesc kStampPage = {869, StampPageProc, 3, kUiTemplateTitle, nullptr, 0};
 constexpr UiPageDesc kAdvancedPage = {
     502, AdvancedPageProc, 4, kUiTemplateTitle, kAdvancedSubSlots, CountOf(kAdvancedSubSlots)};
-constexpr UiPageDesc kColourPage = {529, SlotPageProc<16>, 16, kUiTemplateTitle, nullptr, 0};
+constexpr UiPageDesc kColourPage = {529, PlusColorPageProc, 16, kUiTemplateTitle, nullptr, 0};
 constexpr UiPageDesc kConfigurationPage = {501,
                                            SlotPageProc<5>,
                                            5,
