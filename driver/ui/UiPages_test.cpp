@@ -923,6 +923,24 @@ TEST_F(UiSecurePrintTest, DeviceFieldsFollowTheMode) {
   }
 }
 
+TEST_F(UiSecurePrintTest, HeadingNamesTheModeItsFeatureAllows) {
+  struct Case {
+    LONGLONG mode;
+    DWORD bits;
+    UINT heading;  // 0: the template's empty text stays
+  };
+  const Case cases[] = {{1, 128, 479}, {2, 256, 480}, {3, 0x8000, 4724}, {1, 0, 0}, {2, 128, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.bits);
+    featureBits_ = c.bits;
+    OpenSecure(2817, c.mode);
+    WCHAR expected[256] = {};
+    if (c.heading != 0) LoadStringW(UiGetResourceModule(), c.heading, expected, 256);
+    EXPECT_EQ(Text(1544), std::u16string(expected));
+    Close();
+  }
+}
+
 TEST_F(UiSecurePrintTest, HoldTextLimitFollowsModeAndFeature) {
   struct Case {
     LONGLONG mode;
