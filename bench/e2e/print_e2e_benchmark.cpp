@@ -5,7 +5,9 @@
 // gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r600 on the same file (its
 // start-up included). Reports the time a page (per_page) and pages a second;
 // the print jobs also report the peak resident memory above the process's
-// memory before its first job (peak_above_idle_MiB). The jobs-at-once
+// memory before its first job (peak_above_idle_MiB); a variant prints in
+// bands of 256 rows ("BAND_HI" 256 of the driver's tuning file, read with the
+// tuning flag, item 1343, set). The jobs-at-once
 // benchmark runs k jobs on threads of one process, each on its own printer
 // and PDEV. Goals: twice Ghostscript's pages a second; peak memory above idle
 // at most the band planes plus 48 MiB; k jobs at least 0.8 x k times the
@@ -28,6 +30,7 @@
 #include "platform/spooler/spooler.h"
 #include "platform/system/system.h"
 #include "platform/text/wide_string.h"
+#include "tools/printhost/private_settings.h"
 
 namespace {
 
@@ -111,7 +114,9 @@ void SetRates(benchmark::State& state, int pages) {
       benchmark::Counter(double(state.iterations()) * pages, benchmark::Counter::kIsRate);
 }
 
-void BM_FenmoraTextPages600Dpi(benchmark::State& state) {
+// The text pages printed on the thread's printer; `bandRows` 0 leaves the
+// bands to the driver.
+void PrintTextPages(benchmark::State& state, int bandRows) {
   Fixture& f = fixture();
   const int pages = int(state.range(0));
   const std::string& pdf = f.ok ? f.Pdf(pages) : std::string();
@@ -122,6 +127,20 @@ void BM_FenmoraTextPages600Dpi(benchmark::State& state) {
   const int index = state.thread_index();
   platform::gdi::PrintOptions options;
   options.dpi = 600;
+  if (bandRows != 0) {
+    // The tuning file lies in the temporary folder's "MARLET".
+    const std::string folder = f.dir + "/root/tmp/MARLET";
+    std::system(("mkdir -p '" + folder + "'").c_str());
+    std::ofstream(folder + "/Marlet.ini")
+        << "[RM_SECTION]\nBAND_HI=" << bandRows << "\n";
+    std::string error;
+    const std::u16string name = u"KRT-M35 " + platform::utf8_to_utf16(std::to_string(index));
+    if (!apply_private_settings(f.printers[index], name, {{1343, "1"}}, &options.devmode,
+                                &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
   const std::string out = f.dir + "/out" + std::to_string(index) + ".tif";
   std::string error;
   for (auto _ : state) {
@@ -134,6 +153,8 @@ void BM_FenmoraTextPages600Dpi(benchmark::State& state) {
   if (state.threads() == 1)
     state.counters["peak_above_idle_MiB"] = double(PeakKiB() - f.idleKiB) / 1024.0;
 }
+
+void BM_FenmoraTextPages600Dpi(benchmark::State& state) { PrintTextPages(state, 0); }
 BENCHMARK(BM_FenmoraTextPages600Dpi)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FenmoraTextPages600Dpi)
     ->Arg(10)
@@ -159,6 +180,15 @@ void BM_GhostscriptTiffg4TextPages600Dpi(benchmark::State& state) {
   }
   SetRates(state, pages);
 }
+// Its peak memory is the process's: run alone (--benchmark_filter) it shows
+// that of 256-row bands.
+void BM_FenmoraTextPages600DpiBands256(benchmark::State& state) { PrintTextPages(state, 256); }
+BENCHMARK(BM_FenmoraTextPages600DpiBands256)
+    ->Arg(10)
+    ->Arg(50)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 BENCHMARK(BM_GhostscriptTiffg4TextPages600Dpi)
     ->Arg(10)
     ->Arg(50)

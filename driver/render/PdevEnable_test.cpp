@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "driver/common/JobServices.h"
+#include "driver/common/JobRecords.h"
 #include "driver/job/JobData.h"
+#include "driver/render/DdiDocument.h"
 #include "driver/render/Band.h"
 #include "driver/render/DeviceFont.h"
 #include "driver/render/Escape.h"
@@ -420,6 +422,57 @@ BOOL EnableTestDriver(ULONG, ULONG, DRVENABLEDATA* ded) {
   ded->c = sizeof table / sizeof table[0];
   ded->pdrvfn = table;
   return TRUE;
+}
+
+// The document back ends on a printer's surface: a document that failed
+// does not blank the next one on the same PDEV, and a page started twice is
+// one page.
+TEST_F(EnableTest, AFailedDocumentDoesNotBlankTheNext) {
+  auto driver = platform::gdi::DdiDriver::from_entry(&EnableTestDriver);
+  ASSERT_NE(driver, nullptr);
+  auto device = platform::gdi::DdiDevice::enable(driver, devmode(), u"Office KRT-M35", printer());
+  ASSERT_NE(device, nullptr);
+  auto* pdev = reinterpret_cast<RmPdev*>(device->dhpdev());
+  HSURF surface = device->enable_surface();
+  ASSERT_NE(surface, nullptr);
+  auto s = platform::gdi::find_surface(surface);
+  ASSERT_NE(s, nullptr);
+  SURFOBJ* so = &s->so;
+  WCHAR name[] = u"Quarterly";
+  auto spoolerJob = [&](const char* file) {
+    const std::u16string out = platform::utf8_to_utf16(root_->folder() + "/" + file);
+    DOC_INFO_1W doc{name, const_cast<LPWSTR>(out.c_str()), const_cast<LPWSTR>(u"RAW")};
+    return StartDocPrinterW(printer(), 1, reinterpret_cast<BYTE*>(&doc));
+  };
+  // Page-file mode binds the colour-to-monochrome library beside the
+  // module, and there is none beside this one: the document fails.
+  ASSERT_EQ(SetItem(pdev, 1326, 1), 0);
+  DWORD id = spoolerJob("first.out");
+  ASSERT_NE(id, 0u);
+  EXPECT_FALSE(DrvStartDocImpl(so, name, id));
+  EXPECT_NE(pdev->ddiState & kDdiJobFailed, 0u);
+  EXPECT_FALSE(DrvStartPageImpl(so));
+  EXPECT_TRUE(DrvEndDocImpl(so, ED_ABORTDOC));
+  EXPECT_TRUE(EndDocPrinter(printer()));
+  // TIFF mode on the same PDEV: the next document prints.
+  ASSERT_EQ(SetItem(pdev, 1326, 0), 0);
+  id = spoolerJob("second.out");
+  ASSERT_NE(id, 0u);
+  EXPECT_TRUE(DrvStartDocImpl(so, name, id));
+  EXPECT_EQ(pdev->ddiState & kDdiJobFailed, 0u);
+  EXPECT_TRUE(DrvStartPageImpl(so));
+  // Started again before it is sent, the open page stays the one page: a
+  // second physical page start inside it would fail the job.
+  EXPECT_TRUE(DrvStartPageImpl(so));
+  EXPECT_NE(pdev->ddiState & kDdiPageOpen, 0u);
+  EXPECT_EQ(pdev->job.state.flags & kJobFailed, 0u);
+  EXPECT_TRUE(DrvSendPageImpl(so));
+  EXPECT_EQ(pdev->ddiState & kDdiPageOpen, 0u);
+  EXPECT_EQ(pdev->job.state.flags & kJobFailed, 0u);
+  EXPECT_TRUE(DrvEndDocImpl(so, ED_ABORTDOC));
+  EXPECT_TRUE(EndDocPrinter(printer()));
+  EXPECT_EQ(pdev->ddiState & (kDdiDocumentStarted | kDdiPagesStarted), 0u);
+  device->disable();
 }
 
 TEST_F(EnableTest, SurfaceWidthAndBandWidth) {

@@ -345,14 +345,17 @@ bool blt_device(const BltCall& c) {
     area = rect_intersect(area, clip->rclBounds);
   if (rect_empty(area)) return true;
 
-  if (rop3 == 0xCC && c.src->iBitmapFormat == format &&
-      (c.xlate == nullptr || (c.xlate->flXlate & XO_TRIVIAL) != 0)) {
-    // Already the device's pixels: handed over as they are.
+  const bool device_pixels = rop3 == 0xCC && c.src->iBitmapFormat == format &&
+                             (c.xlate == nullptr || (c.xlate->flXlate & XO_TRIVIAL) != 0);
+  if (rop3 == 0xCC && (device_pixels || c.device_halftone)) {
+    // Already the device's pixels, or its halftone output: handed over as
+    // they are, with the halftone's table. Made into the device's pixel
+    // format, a halftone would come back to the engine to be halftoned again.
     RECTL r = area;
     POINTL pt{LONG(std::int64_t(c.src_pt.x) + area.left - c.rect.left),
               LONG(std::int64_t(c.src_pt.y) + area.top - c.rect.top)};
     HookCall mark(INDEX_DrvCopyBits);
-    return copy(c.dst, c.src, clip, nullptr, &r, &pt) != FALSE;
+    return copy(c.dst, c.src, clip, device_pixels ? nullptr : c.xlate, &r, &pt) != FALSE;
   }
 
   // Strips of the device's format.

@@ -31,6 +31,10 @@ struct BltCall {
   BRUSHOBJ* brush = nullptr;
   POINTL brush_org{};
   ROP4 rop4 = 0;
+  // The source is the device's halftone output (1-bit rows with the black and
+  // white of the target as their table): a device takes it in DrvCopyBits as
+  // it is, as it takes its own pixels.
+  bool device_halftone = false;
   RECTL area{};  // what is drawn: `rect` cut to the surfaces (set by blt)
 };
 

@@ -190,6 +190,49 @@ TEST_F(EngineOnDevice, HalftonedImagesGoToDrvCopyBitsInDeviceFormat) {
   check(masked, {"DrvCopyBits"}, 1000);
 }
 
+// On a device of 24-bit bands that prints in black (the 1-bit halftone
+// format), the engine's halftone reaches DrvCopyBits as 1-bit strips with
+// their black and white table, not made into the band's 24-bit pixels that
+// the driver would hand back to be halftoned again.
+TEST_F(EngineOnDevice, HalftonesReachA24BitDeviceIn1Bit) {
+  GreyPicture grey(60, 40);
+  Drawing stretched = [&](SURFOBJ* so) {
+    RECTL to{10, 10, 250, 170}, from{0, 0, 60, 40};
+    POINTL org{0, 0};
+    ASSERT_TRUE(EngStretchBlt(so, grey.so(), nullptr, nullptr, nullptr, nullptr, &org, &to, &from,
+                              nullptr, HALFTONE));
+  };
+  check(stretched, {"DrvCopyBits"}, 1000, u";surface=device24");
+  // A 24-bit picture copied to the device goes to DrvCopyBits in the band's
+  // own format; the driver has the engine halftone it, and the halftone
+  // comes back once.
+  platform::gdi::testing::TestBitmap colour(120, 80, BMF_24BPP);
+  for (LONG y = 0; y < 80; ++y)
+    for (LONG x = 0; x < 120; ++x) colour.set(x, y, ULONG(x * 2) | ULONG(y * 3) << 8 | 0x400000);
+  std::vector<std::string> calls;
+  Page device;
+  draw_on_device(
+      [&](SURFOBJ* so) {
+        RECTL to{30, 40, 150, 120};
+        POINTL from{0, 0};
+        ASSERT_TRUE(EngBitBlt(so, colour.so(), nullptr, nullptr, nullptr, &to, &from, nullptr,
+                              nullptr, nullptr, 0xCCCC));
+      },
+      &calls, &device, u";surface=device24");
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(calls, (std::vector<std::string>{"DrvCopyBits", "DrvCopyBits"}));
+  Page halftoned = draw_on_bitmap(
+      [&](SURFOBJ* so) {
+        RECTL to{30, 40, 150, 120}, from{0, 0, 120, 80};
+        POINTL org{0, 0};
+        ASSERT_TRUE(EngStretchBlt(so, colour.so(), nullptr, nullptr, nullptr, nullptr, &org, &to,
+                                  &from, nullptr, HALFTONE));
+      },
+      device.width, device.height);
+  EXPECT_GE(halftoned.count(), 1000);
+  EXPECT_EQ(halftoned.ink, device.ink);
+}
+
 TEST_F(EngineOnDevice, TextBecomesStencilBlitsAndFills) {
   platform::gdi::testing::TestGlyphSource source;
   XFORML identity{1, 0, 0, 1, 0, 0};

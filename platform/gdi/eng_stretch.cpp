@@ -311,6 +311,7 @@ bool draw(const Stretch& s, const RECTL& area) {
       c.xlate = xlate;
       c.rect = RECTL{cx, cy, cx + cw, cy + ch};
       c.rop4 = s.mask != nullptr ? 0xAACC : kRopSrcCopy;
+      c.device_halftone = s.ht != nullptr && s.ht->format() == HT_FORMAT_1BPP;
       if (!blt(c)) return false;
     }
   }

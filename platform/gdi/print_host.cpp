@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -316,7 +317,10 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
   // The job writes a temporary file that becomes the output at its end.
   std::string partial = output_path + ".part";
   std::u16string partial16 = platform::utf8_to_utf16(partial);
-  std::u16string name16 = platform::utf8_to_utf16(pdf_path);
+  // The document's name is its file's name, as an application titles the
+  // document it prints; the folder is no part of it.
+  std::u16string name16 =
+      platform::utf8_to_utf16(std::filesystem::path(pdf_path).filename().string());
   DOC_INFO_1W info{name16.data(), partial16.data(), const_cast<LPWSTR>(u"RAW")};
   DWORD job_id = StartDocPrinterW(printer, 1, reinterpret_cast<const BYTE*>(&info));
   if (job_id == 0) {
@@ -333,6 +337,10 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
     if (options.follow_page_orientation && page_is_landscape(doc.get(), page) != job.landscape())
       ok = job.reset_device(!job.landscape(), error);
     if (ok) ok = job.play_page(doc.get(), page, error);
+    if (ok && options.cancel_after > 0 && page - first + 1 == options.cancel_after) {
+      *error = "the document was cancelled after page " + std::to_string(page);
+      ok = false;
+    }
   }
   if (ok && end_doc != nullptr && !end_doc(job.surface(), 0)) {
     *error = "DrvEndDoc failed";

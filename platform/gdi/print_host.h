@@ -32,6 +32,9 @@ struct PrintOptions {
   SHORT copies = 1;    // in the devmode, and asked by SETCOPYCOUNT
   int first_page = 1;  // pages first_page..last_page; 0 is the last page
   int last_page = 0;
+  // Cancels the document after this many pages (0: never), as a user
+  // cancels a job: the driver ends it as aborted and the call fails.
+  int cancel_after = 0;
   // Options of the driver passed as the device name (the test driver reads
   // its surface kind and band height from it); empty: the printer's name.
   std::u16string device_name;

@@ -14,6 +14,7 @@
 #include "raster/color/RstConvertBits8To1ED.h"
 #include "raster/color/RstConvertBits8To1Threshold.h"
 #include "raster/color/RstGenerateConstantColorRaster.h"
+#include "raster/color/RstPixelNot.h"
 #include "raster/color/RstTransformColorTo.h"
 #include "raster/core/RstCreateEnd.h"
 #include "raster/core/RstCreateGuard.h"
@@ -47,28 +48,6 @@ bool step(Holder& node, Make make) {
   node.release();
   node.reset(made);
   return true;
-}
-
-int32_t last_code() {
-  RstStatusCenter* center = RstStatusCenter::instance();
-  return center ? center->last_code() : 1;
-}
-
-int32_t exchange_code(int32_t code) {
-  RstStatusCenter* center = RstStatusCenter::instance();
-  return center ? center->exchange_code(code) : 1;
-}
-
-// A visit's result: the code its steps left (a warning passes on) with the
-// code before the visit put back, or the failure code, which stays. A step
-// that failed without a report still fails the visit.
-int32_t finish(bool ok, int32_t kept) {
-  const int32_t code = last_code();
-  if (code > 0) {
-    if (!ok) return RST_STATUS_NOT_POSSIBLE;
-    return exchange_code(kept);
-  }
-  return code;
 }
 
 // Rounds half away from zero.
@@ -177,6 +156,17 @@ bool RstComposeMRCCanvas::MRCObjectVisitor::place(const RstMRCRect& rect, Place&
   return true;
 }
 
+bool RstComposeMRCCanvas::MRCObjectVisitor::fail(int32_t code, const char* text) {
+  failure_ = code;  // kept first: with the default observer the report raises
+  rst_report(code, text);
+  return false;
+}
+
+int32_t RstComposeMRCCanvas::MRCObjectVisitor::finish(bool ok) const {
+  if (ok) return 1;
+  return failure_ <= 0 ? failure_ : RST_STATUS_NOT_POSSIBLE;
+}
+
 bool RstComposeMRCCanvas::MRCObjectVisitor::decode(Holder& node) {
   const RstHeader coded = header_of(node.get());
   // A JPEG or JBIG stream states its own size; it must be the size its
@@ -184,8 +174,7 @@ bool RstComposeMRCCanvas::MRCObjectVisitor::decode(Holder& node) {
   auto declared_size = [&] {
     const RstHeader decoded = header_of(node.get());
     if (decoded.width == coded.width && decoded.height == coded.height) return true;
-    rst_report(RST_STATUS_BAD_LINK, "RstComposeMRCCanvas::MRCObjectVisitor::decode()");
-    return false;
+    return fail(RST_STATUS_BAD_LINK, "RstComposeMRCCanvas::MRCObjectVisitor::decode()");
   };
   switch (coded.encode_type) {
     case RstEncodeType::kRaw:
@@ -213,8 +202,7 @@ bool RstComposeMRCCanvas::MRCObjectVisitor::decode(Holder& node) {
     case RstEncodeType::kRunLength:
       return step(node, RstDecodeRLE::create);
     default:
-      rst_report(RST_STATUS_NOT_SUPPORTED, "RstComposeMRCCanvas::MRCObjectVisitor::decode()");
-      return false;
+      return fail(RST_STATUS_NOT_SUPPORTED, "RstComposeMRCCanvas::MRCObjectVisitor::decode()");
   }
 }
 
@@ -225,8 +213,7 @@ bool RstComposeMRCCanvas::MRCObjectVisitor::scale(Holder& node, int width, int h
     return true;
   }
   if (width <= 0) {
-    rst_report(RST_STATUS_BAD_LINK, "RstComposeMRCCanvas::MRCObjectVisitor::scale()");
-    return false;
+    return fail(RST_STATUS_BAD_LINK, "RstComposeMRCCanvas::MRCObjectVisitor::scale()");
   }
   return step(node, [&](RstRead* n) { return command_.make(n, width, height); });
 }
@@ -239,8 +226,7 @@ bool RstComposeMRCCanvas::MRCObjectVisitor::scale_mask(Holder& mask, int width, 
     return true;
   }
   if (width <= 0) {
-    rst_report(RST_STATUS_BAD_LINK, "RstComposeMRCCanvas::MRCObjectVisitor::scale_mask()");
-    return false;
+    return fail(RST_STATUS_BAD_LINK, "RstComposeMRCCanvas::MRCObjectVisitor::scale_mask()");
   }
   const uint32_t bits =
       std::max(header_of(page_.get()).bits_per_sample, header_of(raster).bits_per_sample);
@@ -297,52 +283,54 @@ bool RstComposeMRCCanvas::MRCObjectVisitor::combine(Holder* mask, Holder& source
 
 int32_t RstComposeMRCCanvas::MRCObjectVisitor::visit_unmasked_image(
     RstMRCCanvas::UnmaskedImage& object) {
+  failure_ = 1;
   Holder image(object.image_reader());
-  if (!image) return last_code();
+  if (!image) return RST_STATUS_NO_MEMORY;
   Place at;
-  if (!place(object.rect(), at)) return last_code();
+  if (!place(object.rect(), at)) return RST_STATUS_BAD_ARGUMENT;
   if (at.skip) return 1;  // left out; the readers end with their holders
-  const int32_t kept = exchange_code(1);
   const bool ok = decode(image) && scale(image, at.width, at.height) && conform(image) &&
                   narrow_first(image.get()) && combine(nullptr, image, at.x, at.y);
   if (ok) first_ = false;
-  return finish(ok, kept);
+  return finish(ok);
 }
 
 int32_t RstComposeMRCCanvas::MRCObjectVisitor::visit_masked_image(
     RstMRCCanvas::MaskedImage& object) {
+  failure_ = 1;
   Holder mask(object.mask_reader());
   Holder image(object.image_reader());
-  if (!mask || !image) return last_code();
+  if (!mask || !image) return RST_STATUS_NO_MEMORY;
   Place at;
-  if (!place(object.rect(), at)) return last_code();
+  if (!place(object.rect(), at)) return RST_STATUS_BAD_ARGUMENT;
   if (at.skip) return 1;
-  const int32_t kept = exchange_code(1);
   if (header_of(mask.get()).bits_per_sample != 1) {
-    rst_report(RST_STATUS_BAD_LINK, "RstComposeMRCCanvas::visit_masked_image()");
-    return finish(false, kept);
+    return finish(fail(RST_STATUS_BAD_LINK, "RstComposeMRCCanvas::visit_masked_image()"));
   }
   const bool ok = decode(mask) && decode(image) && scale(image, at.width, at.height) &&
                   conform(image) && narrow_first(image.get()) &&
                   scale_mask(mask, at.width, at.height, image.get()) &&
                   combine(&mask, image, at.x, at.y);
   if (ok) first_ = false;
-  return finish(ok, kept);
+  return finish(ok);
 }
 
 int32_t RstComposeMRCCanvas::MRCObjectVisitor::visit_masked_color(
     RstMRCCanvas::MaskedColor& object) {
+  failure_ = 1;
   Holder mask(object.mask_reader());
-  if (!mask) return last_code();
+  if (!mask) return RST_STATUS_NO_MEMORY;
   Place at;
-  if (!place(object.rect(), at)) return last_code();
+  if (!place(object.rect(), at)) return RST_STATUS_BAD_ARGUMENT;
   if (at.skip) return 1;
-  const int32_t kept = exchange_code(1);
   if (header_of(mask.get()).bits_per_sample != 1) {
-    rst_report(RST_STATUS_BAD_LINK, "RstComposeMRCCanvas::visit_masked_color()");
-    return finish(false, kept);
+    return finish(fail(RST_STATUS_BAD_LINK, "RstComposeMRCCanvas::visit_masked_color()"));
   }
-  if (!decode(mask)) return finish(false, kept);
+  // A mask of the other polarity is inverted in place, line by line, once
+  // decoded: the pixel operation paints where a bit is 1.
+  if (!decode(mask) || (object.clear_bits_paint() && !step(mask, RstPixelNot::create))) {
+    return finish(false);
+  }
   const RstMRCCanvas::ConstantColor& color = object.color();
   const uint32_t bits = std::max(static_cast<uint32_t>(color.bits_per_sample()),
                                  header_of(page_.get()).bits_per_sample);
@@ -354,5 +342,5 @@ int32_t RstComposeMRCCanvas::MRCObjectVisitor::visit_masked_color(
                   scale_mask(mask, at.width, at.height, raster.get()) &&
                   combine(&mask, raster, at.x, at.y);
   if (ok) first_ = false;
-  return finish(ok, kept);
+  return finish(ok);
 }

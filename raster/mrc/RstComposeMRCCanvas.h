@@ -33,7 +33,12 @@ class RstComposeMRCCanvas : public RstReadDecorator {
   // "RstComposeMRCCanvas::create()".
   static RstRead* create(RstMRCCanvas* canvas, double scale, RstScale::ScaleCommand& command);
 
-  // The painting state while the pipeline is built.
+  // The painting state while the pipeline is built. Each visit answers from
+  // its own steps: 1 when every stage was made, else the code the visit
+  // itself reported, or -5 when a stage's own create failed (that create
+  // reported why). The status centre's last code is neither read nor
+  // changed, so a code left from an earlier failure, or the failure of a
+  // painting on another thread, cannot fail this one.
   class MRCObjectVisitor : public RstMRCCanvas::ObjectVisitor {
    public:
     // Takes `page`, the background source.
@@ -70,6 +75,10 @@ class RstComposeMRCCanvas : public RstReadDecorator {
     struct Place;
     // The object's place at the target scale; false after a report.
     bool place(const RstMRCRect& rect, Place& at) const;
+    // Keeps `code` as the visit's failure and reports it with `text`; false.
+    bool fail(int32_t code, const char* text);
+    // The visit's answer: 1 when `ok`, else its failure code.
+    int32_t finish(bool ok) const;
     // Thresholds the page to one bit under the first, one-bit image.
     bool narrow_first(RstRead* raster);
     // Lays the source over the page at (x, y), through a mask when given.
@@ -80,6 +89,7 @@ class RstComposeMRCCanvas : public RstReadDecorator {
     RstScale::ScaleCommand& command_;
     double x_scale_;
     double y_scale_;
+    int32_t failure_ = 1;  // the code the current visit reported, 1 for none
   };
 
  protected:

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 
 #include "raster/core/ByteArrayInputStorage.h"
 #include "raster/core/RstStatus.h"
+#include "raster/core/RstStatusCenter.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/core/testing/RstTestSource.h"
 #include "raster/core/testing/RstTestTempDir.h"
@@ -57,14 +60,17 @@ class PageBuilder {
     want_.paste(p, left, top, &mask);
     return *this;
   }
-  // A colour through a one-bit mask (type 3).
-  PageBuilder& color_mask(const Pic& mask, std::vector<uint8_t> color, uint32_t left,
-                          uint32_t top) {
-    RstTestIMTRecord r =
-        record(3, color.size() == 3 ? 32 : 16, 1, mask, mask.packed_bits(), left, top);
+  // A colour through a one-bit mask (type 3), raw or as `code`, with the
+  // mask polarity word `polarity` (1: the colour paints where bits are 0).
+  PageBuilder& color_mask(const Pic& mask, std::vector<uint8_t> color, uint32_t left, uint32_t top,
+                          uint32_t polarity = 0, const Bytes* code = nullptr) {
+    RstTestIMTRecord r = record(3, color.size() == 3 ? 32 : 16, code ? 17 : 1, mask,
+                                code ? *code : mask.packed_bits(), left, top);
+    r.word[10] = polarity;
     set_color(r, color);
     file_.records.push_back(r);
-    want_.paste(Pic::filled(mask.width, mask.height, color), left, top, &mask);
+    const Pic painted = polarity == 1 ? complement(mask) : mask;
+    want_.paste(Pic::filled(mask.width, mask.height, want_color(color)), left, top, &painted);
     return *this;
   }
   // A colour rectangle (type 4), no data; its record may declare any data
@@ -113,6 +119,11 @@ class PageBuilder {
     data_.insert(data_.end(), data.begin(), data.end());
     return RstTestIMTRecord::make(type, color, compression, p.width, p.height, offset,
                                   static_cast<uint32_t>(data.size()), left, top, p.width, p.height);
+  }
+  static Pic complement(const Pic& mask) {
+    Pic p = mask;
+    for (uint8_t& v : p.v) v = v ? 0 : 1;
+    return p;
   }
   static void set_color(RstTestIMTRecord& r, const std::vector<uint8_t>& c) {
     r.set_color(c[0], c.size() > 1 ? c[1] : 0, c.size() > 2 ? c[2] : 0);
@@ -173,6 +184,15 @@ std::vector<RawCase> raw_cases() {
                PageBuilder(16, 8).masked_image(bit_pattern(5, 3, 1), grey_pattern(5, 3, 3), 3, 2)});
   c.push_back(
       {"colour through a mask", PageBuilder(16, 8).color_mask(bit_pattern(6, 4, 2), {40}, 9, 3)});
+  c.push_back({"colour where a mask's bits are 0",
+               PageBuilder(16, 8).color_mask(bit_pattern(11, 4, 2), {40}, 3, 3, 1)});
+  c.push_back({"a polarity word other than 1 keeps the mask",
+               PageBuilder(16, 8).color_mask(bit_pattern(6, 4, 2), {40}, 9, 3, 2)});
+  c.push_back({"one-bit page, black where a mask's bits are 0",
+               PageBuilder(24, 9, 1, true)
+                   .one_bit(bit_pattern(9, 4, 1), 0, 0)
+                   .color_mask(bit_pattern(13, 5, 3), {0}, 7, 3, 1),
+               true});
   c.push_back({"colour rectangle", PageBuilder(16, 8).color_rect(4, 2, {90}, 1, 5)});
   c.push_back({"colour rectangles declaring other data sizes",
                PageBuilder(16, 8)
@@ -262,15 +282,42 @@ TEST(RstComposeMRCCanvas, GreyPageMatchesNetpbmPasteAndAlphaComposition) {
   EXPECT_EQ(*got, Pic::from_pnm(*want));
 }
 
+// The Group 4 code libtiff makes of a test page, and the page.
+std::optional<std::pair<Bytes, Pic>> g4_page(uint32_t width, uint32_t height, uint32_t seed,
+                                             const RstTestTempDir& dir) {
+  const RstTestPnm pbm = rst_bilevel_test::page(width, height, seed);
+  auto g4 = rst_bilevel_test::g4_by_tiffcp(pbm, dir);
+  if (!g4 || Pic::from_pnm(g4->decoded) != Pic::from_pnm(pbm)) return std::nullopt;
+  return std::pair{std::move(g4->code), Pic::from_pnm(pbm)};
+}
+
+TEST(RstComposeMRCCanvas, MMRMasksOfBothPolaritiesPaintAsTheirBitsSay) {
+  RstTestTempDir dir;
+  const auto g4 = g4_page(45, 21, 3, dir);
+  ASSERT_TRUE(g4) << "pnmtotiff, tiffcp, tiffinfo and tifftopnm are needed";
+  const auto& [code, mask] = *g4;
+  PageBuilder page(64, 32);
+  page.image(grey_pattern(30, 20, 2), 2, 2)
+      .color_mask(mask, {30}, 0, 0, 0, &code)
+      .color_mask(mask, {200}, 17, 9, 1, &code);
+  CanvasPtr canvas(page.canvas());
+  ASSERT_NE(canvas, nullptr);
+  // A copy keeps each mask's polarity, and both paint alike.
+  const auto copied = paint(canvas->clone(), 64, 32);
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(*copied, page.want());
+  const auto got = paint(canvas.release(), 64, 32);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, page.want());
+}
+
 TEST(RstComposeMRCCanvas, MMRFromLibtiffPaintsThePagesPixels) {
   RstTestTempDir dir;
-  const RstTestPnm pbm = rst_bilevel_test::page(61, 37, 7);
-  const auto g4 = rst_bilevel_test::g4_by_tiffcp(pbm, dir);
+  const auto g4 = g4_page(61, 37, 7, dir);
   ASSERT_TRUE(g4) << "pnmtotiff, tiffcp, tiffinfo and tifftopnm are needed";
-  const Pic decoded = Pic::from_pnm(g4->decoded);
-  ASSERT_EQ(decoded, Pic::from_pnm(pbm));
+  const auto& [code, decoded] = *g4;
   PageBuilder page(80, 48, 1, true);
-  page.one_bit(decoded, 0, 0, &g4->code).one_bit(decoded, 13, 9, &g4->code);
+  page.one_bit(decoded, 0, 0, &code).one_bit(decoded, 13, 9, &code);
   RstMRCCanvas* canvas = page.canvas();
   ASSERT_NE(canvas, nullptr);
   const auto got = paint(canvas, 80, 48);
@@ -590,14 +637,70 @@ TEST(RstComposeMRCCanvas, UnpaintableCodingsFailTheObject) {
   }
 }
 
-TEST(RstComposeMRCCanvas, DefaultObserverRaisesAndLeavesNothingBehind) {
-  CanvasPtr canvas(RstMRCCanvas::create(8, 8, Color({255}, RstColorType::gray(), 8)));
+// A canvas whose one object is in a coding the painting cannot decode.
+RstMRCCanvas* unpaintable_canvas() {
+  RstMRCCanvas* canvas = RstMRCCanvas::create(8, 8, Color({255}, RstColorType::gray(), 8));
   RstTestSource::Config c;
   c.header = RstHeader(8, 8, 1, 1, RstEncodeType::kJBIGT43, RstColorType::gray_reverse());
   c.lines = {{1}};
   c.line_bytes = 1;
   canvas->append(std::make_unique<RstMRCCanvas::UnmaskedImage>(RstTestSource::create(c),
                                                                RstMRCRect{0, 7, 0, 7}));
+  return canvas;
+}
+
+TEST(RstComposeMRCCanvas, PaintingsOnThreadsStandOnTheirOwnResults) {
+  // A failure code left recorded from before, and the failures of another
+  // thread while these paint, must not fail a painting whose own steps all
+  // succeed. The default observer raises every failure in its own thread.
+  RstStatusCenter::instance()->exchange_code(RST_STATUS_NOT_POSSIBLE);
+  constexpr int kPaintings = 150;
+  std::atomic<bool> painting{true};
+  auto failing = std::async(std::launch::async, [&] {
+    int refused = 0;
+    do {
+      CanvasPtr canvas(unpaintable_canvas());
+      RstScale::NearestNeighbor nn;
+      try {
+        Node page(RstComposeMRCCanvas::create(canvas.get(), 1.0, nn));
+        if (page) canvas.release();
+      } catch (const RstStatus&) {
+        ++refused;
+      }
+    } while (painting.load());
+    return refused;
+  });
+  auto paint_many = [] {
+    PageBuilder page(20, 10);
+    page.image(grey_pattern(8, 6, 4), 1, 1)
+        .masked_image(bit_pattern(7, 5, 3), grey_pattern(7, 5, 5), 5, 3)
+        .color_mask(bit_pattern(9, 4, 4), {40}, 9, 5)
+        .color_rect(3, 3, {0}, 16, 0);
+    CanvasPtr original(page.canvas());
+    int right = 0;
+    for (int i = 0; original && i < kPaintings; ++i) {
+      CanvasPtr copy(original->clone());
+      RstScale::NearestNeighbor nn;
+      try {
+        Node node(RstComposeMRCCanvas::create(copy.get(), 20u, 10u, nn));
+        if (!node) continue;
+        copy.release();  // the node owns it now
+        const std::optional<Pic> got = Pic::from_node(node.get());
+        right += got && *got == page.want() ? 1 : 0;
+      } catch (const RstStatus&) {
+      }
+    }
+    return right;
+  };
+  std::vector<std::future<int>> painters;
+  for (int t = 0; t < 3; ++t) painters.push_back(std::async(std::launch::async, paint_many));
+  for (auto& p : painters) EXPECT_EQ(p.get(), kPaintings);
+  painting.store(false);
+  EXPECT_GT(failing.get(), 0);
+}
+
+TEST(RstComposeMRCCanvas, DefaultObserverRaisesAndLeavesNothingBehind) {
+  CanvasPtr canvas(unpaintable_canvas());
   RstScale::NearestNeighbor nn;
   EXPECT_THROW(RstComposeMRCCanvas::create(canvas.get(), 1.0, nn), RstStatus);
 }

@@ -119,12 +119,13 @@ int32_t RstMRCCanvas::MaskedImage::accept(ObjectVisitor& visitor) {
 }
 
 RstMRCCanvas::MRCObject* RstMRCCanvas::MaskedColor::create(const ConstantColor& color,
-                                                           RstRead* mask, const RstMRCRect& rect) {
+                                                           RstRead* mask, const RstMRCRect& rect,
+                                                           bool clear_bits_paint) {
   if (!mask || !is_one_bit_mask(mask)) {
     rst_report(RST_STATUS_BAD_LINK, "RstMRCCanvas::MaskedColor::create()");
     return nullptr;
   }
-  MRCObject* object = new (std::nothrow) MaskedColor(color, mask, rect);
+  MRCObject* object = new (std::nothrow) MaskedColor(color, mask, rect, clear_bits_paint);
   if (!object) rst_report(RST_STATUS_NO_MEMORY, "RstMRCCanvas::MaskedColor::create()");
   return object;
 }

@@ -132,23 +132,30 @@ class RstMRCCanvas {
     RstLink mask_;
   };
 
+  // A constant colour shown where its mask's bits are 1, or, for a mask
+  // of the other polarity, where they are 0.
   class MaskedColor : public MRCObject {
    public:
     // The mask must be 1 bit x 1 sample, else -3
     // "RstMRCCanvas::MaskedColor::create()" and null (the mask stays with the
     // caller).
-    static MRCObject* create(const ConstantColor& color, RstRead* mask, const RstMRCRect& rect);
+    static MRCObject* create(const ConstantColor& color, RstRead* mask, const RstMRCRect& rect,
+                             bool clear_bits_paint = false);
     std::unique_ptr<MRCObject> clone() const override;
     int32_t accept(ObjectVisitor& visitor) override;
     const ConstantColor& color() const { return color_; }
     RstRead* mask_reader() const { return mask_.new_reader(); }
+    // True when the colour is painted where the mask's bits are 0.
+    bool clear_bits_paint() const { return clear_bits_paint_; }
 
    private:
-    MaskedColor(const ConstantColor& color, RstRead* mask, const RstMRCRect& rect)
-        : MRCObject(rect), color_(color), mask_(mask) {}
+    MaskedColor(const ConstantColor& color, RstRead* mask, const RstMRCRect& rect,
+                bool clear_bits_paint)
+        : MRCObject(rect), color_(color), mask_(mask), clear_bits_paint_(clear_bits_paint) {}
     MaskedColor(const MaskedColor&) = default;
     ConstantColor color_;
     RstLink mask_;
+    bool clear_bits_paint_;
   };
 
   // The painting interface. A result above 0 means the object was handled;

@@ -13,8 +13,8 @@ constexpr const char* kInitText = "RstReadIMSHeaderCore::init()";
 constexpr const char* kObjectText = "RstReadIMSHeaderCore::first_object()";
 // The byte order code of little-endian data.
 constexpr int kLittleEndian = 1;
-// Record words that hold a value of at most 255 (three unused values and
-// the colour components).
+// Record words that hold a value of at most 255 (the mask polarity, two
+// unused values and the colour components).
 constexpr int kFirstByteWord = 10;
 constexpr int kLastByteWord = 15;
 

@@ -4,6 +4,7 @@
 //     width and height in pixels, x and y resolution, kind (1 to 4);
 //   96-byte object records: the 17 words of the object record (type,
 //     ".ims" placement, data size, row stride, compression and colour codes,
+//     the mask polarity of colour-through-mask records and two unused words,
 //     colour components, data size) and the 7 words of the placement block
 //     (data offset, the floats a, b, c, d and the ".imt" placement);
 //   the end marker 0xDEADFEED where a record's type would stand, followed by
@@ -39,6 +40,12 @@ struct RstIMSFormat {
   static constexpr uint32_t kThumbnail = 6;
   static constexpr uint32_t kOneBitImage = 7;
 
+  // Word 10 of a colour-through-mask record, the mask polarity: this value
+  // paints the colour where the mask's bits are 0. Files written before the
+  // word had a meaning hold 0 there; 0, and any value but this one, paint
+  // where the bits are 1.
+  static constexpr uint32_t kMaskPaintsClearBits = 1;
+
   // The encode type of a compression code (word 8): 1, 2, 3 raw rows; 16
   // MH; 17 MMR; 32 JPEG; -1 for any other.
   static int32_t encode_type(uint32_t compression);
@@ -63,6 +70,7 @@ struct RstIMSObjectEntry {
   uint32_t row_bytes() const { return word[7]; }
   uint32_t compression() const { return word[8]; }
   uint32_t color() const { return word[9]; }
+  uint32_t mask_polarity() const { return word[10]; }
   uint32_t data_size() const { return word[16]; }
   uint32_t data_offset() const { return word[17]; }
   bool is_end_marker() const { return word[0] == RstIMSFormat::kEndMarker; }

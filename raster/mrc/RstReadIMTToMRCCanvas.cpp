@@ -228,7 +228,9 @@ RstMRCCanvas* RstReadIMSToMRCCanvasCore::convert_to_canvas(InputStorage* data,
         if (!color_mask_ok(e) || !reader_of(e, mask_header(e), &rect, mask)) {
           return fail(RST_STATUS_BAD_LINK);
         }
-        object.reset(RstMRCCanvas::MaskedColor::create(record_color(e), mask.get(), rect));
+        const bool clear_bits_paint = e.mask_polarity() == RstIMSFormat::kMaskPaintsClearBits;
+        object.reset(
+            RstMRCCanvas::MaskedColor::create(record_color(e), mask.get(), rect, clear_bits_paint));
         if (object) mask.release();
         break;
       }

@@ -316,6 +316,7 @@ TEST(RstReadIMTToMRCCanvas, MissingStoragesAndHeaders) {
 TEST(RstReadIMTHeader, ReadsTheRecordWordsAndDerivesTheObjectHeader) {
   Record r = Record::make(1, 35, 32, 640, 480, 1234, 5678, 1, 2, 3, 4);
   r.word[7] = 1920;
+  r.word[10] = 1;  // the mask polarity
   const std::vector<uint8_t> bytes = page({r}).bytes();
   ByteArrayInputStorage storage(bytes.data(), static_cast<int64_t>(bytes.size()));
   RstReadIMTHeader header(&storage);
@@ -327,6 +328,7 @@ TEST(RstReadIMTHeader, ReadsTheRecordWordsAndDerivesTheObjectHeader) {
   EXPECT_EQ(e.data_offset(), 1234u);
   EXPECT_EQ(e.data_size(), 5678u);
   EXPECT_EQ(e.row_bytes(), 1920u);
+  EXPECT_EQ(e.mask_polarity(), 1u);
   EXPECT_EQ(e.a, 3.0f);
   EXPECT_EQ(e.d, -4.0f);
   EXPECT_EQ(e.header.width, 640u);

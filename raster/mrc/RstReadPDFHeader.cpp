@@ -33,6 +33,12 @@ bool is_described_refusal(int32_t code) {
          code == RST_STATUS_BAD_LINK;
 }
 
+// The name of a named storage, empty for any other.
+std::string name_of(const InputStorage* storage) {
+  const auto* named = dynamic_cast<const Namable*>(storage);
+  return named != nullptr ? named->name() : std::string();
+}
+
 }  // namespace
 
 RstReadPDFHeader::RstReadPDFHeader(InputStorage* storage, uint32_t page)
@@ -49,14 +55,16 @@ RstReadPDFHeader::~RstReadPDFHeader() {
   }
 }
 
-bool RstReadPDFHeader::initialize() {
+bool RstReadPDFHeader::initialize() { return initialize(nullptr); }
+
+bool RstReadPDFHeader::initialize(RstPDFDocumentRun* run) {
   RstMutexLock lock(rst_pdf_mutex);
   try {
     if (!document_info_) {
       const std::optional<bool> answer = read_document();
       if (answer) return *answer;
     }
-    return read_page();
+    return read_page(run);
   } catch (const RstStatus& status) {
     status_ = status.code();
     if (is_described_refusal(status_)) return true;
@@ -76,8 +84,7 @@ std::optional<bool> RstReadPDFHeader::read_document() {
     return false;
   }
   storage_->rewind();
-  const auto* named = dynamic_cast<const Namable*>(storage_);
-  const std::string name = named != nullptr ? named->name() : std::string();
+  const std::string name = name_of(storage_);
   if (name.empty()) {  // the core reads the file by its name
     status_ = RST_STATUS_BAD_DATA;
     return false;
@@ -130,9 +137,9 @@ std::optional<bool> RstReadPDFHeader::read_document() {
 
 // The page part: the page reader's geometry and IMT file give the page's
 // attributes and layers.
-bool RstReadPDFHeader::read_page() {
+bool RstReadPDFHeader::read_page(RstPDFDocumentRun* run) {
   std::unique_ptr<RstReadPDFToMRCCanvasImpl, RstEnd> reader(
-      RstReadPDFToMRCCanvasImpl::create(storage_, page_ != 0 ? page_ : 1));
+      RstReadPDFToMRCCanvasImpl::create(storage_, page_ != 0 ? page_ : 1, run));
   if (!reader) return false;
   rotation_ = reader->rotation();
   page_width_ = reader->page_width();
@@ -217,15 +224,20 @@ bool RstReadPDFHeader::read_page() {
     status_ = RST_STATUS_BAD_LINK;
   } else if (page_ == 0) {
     // Every further page gets its header, each initialized in turn, in a
-    // loop rather than a chain of calls.
+    // loop rather than a chain of calls, on one open document: parsing the
+    // document once per page would take time growing with the square of
+    // the page count.
     page_ = 1;
-    for (RstReadPDFHeader* h = this; h != nullptr; h = h->next()) {
+    RstPDFDocumentRun document(name_of(storage_));
+    for (RstReadPDFHeader* h = this; h != nullptr; h = h->next(&document)) {
     }
   }
   return true;
 }
 
-RstReadPDFHeader* RstReadPDFHeader::next() {
+RstReadPDFHeader* RstReadPDFHeader::next() { return next(nullptr); }
+
+RstReadPDFHeader* RstReadPDFHeader::next(RstPDFDocumentRun* run) {
   if (next_) return next_.get();
   if (!document_info_ || page_ >= static_cast<uint32_t>(document_info_->page_count)) {
     return nullptr;
@@ -236,5 +248,5 @@ RstReadPDFHeader* RstReadPDFHeader::next() {
     return nullptr;
   }
   next_->document_info_ = document_info_;
-  return next_->initialize() ? next_.get() : nullptr;
+  return next_->initialize(run) ? next_.get() : nullptr;
 }

@@ -22,6 +22,8 @@
 #include "raster/core/RstPrivateHeader.h"
 #include "raster/mrc/RstPDFDocumentInfo.h"
 
+class RstPDFDocumentRun;
+
 class RstReadPDFHeader : public RstPrivateHeader {
  public:
   // The storage (a named storage, not owned) must outlive the header.
@@ -57,11 +59,15 @@ class RstReadPDFHeader : public RstPrivateHeader {
   const RstHeader* thumbnail_header() const { return thumbnail_header_.get(); }
 
  private:
+  // initialize and next with the page read on the document that `run`
+  // keeps open, when one is given.
+  bool initialize(RstPDFDocumentRun* run);
+  RstReadPDFHeader* next(RstPDFDocumentRun* run);
   // The steps of initialize. The document part answers nothing to go on
   // with the page part, or the answer of initialize; the page part answers
   // as initialize does.
   std::optional<bool> read_document();
-  bool read_page();
+  bool read_page(RstPDFDocumentRun* run);
 
   uint32_t page_;
   int32_t rotation_ = 0;

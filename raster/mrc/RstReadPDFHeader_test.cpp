@@ -129,6 +129,54 @@ TEST(RstReadPDFHeader, ALongChainIsDeletedWithoutNesting) {
   first.reset();
 }
 
+TEST(RstReadPDFHeader, ChainGoesOnPastRefusedPagesAsSinglePagesDo) {
+  // Page 4 is refused by the core (a Flate image), page 3 by the page
+  // reader (no image): each header of the chain answers as the header of
+  // its page alone, and the pages after them are read as well.
+  const std::string mask = "/Width 16 /Height 8 /ImageMask true /BitsPerComponent 1";
+  const std::vector<std::string> contents = {
+      kDraw, kDraw, "q Q", "q 100 0 0 10 0 0 cm /Im2 Do Q", "q 32 0 0 16 0 0 cm /Im3 Do Q", kDraw};
+  std::vector<std::string> page_entries;
+  std::vector<std::string> objects = {
+      pdf_image(kGrey, std::string(1000, 'g')),
+      pdf_image(kGrey + " /Filter /FlateDecode", zlib_compress(std::string(1000, 'g'))),
+      pdf_image(mask, std::string(16, 'm'))};
+  const int n = static_cast<int>(contents.size());
+  for (int i = 0; i < n; ++i) {
+    const int first_object = 3 + n;
+    page_entries.push_back("/MediaBox [0 0 612 792] /Resources << /XObject << /Im1 " +
+                           std::to_string(first_object) + " 0 R /Im2 " +
+                           std::to_string(first_object + 1) + " 0 R /Im3 " +
+                           std::to_string(first_object + 2) + " 0 R >> >> /Contents " +
+                           std::to_string(first_object + 3 + i) + " 0 R");
+  }
+  for (const std::string& c : contents) objects.push_back(pdf_stream_object("", c));
+  RstPDFTestFile file(pdf_pages_file(page_entries, objects));
+  RstReadPDFHeader first(file.storage(), 0);
+  ASSERT_TRUE(first.initialize());
+  std::vector<const RstReadPDFHeader*> chain;
+  for (const RstReadPDFHeader* h = &first; h != nullptr; h = h->next_header()) chain.push_back(h);
+  ASSERT_EQ(chain.size(), contents.size());
+  EXPECT_EQ(pdfDoc(), nullptr) << "the core is left open";
+  const int32_t statuses[] = {1, 1, -105, RST_STATUS_NOT_SUPPORTED, 1, 1};
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(i + 1);
+    RstReadPDFHeader alone(file.storage(), static_cast<uint32_t>(i + 1));
+    EXPECT_TRUE(alone.initialize());
+    const RstReadPDFHeader& h = *chain[i];
+    EXPECT_EQ(h.page(), static_cast<uint32_t>(i + 1));
+    EXPECT_EQ(h.status(), statuses[i]);
+    EXPECT_EQ(h.status(), alone.status());
+    EXPECT_EQ(h.layers(), alone.layers());
+    EXPECT_EQ(h.x_resolution(), alone.x_resolution());
+    EXPECT_EQ(h.area_top(), alone.area_top());
+    EXPECT_EQ(h.header().width, alone.header().width);
+    EXPECT_EQ(h.header().bits_per_sample, alone.header().bits_per_sample);
+  }
+  EXPECT_EQ(chain[4]->x_resolution(), 36);  // the mask: 16 pixels over 32 points
+  EXPECT_EQ(chain[5]->x_resolution(), 72);
+}
+
 TEST(RstReadPDFHeader, LayersThumbnailsAndThePaintedFormat) {
   const std::string rgb = "/Width 50 /Height 25 /ColorSpace /DeviceRGB /BitsPerComponent 8";
   const std::string mask = "/Width 100 /Height 50 /ImageMask true /BitsPerComponent 1";

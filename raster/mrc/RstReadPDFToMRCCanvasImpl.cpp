@@ -87,6 +87,11 @@ bool is_placed(int32_t type) {
 }  // namespace
 
 RstReadPDFToMRCCanvasImpl* RstReadPDFToMRCCanvasImpl::create(InputStorage* storage, uint32_t page) {
+  return create(storage, page, nullptr);
+}
+
+RstReadPDFToMRCCanvasImpl* RstReadPDFToMRCCanvasImpl::create(InputStorage* storage, uint32_t page,
+                                                             RstPDFDocumentRun* run) {
   if (storage == nullptr || page == 0) {
     rst_report(RST_STATUS_BAD_ARGUMENT, kCreateText);
     return nullptr;
@@ -98,7 +103,10 @@ RstReadPDFToMRCCanvasImpl* RstReadPDFToMRCCanvasImpl::create(InputStorage* stora
     rst_report(RST_STATUS_NO_MEMORY, kCreateText);
     return nullptr;
   }
-  if (!holder->initiate_once()) return nullptr;
+  holder->run_ = run;
+  const bool initiated = holder->initiate_once();
+  holder->run_ = nullptr;
+  if (!initiated) return nullptr;
   return holder.release();
 }
 
@@ -116,6 +124,13 @@ bool RstReadPDFToMRCCanvasImpl::initiate() {
   if (name.empty()) return false;
 
   RstMutexLock lock(rst_pdf_mutex);
+  if (run_ != nullptr) {
+    // The page on a document kept open; one the core fails on is run
+    // again below, on a core of its own, which reports the failure.
+    if (PdfTableNode* head = run_->run_page(static_cast<int32_t>(page_))) {
+      return mod_imt(head) && make_imt_file(head);
+    }
+  }
   RstPDFCoreSession session(core_open_);
   int32_t status = core_status(pdfOpen(name.c_str()));
   if (status != 1) {

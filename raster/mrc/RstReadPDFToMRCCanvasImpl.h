@@ -18,6 +18,7 @@
 #include "raster/mrc/RstObjectMaker.h"
 
 struct PdfTableNode;
+class RstPDFDocumentRun;
 
 class RstReadPDFToMRCCanvasImpl : public RstObjectMaker<RstMRCCanvas*> {
  public:
@@ -27,6 +28,12 @@ class RstReadPDFToMRCCanvasImpl : public RstObjectMaker<RstMRCCanvas*> {
   // storage without a name: null, nothing reported; a refused file or page:
   // the failure reported by the initiation, and null.
   static RstReadPDFToMRCCanvasImpl* create(InputStorage* storage, uint32_t page);
+  // The same reader, run on a document that `run` keeps open (under the PDF
+  // lock, which the caller holds): the same result without parsing the
+  // document again. A page the core fails on is run alone, as by the first
+  // form.
+  static RstReadPDFToMRCCanvasImpl* create(InputStorage* storage, uint32_t page,
+                                           RstPDFDocumentRun* run);
 
   // The canvas of the page, owned by the caller; once per reader: a second
   // call reports 0 "RstReadPDFToMRCCanvasImpl::make()" and answers null.
@@ -75,4 +82,5 @@ class RstReadPDFToMRCCanvasImpl : public RstObjectMaker<RstMRCCanvas*> {
   int32_t area_top_ = 0;
   InputStorage* source_;
   std::unique_ptr<ByteArrayInputStorage> imt_storage_;
+  RstPDFDocumentRun* run_ = nullptr;  // during the initiation only
 };

@@ -316,10 +316,9 @@ TEST(RstReadPDFToMRCCanvasImpl, PagesOfADocumentAndTheirRotation) {
 TEST(RstReadPDFToMRCCanvasImpl, ThreadsReadingDifferentFilesGetTheCanvasesOfOneThread) {
   RstPDFTestFile a(grey_page(0, 0), "a.pdf");
   RstPDFTestFile b(grey_page(300, 500), "b.pdf");
-  // The painting judges each object by the process-wide last status code and
-  // puts back the code it found: an error code that an earlier test left
-  // recorded would pass from one thread's painting into the other's.
-  RstStatusCenter::instance()->exchange_code(1);
+  // A failure code left recorded from before fails neither thread's
+  // paintings: each painting stands on the results of its own steps.
+  RstStatusCenter::instance()->exchange_code(RST_STATUS_NOT_POSSIBLE);
   auto paint_of = [](const std::string& path) {
     FileInputStorage storage;
     storage.open(path);

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/interop/PbmCompare.h"
@@ -28,6 +32,8 @@ constexpr int kOffsetX = 99;
 constexpr int kOffsetY = 100;
 // At most this share of a page's pixels may differ beyond one pixel.
 constexpr double kMostDiffering = 0.0002;
+// At most this difference of ink share in any block of a halftoned page.
+constexpr double kMostBlockDifference = 0.15;
 
 int Shell(const std::string& command) {
   const int status = std::system(command.c_str());
@@ -173,6 +179,65 @@ TEST_F(PrintEndToEnd, TiffModePagesMatchGhostscript) {
   }
 }
 
+// A page of pictures: a grey ramp upright and turned, and a black stencil
+// (a 1-bit picture painted with the current colour); `pictures` false leaves
+// them out and keeps the heading.
+std::string PicturePage(bool pictures) {
+  std::string ps =
+      "%!PS\n/Helvetica-Bold findfont 24 scalefont setfont 72 760 moveto (Pictures) show\n";
+  if (pictures) {
+    ps +=
+        "/ramp <00102030405060708090a0b0c0d0e0f0 10203040506070809\n"
+        "0a0b0c0d0e0f0ff 2030405060708090a0b0c0d0e0f0ffff 30405060708090a0b0c0d0e0f0ffffff> def\n"
+        "gsave 72 440 translate 240 240 scale 16 4 8 [16 0 0 -4 0 4] ramp image grestore\n"
+        "gsave 380 300 translate 30 rotate 150 120 scale 16 4 8 [16 0 0 -4 0 4] ramp image "
+        "grestore\n"
+        "gsave 0 setgray 72 80 translate 160 160 scale 8 8 true [8 0 0 -8 0 8]\n"
+        "  {<183C7EFFFF7E3C18>} imagemask grestore\n";
+  }
+  return ps + "showpage\n";
+}
+
+// The largest difference of ink share between two pages over blocks of
+// kBlock x kBlock pixels: halftones by different matrices agree in their
+// blocks' darkness, not pixel for pixel.
+constexpr int kBlock = 64;
+double LargestBlockDifference(const std::vector<unsigned char>& a,
+                              const std::vector<unsigned char>& b) {
+  double largest = 0.0;
+  for (int by = 0; by + kBlock <= kPageHeight; by += kBlock) {
+    for (int bx = 0; bx + kBlock <= kPageWidth; bx += kBlock) {
+      long long ink_a = 0, ink_b = 0;
+      for (int y = by; y < by + kBlock; ++y) {
+        for (int x = bx; x < bx + kBlock; ++x) {
+          ink_a += a[std::size_t(y) * kPageWidth + x];
+          ink_b += b[std::size_t(y) * kPageWidth + x];
+        }
+      }
+      largest = std::max(largest, std::abs(double(ink_a - ink_b)) / (kBlock * kBlock));
+    }
+  }
+  return largest;
+}
+
+// Pictures reach the driver as 24-bit images and come back from the
+// engine's halftoning as 1-bit strips; the page's darkness follows
+// Ghostscript's rendering block by block.
+TEST_F(PrintEndToEnd, PicturesAreHalftonedLikeGhostscript) {
+  const std::string pdf = Pdf("pictures", PicturePage(true));
+  const std::string out = path("out.tif");
+  ASSERT_EQ(Print("KRT-M35", pdf, out), 0) << Read(path("said"));
+  ASSERT_EQ(TiffPages(out, path("info")), 1);
+  const auto ours = OurPage(out, 1);
+  const auto theirs = GsPage(pdf, 1);
+  ASSERT_FALSE(ours.empty());
+  ASSERT_FALSE(theirs.empty());
+  EXPECT_LE(LargestBlockDifference(ours, theirs), kMostBlockDifference);
+  // Ink where the pictures are: the page is not blank but for its heading.
+  const auto without = GsPage(Pdf("none", PicturePage(false)), 1);
+  EXPECT_GT(LargestBlockDifference(ours, without), kMostBlockDifference);
+}
+
 TEST_F(PrintEndToEnd, PageFileModeWritesOneRecordPerPage) {
   for (int pages : {1, 3}) {
     SCOPED_TRACE(std::to_string(pages) + " pages");
@@ -238,6 +303,190 @@ TEST_F(PrintEndToEnd, PageFileModeNeedsTheColourConversionLibrary) {
       EXPECT_FALSE(fs::exists(out + ".part"));
     }
   }
+}
+
+// Print to file with save type 0: the job file itself is the result, copied
+// over the chosen file in the save folder (named after the document), and
+// nothing goes to the port; it is the file the port gets otherwise.
+TEST_F(PrintEndToEnd, PrintToFileWithSaveType0IsTheJobFile) {
+  const std::string pdf = Pdf("doc", Document(2, "Quarterly"));
+  const std::string printed = path("printed.tif");
+  ASSERT_EQ(Print("KRT-M35", pdf, printed), 0) << Read(path("said"));
+  const std::string folder = path("root") + "/saved";
+  fs::create_directories(folder);
+  const std::string port = path("port.out");
+  ASSERT_EQ(Print("KRT-M35", pdf, port,
+                  "--set 1303=1 --set 4623=1 --set 4624=0 --set 4635='" + folder + "'"),
+            0)
+      << Read(path("said"));
+  const std::string chosen = folder + "/doc.tif";
+  ASSERT_TRUE(fs::exists(chosen)) << Read(path("said"));
+  EXPECT_EQ(Shell("cmp -s '" + chosen + "' '" + printed + "'"), 0);
+  EXPECT_TRUE(!fs::exists(port) || fs::file_size(port) == 0);
+}
+
+// Preview through a stand-in of the preview program placed in the driver's
+// folder: its exit code 0 sends nothing, 1 sends the job; neither leaves a
+// temporary file.
+TEST_F(PrintEndToEnd, PreviewExitCodeDecidesWhetherTheJobIsSent) {
+  const std::string pdf = Pdf("doc", Document(2, "Quarterly"));
+  const std::string printed = path("printed.tif");
+  ASSERT_EQ(Print("KRT-M35", pdf, printed), 0) << Read(path("said"));
+  const std::string folder = path("drivers");
+  fs::copy(std::string(KRT_DRIVER_FOLDERS) + "/KRT-M35", folder, fs::copy_options::recursive);
+  fs::copy_file(KRT_PREVIEW_STANDIN, folder + "/Pivlen");
+  const std::string temp = path("root") + "/tmp";
+  for (int code : {0, 1}) {
+    SCOPED_TRACE("preview exit code " + std::to_string(code));
+    const std::string out = path("preview" + std::to_string(code) + ".out");
+    const std::string log = path("preview.log");
+    fs::remove(log);
+    ASSERT_EQ(Shell("KRT_PREVIEW_EXIT=" + std::to_string(code) + " KRT_PREVIEW_LOG='" + log + "' " +
+                    KRT_PRINTHOST + " --root '" + path("root") +
+                    "' --printer Previewing --driver-folder '" + folder +
+                    "' --dpi 600 --set 271=1 --set 1307=1 -o '" + out + "' '" + pdf + "' > '" +
+                    path("said") + "' 2>&1"),
+              0)
+        << Read(path("said"));
+    EXPECT_NE(Read(log).find("Pivlen"), std::string::npos) << "the preview program did not run";
+    if (code == 0) {
+      EXPECT_TRUE(!fs::exists(out) || fs::file_size(out) == 0);
+    } else {
+      EXPECT_EQ(Shell("cmp -s '" + out + "' '" + printed + "'"), 0);
+    }
+    int left = 0;
+    if (fs::exists(temp))
+      for (const auto& entry : fs::recursive_directory_iterator(temp))
+        left += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(left, 0) << "temporary files left in " << temp;
+  }
+}
+
+// A landscape page between portrait ones: the host resets the device for it
+// (DrvResetPDEV inside the document) and each page comes out in its own
+// orientation.
+TEST_F(PrintEndToEnd, OrientationChangesMidDocument) {
+  std::string ps = "%!PS\n";
+  const char* sizes[] = {"595 842", "842 595", "595 842"};
+  for (const char* size : sizes)
+    ps += std::string("<< /PageSize [") + size +
+          "] >> setpagedevice /Helvetica findfont 30 scalefont setfont 72 400 moveto (Page) "
+          "show showpage\n";
+  std::ofstream(path("orient.ps")) << ps;
+  const std::string pdf = path("orient.pdf");
+  ASSERT_EQ(Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -o '" + pdf + "' '" +
+                  path("orient.ps") + "'"),
+            0);
+  const std::string out = path("out.tif");
+  ASSERT_EQ(Print("KRT-M35", pdf, out, "--page-orientation"), 0) << Read(path("said"));
+  ASSERT_EQ(TiffPages(out, path("info")), 3);
+  const std::string info = Read(path("info"));
+  std::vector<std::pair<int, int>> dims;
+  for (std::size_t at = info.find("Image Width: "); at != std::string::npos;
+       at = info.find("Image Width: ", at + 1)) {
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(info.c_str() + at, "Image Width: %d Image Length: %d", &w, &h), 2);
+    dims.emplace_back(w, h);
+  }
+  ASSERT_EQ(dims.size(), 3u);
+  EXPECT_LT(dims[0].first, dims[0].second);
+  EXPECT_GT(dims[1].first, dims[1].second);
+  EXPECT_LT(dims[2].first, dims[2].second);
+}
+
+// 2-up with three pages: two landscape sheets, the pages side by side in
+// reading order, the second sheet's right half empty.
+TEST_F(PrintEndToEnd, TwoUpPutsThreePagesOnTwoSheets) {
+  const std::string pdf = Pdf("doc", Document(3, "Quarterly"));
+  const std::string out = path("out.tif");
+  ASSERT_EQ(Print("KRT-M35", pdf, out, "--set 295=2"), 0) << Read(path("said"));
+  ASSERT_EQ(TiffPages(out, path("info")), 2);
+  // Landscape sheets of the portrait page's printable area.
+  const int width = kPageHeight, height = kPageWidth;
+  auto ink = [&](const std::vector<unsigned char>& sheet, int left, int right) {
+    long long n = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = left; x < right; ++x) n += sheet[std::size_t(y) * width + x];
+    return n;
+  };
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE("sheet " + std::to_string(n));
+    const std::string plain = path("plain.tif"), pbm = path("sheet.pbm");
+    ASSERT_EQ(Shell("tiffcp -c none '" + out + "," + std::to_string(n - 1) + "' '" + plain + "'"),
+              0);
+    ASSERT_EQ(Shell("tifftopnm '" + plain + "' > '" + pbm + "' 2>/dev/null"), 0);
+    const auto sheet = ReadPbm(pbm, width, height);
+    ASSERT_FALSE(sheet.empty()) << "not a landscape sheet of " << width << " x " << height;
+    EXPECT_GT(ink(sheet, 0, width / 2), 10000);
+    if (n == 1) {
+      EXPECT_GT(ink(sheet, width / 2, width), 10000);
+    } else {
+      EXPECT_EQ(ink(sheet, width / 2, width), 0);
+    }
+  }
+}
+
+// A document cancelled after its second page of three ends as aborted: no
+// output is left that could pass for the job, neither the port's file nor a
+// file printed to, nor a temporary file.
+TEST_F(PrintEndToEnd, ACancelledDocumentLeavesNoOutput) {
+  const std::string pdf = Pdf("doc", Document(3, "Quarterly"));
+  const std::string folder = path("root") + "/saved";
+  fs::create_directories(folder);
+  const std::string toFile =
+      "--set 1303=1 --set 4623=1 --set 4624=1 --set 4635='" + folder + "'";
+  struct Case {
+    const char* what;
+    const char* model;
+    std::string more;
+    std::string complete;  // the file a complete job leaves
+  };
+  const Case cases[] = {
+      {"TIFF mode to the port", "KRT-M35", "", path("out1")},
+      {"page-file mode to the port", "KRT-C55F", "", path("out2")},
+      {"page-file mode printed to a file", "KRT-C55F", toFile, folder + "/doc.pjl"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = path("out" + std::to_string(++n));
+    // Complete, the job leaves its file.
+    ASSERT_EQ(Print(c.model, pdf, out, c.more), 0) << Read(path("said"));
+    ASSERT_TRUE(fs::exists(c.complete));
+    EXPECT_GT(fs::file_size(c.complete), 0u);
+    fs::remove(c.complete);
+    fs::remove(out);
+    EXPECT_EQ(Print(c.model, pdf, out, c.more + " --cancel-after 2"), 1) << Read(path("said"));
+    EXPECT_NE(Read(path("said")).find("cancelled after page 2"), std::string::npos);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(out + ".part"));
+    EXPECT_FALSE(fs::exists(c.complete));
+    EXPECT_TRUE(fs::is_empty(folder));
+    int left = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(path("root") + "/tmp"))
+      left += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(left, 0) << "temporary files left";
+  }
+}
+
+// Three copies are the printer's to make: with PJL framing the job asks for
+// them in its header and carries its pages once.
+TEST_F(PrintEndToEnd, CopiesAreAskedOfThePrinter) {
+  const std::string pdf = Pdf("doc", Document(2, "Quarterly"));
+  std::string jobs[2];
+  const int copies[2] = {1, 3};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(std::to_string(copies[i]) + " copies");
+    const std::string out = path("out" + std::to_string(copies[i]));
+    ASSERT_EQ(Print("KRT-M35", pdf, out,
+                    "--set 4616=1 --copies " + std::to_string(copies[i])),
+              0)
+        << Read(path("said"));
+    jobs[i] = Read(out);
+    EXPECT_NE(jobs[i].find("@PJL DEFAULT COPIES = " + std::to_string(copies[i]) + "\n"),
+              std::string::npos);
+  }
+  EXPECT_EQ(jobs[0].size(), jobs[1].size());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The PDF page reader and page header on files that independent tools make
 // at test time: img2pdf of a cjpeg JPEG, of PBM, PGM and PPM files (their
 // Flate streams undone by qpdf), and of a Group 4 TIFF from Ghostscript;
-// Ghostscript's pdfwrite of an image mask over a DCT photograph; qpdf's
+// Ghostscript's pdfwrite of an image mask over a DCT photograph and of image
+// masks of every polarity, raw and CCITT-coded; qpdf's
 // encryption and exiftool's UTF-16 Title. Painted pages are compared with
 // the source pixels, with Ghostscript's and with pdftoppm's renders.
 #include <gtest/gtest.h>
@@ -300,6 +301,120 @@ TEST_F(PdfPageInterop, ImageMaskOverAPhotographPaintsLikePdftoppm) {
                           near_edge(y, {mask_top, mask_top + 36, mask_top + 72});
                  }),
             30.0);
+}
+
+TEST_F(PdfPageInterop, ImageMasksOfEveryPolarityPaintLikePdftoppm) {
+  // A 96 x 72 blue image mask over 120 x 90 points (57.6 dpi), of blocks
+  // that its complement does not repeat, stored raw or CCITT-coded by
+  // Ghostscript's pdfwrite from the boolean and the dictionary form of
+  // imagemask: Ghostscript writes polarity true and Decode [1 0] as Decode
+  // [1 0], polarity false and Decode [0 1] without Decode.
+  std::string data;
+  for (int y = 0; y < 72; ++y)
+    for (int xb = 0; xb < 12; ++xb) data += ((y / 8) + (xb / 2)) % 3 == 0 ? "ff" : "00";
+  const std::string matrix = "[96 0 0 -72 0 72]";
+  const std::string source = "{<" + data + ">}";
+  auto dictionary = [&](const char* decode) {
+    return "<< /ImageType 1 /Width 96 /Height 72 /BitsPerComponent 1 /Decode " +
+           std::string(decode) + " /ImageMatrix " + matrix + " /DataSource " + source + " >>";
+  };
+  struct Case {
+    const char* name;
+    std::string imagemask;  // the operands of imagemask
+    bool raw;
+  };
+  const std::vector<Case> cases = {
+      {"polarity true, CCITT", "96 72 true " + matrix + " " + source, false},
+      {"polarity true, raw", "96 72 true " + matrix + " " + source, true},
+      {"polarity false, CCITT", "96 72 false " + matrix + " " + source, false},
+      {"polarity false, raw", "96 72 false " + matrix + " " + source, true},
+      {"Decode [1 0], CCITT", dictionary("[1 0]"), false},
+      {"Decode [1 0], raw", dictionary("[1 0]"), true},
+      {"Decode [0 1], CCITT", dictionary("[0 1]"), false},
+      {"Decode [0 1], raw", dictionary("[0 1]"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(path("stencil.ps"),
+               "%!PS\n<< /PageSize [200 150] >> setpagedevice\n"
+               "0 0 1 setrgbcolor gsave 40 30 translate 120 90 scale\n" +
+                   c.imagemask + " imagemask grestore showpage\n");
+    shell(std::string("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite "
+                      "-dDownsampleMonoImages=false -dMaxInlineImageSize=0 ") +
+          (c.raw ? "-dEncodeMonoImages=false " : "") +
+          "-sOutputFile=stencil.pdf stencil.ps && pdftoppm -r 57.6 stencil.pdf stencil");
+    ASSERT_EQ(read_file(path("stencil.pdf")).find("/CCITTFaxDecode") == std::string::npos, c.raw);
+    OpenPage page(path("stencil.pdf"));
+    ASSERT_NE(page.reader, nullptr);
+    const std::optional<RstTestPnm> got = page.paint();
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->depth, 3u);
+    const std::optional<RstTestPnm> render = RstTestPnm::load(path("stencil-1.ppm").string());
+    ASSERT_TRUE(render);
+    const int left = page.reader->area_left(), top = page.reader->area_top();
+    ASSERT_LE(left + got->width, render->width);
+    ASSERT_LE(top + got->rows.size(), render->rows.size());
+    // pdftoppm paints every pixel that an edge of the mask's blocks touches:
+    // only pixels whose neighbours all have its colour in the render are
+    // compared, and those must be most of the mask.
+    auto rendered = [&](int x, int y) {
+      const auto& row = render->rows[top + y];
+      return std::vector<uint8_t>(row.begin() + 3 * (left + x), row.begin() + 3 * (left + x + 1));
+    };
+    size_t compared = 0, differing = 0;
+    const int width = static_cast<int>(got->width), height = static_cast<int>(got->rows.size());
+    for (int y = 1; y + 1 < height; ++y) {
+      for (int x = 1; x + 1 < width; ++x) {
+        const std::vector<uint8_t> want = rendered(x, y);
+        bool uniform = true;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) uniform = uniform && rendered(x + dx, y + dy) == want;
+        if (!uniform) continue;
+        ++compared;
+        const std::vector<uint8_t> mine(got->rows[y].begin() + 3 * x,
+                                        got->rows[y].begin() + 3 * (x + 1));
+        differing += mine == want ? 0 : 1;
+      }
+    }
+    EXPECT_GT(compared, static_cast<size_t>(width * height / 2));
+    EXPECT_EQ(differing, 0u);
+  }
+}
+
+TEST_F(PdfPageInterop, HeaderChainOfAGhostscriptDocumentOf300Pages) {
+  // Page i draws a CCITT-coded image mask of (16 + 8 (i mod 4)) x 8 pixels
+  // over 72 x 36 points: its header tells that width as its resolution.
+  constexpr int kPages = 300;
+  write_file(path("pages.ps"),
+             "%!PS\n<< /PageSize [100 60] >> setpagedevice\n"
+             "0 1 299 { /i exch def /w i 4 mod 8 mul 16 add def 10 10 translate 72 36 scale\n"
+             "  w 8 true [w 0 0 -8 0 8] { w string dup 0 i 256 mod put } imagemask showpage\n"
+             "} for\n");
+  shell(
+      "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dDownsampleMonoImages=false "
+      "-dMaxInlineImageSize=0 -sOutputFile=pages.pdf pages.ps");
+  FileInputStorage storage;
+  storage.open(path("pages.pdf").string());
+  auto first = std::make_unique<RstReadPDFHeader>(&storage, 0);
+  ASSERT_TRUE(first->initialize());
+  ASSERT_NE(first->document_info(), nullptr);
+  EXPECT_EQ(first->document_info()->page_count, kPages);
+  int page = 0;
+  for (const RstReadPDFHeader* h = first.get(); h != nullptr; h = h->next_header()) {
+    ++page;
+    SCOPED_TRACE(page);
+    EXPECT_EQ(h->page(), static_cast<uint32_t>(page));
+    EXPECT_EQ(h->status(), 1);
+    EXPECT_EQ(h->layers(), 1);
+    EXPECT_EQ(h->x_resolution(), 16 + 8 * ((page - 1) % 4));
+    EXPECT_EQ(h->y_resolution(), 16);
+    EXPECT_EQ(h->header().width, static_cast<uint32_t>(16 + 8 * ((page - 1) % 4)));
+    EXPECT_EQ(h->header().height, 8u);
+    EXPECT_EQ(h->document_info(), first->document_info());
+  }
+  EXPECT_EQ(page, kPages);
+  EXPECT_EQ(pdfDoc(), nullptr) << "the core is left open";
+  first.reset();  // the chain goes one header at a time
 }
 
 TEST_F(PdfPageInterop, EncryptedFileIsDescribedAsUnsupported) {

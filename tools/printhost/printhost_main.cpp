@@ -17,12 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/base/PsMem.h"
-#include "driver/settings/defaults/Cddd.h"
-#include "driver/settings/items/Item.h"
-#include "driver/settings/items/SettingRecords.h"
-#include "driver/settings/printer/DmLib.h"
-#include "driver/settings/store/Pd.h"
 #include "platform/files/files.h"
 #include "platform/gdi/driver_folder.h"
 #include "platform/gdi/print_host.h"
@@ -30,6 +24,7 @@
 #include "platform/system/system.h"
 #include "platform/text/text.h"
 #include "tools/printhost/pbm_pages_tiff.h"
+#include "tools/printhost/private_settings.h"
 
 namespace {
 
@@ -52,7 +47,8 @@ void usage() {
                "  --landscape      landscape orientation\n"
                "  --page-orientation  each page in its own orientation (resets the device)\n"
                "  --copies N       copies (default 1)\n"
-               "  --pages A-B      pages to print (default all)\n");
+               "  --pages A-B      pages to print (default all)\n"
+               "  --cancel-after N cancel the document after N pages, as a user cancels it\n");
 }
 
 bool ends_with(const std::string& s, const std::string& tail) {
@@ -67,12 +63,6 @@ bool parse_int(const char* text, long low, long high, long* out) {
   return true;
 }
 
-// One --set: an item id and its value as given.
-struct PrivateSetting {
-  WORD id;
-  std::string value;
-};
-
 bool parse_setting(const char* text, PrivateSetting* out) {
   const char* eq = std::strchr(text, '=');
   if (eq == nullptr) return false;
@@ -80,77 +70,6 @@ bool parse_setting(const char* text, PrivateSetting* out) {
   if (!parse_int(std::string(text, eq).c_str(), 1, 65535, &id)) return false;
   out->id = WORD(id);
   out->value = eq + 1;
-  return true;
-}
-
-// Writes the job's private settings into the printer's settings: the
-// devmode items into the job's devmode (`devmode`), the device items into
-// the printer's device block, which is stored back. False with a message for
-// an unknown item, a value that does not fit it, or an item of the
-// per-user block, which a job does not take from its devmode.
-bool apply_private_settings(HANDLE printer, const std::vector<PrivateSetting>& sets,
-                            std::vector<BYTE>* devmode, std::string* error) {
-  DddInstance* instance = CdddOpen(printer);
-  if (instance == nullptr) {
-    *error = "cannot read the printer's driver data";
-    return false;
-  }
-  std::vector<BYTE> settings(kSettingsBufferSize);
-  std::vector<BYTE> device(sizeof(DeviceSettingsBlock));
-  DWORD size = DWORD(kDriverDevmodeSize);
-  int converted = 0;
-  PRINTER_INFO_2W* info =
-      MakeEnvGetPrinterDevmode(printer, instance, settings.data(), &size, &converted);
-  const bool built = info != nullptr && PdBuildDeviceBlock(printer, device.data(), instance) != 0;
-  if (info != nullptr) PSMEM_FREE(info);
-  CdddClose(instance);
-  if (!built) {
-    *error = "cannot read the printer's settings";
-    return false;
-  }
-  bool deviceChanged = false;
-  for (const PrivateSetting& set : sets) {
-    WORD type = 0, presented = 0, area = 0;
-    DWORD typeSize = 0, valueSize = 0;
-    BYTE* address = nullptr;
-    ULONGLONG offset = 0;
-    if (ItemLookup(set.id, &type, &presented, &typeSize, &valueSize, settings.data(),
-                   device.data(), &address, &offset, &area) != kItemOk) {
-      *error = "no setting item " + std::to_string(set.id);
-      return false;
-    }
-    if (area == 1) {
-      *error = "setting item " + std::to_string(set.id) + " is not a devmode or device setting";
-      return false;
-    }
-    const WORD as = presented != 0 ? presented : type;
-    WORD rc;
-    if (as == kItemTypeText) {
-      std::u16string text = platform::utf8_to_utf16(set.value);
-      const WCHAR* pointer = text.c_str();
-      rc = ItemSetValue(set.id, settings.data(), device.data(), as,
-                        DWORD((text.size() + 1) * sizeof(WCHAR)), &pointer);
-    } else {
-      char* end = nullptr;
-      const long long v = std::strtoll(set.value.c_str(), &end, 0);
-      if (set.value.empty() || *end != '\0') {
-        *error = "setting item " + std::to_string(set.id) + " takes a number";
-        return false;
-      }
-      ULONGLONG slot = ULONGLONG(v);
-      rc = ItemSetValue(set.id, settings.data(), device.data(), as, ItemTypeValueSize(as), &slot);
-    }
-    if (rc != kItemOk) {
-      *error = "setting item " + std::to_string(set.id) + " refuses " + set.value;
-      return false;
-    }
-    if (area == 2) deviceChanged = true;
-  }
-  if (deviceChanged && !PdWriteSharedDeviceBlock(printer, device.data(), 1)) {
-    *error = "cannot store the printer's device settings";
-    return false;
-  }
-  devmode->assign(settings.begin(), settings.begin() + std::ptrdiff_t(kDriverDevmodeSize));
   return true;
 }
 
@@ -208,6 +127,9 @@ int main(int argc, char** argv) {
     } else if (a == "--copies" && has_value && parse_int(argv[i + 1], 1, 999, &v)) {
       options.copies = SHORT(v);
       ++i;
+    } else if (a == "--cancel-after" && has_value && parse_int(argv[i + 1], 1, 1000000, &v)) {
+      options.cancel_after = int(v);
+      ++i;
     } else if (a == "--pages" && has_value) {
       int first = 0, last = 0;
       if (std::sscanf(argv[++i], "%d-%d", &first, &last) != 2 || first < 1 || last < first) {
@@ -246,13 +168,14 @@ int main(int argc, char** argv) {
   std::string error;
   std::error_code fec;
   std::string driver_folder = std::filesystem::absolute(folder, fec).lexically_normal().string();
-  HANDLE printer = platform::gdi::open_or_install_printer(platform::utf8_to_utf16(printer_name),
-                                                          driver_folder, u"FILE:", &error);
+  const std::u16string printer_name16 = platform::utf8_to_utf16(printer_name);
+  HANDLE printer =
+      platform::gdi::open_or_install_printer(printer_name16, driver_folder, u"FILE:", &error);
   if (printer == nullptr) {
     std::fprintf(stderr, "printhost: %s\n", error.c_str());
     return 1;
   }
-  if (!sets.empty() && !apply_private_settings(printer, sets, &options.devmode, &error)) {
+  if (!sets.empty() && !apply_private_settings(printer, printer_name16, sets, &options.devmode, &error)) {
     std::fprintf(stderr, "printhost: %s\n", error.c_str());
     ClosePrinter(printer);
     return 1;

@@ -3,6 +3,11 @@
 // Its options come in the device name, "key=value" pairs separated by ';':
 //   surface=bitmap  an engine-managed banding bitmap (1 bit, or 24 bits for a
 //                   colour devmode); the engine draws everything (no hooks)
+//   surface=device24  a device surface of 24 bits a pixel with the 1-bit
+//                   halftone format, as printers that band in colour but
+//                   print in black: its 1-bit copies are drawn as above, and
+//                   a copy of any other format goes back to EngStretchBlt in
+//                   HALFTONE mode to come back as 1-bit strips
 //   surface=null    a device surface whose every drawing call (bit blits,
 //                   stretches, text, paths) succeeds at once and draws
 //                   nothing, one band a page, no page written: for measuring
@@ -43,6 +48,7 @@
 #include "platform/gdi/eng_brush.h"
 #include "platform/gdi/eng_clip.h"
 #include "platform/gdi/eng_palette.h"
+#include "platform/gdi/eng_stretch.h"
 #include "platform/gdi/eng_surface.h"
 #include "platform/gdi/eng_text.h"
 #include "platform/spooler/spooler_api.h"
@@ -57,6 +63,7 @@ struct TestPdev {
   HANDLE printer = nullptr;
   bool device_surface = false;
   bool null_surface = false;
+  bool wide_surface = false;  // 24 bits a pixel, 1-bit halftones
   LONG band_rows = 64;
   FLONG hooks = HOOK_BITBLT | HOOK_COPYBITS;
   LONG dpi = 300;
@@ -129,8 +136,9 @@ void parse_options(TestPdev* p, const std::u16string& name) {
     if (eq != std::string::npos) {
       std::string key = item.substr(0, eq), value = item.substr(eq + 1);
       if (key == "surface") {
-        p->device_surface = value == "device" || value == "null";
+        p->device_surface = value == "device" || value == "device24" || value == "null";
         p->null_surface = value == "null";
+        p->wide_surface = value == "device24";
       }
       if (key == "band") p->band_rows = std::clamp(std::atol(value.c_str()), 1L, 100000L);
       if (key == "hooks") p->hooks = std::strtoul(value.c_str(), nullptr, 0) & HOOK_FLAGS;
@@ -152,7 +160,7 @@ void paper_of(const DEVMODEW* dm, LONG* w, LONG* h) {
 }
 
 bool is_black(const TestPdev* p, ULONG colour) {
-  if (!p->colour) return colour == 0;  // palette {black, white}
+  if (!p->colour && !p->wide_surface) return colour == 0;  // palette {black, white}
   ULONG r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;  // PAL_BGR
   return r * 299 + g * 587 + b * 114 < 128000;
 }
@@ -274,7 +282,7 @@ DHPDEV EnablePDEV(DEVMODEW* dm, LPWSTR, ULONG patterns, HSURF* pattern_surfaces,
     gi.flHTFlags = HT_FLAG_HAS_BLACK_DYE;
     std::memcpy(caps, &gi, std::min<std::size_t>(cj_caps, sizeof gi));
     ULONG mono[2] = {0x000000, 0xFFFFFF};
-    p->palette = p->colour ? EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0)
+    p->palette = p->colour || p->wide_surface ? EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0)
                            : EngCreatePalette(PAL_INDEXED, 2, mono, 0, 0, 0);
     if (p->palette == nullptr) return nullptr;
     DEVINFO di{};
@@ -344,7 +352,7 @@ HSURF EnableSurface(DHPDEV dhpdev) {
   TestPdev* p = pdev_of(dhpdev);
   if (p == nullptr) return nullptr;
   SIZEL size{p->width, p->band_rows};
-  ULONG format = p->colour ? BMF_24BPP : BMF_1BPP;
+  ULONG format = p->colour || p->wide_surface ? BMF_24BPP : BMF_1BPP;
   HSURF s;
   FLONG hooks;
   if (p->device_surface) {
@@ -469,6 +477,14 @@ BOOL BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* pco, XLATE
         break;
       case 0xCCCC: {  // SRCCOPY from a 1-bit source
         if (source == nullptr || src_point == nullptr) return FALSE;
+        if (source->iBitmapFormat != BMF_1BPP && p->wide_surface) {
+          // Halftoned by the engine into 1-bit strips, which come back here.
+          RECTL from{src_point->x, src_point->y, src_point->x + (rect->right - rect->left),
+                     src_point->y + (rect->bottom - rect->top)};
+          POINTL origin{0, 0};
+          return EngStretchBlt(target, source, nullptr, pco, xlo, nullptr, &origin, rect, &from,
+                               nullptr, HALFTONE);
+        }
         if (source->iBitmapFormat != BMF_1BPP) {
           // The engine makes other formats into the device's; an image
           // already in it that the band cannot take is refused.

@@ -171,6 +171,7 @@ void pdfAddImageRecord(int32_t colour_kind, int32_t width, int32_t height, int32
   r.bytes_per_row = static_cast<int32_t>((int64_t{width} + 7) / 8);
   r.compression = compression;
   r.colour = colour;
+  if (stencil) r.mask_polarity = invert ? kPdfMaskPaintsClearBits : kPdfMaskPaintsSetBits;
   for (int i = 0; i < 3; ++i) r.components[i] = g.fill[i];
   r.data_size = static_cast<int32_t>(data_size);
   r.data_offset = static_cast<int32_t>(data_offset);
@@ -258,7 +259,12 @@ void pdfImageXObject(PdfObject* stream) {
   // bit per sample in a space other than grey, would be misread.
   if (!pdfReaderIsPlain(stream->stream)) pdfRaise(kPdfUnsupported);
   if (is_mask) {
-    pdfAddImageRecord(kind, width, height, 1, coding, offset, size, invert, true);
+    // A mask paints where Decode maps its sample to 0: with [0 1] (the
+    // default) a 0 sample, with [1 0] a 1 sample. The front end paints where
+    // the bit it reads is 1, and reads a raw sample as it is but CCITT data
+    // as 1 for black, which is the sample only with BlackIs1 true.
+    const bool bit_is_sample = coding == kPdfCodingNone || black_is_one == 1;
+    pdfAddImageRecord(kind, width, height, 1, coding, offset, size, bit_is_sample != invert, true);
   } else if (bits == 1) {
     if (kind != kPdfDeviceGray) pdfRaise(kPdfUnsupported);
     pdfAddImageRecord(kind, width, height, 1, coding, offset, size, invert != (black_is_one == 1),

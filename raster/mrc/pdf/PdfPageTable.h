@@ -25,6 +25,14 @@ enum : int32_t {
   kPdfRecordOneBitInverted = 9,  // as 7 with the samples' meaning inverted
 };
 
+// The mask polarity word of a stencil record: how the mask's bits, as the
+// front end reads them (raw bits as stored, CCITT data decoded to 1 for
+// black), show where the fill colour paints.
+enum : int32_t {
+  kPdfMaskPaintsSetBits = 0,    // where a bit is 1
+  kPdfMaskPaintsClearBits = 1,  // where a bit is 0
+};
+
 // Compression codes of a record.
 enum : int32_t {
   kPdfCompressionNone = 1,
@@ -53,7 +61,8 @@ struct PdfImageRecord {
   int32_t bytes_per_row;  // (width + 7) / 8 for every kind
   int32_t compression;
   int32_t colour;
-  int32_t reserved[3];
+  int32_t mask_polarity;  // of stencil records; 0 for every other kind
+  int32_t reserved[2];
   int32_t components[3];  // the fill colour: red, green, blue
   int32_t data_size;
   int32_t data_offset;
@@ -79,6 +88,7 @@ static_assert(sizeof(PdfTableHeader) == 32);
 static_assert(sizeof(PdfImageRecord) == 96);
 static_assert(offsetof(PdfImageRecord, data_width) == 20);
 static_assert(offsetof(PdfImageRecord, compression) == 32);
+static_assert(offsetof(PdfImageRecord, mask_polarity) == 40);
 static_assert(offsetof(PdfImageRecord, components) == 52);
 static_assert(offsetof(PdfImageRecord, data_size) == 64);
 static_assert(offsetof(PdfImageRecord, a) == 72);
@@ -90,7 +100,9 @@ static_assert(offsetof(PdfTableNode, header) == sizeof(void*));
 void pdfBeginPageTable(int32_t width, int32_t height, int32_t rotate);
 // Fills a record from the current graphics state and appends it. depth_class
 // is 24 for images in colour, 8 for 8-bit grey, 1 for one-bit images and
-// masks, 0 for an 8-bit thumbnail and -1 for a one-bit one.
+// masks, 0 for an 8-bit thumbnail and -1 for a one-bit one. `invert` makes a
+// one-bit image a kind 9 record, and a stencil's mask paint where its bits
+// are 0.
 void pdfAddImageRecord(int32_t colour_kind, int32_t width, int32_t height, int32_t depth_class,
                        int32_t coding, int64_t data_offset, int64_t data_size, bool invert,
                        bool stencil);

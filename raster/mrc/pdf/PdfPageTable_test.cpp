@@ -118,9 +118,45 @@ TEST(PdfPageTable, RecordsOfImageXObjects) {
     EXPECT_EQ(r.bytes_per_row, 2);
     for (int32_t w : r.placement) EXPECT_EQ(w, 0);
     for (int32_t w : r.reserved) EXPECT_EQ(w, 0);
+    if (r.type != kPdfRecordStencil) {
+      EXPECT_EQ(r.mask_polarity, 0);
+    }
     const size_t at = file.find(kData);
     EXPECT_EQ(r.data_offset, static_cast<int32_t>(at));
     EXPECT_EQ(r.data_size, static_cast<int32_t>(sizeof kData - 1));
+  }
+}
+
+TEST(PdfPageTable, ImageMaskPolarityFollowsDecodeAndBlackIs1) {
+  const std::string mask = "/Width 16 /Height 8 /ImageMask true /BitsPerComponent 1 ";
+  const std::string g4 = "/Filter /CCITTFaxDecode /DecodeParms << /K -1 ";
+  struct Case {
+    const char* name;
+    std::string entries;
+    int32_t polarity;
+  };
+  const std::vector<Case> cases = {
+      {"raw, no Decode", mask, kPdfMaskPaintsClearBits},
+      {"raw, Decode [0 1]", mask + "/Decode [0 1]", kPdfMaskPaintsClearBits},
+      {"raw, Decode [1 0]", mask + "/Decode [1 0]", kPdfMaskPaintsSetBits},
+      {"Group 4, no Decode", mask + g4 + ">>", kPdfMaskPaintsSetBits},
+      {"Group 4, Decode [1 0]", mask + g4 + ">> /Decode [1 0]", kPdfMaskPaintsClearBits},
+      {"Group 4, BlackIs1", mask + g4 + "/BlackIs1 true >>", kPdfMaskPaintsClearBits},
+      {"Group 4, BlackIs1 false", mask + g4 + "/BlackIs1 false >>", kPdfMaskPaintsSetBits},
+      {"Group 4, BlackIs1 and Decode [1 0]", mask + g4 + "/BlackIs1 true >> /Decode [1 0]",
+       kPdfMaskPaintsSetBits},
+      {"Group 3, Decode [1 0]",
+       mask + "/Filter /CCITTFaxDecode /DecodeParms << /K 0 >> /Decode [1 0]",
+       kPdfMaskPaintsClearBits},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PdfPageRun run = pdf_run_page(
+        pdf_content_page("/Im1 Do", "/XObject << /Im1 5 0 R >>", {pdf_image(c.entries, kData)}));
+    ASSERT_EQ(run.code, 0);
+    ASSERT_EQ(run.records.size(), 1u);
+    EXPECT_EQ(run.records[0].type, kPdfRecordStencil);
+    EXPECT_EQ(run.records[0].mask_polarity, c.polarity);
   }
 }
 
