@@ -941,6 +941,51 @@ TEST_F(UiSecurePrintTest, HeadingNamesTheModeItsFeatureAllows) {
   }
 }
 
+TEST_F(UiSecurePrintTest, BasicPageOpensTheDialogAndThePassCodeStaysHidden) {
+  using platform::AgentStep;
+  struct Case {
+    const char* what;
+    std::vector<AgentStep> steps;
+    LONGLONG mode;
+    std::u16string id, passcode;
+  };
+  const Case cases[] = {
+      {"OK",
+       {AgentStep::type(1791, u"alice"), AgentStep::type(1558, u"4711"), AgentStep::click(1092)},
+       1,
+       u"alice",
+       u"4711"},
+      {"Cancel without an identification", {AgentStep::click(1091)}, 0, u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set(UiSetDat{settings_.get(), device_.get()}, 4625, 2817);
+    Open(0, 520);
+    Change({{334, 1}});
+    UserAgent::instance().script_dialog({533, u"", c.steps});
+    Command(5354, BN_CLICKED);
+    const auto dialogs = UserAgent::instance().shown_dialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].template_id, 533);
+    EXPECT_TRUE(dialogs[0].errors.empty());
+    // The pass code field never shows what was typed.
+    const platform::ShownControl* field = dialogs[0].control(1558);
+    ASSERT_NE(field, nullptr);
+    EXPECT_NE(field->style & ES_PASSWORD, 0u);
+    if (!c.passcode.empty()) {
+      EXPECT_EQ(field->text.find(c.passcode), std::u16string::npos);
+    }
+    EXPECT_EQ(Value(334), c.mode);
+    EXPECT_EQ(TextOf(461), c.id);
+    EXPECT_EQ(TextOf(476), c.passcode);
+    const auto boxes = Boxes();
+    for (const auto& text : boxes) EXPECT_EQ(text.find(u"4711"), std::u16string::npos);
+    // Secure printing turned off is told once.
+    EXPECT_EQ(boxes.size(), c.mode == 0 ? 1u : 0u);
+    Close();
+  }
+}
+
 TEST_F(UiSecurePrintTest, HoldTextLimitFollowsModeAndFeature) {
   struct Case {
     LONGLONG mode;
