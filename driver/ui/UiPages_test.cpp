@@ -28,9 +28,9 @@
 #include "driver/ui/UiMessages.h"
 #include "driver/ui/UiMsg.h"
 #include "driver/ui/testing/UiTestModelSheet.h"
-#include "platform/text/wide_string.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/gdi/gdi_records.h"
+#include "platform/text/wide_string.h"
 #include "platform/ui/chooser_agent.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog.h"
@@ -739,24 +739,24 @@ TEST_F(UiPagesTest, ZoomOfACustomPaperUsesItsSlotLessItsMargins) {
   }
 }
 
-
 // ------------------------------------------------------------ Secure print
 
 class UiSecurePrintTest : public UiPagesTest {
  protected:
   // A text setting of the working pair.
   void SetText(WORD item, const char16_t* text) {
-    ASSERT_EQ(ItemSetValue(item, param_->working.settings, param_->working.device, kItemTypeText,
-                           static_cast<DWORD>((std::char_traits<char16_t>::length(text) + 1) * 2),
-                           &text),
-              kItemOk);
+    ASSERT_EQ(
+        ItemSetValue(item, param_->working.settings, param_->working.device, kItemTypeText,
+                     static_cast<DWORD>((std::char_traits<char16_t>::length(text) + 1) * 2), &text),
+        kItemOk);
   }
   std::u16string TextOf(WORD item) const {
     WORD type = 0;
     DWORD size = 0;
     ULONGLONG value = 0;
     if (ItemGetValue(item, param_->working.settings, param_->working.device, &type, &size,
-                     &value) != kItemOk || type != kItemTypeText)
+                     &value) != kItemOk ||
+        type != kItemTypeText)
       return u"?";
     const WCHAR* text = nullptr;
     std::memcpy(&text, &value, sizeof text);
@@ -1002,7 +1002,6 @@ TEST_F(UiSecurePrintTest, HoldTextLimitFollowsModeAndFeature) {
   }
 }
 
-
 // ------------------------------------------------------------------ Stamp
 
 TEST_F(UiPagesTest, StampHidesTheControlsTheModelLacks) {
@@ -1030,7 +1029,6 @@ TEST_F(UiPagesTest, StampNumbersTakeTwoCharacters) {
     EXPECT_EQ(SendMessageW(Control(control), EM_GETLIMITTEXT, 0, 0), 2);
   }
 }
-
 
 // ---------------------------------------------------------- Header/Footer
 
@@ -1164,7 +1162,6 @@ TEST_F(UiHeaderFooterTest, ComposedLineFollowsTheFlags) {
   EXPECT_EQ(Text(1551).front(), u'(');
 }
 
-
 // ----------------------------------------------------------- Second colour
 
 TEST_F(UiPagesTest, ColourLevelBarFollowsTheLevelChoice) {
@@ -1217,7 +1214,6 @@ TEST_F(UiPagesTest, ColourDialogSetsTheSlotOnlyOnOk) {
     Close();
   }
 }
-
 
 TEST_F(UiPagesTest, ColourSwatchShowsItsColourOnlyWhenOn) {
   const COLORREF face = static_cast<COLORREF>(GetSysColor(COLOR_BTNFACE));
