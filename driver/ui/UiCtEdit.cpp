@@ -366,8 +366,8 @@ int UiCtEditShowLimitMessage(HWND page, UiCtrlContext* context, const UiCtrlRow*
   const LONG id = spec->charClasses->limitMessageId;
   if (id == kUiIdListEnd) return 0;
   LONG low = 0, high = 0;
-  UiCtxGetRowLimits(context, row, &low, &high);
-  if (controlId == 1343) high = spec->maxLength;
+  const bool limited = UiCtxGetRowLimits(context, row, &low, &high) == 1;
+  if (controlId == 1343 || !limited) high = spec->maxLength;
   const WCHAR* name = UiDocGetRowListName(page, row);
   if (name == nullptr) name = u"";
   WCHAR* text = nullptr;
@@ -379,8 +379,12 @@ int UiCtEditShowLimitMessage(HWND page, UiCtrlContext* context, const UiCtrlRow*
     case 445:
     case 447:
     case 743:
+    case 4723:
+    case 4726:
     case 4731:
     case 4732:
+    case 5135:
+    case 5334:
       UiComLoadFormat(&text, 0, id16, {name, low, high});
       break;
     case 735:

@@ -5,6 +5,7 @@
 
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
 #include "driver/settings/lists/DdmItemList.h"
 #include "driver/ui/UiComLists.h"
 #include "driver/ui/UiCtEdit.h"
@@ -383,6 +384,9 @@ int UiCtxGetRowLimits(const UiCtrlContext* context, const UiCtrlRow* row, LONG* 
       *high = list->count;
       return 1;
     case UiListUse::kRange:
+      // A text item's range holds texts, not bounds: its edit's length
+      // limits it.
+      if (list->valueType == kItemTypeText) return 0;
       *low = static_cast<LONG>(list->entries[0].value);
       *high = static_cast<LONG>(list->entries[1].value);
       return 1;

@@ -132,10 +132,6 @@ INT_PTR MarginPositionDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   return UiMsgPageProc(window, message, wParam, lParam, 15, kUiPageSubSheet);
 }
 
-INT_PTR SecurePrintDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return UiMsgPageProc(window, message, wParam, lParam, 22, kUiPageSubSheet);
-}
-
 // ------------------------------------------------------------------ zoom
 
 namespace {

@@ -13,6 +13,7 @@
 #include "driver/ui/UiCtrlTable.h"
 #include "driver/ui/UiDocument.h"
 #include "driver/ui/UiMessages.h"
+#include "driver/ui/UiMsg.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/prop_sheet.h"
@@ -78,6 +79,17 @@ inline bool ReadNumber(const UiCtrlContext* context, WORD itemId, LONG* number) 
 
 inline HWND ControlOf(const UiCtrlContext* context, DWORD controlId) {
   return GetDlgItem(UiCtxGetWindow(context), static_cast<int>(controlId));
+}
+
+// A page procedure whose WM_INITDIALOG runs `init` in place of the common
+// start (which `init` runs itself first).
+inline INT_PTR PageProcWithInit(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LONG slot,
+                                int kind, UiMsgHandler init) {
+  UiMsgHandler handler = nullptr;
+  int found = -1;
+  if (!UiMsgGetHandler(message, wParam, lParam, kind, &handler, &found)) return 0;
+  UiMsgOverrideHandler(init, UiMsgMapLookup(WM_INITDIALOG, 0), &handler, found);
+  return UiMsgDispatch(window, message, wParam, lParam, slot, kind, handler);
 }
 
 }  // namespace ui_pages

@@ -38,7 +38,6 @@ INT_PTR RasterImageDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 INT_PTR TrayOutputSub14DlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR TrayOutputSub20DlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR MarginPositionDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The secure-print dialog's procedure (slot 22) until its rows come.
 INT_PTR SecurePrintDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ------------------------------------------------------------ Basic page
@@ -130,4 +129,100 @@ int MarginPositionIconChoice(const UiCtrlContext* context, WORD itemId, DWORD co
 LONG_PTR MarginPositionIconHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
                                    LPARAM lParam, const UiCtrlRow* row, const void* extra);
 LONG_PTR MarginPositionLabelHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                    LPARAM lParam, const UiCtrlRow* row, const void* extra);
+
+// ------------------------------------------------------ secure print (22)
+
+struct UiMsgPage;
+struct UiMsgRows;
+struct UiEditSpec;
+extern const UiCtrlRow kUiSecurePrintRows[];
+inline constexpr WORD kUiSecurePrintRowCount = 10;
+// The common sub-dialog start, then the note of the current mode (the part
+// of its value name after the last line break) in control 1555.
+LONG_PTR UiDspSecInitDialog(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
+                            const UiMsgPage* pageInfo, UiMsgRows* rows);
+LONG_PTR UiDspSecHeadingHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const UiCtrlRow* row, const void* extra);
+LONG_PTR UiDspSecDeviceFieldHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                    LPARAM lParam, const UiCtrlRow* row, const void* extra);
+LONG_PTR UiDspSecTextHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                             const UiCtrlRow* row, const void* extra);
+LONG_PTR UiDspSecPasscodeHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                 const UiCtrlRow* row, const void* extra);
+LONG_PTR UiDspSecIdHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                           const UiCtrlRow* row, const void* extra);
+// true when the identification typed in the row's control is accepted;
+// a refused text is told once, and the control shows the setting again.
+bool UiDspSecCheckId(UiCtrlContext* context, const UiCtrlRow* row, const UiEditSpec* spec);
+// Turns secure printing off (item 334 = 0) after telling the user: 1 when
+// it was turned off, 0 when the message cannot be made (nothing changes).
+int UiDspSecTurnOff(UiCtrlContext* context);
+
+// -------------------------------------------------------------- Stamp (3)
+
+extern const UiCtrlRow kUiStampRows[];
+inline constexpr WORD kUiStampRowCount = 19;
+INT_PTR StampPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The page-level row: hides control 5326 on model codes 2824 and 2826, and
+// controls 5376 and 5377 on any other model. Always 0.
+LONG_PTR UiDspFtsStampPageHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                  LPARAM lParam, const UiCtrlRow* row, const void* extra);
+
+// ------------------------------------------------------ Header/Footer (17)
+
+struct StampEntry;
+struct DddInstance;
+extern const UiCtrlRow kUiHeaderFooterRows[];
+inline constexpr WORD kUiHeaderFooterRowCount = 8;
+INT_PTR HeaderFooterPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The common page start, then the reconciliation of the settings' entry
+// with the store; the common start's answer.
+LONG_PTR UiDspStpOnInitDialog(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
+                              const UiMsgPage* pageInfo, UiMsgRows* rows);
+// Makes the store hold the settings' entry with the same contents, asking
+// or telling the user as needed. 1 done or nothing to do, 0 failure.
+int UiDspStpReconcileStamp(HWND page);
+// The nine items of the settings' entry as a stored entry: 1, or 0 when an
+// item cannot be read.
+int UiDspStpStampFromSettings(HWND page, DddInstance* dataFile, void* settings, void* device,
+                              StampEntry* entry);
+// Sets the nine items from the stored entry `name` (none: the built-in
+// default; mode 2 reads built-in entries only; mode 0 clears name and
+// text). 0 ok, -3 the entry cannot be read, -1 an item cannot be set.
+int UiDspStpStampToSettings(const WCHAR* name, HWND page, int mode, DddInstance* dataFile,
+                            void* settings, void* device);
+LONG_PTR UiDspStpPreviewHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const UiCtrlRow* row, const void* extra);
+// Shows the composed line in control 1551: 1, or 0 (the control as it was)
+// when a setting cannot be read.
+int UiDspStpComposePreview(UiCtrlContext* context);
+// The user identification by device item 4615 (0 the job's user name, 1
+// item 4609, else item 4638) into `out` of 256 characters. 1, or 0.
+int UiDspStpGetUserText(void* settings, void* device, WCHAR* out);
+
+// ------------------------------------------------------ second colour (16)
+
+extern const UiCtrlRow kUiColourRows[];
+inline constexpr WORD kUiColourRowCount = 43;
+INT_PTR PlusColorPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The scroll bar moves item 443 or 444 as item 442 chooses (0 or 1).
+LONG_PTR UiDspPboLevelBarHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                 LPARAM lParam, const UiCtrlRow* row, const void* extra);
+// The level labels: the item's name, the row's mnemonic and string 5234.
+LONG_PTR UiDspPboLabelHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                              const UiCtrlRow* row, const void* extra);
+// Paints a colour slot's swatch: the button face while the slot is off or
+// the sheet is read only; a colour not chosen yet (-1) becomes the button
+// face and is stored so. Always 0.
+LONG_PTR UiDspPboSwatchHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                               const UiCtrlRow* row, const void* extra);
+// The switch item of swatch control 5244 + 3k: 1330 + k; 0 for others.
+WORD UiDspPboSwitchItemOf(DWORD controlId);
+// Fills the row's control, one pixel in from its edges, with `colour`.
+void UiDspPboPaintSwatch(UINT message, HWND page, const UiCtrlRow* row, COLORREF colour);
+// The colour button: the system colour dialog over the slot's colour; OK
+// stores the choice and re-checks the page. 1 once the dialog was offered,
+// 0 when a row refused first.
+LONG_PTR UiDspPboChooseColorHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
                                     LPARAM lParam, const UiCtrlRow* row, const void* extra);

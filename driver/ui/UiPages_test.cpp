@@ -7,22 +7,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/base/LibCode.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/defaults/Cddd.h"
 #include "driver/settings/defaults/DdmDefaults.h"
 #include "driver/settings/items/SettingItemCatalogue.h"
 #include "driver/settings/reconcile/DdmPaperForm.h"
+#include "driver/settings/store/StampReg.h"
+#include "driver/settings/store/UsrReg.h"
 #include "driver/ui/UiCom.h"
 #include "driver/ui/UiCtEdit.h"
 #include "driver/ui/UiCtrlCore.h"
 #include "driver/ui/UiDocData.h"
+#include "driver/ui/UiMessages.h"
 #include "driver/ui/UiMsg.h"
 #include "driver/ui/testing/UiTestModelSheet.h"
+#include "platform/gdi/gdi_api.h"
+#include "platform/gdi/gdi_records.h"
 #include "platform/text/wide_string.h"
+#include "platform/ui/chooser_agent.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
@@ -727,6 +736,503 @@ TEST_F(UiPagesTest, ZoomOfACustomPaperUsesItsSlotLessItsMargins) {
     LONG zoom = -1;
     EXPECT_EQ(ZoomForPapers(&context_, 262, c.target, &zoom), c.answer);
     EXPECT_EQ(zoom, c.zoom);
+  }
+}
+
+// ------------------------------------------------------------ Secure print
+
+class UiSecurePrintTest : public UiPagesTest {
+ protected:
+  // A text setting of the working pair.
+  void SetText(WORD item, const char16_t* text) {
+    ASSERT_EQ(
+        ItemSetValue(item, param_->working.settings, param_->working.device, kItemTypeText,
+                     static_cast<DWORD>((std::char_traits<char16_t>::length(text) + 1) * 2), &text),
+        kItemOk);
+  }
+  std::u16string TextOf(WORD item) const {
+    WORD type = 0;
+    DWORD size = 0;
+    ULONGLONG value = 0;
+    if (ItemGetValue(item, param_->working.settings, param_->working.device, &type, &size,
+                     &value) != kItemOk ||
+        type != kItemTypeText)
+      return u"?";
+    const WCHAR* text = nullptr;
+    std::memcpy(&text, &value, sizeof text);
+    return text != nullptr ? text : u"?";
+  }
+  void OpenSecure(LONGLONG model, LONGLONG mode = 1) {
+    Set(UiSetDat{settings_.get(), device_.get()}, 4625, model);
+    Set(UiSetDat{settings_.get(), device_.get()}, 334, mode);
+    Open(22, 533);
+  }
+  // Types into an edit and leaves it.
+  LONG_PTR TypeAndLeave(DWORD control, const char16_t* text) {
+    SetFocus(Control(control));
+    SetWindowTextW(Control(control), text);
+    Command(control, EN_CHANGE);
+    return Command(control, EN_KILLFOCUS);
+  }
+  std::vector<std::u16string> Boxes() const {
+    std::vector<std::u16string> texts;
+    for (const auto& box : UserAgent::instance().shown()) texts.push_back(box.text);
+    return texts;
+  }
+};
+
+TEST_F(UiSecurePrintTest, NumberIdentificationTakesSevenDigits) {
+  OpenSecure(2823);
+  EXPECT_EQ(SendMessageW(Control(1557), EM_GETLIMITTEXT, 0, 0), 7);
+  struct Case {
+    const char16_t* typed;
+    const char16_t* stored;
+    bool refused;
+  };
+  const Case cases[] = {
+      {u"9999999", u"9999999", false},
+      {u"42", u"42", false},
+      {u"12a", u"42", true},  // not a number: refused without a message
+      {u"", u"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::utf16_to_utf8(c.typed));
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    EXPECT_EQ(TypeAndLeave(1557, c.typed), c.refused ? 1 : 0);
+    EXPECT_EQ(TextOf(435), c.stored);
+    EXPECT_TRUE(Boxes().empty());
+  }
+}
+
+TEST_F(UiSecurePrintTest, TextIdentificationRefusesBlanksAndQuotes) {
+  OpenSecure(2817);
+  struct Case {
+    const char16_t* typed;
+    bool refused;
+  };
+  const Case cases[] = {
+      {u"user-7", false}, {u"two words", true}, {u"say\"hi\"", true}, {u"", false}};
+  SetText(461, u"kept");
+  Activate();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::utf16_to_utf8(c.typed));
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    const std::u16string before = TextOf(461);
+    EXPECT_EQ(TypeAndLeave(1791, c.typed), c.refused ? 1 : 0);
+    if (c.refused) {
+      // Nothing stored, the message names the limit and the setting is
+      // shown again.
+      EXPECT_EQ(TextOf(461), before);
+      ASSERT_EQ(Boxes().size(), 1u);
+      EXPECT_NE(Boxes()[0].find(u"24 characters, without blanks or double quotes"),
+                std::u16string::npos);
+      EXPECT_EQ(Text(1791), before);
+    } else {
+      EXPECT_EQ(TextOf(461), c.typed);
+      EXPECT_TRUE(Boxes().empty());
+    }
+  }
+  // A refused text keeps the dialog open when OK asks the rows.
+  SetWindowTextW(Control(1791), u"a b");
+  Command(1791, EN_CHANGE);
+  EXPECT_EQ(Dispatch(UIM_QUERY, 0, 0), 1);
+}
+
+TEST_F(UiSecurePrintTest, ResetWithoutIdentificationTurnsTheModeOff) {
+  struct Case {
+    LONGLONG model;
+    DWORD control;
+    const char16_t* typed;
+    LONGLONG mode;
+  };
+  const Case cases[] = {
+      {2817, 1791, u"", 0}, {2817, 1791, u"user", 1}, {2823, 1557, u"", 0}, {2823, 1557, u"7", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.model << " " << platform::utf16_to_utf8(c.typed));
+    OpenSecure(c.model);
+    SetWindowTextW(Control(c.control), c.typed);
+    Notify(PSN_RESET);
+    EXPECT_EQ(Value(334), c.mode);
+    const auto boxes = Boxes();
+    if (c.mode == 0) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].rfind(u"These settings were changed to suit the printer:", 0), 0u);
+      EXPECT_NE(boxes[0].find(u"Secure Print: Off"), std::u16string::npos);
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    Close();
+  }
+}
+
+TEST_F(UiSecurePrintTest, PasscodeItemFollowsTheCodedFeature) {
+  struct Case {
+    DWORD bits;
+    WORD item;
+  };
+  for (const Case& c : {Case{0, 476}, Case{0x200000, 483}}) {
+    SCOPED_TRACE(c.bits);
+    featureBits_ = c.bits;
+    OpenSecure(2817);
+    SetText(476, u"");
+    SetText(483, u"");
+    EXPECT_EQ(CurrentItem(1558), c.item);
+    EXPECT_EQ(SendMessageW(Control(1558), EM_GETLIMITTEXT, 0, 0), 12);
+    // The pass code is typed into a password edit.
+    EXPECT_NE(GetWindowLongW(Control(1558), GWL_STYLE) & ES_PASSWORD, 0);
+    SetFocus(Control(1558));
+    SetWindowTextW(Control(1558), u"123456");
+    Command(1558, EN_CHANGE);
+    Command(1558, EN_KILLFOCUS);
+    EXPECT_EQ(Notify(PSN_KILLACTIVE), 0);
+    if (c.item == 476) {
+      EXPECT_EQ(TextOf(476), u"123456");
+      EXPECT_EQ(TextOf(483), u"");
+    } else {
+      // Only the coded copy holds it, and it decodes to what was typed.
+      EXPECT_EQ(TextOf(476), u"");
+      const std::u16string coded = TextOf(483);
+      EXPECT_NE(coded, u"123456");
+      WCHAR* plain = nullptr;
+      ASSERT_EQ(LibCodeStoredString(0, coded.c_str(), &plain), 1);
+      EXPECT_EQ(std::u16string(plain), u"123456");
+      PSMEM_FREE(plain);
+    }
+    // Nothing told the pass code.
+    for (const auto& text : Boxes()) EXPECT_EQ(text.find(u"123456"), std::u16string::npos);
+    Close();
+  }
+}
+
+TEST_F(UiSecurePrintTest, DeviceFieldsFollowTheMode) {
+  struct Case {
+    LONGLONG mode;
+    bool longShown, shortShown;
+  };
+  const Case cases[] = {{0, false, false}, {1, true, true}, {2, true, false}, {3, false, false}};
+  OpenSecure(2817);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Change({{334, c.mode}});
+    EXPECT_EQ(IsWindowVisible(Control(1549)) != FALSE, c.longShown);
+    EXPECT_EQ(IsWindowVisible(Control(1545)) != FALSE, c.longShown);
+    EXPECT_EQ(IsWindowVisible(Control(1550)) != FALSE, c.shortShown);
+    EXPECT_EQ(IsWindowVisible(Control(1546)) != FALSE, c.shortShown);
+  }
+}
+
+TEST_F(UiSecurePrintTest, HeadingNamesTheModeItsFeatureAllows) {
+  struct Case {
+    LONGLONG mode;
+    DWORD bits;
+    UINT heading;  // 0: the template's empty text stays
+  };
+  const Case cases[] = {{1, 128, 479}, {2, 256, 480}, {3, 0x8000, 4724}, {1, 0, 0}, {2, 128, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.bits);
+    featureBits_ = c.bits;
+    OpenSecure(2817, c.mode);
+    WCHAR expected[256] = {};
+    if (c.heading != 0) LoadStringW(UiGetResourceModule(), c.heading, expected, 256);
+    EXPECT_EQ(Text(1544), std::u16string(expected));
+    Close();
+  }
+}
+
+TEST_F(UiSecurePrintTest, BasicPageOpensTheDialogAndThePassCodeStaysHidden) {
+  using platform::AgentStep;
+  struct Case {
+    const char* what;
+    std::vector<AgentStep> steps;
+    LONGLONG mode;
+    std::u16string id, passcode;
+  };
+  const Case cases[] = {
+      {"OK",
+       {AgentStep::type(1791, u"alice"), AgentStep::type(1558, u"4711"), AgentStep::click(1092)},
+       1,
+       u"alice",
+       u"4711"},
+      {"Cancel without an identification", {AgentStep::click(1091)}, 0, u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set(UiSetDat{settings_.get(), device_.get()}, 4625, 2817);
+    Open(0, 520);
+    Change({{334, 1}});
+    UserAgent::instance().script_dialog({533, u"", c.steps});
+    Command(5354, BN_CLICKED);
+    const auto dialogs = UserAgent::instance().shown_dialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].template_id, 533);
+    EXPECT_TRUE(dialogs[0].errors.empty());
+    // The pass code field never shows what was typed.
+    const platform::ShownControl* field = dialogs[0].control(1558);
+    ASSERT_NE(field, nullptr);
+    EXPECT_NE(field->style & ES_PASSWORD, 0u);
+    if (!c.passcode.empty()) {
+      EXPECT_EQ(field->text.find(c.passcode), std::u16string::npos);
+    }
+    EXPECT_EQ(Value(334), c.mode);
+    EXPECT_EQ(TextOf(461), c.id);
+    EXPECT_EQ(TextOf(476), c.passcode);
+    const auto boxes = Boxes();
+    for (const auto& text : boxes) EXPECT_EQ(text.find(u"4711"), std::u16string::npos);
+    // Secure printing turned off is told once.
+    EXPECT_EQ(boxes.size(), c.mode == 0 ? 1u : 0u);
+    Close();
+  }
+}
+
+TEST_F(UiSecurePrintTest, HoldTextLimitFollowsModeAndFeature) {
+  struct Case {
+    LONGLONG mode;
+    DWORD bits;
+    LRESULT limit;
+  };
+  const Case cases[] = {{3, 0, 24}, {1, 2, 24}, {1, 0, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.bits);
+    featureBits_ = c.bits;
+    OpenSecure(2817, c.mode);
+    EXPECT_EQ(SendMessageW(Control(1552), EM_GETLIMITTEXT, 0, 0), c.limit);
+    Close();
+  }
+}
+
+// ------------------------------------------------------------------ Stamp
+
+TEST_F(UiPagesTest, StampHidesTheControlsTheModelLacks) {
+  struct Case {
+    LONGLONG model;
+    bool note, extras;
+  };
+  const Case cases[] = {{2824, false, true}, {2826, false, true}, {2817, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    Set(UiSetDat{settings_.get(), device_.get()}, 4625, c.model);
+    Open(3, 869);
+    EXPECT_EQ(IsWindowVisible(Control(5326)) != FALSE, c.note);
+    EXPECT_EQ(IsWindowEnabled(Control(5326)) != FALSE, c.note);
+    EXPECT_EQ(IsWindowVisible(Control(5376)) != FALSE, c.extras);
+    EXPECT_EQ(IsWindowVisible(Control(5377)) != FALSE, c.extras);
+    Close();
+  }
+}
+
+TEST_F(UiPagesTest, StampNumbersTakeTwoCharacters) {
+  Open(3, 869);
+  for (DWORD control : {5342u, 5369u}) {
+    SCOPED_TRACE(control);
+    EXPECT_EQ(SendMessageW(Control(control), EM_GETLIMITTEXT, 0, 0), 2);
+  }
+}
+
+// ---------------------------------------------------------- Header/Footer
+
+class UiHeaderFooterTest : public UiSecurePrintTest {
+ protected:
+  HANDLE Printer() const { return param_->document.printer; }
+  DddInstance* Data() const { return UiDataGetDdd(page_); }
+  // The settings' entry as the store would hold it.
+  StampEntry FromSettings() {
+    StampEntry entry{};
+    EXPECT_EQ(UiDspStpStampFromSettings(page_, Data(), param_->working.settings,
+                                        param_->working.device, &entry),
+              1);
+    return entry;
+  }
+  void Store(const char16_t* name, const char16_t* text) {
+    StampEntry entry = FromSettings();
+    std::u16string(name).copy(entry.name, 32);
+    entry.name[std::char_traits<char16_t>::length(name)] = 0;
+    std::u16string(text).copy(entry.text, 64);
+    entry.text[std::char_traits<char16_t>::length(text)] = 0;
+    ASSERT_EQ(StampRegAddStamp(Printer(), &entry, Data()), kStampOk);
+  }
+  std::u16string StoredText(const char16_t* name) {
+    StampEntry entry{};
+    if (StampRegReadStamp(Printer(), name, &entry, FALSE, Data()) != kStampOk) return u"?";
+    return entry.text;
+  }
+};
+
+TEST_F(UiHeaderFooterTest, ReconcilesTheSettingsEntryWithTheStore) {
+  enum class Held { kEqual, kMissing, kFull, kDifferent };
+  struct Case {
+    const char* what;
+    Held store;
+    int answer;  // to the question
+    int result;
+    int message;
+    std::u16string settingsName, settingsText, storedText;
+  };
+  const Case cases[] = {
+      {"stored and equal", Held::kEqual, 0, 1, 0, u"Mine", u"Draft", u"Draft"},
+      {"missing with room", Held::kMissing, 0, 1, 430, u"Mine", u"Draft", u"Draft"},
+      {"missing, 32 stored", Held::kFull, 0, 1, 431, u"", u"", u"?"},
+      {"different, OK", Held::kDifferent, IDOK, 1, 429, u"Mine", u"Draft", u"Draft"},
+      {"different, Cancel", Held::kDifferent, IDCANCEL, 1, 429, u"Mine", u"Other", u"Other"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(17, 524);
+    // The per-user store is kept under the printer's own identity.
+    const BYTE id[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(UsrRegWritePrnId(Printer(), id), 1);
+    SetText(297, u"Mine");
+    SetText(299, u"Draft");
+    if (c.store == Held::kEqual) Store(u"Mine", u"Draft");
+    if (c.store == Held::kDifferent) Store(u"Mine", u"Other");
+    if (c.store == Held::kFull) {
+      DWORD count = 0;
+      ASSERT_EQ(StampRegCount(Printer(), &count, Data()), kStampOk);
+      for (DWORD n = count; n < kStampMaxStored; ++n) {
+        const std::u16string name = u"Entry " + platform::utf8_to_utf16(std::to_string(n));
+        Store(name.c_str(), u"x");
+      }
+    }
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    if (c.answer != 0) UserAgent::instance().script_answers({c.answer});
+    EXPECT_EQ(UiDspStpReconcileStamp(page_), c.result);
+    const auto boxes = UserAgent::instance().shown();
+    if (c.message == 0) {
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      WCHAR expected[256] = {};
+      LoadStringW(UiGetResourceModule(), static_cast<UINT>(c.message), expected, 256);
+      EXPECT_EQ(boxes[0].text, std::u16string(expected));
+    }
+    EXPECT_EQ(TextOf(297), c.settingsName);
+    EXPECT_EQ(TextOf(299), c.settingsText);
+    EXPECT_EQ(StoredText(u"Mine"), c.storedText);
+    // Once reconciled, the next opening asks nothing.
+    if (c.result == 1 && c.settingsName == u"Mine") {
+      UserAgent::instance().reset();
+      UserAgent::instance().set_echo(false);
+      EXPECT_EQ(UiDspStpReconcileStamp(page_), 1);
+      EXPECT_TRUE(UserAgent::instance().shown().empty());
+    }
+    // The store belongs to the printer: clear it for the next case.
+    HKEY key = nullptr;
+    if (StampRegOpenKey(&key, Printer(), Data()) == kStampOk) {
+      for (;;) {
+        WCHAR name[kStampNameChars] = {};
+        DWORD chars = kStampNameChars;
+        if (RegEnumValueW(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+          break;
+        if (RegDeleteValueW(key, name) != ERROR_SUCCESS) break;
+      }
+      RegCloseKey(key);
+    }
+    Close();
+  }
+}
+
+TEST_F(UiHeaderFooterTest, ComposedLineFollowsTheFlags) {
+  WCHAR user[256] = {};
+  ASSERT_EQ(LibGetJobUserName(256, user, 256), 1);
+  struct Case {
+    const char* what;
+    LONGLONG text, user, source;
+    std::u16string line;
+  };
+  const Case cases[] = {
+      {"all flags off", 0, 0, 0, u""},
+      {"text only", 1, 0, 0, u"Draft"},
+      {"job user name", 0, 1, 0, user},
+      {"text and the job user name", 1, 1, 0, u"Draft " + std::u16string(user)},
+  };
+  Open(17, 524);
+  SetText(299, u"Draft");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set(param_->working, 4615, c.source);
+    Change({{1299, c.text}, {1304, c.user}, {1300, 0}, {1301, 0}});
+    EXPECT_EQ(Text(1551), c.line);
+  }
+  // The line is a composed text: the date switch adds "(yy/mm/dd)".
+  Change({{1299, 0}, {1304, 0}, {1300, 1}});
+  EXPECT_EQ(Text(1551).size(), 10u);
+  EXPECT_EQ(Text(1551).front(), u'(');
+}
+
+// ----------------------------------------------------------- Second colour
+
+TEST_F(UiPagesTest, ColourLevelBarFollowsTheLevelChoice) {
+  Open(16, 529);
+  for (LONGLONG choice : {1, 0, 1}) {
+    SCOPED_TRACE(choice);
+    Change({{442, choice}});
+    EXPECT_EQ(CurrentItem(5350), choice == 1 ? 444 : 443);
+  }
+}
+
+TEST_F(UiPagesTest, ColourNotChosenBecomesTheButtonFace) {
+  const auto face = static_cast<LONGLONG>(GetSysColor(COLOR_BTNFACE));
+  Set(UiSetDat{settings_.get(), device_.get()}, 445, 0xFFFFFFFF);
+  Set(UiSetDat{settings_.get(), device_.get()}, 446, 0x0000FF);
+  Set(UiSetDat{settings_.get(), device_.get()}, 1330, 1);
+  Open(16, 529);
+  EXPECT_EQ(Value(445), face);
+  // A chosen colour stays, whether its slot is on or off.
+  EXPECT_EQ(Value(446), 0x0000FF);
+  EXPECT_EQ(UiDspPboSwitchItemOf(5244), 1330);
+  EXPECT_EQ(UiDspPboSwitchItemOf(5265), 1337);
+  EXPECT_EQ(UiDspPboSwitchItemOf(5245), 0);
+  EXPECT_EQ(UiDspPboSwitchItemOf(5243), 0);
+}
+
+TEST_F(UiPagesTest, ColourDialogSetsTheSlotOnlyOnOk) {
+  struct Case {
+    const char* what;
+    bool ok;
+    LONGLONG stored;
+  };
+  const Case cases[] = {{"cancelled", false, 0x00FF00}, {"chosen", true, 0x123456}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set(UiSetDat{settings_.get(), device_.get()}, 447, 0x00FF00);
+    Open(16, 529);
+    platform::ChooserAgent::instance().script(
+        c.ok ? platform::ChooserAnswer::color_of(0x123456)
+             : platform::ChooserAnswer::cancel(platform::ChooserKind::kColor));
+    EXPECT_EQ(Command(5251, BN_CLICKED), 1);
+    EXPECT_EQ(Value(447), c.stored);
+    const auto shown = platform::ChooserAgent::instance().shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].initial_color, 0x00FF00u);
+    // The custom colours: the current colour, then white.
+    ASSERT_EQ(shown[0].custom_colors.size(), 16u);
+    EXPECT_EQ(shown[0].custom_colors[0], 0x00FF00u);
+    EXPECT_EQ(shown[0].custom_colors[15], 0xFFFFFFu);
+    Close();
+  }
+}
+
+TEST_F(UiPagesTest, ColourSwatchShowsItsColourOnlyWhenOn) {
+  const COLORREF face = static_cast<COLORREF>(GetSysColor(COLOR_BTNFACE));
+  struct Case {
+    LONGLONG on;
+    DWORD editable;
+    COLORREF shown;
+  };
+  const Case cases[] = {{1, 1, 0x0000FF}, {0, 1, face}, {1, 0, face}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "on " << c.on << " editable " << c.editable);
+    Set(UiSetDat{settings_.get(), device_.get()}, 446, 0x0000FF);
+    Set(UiSetDat{settings_.get(), device_.get()}, 1331, c.on);
+    Open(16, 529, c.editable);
+    HDC dc = GetDC(Control(5247));
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetPixel(dc, 4, 4), c.shown);
+    ReleaseDC(Control(5247), dc);
+    Close();
   }
 }
 

@@ -37,13 +37,13 @@ constexpr UiPageDesc kTrayOutputPage = {521,           TrayOutputPageProc,    1,
                                         kTraySubSlots, CountOf(kTraySubSlots)};
 constexpr UiPageDesc kGraphicsPage = {505, GraphicsPageProc, 2, kUiTemplateTitle, nullptr, 0};
 constexpr UiPageDesc kHeaderFooterPage = {
-    524, SlotPageProc<17>, 17, kUiStringHeaderFooterTitle, nullptr, 0};
+    524, HeaderFooterPageProc, 17, kUiStringHeaderFooterTitle, nullptr, 0};
 constexpr UiPageDesc kHeaderFooterUntitledPage = {
-    524, SlotPageProc<17>, 17, kUiTemplateTitle, nullptr, 0};
-constexpr UiPageDesc kStampPage = {869, SlotPageProc<3>, 3, kUiTemplateTitle, nullptr, 0};
+    524, HeaderFooterPageProc, 17, kUiTemplateTitle, nullptr, 0};
+constexpr UiPageDesc kStampPage = {869, StampPageProc, 3, kUiTemplateTitle, nullptr, 0};
 constexpr UiPageDesc kAdvancedPage = {
     502, AdvancedPageProc, 4, kUiTemplateTitle, kAdvancedSubSlots, CountOf(kAdvancedSubSlots)};
-constexpr UiPageDesc kColourPage = {529, SlotPageProc<16>, 16, kUiTemplateTitle, nullptr, 0};
+constexpr UiPageDesc kColourPage = {529, PlusColorPageProc, 16, kUiTemplateTitle, nullptr, 0};
 constexpr UiPageDesc kConfigurationPage = {501,
                                            ConfigurationPageProc,
                                            5,
