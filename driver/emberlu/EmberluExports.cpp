@@ -23,6 +23,7 @@
 #include "driver/settings/store/Pd.h"
 #include "driver/settings/store/Regdat.h"
 #include "driver/settings/store/UsrReg.h"
+#include "driver/ui/DocEvent.h"
 #include "driver/ui/UiCom.h"
 #include "driver/ui/prt/PrpSheet.h"
 #include "driver/ui/prt/UiForms.h"
@@ -408,6 +409,14 @@ BOOL DrvUpgradePrinter(DWORD level, LPBYTE info) try {
   return UpgradeRefreshPrinterData(printer.get(), instance.get(), false);
 } catch (...) {
   return FALSE;
+}
+
+int DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG outSize,
+                     PVOID out) try {
+  UiComInitOnce(printer, nullptr);
+  return DocEventDispatch(printer, dc, event, inSize, in, outSize, out);
+} catch (...) {
+  return DOCUMENTEVENT_FAILURE;
 }
 
 }  // extern "C"

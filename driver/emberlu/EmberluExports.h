@@ -58,6 +58,9 @@ EMBERLU_EXPORT LONG DrvAdvancedDocumentProperties(HWND window, HANDLE printer, L
 EMBERLU_EXPORT BOOL DevQueryPrintEx(DEVQUERYPRINT_INFO* info);
 EMBERLU_EXPORT BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD flags, LPARAM lParam);
 EMBERLU_EXPORT BOOL DrvUpgradePrinter(DWORD level, LPBYTE info);
+// GDI's calls around each job in the printing application (DocEvent.h).
+EMBERLU_EXPORT int DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in,
+                                    ULONG outSize, PVOID out);
 
 // The bounded formatter of DevQueryPrintEx: "%!" loads a resource string of
 // `module`, "%s" a text, "%c" a character, "%d", "%u", "%x", "%X" a 32-bit

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/changes/DCap.h"
 #include "driver/settings/defaults/testing/PrinterTestSupport.h"
+#include "driver/settings/items/DdmItemIo.h"
 #include "driver/settings/items/SettingRecords.h"
 #include "driver/settings/printer/DmLib.h"
 #include "driver/settings/store/NonDev.h"
@@ -355,6 +357,27 @@ TEST_F(EmberluTest, APromptShowsTheDocumentSheet) {
   EXPECT_FALSE(advanced(nullptr, printer_, nullptr, devmode, nullptr));
   EXPECT_FALSE(printer(nullptr, printer_));
   platform::set_builtin_module_missing("compstui.dll", false);
+}
+
+// The document events as GDI reaches them: a devmode copy made at
+// CREATEDCPRE carries the margin tail and is freed at CREATEDCPOST; an
+// event the library does not handle succeeds.
+TEST_F(EmberluTest, DocumentEventCopiesAndFreesTheDevmode) {
+  auto event = Find<decltype(&DrvDocumentEvent)>("DrvDocumentEvent");
+  ASSERT_NE(event, nullptr);
+  std::vector<unsigned char> devmode(kEmberluDevmodeSize);
+  std::memcpy(devmode.data(), &settings_->devmode, devmode.size());
+  ASSERT_TRUE(DdmWriteInt(387, devmode.data(), nullptr, 1));
+  const void* input[4] = {u"ZN KRT Driver", printer_test::kPrinterName, devmode.data(), nullptr};
+  void* copy = nullptr;
+  EXPECT_EQ(event(printer_, nullptr, 1, sizeof input, input, sizeof copy, &copy), 1);
+  ASSERT_NE(copy, nullptr);
+  LONG extra = 0, copyExtra = 0;
+  ASSERT_TRUE(DdmReadInt(5, devmode.data(), nullptr, &extra));
+  ASSERT_TRUE(DdmReadInt(5, copy, nullptr, &copyExtra));
+  EXPECT_EQ(copyExtra, extra + 10);
+  EXPECT_EQ(event(printer_, nullptr, 2, sizeof copy, &copy, 0, nullptr), 1);
+  EXPECT_EQ(event(printer_, nullptr, 99, 0, nullptr, 0, nullptr), 1);
 }
 
 }  // namespace

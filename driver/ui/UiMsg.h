@@ -8,6 +8,8 @@
 // the sheet opened, and open the page's topic in the driver's help file.
 #pragma once
 
+#include <cstddef>
+
 #include "driver/ui/UiCtrlTable.h"
 #include "driver/ui/UiDocument.h"
 #include "platform/win/win_types.h"
@@ -148,3 +150,9 @@ int UiMsgGetSelectedItem(const UiCtrlContext* context, WORD* itemId);
 // the page's fixed items to their defaults and asks for a re-check.
 LONG_PTR UiMsgResetAdvancedHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
                                    LPARAM lParam, const UiCtrlRow* row, const void* extra);
+// The same for any page: the button type's handler in an editable sheet;
+// in a read-only one, at WM_COMMAND, resets `items` to their defaults
+// (stopping at the first failure) and asks for a re-check.
+LONG_PTR UiMsgResetItemsHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                LPARAM lParam, const UiCtrlRow* row, const void* extra,
+                                const WORD* items, std::size_t count);

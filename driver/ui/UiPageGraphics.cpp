@@ -324,6 +324,12 @@ int UserDetailsSetPasswordChar(HWND dialog, const UiUserDetailsField* field, int
   void* settings = nullptr;
   void* device = nullptr;
   if (!UiGetWorkingSettings(dialog, &settings, &device)) return 0;
+  return UserDetailsSetPasswordCharIn(dialog, settings, device, field, controlId);
+}
+
+int UserDetailsSetPasswordCharIn(HWND dialog, void* settings, void* device,
+                                 const UiUserDetailsField* field, int controlId) {
+  if (dialog == nullptr || field == nullptr) return 0;
   const WORD flagItem =
       static_cast<WORD>(4660 + (controlId == 5416 ? 2 : 0) + (field->flag == 0 ? 1 : 0));
   ULONGLONG value = 0;

@@ -11,6 +11,7 @@
 #include "driver/ui/UiCtrlTable.h"
 #include "driver/ui/UiDspCom.h"
 #include "driver/ui/UiPages.h"
+#include "driver/ui/UiPagesConfig.h"
 
 namespace {
 
@@ -77,9 +78,9 @@ constexpr SlotTable kSlotTables[] = {
     {2, Rows(kUiGraphicsRows, kUiGraphicsRowCount, 1200)},
     {3, Table(19, 1600)},
     {4, Rows(kUiAdvancedRows, kUiAdvancedRowCount, 1800)},
-    {5, Table(15, 1400)},
+    {5, Rows(kUiConfigurationRows, kUiConfigurationRowCount, 1400)},
     {8, Rows(kVersionRows, 4, 2300)},
-    {9, Table(6, kUiNoHelpTopic)},
+    {9, Rows(kUiVersionInfoRows, kUiVersionInfoRowCount, kUiNoHelpTopic)},
     {10, Rows(kUiRasterImageRows, kUiRasterImageRowCount, 2400)},
     {14, Rows(kUiTraySub14Rows, kUiTraySub14RowCount, kUiNoHelpTopic)},
     {15, Rows(kUiMarginRows, kUiMarginRowCount, 2000)},
@@ -90,8 +91,8 @@ constexpr SlotTable kSlotTables[] = {
     {22, Table(10, 2500)},
     {23, Table(12, 2600)},
     {24, Table(13, 2800)},
-    {25, Table(5, 2200)},
-    {26, Table(7, 2100)},
+    {25, Rows(kUiPaperOutputRows, kUiPaperOutputRowCount, 2200)},
+    {26, Rows(kUiPrintToFileRows, kUiPrintToFileRowCount, 2100)},
 };
 
 constexpr bool RowsFit() {

@@ -117,6 +117,9 @@ struct UiUserDetailsField {
 // flag 4660 + (2 for control 5416) + (1 when the field's flag is 0) is on,
 // else none. 1, or 0 when the flag cannot be read.
 int UserDetailsSetPasswordChar(HWND dialog, const UiUserDetailsField* field, int controlId);
+// The same over a settings pair the caller gives (a dialog without a sheet).
+int UserDetailsSetPasswordCharIn(HWND dialog, void* settings, void* device,
+                                 const UiUserDetailsField* field, int controlId);
 
 // ------------------------------------------- margin and print position
 

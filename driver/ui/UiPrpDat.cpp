@@ -2,6 +2,7 @@
 // read-only page, the help topics, the conflict messages shown once per
 // sheet, owner-drawn item heights, the slot query, and the common rows.
 #include <cstring>
+#include <iterator>
 
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/constraints/CnstRules.h"
@@ -282,14 +283,22 @@ int UiMsgGetSelectedItem(const UiCtrlContext* context, WORD* itemId) {
 
 LONG_PTR UiMsgResetAdvancedHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
                                    LPARAM lParam, const UiCtrlRow* row, const void* extra) {
+  return UiMsgResetItemsHandler(context, message, wParam, lParam, row, extra, kAdvancedResetItems,
+                                std::size(kAdvancedResetItems));
+}
+
+LONG_PTR UiMsgResetItemsHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                LPARAM lParam, const UiCtrlRow* row, const void* extra,
+                                const WORD* items, std::size_t count) {
   if (context == nullptr || row == nullptr) return 0;
   if (context->editable != 0) {
     const UiCtrlHandler button = UiCtrlGetTypeHandler(UICT_BUTTON);
     return button != nullptr ? button(context, message, wParam, lParam, row, extra) : 0;
   }
   if (message != WM_COMMAND) return 0;
-  for (WORD item : kAdvancedResetItems) {
-    if (!DdmResetItemToDefault(context->instance, context->settings, item, context->device)) break;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!DdmResetItemToDefault(context->instance, context->settings, items[i], context->device))
+      break;
   }
   UiMsgInfSetRecheck(context, 1, nullptr, row);
   SetFocus(ControlOf(context->page, row->controlId));

@@ -15,6 +15,8 @@
 #include "raster/jpeg/RstReadJFIFHeader.h"
 #include "raster/jpeg/RstReadJPEGFaxHeader.h"
 #include "raster/jpeg/RstReadJPEGHeader.h"
+#include "raster/mrc/RstReadPDF.h"
+#include "raster/mrc/RstReadPDFHeader.h"
 #include "raster/readers/RstMakePrivateHeader.h"
 #include "raster/readers/RstReadCALSRaster.h"
 #include "raster/readers/RstReadDIB.h"
@@ -41,6 +43,7 @@ constexpr size_t kSwitchEdmicsMMR = 8;
 constexpr size_t kSwitchEdmicsRLC = 9;
 constexpr size_t kSwitchSunras = 10;
 constexpr size_t kSwitchCALS = 11;
+constexpr size_t kSwitchPDF = RstReadPDF::kReaderSwitch;
 constexpr size_t kSwitchGIF = 13;
 
 using Switches = std::array<bool, RstStatusCenter::kReaderSwitchCount>;
@@ -76,6 +79,8 @@ struct Match {
   int32_t x = 0;
   int32_t y = 0;
   int32_t format = 0;
+  // Pages of the file when the probe tells them; 0 = counted on request.
+  int32_t page_count = 0;
   PrivateHeader private_header;
 };
 
@@ -242,12 +247,31 @@ bool probe_tiff(InputStorage& storage, unsigned page, Match& match) {
   return true;
 }
 
+// The PDF probe also tells the document's page count.
+bool probe_pdf(InputStorage& storage, unsigned page, Match& match) {
+  RstPrivateHeaderHolder<RstReadPDFHeader> header(RstReadPDF::private_header(&storage, page));
+  if (!header) return false;
+  match.header = header->header();
+  match.x = header->x_resolution();
+  match.y = header->y_resolution();
+  match.format = RstImageFormat::kPDF;
+  if (const RstPDFDocumentInfo* document = header->document_info()) {
+    match.page_count = document->page_count;
+  }
+  match.private_header = std::move(header);
+  return true;
+}
+
 // Tries the probes from `start` and fills the match; false when none takes
 // the data.
 bool find(InputStorage& storage, int64_t start, unsigned page, const Switches& on, Match& match) {
   if (on[kSwitchTIFF]) {
     storage.seek(start);
     if (probe_tiff(storage, page, match)) return true;
+  }
+  if (on[kSwitchPDF]) {
+    storage.seek(start);
+    if (probe_pdf(storage, page, match)) return true;
   }
   if (page != 1) return false;
   for (const SinglePageProbe& row : kSinglePageProbes) {
@@ -310,6 +334,7 @@ RstImageInfo* RstImageInfo::create(InputStorage* storage, unsigned page) {
     return nullptr;
   }
   match.private_header.release();
+  if (match.page_count > 0) info->page_count_ = match.page_count;
   return info;
 }
 
@@ -317,6 +342,7 @@ int RstImageInfo::page_count() {
   if (page_count_ != 0) return page_count_;
   StoragePosition position(*storage_);
   int32_t count = 1;
+  bool counted = false;
   const RstStatusCenter* centre = RstStatusCenter::instance();
   if (!centre || centre->reader_switch(kSwitchTIFF)) {
     storage_->seek(start_);
@@ -325,8 +351,15 @@ int RstImageInfo::page_count() {
     if (chain) {
       // The walk that built the chain is bounded, so the chain is finite.
       count = 0;
+      counted = true;
       for (const RstReadTIFFHeaderBase* p = chain.get(); p; p = p->next()) ++count;
     }
+  }
+  if (!counted && (!centre || centre->reader_switch(kSwitchPDF))) {
+    storage_->seek(start_);
+    RstPrivateHeaderHolder<RstReadPDFHeader> pdf(RstReadPDF::private_header(storage_, 1));
+    const RstPDFDocumentInfo* document = pdf ? pdf->document_info() : nullptr;
+    if (document && document->page_count > 0) count = document->page_count;
   }
   page_count_ = count;
   return page_count_;

@@ -8,11 +8,10 @@
 // status centre is on (a snapshot taken when create starts) and each from
 // the storage's position at the call:
 //   TIFF and TIFF-FX (switch 0), any page;
+//   PDF (12), any page, on a named file storage only;
 //   page 1 only: JFIF (4), BMP (6), Exif (5), JPEG fax (4), PNG (7),
 //   Sun raster (10), EDMICS MMR (8), EDMICS RLC (9), CALS type 1 (11),
 //   GIF (13), any other JPEG stream (4, named "JFIF").
-// PDF pages are not probed: a PDF file is not recognised, as with its
-// switch (12) off.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +40,8 @@ class RstImageInfo : public RstHeader {
 
   // Pages of the file, at least 1: a TIFF file's chain of page IFDs
   // (counted by the bounded IFD walk, so no loop and no more IFDs than the
-  // file can hold), 1 for any other format. Counted once from the position
+  // file can hold), a PDF file's page count (told by the PDF probe, so not
+  // counted again), 1 for any other format. Counted once from the position
   // the info was made at, then cached; the storage's position is kept.
   int page_count();
   RstImageFormat format() const { return format_; }

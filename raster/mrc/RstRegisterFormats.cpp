@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "raster/mrc/RstReadPDF.h"
 #include "raster/mrc/RstWriteTIFFMRC.h"
 #include "raster/readers/RstReadCALSRaster.h"
 #include "raster/readers/RstReadDIB.h"
@@ -26,11 +27,12 @@ void register_all() {
   // every kind the JPEG front knows.
   RstTIFF6IFDReader::set_jpeg_probe(RstReadJPEG::embedded_probe());
   // The reader factory's table: 1 TIFF and TIFF-FX, 2 JPEG, 3 BMP, 4 Exif,
-  // 6 PNG, 7 Sun raster.
+  // 5 PDF, 6 PNG, 7 Sun raster.
   RstReadRaster::register_format(RstReadTIFF::raster_format());
   RstReadRaster::register_format(RstReadJPEG::raster_format());
   RstReadRaster::register_format(RstReadBMP::raster_format());
   RstReadRaster::register_format(RstReadExif::raster_format());
+  RstReadRaster::register_format(RstReadPDF::raster_format());
   RstReadRaster::register_format(RstReadPNG::raster_format());
   RstReadRaster::register_format(RstReadSunras::raster_format());
   // 8 CALS type 1, 9 EDMICS MMR, 10 EDMICS RLC.

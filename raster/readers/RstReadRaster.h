@@ -31,6 +31,7 @@ class RstReadRaster {
   static constexpr unsigned kJPEG = 2;
   static constexpr unsigned kBMP = 3;
   static constexpr unsigned kExif = 4;
+  static constexpr unsigned kPDF = 5;
   static constexpr unsigned kPNG = 6;
   static constexpr unsigned kSunras = 7;
   static constexpr unsigned kGIF = 11;

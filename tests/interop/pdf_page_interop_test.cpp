@@ -32,6 +32,7 @@
 #include "raster/mrc/RstReadPDFToMRCCanvasImpl.h"
 #include "raster/mrc/pdf/PdfCore.h"
 #include "raster/readers/RstReadJPEG.h"
+#include "tests/interop/PdfTestPictures.h"
 #include "tests/interop/ToolRun.h"
 
 namespace {
@@ -50,28 +51,6 @@ std::string read_file(const fs::path& path) {
 
 void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// A netpbm picture of w x h pixels with `depth` samples (0 for PBM): smooth
-// ramps, so that JPEG and scaling keep them close.
-RstTestPnm picture(uint32_t w, uint32_t h, uint32_t depth) {
-  std::vector<RstTestPnm::Row> rows;
-  for (uint32_t y = 0; y < h; ++y) {
-    RstTestPnm::Row row;
-    if (depth == 0) {
-      row.assign((w + 7) / 8, 0);
-      for (uint32_t x = 0; x < w; ++x) {
-        if (((x / 5) + (y / 3)) % 3 == 0) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-      }
-    } else {
-      for (uint32_t x = 0; x < w; ++x)
-        for (uint32_t c = 0; c < depth; ++c)
-          row.push_back(static_cast<uint8_t>((x * (2 + c) + y * (3 + 2 * c)) & 0xFF));
-    }
-    rows.push_back(std::move(row));
-  }
-  if (depth == 0) return RstTestPnm::pbm(w, rows);
-  return depth == 1 ? RstTestPnm::pgm(w, rows) : RstTestPnm::ppm(w, rows);
 }
 
 // The reader of page 1 of the file; its storage lives as long as it.
@@ -115,7 +94,7 @@ class PdfPageInterop : public ::testing::Test {
 };
 
 TEST_F(PdfPageInterop, JpegPageFromImg2pdfPaintsAsTheJpegReaderDecodesTheStream) {
-  ASSERT_TRUE(picture(120, 80, 3).save(path("photo.ppm").string()));
+  ASSERT_TRUE(pdf_test_picture(120, 80, 3).save(path("photo.ppm").string()));
   shell(
       "cjpeg -quality 90 photo.ppm > photo.jpg && img2pdf -s 300dpix300dpi photo.jpg -o "
       "photo.pdf && pdfimages -j photo.pdf extracted");
@@ -167,7 +146,7 @@ TEST_F(PdfPageInterop, UncompressedNetpbmPagesPaintToTheSourcePixels) {
   };
   for (const Case& c : {Case{"pbm", 0}, Case{"pgm", 1}, Case{"ppm", 3}}) {
     SCOPED_TRACE(c.name);
-    const RstTestPnm source = picture(61, 37, c.depth);
+    const RstTestPnm source = pdf_test_picture(61, 37, c.depth);
     const std::string in = std::string("src.") + c.name;
     ASSERT_TRUE(source.save(path(in).string()));
     shell("img2pdf " + in + " -o flate.pdf && qpdf --stream-data=uncompress flate.pdf raw.pdf");
@@ -217,23 +196,6 @@ double psnr(const RstTestPnm& a, const RstTestPnm& b, Skip skip) {
   return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * n / sum);
 }
 
-// The JFIF conversion of full-range YCbCr samples to RGB.
-RstTestPnm to_rgb(const RstTestPnm& ycbcr) {
-  RstTestPnm rgb = ycbcr;
-  auto clamp = [](double v) {
-    return static_cast<uint8_t>(std::lround(std::fmin(255, std::fmax(0, v))));
-  };
-  for (auto& row : rgb.rows) {
-    for (size_t i = 0; i + 2 < row.size(); i += 3) {
-      const double y = row[i], cb = row[i + 1] - 128.0, cr = row[i + 2] - 128.0;
-      row[i] = clamp(y + 1.402 * cr);
-      row[i + 1] = clamp(y - 0.344136 * cb - 0.714136 * cr);
-      row[i + 2] = clamp(y + 1.772 * cb);
-    }
-  }
-  return rgb;
-}
-
 TEST_F(PdfPageInterop, ImageMaskOverAPhotographPaintsLikePdftoppm) {
   // A 60 x 40 RGB ramp over 180 x 130 points, a 96 x 72 blue mask of 2 x 2
   // blocks over 120 x 90 points: the mask is the reference (57.6 dpi). The mask's
@@ -242,7 +204,7 @@ TEST_F(PdfPageInterop, ImageMaskOverAPhotographPaintsLikePdftoppm) {
   std::ostringstream ps;
   ps << "%!PS\n<< /PageSize [200 150] >> setpagedevice\n"
         "gsave 10 10 translate 180 130 scale\n60 40 8 [60 0 0 -40 0 40] {<";
-  const RstTestPnm photo = picture(60, 40, 3);
+  const RstTestPnm photo = pdf_test_picture(60, 40, 3);
   for (const auto& row : photo.rows)
     for (uint8_t v : row) ps << "0123456789abcdef"[v >> 4] << "0123456789abcdef"[v & 15];
   ps << ">} false 3 colorimage grestore\n0 0 1 setrgbcolor\n"
@@ -295,7 +257,7 @@ TEST_F(PdfPageInterop, ImageMaskOverAPhotographPaintsLikePdftoppm) {
     return false;
   };
   const int mask_left = 24, mask_top = 16;  // 40 - 10 and 150 - 30 - 90 - 10 points at 0.8
-  EXPECT_GE(psnr(to_rgb(*got), crop,
+  EXPECT_GE(psnr(pdf_test_to_rgb(*got), crop,
                  [&](int x, int y) {
                    return near_edge(x, {mask_left, mask_left + 48, mask_left + 96}) ||
                           near_edge(y, {mask_top, mask_top + 36, mask_top + 72});
@@ -418,7 +380,7 @@ TEST_F(PdfPageInterop, HeaderChainOfAGhostscriptDocumentOf300Pages) {
 }
 
 TEST_F(PdfPageInterop, EncryptedFileIsDescribedAsUnsupported) {
-  ASSERT_TRUE(picture(40, 30, 1).save(path("grey.pgm").string()));
+  ASSERT_TRUE(pdf_test_picture(40, 30, 1).save(path("grey.pgm").string()));
   shell(
       "img2pdf grey.pgm -o plain.pdf && qpdf --stream-data=uncompress plain.pdf raw.pdf && "
       "qpdf --encrypt user owner 256 -- raw.pdf locked.pdf");
@@ -437,7 +399,7 @@ TEST_F(PdfPageInterop, EncryptedFileIsDescribedAsUnsupported) {
 }
 
 TEST_F(PdfPageInterop, FlateImageFromImg2pdfOfAPngIsNotSupported) {
-  ASSERT_TRUE(picture(40, 30, 3).save(path("colour.ppm").string()));
+  ASSERT_TRUE(pdf_test_picture(40, 30, 3).save(path("colour.ppm").string()));
   shell("pnmtopng colour.ppm > colour.png && img2pdf colour.png -o flate.pdf");
   FileInputStorage storage;
   storage.open(path("flate.pdf").string());
@@ -447,7 +409,7 @@ TEST_F(PdfPageInterop, FlateImageFromImg2pdfOfAPngIsNotSupported) {
 }
 
 TEST_F(PdfPageInterop, Utf16TitleFromExiftoolIsReadInCodePage932) {
-  ASSERT_TRUE(picture(40, 30, 1).save(path("grey.pgm").string()));
+  ASSERT_TRUE(pdf_test_picture(40, 30, 1).save(path("grey.pgm").string()));
   const std::string title = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xEF\xBD\x9E A";  // 日本語 ～ A
   write_file(path("title.txt"), title);
   shell(

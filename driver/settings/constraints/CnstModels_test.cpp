@@ -105,6 +105,10 @@ TEST(CnstModels, EveryReferencedConflictFires) {
   }
 }
 
+// Item ids from here up belong to the user interface and never reach the
+// settings.
+constexpr WORD kUiOwnItems = 36864;
+
 TEST(CnstModels, NothingFiresOnTheDefaults) {
   for (const auto& model : cddd_test::kSampleModels) {
     SCOPED_TRACE(model.file);
@@ -117,6 +121,8 @@ TEST(CnstModels, NothingFiresOnTheDefaults) {
         ASSERT_EQ(record.read_ordinal(ddd, kind, static_cast<WORD>(n)), 0);
         const WORD item = record.get()->head.key;
         SCOPED_TRACE(item);
+        // The user interface's own items only give it their value lists.
+        if (item >= kUiOwnItems) continue;
         ULONGLONG stored = 0;
         WORD type = 0;
         ASSERT_TRUE(sample.settings().Read(item, &stored, &type));

@@ -9,6 +9,7 @@
 #include "driver/settings/items/SettingItemCatalogue.h"
 #include "driver/ui/UiMsg.h"
 #include "driver/ui/UiPages.h"
+#include "driver/ui/UiPagesConfig.h"
 #include "platform/modules/resource_file.h"
 
 namespace {
@@ -44,7 +45,7 @@ constexpr UiPageDesc kAdvancedPage = {
     502, AdvancedPageProc, 4, kUiTemplateTitle, kAdvancedSubSlots, CountOf(kAdvancedSubSlots)};
 constexpr UiPageDesc kColourPage = {529, SlotPageProc<16>, 16, kUiTemplateTitle, nullptr, 0};
 constexpr UiPageDesc kConfigurationPage = {501,
-                                           SlotPageProc<5>,
+                                           ConfigurationPageProc,
                                            5,
                                            kUiTemplateTitle,
                                            kConfigurationSubSlots,

@@ -1,0 +1,584 @@
+// Tests of the device sheet's Configuration page, its paper output dialog
+// and the version information rows: each page is made from its template in
+// the resource file over a sheet of the monochrome sample model, its rows
+// get the notifications the message layer sends, and the settings and
+// controls are checked.
+#include "driver/ui/UiPagesConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "driver/settings/base/Lib.h"
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/reconcile/DdmPaperForm.h"
+#include "driver/ui/UiCom.h"
+#include "driver/ui/UiCtrlCore.h"
+#include "driver/ui/UiDocData.h"
+#include "driver/ui/UiMsg.h"
+#include "driver/ui/testing/UiTestModelSheet.h"
+#include "platform/text/wide_string.h"
+#include "platform/ui/chooser_agent.h"
+#include "platform/ui/control_messages.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/prop_sheet.h"
+#include "platform/ui/testing/dialog_module.h"
+#include "platform/ui/user_agent.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+using platform::UserAgent;
+
+class ConfigPagesTest : public ui_test::ModelSheet {
+ protected:
+  void TearDown() override {
+    Close();
+    ModelSheet::TearDown();
+  }
+
+  void Open(int slot, int templateId, DWORD editable = 1) {
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    slot_ = slot;
+    table_ = UiCtrTblStaticTable(slot);
+    ASSERT_NE(table_, nullptr);
+    param_ = MakeParam({{static_cast<DWORD>(slot), table_, nullptr},
+                        {25, UiCtrTblStaticTable(25), nullptr},
+                        {26, UiCtrTblStaticTable(26), nullptr}},
+                       editable);
+    ASSERT_NE(param_, nullptr);
+    param_->document.currentSlot = slot;
+    host_ = create_dialog(nullptr, platform::testing::dialog(u"Sheet", {}), nullptr, Quiet, 0, 0,
+                          false);
+    ASSERT_NE(host_, nullptr);
+    page_ = CreateDialogParamW(UiGetResourceModule(),
+                               MAKEINTRESOURCEW(static_cast<WORD>(templateId)), host_, Quiet, 0);
+    ASSERT_NE(page_, nullptr);
+    SetWindowLongPtrW(page_, DWLP_USER, reinterpret_cast<LONG_PTR>(param_));
+    UiCtxInit(&context_, page_, nullptr, slot, 0);
+    ASSERT_EQ(UiDataAcquireRows(page_, &context_, param_, table_->rows, table_->rowCount), 1);
+    ASSERT_EQ(UiDataLoadRowValues(&context_, table_->rows, table_->rowCount), 1);
+    ASSERT_EQ(UiDataSyncSelections(&context_, table_->rows, table_->rowCount), 1);
+    ASSERT_EQ(UiDataCheckRows(&context_, table_->rows, table_->rowCount, kUiCheckEveryValue), 1);
+    ASSERT_EQ(UiDataSyncSelections(&context_, table_->rows, table_->rowCount), 1);
+    Notify(PSN_SETACTIVE);
+  }
+  void Close() {
+    if (page_ == nullptr) return;
+    Notify(PSN_APPLY);
+    UiDataReleaseRows(page_, param_, table_->rows, table_->rowCount);
+    UiCtxClear(&context_);
+    DestroyWindow(page_);
+    DestroyWindow(host_);
+    page_ = nullptr;
+    host_ = nullptr;
+    UserAgent::instance().reset();
+  }
+  static INT_PTR Quiet(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+  LONG_PTR Notify(UINT code) {
+    NMHDR header{};
+    header.code = code;
+    UiCtxSetChangedItems(&context_, nullptr);
+    const LONG_PTR answer = UiMsgDispatchRows(&context_, WM_NOTIFY, 0,
+                                              reinterpret_cast<LPARAM>(&header), table_->rows,
+                                              table_->rowCount, 0);
+    FollowRecheck();
+    return answer;
+  }
+  LONG_PTR Command(DWORD controlId, WORD code) {
+    UiCtxSetChangedItems(&context_, nullptr);
+    const UiMsgPage info{slot_, kUiPageProperty};
+    UiMsgRows rows{&context_, table_->rows, table_->rowCount};
+    const LONG_PTR answer =
+        UiMsgOnControl(page_, WM_COMMAND, MAKEWPARAM(controlId, code),
+                       reinterpret_cast<LPARAM>(Control(controlId)), &info, &rows);
+    FollowRecheck();
+    return answer;
+  }
+  void FollowRecheck() {
+    while (UiCtxGetRecheck(&context_) != 0) {
+      UiMsgInfSetRecheck(&context_, 0, nullptr, nullptr);
+      EXPECT_EQ(UiDataRefreshPage(&context_, nullptr), 1);
+    }
+  }
+  // Sets settings as another row would, and refreshes the page.
+  void Change(std::initializer_list<std::pair<WORD, LONGLONG>> values) {
+    std::vector<WORD> ids;
+    for (const auto& [item, value] : values) {
+      Set(param_->working, item, value);
+      ids.push_back(item);
+    }
+    ids.push_back(0);
+    EXPECT_EQ(UiDataRefreshPage(&context_, ids.data()), 1);
+    FollowRecheck();
+  }
+  LONGLONG Value(WORD item) const { return Get(param_->working, item); }
+  HWND Control(DWORD id) const { return GetDlgItem(page_, static_cast<int>(id)); }
+  std::u16string Text(DWORD id) const {
+    WCHAR text[256] = {};
+    GetWindowTextW(Control(id), text, 256);
+    return text;
+  }
+  const UiCtrlRow* RowOf(DWORD controlId) const {
+    for (WORD i = 0; i < table_->rowCount; ++i)
+      if (table_->rows[i].controlId == controlId) return &table_->rows[i];
+    return nullptr;
+  }
+  WORD CurrentItem(DWORD controlId) const { return UiDocGetSelItemId(page_, RowOf(controlId)); }
+  bool ReadOnly(DWORD id) const {
+    return (GetWindowLongW(Control(id), GWL_STYLE) & ES_READONLY) != 0;
+  }
+
+  int slot_ = -1;
+  const UiCtrlTable* table_ = nullptr;
+  UiSheetParam* param_ = nullptr;
+  HWND host_ = nullptr;
+  HWND page_ = nullptr;
+  UiCtrlContext context_{};
+};
+
+// ------------------------------------------------------ Configuration page
+
+TEST(ConfigUserNameItem, KindChoosesTheItem) {
+  EXPECT_EQ(ConfigUserNameItem(0), 36887);
+  EXPECT_EQ(ConfigUserNameItem(1), 4609);
+  EXPECT_EQ(ConfigUserNameItem(7), 4609);
+  EXPECT_EQ(ConfigUserNameItem(5), 4638);
+}
+
+TEST_F(ConfigPagesTest, UserKindDisabledOnAReadOnlySheetAfterEveryRefresh) {
+  for (DWORD editable : {1u, 0u}) {
+    SCOPED_TRACE(editable);
+    Open(5, 501, editable);
+    EXPECT_EQ(IsWindowEnabled(Control(1062)) != 0, editable == 1);
+    Change({{4644, 1}});
+    EXPECT_EQ(IsWindowEnabled(Control(1062)) != 0, editable == 1);
+    Change({{4615, 1}});
+    EXPECT_EQ(IsWindowEnabled(Control(1062)) != 0, editable == 1);
+    Close();
+  }
+}
+
+TEST_F(ConfigPagesTest, UserNameRowFollowsTheKind) {
+  struct Case {
+    LONGLONG kind;
+    WORD item;
+    bool readOnly;
+  };
+  const Case cases[] = {{1, 4609, false}, {5, 4638, false}, {0, 36887, true}};
+  Open(5, 501);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Change({{4615, c.kind}});
+    EXPECT_EQ(CurrentItem(1343), c.item);
+    EXPECT_EQ(ReadOnly(1343), c.readOnly);
+  }
+  // The login name is shown as the job would carry it.
+  WCHAR login[81] = {};
+  ASSERT_EQ(LibGetJobUserName(80, login, 81), 1);
+  EXPECT_EQ(Text(1343), std::u16string(login));
+  EXPECT_EQ(Text(1299), u"Login Name(&K):")
+      << platform::utf16_to_utf8(Text(1299));
+}
+
+TEST_F(ConfigPagesTest, OtherNameStaysEditableOnAReadOnlySheet) {
+  struct Case {
+    LONGLONG kind;
+    bool enabled;
+  };
+  for (const Case& c : {Case{5, true}, Case{1, false}, Case{0, false}}) {
+    SCOPED_TRACE(c.kind);
+    Set(UiSetDat{settings_.get(), device_.get()}, 4615, c.kind);
+    Open(5, 501, 0);
+    EXPECT_EQ(IsWindowEnabled(Control(1343)) != 0, c.enabled);
+    EXPECT_EQ(IsWindowEnabled(Control(1299)) != 0, c.enabled);
+    Close();
+  }
+}
+
+TEST_F(ConfigPagesTest, DefaultsOnAReadOnlySheetResetOnlyThePageItems) {
+  const UiSetDat pair{settings_.get(), device_.get()};
+  // Items of the page, away from their defaults, and one paper flag that
+  // belongs to the paper output dialog.
+  Set(pair, 4644, 1);
+  Set(pair, 4615, 5);
+  Set(pair, 4628, 1);
+  Set(pair, 4641, 1);
+  Set(pair, 5497, 0);
+  Open(5, 501, 0);
+  Command(1090, BN_CLICKED);
+  EXPECT_EQ(Value(4644), 0);
+  EXPECT_EQ(Value(4615), 0);
+  EXPECT_EQ(Value(4628), 0);
+  EXPECT_EQ(Value(4641), 0);
+  EXPECT_EQ(Value(5497), 0) << "not an item of the page";
+  EXPECT_EQ(GetFocus(), Control(1090));
+}
+
+TEST_F(ConfigPagesTest, PaperOutputButtonOpensTheDialogWithItsList) {
+  Set(UiSetDat{settings_.get(), device_.get()}, 5497, 1);
+  Open(5, 501);
+  Command(1064, BN_CLICKED);
+  const auto dialogs = UserAgent::instance().shown_dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].template_id, 513);
+  EXPECT_TRUE(dialogs[0].errors.empty());
+  bool listed = false;
+  for (const auto& control : dialogs[0].at_open)
+    if (control.id == 1223) listed = control.lines.size() == 5 && control.lines[0] == u"A3\tOn";
+  EXPECT_TRUE(listed);
+}
+
+// ------------------------------------------------------ version rows
+
+TEST_F(ConfigPagesTest, VersionRowsShowTheModelAndTheDriverVersion) {
+  Open(9, 539);
+  EXPECT_EQ(Text(1220), u"1.8.8");
+  EXPECT_EQ(Text(1219), u"Tessik Calvoro KRT-M35");
+  EXPECT_EQ(Text(1221), u"Monochrome 35 ppm");
+  EXPECT_EQ(Text(1223), u"Version:");
+}
+
+TEST_F(ConfigPagesTest, VersionRowWithoutItsHeaderFieldKeepsTheTemplateText) {
+  Open(9, 539);
+  SetWindowTextW(Control(1221), u"(no note)");
+  SetWindowTextW(Control(1219), u"(no model)");
+  // A model whose driver data has neither header text.
+  const std::string path = std::string(KRT_MODEL_DIR) + "/KRTF30.DDD";
+  DddInstance* other = CdddOpenPath(platform::utf8_to_utf16(path).c_str());
+  ASSERT_NE(other, nullptr);
+  DddInstance* own = context_.instance;
+  context_.instance = other;
+  EXPECT_EQ(VersionSetHeaderText(&context_, RowOf(1221), 2), 0);
+  EXPECT_EQ(VersionSetHeaderText(&context_, RowOf(1219), 1), 0);
+  Notify(PSN_SETACTIVE);
+  context_.instance = own;
+  CdddClose(other);
+  EXPECT_EQ(Text(1221), u"(no note)");
+  EXPECT_EQ(Text(1219), u"(no model)");
+  EXPECT_EQ(Text(1220), u"1.8.8") << "whatever the driver data says";
+}
+
+// ------------------------------------------------------ paper output dialog
+
+class PaperOutputTest : public ConfigPagesTest {
+ protected:
+  void OpenDialog() {
+    Open(25, 513);
+    ASSERT_EQ(UiDspFtsPaperInit(&context_), 1);
+  }
+  // Line texts of the paper list.
+  std::vector<std::u16string> Lines() const {
+    std::vector<std::u16string> lines;
+    HWND list = Control(1223);
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      WCHAR text[256] = {};
+      SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      lines.push_back(text);
+    }
+    return lines;
+  }
+  LRESULT StateShown() const { return SendMessageW(Control(1268), CB_GETCURSEL, 0, 0); }
+  static std::vector<unsigned char> Bytes(const void* block, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(block);
+    return std::vector<unsigned char>(bytes, bytes + size);
+  }
+  void Select(LONG line) {
+    SendMessageW(Control(1223), LB_SETCURSEL, static_cast<WPARAM>(line), 0);
+    Command(1223, LBN_SELCHANGE);
+  }
+};
+
+TEST_F(PaperOutputTest, ListsEveryPaperWithItsState) {
+  Set(UiSetDat{settings_.get(), device_.get()}, 5497, 1);
+  Set(UiSetDat{settings_.get(), device_.get()}, 5502, 0);
+  OpenDialog();
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], u"A3\tOn");
+  EXPECT_EQ(lines[1], u"B4 (JIS)\tOff");
+  EXPECT_EQ(StateShown(), 0) << "line 0 is on";
+  Select(1);
+  EXPECT_EQ(StateShown(), 1);
+}
+
+TEST_F(PaperOutputTest, DoubleClickTwiceIsBackAndOkWritesNothing) {
+  Set(UiSetDat{settings_.get(), device_.get()}, 5497, 1);
+  OpenDialog();
+  const std::vector<unsigned char> before = Bytes(settings_.get(), 4956);
+  const std::vector<unsigned char> deviceBefore = Bytes(device_.get(), 3504);
+  Select(0);
+  Command(1223, LBN_DBLCLK);
+  EXPECT_EQ(Lines()[0], u"A3\tOff");
+  EXPECT_EQ(StateShown(), 1);
+  EXPECT_EQ(Value(5497), 1) << "nothing is written before OK";
+  Command(1223, LBN_DBLCLK);
+  EXPECT_EQ(Lines()[0], u"A3\tOn");
+  EXPECT_EQ(UiDspFtsWriteStates(&context_), 1);
+  EXPECT_EQ(Bytes(settings_.get(), 4956), before);
+  EXPECT_EQ(Bytes(device_.get(), 3504), deviceBefore);
+}
+
+TEST_F(PaperOutputTest, StateBoxSetsThePaperAndOkWritesIt) {
+  Set(UiSetDat{settings_.get(), device_.get()}, 5502, 1);
+  OpenDialog();
+  Select(1);
+  SendMessageW(Control(1268), CB_SETCURSEL, 1, 0);
+  Command(1268, CBN_SELCHANGE);
+  EXPECT_EQ(Lines()[1], u"B4 (JIS)\tOff");
+  EXPECT_EQ(Value(5502), 1);
+  EXPECT_EQ(UiDspFtsWriteStates(&context_), 1);
+  EXPECT_EQ(Value(5502), 0);
+}
+
+TEST_F(PaperOutputTest, DefaultsThenCancelLeaveEveryFlag) {
+  Set(UiSetDat{settings_.get(), device_.get()}, 5497, 0);
+  Set(UiSetDat{settings_.get(), device_.get()}, 5502, 0);
+  OpenDialog();
+  Command(1309, BN_CLICKED);
+  // The model's defaults are on for both papers: shown, not written.
+  EXPECT_EQ(Lines()[0], u"A3\tOn");
+  EXPECT_EQ(Lines()[1], u"B4 (JIS)\tOn");
+  EXPECT_EQ(StateShown(), 0);
+  EXPECT_EQ(Value(5497), 0);
+  EXPECT_EQ(Value(5502), 0);
+  Close();  // cancel: the dialog's states go with it
+  EXPECT_EQ(Get(UiSetDat{settings_.get(), device_.get()}, 5497), 0);
+}
+
+TEST_F(PaperOutputTest, CustomPaperShowsItsNameAndSize) {
+  WORD widthItem = 0, lengthItem = 0, nameItem = 0;
+  WCHAR builtIn[kDdmCustomNameChars] = {};
+  const ULONGLONG paper = 262;
+  ASSERT_EQ(
+      DdmFindCustomPaperSlot(&paper, kItemTypeI16, &widthItem, &lengthItem, &nameItem, builtIn), 1);
+  Set(UiSetDat{settings_.get(), device_.get()}, widthItem, 2100);
+  Set(UiSetDat{settings_.get(), device_.get()}, lengthItem, 2970);
+  OpenDialog();
+  const std::u16string line = Lines().back();
+  EXPECT_NE(line.find(u"(210 x 297 mm)"), std::u16string::npos) << platform::utf16_to_utf8(line);
+  EXPECT_EQ(line.find(u"Custom Size"), 0u) << platform::utf16_to_utf8(line);
+}
+
+TEST_F(PaperOutputTest, TwoOpenDialogsKeepTheirOwnStates) {
+  Set(UiSetDat{settings_.get(), device_.get()}, 5497, 1);
+  OpenDialog();
+  HWND other = create_dialog(nullptr, platform::testing::dialog(u"Other", {}), nullptr, Quiet, 0,
+                             0, false);
+  ASSERT_NE(other, nullptr);
+  LONG state = -1;
+  EXPECT_EQ(UiDspFtsFindState(other, 8, &state), 0) << "a dialog that never opened has none";
+  Select(0);
+  Command(1223, LBN_DBLCLK);
+  EXPECT_EQ(UiDspFtsFindState(page_, 8, &state), 1);
+  EXPECT_EQ(state, 0);
+  EXPECT_EQ(UiDspFtsFindState(page_, 9, &state), 0) << "A4 is not in the table";
+  DestroyWindow(other);
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------------------ custom paper sizes
+
+TEST(CustomPaperParseSize, MillimetresAndInches) {
+  struct Case {
+    const char16_t* text;
+    int unit;
+    LONG value;
+  };
+  const Case cases[] = {
+      {u"210", 0, 2100},  {u"210.", 0, 2100},  {u"210.5", 0, 2105}, {u"210.55", 0, -1},
+      {u"210.55", 1, 21055}, {u"8.5", 1, 850}, {u"8.", 1, 800},     {u"2a0", 0, -1},
+      {u"21O", 1, -1},    {u"", 0, -1},        {u".", 0, -1},       {u".5", 0, 5},
+      {u"-5", 0, -1},     {u"1.2.3", 1, -1},   {u"99999999999", 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::utf16_to_utf8(c.text));
+    EXPECT_EQ(CustomPaperParseSize(c.text, c.unit), c.value);
+  }
+}
+
+TEST(CustomPaperFormatSize, TextReadsBackToItsValue) {
+  for (const auto& [value, unit, text] :
+       {std::tuple{2100L, 0, u"210.0"}, std::tuple{2105L, 0, u"210.5"},
+        std::tuple{850L, 1, u"8.50"}, std::tuple{1169L, 1, u"11.69"}}) {
+    WCHAR out[16] = {};
+    CustomPaperFormatSize(value, out, unit);
+    EXPECT_EQ(std::u16string(out), text);
+    EXPECT_EQ(CustomPaperParseSize(out, unit), value);
+  }
+}
+
+TEST(CustomPaperUnits, InchesShownAndStoredBackWithinTheLimits) {
+  EXPECT_EQ(CustomPaperShownValue(2100, 0), 2100);
+  EXPECT_EQ(CustomPaperShownValue(2100, 1), 827);
+  EXPECT_EQ(CustomPaperShownValue(2794, 1), 1100);
+  EXPECT_EQ(CustomPaperStoredValue(1100, 1, 900, 3050), 2794);
+  EXPECT_EQ(CustomPaperStoredValue(2000, 1, 900, 3050), 3050) << "clamped to the metric limits";
+  EXPECT_EQ(CustomPaperStoredValue(100, 1, 900, 3050), 900);
+  EXPECT_EQ(CustomPaperStoredValue(2000, 0, 900, 3050), 2000);
+  // The list shows millimetres, in inch mode too.
+  WCHAR line[128] = {};
+  ASSERT_EQ(CustomPaperListLine(u"Custom Size 1", 2100, 2970, u"Forms", line, 128), 1);
+  EXPECT_EQ(std::u16string(line), u"Custom Size 1\t210 x 297 mm\tForms");
+  ASSERT_EQ(CustomPaperListLine(u"Custom Size 2", 900, 1480, u"", line, 128), 1);
+  EXPECT_EQ(std::u16string(line), u"Custom Size 2\t 90 x 148 mm\t");
+  EXPECT_EQ(CustomPaperListLine(u"Custom Size 1", 2100, 2970, u"Forms", line, 10), 0);
+}
+
+TEST(CustomPaperTestSide, RangeThenNeverWiderThanHigh) {
+  const CustomPaperLimits limits = {900, 1480, 3050, 4870};
+  struct Case {
+    const char* what;
+    int side;
+    LONG value, other, message;
+  };
+  const Case cases[] = {
+      {"width equal to a valid height", 0, 2970, 2970, 0},
+      {"one tenth more", 0, 2971, 2970, 379},
+      {"height not valid: no comparison", 0, 3000, 100, 0},
+      {"width below its range", 0, 899, 2970, 700},
+      {"width above its range", 0, 3051, 4000, 700},
+      {"height equal to a valid width", 1, 2100, 2100, 0},
+      {"height lower than a valid width", 1, 2099, 2100, 377},
+      {"height above its range", 1, 4871, 2100, 700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CustomPaperTestSide(limits, c.side, c.value, c.other), c.message);
+  }
+  // Without a paper record that allows custom sizes every limit is 0.
+  const CustomPaperLimits none = {0, 0, 0, 0};
+  EXPECT_EQ(CustomPaperTestSide(none, 0, 2100, 2970), 700);
+  EXPECT_EQ(CustomPaperTestSide(none, 1, 2970, 2100), 700);
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------------------ print to file
+
+std::u16string FolderItem(const UiSetDat& pair) {
+  ULONGLONG value = 0;
+  WORD type = 0;
+  DWORD size = 0;
+  if (ItemGetValue(290, pair.settings, pair.device, &type, &size, &value) != kItemOk) return u"?";
+  const WCHAR* text = nullptr;
+  std::memcpy(&text, &value, sizeof text);
+  return text != nullptr ? std::u16string(text) : u"";
+}
+
+TEST_F(ConfigPagesTest, BrowsedFolderGoesIntoTheFolderItem) {
+  Open(26, 514);
+  const std::string shortFolder = folder_ + "/out";
+  std::string longFolder = folder_ + "/";
+  while (longFolder.size() <= 130) longFolder += "long-folder-name/";
+  std::filesystem::create_directories(shortFolder);
+  std::filesystem::create_directories(longFolder);
+  struct Case {
+    const char* what;
+    std::string folder;
+    bool cancel;
+    int answer;
+    size_t boxes;
+  };
+  const Case cases[] = {
+      {"a folder", shortFolder, false, 1, 0},
+      {"cancel keeps it", "", true, 0, 0},
+      {"too long: refused, the folder stays", longFolder, false, 0, 1},
+  };
+  const std::u16string kept = platform::utf8_to_utf16(shortFolder);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    platform::ChooserAgent::instance().script(
+        c.cancel ? platform::ChooserAnswer::cancel(platform::ChooserKind::kFolder)
+                 : platform::ChooserAnswer::folder(platform::utf8_to_utf16(c.folder)));
+    EXPECT_EQ(PrintToFileBrowseFolder(&context_), c.answer);
+    EXPECT_EQ(FolderItem(param_->working), kept);
+    ASSERT_EQ(UserAgent::instance().shown().size(), c.boxes);
+    if (c.boxes == 1) {
+      EXPECT_NE(UserAgent::instance().shown()[0].text.find(u"128"), std::u16string::npos);
+    }
+  }
+  EXPECT_EQ(Text(1767), kept);
+  // The browse button runs the same choice.
+  const std::string other = folder_ + "/other";
+  std::filesystem::create_directories(other);
+  platform::ChooserAgent::instance().script(
+      platform::ChooserAnswer::folder(platform::utf8_to_utf16(other)));
+  Command(1342, BN_CLICKED);
+  EXPECT_EQ(FolderItem(param_->working), platform::utf8_to_utf16(other));
+  EXPECT_EQ(Text(1767), platform::utf8_to_utf16(other));
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------------------ user details setup
+
+TEST(UiDspHdrMapUserItem, KindAndSetChooseTheItem) {
+  const UiUserItemMapRow rows[kUiUserItemMapRows] = {
+      {0, 11, 1, 4649}, {1, 12, 7, 4650}, {0, 13, 2, 4636}, {1, 14, 3, 4651}};
+  struct Case {
+    const char* what;
+    DWORD bits;
+    WORD value;
+    BYTE key;
+    WORD item, kept;
+    int coded;
+  };
+  const Case cases[] = {
+      {"set 1 with kind 7", 0, 7, 1, 4650, 12, 0},
+      {"kind 7 of the other set", 0, 7, 0, kUiNoItem, 0, 0},
+      {"kind 0", 0, 0, 0, kUiNoItem, 0, 0},
+      {"pass code in clear", 0, 2, 0, 4636, 13, 0},
+      {"pass code kept coded", 0x200000, 2, 0, 4653, 13, 1},
+      {"second pass code kept coded", 0x200000, 3, 1, 4652, 14, 1},
+      {"unknown kind", 0x200000, 9, 1, kUiNoItem, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UiDocument document{};
+    document.featureBits = c.bits;
+    UiUserItemValue record{};
+    WORD item = 0;
+    int coded = -1;
+    ASSERT_EQ(UiDspHdrMapUserItem(&document, c.value, c.key, rows, 99, &record, &item, &coded), 1);
+    EXPECT_EQ(item, c.item);
+    EXPECT_EQ(coded, c.coded);
+    EXPECT_EQ(record.control, 5399);
+    EXPECT_EQ(record.keptValue, c.kept);
+    EXPECT_EQ(record.one, 1);
+    EXPECT_EQ(record.value, c.value);
+    EXPECT_EQ(record.storeValue, 99);
+  }
+  // Kind 0 counts as a kind of its own under feature bit 0x80000.
+  const UiUserItemMapRow zero[kUiUserItemMapRows] = {
+      {0, 5, 0, 4649}, {0, 0, 1, 4650}, {0, 0, 2, 4636}, {0, 0, 3, 4651}};
+  UiDocument document{};
+  document.featureBits = 0x80000;
+  UiUserItemValue record{};
+  WORD item = 0;
+  int coded = 0;
+  ASSERT_EQ(UiDspHdrMapUserItem(&document, 0, 0, zero, 0, &record, &item, &coded), 1);
+  EXPECT_EQ(item, 4649);
+  EXPECT_EQ(record.keptValue, 5);
+  EXPECT_EQ(UiDspHdrMapUserItem(&document, 0, 0, nullptr, 0, &record, &item, &coded), 0);
+}
+
+}  // namespace

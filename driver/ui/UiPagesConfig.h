@@ -1,0 +1,155 @@
+// The device sheet's Configuration page (slot 5), its paper output dialog
+// (slot 25) and the version information rows (slot 9): their control rows,
+// their procedures and the row handlers of their own.
+#pragma once
+
+#include "driver/ui/UiCtrlTable.h"
+#include "driver/ui/UiDocument.h"
+#include "platform/win/win_types.h"
+
+extern const UiCtrlRow kUiConfigurationRows[];
+extern const UiCtrlRow kUiVersionInfoRows[];
+extern const UiCtrlRow kUiPaperOutputRows[];
+extern const UiCtrlRow kUiPrintToFileRows[];
+inline constexpr WORD kUiPrintToFileRowCount = 7;
+inline constexpr WORD kUiConfigurationRowCount = 15;
+inline constexpr WORD kUiVersionInfoRowCount = 6;
+inline constexpr WORD kUiPaperOutputRowCount = 5;
+
+INT_PTR ConfigurationPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The sub-dialogs the Configuration page opens: user details setup (slot
+// 23), custom paper sizes (24), print to file (26).
+INT_PTR UserDetailsSetupDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CustomPaperDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR PrintToFileDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ------------------------------------------------------ Configuration page
+
+// The user identification kind (item 4615) and the item the user name row
+// edits for it: 5 the text of item 4638, 0 the job's login name (pseudo
+// item 36887), any other value the text of item 4609.
+WORD ConfigUserNameItem(LONG kind);
+// Row 1062: the combo box, shown disabled on a sheet that is not editable.
+LONG_PTR UiDspHdrUserKindHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                 LPARAM lParam, const UiCtrlRow* row, const void* extra);
+// Row 1090: the defaults button; on a sheet that is not editable it resets
+// the page's nine device items only.
+LONG_PTR UiDspHdrDefaultsHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                 LPARAM lParam, const UiCtrlRow* row, const void* extra);
+// Row 1343: the user name edit bound to the item the kind chooses.
+LONG_PTR ConfigUserNameHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                               const UiCtrlRow* row, const void* extra);
+
+// ------------------------------------------------------ version rows
+
+// The version number text, "1.8.8" whatever the driver data says.
+void VersionNumberText(WCHAR* text, int chars);
+// Element 0 of driver data header text `field` into the row's control; a
+// missing field leaves the control as it is. 1 when a text was set.
+int VersionSetHeaderText(UiCtrlContext* context, const UiCtrlRow* row, int which);
+LONG_PTR VersionRowNumberHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                 LPARAM lParam, const UiCtrlRow* row, const void* extra);
+LONG_PTR VersionRowModelHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                LPARAM lParam, const UiCtrlRow* row, const void* extra);
+LONG_PTR VersionRowModelNoteHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                    LPARAM lParam, const UiCtrlRow* row, const void* extra);
+
+// ------------------------------------------------------ paper output dialog
+
+INT_PTR UiDspFtsPaperDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Reads every paper's state from its device item into the dialog's own
+// copies, fills the paper list and the state box. 1, or 0 on a failure
+// (a paper the table lacks ends the filling).
+int UiDspFtsPaperInit(UiCtrlContext* context);
+int UiDspFtsFillPaperList(UiCtrlContext* context);
+// Rewrites line `index` with `state` and keeps the state as the paper's.
+int UiDspFtsSetPaperLine(UiCtrlContext* context, LONG index, LONG state);
+int UiDspFtsFillStateCombo(HWND dialog);
+// The working state of a paper of the open dialog: 1, or 0 when the dialog
+// or the paper is unknown.
+int UiDspFtsFindState(HWND dialog, LONG paperId, LONG* state);
+// Sets each item whose state changed. 1, or 0 at the first failure.
+int UiDspFtsWriteStates(UiCtrlContext* context);
+// A custom paper's line text: its name and string 703 with its width and
+// height in whole millimetres; the entry's name when the paper cannot be
+// read. 1 when the size was added.
+int UiDspFtsCustomPaperName(void* settings, void* device, LONG paperId, const WCHAR* entryName,
+                            WCHAR* out, int chars);
+LONG_PTR UiDspFtsPaperListHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                  LPARAM lParam, const UiCtrlRow* row, const void* extra);
+LONG_PTR UiDspFtsStateComboHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                   LPARAM lParam, const UiCtrlRow* row, const void* extra);
+LONG_PTR UiDspFtsOkHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                           const UiCtrlRow* row, const void* extra);
+LONG_PTR UiDspFtsDefaultsHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                 LPARAM lParam, const UiCtrlRow* row, const void* extra);
+
+// ------------------------------------------------------ custom paper sizes
+
+// A size text in tenths of a millimetre (unit 0) or hundredths of an inch
+// (unit 1): digits, then an optional point with at most one (two) digits;
+// a point with nothing after it counts as none. -1 for any other text.
+LONG CustomPaperParseSize(const WCHAR* text, int unit);
+// The text of a size: whole part, point and tenths (unit 0) or two digits
+// of hundredths (unit 1). `text` holds at least 16 characters.
+void CustomPaperFormatSize(LONG value, WCHAR* text, int unit);
+// The size limits of the custom papers, tenths of a millimetre.
+struct CustomPaperLimits {
+  LONG minWidth, minHeight, maxWidth, maxHeight;
+};
+inline constexpr LONG kCustomPaperRangeMessage = 700;
+inline constexpr LONG kCustomPaperWiderMessage = 379;
+inline constexpr LONG kCustomPaperLowerMessage = 377;
+// The test of a new width (side 0) or height (side 1) against the limits
+// and the slot's other side: 0 accepted, else the message string: 700 out
+// of range, 379 wider than a valid height, 377 lower than a valid width.
+LONG CustomPaperTestSide(const CustomPaperLimits& limits, int side, LONG value, LONG other);
+// A stored size as the edits show it: tenths of a millimetre, or
+// hundredths of an inch for unit 1.
+LONG CustomPaperShownValue(LONG tenthsMm, int unit);
+// An entered size as stored: inches converted back and held within
+// [low, high]; millimetres as they are.
+LONG CustomPaperStoredValue(LONG value, int unit, LONG low, LONG high);
+// A line of the slot list: "name<TAB>www x hhh mm<TAB>user name", the
+// sizes in whole millimetres always. 1, or 0 when it does not fit.
+int CustomPaperListLine(const WCHAR* displayName, LONG width, LONG height, const WCHAR* userName,
+                        WCHAR* out, int chars);
+
+// ------------------------------------------------------ print to file
+
+// The most characters of the folder of the printed files (item 290).
+inline constexpr int kPrintToFileFolderChars = 128;
+// Browses for the folder: a chosen folder goes into item 290 and edit 1767;
+// one longer than the item holds is refused with a message and the folder
+// stays as it was. 1 when a folder was kept, 0 otherwise (also on Cancel).
+int PrintToFileBrowseFolder(UiCtrlContext* context);
+LONG_PTR PrintToFileBrowseHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                  LPARAM lParam, const UiCtrlRow* row, const void* extra);
+
+// ------------------------------------------------------ user details setup
+
+// One row of the table that maps a set's kind to the item its row edits.
+struct UiUserItemMapRow {
+  BYTE key;
+  WORD keptValue;
+  WORD value;
+  WORD itemId;
+};
+inline constexpr int kUiUserItemMapRows = 4;
+// The value record the mapped row offers: {5399, value kept, 1, value,
+// value to store}.
+struct UiUserItemValue {
+  WORD control;
+  WORD keptValue;
+  WORD one;
+  WORD value;
+  WORD storeValue;
+};
+// The item a value and key byte map to through the four rows, with the
+// value to keep; no match (or a value of 0 without feature bit 0x80000)
+// gives item 36903 and 0. Items 4636 and 4651 become their coded copies
+// (4653, 4652; `coded` 1) under feature bit 0x200000. 1, or 0 for a
+// missing argument.
+int UiDspHdrMapUserItem(const UiDocument* document, WORD value, BYTE key,
+                        const UiUserItemMapRow* rows, WORD storeValue, UiUserItemValue* record,
+                        WORD* itemId, int* coded);
