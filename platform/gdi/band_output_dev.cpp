@@ -1,6 +1,5 @@
 #include "platform/gdi/band_output_dev.h"
 
-
 #include <GfxFont.h>
 #include <GfxState.h>
 #include <Stream.h>
@@ -15,7 +14,6 @@
 #include "platform/gdi/ddi_device.h"
 #include "platform/gdi/eng_blt.h"
 #include "platform/gdi/eng_brush.h"
-#include "platform/gdi/eng_xform.h"
 #include "platform/gdi/eng_clip.h"
 #include "platform/gdi/eng_fallback.h"
 #include "platform/gdi/eng_halftone.h"
@@ -26,6 +24,7 @@
 #include "platform/gdi/eng_stretch.h"
 #include "platform/gdi/eng_surface.h"
 #include "platform/gdi/eng_text.h"
+#include "platform/gdi/eng_xform.h"
 #include "platform/gdi/pdf_image.h"
 
 namespace platform::gdi {
@@ -200,8 +199,8 @@ std::unique_ptr<EngBrush> BandOutputDev::brush_of(ULONG rgb) const {
     // it (BRUSHOBJ_pvGetRbrush), as GDI does for a device that draws itself.
     auto device = device_of(surface_);
     if (brush && device)
-      brush->set_target(surface_, device->driver().function_as<PFN_DrvRealizeBrush>(
-                                      INDEX_DrvRealizeBrush));
+      brush->set_target(surface_,
+                        device->driver().function_as<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush));
     return brush;
   }
   return EngBrush::create_solid(device_colour(palette_, rgb));
@@ -259,6 +258,25 @@ void BandOutputDev::draw(GfxState* state, ULONG rgb, Draw&& call) {
     return;
   }
   ++calls_;
+  // A device that does not take Bézier curves (no GCAPS_BEZIERS) gets its
+  // paths flattened to lines, as GDI hands them; the engine's own drawing
+  // flattens either way. The flattening reaches past the band by the line
+  // width, so that wide strokes keep their curve up to the band's edges.
+  auto device = device_of(surface_);
+  if ((path.fl & PO_BEZIERS) != 0 && device &&
+      (device->dev_info().flGraphicsCaps & GCAPS_BEZIERS) == 0) {
+    const LONG reach = 2 + static_cast<LONG>(std::min(std::ceil(state->getTransformedLineWidth()),
+                                                      double(1 << 20)));
+    const RECTL window{-reach, -reach, surface_->sizlBitmap.cx + reach,
+                       surface_->sizlBitmap.cy + reach};
+    EngPath lines;
+    if (!flatten_to_lines(&path, window, &lines)) {
+      note("a curve has too many points to be drawn; it is left out");
+      return;
+    }
+    if (!call(&lines, clip.get(), brush.get())) ok_ = false;
+    return;
+  }
   if (!call(&path, clip.get(), brush.get())) ok_ = false;
 }
 
@@ -288,13 +306,22 @@ void BandOutputDev::stroke(GfxState* state) {
   auto xform = EngXform::create(XFORML{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
   draw(state, rgb_of(rgb), [&](PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush) {
     POINTL origin = page_origin_;
-    if (auto f = hooked<PFN_DrvStrokePath>(surface_, HOOK_STROKEPATH, INDEX_DrvStrokePath)) {
+    // A wide line goes to a device's DrvStrokePath only when it strokes
+    // geometric wide lines itself (GCAPS_GEOMETRICWIDE); otherwise the
+    // engine widens it, with its caps and joins, and fills the outline.
+    auto device = device_of(surface_);
+    const bool device_widens =
+        (la.fl & LA_GEOMETRIC) == 0 || !device ||
+        (device->dev_info().flGraphicsCaps & GCAPS_GEOMETRICWIDE) != 0;
+    auto f = device_widens
+                 ? hooked<PFN_DrvStrokePath>(surface_, HOOK_STROKEPATH, INDEX_DrvStrokePath)
+                 : nullptr;
+    if (f) {
       HookCall call(INDEX_DrvStrokePath);
       if (f(surface_, path, clip, xform.get(), brush, &origin, &la, kCopyPen)) return true;
       la.elStyleState = style_start;
     }
-    return EngStrokePath(surface_, path, clip, xform.get(), brush, &origin, &la, kCopyPen) !=
-           FALSE;
+    return EngStrokePath(surface_, path, clip, xform.get(), brush, &origin, &la, kCopyPen) != FALSE;
   });
 }
 

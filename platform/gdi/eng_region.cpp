@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <utility>
 
 #include "platform/gdi/eng_clip.h"
@@ -187,6 +188,27 @@ bool flatten_path(PATHOBJ* path, const RECTL& window, Figures* out) {
       out->end_figure((pd.flags & PD_CLOSEFIGURE) != 0);
       open = false;
     }
+  }
+  return true;
+}
+
+bool flatten_to_lines(PATHOBJ* path, const RECTL& window, EngPath* out) {
+  Figures figures;
+  try {
+    if (!flatten_path(path, window, &figures)) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  auto fix = [](PointD p) {
+    return POINTFIX{FIX(std::lround(p.x * 16)), FIX(std::lround(p.y * 16))};
+  };
+  for (const Figures::Figure& f : figures.figures) {
+    if (f.begin == f.end || !out->move_to(fix(figures.points[f.begin]))) return false;
+    for (std::size_t i = f.begin + 1; i < f.end; ++i) {
+      POINTFIX p = fix(figures.points[i]);
+      if (!out->lines_to(&p, 1)) return false;
+    }
+    if (f.closed && !out->close_figure()) return false;
   }
   return true;
 }

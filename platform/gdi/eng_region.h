@@ -49,6 +49,13 @@ enum class FillRule { kAlternate, kWinding };
 // did not make or one that flattens to too many points.
 bool flatten_path(PATHOBJ* path, const RECTL& window, Figures* out);
 
+class EngPath;
+
+// The path with its curves flattened as flatten_path does, as lines of a new
+// path `out` (empty when called): what a device without GCAPS_BEZIERS is
+// handed. False when flattening fails or memory is short.
+bool flatten_to_lines(PATHOBJ* path, const RECTL& window, EngPath* out);
+
 // The smallest rectangle of whole pixels around the figures' points.
 RECTL figure_bounds(const Figures& figures);
 

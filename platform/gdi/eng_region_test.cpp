@@ -163,6 +163,58 @@ TEST(EngRegion, CurvesAreFollowedWithinAQuarterPixel) {
   EXPECT_EQ(wrong, 0);
 }
 
+// What a device without GCAPS_BEZIERS is handed: the same figures as lines
+// that keep to the curve, closed as the figure was, open ones left open.
+TEST(EngRegion, CurvesFlattenToLinesOnTheCurve) {
+  const double r = 100, cx = 120.25, cy = 110.5, k = 0.5522847498 * r;
+  auto fix = [](double x, double y) {
+    return POINTFIX{LONG(std::lround(x * 16)), LONG(std::lround(y * 16))};
+  };
+  struct Case {
+    const char* name;
+    bool closed;
+    int quarters;
+  };
+  for (const Case& c : {Case{"closed circle", true, 4}, Case{"open half", false, 2}}) {
+    SCOPED_TRACE(c.name);
+    EngPath path;
+    ASSERT_TRUE(path.move_to(fix(cx + r, cy)));
+    POINTFIX curves[12] = {fix(cx + r, cy + k), fix(cx + k, cy + r), fix(cx, cy + r),
+                           fix(cx - k, cy + r), fix(cx - r, cy + k), fix(cx - r, cy),
+                           fix(cx - r, cy - k), fix(cx - k, cy - r), fix(cx, cy - r),
+                           fix(cx + k, cy - r), fix(cx + r, cy - k), fix(cx + r, cy)};
+    ASSERT_TRUE(path.beziers_to(curves, ULONG(3 * c.quarters)));
+    if (c.closed) {
+      ASSERT_TRUE(path.close_figure());
+    }
+    EngPath lines;
+    ASSERT_TRUE(platform::gdi::flatten_to_lines(&path, RECTL{0, 0, 240, 230}, &lines));
+    EXPECT_EQ(lines.fl & PO_BEZIERS, 0u);
+    lines.enum_start();
+    PATHDATA pd{};
+    bool more = true;
+    ULONG points = 0;
+    FLONG last_flags = 0;
+    while (more) {
+      more = lines.enumerate(&pd);
+      EXPECT_EQ(pd.flags & PD_BEZIERS, 0u);
+      for (ULONG i = 0; i < pd.count; ++i) {
+        const double d = std::hypot(pd.pptfx[i].x / 16.0 - cx, pd.pptfx[i].y / 16.0 - cy);
+        EXPECT_NEAR(d, r, 0.3) << "point " << points + i;
+      }
+      points += pd.count;
+      last_flags = pd.flags;
+    }
+    // A quarter of radius 100 takes many lines, not its three control points.
+    EXPECT_GT(points, ULONG(8 * c.quarters));
+    EXPECT_EQ((last_flags & PD_CLOSEFIGURE) != 0, c.closed);
+  }
+  // A path the engine did not make is refused.
+  PATHOBJ foreign{};
+  EngPath out;
+  EXPECT_FALSE(platform::gdi::flatten_to_lines(&foreign, RECTL{0, 0, 10, 10}, &out));
+}
+
 TEST(EngRegion, AFillIsCutToTheClipRegion) {
   auto clip = EngClip::create({{0, 0, 20, 40}, {30, 10, 60, 20}, {10, 30, 50, 35}});
   ASSERT_TRUE(clip);

@@ -204,10 +204,12 @@ class Job {
     // A page of the other orientation than the device's is turned onto it.
     const int rotate = page_is_landscape(doc, page) != landscape_ ? 90 : 0;
     BandOutputDev out(so_, device_->dev_info().hpalDefault, fonts_, &problems_);
-    // Greys become halftone pattern brushes only on a surface whose pixels
-    // cannot hold them; a device of RGB pixels gets solid brushes and
-    // renders greys itself.
-    if (so_->iBitmapFormat == BMF_1BPP) out.set_halftone(gi.ulHTOutputFormat, gi.ulHTPatternSize);
+    // Greys become halftone pattern brushes when the device's halftone
+    // output is 1-bit (ulHTOutputFormat), whatever its surface's pixels: a
+    // device printing in one bit keeps a solid brush's grey only where it
+    // halftones greys itself, and prints it as solid ink otherwise. A
+    // device of colour output gets solid brushes.
+    out.set_halftone(gi.ulHTOutputFormat, gi.ulHTPatternSize);
     POINTL band{0, 0};
     if (!start_banding(so_, &band)) {
       *error = "DrvStartBanding failed on page " + std::to_string(page);

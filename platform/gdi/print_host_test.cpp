@@ -651,42 +651,48 @@ TEST_F(PrintHost, PicturesUprightAndTurnedKeepTheirDarknessPerBlock) {
 
 // Patches of greys 1/16 to 15/16, filled and as pictures, on the 16 x 16
 // halftone: the share of ink in each is Ghostscript's within 3%, and the
-// lightest grey still inks.
+// lightest grey still inks. So too on a device of 24-bit pixels whose
+// halftone output is 1-bit: its greys are halftone brushes, not solid
+// colours it would print as black or white.
 TEST_F(PrintHost, GreysHalftoneToGhostscriptsCoverage) {
-  std::string ps;
-  for (int k = 1; k < 16; ++k) {
-    int x = 30 + (k % 8) * 68, y = 700 - (k / 8) * 110;
-    char grey[16];
-    std::snprintf(grey, sizeof grey, "%.4f", k / 16.0);
-    ps += std::string(grey) + " setgray " + std::to_string(x) + " " + std::to_string(y) +
-          " 60 100 rectfill\n";
-    std::snprintf(grey, sizeof grey, "%02x", std::min(255, k * 16));
-    ps += "gsave " + std::to_string(x) + " " + std::to_string(y - 300) +
-          " translate 60 100 scale 1 1 8 [1 0 0 -1 0 1] {<" + grey + ">} image grestore\n";
-  }
-  std::string pdf = make_pdf("greys", ps + "showpage\n");
-  std::string out = root_.path() + "/greys.pbm", error;
-  ASSERT_TRUE(print(pdf, out, u"surface=bitmap;htpattern=14", &error)) << error;
-  std::vector<Page> want = gs_pages(pdf), got = read_pbm_pages(file_bytes(out));
-  ASSERT_EQ(want.size(), 1u);
-  ASSERT_EQ(got.size(), 1u);
-  auto share = [](const Page& p, int x, int y) {
-    // The patch's inside at kDpi, away from its edges.
-    int x0 = (x + 6) * kDpi / 72, x1 = (x + 54) * kDpi / 72;
-    int y0 = (842 - y - 94) * kDpi / 72, y1 = (842 - y - 6) * kDpi / 72;
-    int ink = 0, all = 0;
-    for (int yy = y0; yy < y1; ++yy)
-      for (int xx = x0; xx < x1; ++xx, ++all) ink += p.at(xx, yy) ? 1 : 0;
-    return double(ink) / all;
-  };
-  for (int k = 1; k < 16; ++k) {
-    for (int picture = 0; picture < 2; ++picture) {
-      SCOPED_TRACE(std::to_string(k) + (picture ? "/16 picture" : "/16 fill"));
-      int x = 30 + (k % 8) * 68, y = 700 - (k / 8) * 110 - picture * 300;
-      double ours = share(got[0], x, y), theirs = share(want[0], x, y);
-      EXPECT_NEAR(ours, theirs, 0.03);
-      EXPECT_GT(ours, 0.0);
-      EXPECT_LT(ours, 1.0);
+  for (const char16_t* surface :
+       {u"surface=bitmap;htpattern=14", u"surface=device24;htpattern=14"}) {
+    SCOPED_TRACE(surface[8] == u'b' ? "1-bit surface" : "24-bit surface");
+    std::string ps;
+    for (int k = 1; k < 16; ++k) {
+      int x = 30 + (k % 8) * 68, y = 700 - (k / 8) * 110;
+      char grey[16];
+      std::snprintf(grey, sizeof grey, "%.4f", k / 16.0);
+      ps += std::string(grey) + " setgray " + std::to_string(x) + " " + std::to_string(y) +
+            " 60 100 rectfill\n";
+      std::snprintf(grey, sizeof grey, "%02x", std::min(255, k * 16));
+      ps += "gsave " + std::to_string(x) + " " + std::to_string(y - 300) +
+            " translate 60 100 scale 1 1 8 [1 0 0 -1 0 1] {<" + grey + ">} image grestore\n";
+    }
+    std::string pdf = make_pdf("greys", ps + "showpage\n");
+    std::string out = root_.path() + "/greys.pbm", error;
+    ASSERT_TRUE(print(pdf, out, surface, &error)) << error;
+    std::vector<Page> want = gs_pages(pdf), got = read_pbm_pages(file_bytes(out));
+    ASSERT_EQ(want.size(), 1u);
+    ASSERT_EQ(got.size(), 1u);
+    auto share = [](const Page& p, int x, int y) {
+      // The patch's inside at kDpi, away from its edges.
+      int x0 = (x + 6) * kDpi / 72, x1 = (x + 54) * kDpi / 72;
+      int y0 = (842 - y - 94) * kDpi / 72, y1 = (842 - y - 6) * kDpi / 72;
+      int ink = 0, all = 0;
+      for (int yy = y0; yy < y1; ++yy)
+        for (int xx = x0; xx < x1; ++xx, ++all) ink += p.at(xx, yy) ? 1 : 0;
+      return double(ink) / all;
+    };
+    for (int k = 1; k < 16; ++k) {
+      for (int picture = 0; picture < 2; ++picture) {
+        SCOPED_TRACE(std::to_string(k) + (picture ? "/16 picture" : "/16 fill"));
+        int x = 30 + (k % 8) * 68, y = 700 - (k / 8) * 110 - picture * 300;
+        double ours = share(got[0], x, y), theirs = share(want[0], x, y);
+        EXPECT_NEAR(ours, theirs, 0.03);
+        EXPECT_GT(ours, 0.0);
+        EXPECT_LT(ours, 1.0);
+      }
     }
   }
 }

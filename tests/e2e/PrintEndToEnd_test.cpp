@@ -238,6 +238,82 @@ TEST_F(PrintEndToEnd, PicturesAreHalftonedLikeGhostscript) {
   EXPECT_GT(LargestBlockDifference(ours, without), kMostBlockDifference);
 }
 
+// Grey fills reach a 1-bit device as halftones at about their grey level,
+// not as solid ink: block by block the page is as dark as Ghostscript's
+// halftoned rendering, and the boxes are neither solid nor blank.
+TEST_F(PrintEndToEnd, GreyFillsAreHalftonedLikeGhostscript) {
+  struct Grey {
+    double level;  // setgray
+    Box box;
+  };
+  constexpr Grey kGreys[] = {
+      {0.5, {72, 480, 200, 200}}, {0.75, {320, 480, 200, 200}}, {0.25, {72, 200, 200, 200}}};
+  std::string ps = "%!PS\n";
+  for (const Grey& g : kGreys)
+    ps += std::to_string(g.level) + " setgray " + std::to_string(g.box.x) + " " +
+          std::to_string(g.box.y) + " " + std::to_string(g.box.w) + " " + std::to_string(g.box.h) +
+          " rectfill\n";
+  ps += "showpage\n";
+  const std::string pdf = Pdf("greys", ps);
+  const std::string out = path("out.tif");
+  ASSERT_EQ(Print("KRT-M35", pdf, out), 0) << Read(path("said"));
+  ASSERT_EQ(TiffPages(out, path("info")), 1);
+  const auto ours = OurPage(out, 1);
+  const auto theirs = GsPage(pdf, 1);
+  ASSERT_FALSE(ours.empty());
+  ASSERT_FALSE(theirs.empty());
+  EXPECT_LE(LargestBlockDifference(ours, theirs), kMostBlockDifference);
+  for (const Grey& g : kGreys) {
+    SCOPED_TRACE("grey " + std::to_string(g.level));
+    const int left = g.box.x * kDpi / 72 - kOffsetX + 8;
+    const int right = (g.box.x + g.box.w) * kDpi / 72 - kOffsetX - 8;
+    const int top = (842 - g.box.y - g.box.h) * kDpi / 72 - kOffsetY + 8;
+    const int bottom = (842 - g.box.y) * kDpi / 72 - kOffsetY - 8;
+    long long ink = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) ink += ours[std::size_t(y) * kPageWidth + x];
+    const double share = double(ink) / (double(right - left) * (bottom - top));
+    EXPECT_NEAR(share, 1.0 - g.level, kMostBlockDifference);
+  }
+}
+
+// Curves (arcs as Bézier segments, stroked with round caps and joins, and
+// filled) print as curves: the page matches Ghostscript's within a pixel
+// as rectangles and text do, where the polygons of the curves' control
+// points would stray by many pixels.
+TEST_F(PrintEndToEnd, CurvesMatchGhostscript) {
+  const std::string ps =
+      "%!PS\n0 setgray 1 setlinecap 1 setlinejoin 6 setlinewidth\n"
+      "newpath 380 560 150 0 360 arc closepath stroke\n"
+      "newpath 180 250 110 0 360 arc fill\n"
+      "newpath 330 120 moveto 380 260 480 -20 530 160 curveto stroke\n"
+      "2 setlinewidth newpath 80 700 40 30 200 arc stroke\n"
+      "showpage\n";
+  const std::string pdf = Pdf("curves", ps);
+  const std::string out = path("out.tif");
+  ASSERT_EQ(Print("KRT-M35", pdf, out), 0) << Read(path("said"));
+  ASSERT_EQ(TiffPages(out, path("info")), 1);
+  const auto ours = OurPage(out, 1);
+  const auto theirs = GsPage(pdf, 1);
+  ASSERT_FALSE(ours.empty());
+  ASSERT_FALSE(theirs.empty());
+  const double total = double(kPageWidth) * kPageHeight;
+  EXPECT_LE(double(Differences(ours, theirs, kPageWidth, kPageHeight)) / total, kMostDiffering);
+  // The same path as the polygon of its control points is told apart.
+  const auto polygon =
+      GsPage(Pdf("polygon",
+                 "%!PS\n0 setgray 1 setlinecap 1 setlinejoin 6 setlinewidth\n"
+                 "newpath 330 120 moveto 380 260 lineto 480 -20 lineto 530 160 lineto stroke\n"
+                 "showpage\n"),
+             1);
+  const auto bezier =
+      GsPage(Pdf("bezier",
+                 "%!PS\n0 setgray 1 setlinecap 1 setlinejoin 6 setlinewidth\n"
+                 "newpath 330 120 moveto 380 260 480 -20 530 160 curveto stroke\nshowpage\n"),
+             1);
+  EXPECT_GT(double(Differences(polygon, bezier, kPageWidth, kPageHeight)) / total, kMostDiffering);
+}
+
 TEST_F(PrintEndToEnd, PageFileModeWritesOneRecordPerPage) {
   for (int pages : {1, 3}) {
     SCOPED_TRACE(std::to_string(pages) + " pages");
