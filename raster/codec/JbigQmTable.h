@@ -75,4 +75,18 @@ inline constexpr StateTables make_state_tables() {
 
 inline constexpr StateTables kStateTables = make_state_tables();
 
+// The same three values packed in one word per state byte, Qe in bits 0-15,
+// the state after a more probable symbol in bits 16-23 and after a less
+// probable one in bits 24-31: one load per decision.
+inline constexpr std::array<uint32_t, 256> make_packed_states() {
+  std::array<uint32_t, 256> t{};
+  for (int s = 0; s < 256; ++s) {
+    t[s] = kStateTables.qe[s] | uint32_t{kStateTables.after_mps[s]} << 16 |
+           uint32_t{kStateTables.after_lps[s]} << 24;
+  }
+  return t;
+}
+
+alignas(64) inline constexpr std::array<uint32_t, 256> kPackedStates = make_packed_states();
+
 }  // namespace jbig_qm
