@@ -107,6 +107,31 @@ struct LineWindows {
   }
 };
 
+// x < y ? t : f as a conditional move. Where a decision is a coin toss (a
+// dithered page), a branch would mispredict half the time; compilers may
+// still pick one for a ternary, so on x86-64 the move is spelt out.
+inline uint32_t select_below(uint32_t x, uint32_t y, uint32_t t, uint32_t f) {
+#if defined(__x86_64__)
+  __asm__("cmpl %[y], %[x]\n\tcmovbl %[t], %[f]"
+          : [f] "+r"(f)
+          : [x] "r"(x), [y] "ri"(y), [t] "r"(t)
+          : "cc");
+  return f;
+#else
+  return x < y ? t : f;
+#endif
+}
+
+// v != 0 ? t : f as a conditional move, for the same reason.
+inline uint32_t select_nonzero(uint32_t v, uint32_t t, uint32_t f) {
+#if defined(__x86_64__)
+  __asm__("testl %[v], %[v]\n\tcmovnzl %[t], %[f]" : [f] "+r"(f) : [v] "r"(v), [t] "r"(t) : "cc");
+  return f;
+#else
+  return v != 0 ? t : f;
+#endif
+}
+
 // The windows over the lines above for byte i: bytes i-1, i, i+1 in bits
 // 23..0 (byte -1 is the zero margin).
 template <bool kTwoLine>

@@ -206,22 +206,24 @@ struct QmDecoder {
   // makes every such branch a coin toss), the renormalisation one shift by
   // the position of A's top bit. Stores the new state; returns the pixel.
   inline uint32_t decide(uint32_t cx, uint32_t s, uint32_t e) {
+    using jbig_core::select_below;
     const uint32_t qe = e & 0xffff;
-    const uint32_t lower = 0u - static_cast<uint32_t>((creg >> 16) < a);
-    const uint32_t lps = static_cast<uint32_t>((a < qe) == (lower != 0));
-    creg -= (a << 16) & ~lower;
-    a = (a & lower) | (qe & ~lower);
-    // Renormalisation, and with it the state change, happens exactly when
-    // A is now below one half.
-    const uint32_t renorm = 0u - static_cast<uint32_t>(a < 0x8000);
-    renorms -= renorm;
-    const uint32_t next = (e >> (16 + 8 * lps)) & 0xff;
-    st[cx] = static_cast<uint8_t>(s ^ ((s ^ next) & renorm));
-    // A has its top bit at 15 - n; (A << 15) >> (15 - n) moves it to bit
-    // 15 without waiting for n itself.
+    const uint32_t chigh = creg >> 16;
+    const uint32_t lps = static_cast<uint32_t>((a < qe) == (chigh < a));
+    // Both outcomes are renormalised before the choice: A shifted by the
+    // position of its top bit ((A << 15) >> top, not waiting for the
+    // count), Qe by its shift from the table.
     const int top = __builtin_clz(a) ^ 31;
-    const int n = 15 - top;
-    a = (a << 15) >> top;
+    const uint32_t a_norm = (a << 15) >> top;
+    const uint32_t qe_shift = jbig_qm::kQeShifts[s];
+    creg = select_below(chigh, a, creg, creg - (a << 16));
+    const int n = static_cast<int>(select_below(chigh, a, 15 - top, qe_shift));
+    a = select_below(chigh, a, a_norm, qe << qe_shift);
+    // Renormalisation, and with it the state change, happens exactly when
+    // A was below one half.
+    renorms += static_cast<uint32_t>(n != 0);
+    const uint32_t next = (e >> (16 + 8 * lps)) & 0xff;
+    st[cx] = static_cast<uint8_t>(jbig_core::select_nonzero(static_cast<uint32_t>(n), next, s));
     if (n <= ct) [[likely]] {
       creg <<= n;
       ct -= n;
@@ -332,9 +334,8 @@ bool decode_default(JbigContext* c, JbigPlaneState& ps) {
         const uint32_t s1 = st[base | 1];
         const uint32_t e0 = table[s0];
         const uint32_t e1 = table[s1];
-        const uint32_t pixmask = 0u - pix;
-        s = s0 ^ ((s0 ^ s1) & pixmask);
-        e = e0 ^ ((e0 ^ e1) & pixmask);
+        s = jbig_core::select_nonzero(pix, s1, s0);
+        e = jbig_core::select_nonzero(pix, e1, e0);
         cx = base | pix;
       }
       wc = (wc << 1) | pix;

@@ -112,26 +112,23 @@ struct QmEncoder {
     // The upper subinterval: a less probable symbol that does not fall
     // below Qe, or a more probable one that does. Either way A becomes the
     // larger (more probable) or the smaller (less probable) of A and Qe.
-    // Dithers make the symbol a coin toss, so the choice is data, not a
-    // branch: inverting both operands (a mask known before A) turns the
-    // larger into the smaller.
-    const uint32_t invert = 0u - lps;
-    const uint32_t upper = 0u - (static_cast<uint32_t>(a < qe) ^ lps);
-    creg += a & upper;
-    const uint32_t x = a ^ invert;
-    const uint32_t y = qe ^ invert;
-    a = (x < y ? y : x) ^ invert;
-    // Renormalisation, and with it the state change, happens exactly when
-    // A is now below one half.
-    const uint32_t renorm = 0u - static_cast<uint32_t>(a < 0x8000);
-    renorms += renorm & 1;
-    const uint32_t next = (e >> (16 + 8 * lps)) & 0xff;
-    st[cx] = static_cast<uint8_t>(s ^ ((s ^ next) & renorm));
-    // A has its top bit at 15 - n; (A << 15) >> (15 - n) shifts it up to
-    // bit 15 without waiting for n itself.
+    // Dithers make the symbol a coin toss, so the choice is a conditional
+    // move, not a branch.
+    // Both outcomes are renormalised before the choice: A shifted by the
+    // position of its top bit ((A << 15) >> top, not waiting for the
+    // count), Qe by its shift from the table.
+    const uint32_t upper = static_cast<uint32_t>(a < qe) ^ lps;
     const int top = __builtin_clz(a) ^ 31;
-    const int n = 15 - top;
-    a = (a << 15) >> top;
+    const uint32_t a_norm = (a << 15) >> top;
+    const uint32_t qe_shift = jbig_qm::kQeShifts[s];
+    creg += jbig_core::select_nonzero(upper, a, 0);
+    a = jbig_core::select_nonzero(upper, qe << qe_shift, a_norm);
+    const int n = static_cast<int>(jbig_core::select_nonzero(upper, qe_shift, 15 - top));
+    // Renormalisation, and with it the state change, happens exactly when
+    // A was below one half.
+    renorms += static_cast<uint32_t>(n != 0);
+    const uint32_t next = (e >> (16 + 8 * lps)) & 0xff;
+    st[cx] = static_cast<uint8_t>(jbig_core::select_nonzero(static_cast<uint32_t>(n), next, s));
     if (n < ct) [[likely]] {
       creg <<= n;
       ct -= n;
