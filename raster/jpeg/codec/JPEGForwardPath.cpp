@@ -137,7 +137,8 @@ inline void fdct_1d(const In* x, int step, Out* out, int out_step) {
 // transforms side by side (loops the compiler vectorises): the row
 // transforms across the rows of the transposed block, then, after turning
 // their result back, the column transforms across the columns.
-inline void fdct_transposed(const int16_t* __restrict t, int32_t* __restrict block) {
+[[gnu::always_inline]] inline void fdct_transposed(const int16_t* __restrict t,
+                                                   int32_t* __restrict block) {
   alignas(16) int16_t r[64];
   alignas(16) int16_t n[64];
   int16_t* __restrict rows = r;
