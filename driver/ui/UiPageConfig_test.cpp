@@ -22,7 +22,7 @@
 #include "driver/ui/UiCtrlCore.h"
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiMsg.h"
-#include "driver/ui/testing/UiTestModelSheet.h"
+#include "driver/ui/testing/UiTestPageSheet.h"
 #include "platform/text/wide_string.h"
 #include "platform/ui/chooser_agent.h"
 #include "platform/ui/control_messages.h"
@@ -36,113 +36,10 @@ namespace {
 
 using platform::UserAgent;
 
-class ConfigPagesTest : public ui_test::ModelSheet {
+class ConfigPagesTest : public ui_test::PageSheet {
  protected:
-  void TearDown() override {
-    Close();
-    ModelSheet::TearDown();
-  }
-
-  void Open(int slot, int templateId, DWORD editable = 1) {
-    UserAgent::instance().reset();
-    UserAgent::instance().set_echo(false);
-    slot_ = slot;
-    table_ = UiCtrTblStaticTable(slot);
-    ASSERT_NE(table_, nullptr);
-    param_ = MakeParam({{static_cast<DWORD>(slot), table_, nullptr},
-                        {25, UiCtrTblStaticTable(25), nullptr},
-                        {26, UiCtrTblStaticTable(26), nullptr}},
-                       editable);
-    ASSERT_NE(param_, nullptr);
-    param_->document.currentSlot = slot;
-    host_ = create_dialog(nullptr, platform::testing::dialog(u"Sheet", {}), nullptr, Quiet, 0, 0,
-                          false);
-    ASSERT_NE(host_, nullptr);
-    page_ = CreateDialogParamW(UiGetResourceModule(),
-                               MAKEINTRESOURCEW(static_cast<WORD>(templateId)), host_, Quiet, 0);
-    ASSERT_NE(page_, nullptr);
-    SetWindowLongPtrW(page_, DWLP_USER, reinterpret_cast<LONG_PTR>(param_));
-    UiCtxInit(&context_, page_, nullptr, slot, 0);
-    ASSERT_EQ(UiDataAcquireRows(page_, &context_, param_, table_->rows, table_->rowCount), 1);
-    ASSERT_EQ(UiDataLoadRowValues(&context_, table_->rows, table_->rowCount), 1);
-    ASSERT_EQ(UiDataSyncSelections(&context_, table_->rows, table_->rowCount), 1);
-    ASSERT_EQ(UiDataCheckRows(&context_, table_->rows, table_->rowCount, kUiCheckEveryValue), 1);
-    ASSERT_EQ(UiDataSyncSelections(&context_, table_->rows, table_->rowCount), 1);
-    Notify(PSN_SETACTIVE);
-  }
-  void Close() {
-    if (page_ == nullptr) return;
-    Notify(PSN_APPLY);
-    UiDataReleaseRows(page_, param_, table_->rows, table_->rowCount);
-    UiCtxClear(&context_);
-    DestroyWindow(page_);
-    DestroyWindow(host_);
-    page_ = nullptr;
-    host_ = nullptr;
-    UserAgent::instance().reset();
-  }
-  static INT_PTR Quiet(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-
-  LONG_PTR Notify(UINT code) {
-    NMHDR header{};
-    header.code = code;
-    UiCtxSetChangedItems(&context_, nullptr);
-    const LONG_PTR answer = UiMsgDispatchRows(&context_, WM_NOTIFY, 0,
-                                              reinterpret_cast<LPARAM>(&header), table_->rows,
-                                              table_->rowCount, 0);
-    FollowRecheck();
-    return answer;
-  }
-  LONG_PTR Command(DWORD controlId, WORD code) {
-    UiCtxSetChangedItems(&context_, nullptr);
-    const UiMsgPage info{slot_, kUiPageProperty};
-    UiMsgRows rows{&context_, table_->rows, table_->rowCount};
-    const LONG_PTR answer =
-        UiMsgOnControl(page_, WM_COMMAND, MAKEWPARAM(controlId, code),
-                       reinterpret_cast<LPARAM>(Control(controlId)), &info, &rows);
-    FollowRecheck();
-    return answer;
-  }
-  void FollowRecheck() {
-    while (UiCtxGetRecheck(&context_) != 0) {
-      UiMsgInfSetRecheck(&context_, 0, nullptr, nullptr);
-      EXPECT_EQ(UiDataRefreshPage(&context_, nullptr), 1);
-    }
-  }
-  // Sets settings as another row would, and refreshes the page.
-  void Change(std::initializer_list<std::pair<WORD, LONGLONG>> values) {
-    std::vector<WORD> ids;
-    for (const auto& [item, value] : values) {
-      Set(param_->working, item, value);
-      ids.push_back(item);
-    }
-    ids.push_back(0);
-    EXPECT_EQ(UiDataRefreshPage(&context_, ids.data()), 1);
-    FollowRecheck();
-  }
-  LONGLONG Value(WORD item) const { return Get(param_->working, item); }
-  HWND Control(DWORD id) const { return GetDlgItem(page_, static_cast<int>(id)); }
-  std::u16string Text(DWORD id) const {
-    WCHAR text[256] = {};
-    GetWindowTextW(Control(id), text, 256);
-    return text;
-  }
-  const UiCtrlRow* RowOf(DWORD controlId) const {
-    for (WORD i = 0; i < table_->rowCount; ++i)
-      if (table_->rows[i].controlId == controlId) return &table_->rows[i];
-    return nullptr;
-  }
-  WORD CurrentItem(DWORD controlId) const { return UiDocGetSelItemId(page_, RowOf(controlId)); }
-  bool ReadOnly(DWORD id) const {
-    return (GetWindowLongW(Control(id), GWL_STYLE) & ES_READONLY) != 0;
-  }
-
-  int slot_ = -1;
-  const UiCtrlTable* table_ = nullptr;
-  UiSheetParam* param_ = nullptr;
-  HWND host_ = nullptr;
-  HWND page_ = nullptr;
-  UiCtrlContext context_{};
+  // The paper output and print-to-file dialogs of the Configuration page.
+  ConfigPagesTest() { subSlots_ = {25, 26}; }
 };
 
 // ------------------------------------------------------ Configuration page
