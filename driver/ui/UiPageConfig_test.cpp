@@ -3,13 +3,10 @@
 // the resource file over a sheet of the monochrome sample model, its rows
 // get the notifications the message layer sends, and the settings and
 // controls are checked.
-#include "driver/ui/UiPagesConfig.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
-
 #include <string>
 #include <tuple>
 #include <vector>
@@ -22,6 +19,7 @@
 #include "driver/ui/UiCtrlCore.h"
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiMsg.h"
+#include "driver/ui/UiPagesConfig.h"
 #include "driver/ui/testing/UiTestPageSheet.h"
 #include "platform/text/wide_string.h"
 #include "platform/ui/chooser_agent.h"
@@ -82,8 +80,7 @@ TEST_F(ConfigPagesTest, UserNameRowFollowsTheKind) {
   WCHAR login[81] = {};
   ASSERT_EQ(LibGetJobUserName(80, login, 81), 1);
   EXPECT_EQ(Text(1343), std::u16string(login));
-  EXPECT_EQ(Text(1299), u"Login Name(&K):")
-      << platform::utf16_to_utf8(Text(1299));
+  EXPECT_EQ(Text(1299), u"Login Name(&K):") << platform::utf16_to_utf8(Text(1299));
 }
 
 TEST_F(ConfigPagesTest, OtherNameStaysEditableOnAReadOnlySheet) {
@@ -269,8 +266,8 @@ TEST_F(PaperOutputTest, CustomPaperShowsItsNameAndSize) {
 TEST_F(PaperOutputTest, TwoOpenDialogsKeepTheirOwnStates) {
   Set(UiSetDat{settings_.get(), device_.get()}, 5497, 1);
   OpenDialog();
-  HWND other = create_dialog(nullptr, platform::testing::dialog(u"Other", {}), nullptr, Quiet, 0,
-                             0, false);
+  HWND other =
+      create_dialog(nullptr, platform::testing::dialog(u"Other", {}), nullptr, Quiet, 0, 0, false);
   ASSERT_NE(other, nullptr);
   LONG state = -1;
   EXPECT_EQ(UiDspFtsFindState(other, 8, &state), 0) << "a dialog that never opened has none";
@@ -295,10 +292,10 @@ TEST(CustomPaperParseSize, MillimetresAndInches) {
     LONG value;
   };
   const Case cases[] = {
-      {u"210", 0, 2100},  {u"210.", 0, 2100},  {u"210.5", 0, 2105}, {u"210.55", 0, -1},
-      {u"210.55", 1, 21055}, {u"8.5", 1, 850}, {u"8.", 1, 800},     {u"2a0", 0, -1},
-      {u"21O", 1, -1},    {u"", 0, -1},        {u".", 0, -1},       {u".5", 0, 5},
-      {u"-5", 0, -1},     {u"1.2.3", 1, -1},   {u"99999999999", 0, -1},
+      {u"210", 0, 2100},     {u"210.", 0, 2100}, {u"210.5", 0, 2105},     {u"210.55", 0, -1},
+      {u"210.55", 1, 21055}, {u"8.5", 1, 850},   {u"8.", 1, 800},         {u"2a0", 0, -1},
+      {u"21O", 1, -1},       {u"", 0, -1},       {u".", 0, -1},           {u".5", 0, 5},
+      {u"-5", 0, -1},        {u"1.2.3", 1, -1},  {u"99999999999", 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::utf16_to_utf8(c.text));
@@ -367,11 +364,12 @@ namespace {
 
 // ------------------------------------------------------ print to file
 
-std::u16string FolderItem(const UiSetDat& pair) {
+// A text item of the working settings: the save folder 4635 by default.
+std::u16string FolderItem(const UiSetDat& pair, WORD item = 4635) {
   ULONGLONG value = 0;
   WORD type = 0;
   DWORD size = 0;
-  if (ItemGetValue(290, pair.settings, pair.device, &type, &size, &value) != kItemOk) return u"?";
+  if (ItemGetValue(item, pair.settings, pair.device, &type, &size, &value) != kItemOk) return u"?";
   const WCHAR* text = nullptr;
   std::memcpy(&text, &value, sizeof text);
   return text != nullptr ? std::u16string(text) : u"";
@@ -379,6 +377,8 @@ std::u16string FolderItem(const UiSetDat& pair) {
 
 TEST_F(ConfigPagesTest, BrowsedFolderGoesIntoTheFolderItem) {
   Open(26, 514);
+  // The devmode's text item 290 is no folder: the browse leaves it alone.
+  const std::u16string item290 = FolderItem(param_->working, 290);
   const std::string shortFolder = folder_ + "/out";
   std::string longFolder = folder_ + "/";
   while (longFolder.size() <= 130) longFolder += "long-folder-name/";
@@ -419,6 +419,10 @@ TEST_F(ConfigPagesTest, BrowsedFolderGoesIntoTheFolderItem) {
       platform::ChooserAnswer::folder(platform::utf8_to_utf16(other)));
   Command(1342, BN_CLICKED);
   EXPECT_EQ(FolderItem(param_->working), platform::utf8_to_utf16(other));
+  EXPECT_EQ(Text(1767), platform::utf8_to_utf16(other));
+  EXPECT_EQ(FolderItem(param_->working, 290), item290);
+  // The edit shows the item again after a refresh of the page.
+  Change({{4628, 1}});
   EXPECT_EQ(Text(1767), platform::utf8_to_utf16(other));
 }
 

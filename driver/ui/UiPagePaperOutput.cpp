@@ -7,14 +7,14 @@
 
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
-#include "driver/settings/defaults/Cddd.h"
 #include "driver/settings/ddd/DddRecord.h"
+#include "driver/settings/defaults/Cddd.h"
 #include "driver/settings/reconcile/DdmPaperForm.h"
 #include "driver/ui/UiCom.h"
+#include "driver/ui/UiCtBtn.h"
 #include "driver/ui/UiMsg.h"
 #include "driver/ui/UiPageParts.h"
 #include "driver/ui/UiPagesConfig.h"
-#include "driver/ui/UiCtBtn.h"
 #include "platform/text/wide_string.h"
 #include "platform/text/wsprintf.h"
 
@@ -143,8 +143,7 @@ int UiDspFtsCustomPaperName(void* settings, void* device, LONG paperId, const WC
       WCHAR size[96] = {};
       const WCHAR* shown = paper.name != nullptr && paper.name[0] != 0 ? paper.name : name;
       made = StringCchPrintfW(size, 96, format, width, height) == S_OK &&
-             StringCchPrintfW(out, static_cast<std::size_t>(chars), u"%s %s", shown, size) ==
-                 S_OK;
+             StringCchPrintfW(out, static_cast<std::size_t>(chars), u"%s %s", shown, size) == S_OK;
     }
     DdmFreePaperRequest(&paper);
   }
@@ -273,16 +272,7 @@ void ShowLineState(HWND dialog, LONG line) {
   if (UiDspFtsFindState(dialog, PaperOfLine(dialog, line), &state)) ShowState(dialog, state);
 }
 
-LONG_PTR ForgetStates(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
-                      const UiMsgPage* pageInfo, UiMsgRows* rows) {
-  OpenDialogs().erase(page);
-  UiMsgHandler common = nullptr;
-  int found = -1;
-  if (UiMsgGetHandler(message, wParam, lParam, kUiPageSubSheet, &common, &found) &&
-      common != nullptr)
-    return common(page, message, wParam, lParam, pageInfo, rows);
-  return 0;
-}
+void ForgetStates(HWND dialog) { OpenDialogs().erase(dialog); }
 
 }  // namespace
 
@@ -333,15 +323,8 @@ LONG_PTR PaperOutputInit(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
 }  // namespace
 
 INT_PTR UiDspFtsPaperDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  UiMsgHandler handler = nullptr;
-  int found = -1;
-  if (!UiMsgGetHandler(message, wParam, lParam, kUiPageSubSheet, &handler, &found)) {
-    if (message == WM_DESTROY) OpenDialogs().erase(window);
-    return 0;
-  }
-  UiMsgOverrideHandler(PaperOutputInit, UiMsgMapLookup(WM_INITDIALOG, 0), &handler, found);
-  UiMsgOverrideHandler(ForgetStates, UiMsgMapLookup(WM_DESTROY, 0), &handler, found);
-  return UiMsgDispatch(window, message, wParam, lParam, 25, kUiPageSubSheet, handler);
+  return ConfigSubDialogProc(window, message, wParam, lParam, 25, PaperOutputInit, nullptr,
+                             ForgetStates);
 }
 
 LONG_PTR UiDspFtsPaperListHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM,
@@ -411,13 +394,26 @@ LONG_PTR UiDspFtsDefaultsHandler(UiCtrlContext* context, UINT message, WPARAM, L
 
 namespace {
 constexpr UiButtonSpec kOkButton = {kUiButtonOk, nullptr};
+
+// The state box stands for the papers' 80 device-block flag items; the one
+// of the selected paper is its current item.
+constexpr WORD kFirstFlagItem = 5494;
+constexpr WORD kFlagItemCount = 80;
+constexpr std::array<UiCtrlItemRef, kFlagItemCount> MakeFlagItems() {
+  std::array<UiCtrlItemRef, kFlagItemCount> items{};
+  for (WORD i = 0; i < kFlagItemCount; ++i)
+    items[i] = UiCtrlItemRef{static_cast<WORD>(kFirstFlagItem + i), 0};
+  return items;
+}
+constexpr std::array<UiCtrlItemRef, kFlagItemCount> kFlagItems = MakeFlagItems();
 constexpr UiButtonSpec kCancelButton = {kUiButtonCancel, nullptr};
 }  // namespace
 
 const UiCtrlRow kUiPaperOutputRows[] = {
-    LabelRow(kPaperList, 0, nullptr, UICT_LIST_BOX, UiDspFtsPaperListHandler, nullptr,
-             kUiNoControl, 410),
-    LabelRow(kStateBox, 0, nullptr, UICT_LIST_BOX, UiDspFtsStateComboHandler, nullptr, 1303, 402),
+    LabelRow(kPaperList, 0, nullptr, UICT_LIST_BOX, UiDspFtsPaperListHandler, nullptr, kUiNoControl,
+             410),
+    LabelRow(kStateBox, kFlagItemCount, kFlagItems.data(), UICT_LIST_BOX, UiDspFtsStateComboHandler,
+             nullptr, 1303, 402),
     Row(1307, 0, nullptr, UICT_BUTTON, UiDspFtsOkHandler, &kOkButton),
     Row(1308, 0, nullptr, UICT_BUTTON, nullptr, &kCancelButton),
     Row(1309, 0, nullptr, UICT_BUTTON, UiDspFtsDefaultsHandler, nullptr),
