@@ -243,6 +243,11 @@ int CustomPaperTestEntry(HWND dialog, int side) {
   WCHAR text[32] = {};
   GetWindowTextW(Item(dialog, edit), text, 32);
   const LONG shown = CustomPaperParseSize(text, list->unit);
+  // A text that still shows the kept size changes nothing: converted back
+  // from inches it could come out a tenth away from it.
+  if (shown >= 0 &&
+      shown == CustomPaperShownValue(side == 0 ? slot.width : slot.height, list->unit))
+    return 1;
   const LONG other = CustomPaperShownValue(side == 0 ? slot.height : slot.width, list->unit);
   LONG message = shown < 0 ? kCustomPaperRangeMessage
                            : CustomPaperTestSide(ShownLimits(*list), side, shown, other);
