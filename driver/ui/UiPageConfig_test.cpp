@@ -200,6 +200,18 @@ class PaperOutputTest : public ConfigPagesTest {
   }
 };
 
+TEST_F(PaperOutputTest, StateRowStandsForThePaperFlagItems) {
+  OpenDialog();
+  const UiCtrlRow* row = RowOf(1268);
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->itemCount, 80);
+  for (LONG i = 0; i < row->itemCount; ++i) EXPECT_EQ(row->items[i].itemId, 5494 + i);
+  // The row's items are read with the dialog's other settings.
+  const UiItemEntry* a3 = UiDocGetRowItem(page_, row, 5497 - 5494);
+  ASSERT_NE(a3, nullptr);
+  EXPECT_EQ(a3->itemId, 5497);
+}
+
 TEST_F(PaperOutputTest, ListsEveryPaperWithItsState) {
   Set(UiSetDat{settings_.get(), device_.get()}, 5497, 1);
   Set(UiSetDat{settings_.get(), device_.get()}, 5502, 0);
@@ -688,6 +700,43 @@ std::u16string FolderItem(const UiSetDat& pair, WORD item = 4635) {
   const WCHAR* text = nullptr;
   std::memcpy(&text, &value, sizeof text);
   return text != nullptr ? std::u16string(text) : u"";
+}
+
+// A refused text keeps the user on the page and the edit shows the kept
+// text again.
+TEST_F(ConfigPagesTest, TextFieldsTakeTheirCharacters) {
+  struct Case {
+    const char* what;
+    int slot, templateId;
+    DWORD edit;
+    WORD item;
+    const char16_t* text;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"file name", 26, 514, 1554, 5396, u"report-2", true},
+      {"file name with a separator", 26, 514, 1554, 5396, u"a/b", false},
+      {"file name with a colon", 26, 514, 1554, 5396, u"c:b", false},
+      {"file name with a quote", 26, 514, 1554, 5396, u"a\"b", false},
+      {"folder", 26, 514, 1767, 4635, u"/srv/print out", true},
+      {"folder with a wildcard", 26, 514, 1767, 4635, u"/srv/o*t", false},
+      {"folder with a pipe", 26, 514, 1767, 4635, u"/srv/a|b", false},
+      {"user name", 5, 501, 1343, 4609, u"Kim Tanaka", true},
+      {"user name with a tab", 5, 501, 1343, 4609, u"Kim\tTanaka", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set(UiSetDat{settings_.get(), device_.get()}, 4615, 1);
+    Open(c.slot, c.templateId);
+    const std::u16string kept = FolderItem(param_->working, c.item);
+    SetFocus(Control(c.edit));
+    SetWindowTextW(Control(c.edit), c.text);
+    Command(c.edit, EN_CHANGE);
+    EXPECT_EQ(Notify(PSN_KILLACTIVE), c.taken ? 0 : 1);
+    EXPECT_EQ(FolderItem(param_->working, c.item), c.taken ? std::u16string(c.text) : kept);
+    EXPECT_EQ(Text(c.edit), c.taken ? std::u16string(c.text) : kept);
+    Close();
+  }
 }
 
 TEST_F(ConfigPagesTest, BrowsedFolderGoesIntoTheFolderItem) {
