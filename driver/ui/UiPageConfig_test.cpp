@@ -613,6 +613,21 @@ TEST_F(CustomPaperDialogTest, EnteredSizesAreTestedAndOkWritesThem) {
   }
 }
 
+TEST_F(CustomPaperDialogTest, SpinsStepATenthAndKeepTheHeightAboveTheWidth) {
+  AddForm(u"Custom Size1", 180000, 180100);
+  const auto dialog =
+      Run({AgentStep::spin(1029, -2), AgentStep::spin(1029, 1), AgentStep::spin(1030, -1),
+           AgentStep::spin(1030, -1), AgentStep::spin(1030, -1), AgentStep::click(1306)});
+  EXPECT_TRUE(dialog.errors.empty());
+  EXPECT_EQ(dialog.control(1010)->text, u"179.9");
+  // 180.1 down to the width, 179.9; one step below it is refused, once.
+  EXPECT_EQ(Boxes(), std::vector<int>{377});
+  EXPECT_EQ(dialog.control(1011)->text, u"179.9");
+  EXPECT_EQ(Value(5407), 1799);
+  EXPECT_EQ(Value(5417), 1799);
+  EXPECT_EQ(dialog.control(1286)->lines[0], u"Custom Size1\t179 x 179 mm\tCustom Size1");
+}
+
 TEST_F(CustomPaperDialogTest, FormsWrittenOnlyWithTheRight) {
   AddForm(u"Custom Size1", 180000, 200000);
   for (bool admin : {false, true}) {

@@ -59,6 +59,7 @@ constexpr WORD kItemHeight = 5417;
 constexpr WORD kItemName = 5427;
 constexpr DWORD kNameBytes = 30;
 constexpr int kNameMostBytes = 14;
+constexpr WPARAM kSizeChars = 10;
 
 constexpr int kStringCaption = 265;
 constexpr UINT kStringWidth = 372;
@@ -419,6 +420,15 @@ LONG_PTR InitDialog(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
   ShowRanges(page, list);
   const LONG_PTR answer = UiMsgOnInitSubSheet(page, message, wParam, lParam, pageInfo, rows);
   SendMessageW(Item(page, kSlotList), LB_SETCURSEL, 0, 0);
+  for (DWORD edit : {kWidthEdit, kHeightEdit})
+    SendMessageW(Item(page, edit), EM_LIMITTEXT, kSizeChars, 0);
+  SendMessageW(Item(page, kNameEdit), EM_LIMITTEXT, kNameMostBytes, 0);
+  // The spins count from 100 down to 0: their up arrow lowers the position,
+  // which steps the size up (see SpinHandler).
+  for (DWORD spin : {kWidthSpin, kHeightSpin}) {
+    SendMessageW(Item(page, spin), UDM_SETRANGE32, 100, 0);
+    SendMessageW(Item(page, spin), UDM_SETPOS32, 0, 0);
+  }
   ShowAll(page, list);
   if (!list.mayWriteForms) {
     for (DWORD id : {kWidthEdit, kWidthSpin, kWidthRange, kWidthUnit, kHeightEdit, kHeightSpin,
