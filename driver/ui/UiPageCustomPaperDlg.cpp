@@ -6,7 +6,6 @@
 #include <array>
 #include <cstring>
 #include <iterator>
-#include <map>
 
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
@@ -70,15 +69,12 @@ constexpr int kTabStops[] = {70, 120};
 constexpr int kLineChars = 128;
 constexpr unsigned kPaperKind = 10;
 
-// The list a dialog works on, by its window: two dialogs never share one.
-std::map<HWND, CustomPaperList>& OpenLists() {
-  static std::map<HWND, CustomPaperList> lists;
+// The list each open dialog works on.
+ConfigDialogStates<CustomPaperList>& OpenLists() {
+  static ConfigDialogStates<CustomPaperList> lists;
   return lists;
 }
-CustomPaperList* ListOf(HWND dialog) {
-  auto it = OpenLists().find(dialog);
-  return it != OpenLists().end() ? &it->second : nullptr;
-}
+CustomPaperList* ListOf(HWND dialog) { return OpenLists().Of(dialog); }
 
 HWND Item(HWND dialog, DWORD id) { return GetDlgItem(dialog, static_cast<int>(id)); }
 
@@ -416,7 +412,7 @@ LONG_PTR InitDialog(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
   if (!CustomPaperLoadSlots(&param->document, param->working.settings, param->working.device,
                             &list))
     return 0;
-  OpenLists()[page] = list;
+  OpenLists().Keep(page, list);
   ShowRanges(page, list);
   const LONG_PTR answer = UiMsgOnInitSubSheet(page, message, wParam, lParam, pageInfo, rows);
   SendMessageW(Item(page, kSlotList), LB_SETCURSEL, 0, 0);
@@ -440,11 +436,11 @@ LONG_PTR InitDialog(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
 
 LONG_PTR Command(HWND page, UINT message, WPARAM wParam, LPARAM lParam, const UiMsgPage* pageInfo,
                  UiMsgRows* rows) {
-  if (LOWORD(wParam) == IDCANCEL) OpenLists().erase(page);
+  if (LOWORD(wParam) == IDCANCEL) OpenLists().Forget(page);
   return UiMsgOnControl(page, message, wParam, lParam, pageInfo, rows);
 }
 
-void Forget(HWND dialog) { OpenLists().erase(dialog); }
+void Forget(HWND dialog) { OpenLists().Forget(dialog); }
 
 }  // namespace
 
@@ -607,14 +603,14 @@ LONG_PTR OkHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM l
   // A printer that cannot be opened ends the writing; the dialog closes.
   CustomPaperWriteForms(&param->document, context->settings, context->device, list);
   CustomPaperWriteNames(&param->document, context->settings, context->device, list);
-  OpenLists().erase(dialog);
+  OpenLists().Forget(dialog);
   return RunType(context, message, wParam, lParam, row, extra);
 }
 
 LONG_PTR CancelHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                        const UiCtrlRow* row, const void* extra) {
   if (context == nullptr || message != WM_COMMAND) return 0;
-  OpenLists().erase(UiCtxGetWindow(context));
+  OpenLists().Forget(UiCtxGetWindow(context));
   return RunType(context, message, wParam, lParam, row, extra);
 }
 

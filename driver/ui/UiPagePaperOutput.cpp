@@ -3,7 +3,6 @@
 // one device-block item per paper. The dialog edits working copies of the
 // states; OK writes the ones that changed, Cancel drops them.
 #include <array>
-#include <map>
 
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
@@ -73,17 +72,13 @@ constexpr std::array<PaperOutputEntry, kPaperRows> MakeTable() {
 constexpr std::array<PaperOutputEntry, kPaperRows> kPaperTable = MakeTable();
 static_assert(kPaperTable[kPaperRows - 1].paperId == 291, "the table holds its 94 rows");
 
-// The working states of one open dialog, by its window: from the dialog's
-// opening to its end, so that two dialogs never share them.
+// The working states of each open dialog.
 using States = std::array<LONG, kPaperRows>;
-std::map<HWND, States>& OpenDialogs() {
-  static std::map<HWND, States> dialogs;
+ConfigDialogStates<States>& OpenDialogs() {
+  static ConfigDialogStates<States> dialogs;
   return dialogs;
 }
-States* StatesOf(HWND dialog) {
-  auto it = OpenDialogs().find(dialog);
-  return it != OpenDialogs().end() ? &it->second : nullptr;
-}
+States* StatesOf(HWND dialog) { return OpenDialogs().Of(dialog); }
 
 int RowOfPaper(LONG paperId) {
   for (std::size_t i = 0; i < kPaperRows; ++i)
@@ -272,7 +267,7 @@ void ShowLineState(HWND dialog, LONG line) {
   if (UiDspFtsFindState(dialog, PaperOfLine(dialog, line), &state)) ShowState(dialog, state);
 }
 
-void ForgetStates(HWND dialog) { OpenDialogs().erase(dialog); }
+void ForgetStates(HWND dialog) { OpenDialogs().Forget(dialog); }
 
 }  // namespace
 
@@ -283,7 +278,7 @@ int UiDspFtsPaperInit(UiCtrlContext* context) {
   for (std::size_t i = 0; i < kPaperRows; ++i) {
     if (!ReadState(context->settings, context->device, kPaperTable[i].item, &states[i])) return 0;
   }
-  OpenDialogs()[dialog] = states;
+  OpenDialogs().Keep(dialog, states);
   if (!UiDspFtsFillPaperList(context)) return 0;
   SendMessageW(Item(dialog, kPaperList), LB_SETCURSEL, 0, 0);
   if (!UiDspFtsFillStateCombo(dialog)) return 0;

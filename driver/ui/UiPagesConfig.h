@@ -3,6 +3,8 @@
 // their procedures and the row handlers of their own.
 #pragma once
 
+#include <map>
+
 #include "driver/ui/UiCtrlTable.h"
 #include "driver/ui/UiDocument.h"
 #include "driver/ui/UiMsg.h"
@@ -27,6 +29,22 @@ struct UiCharClass;
 extern const UiCharClass kUiConfigNameClass;    // row 1343, message 425
 extern const UiCharClass kUiConfigFolderClass;  // row 1767, message 425
 extern const UiCharClass kUiConfigFileClass;    // row 1554, message 5146
+
+// The state of each open sub-dialog that keeps one, by its window: from the
+// dialog's opening to its end, so that two dialogs never share it.
+template <typename State>
+class ConfigDialogStates {
+ public:
+  State* Of(HWND dialog) {
+    auto it = states_.find(dialog);
+    return it != states_.end() ? &it->second : nullptr;
+  }
+  void Keep(HWND dialog, const State& state) { states_[dialog] = state; }
+  void Forget(HWND dialog) { states_.erase(dialog); }
+
+ private:
+  std::map<HWND, State> states_;
+};
 
 INT_PTR ConfigurationPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The sub-dialogs the Configuration page opens: user details setup (slot
