@@ -1393,6 +1393,15 @@ TEST_F(UiColourModelTest, StampPageSetsBothStamps) {
     TypeAndLeave(g.number, u"42");
     EXPECT_EQ(Value(g.numberItem), 42);
     EXPECT_EQ(Text(g.number), u"42");
+    // A number outside the model's range of 1 to 99 is refused with a
+    // message, and the stored number is shown again.
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    TypeAndLeave(g.number, u"0");
+    EXPECT_EQ(Value(g.numberItem), 42);
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Text(g.number), u"42");
+    EXPECT_EQ(SendMessageW(Control(g.label), EM_GETLIMITTEXT, 0, 0), 12);
     Tick(g.labelSwitch, true);
     EXPECT_EQ(Value(g.labelFlag), 1);
     TypeAndLeave(g.label, u"Approved");
