@@ -1277,7 +1277,8 @@ TEST(UiPagesModel, SampleModelValuesHaveTheirItemsTypes) {
           const void* value = nullptr;
           CdddGetEntryFields(entry, &value, nullptr, &type, nullptr);
           if (type != 0) {
-            EXPECT_TRUE(type == row->type || (row->presentedType != 0 && type == row->presentedType))
+            EXPECT_TRUE(type == row->type ||
+                        (row->presentedType != 0 && type == row->presentedType))
                 << "item " << row->id << " value " << n << ": type " << type << ", stored as "
                 << row->type;
             ++values;
@@ -1352,9 +1353,9 @@ TEST_F(UiColourModelTest, HeaderShowsTheStampAndHeaderFooterPages) {
     WORD item;
     LONGLONG value;
   };
-  const Default defaults[] = {{454, 0},    {467, 0},    {455, 2},    {457, 1},   {468, 2},
-                              {460, 1},    {481, 1},    {1299, 0},   {1304, 0},  {303, 771},
-                              {404, 3},    {442, 0},    {443, 50},   {444, 50}, {445, 0xFFFFFFFF},
+  const Default defaults[] = {{454, 0},          {467, 0},  {455, 2},  {457, 1},  {468, 2},
+                              {460, 1},          {481, 1},  {1299, 0}, {1304, 0}, {303, 771},
+                              {404, 3},          {442, 0},  {443, 50}, {444, 50}, {445, 0xFFFFFFFF},
                               {452, 0xFFFFFFFF}, {1330, 0}, {1337, 0}};
   for (const Default& d : defaults)
     EXPECT_EQ(Get(UiSetDat{settings_.get(), device_.get()}, d.item), d.value) << d.item;
@@ -1365,8 +1366,9 @@ TEST_F(UiColourModelTest, StampPageSetsBothStamps) {
     DWORD on, number, colour, labelSwitch, label, date, delimiter;
     WORD onItem, numberItem, colourItem, labelFlag, labelItem, dateItem, delimiterItem;
   };
-  const Group groups[] = {{5328, 5342, 5330, 5331, 5332, 5353, 5441, 454, 457, 455, 1339, 456, 460, 481},
-                          {5362, 5369, 5364, 5365, 5367, 5372, 5443, 467, 468, 469, 1344, 470, 471, 482}};
+  const Group groups[] = {
+      {5328, 5342, 5330, 5331, 5332, 5353, 5441, 454, 457, 455, 1339, 456, 460, 481},
+      {5362, 5369, 5364, 5365, 5367, 5372, 5443, 467, 468, 469, 1344, 470, 471, 482}};
   Open(3, 869);
   // Model code 2823 has the second stamp's extra controls, not the note.
   EXPECT_TRUE(IsWindowVisible(Control(5326)));
@@ -1468,8 +1470,8 @@ TEST_F(UiColourModelTest, HeaderFooterPageReconcilesWhenItOpens) {
   PROPSHEETPAGEW record{};
   record.dwSize = sizeof record;
   record.lParam = reinterpret_cast<LPARAM>(param_);
-  host_ = create_dialog(nullptr, platform::testing::dialog(u"Sheet", {}), nullptr, Quiet, 0, 0,
-                        false);
+  host_ =
+      create_dialog(nullptr, platform::testing::dialog(u"Sheet", {}), nullptr, Quiet, 0, 0, false);
   ASSERT_NE(host_, nullptr);
   HWND page = CreateDialogParamW(UiGetResourceModule(), MAKEINTRESOURCEW(524), host_,
                                  HeaderFooterPageProc, reinterpret_cast<LPARAM>(&record));
@@ -1517,16 +1519,16 @@ TEST_F(UiColourModelTest, StoringAnEntryRebuildsTheEntryList) {
     }
     // The sheet holds the list of stored entries, as a row showing it does.
     ASSERT_EQ(UiDocAcquireValueList(page_, LibGetResourceModule(), Data(), 298), 0);
-    ASSERT_NE(UiDocCreateConstraintSet(page_, 298, CdddListGetCount(UiDocFindValueList(page_, 298))),
-              0);
+    ASSERT_NE(
+        UiDocCreateConstraintSet(page_, 298, CdddListGetCount(UiDocFindValueList(page_, 298))), 0);
     const std::vector<std::u16string> before = EntryNames();
     ASSERT_FALSE(before.empty());
     // Entry 0 is "no entry": an empty text under the resource's name.
     WCHAR none[256] = {};
     LoadStringW(UiGetResourceModule(), 426, none, 256);
     EXPECT_EQ(before[0], std::u16string(none));
-    EXPECT_EQ(std::u16string(reinterpret_cast<const WCHAR*>(
-                  UiDocFindValueList(page_, 298)->entries[0].value)),
+    EXPECT_EQ(std::u16string(
+                  reinterpret_cast<const WCHAR*>(UiDocFindValueList(page_, 298)->entries[0].value)),
               u"");
     SetText(297, u"Mine");
     SetText(299, u"Draft");
