@@ -1292,6 +1292,35 @@ TEST(UiPagesModel, SampleModelValuesHaveTheirItemsTypes) {
   }
 }
 
+// The monochrome model's header keeps pass codes coded: the dialog opened
+// from the Basic page stores the typed pass code only in its coded form.
+TEST_F(UiSecurePrintTest, MonochromeModelKeepsThePassCodeCoded) {
+  using platform::AgentStep;
+  featureBits_ = DAccessGetHeaderInt(instance_->model, 26, 4, 0);
+  ASSERT_NE(featureBits_ & 0x200000, 0u);
+  ASSERT_EQ(Get(UiSetDat{settings_.get(), device_.get()}, 4625), 2817);
+  Open(0, 520);
+  Change({{334, 1}});
+  UserAgent::instance().script_dialog(
+      {533,
+       u"",
+       {AgentStep::type(1791, u"alice"), AgentStep::type(1558, u"4711"), AgentStep::click(1092)}});
+  Command(5354, BN_CLICKED);
+  const auto dialogs = UserAgent::instance().shown_dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_TRUE(dialogs[0].errors.empty());
+  EXPECT_EQ(Value(334), 1);
+  EXPECT_EQ(TextOf(461), u"alice");
+  EXPECT_EQ(TextOf(476), u"");
+  const std::u16string coded = TextOf(483);
+  EXPECT_NE(coded, u"4711");
+  WCHAR* plain = nullptr;
+  ASSERT_EQ(LibCodeStoredString(0, coded.c_str(), &plain), 1);
+  EXPECT_EQ(std::u16string(plain), u"4711");
+  PSMEM_FREE(plain);
+  for (const auto& text : Boxes()) EXPECT_EQ(text.find(u"4711"), std::u16string::npos);
+}
+
 // ------------------------------------------------------ the colour model
 
 // The pages over a printer of the colour sample model, whose header shows
