@@ -764,6 +764,16 @@ class UiSecurePrintTest : public UiPagesTest {
     std::memcpy(&text, &value, sizeof text);
     return text != nullptr ? text : u"?";
   }
+  // A text item kept in the settings core's coded form, decoded; "?" when
+  // it does not decode.
+  std::u16string Decoded(WORD item) const {
+    const std::u16string coded = TextOf(item);
+    WCHAR* plain = nullptr;
+    if (LibCodeStoredString(0, coded.c_str(), &plain) != 1 || plain == nullptr) return u"?";
+    const std::u16string text = plain;
+    PSMEM_FREE(plain);
+    return text;
+  }
   void OpenSecure(LONGLONG model, LONGLONG mode = 1) {
     Set(UiSetDat{settings_.get(), device_.get()}, 4625, model);
     Set(UiSetDat{settings_.get(), device_.get()}, 334, mode);
@@ -895,12 +905,8 @@ TEST_F(UiSecurePrintTest, PasscodeItemFollowsTheCodedFeature) {
     } else {
       // Only the coded copy holds it, and it decodes to what was typed.
       EXPECT_EQ(TextOf(476), u"");
-      const std::u16string coded = TextOf(483);
-      EXPECT_NE(coded, u"123456");
-      WCHAR* plain = nullptr;
-      ASSERT_EQ(LibCodeStoredString(0, coded.c_str(), &plain), 1);
-      EXPECT_EQ(std::u16string(plain), u"123456");
-      PSMEM_FREE(plain);
+      EXPECT_NE(TextOf(483), u"123456");
+      EXPECT_EQ(Decoded(483), u"123456");
     }
     // Nothing told the pass code.
     for (const auto& text : Boxes()) EXPECT_EQ(text.find(u"123456"), std::u16string::npos);
@@ -1312,12 +1318,8 @@ TEST_F(UiSecurePrintTest, MonochromeModelKeepsThePassCodeCoded) {
   EXPECT_EQ(Value(334), 1);
   EXPECT_EQ(TextOf(461), u"alice");
   EXPECT_EQ(TextOf(476), u"");
-  const std::u16string coded = TextOf(483);
-  EXPECT_NE(coded, u"4711");
-  WCHAR* plain = nullptr;
-  ASSERT_EQ(LibCodeStoredString(0, coded.c_str(), &plain), 1);
-  EXPECT_EQ(std::u16string(plain), u"4711");
-  PSMEM_FREE(plain);
+  EXPECT_NE(TextOf(483), u"4711");
+  EXPECT_EQ(Decoded(483), u"4711");
   for (const auto& text : Boxes()) EXPECT_EQ(text.find(u"4711"), std::u16string::npos);
 }
 
