@@ -638,7 +638,7 @@ TEST_F(CustomPaperDialogTest, FormsWrittenOnlyWithTheRight) {
                              AgentStep::focus(1010), AgentStep::click(1306)});
     platform::set_administrator(true);
     EXPECT_EQ(dialog.result, 1);
-    for (int id : {1010, 1029, 1275, 1278, 1011, 1030, 1276, 1279})
+    for (int id : {1010, 1029, 1275, 1278, 1011, 1030, 1276, 1279, 1014, 1274, 1204})
       EXPECT_EQ(dialog.control(id, false)->enabled, admin) << id;
     // The sizes are shown either way.
     EXPECT_EQ(dialog.control(1011, false)->text, u"200.0");
