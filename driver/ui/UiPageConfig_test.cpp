@@ -210,6 +210,12 @@ TEST_F(PaperOutputTest, StateRowStandsForThePaperFlagItems) {
   const UiItemEntry* a3 = UiDocGetRowItem(page_, row, 5497 - 5494);
   ASSERT_NE(a3, nullptr);
   EXPECT_EQ(a3->itemId, 5497);
+  // Its current item is the selected paper's.
+  EXPECT_EQ(CurrentItem(1268), 5497);
+  Select(1);
+  EXPECT_EQ(CurrentItem(1268), 5502);
+  Select(4);  // custom paper 1: its flag item lies outside the row's
+  EXPECT_EQ(CurrentItem(1268), 5502);
 }
 
 TEST_F(PaperOutputTest, ListsEveryPaperWithItsState) {

@@ -11,6 +11,7 @@
 #include "driver/settings/reconcile/DdmPaperForm.h"
 #include "driver/ui/UiCom.h"
 #include "driver/ui/UiCtBtn.h"
+#include "driver/ui/UiDocData.h"
 #include "driver/ui/UiMsg.h"
 #include "driver/ui/UiPageParts.h"
 #include "driver/ui/UiPagesConfig.h"
@@ -262,9 +263,14 @@ LONG PaperOfLine(HWND dialog, LONG line) {
   return static_cast<LONG>(
       SendMessageW(Item(dialog, kPaperList), LB_GETITEMDATA, static_cast<WPARAM>(line), 0));
 }
+// The state box's current item: the flag item of the paper of the line.
+void SelectFlagItem(HWND dialog, LONG paperId);
+
 void ShowLineState(HWND dialog, LONG line) {
   LONG state = 0;
-  if (UiDspFtsFindState(dialog, PaperOfLine(dialog, line), &state)) ShowState(dialog, state);
+  const LONG paperId = PaperOfLine(dialog, line);
+  if (UiDspFtsFindState(dialog, paperId, &state)) ShowState(dialog, state);
+  SelectFlagItem(dialog, paperId);
 }
 
 void ForgetStates(HWND dialog) { OpenDialogs().Forget(dialog); }
@@ -401,6 +407,21 @@ constexpr std::array<UiCtrlItemRef, kFlagItemCount> MakeFlagItems() {
   return items;
 }
 constexpr std::array<UiCtrlItemRef, kFlagItemCount> kFlagItems = MakeFlagItems();
+
+}  // namespace
+
+namespace {
+
+void SelectFlagItem(HWND dialog, LONG paperId) {
+  const int row = RowOfPaper(paperId);
+  if (row < 0) return;
+  const WORD item = kPaperTable[static_cast<std::size_t>(row)].item;
+  if (item < kFirstFlagItem || item >= kFirstFlagItem + kFlagItemCount) return;
+  for (WORD i = 0; i < kUiPaperOutputRowCount; ++i) {
+    if (kUiPaperOutputRows[i].controlId == kStateBox)
+      UiDocSetSelIndex(dialog, &kUiPaperOutputRows[i], item - kFirstFlagItem);
+  }
+}
 constexpr UiButtonSpec kCancelButton = {kUiButtonCancel, nullptr};
 }  // namespace
 
