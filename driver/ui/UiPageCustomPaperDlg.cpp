@@ -502,15 +502,15 @@ LONG_PTR SpinHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM
   last = position;
   CustomPaperSlot& slot = list->slots[static_cast<std::size_t>(SelectedSlot(dialog))];
   LONG next = 0;
-  const LONG message2 =
+  const LONG refusal =
       CustomPaperSpinStep(list->limits, side, list->unit, side == 0 ? slot.width : slot.height,
                           side == 0 ? slot.height : slot.width, step, &next);
-  if (message2 == 0 && !MarginsLeaveRoom(dialog, slot, side, next)) {
+  if (refusal == 0 && !MarginsLeaveRoom(dialog, slot, side, next)) {
     SizeMessage(dialog, kStringMargins, side, *list);
     return 0;
   }
-  if (message2 != 0) {
-    SizeMessage(dialog, message2, side, *list);
+  if (refusal != 0) {
+    SizeMessage(dialog, refusal, side, *list);
     list->messageShown = list->messageShown ? 0 : 1;
     return 0;
   }
