@@ -161,8 +161,9 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
   // not made (nor anything in its place): the write fails, as the file
   // cannot be created there.
   const std::size_t slash = path.find_last_of('/');
-  const std::string folder =
-      slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = slash == std::string::npos ? std::string(".")
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
   platform::FileLock lock(folder, platform::FileLock::Kind::kFolder);
   if (!lock.locked()) {
     SetLastError(ERROR_PATH_NOT_FOUND);

@@ -11,6 +11,7 @@
 #include "platform/ui/accelerator.h"
 #include "platform/ui/window.h"
 #include "preview/pivlen/COrvinaView.h"
+#include "preview/pivlen/CToolBarCmb.h"
 #include "preview/pivlen/PreviewWindows.h"
 
 class CMainFrame : public IPreviewFrame {
@@ -36,7 +37,7 @@ class CMainFrame : public IPreviewFrame {
   bool TranslateAccelerator(MSG* msg);
 
   HWND GetSafeHwnd() const { return window_; }
-  HWND GetToolBar() const { return toolbar_; }
+  HWND GetToolBar() const { return toolbar_.GetSafeHwnd(); }
   HWND GetStatusBar() const { return status_; }
   HWND GetZoomCombo() const { return combo_; }
   COrvinaView& GetView() { return view_; }
@@ -55,16 +56,18 @@ class CMainFrame : public IPreviewFrame {
   void LayOut();
   void OnInitMenuPopup(HMENU menu);
   void NotePlaces();
+  void TakeTestCommands();
 
   COrvinaView view_;
   HINSTANCE resources_;
   std::string profile_path_;
   HWND window_ = nullptr;
-  HWND toolbar_ = nullptr;
+  CToolBarCmb toolbar_;
   HWND status_ = nullptr;
   HWND combo_ = nullptr;
   HACCEL accelerators_ = nullptr;
   std::string noted_places_;
+  std::size_t commands_taken_ = 0;
 };
 
 // Makes the main frame over the application's document.

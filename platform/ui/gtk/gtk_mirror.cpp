@@ -440,6 +440,9 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
       focus_signal(w, child);
       if (edit) {
         GtkWidget* entry = gtk_bin_get_child(GTK_BIN(w));
+        // The box is as wide as its control, as an entry is (the field's
+        // default width would push the box over the controls beside it).
+        gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);
         g_signal_connect(entry, "key-press-event", G_CALLBACK(on_entry_key), data_of(child));
         focus_signal(entry, child);
       }
