@@ -315,6 +315,13 @@ void CMainFrame::TakeTestCommands() {
 }
 
 bool CMainFrame::TranslateAccelerator(MSG* msg) {
+  // Enter in the zoom box is the OK command: the view takes the focus back,
+  // and the box's text is applied as its editing ends.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && combo_ != nullptr &&
+      (msg->hwnd == combo_ || IsChild(combo_, msg->hwnd))) {
+    SendMessageW(window_, WM_COMMAND, IDOK, 0);
+    return true;
+  }
   return accelerators_ != nullptr && IsWindow(window_) &&
          TranslateAcceleratorW(window_, accelerators_, msg) != 0;
 }

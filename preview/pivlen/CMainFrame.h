@@ -33,7 +33,8 @@ class CMainFrame : public IPreviewFrame {
   // The program's idle time: the view is painted when it is invalid, and
   // the toolbar buttons follow the view's update rules.
   void OnIdle();
-  // The keyboard table applied to a message of the loop; true when it took it.
+  // The keyboard table (and Enter in the zoom box) applied to a message of
+  // the loop; true when it took it.
   bool TranslateAccelerator(MSG* msg);
 
   HWND GetSafeHwnd() const { return window_; }

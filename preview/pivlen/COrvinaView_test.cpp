@@ -248,6 +248,25 @@ TEST_F(PreviewView, ZoomBoxTypedValues) {
   EXPECT_EQ(Messages(), messages);
 }
 
+// Enter in the zoom box is the OK command: the view takes the focus and
+// the typed zoom applies.
+TEST_F(PreviewView, EnterInTheZoomBoxAppliesTheTypedZoom) {
+  using platform::WindowStep;
+  platform::WindowAgent::instance().script_window(
+      {u"Output preview",
+       {WindowStep::choose(kZoomCombo, 3), WindowStep::run([](HWND window) {
+          SetWindowTextW(platform::find_descendant(window, kZoomCombo), u"");
+        }),
+        WindowStep::type(kZoomCombo, u"75"), WindowStep::key_press(VK_RETURN)}});
+  EXPECT_EQ(Run(Three(), ""), PreviewExitClose);
+  const platform::ShownWindow w = Window();
+  EXPECT_TRUE(w.errors.empty()) << w.errors.front();
+  ASSERT_EQ(w.after_step.size(), 4u);
+  EXPECT_EQ(w.after_step[2].text(kZoomCombo), u"75");
+  EXPECT_EQ(w.after_step[3].text(kZoomCombo), u"75%");
+  EXPECT_TRUE(Messages().empty());
+}
+
 // Status panes and paging; the toolbar and menu follow the page.
 TEST_F(PreviewView, StatusPanesFollowThePage) {
   const std::string job = Three();
