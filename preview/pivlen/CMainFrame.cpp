@@ -53,20 +53,29 @@ bool CMainFrame::Create() {
   wc.lpszMenuName = MAKEINTRESOURCEW(kMenu);
   UnregisterClassW(kFrameClass, nullptr);
   if (RegisterClassW(&wc) == 0) return false;
-  // The placement of the last run (PreCreateWindow); the title bar shows the
-  // application's title only.
-  const char* ini = profile_path_.c_str();
-  const int x = static_cast<int>(GetPrivateProfileIntA(kSection, "XPOINT", 80, ini));
-  const int y = static_cast<int>(GetPrivateProfileIntA(kSection, "YPOINT", 80, ini));
-  const int cx = static_cast<int>(GetPrivateProfileIntA(kSection, "XSIZE_WINDOW", 768, ini));
-  const int cy = static_cast<int>(GetPrivateProfileIntA(kSection, "YSIZE_WINDOW", 768, ini));
   const std::u16string title = view_.LoadText(kTitle);
-  window_ =
-      CreateWindowExW(0, kFrameClass, title.c_str(),
-                      WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN, x,
-                      y, cx, cy, nullptr, nullptr, resources_, this);
+  CREATESTRUCTW cs{};
+  cs.hInstance = resources_;
+  cs.lpszName = title.c_str();
+  cs.lpszClass = kFrameClass;
+  cs.style =
+      static_cast<LONG>(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN);
+  if (!PreCreateWindow(cs)) return false;
+  window_ = CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style),
+                            cs.x, cs.y, cs.cx, cs.cy, nullptr, nullptr, cs.hInstance, this);
   if (window_ == nullptr) return false;
   accelerators_ = LoadAcceleratorsW(resources_, MAKEINTRESOURCEW(kAccelerators));
+  return true;
+}
+
+bool CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
+  // The placement of the last run; the title bar shows the application's
+  // title only (the name of the document is never added).
+  const char* ini = profile_path_.c_str();
+  cs.x = static_cast<int>(GetPrivateProfileIntA(kSection, "XPOINT", 80, ini));
+  cs.y = static_cast<int>(GetPrivateProfileIntA(kSection, "YPOINT", 80, ini));
+  cs.cx = static_cast<int>(GetPrivateProfileIntA(kSection, "XSIZE_WINDOW", 768, ini));
+  cs.cy = static_cast<int>(GetPrivateProfileIntA(kSection, "YSIZE_WINDOW", 768, ini));
   return true;
 }
 

@@ -49,6 +49,8 @@ class CMainFrame : public IPreviewFrame {
  private:
   static LRESULT WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  // The window's place and size from "WINDOWINFO" of the settings file.
+  bool PreCreateWindow(CREATESTRUCTW& cs);
   int OnCreate();
   void OnClose();
   bool CreateToolBar();

@@ -205,6 +205,22 @@ TEST_F(PreviewView, CommandRulesOverStates) {
   EXPECT_FALSE(view.OnPreparePrinting(&print));
   EXPECT_EQ(print.max_page, 3u);
   EXPECT_TRUE(Messages().empty());
+  // The largest zoom of a page over 10000 mm (28400 pixels at 72 dpi,
+  // shown with the size limit off) is 150: zoom in stops there, not at 200.
+  {
+    const std::string wide = pages_ + "/wide.tif";
+    write_tiff(text_page(28400, 64, 5), wide, 72);
+    COrvinaDoc big(ini_, false);
+    COrvinaView big_view(big, resources_);
+    ASSERT_TRUE(big.OnOpenDocument(wide.c_str()));
+    ASSERT_EQ(big.GetMaxZoom(), 150);
+    big_view.SetFixedZoom(125, 1);
+    EXPECT_TRUE(big_view.GetCommandState(kZoomIn).enabled);
+    big_view.SetFixedZoom(150, 1);
+    EXPECT_FALSE(big_view.GetCommandState(kZoomIn).enabled);
+    EXPECT_TRUE(big_view.GetCommandState(kZoomOut).enabled);
+    EXPECT_TRUE(big_view.GetCommandState(kZoom150).checked);
+  }
   // Turning: the drawn page's sides change places, and the reset turns back.
   view.SetFixedZoom(100, 1);
   view.OnCommand(kRotateRight90);
@@ -304,6 +320,7 @@ window
   choose 32826 #1
   command 32776
   key CTRL+J
+  command 32776
 end
 dialog 130
   escape
@@ -321,10 +338,16 @@ dialog 133
   set 1080 "3"
   enter
 end
+dialog 130
+  escape
+end
 )"),
             PreviewExitClose);
   const auto dialogs = platform::UserAgent::instance().shown_dialogs();
-  ASSERT_EQ(dialogs.size(), 3u);
+  ASSERT_EQ(dialogs.size(), 4u);
+  // At 60 %, on the last page: "Specified zoom(&S)" with 60.
+  EXPECT_EQ(dialogs[3].control(1074, false)->check, 1);
+  EXPECT_EQ(dialogs[3].control(1000, false)->text, u"60");
   // Opened fitted: "Fit to whole page" chosen.
   EXPECT_EQ(dialogs[0].control(1073, false)->check, 1);
   // Opened at 50 % in mode 1; focusing the percent chose "Specified zoom".
@@ -333,10 +356,30 @@ end
   EXPECT_EQ(dialogs[1].result, IDOK);
   EXPECT_EQ(dialogs[2].result, IDOK);
   const platform::ShownWindow w = Window();
-  ASSERT_EQ(w.after_step.size(), 4u);
+  ASSERT_EQ(w.after_step.size(), 5u);
   EXPECT_EQ(w.after_step[2].text(kZoomCombo), u"60%");
   EXPECT_EQ(w.after_step[3].panes[2], u"3/ 3");
   EXPECT_EQ(Messages().size(), 2u);  // 0 and 4 refused
+}
+
+// An A4 page at 300 dpi fitted into the first fit box (752 x 660) is shown
+// at 78 %: the zoom dialog opens on "Fit to whole page" with 78.
+TEST_F(PreviewView, ZoomDialogOpensOnTheFitWithItsZoom) {
+  const std::string a4 = pages_ + "/a4.tif";
+  write_tiff(text_page(2480, 3508, 9), a4, 300);
+  COrvinaDoc doc(ini_, true);
+  COrvinaView view(doc, resources_);
+  ASSERT_TRUE(doc.OnOpenDocument(a4.c_str()));
+  ASSERT_EQ(doc.GetZoomPercent(), 78);
+  std::string error;
+  ASSERT_TRUE(platform::UserAgent::instance().load_script("dialog 130\n  escape\nend\n", &error))
+      << error;
+  view.OnCommand(kZoomDialog);
+  const auto dialogs = platform::UserAgent::instance().shown_dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].control(1073, false)->check, 1);
+  EXPECT_EQ(dialogs[0].control(1000, false)->text, u"78");
+  EXPECT_EQ(view.GetZoomCommandValue(), -2);
 }
 
 // Closing maximised keeps the flag and the restored rectangle; the next run

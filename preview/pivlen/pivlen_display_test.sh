@@ -1,10 +1,11 @@
 #!/bin/sh
 # The preview on a virtual X display, worked by xdotool as a user works it:
 # pivlen opens a three-page 1-bit TIFF of small 72-dpi pages; the user
-# chooses 100 % in the zoom dialog (unscaled at 72 dpi), pages to page 2
-# with PageDown, turns the page right (the command no menu, key or button
-# carries, sent through KRT_UI_COMMANDS), chooses 50 % and then types zooms
-# into the toolbar's zoom box. After each step a screenshot of the view's
+# takes unscaled 100 %, pages to page 2 with PageDown, turns the page right
+# (the two commands no menu, key or button carries go through
+# KRT_UI_COMMANDS, a command to the frame at its next idle time, which a key
+# without a meaning to the preview, F5, brings), chooses 50 % in the zoom
+# dialog and then types zooms into the toolbar's zoom box. After each step a screenshot of the view's
 # area must equal tifftopnm of the page shown, turned with pamflip -cw and
 # enlarged with pamenlarge where the view turns and enlarges it; at 50 % the
 # page is drawn at its display size on the light grey background. A typed
@@ -62,7 +63,7 @@ same() {
     fail "$1 differs from $2 (view at $(rect 59648))"
 }
 # The zoom dialog by its key (Ctrl+M), a zoom chosen by its mnemonic
-# (Alt+4: "100%(&4)", Alt+2: "50%(&2)") and OK.
+# (Alt+2: "50%(&2)") and OK.
 zoom_to() {
   xdotool key ctrl+m
   timeout 30 xdotool search --sync --onlyvisible --name "Zoom setting" >/dev/null ||
@@ -101,7 +102,14 @@ set -- $(rect 59648)
 xdotool mousemove $(($3 - 30)) $(($2 + 300)) click 1
 sleep 0.5
 
-zoom_to 4
+# Unscaled 100 % (a command no menu, key or button carries): at 72 dpi the
+# page's own pixels.
+command() {
+  echo "$1" >>"$work/commands.txt"
+  xdotool key F5
+  sleep 1.5
+}
+command 32777
 shot page1
 view_area page1 160 120
 expected expected1 1
@@ -114,11 +122,7 @@ view_area page2 160 120
 expected expected2 2
 same page2 expected2
 
-# Turned right: the command goes to the frame at its next idle time, which
-# a key without a meaning to the preview (F5) brings.
-echo 32799 >>"$work/commands.txt"
-xdotool key F5
-sleep 1.5
+command 32799
 shot turned
 view_area turned 120 160
 expected expected_turned 2 "pamflip -cw"
