@@ -483,6 +483,32 @@ TEST_F(PreviewView, ImageInformationAndAbout) {
   EXPECT_EQ(dialogs[1].template_id, 100);
 }
 
+// The image information of a 400-dpi page-file page describes the page
+// shown: the temporary TIFF made from it, PackBits, the planes' resolution.
+TEST_F(PreviewView, ImageInformationOfAPageFilePage) {
+  const std::string job = save(this->job({{text_page(240, 160, 1), text_page(240, 160, 2)}}));
+  WritePrivateProfileStringA("SCALEINFO", "RESOLUTION", "400", ini_.c_str());
+  platform::WindowAgent::instance().script_window({u"", {platform::WindowStep::run([](HWND window) {
+                                                     SendMessageW(window, WM_COMMAND, kImageInfo,
+                                                                  0);
+                                                   })}});
+  EXPECT_EQ(Run(job, "dialog 131\n  enter\nend\n"), PreviewExitClose);
+  const auto dialogs = platform::UserAgent::instance().shown_dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  const std::filesystem::path shown(platform::utf16_to_utf8(dialogs[0].control(1004, false)->text));
+  EXPECT_EQ(shown.parent_path(), std::filesystem::path(job).parent_path());
+  EXPECT_EQ(shown.filename().string().substr(0, 3), "MLT");
+  EXPECT_EQ(shown.extension(), ".tmp");
+  const struct {
+    int id;
+    std::u16string text;
+  } values[] = {{1006, u"TIFF"}, {1016, u"PackBits"}, {1017, u"400"}, {1018, u"400"},
+                {1022, u"240"},  {1023, u"160"},      {1027, u"1"},   {1029, u"1"}};
+  for (const auto& v : values) EXPECT_EQ(dialogs[0].control(v.id, false)->text, v.text) << v.id;
+  // The temporary file goes with the run.
+  EXPECT_FALSE(std::filesystem::exists(shown));
+}
+
 // A page that cannot be rendered fitted (a 1-pixel-wide strip, 3000 pixels
 // long at 72 dpi: its fit zoom of 21 % draws it 0 pixels wide): message
 // 59151 once, then one more render at the document's zoom (100 %) in mode
