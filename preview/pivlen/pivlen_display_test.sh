@@ -37,7 +37,20 @@ export KRT_ROOT="$root" KRT_UI_PLACES="$work/places.txt" KRT_UI_COMMANDS="$work/
 : >"$work/commands.txt"
 
 rect() { awk -v id="$1" '$1 == id { r = $2 " " $3 " " $4 " " $5 } END { print r }' "$work/places.txt"; }
-shot() { import-im6.q16 -window root "$work/$1.png"; }
+# A screenshot of the preview's window ($window), laid on a screen-sized
+# canvas at the window's place, so that screen coordinates address it; with
+# "screen", of the whole screen (a message box is a window of its own).
+shot() {
+  if [ "${2:-}" = screen ]; then
+    import-im6.q16 -window root "$work/$1.png"
+    return
+  fi
+  import-im6.q16 -window "$window" "$work/$1.window.png"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  convert-im6.q16 -size 1024x768 xc:black "$work/$1.window.png" -geometry "+$X+$Y" -composite \
+    "$work/$1.png"
+  rm -f "$work/$1.window.png"
+}
 # The top-left W x H pixels of the view on a screenshot, as a PPM.
 view_area() {
   # shellcheck disable=SC2046
@@ -76,8 +89,9 @@ zoom_to() {
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
   "$program" "$root/jobs/three.tif" >"$work/pivlen.txt" 2>"$work/pivlen.err" &
 sheet=$!
-timeout "$patience" xdotool search --sync --onlyvisible --name "Output preview" \
-  >/dev/null || fail "the preview did not appear"
+window=$(timeout "$patience" xdotool search --sync --onlyvisible --name "Output preview" |
+  head -n 1) || fail "the preview did not appear"
+[ -n "$window" ] || fail "the preview did not appear"
 i=0
 until [ -s "$work/places.txt" ] && [ -n "$(rect 59648)" ] && [ -n "$(rect 32826)" ]; do
   i=$((i + 1))
@@ -172,7 +186,7 @@ while [ "$(xdotool search --onlyvisible --name "Output preview" | wc -l)" -lt 2 
   [ $n -le $((patience * 10)) ] || fail "no range message for a typed 250"
   sleep 0.1
 done
-shot range
+shot range screen
 xdotool key Return
 sleep 1.5
 shot typed_again
