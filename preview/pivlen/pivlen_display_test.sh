@@ -118,12 +118,12 @@ sleep 0.5
 
 # Unscaled 100 % (a command no menu, key or button carries): at 72 dpi the
 # page's own pixels.
-command() {
+send_command() {
   echo "$1" >>"$work/commands.txt"
   xdotool key F5
   sleep 1.5
 }
-command 32777
+send_command 32777
 shot page1
 view_area page1 160 120
 expected expected1 1
@@ -136,7 +136,7 @@ view_area page2 160 120
 expected expected2 2
 same page2 expected2
 
-command 32799
+send_command 32799
 shot turned
 view_area turned 120 160
 expected expected_turned 2 "pamflip -cw"
