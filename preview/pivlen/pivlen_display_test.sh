@@ -71,9 +71,19 @@ expected() {
 }
 # The extent of what is not light grey in a view area: "WxH+X+Y".
 drawn() { convert-im6.q16 "$work/$1.ppm" -format "%@" info: 2>/dev/null; }
-same() {
-  [ "$(compare-im6.q16 -metric AE "$work/$1.ppm" "$work/$2.ppm" null: 2>&1)" = "0" ] ||
-    fail "$1 differs from $2 (view at $(rect 59648))"
+differs() { [ "$(compare-im6.q16 -metric AE "$work/$1.ppm" "$work/$2.ppm" null: 2>&1)" != "0" ]; }
+# Screenshots of step NAME until the view's top-left W x H equal EXPECTED
+# (a busy machine may take a while to draw), or the test's patience ends.
+await_same() {
+  tries=0
+  while :; do
+    shot "$1"
+    view_area "$1" "$2" "$3"
+    differs "$1" "$4" || return 0
+    tries=$((tries + 1))
+    [ $tries -le $((patience * 2)) ] || fail "$1 differs from $4 (view at $(rect 59648))"
+    sleep 0.5
+  done
 }
 # The zoom dialog by its key (Ctrl+M), a zoom chosen by its mnemonic
 # (Alt+2: "50%(&2)") and OK.
@@ -124,33 +134,33 @@ send_command() {
   sleep 1.5
 }
 send_command 32777
-shot page1
-view_area page1 160 120
 expected expected1 1
-same page1 expected1
+await_same page1 160 120 expected1
 
 xdotool key Next
 sleep 1.5
-shot page2
-view_area page2 160 120
 expected expected2 2
-same page2 expected2
+await_same page2 160 120 expected2
 
 send_command 32799
-shot turned
-view_area turned 120 160
 expected expected_turned 2 "pamflip -cw"
-same turned expected_turned
+await_same turned 120 160 expected_turned
 
 zoom_to 2
-shot half
-view_area half 150 150
+tries=0
+while :; do
+  shot half
+  view_area half 150 150
+  [ "$(drawn half)" != "60x80+0+0" ] || break
+  tries=$((tries + 1))
+  [ $tries -le $((patience * 2)) ] || fail "the half-size page is drawn at $(drawn half), not 60x80+0+0"
+  sleep 0.5
+done
 # The turned page at half its size: 60 x 80 at the origin, light grey beyond
 # (the grey is 0xC0C0C0).
 corner=$(convert-im6.q16 "$work/half.ppm" -format "%[pixel:p{149,149}]" info:)
 [ "$corner" = "srgb(192,192,192)" ] || [ "$corner" = "grey75" ] || [ "$corner" = "gray(192)" ] ||
   fail "no light grey background beyond the half-size page: $corner"
-[ "$(drawn half)" = "60x80+0+0" ] || fail "the half-size page is drawn at $(drawn half), not 60x80+0+0"
 inside=$(convert-im6.q16 "$work/half.ppm" -crop 60x80+0+0 +repage -format "%k" info:)
 [ "$inside" -ge 2 ] || fail "the half-size page is not drawn"
 
@@ -172,10 +182,8 @@ type_zoom() {
   sleep 1.5
 }
 type_zoom 200
-shot typed
-view_area typed 240 320
 expected expected_typed 2 "pamflip -cw" "pamenlarge 2"
-same typed expected_typed
+await_same typed 240 320 expected_typed
 
 # "250" is over the largest zoom: the range message, and the page stays.
 type_zoom 250
@@ -189,9 +197,7 @@ done
 shot range screen
 xdotool key Return
 sleep 1.5
-shot typed_again
-view_area typed_again 240 320
-same typed_again expected_typed
+await_same typed_again 240 320 expected_typed
 
 xdotool key ctrl+p
 i=0
