@@ -74,6 +74,9 @@ double held(double v) { return v != v ? 0 : std::clamp(v, -kFar, kFar); }
 int64_t round_half_away(double v) { return static_cast<int64_t>(std::round(held(v))); }
 int64_t floor_half_up(double v) { return static_cast<int64_t>(std::floor(held(v + 0.5))); }
 
+// The most layer pixels per mask pixel in either direction.
+constexpr double kMostReduction = 16;
+
 // Brings a layer's pixels to 8-bit, 3-sample ITU Lab lines: colour maps
 // applied (after widening 1- and 4-bit indexes), 1-bit samples widened to
 // 0 and 255, L* given the neutral a and b, and other 8-bit colour types
@@ -96,9 +99,9 @@ bool to_lab(RstNodeHolder<RstRead>& pixels) {
   }
   h = RstHeader(*pixels.get());
   if (h.bits_per_sample != 8 || h.encode_type != RstEncodeType::kRaw || h.colormap) {
-    rst_report(RST_STATUS_NOT_SUPPORTED,
-               std::string(kChildText) + " - layers of " + std::to_string(h.bits_per_sample) +
-                   "-bit samples are not supported.");
+    rst_report(RST_STATUS_NOT_SUPPORTED, std::string(kChildText) + " - layers of " +
+                                             std::to_string(h.bits_per_sample) +
+                                             "-bit samples are not supported.");
     return false;
   }
   if (h.color_type == RstColorType::itu_lab() && h.samples_per_pixel == 3) return true;
@@ -144,8 +147,8 @@ struct MaskScaled {
 };
 
 MaskScaled scale_against_mask(RstNodeHolder<RstRead>& pixels, RstDivide* mask, int64_t mask_top,
-                              bool background, uint32_t page_width, int64_t x, int64_t y,
-                              int64_t w, int64_t h, int64_t first, int64_t last) {
+                              bool background, uint32_t page_width, int64_t x, int64_t y, int64_t w,
+                              int64_t h, int64_t first, int64_t last) {
   MaskScaled out;
   const RstHeader ph(*pixels.get());
   const int64_t iw = ph.width, ih = ph.height;
@@ -186,8 +189,8 @@ class RstReadAndDecodeTIFFMRC : public RstReadTIFFMRC, public RstReadAndDecodeCo
                           CountedPointer<RstCodingOption> option, bool bit_reverse,
                           uint32_t line_bytes, bool scale_by_mask)
       : RstReadTIFFMRC(storage, primary),
-        RstReadAndDecodeCodeTiles(storage, mask, std::move(tiles), std::move(option),
-                                  bit_reverse, line_bytes),
+        RstReadAndDecodeCodeTiles(storage, mask, std::move(tiles), std::move(option), bit_reverse,
+                                  line_bytes),
         scale_by_mask_(scale_by_mask) {}
 
   void header(RstHeader& header) override {
@@ -266,12 +269,10 @@ RstRead* RstReadAndDecodeTIFFMRC::next_link() {
   if (!band_.empty) band_.y1 = band_.y0 + static_cast<int32_t>(rows) - 1;
   std::vector<RstReadTIFFMRCChildHeader*> found;
   next_layer_headers(found, background_views_, kBackground);
-  RstNodeHolder<RstRead> background(
-      kind_band(found, background_views_, kBackground, tee.get()));
+  RstNodeHolder<RstRead> background(kind_band(found, background_views_, kBackground, tee.get()));
   found.clear();
   next_layer_headers(found, foreground_views_, kForeground);
-  RstNodeHolder<RstRead> foreground(
-      kind_band(found, foreground_views_, kForeground, tee.get()));
+  RstNodeHolder<RstRead> foreground(kind_band(found, foreground_views_, kForeground, tee.get()));
   advance_band(rows);
   band_moved_ = true;
   RstRead* composed = select(mask_lines, background, foreground, rows);
@@ -288,8 +289,10 @@ RstRead* RstReadAndDecodeTIFFMRC::select(RstRead* mask, RstNodeHolder<RstRead>& 
     // A band of one kind that cannot be made (it has reported) is that
     // kind's default, so the mask still shows black on white; after a
     // failed selection both kinds are.
-    if (attempt == 1 || !background) background.reset(RstReadTIFFMRCChild::create(rect, kBackground));
-    if (attempt == 1 || !foreground) foreground.reset(RstReadTIFFMRCChild::create(rect, kForeground));
+    if (attempt == 1 || !background)
+      background.reset(RstReadTIFFMRCChild::create(rect, kBackground));
+    if (attempt == 1 || !foreground)
+      foreground.reset(RstReadTIFFMRCChild::create(rect, kForeground));
     if (!background || !foreground) return nullptr;
     std::vector<RstRead*> inputs;
     try {
@@ -471,8 +474,7 @@ RstRead* RstReadTIFFMRC::kind_band(const std::vector<RstReadTIFFMRCChildHeader*>
     const int64_t last = std::min<int64_t>(top + height - 1, band_.y1);
     if (last < first) continue;
     RstNodeHolder<RstRead> placed(RstReadTIFFMRCChild::create(
-        views[i].get(), layer, width, first, last - first + 1, x_ratio_, y_ratio_, mask,
-        band_.y0));
+        views[i].get(), layer, width, first, last - first + 1, x_ratio_, y_ratio_, mask, band_.y0));
     // A layer that cannot be read (it has reported) leaves the band as it is.
     if (!placed) continue;
     paste(band, placed, 0, first - band_.y0);
@@ -526,14 +528,16 @@ RstRead* RstReadTIFFMRCChild::create(InputStorage* view, RstReadTIFFHeader* laye
   if (layer->strip_byte_counts.empty() || layer->strip_byte_counts[0] == 0) {
     return base.release();
   }
-  RstNodeHolder<RstRead> pixels(RstReadTIFF::create(view, layer, false));
-  if (!pixels || !to_lab(pixels)) return nullptr;
   const int64_t x = round_half_away(layer->x_position.to_double() * x_ratio);
   const int64_t y = round_half_away(layer->y_position.to_double() * y_ratio);
   const int64_t w = floor_half_up(double(layer->image_width) * x_ratio / x_resolution);
   const int64_t h = floor_half_up(double(layer->image_length) * y_ratio / y_resolution);
-  if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX ||
-      uint64_t(w) * 3 > RstHeader::kMaxLineBytes) {
+  // Every band reads the layer's lines whole, and the rows above the band:
+  // a layer much wider than the page, or of a resolution far above the
+  // mask's, would make each band read far more than the page holds.
+  if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX || w > 2 * int64_t{width} + 64 ||
+      uint64_t(w) * 3 > RstHeader::kMaxLineBytes || x_resolution > kMostReduction * x_ratio ||
+      y_resolution > kMostReduction * y_ratio) {
     rst_report(kDamaged, std::string(kChildText) + " - the layer does not fit the page.");
     return nullptr;
   }
@@ -542,9 +546,11 @@ RstRead* RstReadTIFFMRCChild::create(InputStorage* view, RstReadTIFFHeader* laye
   if (y + h <= top || x + w <= 0 || x >= int64_t{width} || y >= top + height) {
     return base.release();
   }
+  RstNodeHolder<RstRead> pixels(RstReadTIFF::create(view, layer, false));
+  if (!pixels || !to_lab(pixels)) return nullptr;
   if (mask && (w > layer->image_width || h > layer->image_length)) {
-    const MaskScaled cut = scale_against_mask(pixels, mask, mask_top, background, width, x, y, w,
-                                              h, top, top + height - 1);
+    const MaskScaled cut = scale_against_mask(pixels, mask, mask_top, background, width, x, y, w, h,
+                                              top, top + height - 1);
     if (cut.applies) {
       if (!cut.made) return nullptr;
       RstNodeHolder<RstRead> piece(cut.made);
@@ -563,4 +569,3 @@ RstRead* RstReadTIFFMRCChild::create(InputStorage* view, RstReadTIFFHeader* laye
   if (!paste(base, pixels, x, y - top)) return nullptr;
   return base.release();
 }
-

@@ -85,8 +85,8 @@ class RstReadTIFFMRC {
   // `mask` (null unless layers are scaled against the mask) is the tee over
   // the band's mask strip.
   RstRead* kind_band(const std::vector<RstReadTIFFMRCChildHeader*>& layers,
-                     std::vector<std::unique_ptr<MoveInMoveOutInputStorage>>& views,
-                     uint32_t kind, RstDivide* mask);
+                     std::vector<std::unique_ptr<MoveInMoveOutInputStorage>>& views, uint32_t kind,
+                     RstDivide* mask);
 
   InputStorage* mrc_storage_;
   std::vector<std::unique_ptr<MoveInMoveOutInputStorage>> background_views_;
@@ -119,10 +119,12 @@ class RstReadTIFFMRCChild {
   // (the part of the layer's rows a band takes):
   // its DefaultImageColor (or the kind's default) with the layer's pixels,
   // scaled to the mask's resolution, pasted at its position. Bad arguments:
-  // -2; a DefaultImageColor count other than the samples per pixel: -3.
+  // -2; a DefaultImageColor count other than the samples per pixel: -3; a
+  // layer wider than twice the page and 64 pixels, or of more than 16
+  // pixels per mask pixel: -13.
   // With `mask`, the tee over the mask rows from `mask_top` on (the band's),
   // an enlarged layer is scaled against the mask; null: plain scaling.
-  static RstRead* create(InputStorage* view, RstReadTIFFHeader* layer, uint32_t width,
-                         int64_t top, int64_t height, double x_ratio, double y_ratio,
-                         RstDivide* mask = nullptr, int64_t mask_top = 0);
+  static RstRead* create(InputStorage* view, RstReadTIFFHeader* layer, uint32_t width, int64_t top,
+                         int64_t height, double x_ratio, double y_ratio, RstDivide* mask = nullptr,
+                         int64_t mask_top = 0);
 };

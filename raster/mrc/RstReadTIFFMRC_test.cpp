@@ -23,6 +23,7 @@
 #include "raster/core/testing/RstTestTempDir.h"
 #include "raster/jpeg/RstEncodeJPEGOption.h"
 #include "raster/mrc/RstRegisterFormats.h"
+#include "raster/mrc/testing/RstMRCHandPage.h"
 #include "raster/mrc/testing/RstMRCWriteTesting.h"
 #include "raster/readers/RstMakePrivateHeader.h"
 #include "raster/readers/RstReadTIFF.h"
@@ -31,6 +32,7 @@
 namespace {
 
 using namespace rst_mrc_write_testing;
+using namespace rst_mrc_hand_page;
 
 [[maybe_unused]] const bool kFormatsRegistered = (rst_register_formats(), true);
 
@@ -185,18 +187,18 @@ TEST(RstReadTIFFMRCTest, PagesOfTheWriterReadBackComposed) {
     const RstCodingOption* mask;
     const RstCodingOption* layers;
   };
-  const std::vector<Case> cases = {
-      {0, 1, 1, 0, nullptr, nullptr},  {1, 1, 1, 64, &mmr, nullptr}, {1, 2, 2, 0, &t85, &jpeg},
-      {1, 4, 8, 50, &mmr, &jpeg},      {2, 1, 1, 0, &t85, nullptr},  {2, 2, 4, 100, nullptr, &jpeg},
-      {0, 8, 2, 40, &mmr, &jpeg},      {0, 2, 1, 64, &t85, nullptr}};
+  const std::vector<Case> cases = {{0, 1, 1, 0, nullptr, nullptr}, {1, 1, 1, 64, &mmr, nullptr},
+                                   {1, 2, 2, 0, &t85, &jpeg},      {1, 4, 8, 50, &mmr, &jpeg},
+                                   {2, 1, 1, 0, &t85, nullptr},    {2, 2, 4, 100, nullptr, &jpeg},
+                                   {0, 8, 2, 40, &mmr, &jpeg},     {0, 2, 1, 64, &t85, nullptr}};
   const uint32_t width = 200, height = 260;
   const Image page = rgb_page(width, height, 3);
   const std::vector<uint8_t> white = {255, 128, 96}, black = {0, 128, 96};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " reductions "
-                                    << c.background_reduction << "/" << c.foreground_reduction
-                                    << " rows " << c.rows_per_strip << " mask coded "
-                                    << (c.mask != nullptr) << " JPEG " << (c.layers != nullptr));
+    SCOPED_TRACE(testing::Message()
+                 << "mode " << c.mode << " reductions " << c.background_reduction << "/"
+                 << c.foreground_reduction << " rows " << c.rows_per_strip << " mask coded "
+                 << (c.mask != nullptr) << " JPEG " << (c.layers != nullptr));
     const RstWriteTIFFMRCOption option(c.mode, 300, 300, c.rows_per_strip, c.mask, c.layers,
                                        c.layers, c.background_reduction, c.foreground_reduction);
     const Written w = write_page(page_source(page, RstColorType::rgb()), &option);
@@ -276,133 +278,6 @@ TEST(RstReadTIFFMRCTest, PagesOfTheWriterReadBackComposed) {
     EXPECT_LT(wrong, checked / 50);
   }
 }
-
-// A hand-built MRC page, little-endian: a mask of `width` x `height` at 100
-// dpi, uncompressed, WhiteIsZero, in strips of `rows` rows; the layer IFDs
-// follow the mask's IFD.
-constexpr uint16_t kShort = 3, kLong = 4, kRational = 5;
-
-struct HandPage {
-  TiffTestFile file;
-  uint32_t width, height, rows;
-  size_t mask_ifd = 0;
-
-  HandPage(uint32_t w, uint32_t h, uint32_t r, const std::vector<uint8_t>& mask_bits)
-      : width(w), height(h), rows(r) {
-    const uint32_t line = (w + 7) / 8;
-    std::vector<uint32_t> offsets, counts;
-    for (uint32_t y = 0; y < h; y += r) {
-      const uint32_t n = std::min(r, h - y);
-      offsets.push_back(file.add_data(std::vector<uint8_t>(
-          mask_bits.begin() + size_t{y} * line, mask_bits.begin() + size_t{y + n} * line)));
-      counts.push_back(n * line);
-    }
-    mask_ifd = file.add_ifd({{254, kLong, {0x10}},
-                             {256, kLong, {w}},
-                             {257, kLong, {h}},
-                             {258, kShort, {1}},
-                             {259, kShort, {1}},
-                             {262, kShort, {0}},
-                             {273, kLong, offsets},
-                             {277, kShort, {1}},
-                             {278, kLong, {r}},
-                             {279, kLong, counts},
-                             {282, kRational, {100, 1}},
-                             {283, kRational, {100, 1}},
-                             {296, kShort, {2}},
-                             {330, kLong, {}},
-                             {34732, kLong, {2, 1}}});
-  }
-
-  // A layer IFD of `kind` at (x, y) mask pixels, `lw` x `lh` at `dpi`, of
-  // one Lab colour stored uncompressed (`colour` empty: no strips).
-  size_t add_layer(uint32_t kind, uint32_t x, uint32_t y, uint32_t lw, uint32_t lh, uint32_t dpi,
-                   const std::vector<uint8_t>& colour, uint32_t strip_offset) {
-    std::vector<TiffTestEntry> e = {{254, kLong, {0x10}},
-                                    {256, kLong, {lw}},
-                                    {257, kLong, {lh}},
-                                    {258, kShort, {8, 8, 8}},
-                                    {259, kShort, {1}},
-                                    {262, kShort, {10}},
-                                    {277, kShort, {3}},
-                                    {278, kLong, {lh}},
-                                    {282, kRational, {dpi, 1}},
-                                    {283, kRational, {dpi, 1}},
-                                    {286, kRational, {x, 100}},
-                                    {287, kRational, {y, 100}},
-                                    {296, kShort, {2}},
-                                    {34732, kLong, {kind, 1}}};
-    if (!colour.empty()) {
-      e.push_back({273, kLong, {strip_offset}});
-      e.push_back({279, kLong, {lw * lh * 3}});
-    } else {
-      e.push_back({273, kLong, {0}});
-      e.push_back({279, kLong, {0}});
-    }
-    std::sort(e.begin(), e.end(), [](const auto& a, const auto& b) { return a.tag < b.tag; });
-    return file.add_ifd(e);
-  }
-  // A layer IFD of `kind` at (x, y) mask pixels at `dpi`, uncompressed in
-  // one strip: `bits` per sample, `photometric`, `data` as stored, with
-  // `more` entries (a colour map, Indexed).
-  size_t add_stored_layer(uint32_t kind, uint32_t x, uint32_t y, uint32_t lw, uint32_t lh,
-                          uint32_t dpi, uint32_t photometric, std::vector<uint32_t> bits,
-                          const std::vector<uint8_t>& data, std::vector<TiffTestEntry> more) {
-    const auto samples = static_cast<uint32_t>(bits.size());
-    std::vector<TiffTestEntry> e = {{254, kLong, {0x10}},
-                                    {256, kLong, {lw}},
-                                    {257, kLong, {lh}},
-                                    {258, kShort, std::move(bits)},
-                                    {259, kShort, {1}},
-                                    {262, kShort, {photometric}},
-                                    {273, kLong, {file.add_data(data)}},
-                                    {277, kShort, {samples}},
-                                    {278, kLong, {lh}},
-                                    {279, kLong, {static_cast<uint32_t>(data.size())}},
-                                    {282, kRational, {dpi, 1}},
-                                    {283, kRational, {dpi, 1}},
-                                    {286, kRational, {x, 100}},
-                                    {287, kRational, {y, 100}},
-                                    {296, kShort, {2}},
-                                    {34732, kLong, {kind, 1}}};
-    e.insert(e.end(), more.begin(), more.end());
-    std::sort(e.begin(), e.end(), [](const auto& a, const auto& b) { return a.tag < b.tag; });
-    return file.add_ifd(e);
-  }
-  // A layer of one colour stored uncompressed.
-  size_t add_solid_layer(uint32_t kind, uint32_t x, uint32_t y, uint32_t lw, uint32_t lh,
-                         uint32_t dpi, const std::vector<uint8_t>& colour);
-  void set_sub_ifds(const std::vector<size_t>& layers) {
-    // The list's size moves the IFDs behind the mask's: set it first.
-    file.entry(mask_ifd, 330).values.assign(layers.size(), 0);
-    std::vector<uint32_t> offsets;
-    for (size_t l : layers) offsets.push_back(file.ifd_offset(l));
-    file.entry(mask_ifd, 330).values = offsets;
-  }
-};
-
-std::vector<uint8_t> solid(uint32_t w, uint32_t h, std::vector<uint8_t> lab) {
-  std::vector<uint8_t> out;
-  for (uint32_t i = 0; i < w * h; ++i) out.insert(out.end(), lab.begin(), lab.end());
-  return out;
-}
-
-size_t HandPage::add_solid_layer(uint32_t kind, uint32_t x, uint32_t y, uint32_t lw, uint32_t lh,
-                                 uint32_t dpi, const std::vector<uint8_t>& colour) {
-  return add_layer(kind, x, y, lw, lh, dpi, colour, file.add_data(solid(lw, lh, colour)));
-}
-
-// The mask of a hand page: a black (1) square from (4, 4) to (11, 11).
-std::vector<uint8_t> square_mask(uint32_t w, uint32_t h) {
-  const uint32_t line = (w + 7) / 8;
-  std::vector<uint8_t> bits(size_t{line} * h);
-  for (uint32_t y = 4; y < 12 && y < h; ++y) {
-    for (uint32_t x = 4; x < 12 && x < w; ++x) bits[y * line + x / 8] |= 0x80 >> (x % 8);
-  }
-  return bits;
-}
-
-bool in_square(uint32_t x, uint32_t y) { return x >= 4 && x < 12 && y >= 4 && y < 12; }
 
 std::vector<uint8_t> at(const Rows& rows, uint32_t x, uint32_t y) {
   const uint8_t* p = pixel(rows, x, y);
@@ -501,7 +376,7 @@ TEST(RstReadTIFFMRCTest, HandBuiltPagesPlaceTheirLayers) {
          p.set_sub_ifds({l});
          return p.file.bytes();
        },
-        [&](uint32_t x, uint32_t y) { return in_square(x, y) ? kBlack : kWhite; },
+       [&](uint32_t x, uint32_t y) { return in_square(x, y) ? kBlack : kWhite; },
        "RstReadTIFFMRC::next_layer_headers() - a layer has no resolution."},
   };
   for (const Case& c : cases) {
@@ -633,6 +508,125 @@ TEST(RstReadTIFFMRCTest, OneValueDefaultImageColorIsLightness) {
     } else {
       for (const auto& e : reports.errors()) ADD_FAILURE() << e.code << " " << e.text;
     }
+  }
+}
+
+// Layers scaled against the mask: enlarged layers come out placed as in
+// the plain mode, without colour of the other kind bleeding across the
+// mask's edges; reduced layers are scaled as in the plain mode.
+TEST(RstReadTIFFMRCTest, LayersScaledAgainstTheMask) {
+  const uint32_t w = 24, h = 16;
+  const std::vector<uint8_t> light = {230, 120, 110}, dark = {20, 140, 70}, green = {90, 40, 160};
+  // The mask: the foreground is every column from 12 on.
+  std::vector<uint8_t> right_half(size_t{3} * h);
+  for (uint32_t y = 0; y < h; ++y) {
+    right_half[y * 3 + 1] = 0x0F;
+    right_half[y * 3 + 2] = 0xFF;
+  }
+  // A background of 16 x 11 pixels at 200/3 dpi (24 x 16.5 mask pixels):
+  // light over the mask's 0 bits, dark over its 1 bits.
+  std::vector<uint8_t> split;
+  for (uint32_t y = 0; y < 11; ++y) {
+    for (uint32_t x = 0; x < 16; ++x)
+      split.insert(split.end(), (x < 8 ? light : dark).begin(), (x < 8 ? light : dark).end());
+  }
+  // A background gradient at twice the mask's resolution.
+  std::vector<uint8_t> fine;
+  for (uint32_t y = 0; y < 2 * h; ++y) {
+    for (uint32_t x = 0; x < 2 * w; ++x) {
+      fine.insert(fine.end(), {uint8_t(x * 5), uint8_t(100 + y * 3), uint8_t(x * y % 251)});
+    }
+  }
+  struct Case {
+    const char* name;
+    std::function<std::vector<uint8_t>()> build;
+    // The expected pixel, or empty: as the plain mode gives it.
+    std::function<std::vector<uint8_t>(uint32_t, uint32_t)> expect;
+  };
+  const std::vector<Case> cases = {
+      {"an enlarged split background across both mask strips, an enlarged foreground",
+       [&] {
+         HandPage p(w, h, 8, right_half);
+         const size_t bg = p.add_stored_layer(1, 0, 0, 16, 11, 100, 10, {8, 8, 8}, split, {});
+         p.file.entry(bg, 282).values = {200, 3};
+         p.file.entry(bg, 283).values = {200, 3};
+         const size_t fg = p.add_solid_layer(3, 8, 2, 8, 6, 50, green);
+         p.set_sub_ifds({bg, fg});
+         return p.file.bytes();
+       },
+       [&](uint32_t x, uint32_t y) {
+         if (x < 12) return light;
+         return y >= 2 && y < 14 ? green : kBlack;
+       }},
+      {"an enlarged layer reaching past the right edge",
+       [&] {
+         HandPage p(w, h, 8, right_half);
+         p.set_sub_ifds({p.add_solid_layer(1, 8, 3, 10, 5, 50, light)});
+         return p.file.bytes();
+       },
+       [&](uint32_t x, uint32_t y) {
+         if (x >= 12) return kBlack;
+         return x >= 8 && y >= 3 && y < 13 ? light : kWhite;
+       }},
+      {"a reduced layer",
+       [&] {
+         HandPage p(w, h, 8, right_half);
+         p.set_sub_ifds({p.add_stored_layer(1, 0, 0, 2 * w, 2 * h, 200, 10, {8, 8, 8}, fine, {})});
+         return p.file.bytes();
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> file = c.build();
+    RstTestReportScope reports;
+    const Rows plain = read_page(file);
+    const Rows guided = read_page(file, nullptr, true);
+    ASSERT_EQ(plain.size(), h);
+    ASSERT_EQ(guided.size(), h);
+    if (!c.expect) {
+      EXPECT_EQ(guided, plain);
+    } else {
+      for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+          ASSERT_EQ(at(guided, x, y), c.expect(x, y)) << "at " << x << ", " << y;
+        }
+      }
+    }
+    for (const auto& e : reports.errors()) ADD_FAILURE() << e.code << " " << e.text;
+  }
+}
+
+// Layers that would make every band read far more than the page holds are
+// refused (-13) and leave their area its default colour: one wider than
+// twice the page and 64 pixels, one of more than 16 pixels per mask pixel.
+TEST(RstReadTIFFMRCTest, LayersFarBeyondThePageAreRefused) {
+  const std::vector<uint8_t> red = {120, 200, 150};
+  struct Case {
+    const char* name;
+    uint32_t lw, lh, dpi;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"97 pixels wide on a page of 16", 97, 4, 100, true},
+      {"96 pixels wide on a page of 16", 96, 4, 100, false},
+      {"17 pixels per mask pixel", 136, 68, 1700, true},
+      {"16 pixels per mask pixel", 128, 64, 1600, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandPage p(16, 8, 4, std::vector<uint8_t>(size_t{2} * 8, 0));
+    p.set_sub_ifds({p.add_solid_layer(1, 0, 2, c.lw, c.lh, c.dpi, red)});
+    RstTestReportScope reports;
+    const Rows rows = read_page(p.file.bytes());
+    ASSERT_EQ(rows.size(), 8u);
+    for (uint32_t y = 0; y < 8; ++y) {
+      const bool inside = !c.refused && y >= 2 && y < 6;
+      EXPECT_EQ(at(rows, 5, y), inside ? red : kWhite) << "row " << y;
+    }
+    EXPECT_EQ(
+        reports.has_error(-13, "RstReadTIFFMRCChild::create() - the layer does not fit the page."),
+        c.refused);
   }
 }
 
