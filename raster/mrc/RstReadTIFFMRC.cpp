@@ -136,10 +136,10 @@ bool to_lab(RstNodeHolder<RstRead>& pixels) {
 // from the layer (the layer pixels they cover) and from the mask (tee
 // `mask`, whose rows start at `mask_top`), and the cut layer is brought to
 // the cut mask's size by RstScaleMaskRef (cubic for a background, bilinear
-// for a foreground). The result is placed at (`at_x`, `first`). False with
-// `pixels` untouched when the layer is reduced (the guidance needs a mask
-// at least as large as the layer); null `made` after a report when a stage
-// cannot be made.
+// for a foreground), to be placed at (`at_x`, the cut's first row).
+// `applies` is false, with `pixels` untouched, when the layer is reduced in
+// either direction (the guidance needs a mask at least as large as the
+// layer); `made` is null after a report when a stage cannot be made.
 struct MaskScaled {
   bool applies = false;
   RstRead* made = nullptr;

@@ -20,7 +20,8 @@
 // Layers may be 8-bit ITU Lab (3 samples) or L* (1 sample, given neutral a
 // and b), colour-mapped (1-, 4- or 8-bit indexes), 1-bit, or 8-bit of any
 // colour type the library converts to ITU Lab; other sample depths are
-// refused (-50) and leave the layer's area its default colour.
+// refused (-50) and leave the layer's area its default colour, as do
+// layers far wider than the page or far above the mask's resolution (-13).
 //
 // Layer IFDs are read lazily, once each, and kept for later bands and for a
 // reset. Every layer reader reads the file through a view of its own, so the
@@ -39,9 +40,9 @@
 #include "raster/readers/RstReadAndDecodeCodeTiles.h"
 #include "raster/tiff/RstReadTIFFHeader.h"
 
-// Rows and columns of a band in mask pixels, inclusive.
 class RstDivide;
 
+// Rows and columns of a band in mask pixels, inclusive.
 struct RstBandRect {
   bool empty = false;
   int32_t x0 = 0;
