@@ -630,6 +630,69 @@ TEST(RstReadTIFFMRCTest, LayersFarBeyondThePageAreRefused) {
   }
 }
 
+// The default band and the one-layer reader refuse what they cannot make
+// (-2), and the default band is the kind's neutral colour.
+TEST(RstReadTIFFMRCTest, ChildReadersCheckTheirArguments) {
+  const std::vector<uint8_t> red = {120, 200, 150};
+  HandPage p(16, 8, 8, std::vector<uint8_t>(size_t{2} * 8, 0));
+  const size_t l = p.add_solid_layer(1, 0, 0, 4, 4, 100, red);
+  p.set_sub_ifds({l});
+  const std::vector<uint8_t> file = p.file.bytes();
+  ByteArrayInputStorage storage(file.data(), static_cast<int64_t>(file.size()));
+  RstReadTIFFMRC::RstReadTIFFMRCChildHeader layer(storage, RstTIFFTypes::kLittleEndian,
+                                                  p.file.ifd_offset(l));
+  RstReadTIFFMRC::RstReadTIFFMRCChildHeader mask(storage, RstTIFFTypes::kLittleEndian,
+                                                 p.file.ifd_offset(p.mask_ifd));
+  MoveInMoveOutInputStorage view(&storage, 0);
+  const char* text = "RstReadTIFFMRCChild::create()";
+  struct Case {
+    const char* name;
+    std::function<RstRead*()> make;
+  };
+  const std::vector<Case> refused = {
+      {"an empty band",
+       [] {
+         return RstReadTIFFMRCChild::create(RstBandRect{true, 0, 0, 3, 3}, 1);
+       }},
+      {"a band of no rows",
+       [] {
+         return RstReadTIFFMRCChild::create(RstBandRect{false, 0, 4, 3, 3}, 1);
+       }},
+      {"no view", [&] { return RstReadTIFFMRCChild::create(nullptr, &layer, 16, 0, 8, 1, 1); }},
+      {"no layer", [&] { return RstReadTIFFMRCChild::create(&view, nullptr, 16, 0, 8, 1, 1); }},
+      {"no rows", [&] { return RstReadTIFFMRCChild::create(&view, &layer, 16, 0, 0, 1, 1); }},
+      {"the mask IFD", [&] { return RstReadTIFFMRCChild::create(&view, &mask, 16, 0, 8, 1, 1); }},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    RstTestReportScope reports;
+    std::unique_ptr<RstRead, RstEnd> node(c.make());
+    EXPECT_EQ(node, nullptr);
+    EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_ARGUMENT, text));
+  }
+  for (uint32_t kind : {RstReadTIFFMRC::kBackground, RstReadTIFFMRC::kForeground}) {
+    std::unique_ptr<RstRead, RstEnd> band(
+        RstReadTIFFMRCChild::create(RstBandRect{false, 0, 0, 2, 1}, kind));
+    ASSERT_NE(band, nullptr);
+    const std::vector<uint8_t>& colour = kind == RstReadTIFFMRC::kBackground ? kWhite : kBlack;
+    std::vector<uint8_t> line;
+    for (int i = 0; i < 3; ++i) line.insert(line.end(), colour.begin(), colour.end());
+    EXPECT_EQ(rst_test_read_all(band.get()), Rows(2, line));
+  }
+  // The layer in rows 2 to 5 of a 16-pixel page: its pixels in rows 2 and
+  // 3, the background's white beside and below them.
+  std::unique_ptr<RstRead, RstEnd> placed(
+      RstReadTIFFMRCChild::create(&view, &layer, 16, 2, 4, 100, 100));
+  ASSERT_NE(placed, nullptr);
+  const Rows rows = rst_test_read_all(placed.get());
+  ASSERT_EQ(rows.size(), 4u);
+  for (uint32_t y = 0; y < 4; ++y) {
+    for (uint32_t x = 0; x < 16; ++x) {
+      EXPECT_EQ(at(rows, x, y), x < 4 && y < 2 ? red : kWhite) << "at " << x << ", " << y;
+    }
+  }
+}
+
 TEST(RstReadTIFFMRCTest, ResetHalfwayStartsAgainAndReusesTheLayersRead) {
   const uint32_t w = 16, h = 24;
   const std::vector<uint8_t> red = {120, 200, 150};
