@@ -6,13 +6,12 @@
 // truncated to 12 fraction bits, integer products and sums), the others in
 // double. The 8-bit shapes 3 to 3, 3 to 1 and 1 to 3 run vectorised 32-bit
 // line kernels (MatrixKernels8.h) with the same integers; a matrix whose sums
-// could leave 32 bits keeps the 64-bit arithmetic, with the same results. The coefficients are scaled to the sample depths once, when the
-// transformer is made, so the kernels work on raw sample values. Sums are
-// taken in 64 bits (fixed point) or double and clipped only at the end, so a
-// large coefficient never wraps around. The shapes 3 to 3, 3 to 1 and 1 to 3
-// have kernels whose channel loops the compiler unrolls; the generic classes
-// take any M and N. The kernels keep no state, so one transformer may serve
-// several threads.
+// could leave 32 bits keeps the 64-bit arithmetic, with the same results. The coefficients are
+// scaled to the sample depths once, when the transformer is made, so the kernels work on raw sample
+// values. Sums are taken in 64 bits (fixed point) or double and clipped only at the end, so a large
+// coefficient never wraps around. The shapes 3 to 3, 3 to 1 and 1 to 3 have kernels whose channel
+// loops the compiler unrolls; the generic classes take any M and N. The kernels keep no state, so
+// one transformer may serve several threads.
 //
 // Kinds: CtMatrixLinear, CtReduceMatrixLinear (a linear matrix whose
 // coefficients and row sums all lie in [0, 1]; it computes the same) and
@@ -138,10 +137,9 @@ class CtMatrix : public CtColorTransformerMToN<In, Out> {
   }
 
   // 8-bit samples in and out in fixed point with the standard output rule.
-  static constexpr bool kNarrow = std::is_same_v<Coef, RstFixed> &&
-                                  std::is_same_v<In, UIntNBit<8>> &&
-                                  std::is_same_v<Out, UIntNBit<8>> &&
-                                  std::is_same_v<F, CtMatrixOutput<Coef, Out>>;
+  static constexpr bool kNarrow =
+      std::is_same_v<Coef, RstFixed> && std::is_same_v<In, UIntNBit<8>> &&
+      std::is_same_v<Out, UIntNBit<8>> && std::is_same_v<F, CtMatrixOutput<Coef, Out>>;
 
   // The coefficients in 32 bits, and the offsets with the rounding half
   // added, for the line kernels of MatrixKernels8.h: an output is the sum
@@ -245,8 +243,8 @@ class CtMatrix : public CtColorTransformerMToN<In, Out> {
   }
 
   Matrix scaled_;
-  std::vector<Acc> coef_;    // scaled A, row-major, as accumulator values
-  std::vector<Acc> offset_;  // scaled t (zeros for a linear matrix)
+  std::vector<Acc> coef_;             // scaled A, row-major, as accumulator values
+  std::vector<Acc> offset_;           // scaled t (zeros for a linear matrix)
   std::vector<std::int32_t> narrow_;  // A then t + half in 32 bits, or empty
 };
 

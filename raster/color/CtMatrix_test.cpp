@@ -185,15 +185,20 @@ void check_line_kernel(std::mt19937& rng) {
   const std::vector<std::uint8_t> in = corner_and_random_pixels(rng, M, 3000);
   const auto pixels = static_cast<unsigned>(in.size() / M);
   std::uniform_real_distribution<double> wide(-7.5, 7.5);
-  for (int n = 0; n < 6; ++n) {
+  std::uniform_real_distribution<double> wider(-20.0, 20.0);
+  for (int n = 0; n < 8; ++n) {
     SCOPED_TRACE(testing::Message() << M << " to " << N << ", matrix " << n);
     RstDoubleMatrix lin = random_matrix(rng, N, M, false);
     RstDoubleMatrix aff = random_matrix(rng, N + 1, M + 1, true);
-    if (n >= 3) {  // large coefficients and offsets: far outside 0 ... 255, still 32 bits
+    // Large coefficients and offsets, far outside 0 ... 255, still 32-bit
+    // sums; from matrix 6 on beyond 16-bit coefficients (the AVX2 3 to 3
+    // kernel leaves those to the plain one).
+    if (n >= 3) {
+      auto& d = n >= 6 ? wider : wide;
       for (std::uint32_t i = 0; i < N; ++i) {
         for (std::uint32_t k = 0; k <= M; ++k) {
-          if (k < M) lin.at(i, k) = wide(rng);
-          aff.at(i, k) = wide(rng);
+          if (k < M) lin.at(i, k) = d(rng);
+          aff.at(i, k) = d(rng);
         }
       }
     }

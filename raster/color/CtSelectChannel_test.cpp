@@ -74,8 +74,8 @@ TEST(CtSelectChannel, OneEightBitChannelOverLongRuns) {
       std::vector<std::uint8_t> in(std::size_t{pixels} * m);
       for (std::uint8_t& v : in) v = static_cast<std::uint8_t>(rng());
       for (std::uint32_t first = 0; first < m; ++first) {
-        SCOPED_TRACE(testing::Message() << m << " channels, " << pixels << " pixels, channel "
-                                        << first);
+        SCOPED_TRACE(testing::Message()
+                     << m << " channels, " << pixels << " pixels, channel " << first);
         std::vector<std::uint8_t> want;
         for (unsigned p = 0; p < pixels; ++p) want.push_back(in[std::size_t{p} * m + first]);
         CtSelectChannel<UIntNBit<8>> t(m, 1, first);

@@ -1,8 +1,13 @@
 #include "raster/color/MatrixKernels8.h"
 
+#include <array>
 #include <cstddef>
 
 #include "raster/core/RstCpuClones.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -12,13 +17,12 @@ namespace {
 template <unsigned M, unsigned N>
 [[gnu::always_inline]] inline void run(const std::int32_t* a_in, const std::int32_t* t_in,
                                        const std::uint8_t* __restrict in,
-                                       std::uint8_t* __restrict out, unsigned pixels) {
+                                       std::uint8_t* __restrict out, std::size_t pixels) {
   std::int32_t a[M * N];
   std::int32_t t[N];
   for (unsigned i = 0; i < M * N; ++i) a[i] = a_in[i];
   for (unsigned i = 0; i < N; ++i) t[i] = t_in[i];
-  const std::size_t count = pixels;
-  for (std::size_t p = 0; p < count; ++p) {
+  for (std::size_t p = 0; p < pixels; ++p) {
     std::int32_t x[M];
     for (unsigned k = 0; k < M; ++k) x[k] = in[p * M + k];
     for (unsigned i = 0; i < N; ++i) {
@@ -30,12 +34,134 @@ template <unsigned M, unsigned N>
   }
 }
 
+RST_AVX2_CLONES void m3_to_3_plain(const std::int32_t a[9], const std::int32_t t[3],
+                                   const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) {
+  run<3, 3>(a, t, in, out, pixels);
+}
+
+#if defined(__x86_64__)
+
+// Byte shuffles between 16 interleaved 3-sample pixels (three 16-byte
+// vectors) and three planes of 16 samples. kSplit[v][c][d]: the byte of
+// vector v that is sample c of pixel d (-128: none); kJoin[v][c][d]: the
+// pixel whose sample c is byte d of output vector v (-128: none).
+using Shuffle = std::array<std::array<std::array<signed char, 16>, 3>, 3>;
+constexpr Shuffle kSplit = [] {
+  Shuffle m{};
+  for (int v = 0; v < 3; ++v)
+    for (int c = 0; c < 3; ++c)
+      for (int d = 0; d < 16; ++d) {
+        const int from = d * 3 + c - 16 * v;
+        m[v][c][d] = static_cast<signed char>(from >= 0 && from < 16 ? from : -128);
+      }
+  return m;
+}();
+constexpr Shuffle kJoin = [] {
+  Shuffle m{};
+  for (int v = 0; v < 3; ++v)
+    for (int c = 0; c < 3; ++c)
+      for (int d = 0; d < 16; ++d) {
+        const int at = 16 * v + d;
+        m[v][c][d] = static_cast<signed char>(at % 3 == c ? at / 3 : -128);
+      }
+  return m;
+}();
+
+// Whether every coefficient fits 16 bits: a pair of products of 8-bit
+// samples then sums exactly in 32 bits.
+bool coefficients_fit16(const std::int32_t a[9]) {
+  for (int i = 0; i < 9; ++i) {
+    if (a[i] < -32768 || a[i] > 32767) return false;
+  }
+  return true;
+}
+
+// 3 to 3 on 16 pixels at a time: the planes split by byte shuffles; each
+// output the product sum of the (R, G) pair plus that of the (B, 0) pair
+// (vpmaddwd) plus t, shifted; the saturating packs clamp to 0 ... 255 as the
+// scalar rule does; the planes joined again by shuffles. The pixels left
+// over go through the plain kernel.
+__attribute__((target("avx2"))) void m3_to_3_avx2(const std::int32_t a[9], const std::int32_t t[3],
+                                                  const std::uint8_t* in, std::uint8_t* out,
+                                                  std::size_t pixels) {
+  __m128i split[3][3];
+  __m128i join[3][3];
+  for (int v = 0; v < 3; ++v) {
+    for (int c = 0; c < 3; ++c) {
+      split[v][c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSplit[v][c].data()));
+      join[v][c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kJoin[v][c].data()));
+    }
+  }
+  __m256i pair_rg[3];
+  __m256i pair_b[3];
+  __m256i offset[3];
+  for (int i = 0; i < 3; ++i) {
+    const std::uint32_t r = static_cast<std::uint32_t>(a[i * 3]) & 0xFFFFu;
+    const std::uint32_t g = static_cast<std::uint32_t>(a[i * 3 + 1]) << 16;
+    const std::uint32_t b = static_cast<std::uint32_t>(a[i * 3 + 2]) & 0xFFFFu;
+    pair_rg[i] = _mm256_set1_epi32(static_cast<int>(g | r));
+    pair_b[i] = _mm256_set1_epi32(static_cast<int>(b));
+    offset[i] = _mm256_set1_epi32(t[i]);
+  }
+  const __m256i zero = _mm256_setzero_si256();
+  std::size_t p = 0;
+  for (; p + 16 <= pixels; p += 16) {
+    const std::uint8_t* from = in + 3 * p;
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
+    __m256i plane[3];
+    for (int c = 0; c < 3; ++c) {
+      const __m128i bytes = _mm_or_si128(
+          _mm_or_si128(_mm_shuffle_epi8(v0, split[0][c]), _mm_shuffle_epi8(v1, split[1][c])),
+          _mm_shuffle_epi8(v2, split[2][c]));
+      plane[c] = _mm256_cvtepu8_epi16(bytes);
+    }
+    // Per 128-bit lane, unpacklo holds pixels 0-3 (8-11), unpackhi 4-7
+    // (12-15); the packs below put them back in order.
+    const __m256i rg_lo = _mm256_unpacklo_epi16(plane[0], plane[1]);
+    const __m256i rg_hi = _mm256_unpackhi_epi16(plane[0], plane[1]);
+    const __m256i b_lo = _mm256_unpacklo_epi16(plane[2], zero);
+    const __m256i b_hi = _mm256_unpackhi_epi16(plane[2], zero);
+    __m128i result[3];
+    for (int i = 0; i < 3; ++i) {
+      __m256i lo = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(rg_lo, pair_rg[i]),
+                                                     _mm256_madd_epi16(b_lo, pair_b[i])),
+                                    offset[i]);
+      __m256i hi = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(rg_hi, pair_rg[i]),
+                                                     _mm256_madd_epi16(b_hi, pair_b[i])),
+                                    offset[i]);
+      lo = _mm256_srai_epi32(lo, 12);
+      hi = _mm256_srai_epi32(hi, 12);
+      const __m256i words = _mm256_packs_epi32(lo, hi);
+      const __m256i bytes = _mm256_packus_epi16(words, words);
+      result[i] = _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08));
+    }
+    std::uint8_t* to = out + 3 * p;
+    for (int v = 0; v < 3; ++v) {
+      const __m128i bytes = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(result[0], join[v][0]),
+                                                      _mm_shuffle_epi8(result[1], join[v][1])),
+                                         _mm_shuffle_epi8(result[2], join[v][2]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * v), bytes);
+    }
+  }
+  m3_to_3_plain(a, t, in + 3 * p, out + 3 * p, pixels - p);
+}
+
+#endif
+
 }  // namespace
 
-RST_AVX2_CLONES void MatrixKernels8::m3_to_3(const std::int32_t a[9], const std::int32_t t[3],
-                                             const std::uint8_t* in, std::uint8_t* out,
-                                             unsigned pixels) {
-  run<3, 3>(a, t, in, out, pixels);
+void MatrixKernels8::m3_to_3(const std::int32_t a[9], const std::int32_t t[3],
+                             const std::uint8_t* in, std::uint8_t* out, unsigned pixels) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && coefficients_fit16(a)) {
+    m3_to_3_avx2(a, t, in, out, pixels);
+    return;
+  }
+#endif
+  m3_to_3_plain(a, t, in, out, pixels);
 }
 
 RST_AVX2_CLONES void MatrixKernels8::m3_to_1(const std::int32_t a[3], const std::int32_t t[1],
