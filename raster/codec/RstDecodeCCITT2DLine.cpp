@@ -29,6 +29,7 @@ constexpr unsigned kWhiteBits = RstDecodeCCITTBWTables::kWhiteBits;
 constexpr unsigned kBlackBits = RstDecodeCCITTBWTables::kBlackBits;
 constexpr unsigned kModeFirst = RstDecodeCCITTBWTables::kModeFirstBits;
 constexpr unsigned kRunFirst = RstDecodeCCITTBWTables::kRunFirstBits;
+constexpr unsigned kStepBits = RstCCITTModeStepTable::kBits;
 
 // Mode reader markers.
 constexpr int32_t kModeEnd = -9998;
@@ -57,6 +58,57 @@ const RstHuffmanCodeReader* horizontal_runs(RstLineBits& bits, const uint16_t* p
   }
   r2 = bits.run<N2, kRunFirst>(second, second_tables);
   return r2 < 0 ? &second : nullptr;
+}
+
+// The run at c and the one after it, once c is the first run whose change
+// to white lies right of a0. Most codes move a0 past no reference run or
+// one, in dithered pages about as often: that step is taken without a
+// branch, a loop takes the rare rest. The steps below are written as
+// functions of the line's locals, always inlined, so that those stay in
+// registers.
+struct Next {
+  int64_t s0, e0, s1, e1;
+};
+
+[[gnu::always_inline]] inline Next advance(const int32_t*& c, int64_t a0) {
+  c += static_cast<ptrdiff_t>(c[1] <= a0) * 2;
+  while (c[1] <= a0) [[unlikely]] c += 2;  // the sentinel (width) stops it
+  return Next{c[0], c[1], c[2], c[3]};
+}
+
+// A vertical code m from white: a1 = b1 + m, b1 the first change to black
+// right of a0 on the reference line; a1 must lie in a0 .. width (a0 = -1
+// taken as 0): one unsigned test. False with `fault` set when it does not.
+[[gnu::always_inline]] inline bool white_vertical(const int32_t*& c, int64_t& a0,
+                                                  int64_t& black_start, int64_t width,
+                                                  int64_t& fault, int32_t m) {
+  const Next n = advance(c, a0);
+  const int64_t b1 = n.s0 <= a0 ? n.s1 : n.s0;
+  const int64_t a1 = b1 + m;
+  const int64_t low = a0 < 0 ? 0 : a0;
+  if (static_cast<uint64_t>(a1 - low) > static_cast<uint64_t>(width - low)) {
+    fault = low;
+    return false;
+  }
+  black_start = a1;
+  a0 = a1;
+  return true;
+}
+
+// From black (a0 >= 0): b1 is the change to white ending the run at c; the
+// black run from black_start ends before a1.
+[[gnu::always_inline]] inline bool black_vertical(const int32_t*& c, int64_t& a0,
+                                                  int64_t black_start, int64_t width,
+                                                  RstRunListWriter& w, int64_t& fault,
+                                                  int32_t m) {
+  const int64_t a1 = advance(c, a0).e0 + m;
+  if (static_cast<uint64_t>(a1 - a0) > static_cast<uint64_t>(width - a0) ||
+      (a1 > black_start && !w.append(black_start, a1 - 1))) {
+    fault = a0;
+    return false;
+  }
+  a0 = a1;
+  return true;
 }
 
 }  // namespace
@@ -128,20 +180,10 @@ RstCCITTLineResult RstDecodeCCITT2DLine::decode_line(RstBitsGettableCodeBuffer& 
   // pixel, to white after its last; `c` points at the first run whose change
   // to white lies right of a0.
   const int32_t* c = reference_.get();
-  // The run at c and the one after it, once c is the first run whose
-  // change to white lies right of a0. Most codes move a0 past no reference
-  // run or one, in dithered pages about as often: that step is taken
-  // without a branch, a loop takes the rare rest.
-  struct Next {
-    int64_t s0, e0, s1, e1;
-  };
-  auto advance = [&c](int64_t a0) {
-    c += static_cast<ptrdiff_t>(c[1] <= a0) * 2;
-    while (c[1] <= a0) [[unlikely]] c += 2;  // the sentinel (width) stops it
-    return Next{c[0], c[1], c[2], c[3]};
-  };
   const uint16_t* const white_black = RstDecodeCCITTBWTables::white_black_pairs().slots.data();
   const uint16_t* const black_white = RstDecodeCCITTBWTables::black_white_pairs().slots.data();
+  const uint16_t* const white_steps = RstDecodeCCITTBWTables::white_steps().slots.data();
+  const uint16_t* const black_steps = RstDecodeCCITTBWTables::black_steps().slots.data();
   const RstLineBits::Tables mode_tables(mode_);
   const RstLineBits::Tables white_tables(white_);
   const RstLineBits::Tables black_tables(black_);
@@ -150,28 +192,49 @@ RstCCITTLineResult RstDecodeCCITT2DLine::decode_line(RstBitsGettableCodeBuffer& 
   RstRunListWriter& w = local.writer;
   int64_t a0 = -1;
   int64_t black_start = 0;
+  int64_t fault = 0;  // where a vertical code led out of the line
   // The colour at a0 is the state: the two loops below hand over to each
-  // other on vertical codes, which change it.
+  // other on vertical codes, which change it. Each step starts with a look-up
+  // in the step table of its colour; what that does not hold is read code by
+  // code.
 white:
   while (a0 < width) {
-    const int32_t m = bits.symbol<kModeBits, kModeFirst>(mode_, mode_tables);
-    if (static_cast<uint32_t>(m + 3) <= 6) {  // vertical
-      const Next n = advance(a0);
-      // b1: the first change to black right of a0.
-      const int64_t b1 = n.s0 <= a0 ? n.s1 : n.s0;
-      const int64_t a1 = b1 + m;
-      // a1 must lie in a0 .. width (a0 = -1 taken as 0): one unsigned test.
-      const int64_t low = a0 < 0 ? 0 : a0;
-      if (static_cast<uint64_t>(a1 - low) > static_cast<uint64_t>(width - low)) {
-        return bad_position(low);
+    int32_t m;
+    if (const uint32_t s = bits.peek_pair<kStepBits>(white_steps); s != 0) {
+      const uint32_t kind = s & 63;
+      if (kind < RstCCITTModeStepTable::kOneMode) {  // horizontal, both runs
+        bits.skip(s >> 12);
+        if (a0 < 0) a0 = 0;
+        const int64_t a1 = a0 + kind;
+        const int64_t a2 = a1 + ((s >> 6) & 63);
+        if (a1 >= width) return {kLineOk, 0};  // a white run to the line end: complete
+        if (a2 > width) return bad_position(a0);
+        if (a2 > a1 && !w.append(a1, a2 - 1)) return bad_position(a0);
+        a0 = a2;
+        continue;
       }
-      black_start = a1;
-      a0 = a1;
+      bits.skip(s >> 12);
+      if (kind == RstCCITTModeStepTable::kTwoVerticals) {
+        // To black and back to white; the second code is read only when the
+        // first leaves the line unfinished.
+        if (!white_vertical(c, a0, black_start, width, fault, static_cast<int32_t>((s >> 6) & 7) - 3)) return bad_position(fault);
+        if (a0 >= width) goto black;
+        const uint32_t m2 = (s >> 9) & 7;
+        bits.skip(RstCCITTModeStepTable::vertical_length(m2));
+        if (!black_vertical(c, a0, black_start, width, w, fault, static_cast<int32_t>(m2) - 3)) return bad_position(fault);
+        continue;
+      }
+      m = static_cast<int32_t>((s >> 6) & 15) - 3;
+    } else {
+      m = bits.symbol<kModeBits, kModeFirst>(mode_, mode_tables);
+    }
+    if (static_cast<uint32_t>(m + 3) <= 6) {  // vertical
+      if (!white_vertical(c, a0, black_start, width, fault, m)) return bad_position(fault);
       goto black;
     }
     if (m == rst_ccitt::kModePass) {
       // b2: the change to white after b1.
-      const Next n = advance(a0);
+      const Next n = advance(c, a0);
       a0 = n.s0 <= a0 ? n.e1 : n.e0;
       continue;
     }
@@ -193,19 +256,39 @@ white:
   return {kLineOk, 0};
 black:
   while (a0 < width) {
-    const int32_t m = bits.symbol<kModeBits, kModeFirst>(mode_, mode_tables);
+    int32_t m;
+    if (const uint32_t s = bits.peek_pair<kStepBits>(black_steps); s != 0) {
+      const uint32_t kind = s & 63;
+      if (kind < RstCCITTModeStepTable::kOneMode) {  // horizontal, both runs
+        bits.skip(s >> 12);
+        const int64_t a1 = a0 + kind;
+        const int64_t a2 = a1 + ((s >> 6) & 63);
+        if (a2 > width) return bad_position(a0);
+        if (a1 > black_start && !w.append(black_start, a1 - 1)) return bad_position(a0);
+        black_start = a2;
+        a0 = a2;
+        continue;
+      }
+      bits.skip(s >> 12);
+      if (kind == RstCCITTModeStepTable::kTwoVerticals) {
+        // To white and back to black.
+        if (!black_vertical(c, a0, black_start, width, w, fault, static_cast<int32_t>((s >> 6) & 7) - 3)) return bad_position(fault);
+        if (a0 >= width) goto white;
+        const uint32_t m2 = (s >> 9) & 7;
+        bits.skip(RstCCITTModeStepTable::vertical_length(m2));
+        if (!white_vertical(c, a0, black_start, width, fault, static_cast<int32_t>(m2) - 3)) return bad_position(fault);
+        continue;
+      }
+      m = static_cast<int32_t>((s >> 6) & 15) - 3;
+    } else {
+      m = bits.symbol<kModeBits, kModeFirst>(mode_, mode_tables);
+    }
     if (static_cast<uint32_t>(m + 3) <= 6) {  // vertical
-      // b1: the change to white ending the run at c.
-      const int64_t a1 = advance(a0).e0 + m;
-      // a1 must lie in a0 .. width (a0 >= 0 in black): one unsigned test.
-      if (static_cast<uint64_t>(a1 - a0) > static_cast<uint64_t>(width - a0))
-        return bad_position(a0);
-      if (a1 > black_start && !w.append(black_start, a1 - 1)) return bad_position(a0);
-      a0 = a1;
+      if (!black_vertical(c, a0, black_start, width, w, fault, m)) return bad_position(fault);
       goto white;
     }
     if (m == rst_ccitt::kModePass) {
-      a0 = advance(a0).s1;  // b2: the next change to black
+      a0 = advance(c, a0).s1;  // b2: the next change to black
       continue;
     }
     if (m != rst_ccitt::kModeHorizontal) return fail(mode_, m, a0);
