@@ -10,19 +10,6 @@ using namespace rst_ccitt_decode;
 
 namespace {
 
-// A copy of the caller's run-list writer held in locals for the length of a
-// line, handed back when the line ends.
-struct LocalWriter {
-  explicit LocalWriter(RstRunListWriter& out) : writer(out), out_(out) {}
-  ~LocalWriter() { out_ = writer; }
-  LocalWriter(const LocalWriter&) = delete;
-  LocalWriter& operator=(const LocalWriter&) = delete;
-  RstRunListWriter writer;
-
- private:
-  RstRunListWriter& out_;
-};
-
 // Look-up widths of the three decode tables, and of their first levels.
 constexpr unsigned kModeBits = RstDecodeCCITTBWTables::kModeBits;
 constexpr unsigned kWhiteBits = RstDecodeCCITTBWTables::kWhiteBits;
@@ -99,8 +86,7 @@ struct Next {
 // black run from black_start ends before a1.
 [[gnu::always_inline]] inline bool black_vertical(const int32_t*& c, int64_t& a0,
                                                   int64_t black_start, int64_t width,
-                                                  RstRunListWriter& w, int64_t& fault,
-                                                  int32_t m) {
+                                                  RstRunListWriter& w, int64_t& fault, int32_t m) {
   const int64_t a1 = advance(c, a0).e0 + m;
   if (static_cast<uint64_t>(a1 - a0) > static_cast<uint64_t>(width - a0) ||
       (a1 > black_start && !w.append(black_start, a1 - 1))) {
@@ -172,6 +158,24 @@ RstCCITTLineResult RstDecodeCCITT2DLine::bad_position(int64_t a0) {
   return {kBadCode, static_cast<int32_t>(a0)};
 }
 
+template <bool kBlack>
+[[gnu::noinline]] RstDecodeCCITT2DLine::SlowStep RstDecodeCCITT2DLine::read_step(
+    RstBitsGettableCodeBuffer& in) {
+  RstLineBits bits(in);
+  SlowStep st{bits.symbol<kModeBits, kModeFirst>(mode_, RstLineBits::Tables(mode_)), 0, 0, nullptr};
+  if (st.mode != rst_ccitt::kModeHorizontal) return st;
+  if constexpr (kBlack) {
+    st.failed = horizontal_runs<kBlackBits, kWhiteBits>(
+        bits, RstDecodeCCITTBWTables::black_white_pairs().slots.data(), black_,
+        RstLineBits::Tables(black_), white_, RstLineBits::Tables(white_), st.r1, st.r2);
+  } else {
+    st.failed = horizontal_runs<kWhiteBits, kBlackBits>(
+        bits, RstDecodeCCITTBWTables::white_black_pairs().slots.data(), white_,
+        RstLineBits::Tables(white_), black_, RstLineBits::Tables(black_), st.r1, st.r2);
+  }
+  return st;
+}
+
 RstCCITTLineResult RstDecodeCCITT2DLine::decode_line(RstBitsGettableCodeBuffer& in,
                                                      RstRunListWriter& out) {
   const int64_t width = width_;
@@ -180,16 +184,12 @@ RstCCITTLineResult RstDecodeCCITT2DLine::decode_line(RstBitsGettableCodeBuffer& 
   // pixel, to white after its last; `c` points at the first run whose change
   // to white lies right of a0.
   const int32_t* c = reference_.get();
-  const uint16_t* const white_black = RstDecodeCCITTBWTables::white_black_pairs().slots.data();
-  const uint16_t* const black_white = RstDecodeCCITTBWTables::black_white_pairs().slots.data();
   const uint16_t* const white_steps = RstDecodeCCITTBWTables::white_steps().slots.data();
   const uint16_t* const black_steps = RstDecodeCCITTBWTables::black_steps().slots.data();
-  const RstLineBits::Tables mode_tables(mode_);
-  const RstLineBits::Tables white_tables(white_);
-  const RstLineBits::Tables black_tables(black_);
   RstLineBits bits(in);
-  LocalWriter local(out);
-  RstRunListWriter& w = local.writer;
+  // The writer in locals, handed back at the end of the line.
+  RstRunListWriter w = out;
+  RstCCITTLineResult result{kLineOk, 0};
   int64_t a0 = -1;
   int64_t black_start = 0;
   int64_t fault = 0;  // where a vertical code led out of the line
@@ -207,9 +207,18 @@ white:
         if (a0 < 0) a0 = 0;
         const int64_t a1 = a0 + kind;
         const int64_t a2 = a1 + ((s >> 6) & 63);
-        if (a1 >= width) return {kLineOk, 0};  // a white run to the line end: complete
-        if (a2 > width) return bad_position(a0);
-        if (a2 > a1 && !w.append(a1, a2 - 1)) return bad_position(a0);
+        if (a1 >= width) {
+          result = {kLineOk, 0};
+          goto done;
+        }  // a white run to the line end: complete
+        if (a2 > width) {
+          result = bad_position(a0);
+          goto done;
+        }
+        if (a2 > a1 && !w.append(a1, a2 - 1)) {
+          result = bad_position(a0);
+          goto done;
+        }
         a0 = a2;
         continue;
       }
@@ -217,19 +226,55 @@ white:
       if (kind == RstCCITTModeStepTable::kTwoVerticals) {
         // To black and back to white; the second code is read only when the
         // first leaves the line unfinished.
-        if (!white_vertical(c, a0, black_start, width, fault, static_cast<int32_t>((s >> 6) & 7) - 3)) return bad_position(fault);
+        if (!white_vertical(c, a0, black_start, width, fault,
+                            static_cast<int32_t>((s >> 6) & 7) - 3)) {
+          result = bad_position(fault);
+          goto done;
+        }
         if (a0 >= width) goto black;
         const uint32_t m2 = (s >> 9) & 7;
         bits.skip(RstCCITTModeStepTable::vertical_length(m2));
-        if (!black_vertical(c, a0, black_start, width, w, fault, static_cast<int32_t>(m2) - 3)) return bad_position(fault);
+        if (!black_vertical(c, a0, black_start, width, w, fault, static_cast<int32_t>(m2) - 3)) {
+          result = bad_position(fault);
+          goto done;
+        }
         continue;
       }
       m = static_cast<int32_t>((s >> 6) & 15) - 3;
     } else {
-      m = bits.symbol<kModeBits, kModeFirst>(mode_, mode_tables);
+      bits.hand_back();
+      const SlowStep st = read_step<false>(in);
+      bits.take_back();
+      m = st.mode;
+      if (m == rst_ccitt::kModeHorizontal) {
+        if (a0 < 0) a0 = 0;
+        if (st.failed != nullptr) {
+          result = fail(*st.failed, st.r2, a0);
+          goto done;
+        }
+        const int64_t a1 = a0 + st.r1;
+        const int64_t a2 = a1 + st.r2;
+        if (a1 >= width) {
+          result = {kLineOk, 0};
+          goto done;
+        }  // a white run to the line end: complete
+        if (a2 > width) {
+          result = bad_position(a0);
+          goto done;
+        }
+        if (a2 > a1 && !w.append(a1, a2 - 1)) {
+          result = bad_position(a0);
+          goto done;
+        }
+        a0 = a2;
+        continue;
+      }
     }
     if (static_cast<uint32_t>(m + 3) <= 6) {  // vertical
-      if (!white_vertical(c, a0, black_start, width, fault, m)) return bad_position(fault);
+      if (!white_vertical(c, a0, black_start, width, fault, m)) {
+        result = bad_position(fault);
+        goto done;
+      }
       goto black;
     }
     if (m == rst_ccitt::kModePass) {
@@ -238,22 +283,13 @@ white:
       a0 = n.s0 <= a0 ? n.e1 : n.e0;
       continue;
     }
-    if (m != rst_ccitt::kModeHorizontal) return fail(mode_, m, a0);
-    if (a0 < 0) a0 = 0;
-    int32_t r1;
-    int32_t r2;
-    if (const RstHuffmanCodeReader* failed = horizontal_runs<kWhiteBits, kBlackBits>(
-            bits, white_black, white_, white_tables, black_, black_tables, r1, r2)) {
-      return fail(*failed, r2, a0);
-    }
-    const int64_t a1 = a0 + r1;
-    const int64_t a2 = a1 + r2;
-    if (a1 >= width) return {kLineOk, 0};  // a white run to the line end: complete
-    if (a2 > width) return bad_position(a0);
-    if (a2 > a1 && !w.append(a1, a2 - 1)) return bad_position(a0);
-    a0 = a2;
+    result = fail(mode_, m, a0);
+    goto done;
   }
-  return {kLineOk, 0};
+  {
+    result = {kLineOk, 0};
+    goto done;
+  }
 black:
   while (a0 < width) {
     int32_t m;
@@ -263,8 +299,14 @@ black:
         bits.skip(s >> 12);
         const int64_t a1 = a0 + kind;
         const int64_t a2 = a1 + ((s >> 6) & 63);
-        if (a2 > width) return bad_position(a0);
-        if (a1 > black_start && !w.append(black_start, a1 - 1)) return bad_position(a0);
+        if (a2 > width) {
+          result = bad_position(a0);
+          goto done;
+        }
+        if (a1 > black_start && !w.append(black_start, a1 - 1)) {
+          result = bad_position(a0);
+          goto done;
+        }
         black_start = a2;
         a0 = a2;
         continue;
@@ -272,40 +314,67 @@ black:
       bits.skip(s >> 12);
       if (kind == RstCCITTModeStepTable::kTwoVerticals) {
         // To white and back to black.
-        if (!black_vertical(c, a0, black_start, width, w, fault, static_cast<int32_t>((s >> 6) & 7) - 3)) return bad_position(fault);
+        if (!black_vertical(c, a0, black_start, width, w, fault,
+                            static_cast<int32_t>((s >> 6) & 7) - 3)) {
+          result = bad_position(fault);
+          goto done;
+        }
         if (a0 >= width) goto white;
         const uint32_t m2 = (s >> 9) & 7;
         bits.skip(RstCCITTModeStepTable::vertical_length(m2));
-        if (!white_vertical(c, a0, black_start, width, fault, static_cast<int32_t>(m2) - 3)) return bad_position(fault);
+        if (!white_vertical(c, a0, black_start, width, fault, static_cast<int32_t>(m2) - 3)) {
+          result = bad_position(fault);
+          goto done;
+        }
         continue;
       }
       m = static_cast<int32_t>((s >> 6) & 15) - 3;
     } else {
-      m = bits.symbol<kModeBits, kModeFirst>(mode_, mode_tables);
+      bits.hand_back();
+      const SlowStep st = read_step<true>(in);
+      bits.take_back();
+      m = st.mode;
+      if (m == rst_ccitt::kModeHorizontal) {
+        if (st.failed != nullptr) {
+          result = fail(*st.failed, st.r2, a0);
+          goto done;
+        }
+        const int64_t a1 = a0 + st.r1;
+        const int64_t a2 = a1 + st.r2;
+        if (a2 > width) {
+          result = bad_position(a0);
+          goto done;
+        }
+        if (a1 > black_start && !w.append(black_start, a1 - 1)) {
+          result = bad_position(a0);
+          goto done;
+        }
+        black_start = a2;
+        a0 = a2;
+        continue;
+      }
     }
     if (static_cast<uint32_t>(m + 3) <= 6) {  // vertical
-      if (!black_vertical(c, a0, black_start, width, w, fault, m)) return bad_position(fault);
+      if (!black_vertical(c, a0, black_start, width, w, fault, m)) {
+        result = bad_position(fault);
+        goto done;
+      }
       goto white;
     }
     if (m == rst_ccitt::kModePass) {
       a0 = advance(c, a0).s1;  // b2: the next change to black
       continue;
     }
-    if (m != rst_ccitt::kModeHorizontal) return fail(mode_, m, a0);
-    int32_t r1;
-    int32_t r2;
-    if (const RstHuffmanCodeReader* failed = horizontal_runs<kBlackBits, kWhiteBits>(
-            bits, black_white, black_, black_tables, white_, white_tables, r1, r2)) {
-      return fail(*failed, r2, a0);
-    }
-    const int64_t a1 = a0 + r1;
-    const int64_t a2 = a1 + r2;
-    if (a2 > width) return bad_position(a0);
-    if (a1 > black_start && !w.append(black_start, a1 - 1)) return bad_position(a0);
-    black_start = a2;
-    a0 = a2;
+    result = fail(mode_, m, a0);
+    goto done;
   }
   // A pass in black that reaches the line end leaves black to the end.
-  if (black_start < width && !w.append(black_start, width - 1)) return bad_position(width);
-  return {kLineOk, 0};
+  if (black_start < width && !w.append(black_start, width - 1)) {
+    result = bad_position(width);
+    goto done;
+  }
+  result = {kLineOk, 0};
+done:
+  out = w;
+  return result;
 }

@@ -93,8 +93,7 @@ RstCCITTModeStepTable::RstCCITTModeStepTable(const RstDecodeHuffmanLUT& modes,
     uint32_t slot = kOneMode | m1 << 6 | uint32_t{a.length} << 12;
     if (is_vertical(a.value) && a.length < kBits) {
       const RstDecodeHuffmanEntry b = modes.first()[(window << a.length) >> (32 - fm)];
-      if (b.length != 0 && b.length <= fm && is_vertical(b.value) &&
-          a.length + b.length <= kBits) {
+      if (b.length != 0 && b.length <= fm && is_vertical(b.value) && a.length + b.length <= kBits) {
         const uint32_t m2 = static_cast<uint32_t>(b.value + 3);
         if (vertical_length(m1) != a.length || vertical_length(m2) != b.length) continue;
         slot = kTwoVerticals | m1 << 6 | m2 << 9 | uint32_t{a.length} << 12;
