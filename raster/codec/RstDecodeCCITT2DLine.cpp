@@ -207,10 +207,10 @@ white:
         if (a0 < 0) a0 = 0;
         const int64_t a1 = a0 + kind;
         const int64_t a2 = a1 + ((s >> 6) & 63);
-        if (a1 >= width) {
+        if (a1 >= width) {  // a white run to the line end: complete
           result = {kLineOk, 0};
           goto done;
-        }  // a white run to the line end: complete
+        }
         if (a2 > width) {
           result = bad_position(a0);
           goto done;
@@ -254,10 +254,10 @@ white:
         }
         const int64_t a1 = a0 + st.r1;
         const int64_t a2 = a1 + st.r2;
-        if (a1 >= width) {
+        if (a1 >= width) {  // a white run to the line end: complete
           result = {kLineOk, 0};
           goto done;
-        }  // a white run to the line end: complete
+        }
         if (a2 > width) {
           result = bad_position(a0);
           goto done;
