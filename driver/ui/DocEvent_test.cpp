@@ -148,6 +148,17 @@ class DocEventTest : public ui_test::ModelSheet {
     return {};
   }
 
+  // A devmode copy's tail carries the default margin, 46, on every side.
+  void ExpectDefaultTail() {
+    SetWord(387, 1);
+    void* copy = nullptr;
+    ASSERT_EQ(DocEventMakeDevmodeCopy(printer_, s(), &copy), 1);
+    ASSERT_NE(copy, nullptr);
+    PaperMarginTail tail{};
+    std::memcpy(&tail, static_cast<BYTE*>(copy) + 2884, 10);
+    for (WORD m : tail.margins) EXPECT_EQ(m, 46);
+    DocEventFreeDevmodeCopy(copy);
+  }
   void SetWord(WORD item, LONG value) { ASSERT_TRUE(DdmWriteInt(item, s(), d(), value)) << item; }
   void JobSwitches(LONG user, LONG computer, LONG date, LONG time) {
     for (WORD item = 1296; item <= 1301; ++item) SetWord(item, 0);
@@ -336,14 +347,7 @@ TEST_F(DocEventTest, StartPageSendsMarginsAndTheDeviceBlockWhenMissing) {
     EXPECT_EQ(Escapes(), c.escapes);
     if (!c.printerId) {
       // The devmode copy's tail then holds the default on every side.
-      SetWord(387, 1);
-      void* copy = nullptr;
-      ASSERT_EQ(DocEventMakeDevmodeCopy(printer_, s(), &copy), 1);
-      ASSERT_NE(copy, nullptr);
-      PaperMarginTail tail{};
-      std::memcpy(&tail, static_cast<BYTE*>(copy) + 2884, 10);
-      for (WORD m : tail.margins) EXPECT_EQ(m, 46);
-      DocEventFreeDevmodeCopy(copy);
+      ExpectDefaultTail();
       continue;
     }
     const std::vector<BYTE> margins = EscapeInput(DRVESC_SET_PAPER_MARGINS);
@@ -806,14 +810,7 @@ TEST_F(NoMachineKeyTest, MarginsFallBackAndThePromptStillRuns) {
     ASSERT_EQ(UsrRegWritePrnId(printer_, id), 1);
   }
 
-  SetWord(387, 1);
-  void* copy = nullptr;
-  ASSERT_EQ(DocEventMakeDevmodeCopy(printer_, s(), &copy), 1);
-  ASSERT_NE(copy, nullptr);
-  PaperMarginTail tail{};
-  std::memcpy(&tail, static_cast<BYTE*>(copy) + 2884, 10);
-  for (WORD m : tail.margins) EXPECT_EQ(m, 46);
-  DocEventFreeDevmodeCopy(copy);
+  ExpectDefaultTail();
 
   library_.hasBlock = 1;
   EXPECT_EQ(DocEventDispatch(printer_, dc_, DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr), -1);

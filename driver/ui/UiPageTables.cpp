@@ -89,7 +89,7 @@ constexpr SlotTable kSlotTables[] = {
     {20, Rows(kUiTraySub20Rows, kUiTraySub20RowCount, kUiNoHelpTopic)},
     {21, Rows(kOutputNoteRows, 6, kUiNoHelpTopic)},
     {22, Rows(kUiSecurePrintRows, kUiSecurePrintRowCount, 2500)},
-    {23, Table(12, 2600)},
+    {23, Rows(kUiUserDetailsRows, kUiUserDetailsRowCount, 2600)},
     {24, Table(13, 2800)},
     {25, Rows(kUiPaperOutputRows, kUiPaperOutputRowCount, 2200)},
     {26, Rows(kUiPrintToFileRows, kUiPrintToFileRowCount, 2100)},
