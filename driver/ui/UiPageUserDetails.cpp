@@ -159,7 +159,10 @@ LONG_PTR UserDetailsSetItemHandler(UiCtrlContext* context, UINT message, WPARAM 
   const LONG_PTR answer = RunType(context, message, wParam, lParam, row, extra);
   if (context->editable != 0) return answer;
   if (FeatureOn(context, kFeatureSwitchRule)) {
-    if (row->itemCount > set && row->items[set].itemId == 4657) {
+    // Item 4657 decides between the detail rows and the prompt's switches.
+    // Every row of the set applies the rule after its own handling, so a
+    // row handled later does not undo it.
+    if (set == 1 && row->itemCount > set) {
       LONG on = 0;
       ReadNumber(context, 4657, &on);
       for (DWORD id : {5399u, 5405u, 5407u, 5409u})

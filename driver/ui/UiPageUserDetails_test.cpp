@@ -197,22 +197,33 @@ TEST_F(UserDetailsSetupTest, IdentificationIsKeptCodedOnModelsThatAskForIt) {
   }
 }
 
-TEST_F(UserDetailsSetupTest, ReadOnlySheetDisablesSetZeroOnly) {
+// On a read-only sheet set 0 is shown disabled and set 1 stays editable;
+// with feature 0x100000 the switch of set 1 (item 4657) decides between the
+// detail rows and the prompt's check boxes.
+TEST_F(UserDetailsSetupTest, ReadOnlySheetFollowsTheSetAndTheSwitch) {
   struct Case {
     const char* what;
     LONGLONG set;
     DWORD features;
-    bool enabled;  // rows 5409 and 5401
+    LONGLONG asks;  // item 4657
+    bool details, boxes, ok;  // 5409 (and 5399), 5401, OK enabled
   };
-  const Case cases[] = {{"set 0", 0, 0, false}, {"set 1", 1, 0, true}};
+  const Case cases[] = {
+      {"set 0", 0, 0, 0, false, false, false},
+      {"set 1", 1, 0, 0, true, true, true},
+      {"set 1, jobs ask", 1, kSwitchRule, 1, false, true, true},
+      {"set 1, jobs do not ask", 1, kSwitchRule, 0, true, false, true},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Prepare(c.features, c.set, 7, 0);
-    Seen text, keep, ok;
-    Run({Look(5409, &text), Look(5401, &keep), Look(5436, &ok)});
-    EXPECT_EQ(text.enabled, c.enabled);
-    EXPECT_EQ(keep.enabled, c.enabled);
-    EXPECT_EQ(ok.enabled, c.enabled);
+    Set(param_->working, 4657, c.asks);
+    Seen text, kind, keep, ok;
+    Run({Look(5409, &text), Look(5399, &kind), Look(5401, &keep), Look(5436, &ok)});
+    EXPECT_EQ(text.enabled, c.details);
+    EXPECT_EQ(kind.enabled, c.details);
+    EXPECT_EQ(keep.enabled, c.boxes);
+    EXPECT_EQ(ok.enabled, c.ok);
   }
 }
 
