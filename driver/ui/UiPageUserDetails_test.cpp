@@ -205,7 +205,7 @@ TEST_F(UserDetailsSetupTest, ReadOnlySheetFollowsTheSetAndTheSwitch) {
     const char* what;
     LONGLONG set;
     DWORD features;
-    LONGLONG asks;  // item 4657
+    LONGLONG asks;            // item 4657
     bool details, boxes, ok;  // 5409 (and 5399), 5401, OK enabled
   };
   const Case cases[] = {
