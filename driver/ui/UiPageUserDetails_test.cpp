@@ -15,6 +15,7 @@
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiPagesConfig.h"
 #include "driver/ui/testing/UiTestModelSheet.h"
+#include "driver/ui/testing/UiTestPageSheet.h"
 #include "platform/system/system_info.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog.h"
@@ -237,6 +238,27 @@ TEST_F(UserDetailsSetupTest, EmptyUserNameIsRefusedWhenJobsDoNotAsk) {
   WCHAR expected[256] = {};
   LoadStringW(UiGetResourceModule(), 4733, expected, 256);
   EXPECT_EQ(Boxes()[0], std::u16string(expected));
+}
+
+// The Configuration page's button 5381 opens the dialog on a copy of the
+// sheet's settings; what OK stores comes back to the sheet.
+class ConfigurationButtonTest : public ui_test::PageSheet {
+ protected:
+  ConfigurationButtonTest() { subSlots_ = {23}; }
+};
+
+TEST_F(ConfigurationButtonTest, OpensTheSetupDialogAndKeepsWhatOkStores) {
+  Open(5, 501);
+  UserAgent::instance().script_dialog(
+      {5396, u"", {AgentStep::set_text(5409, u"Dept 7"), AgentStep::click(5436)}});
+  Command(5381, BN_CLICKED);
+  const auto dialogs = UserAgent::instance().shown_dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].template_id, 5396);
+  EXPECT_TRUE(dialogs[0].errors.empty());
+  const WCHAR* text = nullptr;
+  ASSERT_TRUE(DdmReadText(4654, param_->working.settings, param_->working.device, &text));
+  EXPECT_EQ(std::u16string(text), u"Dept 7");
 }
 
 }  // namespace
