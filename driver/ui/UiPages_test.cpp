@@ -29,7 +29,7 @@
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiMessages.h"
 #include "driver/ui/UiMsg.h"
-#include "driver/ui/testing/UiTestModelSheet.h"
+#include "driver/ui/testing/UiTestPageSheet.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/gdi/gdi_records.h"
 #include "platform/text/wide_string.h"
@@ -156,162 +156,10 @@ TEST(ZoomForPapers, ComputedFromTheExtents) {
 
 using platform::UserAgent;
 
-class UiPagesTest : public ui_test::ModelSheet {
+class UiPagesTest : public ui_test::PageSheet {
  protected:
-  void TearDown() override {
-    Close();
-    ModelSheet::TearDown();
-  }
-
-  // Opens the page of `slot` from template `templateId` of the resource
-  // file, its rows loaded, checked and activated.
-  void Open(int slot, int templateId, DWORD editable = 1) {
-    UserAgent::instance().reset();
-    UserAgent::instance().set_echo(false);
-    slot_ = slot;
-    table_ = UiCtrTblStaticTable(slot);
-    ASSERT_NE(table_, nullptr);
-    param_ = MakeParam({{static_cast<DWORD>(slot), table_, nullptr},
-                        {15, UiCtrTblStaticTable(15), nullptr},
-                        {20, UiCtrTblStaticTable(20), nullptr},
-                        {21, UiCtrTblStaticTable(21), nullptr},
-                        {22, UiCtrTblStaticTable(22), nullptr}},
-                       editable);
-    ASSERT_NE(param_, nullptr);
-    param_->document.currentSlot = slot;
-    param_->document.featureBits = featureBits_;
-    param_->document.monitorFlag = monitor_;
-    // A page is a child window: its sheet's frame holds it.
-    host_ = create_dialog(nullptr, platform::testing::dialog(u"Sheet", {}), nullptr, Quiet, 0, 0,
-                          false);
-    ASSERT_NE(host_, nullptr);
-    page_ = CreateDialogParamW(UiGetResourceModule(),
-                               MAKEINTRESOURCEW(static_cast<WORD>(templateId)), host_, Quiet, 0);
-    ASSERT_NE(page_, nullptr);
-    ShowWindow(host_, SW_SHOW);
-    ShowWindow(page_, SW_SHOW);
-    SetWindowLongPtrW(page_, DWLP_USER, reinterpret_cast<LONG_PTR>(param_));
-    UiCtxInit(&context_, page_, nullptr, slot, 0);
-    ASSERT_EQ(UiDataAcquireRows(page_, &context_, param_, table_->rows, table_->rowCount), 1);
-    Activate();
-  }
-  void Close() {
-    if (page_ == nullptr) return;
-    Notify(PSN_APPLY);
-    UiDataReleaseRows(page_, param_, table_->rows, table_->rowCount);
-    UiCtxClear(&context_);
-    DestroyWindow(page_);
-    DestroyWindow(host_);
-    page_ = nullptr;
-    host_ = nullptr;
-    UserAgent::instance().reset();
-  }
-  // The page's procedure notes the commands that reach it.
-  static INT_PTR Quiet(HWND, UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_COMMAND) Commands().push_back(LOWORD(wParam));
-    return FALSE;
-  }
-  static std::vector<WORD>& Commands() {
-    static std::vector<WORD> commands;
-    return commands;
-  }
-
-  // What the message layer does when the page becomes active.
-  void Activate() {
-    ASSERT_EQ(UiDataLoadRowValues(&context_, table_->rows, table_->rowCount), 1);
-    ASSERT_EQ(UiDataSyncSelections(&context_, table_->rows, table_->rowCount), 1);
-    ASSERT_EQ(UiDataCheckRows(&context_, table_->rows, table_->rowCount, kUiCheckEveryValue), 1);
-    ASSERT_EQ(UiDataSyncSelections(&context_, table_->rows, table_->rowCount), 1);
-    Notify(PSN_SETACTIVE);
-  }
-  // A page notification to every row; then any refresh a row asked for.
-  LONG_PTR Notify(UINT code) {
-    NMHDR header{};
-    header.code = code;
-    return Dispatch(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
-  }
-  // Each message has a fresh context, as the message layer makes one.
-  LONG_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
-    UiCtxSetChangedItems(&context_, nullptr);
-    const LONG_PTR answer =
-        UiMsgDispatchRows(&context_, message, wParam, lParam, table_->rows, table_->rowCount, 0);
-    FollowRecheck();
-    return answer;
-  }
-  // A control's notification goes to its row, as the message layer routes it.
-  LONG_PTR Command(DWORD controlId, WORD code) {
-    UiCtxSetChangedItems(&context_, nullptr);
-    const UiMsgPage info{slot_, kUiPageProperty};
-    UiMsgRows rows{&context_, table_->rows, table_->rowCount};
-    const LONG_PTR answer =
-        UiMsgOnControl(page_, WM_COMMAND, MAKEWPARAM(controlId, code),
-                       reinterpret_cast<LPARAM>(Control(controlId)), &info, &rows);
-    FollowRecheck();
-    return answer;
-  }
-  void FollowRecheck() {
-    while (UiCtxGetRecheck(&context_) != 0) {
-      WORD* changed = nullptr;
-      if (const WORD* list = UiCtxGetChangedItems(&context_)) changed = Copy(list);
-      UiMsgInfSetRecheck(&context_, 0, nullptr, nullptr);
-      UiCtxSetChangedItems(&context_, changed);
-      EXPECT_EQ(UiDataRefreshPage(&context_, changed), 1);
-    }
-  }
-  static WORD* Copy(const WORD* list) {
-    int n = 0;
-    while (list[n] != 0) ++n;
-    auto* copy = static_cast<WORD*>(PSMEM_ALLOC((n + 1) * sizeof(WORD)));
-    for (int i = 0; i <= n; ++i) copy[i] = list[i];
-    return copy;
-  }
-  // Sets settings as another row would, and refreshes the page with them
-  // as the changed items.
-  void Change(std::initializer_list<std::pair<WORD, LONGLONG>> values) {
-    std::vector<WORD> ids;
-    for (const auto& [item, value] : values) {
-      Set(param_->working, item, value);
-      ids.push_back(item);
-    }
-    ids.push_back(0);
-    UiCtxSetChangedItems(&context_, Copy(ids.data()));
-    EXPECT_EQ(UiDataRefreshPage(&context_, ids.data()), 1);
-    FollowRecheck();
-  }
-  LONGLONG Value(WORD item) const { return Get(param_->working, item); }
-  HWND Control(DWORD id) const { return GetDlgItem(page_, static_cast<int>(id)); }
-  std::u16string Text(DWORD id) const {
-    WCHAR text[256] = {};
-    GetWindowTextW(Control(id), text, 256);
-    return text;
-  }
-  const UiCtrlRow* RowOf(DWORD controlId) const {
-    for (WORD i = 0; i < table_->rowCount; ++i)
-      if (table_->rows[i].controlId == controlId) return &table_->rows[i];
-    return nullptr;
-  }
-  WORD CurrentItem(DWORD controlId) const { return UiDocGetSelItemId(page_, RowOf(controlId)); }
-  // The last command the page's procedure saw (a posted one is delivered
-  // when the outermost handler returns); 0 for none.
-  WORD PostedCommand() {
-    MSG msg{};
-    while (PeekMessageW(&msg, page_, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    return Commands().empty() ? 0 : Commands().back();
-  }
-  std::vector<int> ShownTemplates() const {
-    std::vector<int> ids;
-    for (const auto& d : UserAgent::instance().shown_dialogs()) ids.push_back(d.template_id);
-    return ids;
-  }
-
-  DWORD featureBits_ = 0;
-  DWORD monitor_ = 0;
-  int slot_ = -1;
-  const UiCtrlTable* table_ = nullptr;
-  UiSheetParam* param_ = nullptr;
-  HWND host_ = nullptr;
-  HWND page_ = nullptr;
-  UiCtrlContext context_{};
+  // The margin dialog and the Tray/Output and secure-print sub-dialogs.
+  UiPagesTest() { subSlots_ = {15, 20, 21, 22}; }
 };
 
 // ------------------------------------------------------------ Basic
@@ -1282,8 +1130,12 @@ TEST(UiPagesModel, SampleModelValuesHaveTheirItemsTypes) {
           WORD type = 0;
           const void* value = nullptr;
           CdddGetEntryFields(entry, &value, nullptr, &type, nullptr);
+          // A text item's range (kind 6) carries its fewest and most ANSI
+          // bytes as numbers in its first two values.
+          const bool lengthLimit = row->type == kItemTypeText && kind == kItemListNamedRange &&
+                                   n <= 2 && type != kItemTypeText && type != kItemTypeStruct;
           if (type != 0) {
-            EXPECT_TRUE(type == row->type ||
+            EXPECT_TRUE(type == row->type || lengthLimit ||
                         (row->presentedType != 0 && type == row->presentedType))
                 << "item " << row->id << " value " << n << ": type " << type << ", stored as "
                 << row->type;
