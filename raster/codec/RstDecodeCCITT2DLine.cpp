@@ -97,6 +97,32 @@ struct Next {
   return true;
 }
 
+// A horizontal code from white with its runs r1 (white) and r2 (black).
+enum class Horizontal { kOn, kLineEnd, kOutside };
+[[gnu::always_inline]] inline Horizontal white_horizontal(int64_t& a0, int64_t r1, int64_t r2,
+                                                          int64_t width, RstRunListWriter& w) {
+  if (a0 < 0) a0 = 0;
+  const int64_t a1 = a0 + r1;
+  const int64_t a2 = a1 + r2;
+  if (a1 >= width) return Horizontal::kLineEnd;  // a white run to the line end: complete
+  if (a2 > width || (a2 > a1 && !w.append(a1, a2 - 1))) return Horizontal::kOutside;
+  a0 = a2;
+  return Horizontal::kOn;
+}
+
+// From black: r1 black, r2 white; false (a0 unchanged) when they lead out of
+// the line.
+[[gnu::always_inline]] inline bool black_horizontal(int64_t& a0, int64_t& black_start, int64_t r1,
+                                                    int64_t r2, int64_t width,
+                                                    RstRunListWriter& w) {
+  const int64_t a1 = a0 + r1;
+  const int64_t a2 = a1 + r2;
+  if (a2 > width || (a1 > black_start && !w.append(black_start, a1 - 1))) return false;
+  black_start = a2;
+  a0 = a2;
+  return true;
+}
+
 }  // namespace
 
 RstDecodeCCITT2DLine::RstDecodeCCITT2DLine(uint32_t width)
@@ -193,6 +219,7 @@ RstCCITTLineResult RstDecodeCCITT2DLine::decode_line(RstBitsGettableCodeBuffer& 
   int64_t a0 = -1;
   int64_t black_start = 0;
   int64_t fault = 0;  // where a vertical code led out of the line
+  Horizontal h = Horizontal::kOn;
   // The colour at a0 is the state: the two loops below hand over to each
   // other on vertical codes, which change it. Each step starts with a look-up
   // in the step table of its colour; what that does not hold is read code by
@@ -204,22 +231,8 @@ white:
       const uint32_t kind = s & 63;
       if (kind < RstCCITTModeStepTable::kOneMode) {  // horizontal, both runs
         bits.skip(s >> 12);
-        if (a0 < 0) a0 = 0;
-        const int64_t a1 = a0 + kind;
-        const int64_t a2 = a1 + ((s >> 6) & 63);
-        if (a1 >= width) {  // a white run to the line end: complete
-          result = {kLineOk, 0};
-          goto done;
-        }
-        if (a2 > width) {
-          result = bad_position(a0);
-          goto done;
-        }
-        if (a2 > a1 && !w.append(a1, a2 - 1)) {
-          result = bad_position(a0);
-          goto done;
-        }
-        a0 = a2;
+        h = white_horizontal(a0, kind, (s >> 6) & 63, width, w);
+        if (h != Horizontal::kOn) goto white_horizontal_end;
         continue;
       }
       bits.skip(s >> 12);
@@ -228,15 +241,13 @@ white:
         // first leaves the line unfinished.
         if (!white_vertical(c, a0, black_start, width, fault,
                             static_cast<int32_t>((s >> 6) & 7) - 3)) {
-          result = bad_position(fault);
-          goto done;
+          goto vertical_fault;
         }
         if (a0 >= width) goto black;
         const uint32_t m2 = (s >> 9) & 7;
         bits.skip(RstCCITTModeStepTable::vertical_length(m2));
         if (!black_vertical(c, a0, black_start, width, w, fault, static_cast<int32_t>(m2) - 3)) {
-          result = bad_position(fault);
-          goto done;
+          goto vertical_fault;
         }
         continue;
       }
@@ -252,28 +263,14 @@ white:
           result = fail(*st.failed, st.r2, a0);
           goto done;
         }
-        const int64_t a1 = a0 + st.r1;
-        const int64_t a2 = a1 + st.r2;
-        if (a1 >= width) {  // a white run to the line end: complete
-          result = {kLineOk, 0};
-          goto done;
-        }
-        if (a2 > width) {
-          result = bad_position(a0);
-          goto done;
-        }
-        if (a2 > a1 && !w.append(a1, a2 - 1)) {
-          result = bad_position(a0);
-          goto done;
-        }
-        a0 = a2;
+        h = white_horizontal(a0, st.r1, st.r2, width, w);
+        if (h != Horizontal::kOn) goto white_horizontal_end;
         continue;
       }
     }
     if (static_cast<uint32_t>(m + 3) <= 6) {  // vertical
       if (!white_vertical(c, a0, black_start, width, fault, m)) {
-        result = bad_position(fault);
-        goto done;
+        goto vertical_fault;
       }
       goto black;
     }
@@ -286,10 +283,7 @@ white:
     result = fail(mode_, m, a0);
     goto done;
   }
-  {
-    result = {kLineOk, 0};
-    goto done;
-  }
+  goto done;  // the line is complete (result is kLineOk until a fault)
 black:
   while (a0 < width) {
     int32_t m;
@@ -297,18 +291,7 @@ black:
       const uint32_t kind = s & 63;
       if (kind < RstCCITTModeStepTable::kOneMode) {  // horizontal, both runs
         bits.skip(s >> 12);
-        const int64_t a1 = a0 + kind;
-        const int64_t a2 = a1 + ((s >> 6) & 63);
-        if (a2 > width) {
-          result = bad_position(a0);
-          goto done;
-        }
-        if (a1 > black_start && !w.append(black_start, a1 - 1)) {
-          result = bad_position(a0);
-          goto done;
-        }
-        black_start = a2;
-        a0 = a2;
+        if (!black_horizontal(a0, black_start, kind, (s >> 6) & 63, width, w)) goto outside;
         continue;
       }
       bits.skip(s >> 12);
@@ -316,15 +299,13 @@ black:
         // To white and back to black.
         if (!black_vertical(c, a0, black_start, width, w, fault,
                             static_cast<int32_t>((s >> 6) & 7) - 3)) {
-          result = bad_position(fault);
-          goto done;
+          goto vertical_fault;
         }
         if (a0 >= width) goto white;
         const uint32_t m2 = (s >> 9) & 7;
         bits.skip(RstCCITTModeStepTable::vertical_length(m2));
         if (!white_vertical(c, a0, black_start, width, fault, static_cast<int32_t>(m2) - 3)) {
-          result = bad_position(fault);
-          goto done;
+          goto vertical_fault;
         }
         continue;
       }
@@ -339,25 +320,13 @@ black:
           result = fail(*st.failed, st.r2, a0);
           goto done;
         }
-        const int64_t a1 = a0 + st.r1;
-        const int64_t a2 = a1 + st.r2;
-        if (a2 > width) {
-          result = bad_position(a0);
-          goto done;
-        }
-        if (a1 > black_start && !w.append(black_start, a1 - 1)) {
-          result = bad_position(a0);
-          goto done;
-        }
-        black_start = a2;
-        a0 = a2;
+        if (!black_horizontal(a0, black_start, st.r1, st.r2, width, w)) goto outside;
         continue;
       }
     }
     if (static_cast<uint32_t>(m + 3) <= 6) {  // vertical
       if (!black_vertical(c, a0, black_start, width, w, fault, m)) {
-        result = bad_position(fault);
-        goto done;
+        goto vertical_fault;
       }
       goto white;
     }
@@ -373,7 +342,15 @@ black:
     result = bad_position(width);
     goto done;
   }
-  result = {kLineOk, 0};
+  goto done;
+white_horizontal_end:
+  result = h == Horizontal::kLineEnd ? RstCCITTLineResult{kLineOk, 0} : bad_position(a0);
+  goto done;
+outside:
+  result = bad_position(a0);
+  goto done;
+vertical_fault:
+  result = bad_position(fault);
 done:
   out = w;
   return result;
