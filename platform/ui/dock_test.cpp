@@ -23,8 +23,7 @@ LRESULT FrameProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_SIZE) {
     const RECT rest = platform::reposition_bars(window);
     if (g_view != nullptr)
-      MoveWindow(g_view, rest.left, rest.top, rest.right - rest.left, rest.bottom - rest.top,
-                 TRUE);
+      MoveWindow(g_view, rest.left, rest.top, rest.right - rest.left, rest.bottom - rest.top, TRUE);
     return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);
@@ -45,8 +44,8 @@ Frame MakeFrame(DWORD bar_sides, DWORD frame_sides) {
   }();
   EXPECT_TRUE(registered);
   Frame f;
-  f.frame = CreateWindowExW(0, u"KrtDockFrame", u"Dock", WS_VISIBLE, 0, 0, kWidth, kHeight,
-                            nullptr, nullptr, nullptr, nullptr);
+  f.frame = CreateWindowExW(0, u"KrtDockFrame", u"Dock", WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
+                            nullptr, nullptr, nullptr);
   f.bar = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | CCS_TOP, 0, 0, 0,
                           0, f.frame, reinterpret_cast<HMENU>(kBarId), nullptr, nullptr);
   SendMessageW(f.bar, TB_SETBUTTONSIZE, 0, MAKELPARAM(31, 30));
@@ -66,11 +65,19 @@ Frame MakeFrame(DWORD bar_sides, DWORD frame_sides) {
   EXPECT_TRUE(platform::enable_bar_docking(f.bar, bar_sides));
   EXPECT_TRUE(platform::enable_frame_docking(f.frame, frame_sides));
   // The combo box takes slot 2, 5 pixels below the slot's top.
-  f.combo = CreateWindowExW(0, WC_COMBOBOXW, nullptr, WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, -110,
-                            -200, 110, 200, f.bar, reinterpret_cast<HMENU>(kComboId), nullptr,
-                            nullptr);
-  TBBUTTONINFOW info{sizeof(TBBUTTONINFOW), TBIF_STYLE | TBIF_SIZE | TBIF_COMMAND | TBIF_BYINDEX,
-                     kComboId, 0, 0, TBSTYLE_SEP, 110, 0, nullptr, 0};
+  f.combo =
+      CreateWindowExW(0, WC_COMBOBOXW, nullptr, WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, -110, -200,
+                      110, 200, f.bar, reinterpret_cast<HMENU>(kComboId), nullptr, nullptr);
+  TBBUTTONINFOW info{sizeof(TBBUTTONINFOW),
+                     TBIF_STYLE | TBIF_SIZE | TBIF_COMMAND | TBIF_BYINDEX,
+                     kComboId,
+                     0,
+                     0,
+                     TBSTYLE_SEP,
+                     110,
+                     0,
+                     nullptr,
+                     0};
   SendMessageW(f.bar, TB_SETBUTTONINFOW, 2, reinterpret_cast<LPARAM>(&info));
   RECT slot{};
   SendMessageW(f.bar, TB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&slot));
@@ -127,14 +134,38 @@ TEST(Dock, EachSideLaysOutTheBarTheViewAndTheSlots) {
   // A row is 34 high (30 and 2 above and below), a column 114 wide (the
   // 110-pixel slot and 2 on each side); the gripper takes the first 8.
   const Case cases[] = {
-      {CBRS_ALIGN_TOP, {0, 0, kWidth, 34}, {0, 34, kWidth, above},
-       {8, 2, 39, 32}, {39, 2, 44, 32}, {44, 2, 154, 32}, {154, 2, 185, 32}, {0, 2, 8, 32}},
-      {CBRS_ALIGN_BOTTOM, {0, above - 34, kWidth, above}, {0, 0, kWidth, above - 34},
-       {8, 2, 39, 32}, {39, 2, 44, 32}, {44, 2, 154, 32}, {154, 2, 185, 32}, {0, 2, 8, 32}},
-      {CBRS_ALIGN_LEFT, {0, 0, 114, above}, {114, 0, kWidth, above},
-       {2, 8, 33, 38}, {2, 38, 33, 43}, {2, 43, 112, 73}, {2, 73, 33, 103}, {2, 0, 112, 8}},
-      {CBRS_ALIGN_RIGHT, {kWidth - 114, 0, kWidth, above}, {0, 0, kWidth - 114, above},
-       {2, 8, 33, 38}, {2, 38, 33, 43}, {2, 43, 112, 73}, {2, 73, 33, 103}, {2, 0, 112, 8}},
+      {CBRS_ALIGN_TOP,
+       {0, 0, kWidth, 34},
+       {0, 34, kWidth, above},
+       {8, 2, 39, 32},
+       {39, 2, 44, 32},
+       {44, 2, 154, 32},
+       {154, 2, 185, 32},
+       {0, 2, 8, 32}},
+      {CBRS_ALIGN_BOTTOM,
+       {0, above - 34, kWidth, above},
+       {0, 0, kWidth, above - 34},
+       {8, 2, 39, 32},
+       {39, 2, 44, 32},
+       {44, 2, 154, 32},
+       {154, 2, 185, 32},
+       {0, 2, 8, 32}},
+      {CBRS_ALIGN_LEFT,
+       {0, 0, 114, above},
+       {114, 0, kWidth, above},
+       {2, 8, 33, 38},
+       {2, 38, 33, 43},
+       {2, 43, 112, 73},
+       {2, 73, 33, 103},
+       {2, 0, 112, 8}},
+      {CBRS_ALIGN_RIGHT,
+       {kWidth - 114, 0, kWidth, above},
+       {0, 0, kWidth - 114, above},
+       {2, 8, 33, 38},
+       {2, 38, 33, 43},
+       {2, 43, 112, 73},
+       {2, 73, 33, 103},
+       {2, 0, 112, 8}},
   };
   // Round the sides twice: each layout comes back the same after the others.
   for (int round = 0; round < 2; ++round)
@@ -177,9 +208,12 @@ TEST(Dock, DraggingTheGripperToAnEdgeDocksTheBarThere) {
     DWORD side;
   };
   const Case cases[] = {
-      {{3, 150}, CBRS_ALIGN_LEFT},    {{kWidth - 2, 150}, CBRS_ALIGN_RIGHT},
-      {{250, kHeight - 3}, CBRS_ALIGN_BOTTOM}, {{250, 150}, CBRS_ALIGN_BOTTOM},
-      {{-1, -1}, CBRS_ALIGN_BOTTOM},  {{250, 1}, CBRS_ALIGN_TOP},
+      {{3, 150}, CBRS_ALIGN_LEFT},
+      {{kWidth - 2, 150}, CBRS_ALIGN_RIGHT},
+      {{250, kHeight - 3}, CBRS_ALIGN_BOTTOM},
+      {{250, 150}, CBRS_ALIGN_BOTTOM},
+      {{-1, -1}, CBRS_ALIGN_BOTTOM},
+      {{250, 1}, CBRS_ALIGN_TOP},
       {{-40, 100}, CBRS_ALIGN_LEFT},  // let go outside the frame, beyond its left edge
       {{30, 10}, CBRS_ALIGN_LEFT},    // on the bar itself: a near edge, but the same bar
       {{200, 20}, CBRS_ALIGN_TOP},
@@ -193,10 +227,18 @@ TEST(Dock, DraggingTheGripperToAnEdgeDocksTheBarThere) {
     EXPECT_EQ(GetCapture(), nullptr);
     const RECT bar = Rect(f.bar), view = Rect(f.view);
     switch (c.side) {
-      case CBRS_ALIGN_LEFT: EXPECT_EQ(view.left, bar.right); break;
-      case CBRS_ALIGN_RIGHT: EXPECT_EQ(view.right, bar.left); break;
-      case CBRS_ALIGN_TOP: EXPECT_EQ(view.top, bar.bottom); break;
-      default: EXPECT_EQ(view.bottom, bar.top); break;
+      case CBRS_ALIGN_LEFT:
+        EXPECT_EQ(view.left, bar.right);
+        break;
+      case CBRS_ALIGN_RIGHT:
+        EXPECT_EQ(view.right, bar.left);
+        break;
+      case CBRS_ALIGN_TOP:
+        EXPECT_EQ(view.top, bar.bottom);
+        break;
+      default:
+        EXPECT_EQ(view.bottom, bar.top);
+        break;
     }
     const RECT combo = ComboInBar(f), slot = Slot(f.bar, 2);
     EXPECT_EQ(combo.left, slot.left);
@@ -247,9 +289,9 @@ TEST(Dock, SidesTheBarOrTheFrameDoNotTakeAreRefused) {
   // A dragged gripper let go near an edge that is refused stays where it was.
   const Frame f = MakeFrame(CBRS_ALIGN_ANY, CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);
   ASSERT_TRUE(platform::dock_control_bar(f.frame, f.bar, CBRS_ALIGN_TOP, nullptr));
-  EXPECT_EQ(platform::run_window_step(f.frame,
-                                      platform::WindowStep::drag(GripperInFrame(f), {3, 150})),
-            "");
+  EXPECT_EQ(
+      platform::run_window_step(f.frame, platform::WindowStep::drag(GripperInFrame(f), {3, 150})),
+      "");
   EXPECT_EQ(platform::bar_dock_side(f.bar), CBRS_ALIGN_TOP);
   // Not a toolbar of the frame.
   std::string why;

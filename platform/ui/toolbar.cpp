@@ -66,8 +66,8 @@ RECT slot(const ToolbarState& s, std::size_t index) {
   const Button& b = s.buttons[index];
   if (s.vertical) {
     for (std::size_t i = 0; i < index; ++i) at += slot_height(s, s.buttons[i]);
-    const int width = (b.style & TBSTYLE_SEP) != 0 && !holds_control(b) ? s.button.cx
-                                                                          : slot_width(s, b);
+    const int width =
+        (b.style & TBSTYLE_SEP) != 0 && !holds_control(b) ? s.button.cx : slot_width(s, b);
     return RECT{kPad, at, kPad + width, at + slot_height(s, b)};
   }
   for (std::size_t i = 0; i < index; ++i) at += slot_width(s, s.buttons[i]);
@@ -227,7 +227,8 @@ LRESULT toolbar_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       HWND frame = parent_of(window);
       POINT p = point_of(lparam);
       MapWindowPoints(window, frame, &p, 1);
-      const DWORD side = side_at(frame, window, s->dock_sides & platform::frame_dock_sides(frame), p);
+      const DWORD side =
+          side_at(frame, window, s->dock_sides & platform::frame_dock_sides(frame), p);
       if (side != 0 && side != platform::bar_dock_side(window))
         platform::dock_control_bar(frame, window, side, nullptr);
       return 0;
@@ -458,10 +459,18 @@ bool dock_control_bar(HWND frame, HWND bar, DWORD side, std::string* why) {
   for (std::size_t i = 0; i < before.size(); ++i) before[i] = detail::slot(*s, i);
   DWORD style = detail::style_of(bar) & ~static_cast<DWORD>(CCS_BOTTOM | CCS_VERT);
   switch (side) {
-    case CBRS_ALIGN_TOP: style |= CCS_TOP; break;
-    case CBRS_ALIGN_BOTTOM: style |= CCS_BOTTOM; break;
-    case CBRS_ALIGN_LEFT: style |= CCS_LEFT; break;
-    default: style |= CCS_RIGHT; break;
+    case CBRS_ALIGN_TOP:
+      style |= CCS_TOP;
+      break;
+    case CBRS_ALIGN_BOTTOM:
+      style |= CCS_BOTTOM;
+      break;
+    case CBRS_ALIGN_LEFT:
+      style |= CCS_LEFT;
+      break;
+    default:
+      style |= CCS_RIGHT;
+      break;
   }
   SetWindowLongPtrW(bar, GWL_STYLE, static_cast<LONG_PTR>(style));
   s->vertical = (style & CCS_VERT) != 0;
@@ -521,7 +530,8 @@ RECT reposition_bars(HWND frame) {
     const int across_h = std::max<LONG>(rest.bottom - rest.top, 0);
     switch (bar_dock_side(child)) {
       case CBRS_ALIGN_TOP:
-        SetWindowPos(child, nullptr, rest.left, rest.top, across_w, t, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(child, nullptr, rest.left, rest.top, across_w, t,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         rest.top += t;
         break;
       case CBRS_ALIGN_BOTTOM:
@@ -530,7 +540,8 @@ RECT reposition_bars(HWND frame) {
         rest.bottom -= t;
         break;
       case CBRS_ALIGN_LEFT:
-        SetWindowPos(child, nullptr, rest.left, rest.top, t, across_h, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(child, nullptr, rest.left, rest.top, t, across_h,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         rest.left += t;
         break;
       default:

@@ -229,11 +229,12 @@ void CMainFrame::FillZoomCombo() {
   SendMessageW(combo_, CB_SETCURSEL, 4, 0);
 }
 
-bool CMainFrame::EnableDocking(DWORD sides) { return platform::enable_frame_docking(window_, sides); }
+bool CMainFrame::EnableDocking(DWORD sides) {
+  return platform::enable_frame_docking(window_, sides);
+}
 
 bool CMainFrame::DockControlBar(CToolBarCmb* bar, DWORD side) {
-  return bar != nullptr &&
-         platform::dock_control_bar(window_, bar->GetSafeHwnd(), side, nullptr);
+  return bar != nullptr && platform::dock_control_bar(window_, bar->GetSafeHwnd(), side, nullptr);
 }
 
 void CMainFrame::LayOut() {

@@ -615,8 +615,9 @@ TEST_F(PreviewView, ToolbarDocksWhereItsGripperIsDragged) {
   });
   // The gripper is the bar's first 8 pixels; the client area is 768 x 768.
   platform::WindowAgent::instance().script_window(
-      {u"", {look, platform::WindowStep::drag({4, 17}, {2, 300}), look,
-             platform::WindowStep::drag({50, 4}, {300, 766}), look}});
+      {u"",
+       {look, platform::WindowStep::drag({4, 17}, {2, 300}), look,
+        platform::WindowStep::drag({50, 4}, {300, 766}), look}});
   EXPECT_EQ(Run(Three(), ""), PreviewExitClose);
   EXPECT_TRUE(Window().errors.empty());
   ASSERT_EQ(seen.size(), 3u);
