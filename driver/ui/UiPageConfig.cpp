@@ -9,6 +9,7 @@
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/defaults/Cddd.h"
 #include "driver/ui/UiCom.h"
+#include "driver/ui/UiComText.h"
 #include "driver/ui/UiCtBtn.h"
 #include "driver/ui/UiCtrlCore.h"
 #include "driver/ui/UiDocData.h"
@@ -50,29 +51,38 @@ constexpr UiCtrlItemRef k4641[] = {{4641, kChecked}};
 constexpr UiCtrlItemRef k4646[] = {{4646, kChecked}};
 constexpr UiCtrlItemRef k36894[] = {{36894, 0}};
 
-constexpr UiEditSpec kUserNameSpec = {0, 31, nullptr, nullptr,
+constexpr UiComByteRange kPrintableKana[] = {{0x20, 0x7E}, {0xA1, 0xDF}, {0, 0}};
+constexpr UiComPairRange kDoubleBytes[] = {{0x8140, 0xFCFC}, {0, 0}};
+constexpr BYTE kNotInPaths[] = {'*', '?', '"', '<', '>', '|', 0};
+constexpr BYTE kNotInFileNames[] = {'\\', '/', ':', '*', '?', '"', '<', '>', '|', 0};
+
+constexpr UiEditSpec kUserNameSpec = {0, 31, &kUiConfigNameClass, nullptr,
                                       kUiEditCheckKillActive | kUiEditCheckQuery};
 constexpr const UiEditSpec* kUserNameEdit = &kUserNameSpec;
 
 constexpr UiButtonSpec kDefaults = {kUiButtonDefaults, nullptr};
 
-constexpr UiPageDesc kUserDetailsDialog = {5396, UserDetailsSetupDlgProc, 23, kUiGivenText,
-                                           nullptr, 0};
+constexpr UiPageDesc kUserDetailsDialog = {5396, UserDetailsSetupDlgProc, 23, kUiGivenText, nullptr,
+                                           0};
 constexpr UiSubDialogSpec kOpenUserDetailsSpec = {&kUserDetailsDialog, 1, kUiGivenText, 0, 0};
 constexpr UiButtonSpec kOpenUserDetails = {kUiButtonOpenDialog, &kOpenUserDetailsSpec};
-constexpr UiPageDesc kPaperOutputDialog = {513, UiDspFtsPaperDlgProc, 25, kUiGivenText, nullptr,
-                                           0};
+constexpr UiPageDesc kPaperOutputDialog = {513, UiDspFtsPaperDlgProc, 25, kUiGivenText, nullptr, 0};
 constexpr UiSubDialogSpec kOpenPaperOutputSpec = {&kPaperOutputDialog, 1, kUiGivenText, 0, 0};
 constexpr UiButtonSpec kOpenPaperOutput = {kUiButtonOpenDialog, &kOpenPaperOutputSpec};
 constexpr UiPageDesc kPrintToFileDialog = {514, PrintToFileDlgProc, 26, kUiGivenText, nullptr, 0};
 constexpr UiSubDialogSpec kOpenPrintToFileSpec = {&kPrintToFileDialog, 1, kUiGivenText, 0, 0};
 constexpr UiButtonSpec kOpenPrintToFile = {kUiButtonOpenDialog, &kOpenPrintToFileSpec};
-constexpr UiPageDesc kCustomPaperDialog = {5447, CustomPaperDlgProc, 24, kUiGivenText, nullptr,
-                                           0};
+constexpr UiPageDesc kCustomPaperDialog = {5447, CustomPaperDlgProc, 24, kUiGivenText, nullptr, 0};
 constexpr UiSubDialogSpec kOpenCustomPaperSpec = {&kCustomPaperDialog, 1, kUiGivenText, 0, 0};
 constexpr UiButtonSpec kOpenCustomPaper = {kUiButtonOpenDialog, &kOpenCustomPaperSpec};
 
 }  // namespace
+
+constexpr UiCharClass kUiConfigNameClass = {kPrintableKana, kDoubleBytes, nullptr, nullptr, 425};
+constexpr UiCharClass kUiConfigFolderClass = {kPrintableKana, kDoubleBytes, kNotInPaths, nullptr,
+                                              425};
+constexpr UiCharClass kUiConfigFileClass = {kPrintableKana, kDoubleBytes, kNotInFileNames, nullptr,
+                                            5146};
 
 const UiCtrlRow kUiConfigurationRows[] = {
     LabelRow(5378, 1, k4644, UICT_CHECK_BOX, nullptr, nullptr, 5378, 410),
@@ -100,8 +110,17 @@ INT_PTR ConfigurationPageProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 INT_PTR UserDetailsSetupDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return UiMsgPageProc(window, message, wParam, lParam, 23, kUiPageSubSheet);
 }
-INT_PTR CustomPaperDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return UiMsgPageProc(window, message, wParam, lParam, 24, kUiPageSubSheet);
+INT_PTR ConfigSubDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LONG slot,
+                            UiMsgHandler init, UiMsgHandler command, void (*forget)(HWND)) {
+  if (message == WM_DESTROY && forget != nullptr) forget(window);
+  UiMsgHandler handler = nullptr;
+  int found = -1;
+  if (!UiMsgGetHandler(message, wParam, lParam, kUiPageSubSheet, &handler, &found)) return 0;
+  if (init != nullptr)
+    UiMsgOverrideHandler(init, UiMsgMapLookup(WM_INITDIALOG, 0), &handler, found);
+  if (command != nullptr)
+    UiMsgOverrideHandler(command, UiMsgMapLookup(WM_COMMAND, 0), &handler, found);
+  return UiMsgDispatch(window, message, wParam, lParam, slot, kUiPageSubSheet, handler);
 }
 INT_PTR PrintToFileDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return UiMsgPageProc(window, message, wParam, lParam, 26, kUiPageSubSheet);
@@ -113,8 +132,8 @@ WORD ConfigUserNameItem(LONG kind) {
   return kItemUserText;
 }
 
-LONG_PTR UiDspHdrUserKindHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
-                                 LPARAM lParam, const UiCtrlRow* row, const void* extra) {
+LONG_PTR UiDspHdrUserKindHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                 const UiCtrlRow* row, const void* extra) {
   const LONG_PTR answer = RunType(context, message, wParam, lParam, row, extra);
   if (context != nullptr && row != nullptr && context->editable == 0 &&
       Refreshing(message, lParam)) {
@@ -123,8 +142,8 @@ LONG_PTR UiDspHdrUserKindHandler(UiCtrlContext* context, UINT message, WPARAM wP
   return answer;
 }
 
-LONG_PTR UiDspHdrDefaultsHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
-                                 LPARAM lParam, const UiCtrlRow* row, const void* extra) {
+LONG_PTR UiDspHdrDefaultsHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                 const UiCtrlRow* row, const void* extra) {
   return UiMsgResetItemsHandler(context, message, wParam, lParam, row, extra, kResetItems,
                                 std::size(kResetItems));
 }

@@ -3,13 +3,12 @@
 // the resource file over a sheet of the monochrome sample model, its rows
 // get the notifications the message layer sends, and the settings and
 // controls are checked.
-#include "driver/ui/UiPagesConfig.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
-
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,12 +16,19 @@
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/testing/CdddTestModels.h"
 #include "driver/settings/reconcile/DdmPaperForm.h"
+#include "driver/settings/store/Pd.h"
+#include "driver/settings/store/PpMgnReg.h"
+#include "driver/settings/store/UsrReg.h"
 #include "driver/ui/UiCom.h"
 #include "driver/ui/UiCtrlCore.h"
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiMsg.h"
-#include "driver/ui/testing/UiTestModelSheet.h"
+#include "driver/ui/UiPagesConfig.h"
+#include "driver/ui/testing/UiTestPageSheet.h"
+#include "platform/spooler/spooler_api.h"
+#include "platform/system/system_info.h"
 #include "platform/text/wide_string.h"
 #include "platform/ui/chooser_agent.h"
 #include "platform/ui/control_messages.h"
@@ -36,113 +42,10 @@ namespace {
 
 using platform::UserAgent;
 
-class ConfigPagesTest : public ui_test::ModelSheet {
+class ConfigPagesTest : public ui_test::PageSheet {
  protected:
-  void TearDown() override {
-    Close();
-    ModelSheet::TearDown();
-  }
-
-  void Open(int slot, int templateId, DWORD editable = 1) {
-    UserAgent::instance().reset();
-    UserAgent::instance().set_echo(false);
-    slot_ = slot;
-    table_ = UiCtrTblStaticTable(slot);
-    ASSERT_NE(table_, nullptr);
-    param_ = MakeParam({{static_cast<DWORD>(slot), table_, nullptr},
-                        {25, UiCtrTblStaticTable(25), nullptr},
-                        {26, UiCtrTblStaticTable(26), nullptr}},
-                       editable);
-    ASSERT_NE(param_, nullptr);
-    param_->document.currentSlot = slot;
-    host_ = create_dialog(nullptr, platform::testing::dialog(u"Sheet", {}), nullptr, Quiet, 0, 0,
-                          false);
-    ASSERT_NE(host_, nullptr);
-    page_ = CreateDialogParamW(UiGetResourceModule(),
-                               MAKEINTRESOURCEW(static_cast<WORD>(templateId)), host_, Quiet, 0);
-    ASSERT_NE(page_, nullptr);
-    SetWindowLongPtrW(page_, DWLP_USER, reinterpret_cast<LONG_PTR>(param_));
-    UiCtxInit(&context_, page_, nullptr, slot, 0);
-    ASSERT_EQ(UiDataAcquireRows(page_, &context_, param_, table_->rows, table_->rowCount), 1);
-    ASSERT_EQ(UiDataLoadRowValues(&context_, table_->rows, table_->rowCount), 1);
-    ASSERT_EQ(UiDataSyncSelections(&context_, table_->rows, table_->rowCount), 1);
-    ASSERT_EQ(UiDataCheckRows(&context_, table_->rows, table_->rowCount, kUiCheckEveryValue), 1);
-    ASSERT_EQ(UiDataSyncSelections(&context_, table_->rows, table_->rowCount), 1);
-    Notify(PSN_SETACTIVE);
-  }
-  void Close() {
-    if (page_ == nullptr) return;
-    Notify(PSN_APPLY);
-    UiDataReleaseRows(page_, param_, table_->rows, table_->rowCount);
-    UiCtxClear(&context_);
-    DestroyWindow(page_);
-    DestroyWindow(host_);
-    page_ = nullptr;
-    host_ = nullptr;
-    UserAgent::instance().reset();
-  }
-  static INT_PTR Quiet(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-
-  LONG_PTR Notify(UINT code) {
-    NMHDR header{};
-    header.code = code;
-    UiCtxSetChangedItems(&context_, nullptr);
-    const LONG_PTR answer = UiMsgDispatchRows(&context_, WM_NOTIFY, 0,
-                                              reinterpret_cast<LPARAM>(&header), table_->rows,
-                                              table_->rowCount, 0);
-    FollowRecheck();
-    return answer;
-  }
-  LONG_PTR Command(DWORD controlId, WORD code) {
-    UiCtxSetChangedItems(&context_, nullptr);
-    const UiMsgPage info{slot_, kUiPageProperty};
-    UiMsgRows rows{&context_, table_->rows, table_->rowCount};
-    const LONG_PTR answer =
-        UiMsgOnControl(page_, WM_COMMAND, MAKEWPARAM(controlId, code),
-                       reinterpret_cast<LPARAM>(Control(controlId)), &info, &rows);
-    FollowRecheck();
-    return answer;
-  }
-  void FollowRecheck() {
-    while (UiCtxGetRecheck(&context_) != 0) {
-      UiMsgInfSetRecheck(&context_, 0, nullptr, nullptr);
-      EXPECT_EQ(UiDataRefreshPage(&context_, nullptr), 1);
-    }
-  }
-  // Sets settings as another row would, and refreshes the page.
-  void Change(std::initializer_list<std::pair<WORD, LONGLONG>> values) {
-    std::vector<WORD> ids;
-    for (const auto& [item, value] : values) {
-      Set(param_->working, item, value);
-      ids.push_back(item);
-    }
-    ids.push_back(0);
-    EXPECT_EQ(UiDataRefreshPage(&context_, ids.data()), 1);
-    FollowRecheck();
-  }
-  LONGLONG Value(WORD item) const { return Get(param_->working, item); }
-  HWND Control(DWORD id) const { return GetDlgItem(page_, static_cast<int>(id)); }
-  std::u16string Text(DWORD id) const {
-    WCHAR text[256] = {};
-    GetWindowTextW(Control(id), text, 256);
-    return text;
-  }
-  const UiCtrlRow* RowOf(DWORD controlId) const {
-    for (WORD i = 0; i < table_->rowCount; ++i)
-      if (table_->rows[i].controlId == controlId) return &table_->rows[i];
-    return nullptr;
-  }
-  WORD CurrentItem(DWORD controlId) const { return UiDocGetSelItemId(page_, RowOf(controlId)); }
-  bool ReadOnly(DWORD id) const {
-    return (GetWindowLongW(Control(id), GWL_STYLE) & ES_READONLY) != 0;
-  }
-
-  int slot_ = -1;
-  const UiCtrlTable* table_ = nullptr;
-  UiSheetParam* param_ = nullptr;
-  HWND host_ = nullptr;
-  HWND page_ = nullptr;
-  UiCtrlContext context_{};
+  // The paper output and print-to-file dialogs of the Configuration page.
+  ConfigPagesTest() { subSlots_ = {25, 26}; }
 };
 
 // ------------------------------------------------------ Configuration page
@@ -185,8 +88,7 @@ TEST_F(ConfigPagesTest, UserNameRowFollowsTheKind) {
   WCHAR login[81] = {};
   ASSERT_EQ(LibGetJobUserName(80, login, 81), 1);
   EXPECT_EQ(Text(1343), std::u16string(login));
-  EXPECT_EQ(Text(1299), u"Login Name(&K):")
-      << platform::utf16_to_utf8(Text(1299));
+  EXPECT_EQ(Text(1299), u"Login Name(&K):") << platform::utf16_to_utf8(Text(1299));
 }
 
 TEST_F(ConfigPagesTest, OtherNameStaysEditableOnAReadOnlySheet) {
@@ -298,6 +200,24 @@ class PaperOutputTest : public ConfigPagesTest {
   }
 };
 
+TEST_F(PaperOutputTest, StateRowStandsForThePaperFlagItems) {
+  OpenDialog();
+  const UiCtrlRow* row = RowOf(1268);
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->itemCount, 80);
+  for (LONG i = 0; i < row->itemCount; ++i) EXPECT_EQ(row->items[i].itemId, 5494 + i);
+  // The row's items are read with the dialog's other settings.
+  const UiItemEntry* a3 = UiDocGetRowItem(page_, row, 5497 - 5494);
+  ASSERT_NE(a3, nullptr);
+  EXPECT_EQ(a3->itemId, 5497);
+  // Its current item is the selected paper's.
+  EXPECT_EQ(CurrentItem(1268), 5497);
+  Select(1);
+  EXPECT_EQ(CurrentItem(1268), 5502);
+  Select(4);  // custom paper 1: its flag item lies outside the row's
+  EXPECT_EQ(CurrentItem(1268), 5502);
+}
+
 TEST_F(PaperOutputTest, ListsEveryPaperWithItsState) {
   Set(UiSetDat{settings_.get(), device_.get()}, 5497, 1);
   Set(UiSetDat{settings_.get(), device_.get()}, 5502, 0);
@@ -372,8 +292,8 @@ TEST_F(PaperOutputTest, CustomPaperShowsItsNameAndSize) {
 TEST_F(PaperOutputTest, TwoOpenDialogsKeepTheirOwnStates) {
   Set(UiSetDat{settings_.get(), device_.get()}, 5497, 1);
   OpenDialog();
-  HWND other = create_dialog(nullptr, platform::testing::dialog(u"Other", {}), nullptr, Quiet, 0,
-                             0, false);
+  HWND other =
+      create_dialog(nullptr, platform::testing::dialog(u"Other", {}), nullptr, Quiet, 0, 0, false);
   ASSERT_NE(other, nullptr);
   LONG state = -1;
   EXPECT_EQ(UiDspFtsFindState(other, 8, &state), 0) << "a dialog that never opened has none";
@@ -398,10 +318,10 @@ TEST(CustomPaperParseSize, MillimetresAndInches) {
     LONG value;
   };
   const Case cases[] = {
-      {u"210", 0, 2100},  {u"210.", 0, 2100},  {u"210.5", 0, 2105}, {u"210.55", 0, -1},
-      {u"210.55", 1, 21055}, {u"8.5", 1, 850}, {u"8.", 1, 800},     {u"2a0", 0, -1},
-      {u"21O", 1, -1},    {u"", 0, -1},        {u".", 0, -1},       {u".5", 0, 5},
-      {u"-5", 0, -1},     {u"1.2.3", 1, -1},   {u"99999999999", 0, -1},
+      {u"210", 0, 2100},     {u"210.", 0, 2100}, {u"210.5", 0, 2105},     {u"210.55", 0, -1},
+      {u"210.55", 1, 21055}, {u"8.5", 1, 850},   {u"8.", 1, 800},         {u"2a0", 0, -1},
+      {u"21O", 1, -1},       {u"", 0, -1},       {u".", 0, -1},           {u".5", 0, 5},
+      {u"-5", 0, -1},        {u"1.2.3", 1, -1},  {u"99999999999", 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::utf16_to_utf8(c.text));
@@ -468,20 +388,382 @@ TEST(CustomPaperTestSide, RangeThenNeverWiderThanHigh) {
 
 namespace {
 
+// ------------------------------------------------------ custom paper dialog
+
+using platform::AgentStep;
+using platform::DialogScript;
+
+TEST(CustomPaperSpinStep, StepsClampsAndRefuses) {
+  const CustomPaperLimits limits = {900, 1480, 2159, 3556};
+  struct Case {
+    const char* what;
+    int side, unit;
+    LONG value, other, step, message, next;
+  };
+  const Case cases[] = {
+      {"width up a tenth", 0, 0, 1800, 2000, 1, 0, 1801},
+      {"width down a tenth", 0, 0, 1800, 2000, -1, 0, 1799},
+      {"width below the minimum", 0, 0, 900, 2000, -1, 0, 900},
+      {"width above the maximum: the valid height", 0, 0, 2159, 2100, 1, 0, 2100},
+      {"width above the maximum without a valid height", 0, 0, 2159, 5000, 1, 0, 2159},
+      {"width up to the height", 0, 0, 1999, 2000, 1, 0, 2000},
+      {"width past the height", 0, 0, 2000, 2000, 1, 379, 0},
+      {"height below the minimum: the valid width", 1, 0, 1480, 1500, -1, 0, 1500},
+      {"height below the minimum, width too small", 1, 0, 1480, 1000, -1, 0, 1480},
+      {"height above the maximum", 1, 0, 3556, 2000, 1, 0, 3556},
+      {"height under the width", 1, 0, 2000, 2000, -1, 377, 0},
+      {"inches: a hundredth up", 0, 1, 1800, 3000, 1, 0, 1803},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LONG next = 0;
+    EXPECT_EQ(CustomPaperSpinStep(limits, c.side, c.unit, c.value, c.other, c.step, &next),
+              c.message);
+    if (c.message == 0) {
+      EXPECT_EQ(next, c.next);
+    }
+  }
+}
+
+// The custom paper dialog opened through the Configuration page's button,
+// run by the user agent's script.
+constexpr char16_t kModelKey[] = u"SOFTWARE\\Tessik Calvoro\\ZN KRT Printer Driver\\KRT-M35";
+
+class CustomPaperDialogTest : public ConfigPagesTest {
+ protected:
+  CustomPaperDialogTest() { subSlots_ = {24, 25, 26}; }
+  void SetUp() override {
+    InstallModel();
+    // The printer's id, as its installation writes it: the per-user stores
+    // (the papers' margins among them) are kept under it.
+    BYTE id[kUsrRegPrnIdSize] = {};
+    ASSERT_EQ(UsrRegMakePrnId(printer_, id), 1);
+    ASSERT_EQ(UsrRegWritePrnId(printer_, id), 1);
+  }
+  void InstallModel() {
+    if (!customSizes_) return ConfigPagesTest::SetUp();
+    // The sample model with custom paper 1 taking any size from 90 x 148
+    // to 215.9 x 355.6 mm: its size record has two different pairs.
+    helpFile_ = platform::utf8_to_utf16(KRT_HELP_NAME);
+    const std::string model = Read("krt_m35.src");
+    std::string common = Read("krt_common.src");
+    const std::string fixed = "paper 262 \"Custom Size 1\"@1:12 size=2 ";
+    const std::size_t at = common.find(fixed);
+    ASSERT_NE(at, std::string::npos);
+    common.replace(at, fixed.size(), "paper 262 \"Custom Size 1\"@1:12 size=40 ");
+    ASSERT_TRUE(models_.Compile(model, "KRTM35.DDD", common, "KRTM35CM.DDD"));
+    Install(models_.path().string(), "KRTM35.DDD", "KRTM35CM.DDD");
+    std::filesystem::copy(KRT_HELP_FOLDER, folder_ + "/" + KRT_HELP_NAME,
+                          std::filesystem::copy_options::recursive);
+  }
+  static std::string Read(const char* name) {
+    std::ifstream in(std::string(KRT_MODEL_SOURCE_DIR) + "/" + name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Opens the Configuration page and clicks its custom sizes button, with
+  // the steps given for the dialog. The dialog as it was shown.
+  platform::ShownDialog Run(std::vector<AgentStep> steps) {
+    Open(5, 501);
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    DialogScript script;
+    script.template_id = 5447;
+    script.steps = std::move(steps);
+    UserAgent::instance().script_dialog(script);
+    Command(5448, BN_CLICKED);
+    const auto dialogs = UserAgent::instance().shown_dialogs();
+    EXPECT_EQ(dialogs.size(), 1u);
+    return dialogs.empty() ? platform::ShownDialog{} : dialogs[0];
+  }
+  // The message boxes shown, as their resource string ids where a text is
+  // one of `ids` (the range message by its start), else -1.
+  std::vector<int> Boxes() const {
+    std::vector<int> found;
+    for (const auto& box : UserAgent::instance().shown()) {
+      int id = -1;
+      for (int candidate : {377, 379, 728}) {
+        WCHAR text[256] = {};
+        LoadStringW(UiGetResourceModule(), static_cast<UINT>(candidate), text, 256);
+        if (box.text == text) id = candidate;
+      }
+      if (box.text.find(u" must lie between ") != std::u16string::npos) id = 700;
+      found.push_back(id);
+    }
+    return found;
+  }
+  bool SetForm(const char16_t* name, LONG cx, LONG cy) {
+    FORM_INFO_1W form{0, const_cast<LPWSTR>(name), {cx, cy}, {0, 0, cx, cy}};
+    return SetFormW(printer_, name, 1, reinterpret_cast<const BYTE*>(&form)) != FALSE;
+  }
+  // The size of a spooler form in thousandths of a millimetre; {0, 0} for
+  // none.
+  SIZEL FormSize(const char16_t* name) const {
+    alignas(FORM_INFO_1W) BYTE form[sizeof(FORM_INFO_1W) + 256] = {};
+    DWORD needed = 0;
+    if (!GetFormW(printer_, name, 1, form, sizeof form, &needed)) return SIZEL{0, 0};
+    return reinterpret_cast<const FORM_INFO_1W*>(form)->Size;
+  }
+  std::vector<std::u16string> FormNames() const {
+    DWORD needed = 0, count = 0;
+    EnumFormsW(printer_, 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed);
+    std::vector<std::u16string> names;
+    if (!EnumFormsW(printer_, 1, buffer.data(), needed, &needed, &count)) return names;
+    const auto* forms = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i)
+      names.push_back(std::u16string(forms[i].pName) + u"=" +
+                      platform::utf8_to_utf16(std::to_string(forms[i].Size.cx) + "x" +
+                                              std::to_string(forms[i].Size.cy)));
+    return names;
+  }
+  // Item `item` of the printer's shared device block as it is built now.
+  LONGLONG SharedItem(WORD item) {
+    std::vector<BYTE> block(3504);
+    if (!PdBuildDeviceBlock(printer_, block.data(), instance_)) return -999;
+    return Get(UiSetDat{nullptr, block.data()}, item);
+  }
+  std::u16string NameItem(WORD item) const {
+    ULONGLONG value = 0;
+    WORD type = 0;
+    DWORD size = 0;
+    if (ItemGetValue(item, param_->working.settings, param_->working.device, &type, &size,
+                     &value) != kItemOk)
+      return u"?";
+    const WCHAR* text = nullptr;
+    std::memcpy(&text, &value, sizeof text);
+    return text != nullptr ? std::u16string(text) : u"";
+  }
+
+  bool customSizes_ = true;
+  cddd_test::Folder models_;
+};
+
+class CustomPaperWithoutSizesTest : public CustomPaperDialogTest {
+ protected:
+  CustomPaperWithoutSizesTest() { customSizes_ = false; }
+};
+
+TEST_F(CustomPaperWithoutSizesTest, ShowsTheFormsAndRefusesEverySize) {
+  AddForm(u"Custom Size1", 210000, 297000);
+  const auto dialog = Run({AgentStep::focus(1010), AgentStep::set_text(1010, u"200"),
+                           AgentStep::focus(1011), AgentStep::click(1305)});
+  EXPECT_TRUE(dialog.errors.empty());
+  const platform::ShownControl* list = dialog.control(1286, false);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->lines.size(), 10u);
+  // The name items hold the slots' own names by default.
+  EXPECT_EQ(list->lines[0], u"Custom Size1\t210 x 297 mm\tCustom Size1");
+  EXPECT_EQ(list->lines[1], u"Custom Size2\t297 x 420 mm\tCustom Size2")
+      << "no form: the default size";
+  EXPECT_EQ(list->lines[9], u"Custom Size10\t297 x 420 mm\tCustom Size10");
+  EXPECT_EQ(dialog.control(1010, false)->text, u"210.0");
+  EXPECT_EQ(dialog.control(1011, false)->text, u"297.0");
+  EXPECT_EQ(dialog.control(1275, false)->text, u"0.0 - 0.0 mm");
+  // No paper allows custom sizes: every limit is 0 and the range refuses.
+  EXPECT_EQ(Boxes(), std::vector<int>{700}) << "the height, left untouched, is not tested";
+  EXPECT_EQ(dialog.control(1010)->text, u"210.0");
+  EXPECT_NE(dialog.result, 1);
+}
+
+TEST_F(CustomPaperDialogTest, EnteredSizesAreTestedAndOkWritesThem) {
+  struct Case {
+    const char* what;
+    LONGLONG unit;
+    DWORD edit;
+    const char16_t* text;
+    std::vector<int> boxes;
+    LONGLONG width, height;
+    LONG margin = 42;  // each side of custom paper 1
+  };
+  AddForm(u"Custom Size1", 180000, 200000);
+  const Case cases[] = {
+      {"width equal to the valid height", 0, 1010, u"200.0", {}, 2000, 2000},
+      {"one tenth more", 0, 1010, u"200.1", {379}, 1800, 2000},
+      {"a point without decimals", 0, 1010, u"190.", {}, 1900, 2000},
+      {"two decimals in millimetres", 0, 1010, u"190.55", {700}, 1800, 2000},
+      {"a letter among the digits", 0, 1010, u"1a0", {700}, 1800, 2000},
+      {"below the smallest width", 0, 1010, u"89.9", {700}, 1800, 2000},
+      {"height under the valid width", 0, 1011, u"179.9", {377}, 1800, 2000},
+      {"a larger height", 0, 1011, u"250.0", {}, 1800, 2500},
+      {"two decimals in inches", 1, 1010, u"7.50", {}, 1905, 2000},
+      {"inches wider than high", 1, 1010, u"7.90", {379}, 1800, 2000},
+      {"margins leave no room", 0, 1010, u"190.", {728}, 1800, 2000, 950},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Close();
+    ASSERT_TRUE(SetForm(u"Custom Size1", 180000, 200000));
+    Set(UiSetDat{settings_.get(), device_.get()}, 4628, c.unit);
+    const LONG margins[4] = {c.margin, c.margin, c.margin, c.margin};
+    ASSERT_EQ(PpMgnRegWriteMargins(printer_, kModelKey, 262, margins), kPpMgnOk);
+    const DWORD other = c.edit == 1010 ? 1011 : 1010;
+    const auto dialog = Run({AgentStep::focus(static_cast<int>(c.edit)),
+                             AgentStep::set_text(static_cast<int>(c.edit), c.text),
+                             AgentStep::focus(static_cast<int>(other)), AgentStep::click(1306)});
+    EXPECT_TRUE(dialog.errors.empty());
+    EXPECT_EQ(Boxes(), c.boxes);
+    EXPECT_EQ(dialog.result, 1);
+    EXPECT_EQ(Value(5407), c.width);
+    EXPECT_EQ(Value(5417), c.height);
+    EXPECT_EQ(FormSize(u"Custom Size1").cx, c.width * 100);
+    EXPECT_EQ(FormSize(u"Custom Size1").cy, c.height * 100);
+    EXPECT_EQ(SharedItem(5407), c.width);
+    EXPECT_EQ(SharedItem(5417), c.height);
+    // The list shows millimetres in inch mode too.
+    const std::u16string line = dialog.control(1286)->lines[0];
+    EXPECT_NE(line.find(platform::utf8_to_utf16(std::to_string(c.width / 10) + " x " +
+                                                std::to_string(c.height / 10) + " mm\t")),
+              std::u16string::npos)
+        << platform::utf16_to_utf8(line);
+  }
+}
+
+TEST_F(CustomPaperDialogTest, SpinsStepATenthAndKeepTheHeightAboveTheWidth) {
+  AddForm(u"Custom Size1", 180000, 180100);
+  const auto dialog =
+      Run({AgentStep::spin(1029, -2), AgentStep::spin(1029, 1), AgentStep::spin(1030, -1),
+           AgentStep::spin(1030, -1), AgentStep::spin(1030, -1), AgentStep::click(1306)});
+  EXPECT_TRUE(dialog.errors.empty());
+  EXPECT_EQ(dialog.control(1010)->text, u"179.9");
+  // 180.1 down to the width, 179.9; one step below it is refused, once.
+  EXPECT_EQ(Boxes(), std::vector<int>{377});
+  EXPECT_EQ(dialog.control(1011)->text, u"179.9");
+  EXPECT_EQ(Value(5407), 1799);
+  EXPECT_EQ(Value(5417), 1799);
+  EXPECT_EQ(dialog.control(1286)->lines[0], u"Custom Size1\t179 x 179 mm\tCustom Size1");
+}
+
+TEST_F(CustomPaperDialogTest, FormsWrittenOnlyWithTheRight) {
+  AddForm(u"Custom Size1", 180000, 200000);
+  for (bool admin : {false, true}) {
+    SCOPED_TRACE(admin);
+    const std::vector<std::u16string> before = FormNames();
+    platform::set_administrator(admin);
+    const auto dialog = Run({AgentStep::focus(1011), AgentStep::set_text(1011, u"250.0"),
+                             AgentStep::focus(1010), AgentStep::click(1306)});
+    platform::set_administrator(true);
+    EXPECT_EQ(dialog.result, 1);
+    for (int id : {1010, 1029, 1275, 1278, 1011, 1030, 1276, 1279, 1014, 1274, 1204})
+      EXPECT_EQ(dialog.control(id, false)->enabled, admin) << id;
+    // The sizes are shown either way.
+    EXPECT_EQ(dialog.control(1011, false)->text, u"200.0");
+    if (!admin) {
+      EXPECT_EQ(FormNames(), before);
+      EXPECT_EQ(SharedItem(5417), Get(UiSetDat{settings_.get(), device_.get()}, 5417));
+      EXPECT_NE(Value(5417), 2500);
+    } else {
+      EXPECT_EQ(FormSize(u"Custom Size1").cy, 250000);
+      // A slot whose form was never added gets it.
+      EXPECT_EQ(FormSize(u"Custom Size10").cx, 297000);
+      EXPECT_EQ(Value(5417), 2500);
+      EXPECT_EQ(SharedItem(5417), 2500);
+    }
+    Close();
+  }
+}
+
+TEST_F(CustomPaperDialogTest, CancelWritesNothing) {
+  AddForm(u"Custom Size1", 180000, 200000);
+  const std::vector<std::u16string> before = FormNames();
+  for (const AgentStep& end : {AgentStep::click(1305), AgentStep::escape()}) {
+    const auto dialog = Run({AgentStep::focus(1011), AgentStep::set_text(1011, u"250.0"),
+                             AgentStep::focus(1010), AgentStep::set_text(1204, u"Proofs"), end});
+    EXPECT_TRUE(dialog.errors.empty());
+    EXPECT_NE(dialog.result, 1);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(FormNames(), before);
+    EXPECT_NE(Value(5417), 2500);
+    EXPECT_EQ(NameItem(5427), u"Custom Size1");
+    Close();
+  }
+}
+
+TEST_F(CustomPaperDialogTest, NamesUnitsAndDefaults) {
+  AddForm(u"Custom Size1", 180000, 200000);
+  const auto dialog =
+      Run({AgentStep::set_text(1204, u"Proofs"), AgentStep::choose(1286, 1),
+           AgentStep::set_text(1204, u"Much too long name"), AgentStep::choose(1286, 2),
+           AgentStep::click(1014), AgentStep::choose(1286, 0), AgentStep::click(1566),
+           AgentStep::click(1306)});
+  EXPECT_TRUE(dialog.errors.empty());
+  EXPECT_EQ(dialog.result, 1);
+  const platform::ShownControl* list = dialog.control(1286);
+  EXPECT_EQ(list->lines[0], u"Custom Size1\t180 x 200 mm\tProofs");
+  EXPECT_EQ(list->lines[1], u"Custom Size2\t297 x 420 mm\tCustom Size2")
+      << "a name over 14 bytes is refused";
+  EXPECT_EQ(list->lines[2], u"Custom Size3\t297 x 420 mm\t") << "unticked: no name";
+  EXPECT_EQ(dialog.control(1010)->text, u"7.09");
+  EXPECT_EQ(dialog.control(1275)->text, u"3.54 - 8.50 inch");
+  EXPECT_EQ(NameItem(5427), u"Proofs");
+  EXPECT_EQ(NameItem(5428), u"Custom Size2");
+  EXPECT_EQ(NameItem(5429), u"");
+  Close();
+  // Defaults: every slot 297 x 420 again, written only by OK.
+  const auto reset = Run({AgentStep::click(1304), AgentStep::click(1305)});
+  EXPECT_EQ(reset.control(1286, false)->lines[0], u"Custom Size1\t180 x 200 mm\tCustom Size1");
+  EXPECT_EQ(reset.control(1286)->lines[0], u"Custom Size1\t297 x 420 mm\tCustom Size1");
+  EXPECT_EQ(FormSize(u"Custom Size1").cx, 180000);
+}
+
+}  // namespace
+
+namespace {
+
 // ------------------------------------------------------ print to file
 
-std::u16string FolderItem(const UiSetDat& pair) {
+// A text item of the working settings: the save folder 4635 by default.
+std::u16string FolderItem(const UiSetDat& pair, WORD item = 4635) {
   ULONGLONG value = 0;
   WORD type = 0;
   DWORD size = 0;
-  if (ItemGetValue(290, pair.settings, pair.device, &type, &size, &value) != kItemOk) return u"?";
+  if (ItemGetValue(item, pair.settings, pair.device, &type, &size, &value) != kItemOk) return u"?";
   const WCHAR* text = nullptr;
   std::memcpy(&text, &value, sizeof text);
   return text != nullptr ? std::u16string(text) : u"";
 }
 
+// A refused text keeps the user on the page and the edit shows the kept
+// text again.
+TEST_F(ConfigPagesTest, TextFieldsTakeTheirCharacters) {
+  struct Case {
+    const char* what;
+    int slot, templateId;
+    DWORD edit;
+    WORD item;
+    const char16_t* text;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"file name", 26, 514, 1554, 5396, u"report-2", true},
+      {"file name with a separator", 26, 514, 1554, 5396, u"a/b", false},
+      {"file name with a colon", 26, 514, 1554, 5396, u"c:b", false},
+      {"file name with a quote", 26, 514, 1554, 5396, u"a\"b", false},
+      {"folder", 26, 514, 1767, 4635, u"/srv/print out", true},
+      {"folder with a wildcard", 26, 514, 1767, 4635, u"/srv/o*t", false},
+      {"folder with a pipe", 26, 514, 1767, 4635, u"/srv/a|b", false},
+      {"user name", 5, 501, 1343, 4609, u"Kim Tanaka", true},
+      {"user name with a tab", 5, 501, 1343, 4609, u"Kim\tTanaka", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set(UiSetDat{settings_.get(), device_.get()}, 4615, 1);
+    Open(c.slot, c.templateId);
+    const std::u16string kept = FolderItem(param_->working, c.item);
+    SetFocus(Control(c.edit));
+    SetWindowTextW(Control(c.edit), c.text);
+    Command(c.edit, EN_CHANGE);
+    EXPECT_EQ(Notify(PSN_KILLACTIVE), c.taken ? 0 : 1);
+    EXPECT_EQ(FolderItem(param_->working, c.item), c.taken ? std::u16string(c.text) : kept);
+    EXPECT_EQ(Text(c.edit), c.taken ? std::u16string(c.text) : kept);
+    Close();
+  }
+}
+
 TEST_F(ConfigPagesTest, BrowsedFolderGoesIntoTheFolderItem) {
   Open(26, 514);
+  // The devmode's text item 290 is no folder: the browse leaves it alone.
+  const std::u16string item290 = FolderItem(param_->working, 290);
   const std::string shortFolder = folder_ + "/out";
   std::string longFolder = folder_ + "/";
   while (longFolder.size() <= 130) longFolder += "long-folder-name/";
@@ -522,6 +804,10 @@ TEST_F(ConfigPagesTest, BrowsedFolderGoesIntoTheFolderItem) {
       platform::ChooserAnswer::folder(platform::utf8_to_utf16(other)));
   Command(1342, BN_CLICKED);
   EXPECT_EQ(FolderItem(param_->working), platform::utf8_to_utf16(other));
+  EXPECT_EQ(Text(1767), platform::utf8_to_utf16(other));
+  EXPECT_EQ(FolderItem(param_->working, 290), item290);
+  // The edit shows the item again after a refresh of the page.
+  Change({{4628, 1}});
   EXPECT_EQ(Text(1767), platform::utf8_to_utf16(other));
 }
 

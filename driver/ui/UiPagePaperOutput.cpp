@@ -3,18 +3,18 @@
 // one device-block item per paper. The dialog edits working copies of the
 // states; OK writes the ones that changed, Cancel drops them.
 #include <array>
-#include <map>
 
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
-#include "driver/settings/defaults/Cddd.h"
 #include "driver/settings/ddd/DddRecord.h"
+#include "driver/settings/defaults/Cddd.h"
 #include "driver/settings/reconcile/DdmPaperForm.h"
 #include "driver/ui/UiCom.h"
+#include "driver/ui/UiCtBtn.h"
+#include "driver/ui/UiDocData.h"
 #include "driver/ui/UiMsg.h"
 #include "driver/ui/UiPageParts.h"
 #include "driver/ui/UiPagesConfig.h"
-#include "driver/ui/UiCtBtn.h"
 #include "platform/text/wide_string.h"
 #include "platform/text/wsprintf.h"
 
@@ -73,17 +73,13 @@ constexpr std::array<PaperOutputEntry, kPaperRows> MakeTable() {
 constexpr std::array<PaperOutputEntry, kPaperRows> kPaperTable = MakeTable();
 static_assert(kPaperTable[kPaperRows - 1].paperId == 291, "the table holds its 94 rows");
 
-// The working states of one open dialog, by its window: from the dialog's
-// opening to its end, so that two dialogs never share them.
+// The working states of each open dialog.
 using States = std::array<LONG, kPaperRows>;
-std::map<HWND, States>& OpenDialogs() {
-  static std::map<HWND, States> dialogs;
+ConfigDialogStates<States>& OpenDialogs() {
+  static ConfigDialogStates<States> dialogs;
   return dialogs;
 }
-States* StatesOf(HWND dialog) {
-  auto it = OpenDialogs().find(dialog);
-  return it != OpenDialogs().end() ? &it->second : nullptr;
-}
+States* StatesOf(HWND dialog) { return OpenDialogs().Of(dialog); }
 
 int RowOfPaper(LONG paperId) {
   for (std::size_t i = 0; i < kPaperRows; ++i)
@@ -143,8 +139,7 @@ int UiDspFtsCustomPaperName(void* settings, void* device, LONG paperId, const WC
       WCHAR size[96] = {};
       const WCHAR* shown = paper.name != nullptr && paper.name[0] != 0 ? paper.name : name;
       made = StringCchPrintfW(size, 96, format, width, height) == S_OK &&
-             StringCchPrintfW(out, static_cast<std::size_t>(chars), u"%s %s", shown, size) ==
-                 S_OK;
+             StringCchPrintfW(out, static_cast<std::size_t>(chars), u"%s %s", shown, size) == S_OK;
     }
     DdmFreePaperRequest(&paper);
   }
@@ -268,21 +263,17 @@ LONG PaperOfLine(HWND dialog, LONG line) {
   return static_cast<LONG>(
       SendMessageW(Item(dialog, kPaperList), LB_GETITEMDATA, static_cast<WPARAM>(line), 0));
 }
+// The state box's current item: the flag item of the paper of the line.
+void SelectFlagItem(HWND dialog, LONG paperId);
+
 void ShowLineState(HWND dialog, LONG line) {
   LONG state = 0;
-  if (UiDspFtsFindState(dialog, PaperOfLine(dialog, line), &state)) ShowState(dialog, state);
+  const LONG paperId = PaperOfLine(dialog, line);
+  if (UiDspFtsFindState(dialog, paperId, &state)) ShowState(dialog, state);
+  SelectFlagItem(dialog, paperId);
 }
 
-LONG_PTR ForgetStates(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
-                      const UiMsgPage* pageInfo, UiMsgRows* rows) {
-  OpenDialogs().erase(page);
-  UiMsgHandler common = nullptr;
-  int found = -1;
-  if (UiMsgGetHandler(message, wParam, lParam, kUiPageSubSheet, &common, &found) &&
-      common != nullptr)
-    return common(page, message, wParam, lParam, pageInfo, rows);
-  return 0;
-}
+void ForgetStates(HWND dialog) { OpenDialogs().Forget(dialog); }
 
 }  // namespace
 
@@ -293,7 +284,7 @@ int UiDspFtsPaperInit(UiCtrlContext* context) {
   for (std::size_t i = 0; i < kPaperRows; ++i) {
     if (!ReadState(context->settings, context->device, kPaperTable[i].item, &states[i])) return 0;
   }
-  OpenDialogs()[dialog] = states;
+  OpenDialogs().Keep(dialog, states);
   if (!UiDspFtsFillPaperList(context)) return 0;
   SendMessageW(Item(dialog, kPaperList), LB_SETCURSEL, 0, 0);
   if (!UiDspFtsFillStateCombo(dialog)) return 0;
@@ -333,15 +324,8 @@ LONG_PTR PaperOutputInit(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
 }  // namespace
 
 INT_PTR UiDspFtsPaperDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  UiMsgHandler handler = nullptr;
-  int found = -1;
-  if (!UiMsgGetHandler(message, wParam, lParam, kUiPageSubSheet, &handler, &found)) {
-    if (message == WM_DESTROY) OpenDialogs().erase(window);
-    return 0;
-  }
-  UiMsgOverrideHandler(PaperOutputInit, UiMsgMapLookup(WM_INITDIALOG, 0), &handler, found);
-  UiMsgOverrideHandler(ForgetStates, UiMsgMapLookup(WM_DESTROY, 0), &handler, found);
-  return UiMsgDispatch(window, message, wParam, lParam, 25, kUiPageSubSheet, handler);
+  return ConfigSubDialogProc(window, message, wParam, lParam, 25, PaperOutputInit, nullptr,
+                             ForgetStates);
 }
 
 LONG_PTR UiDspFtsPaperListHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM,
@@ -411,13 +395,41 @@ LONG_PTR UiDspFtsDefaultsHandler(UiCtrlContext* context, UINT message, WPARAM, L
 
 namespace {
 constexpr UiButtonSpec kOkButton = {kUiButtonOk, nullptr};
+
+// The state box stands for the papers' 80 device-block flag items; the one
+// of the selected paper is its current item.
+constexpr WORD kFirstFlagItem = 5494;
+constexpr WORD kFlagItemCount = 80;
+constexpr std::array<UiCtrlItemRef, kFlagItemCount> MakeFlagItems() {
+  std::array<UiCtrlItemRef, kFlagItemCount> items{};
+  for (WORD i = 0; i < kFlagItemCount; ++i)
+    items[i] = UiCtrlItemRef{static_cast<WORD>(kFirstFlagItem + i), 0};
+  return items;
+}
+constexpr std::array<UiCtrlItemRef, kFlagItemCount> kFlagItems = MakeFlagItems();
+
+}  // namespace
+
+namespace {
+
+void SelectFlagItem(HWND dialog, LONG paperId) {
+  const int row = RowOfPaper(paperId);
+  if (row < 0) return;
+  const WORD item = kPaperTable[static_cast<std::size_t>(row)].item;
+  if (item < kFirstFlagItem || item >= kFirstFlagItem + kFlagItemCount) return;
+  for (WORD i = 0; i < kUiPaperOutputRowCount; ++i) {
+    if (kUiPaperOutputRows[i].controlId == kStateBox)
+      UiDocSetSelIndex(dialog, &kUiPaperOutputRows[i], item - kFirstFlagItem);
+  }
+}
 constexpr UiButtonSpec kCancelButton = {kUiButtonCancel, nullptr};
 }  // namespace
 
 const UiCtrlRow kUiPaperOutputRows[] = {
-    LabelRow(kPaperList, 0, nullptr, UICT_LIST_BOX, UiDspFtsPaperListHandler, nullptr,
-             kUiNoControl, 410),
-    LabelRow(kStateBox, 0, nullptr, UICT_LIST_BOX, UiDspFtsStateComboHandler, nullptr, 1303, 402),
+    LabelRow(kPaperList, 0, nullptr, UICT_LIST_BOX, UiDspFtsPaperListHandler, nullptr, kUiNoControl,
+             410),
+    LabelRow(kStateBox, kFlagItemCount, kFlagItems.data(), UICT_LIST_BOX, UiDspFtsStateComboHandler,
+             nullptr, 1303, 402),
     Row(1307, 0, nullptr, UICT_BUTTON, UiDspFtsOkHandler, &kOkButton),
     Row(1308, 0, nullptr, UICT_BUTTON, nullptr, &kCancelButton),
     Row(1309, 0, nullptr, UICT_BUTTON, UiDspFtsDefaultsHandler, nullptr),

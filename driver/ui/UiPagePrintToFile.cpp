@@ -1,10 +1,11 @@
 // The print-to-file settings dialog (slot 26): its browse button chooses the
 // folder of the printed files through the shell folder browser and keeps it
-// in the devmode's folder item.
-#include "driver/settings/base/PsMem.h"
-#include "driver/settings/items/Item.h"
+// in the device setting the folder edit shows (item 4635), the folder the job
+// output saves into.
 #include <iterator>
 
+#include "driver/settings/base/PsMem.h"
+#include "driver/settings/items/Item.h"
 #include "driver/ui/UiCom.h"
 #include "driver/ui/UiCtBtn.h"
 #include "driver/ui/UiPageParts.h"
@@ -17,7 +18,7 @@ using namespace ui_pages;
 
 namespace {
 
-constexpr WORD kItemFolder = 290;
+constexpr WORD kItemFolder = 4635;
 constexpr DWORD kFolderEdit = 1767;
 constexpr UINT kStringBrowseTitle = 5144;
 constexpr int kStringFolderTooLong = 5149;
@@ -64,6 +65,12 @@ int PrintToFileBrowseFolder(UiCtrlContext* context) {
                    static_cast<DWORD>((lstrlenW(path) + 1) * sizeof(WCHAR)), &text) != 0)
     return 0;
   SetWindowTextW(ControlOf(context, kFolderEdit), path);
+  // The folder row shows the item again, as after any change of it.
+  if (auto* changed = static_cast<WORD*>(PSMEM_ALLOC(2 * sizeof(WORD)))) {
+    changed[0] = kItemFolder;
+    changed[1] = 0;
+    UiMsgInfSetRecheck(context, 1, changed, nullptr);
+  }
   return 1;
 }
 
@@ -83,10 +90,10 @@ constexpr UiCtrlItemRef k4624[] = {{4624, kChecked}};
 constexpr UiCtrlItemRef k4621[] = {{4621, kChecked}};
 constexpr UiCtrlItemRef k4635[] = {{4635, kChecked}};
 constexpr UiCtrlItemRef k5396[] = {{5396, kChecked}};
-constexpr UiEditSpec kFolderSpec = {0, kPrintToFileFolderChars, nullptr, nullptr,
-                                    kUiEditCheckKillActive | kUiEditCheckQuery};
+constexpr UiEditSpec kFolderSpec = {kUiEditLenient, kPrintToFileFolderChars, &kUiConfigFolderClass,
+                                    nullptr, kUiEditCheckKillActive | kUiEditCheckQuery};
 constexpr const UiEditSpec* kFolderEditSpec = &kFolderSpec;
-constexpr UiEditSpec kNameSpec = {0, 32, nullptr, nullptr,
+constexpr UiEditSpec kNameSpec = {kUiEditLenient, 32, &kUiConfigFileClass, nullptr,
                                   kUiEditCheckKillActive | kUiEditCheckQuery};
 constexpr const UiEditSpec* kNameEdit = &kNameSpec;
 constexpr UiButtonSpec kOkButton = {kUiButtonOk, nullptr};

@@ -90,7 +90,7 @@ constexpr SlotTable kSlotTables[] = {
     {21, Rows(kOutputNoteRows, 6, kUiNoHelpTopic)},
     {22, Rows(kUiSecurePrintRows, kUiSecurePrintRowCount, 2500)},
     {23, Table(12, 2600)},
-    {24, Table(13, 2800)},
+    {24, Rows(kUiCustomPaperRows, kUiCustomPaperRowCount, 2800)},
     {25, Rows(kUiPaperOutputRows, kUiPaperOutputRowCount, 2200)},
     {26, Rows(kUiPrintToFileRows, kUiPrintToFileRowCount, 2100)},
 };

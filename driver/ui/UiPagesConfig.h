@@ -3,18 +3,48 @@
 // their procedures and the row handlers of their own.
 #pragma once
 
+#include <map>
+
 #include "driver/ui/UiCtrlTable.h"
 #include "driver/ui/UiDocument.h"
+#include "driver/ui/UiMsg.h"
 #include "platform/win/win_types.h"
 
 extern const UiCtrlRow kUiConfigurationRows[];
 extern const UiCtrlRow kUiVersionInfoRows[];
 extern const UiCtrlRow kUiPaperOutputRows[];
 extern const UiCtrlRow kUiPrintToFileRows[];
+extern const UiCtrlRow kUiCustomPaperRows[];
+inline constexpr WORD kUiCustomPaperRowCount = 13;
 inline constexpr WORD kUiPrintToFileRowCount = 7;
 inline constexpr WORD kUiConfigurationRowCount = 15;
 inline constexpr WORD kUiVersionInfoRowCount = 6;
 inline constexpr WORD kUiPaperOutputRowCount = 5;
+
+// The characters the text fields of the Configuration page and its
+// dialogs take: single-byte letters, digits, symbols, blanks and half-width
+// kana, and double-byte characters. A folder name leaves out the characters
+// no path may hold (* ? " < > |), a file name also the separators (\ / :).
+struct UiCharClass;
+extern const UiCharClass kUiConfigNameClass;    // row 1343, message 425
+extern const UiCharClass kUiConfigFolderClass;  // row 1767, message 425
+extern const UiCharClass kUiConfigFileClass;    // row 1554, message 5146
+
+// The state of each open sub-dialog that keeps one, by its window: from the
+// dialog's opening to its end, so that two dialogs never share it.
+template <typename State>
+class ConfigDialogStates {
+ public:
+  State* Of(HWND dialog) {
+    auto it = states_.find(dialog);
+    return it != states_.end() ? &it->second : nullptr;
+  }
+  void Keep(HWND dialog, const State& state) { states_[dialog] = state; }
+  void Forget(HWND dialog) { states_.erase(dialog); }
+
+ private:
+  std::map<HWND, State> states_;
+};
 
 INT_PTR ConfigurationPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The sub-dialogs the Configuration page opens: user details setup (slot
@@ -22,6 +52,12 @@ INT_PTR ConfigurationPageProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 INT_PTR UserDetailsSetupDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CustomPaperDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR PrintToFileDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The procedure of a sub-dialog of the Configuration page that keeps state
+// of its own: `init` and `command` (when given) take the places of the
+// common WM_INITDIALOG and WM_COMMAND handling, and `forget` drops the
+// dialog's state when its window goes.
+INT_PTR ConfigSubDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LONG slot,
+                            UiMsgHandler init, UiMsgHandler command, void (*forget)(HWND));
 
 // ------------------------------------------------------ Configuration page
 
@@ -30,12 +66,12 @@ INT_PTR PrintToFileDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 // item 36887), any other value the text of item 4609.
 WORD ConfigUserNameItem(LONG kind);
 // Row 1062: the combo box, shown disabled on a sheet that is not editable.
-LONG_PTR UiDspHdrUserKindHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
-                                 LPARAM lParam, const UiCtrlRow* row, const void* extra);
+LONG_PTR UiDspHdrUserKindHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                 const UiCtrlRow* row, const void* extra);
 // Row 1090: the defaults button; on a sheet that is not editable it resets
 // the page's nine device items only.
-LONG_PTR UiDspHdrDefaultsHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
-                                 LPARAM lParam, const UiCtrlRow* row, const void* extra);
+LONG_PTR UiDspHdrDefaultsHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                 const UiCtrlRow* row, const void* extra);
 // Row 1343: the user name edit bound to the item the kind chooses.
 LONG_PTR ConfigUserNameHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                const UiCtrlRow* row, const void* extra);
@@ -47,10 +83,10 @@ void VersionNumberText(WCHAR* text, int chars);
 // Element 0 of driver data header text `field` into the row's control; a
 // missing field leaves the control as it is. 1 when a text was set.
 int VersionSetHeaderText(UiCtrlContext* context, const UiCtrlRow* row, int which);
-LONG_PTR VersionRowNumberHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
-                                 LPARAM lParam, const UiCtrlRow* row, const void* extra);
-LONG_PTR VersionRowModelHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
-                                LPARAM lParam, const UiCtrlRow* row, const void* extra);
+LONG_PTR VersionRowNumberHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                 const UiCtrlRow* row, const void* extra);
+LONG_PTR VersionRowModelHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const UiCtrlRow* row, const void* extra);
 LONG_PTR VersionRowModelNoteHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
                                     LPARAM lParam, const UiCtrlRow* row, const void* extra);
 
@@ -81,8 +117,8 @@ LONG_PTR UiDspFtsStateComboHandler(UiCtrlContext* context, UINT message, WPARAM 
                                    LPARAM lParam, const UiCtrlRow* row, const void* extra);
 LONG_PTR UiDspFtsOkHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                            const UiCtrlRow* row, const void* extra);
-LONG_PTR UiDspFtsDefaultsHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
-                                 LPARAM lParam, const UiCtrlRow* row, const void* extra);
+LONG_PTR UiDspFtsDefaultsHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                 const UiCtrlRow* row, const void* extra);
 
 // ------------------------------------------------------ custom paper sizes
 
@@ -115,11 +151,58 @@ LONG CustomPaperStoredValue(LONG value, int unit, LONG low, LONG high);
 int CustomPaperListLine(const WCHAR* displayName, LONG width, LONG height, const WCHAR* userName,
                         WCHAR* out, int chars);
 
+// The ten custom paper slots of the open dialog.
+inline constexpr int kCustomPaperSlots = 10;
+inline constexpr int kCustomPaperNameChars = 33;
+// The size of a slot whose spooler form cannot be read.
+inline constexpr WORD kCustomPaperDefaultWidth = 2970;
+inline constexpr WORD kCustomPaperDefaultHeight = 4200;
+struct CustomPaperSlot {
+  WCHAR displayName[kCustomPaperNameChars];  // "Custom Size" and the slot number
+  WORD paperId;                              // the paper whose margins are checked
+  WORD width, height;                        // tenths of a millimetre
+  WCHAR userName[kCustomPaperNameChars];     // empty for none
+};
+// The slots and what the dialog keeps besides them.
+struct CustomPaperList {
+  CustomPaperSlot slots[kCustomPaperSlots];
+  CustomPaperLimits limits;    // of the last paper that allows custom sizes
+  WORD widthSpin, heightSpin;  // last positions the spins reported
+  WORD messageShown;           // a size message was just shown: the next leave is not tested
+  WORD unit;                   // 0 millimetres, 1 inches
+  int mayWriteForms;           // the user may write under HKEY_LOCAL_MACHINE
+  int mayWriteNames;           // the user is an administrator
+};
+// Fills the list from the driver data's papers, the printer's forms and
+// the settings. 1, or 0 for a missing argument.
+int CustomPaperLoadSlots(UiDocument* document, void* settings, void* device, CustomPaperList* list);
+// The list of an open custom paper dialog; null for none.
+const CustomPaperList* CustomPaperListOf(HWND dialog);
+// Tests the text of the width (side 0) or height (side 1) edit of the
+// selected slot: range, never wider than high, the margins. An accepted
+// value is kept in the slot and shown again (1); a refused one shows its
+// message, the edit shows the kept value and gets the focus (0).
+int CustomPaperTestEntry(HWND dialog, int side);
+// One spin step (`step` -1 or +1 unit as shown) of a side from `value`,
+// with the slot's other side: 0 with the clamped value in `next`, or the
+// message of a refused step (379, 377).
+LONG CustomPaperSpinStep(const CustomPaperLimits& limits, int side, int unit, LONG value,
+                         LONG other, LONG step, LONG* next);
+// OK's writing: each slot's form (only when the user may write forms) and
+// its width and height items; each slot's user name item; in the working
+// settings and the printer's shared device block. 1 done, 0 when nothing
+// was stored.
+int CustomPaperWriteForms(UiDocument* document, void* settings, void* device,
+                          const CustomPaperList* list);
+int CustomPaperWriteNames(UiDocument* document, void* settings, void* device,
+                          const CustomPaperList* list);
+
 // ------------------------------------------------------ print to file
 
-// The most characters of the folder of the printed files (item 290).
+// The most characters of the folder of the printed files (item 4635).
 inline constexpr int kPrintToFileFolderChars = 128;
-// Browses for the folder: a chosen folder goes into item 290 and edit 1767;
+// Browses for the folder: a chosen folder goes into item 4635, the device
+// setting edit 1767 shows and the job output saves into;
 // one longer than the item holds is refused with a message and the folder
 // stays as it was. 1 when a folder was kept, 0 otherwise (also on Cancel).
 int PrintToFileBrowseFolder(UiCtrlContext* context);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "driver/settings/base/LibCode.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DAccess.h"
 #include "driver/settings/defaults/DdmDefaults.h"
 #include "driver/settings/items/SettingItemCatalogue.h"
 #include "driver/settings/reconcile/DdmPaperForm.h"
@@ -27,7 +29,7 @@
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiMessages.h"
 #include "driver/ui/UiMsg.h"
-#include "driver/ui/testing/UiTestModelSheet.h"
+#include "driver/ui/testing/UiTestPageSheet.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/gdi/gdi_records.h"
 #include "platform/text/wide_string.h"
@@ -154,162 +156,10 @@ TEST(ZoomForPapers, ComputedFromTheExtents) {
 
 using platform::UserAgent;
 
-class UiPagesTest : public ui_test::ModelSheet {
+class UiPagesTest : public ui_test::PageSheet {
  protected:
-  void TearDown() override {
-    Close();
-    ModelSheet::TearDown();
-  }
-
-  // Opens the page of `slot` from template `templateId` of the resource
-  // file, its rows loaded, checked and activated.
-  void Open(int slot, int templateId, DWORD editable = 1) {
-    UserAgent::instance().reset();
-    UserAgent::instance().set_echo(false);
-    slot_ = slot;
-    table_ = UiCtrTblStaticTable(slot);
-    ASSERT_NE(table_, nullptr);
-    param_ = MakeParam({{static_cast<DWORD>(slot), table_, nullptr},
-                        {15, UiCtrTblStaticTable(15), nullptr},
-                        {20, UiCtrTblStaticTable(20), nullptr},
-                        {21, UiCtrTblStaticTable(21), nullptr},
-                        {22, UiCtrTblStaticTable(22), nullptr}},
-                       editable);
-    ASSERT_NE(param_, nullptr);
-    param_->document.currentSlot = slot;
-    param_->document.featureBits = featureBits_;
-    param_->document.monitorFlag = monitor_;
-    // A page is a child window: its sheet's frame holds it.
-    host_ = create_dialog(nullptr, platform::testing::dialog(u"Sheet", {}), nullptr, Quiet, 0, 0,
-                          false);
-    ASSERT_NE(host_, nullptr);
-    page_ = CreateDialogParamW(UiGetResourceModule(),
-                               MAKEINTRESOURCEW(static_cast<WORD>(templateId)), host_, Quiet, 0);
-    ASSERT_NE(page_, nullptr);
-    ShowWindow(host_, SW_SHOW);
-    ShowWindow(page_, SW_SHOW);
-    SetWindowLongPtrW(page_, DWLP_USER, reinterpret_cast<LONG_PTR>(param_));
-    UiCtxInit(&context_, page_, nullptr, slot, 0);
-    ASSERT_EQ(UiDataAcquireRows(page_, &context_, param_, table_->rows, table_->rowCount), 1);
-    Activate();
-  }
-  void Close() {
-    if (page_ == nullptr) return;
-    Notify(PSN_APPLY);
-    UiDataReleaseRows(page_, param_, table_->rows, table_->rowCount);
-    UiCtxClear(&context_);
-    DestroyWindow(page_);
-    DestroyWindow(host_);
-    page_ = nullptr;
-    host_ = nullptr;
-    UserAgent::instance().reset();
-  }
-  // The page's procedure notes the commands that reach it.
-  static INT_PTR Quiet(HWND, UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_COMMAND) Commands().push_back(LOWORD(wParam));
-    return FALSE;
-  }
-  static std::vector<WORD>& Commands() {
-    static std::vector<WORD> commands;
-    return commands;
-  }
-
-  // What the message layer does when the page becomes active.
-  void Activate() {
-    ASSERT_EQ(UiDataLoadRowValues(&context_, table_->rows, table_->rowCount), 1);
-    ASSERT_EQ(UiDataSyncSelections(&context_, table_->rows, table_->rowCount), 1);
-    ASSERT_EQ(UiDataCheckRows(&context_, table_->rows, table_->rowCount, kUiCheckEveryValue), 1);
-    ASSERT_EQ(UiDataSyncSelections(&context_, table_->rows, table_->rowCount), 1);
-    Notify(PSN_SETACTIVE);
-  }
-  // A page notification to every row; then any refresh a row asked for.
-  LONG_PTR Notify(UINT code) {
-    NMHDR header{};
-    header.code = code;
-    return Dispatch(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
-  }
-  // Each message has a fresh context, as the message layer makes one.
-  LONG_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
-    UiCtxSetChangedItems(&context_, nullptr);
-    const LONG_PTR answer =
-        UiMsgDispatchRows(&context_, message, wParam, lParam, table_->rows, table_->rowCount, 0);
-    FollowRecheck();
-    return answer;
-  }
-  // A control's notification goes to its row, as the message layer routes it.
-  LONG_PTR Command(DWORD controlId, WORD code) {
-    UiCtxSetChangedItems(&context_, nullptr);
-    const UiMsgPage info{slot_, kUiPageProperty};
-    UiMsgRows rows{&context_, table_->rows, table_->rowCount};
-    const LONG_PTR answer =
-        UiMsgOnControl(page_, WM_COMMAND, MAKEWPARAM(controlId, code),
-                       reinterpret_cast<LPARAM>(Control(controlId)), &info, &rows);
-    FollowRecheck();
-    return answer;
-  }
-  void FollowRecheck() {
-    while (UiCtxGetRecheck(&context_) != 0) {
-      WORD* changed = nullptr;
-      if (const WORD* list = UiCtxGetChangedItems(&context_)) changed = Copy(list);
-      UiMsgInfSetRecheck(&context_, 0, nullptr, nullptr);
-      UiCtxSetChangedItems(&context_, changed);
-      EXPECT_EQ(UiDataRefreshPage(&context_, changed), 1);
-    }
-  }
-  static WORD* Copy(const WORD* list) {
-    int n = 0;
-    while (list[n] != 0) ++n;
-    auto* copy = static_cast<WORD*>(PSMEM_ALLOC((n + 1) * sizeof(WORD)));
-    for (int i = 0; i <= n; ++i) copy[i] = list[i];
-    return copy;
-  }
-  // Sets settings as another row would, and refreshes the page with them
-  // as the changed items.
-  void Change(std::initializer_list<std::pair<WORD, LONGLONG>> values) {
-    std::vector<WORD> ids;
-    for (const auto& [item, value] : values) {
-      Set(param_->working, item, value);
-      ids.push_back(item);
-    }
-    ids.push_back(0);
-    UiCtxSetChangedItems(&context_, Copy(ids.data()));
-    EXPECT_EQ(UiDataRefreshPage(&context_, ids.data()), 1);
-    FollowRecheck();
-  }
-  LONGLONG Value(WORD item) const { return Get(param_->working, item); }
-  HWND Control(DWORD id) const { return GetDlgItem(page_, static_cast<int>(id)); }
-  std::u16string Text(DWORD id) const {
-    WCHAR text[256] = {};
-    GetWindowTextW(Control(id), text, 256);
-    return text;
-  }
-  const UiCtrlRow* RowOf(DWORD controlId) const {
-    for (WORD i = 0; i < table_->rowCount; ++i)
-      if (table_->rows[i].controlId == controlId) return &table_->rows[i];
-    return nullptr;
-  }
-  WORD CurrentItem(DWORD controlId) const { return UiDocGetSelItemId(page_, RowOf(controlId)); }
-  // The last command the page's procedure saw (a posted one is delivered
-  // when the outermost handler returns); 0 for none.
-  WORD PostedCommand() {
-    MSG msg{};
-    while (PeekMessageW(&msg, page_, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    return Commands().empty() ? 0 : Commands().back();
-  }
-  std::vector<int> ShownTemplates() const {
-    std::vector<int> ids;
-    for (const auto& d : UserAgent::instance().shown_dialogs()) ids.push_back(d.template_id);
-    return ids;
-  }
-
-  DWORD featureBits_ = 0;
-  DWORD monitor_ = 0;
-  int slot_ = -1;
-  const UiCtrlTable* table_ = nullptr;
-  UiSheetParam* param_ = nullptr;
-  HWND host_ = nullptr;
-  HWND page_ = nullptr;
-  UiCtrlContext context_{};
+  // The margin dialog and the Tray/Output and secure-print sub-dialogs.
+  UiPagesTest() { subSlots_ = {15, 20, 21, 22}; }
 };
 
 // ------------------------------------------------------------ Basic
@@ -762,6 +612,16 @@ class UiSecurePrintTest : public UiPagesTest {
     std::memcpy(&text, &value, sizeof text);
     return text != nullptr ? text : u"?";
   }
+  // A text item kept in the settings core's coded form, decoded; "?" when
+  // it does not decode.
+  std::u16string Decoded(WORD item) const {
+    const std::u16string coded = TextOf(item);
+    WCHAR* plain = nullptr;
+    if (LibCodeStoredString(0, coded.c_str(), &plain) != 1 || plain == nullptr) return u"?";
+    const std::u16string text = plain;
+    PSMEM_FREE(plain);
+    return text;
+  }
   void OpenSecure(LONGLONG model, LONGLONG mode = 1) {
     Set(UiSetDat{settings_.get(), device_.get()}, 4625, model);
     Set(UiSetDat{settings_.get(), device_.get()}, 334, mode);
@@ -893,12 +753,8 @@ TEST_F(UiSecurePrintTest, PasscodeItemFollowsTheCodedFeature) {
     } else {
       // Only the coded copy holds it, and it decodes to what was typed.
       EXPECT_EQ(TextOf(476), u"");
-      const std::u16string coded = TextOf(483);
-      EXPECT_NE(coded, u"123456");
-      WCHAR* plain = nullptr;
-      ASSERT_EQ(LibCodeStoredString(0, coded.c_str(), &plain), 1);
-      EXPECT_EQ(std::u16string(plain), u"123456");
-      PSMEM_FREE(plain);
+      EXPECT_NE(TextOf(483), u"123456");
+      EXPECT_EQ(Decoded(483), u"123456");
     }
     // Nothing told the pass code.
     for (const auto& text : Boxes()) EXPECT_EQ(text.find(u"123456"), std::u16string::npos);
@@ -1052,6 +908,19 @@ class UiHeaderFooterTest : public UiSecurePrintTest {
     entry.text[std::char_traits<char16_t>::length(text)] = 0;
     ASSERT_EQ(StampRegAddStamp(Printer(), &entry, Data()), kStampOk);
   }
+  // Empties the printer's store of entries.
+  void ClearStore() {
+    HKEY key = nullptr;
+    if (StampRegOpenKey(&key, Printer(), instance_) != kStampOk) return;
+    for (;;) {
+      WCHAR name[kStampNameChars] = {};
+      DWORD chars = kStampNameChars;
+      if (RegEnumValueW(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        break;
+      if (RegDeleteValueW(key, name) != ERROR_SUCCESS) break;
+    }
+    RegCloseKey(key);
+  }
   std::u16string StoredText(const char16_t* name) {
     StampEntry entry{};
     if (StampRegReadStamp(Printer(), name, &entry, FALSE, Data()) != kStampOk) return u"?";
@@ -1118,18 +987,7 @@ TEST_F(UiHeaderFooterTest, ReconcilesTheSettingsEntryWithTheStore) {
       EXPECT_TRUE(UserAgent::instance().shown().empty());
     }
     // The store belongs to the printer: clear it for the next case.
-    HKEY key = nullptr;
-    if (StampRegOpenKey(&key, Printer(), Data()) == kStampOk) {
-      for (;;) {
-        WCHAR name[kStampNameChars] = {};
-        DWORD chars = kStampNameChars;
-        if (RegEnumValueW(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
-          break;
-        if (RegDeleteValueW(key, name) != ERROR_SUCCESS) break;
-      }
-      RegCloseKey(key);
-    }
+    ClearStore();
     Close();
   }
 }
@@ -1234,6 +1092,390 @@ TEST_F(UiPagesTest, ColourSwatchShowsItsColourOnlyWhenOn) {
     ReleaseDC(Control(5247), dc);
     Close();
   }
+}
+
+}  // namespace
+
+// ------------------------------------------------- the sample models' items
+
+namespace {
+
+// Every value a sample model lists for a setting item has the type the item
+// is stored with, or the type it is handed out as: a value of another type
+// could never be set, and a default of another type stops the defaults.
+TEST(UiPagesModel, SampleModelValuesHaveTheirItemsTypes) {
+  for (const char* model : {"KRTM35.DDD", "KRTC55F.DDD", "KRTF30.DDD"}) {
+    SCOPED_TRACE(model);
+    const std::string path = std::string(KRT_MODEL_DIR) + "/" + model;
+    DddInstance* instance = CdddOpenPath(platform::utf8_to_utf16(path).c_str());
+    ASSERT_NE(instance, nullptr);
+    std::unique_ptr<unsigned char[]> settings(new unsigned char[kSettingsBufferSize]());
+    std::unique_ptr<unsigned char[]> device(new unsigned char[kDeviceSettingsBlockSize]());
+    WORD failed = 0;
+    EXPECT_EQ(DdmBuildDefaults(instance, settings.get(), device.get(), u"KRT", &failed), 1)
+        << "item " << failed;
+    int values = 0;
+    for (const SettingItemRange* range = kSettingItemRanges; range->items != nullptr; ++range) {
+      for (const SettingItemDef* row = range->items; row->id != 0; ++row) {
+        WORD kind = 0, error = 0;
+        DWORD count = 0;
+        const WCHAR* name = nullptr;
+        DddRecord* record = nullptr;
+        if (!CdddGetItemInfo(instance, row->id, &kind, &count, &name, &record, &error)) continue;
+        CdddFreeRecord(record);
+        for (DWORD n = 1; n <= count; ++n) {
+          DddEntryCopy* entry = nullptr;
+          ASSERT_EQ(CdddGetItemEntry(instance, row->id, static_cast<WORD>(n), &entry, &error), 1)
+              << "item " << row->id << " value " << n;
+          WORD type = 0;
+          const void* value = nullptr;
+          CdddGetEntryFields(entry, &value, nullptr, &type, nullptr);
+          if (type != 0) {
+            EXPECT_TRUE(type == row->type ||
+                        (row->presentedType != 0 && type == row->presentedType))
+                << "item " << row->id << " value " << n << ": type " << type << ", stored as "
+                << row->type;
+            ++values;
+          }
+          CdddFreeRecord(entry);
+        }
+      }
+    }
+    EXPECT_GT(values, 0);
+    CdddClose(instance);
+  }
+}
+
+// The monochrome model's header keeps pass codes coded: the dialog opened
+// from the Basic page stores the typed pass code only in its coded form.
+TEST_F(UiSecurePrintTest, MonochromeModelKeepsThePassCodeCoded) {
+  using platform::AgentStep;
+  featureBits_ = DAccessGetHeaderInt(instance_->model, 26, 4, 0);
+  ASSERT_NE(featureBits_ & 0x200000, 0u);
+  ASSERT_EQ(Get(UiSetDat{settings_.get(), device_.get()}, 4625), 2817);
+  Open(0, 520);
+  Change({{334, 1}});
+  UserAgent::instance().script_dialog(
+      {533,
+       u"",
+       {AgentStep::type(1791, u"alice"), AgentStep::type(1558, u"4711"), AgentStep::click(1092)}});
+  Command(5354, BN_CLICKED);
+  const auto dialogs = UserAgent::instance().shown_dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_TRUE(dialogs[0].errors.empty());
+  EXPECT_EQ(Value(334), 1);
+  EXPECT_EQ(TextOf(461), u"alice");
+  EXPECT_EQ(TextOf(476), u"");
+  EXPECT_NE(TextOf(483), u"4711");
+  EXPECT_EQ(Decoded(483), u"4711");
+  for (const auto& text : Boxes()) EXPECT_EQ(text.find(u"4711"), std::u16string::npos);
+}
+
+// ------------------------------------------------------ the colour model
+
+// The pages over a printer of the colour sample model, whose header shows
+// the Stamp and Header/Footer pages beside its second-colour page.
+class UiColourModelTest : public UiHeaderFooterTest {
+ protected:
+  void SetUp() override {
+    helpFile_ = platform::utf8_to_utf16(KRT_HELP_NAME);
+    InstallSample("KRTC55F.DDD", "KRTC55CM.DDD");
+    std::filesystem::copy(KRT_HELP_FOLDER, folder_ + "/" + KRT_HELP_NAME,
+                          std::filesystem::copy_options::recursive);
+    featureBits_ = DAccessGetHeaderInt(instance_->model, 26, 4, 0);
+  }
+  std::vector<std::u16string> Lines(DWORD id) const {
+    std::vector<std::u16string> lines;
+    const auto count = SendMessageW(Control(id), CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      WCHAR line[256] = {};
+      SendMessageW(Control(id), CB_GETLBTEXT, static_cast<WPARAM>(i),
+                   reinterpret_cast<LPARAM>(line));
+      lines.emplace_back(line);
+    }
+    return lines;
+  }
+  LRESULT Selected(DWORD id) const { return SendMessageW(Control(id), CB_GETCURSEL, 0, 0); }
+  void Choose(DWORD id, int line) {
+    SendMessageW(Control(id), CB_SETCURSEL, static_cast<WPARAM>(line), 0);
+    Command(id, CBN_SELENDOK);
+  }
+  void Tick(DWORD id, bool on) {
+    SendMessageW(Control(id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+    Command(id, BN_CLICKED);
+  }
+  LONG_PTR Scroll(DWORD id, WORD code) {
+    UiCtxSetChangedItems(&context_, nullptr);
+    const UiMsgPage info{slot_, kUiPageProperty};
+    UiMsgRows rows{&context_, table_->rows, table_->rowCount};
+    const LONG_PTR answer = UiMsgOnControl(page_, WM_HSCROLL, MAKEWPARAM(code, 0),
+                                           reinterpret_cast<LPARAM>(Control(id)), &info, &rows);
+    FollowRecheck();
+    return answer;
+  }
+  // The names of the sheet's list of item 298.
+  std::vector<std::u16string> EntryNames() const {
+    std::vector<std::u16string> names;
+    const ItemValueList* list = UiDocFindValueList(page_, 298);
+    for (LONG i = 0; list != nullptr && i < list->count; ++i)
+      names.emplace_back(list->entries[i].name != nullptr ? list->entries[i].name : u"?");
+    return names;
+  }
+};
+
+TEST_F(UiColourModelTest, HeaderShowsTheStampAndHeaderFooterPages) {
+  EXPECT_EQ(featureBits_ & 0xC00000, 0xC00000u);
+  EXPECT_EQ(Get(UiSetDat{settings_.get(), device_.get()}, 4625), 2823);
+  // The model's defaults: stamps off, no header/footer part printed, no
+  // document colour chosen yet.
+  struct Default {
+    WORD item;
+    LONGLONG value;
+  };
+  const Default defaults[] = {{454, 0},          {467, 0},  {455, 2},  {457, 1},  {468, 2},
+                              {460, 1},          {481, 1},  {1299, 0}, {1304, 0}, {303, 771},
+                              {404, 3},          {442, 0},  {443, 50}, {444, 50}, {445, 0xFFFFFFFF},
+                              {452, 0xFFFFFFFF}, {1330, 0}, {1337, 0}};
+  for (const Default& d : defaults)
+    EXPECT_EQ(Get(UiSetDat{settings_.get(), device_.get()}, d.item), d.value) << d.item;
+}
+
+TEST_F(UiColourModelTest, StampPageSetsBothStamps) {
+  struct Group {
+    DWORD on, number, colour, labelSwitch, label, date, delimiter;
+    WORD onItem, numberItem, colourItem, labelFlag, labelItem, dateItem, delimiterItem;
+  };
+  const Group groups[] = {
+      {5328, 5342, 5330, 5331, 5332, 5353, 5441, 454, 457, 455, 1339, 456, 460, 481},
+      {5362, 5369, 5364, 5365, 5367, 5372, 5443, 467, 468, 469, 1344, 470, 471, 482}};
+  Open(3, 869);
+  // Model code 2823 has the second stamp's extra controls, not the note.
+  EXPECT_TRUE(IsWindowVisible(Control(5326)));
+  EXPECT_FALSE(IsWindowVisible(Control(5376)));
+  EXPECT_FALSE(IsWindowVisible(Control(5377)));
+  for (const Group& g : groups) {
+    SCOPED_TRACE(g.on);
+    EXPECT_EQ(Lines(g.on), (std::vector<std::u16string>{u"Off", u"On"}));
+    EXPECT_EQ(Lines(g.colour), (std::vector<std::u16string>{u"Gray", u"Red", u"Black"}));
+    EXPECT_EQ(Lines(g.date).size(), 4u);
+    EXPECT_EQ(Lines(g.delimiter),
+              (std::vector<std::u16string>{u"Period", u"Hyphen", u"Slash", u"Comma"}));
+    EXPECT_EQ(Selected(g.on), 0);
+    EXPECT_EQ(Selected(g.colour), 2);
+    Choose(g.on, 1);
+    EXPECT_EQ(Value(g.onItem), 1);
+    Choose(g.colour, 1);
+    EXPECT_EQ(Value(g.colourItem), 1);
+    Choose(g.date, 3);
+    EXPECT_EQ(Value(g.dateItem), 4);
+    Choose(g.delimiter, 2);
+    EXPECT_EQ(Value(g.delimiterItem), 3);
+    EXPECT_EQ(SendMessageW(Control(g.number), EM_GETLIMITTEXT, 0, 0), 2);
+    TypeAndLeave(g.number, u"42");
+    EXPECT_EQ(Value(g.numberItem), 42);
+    EXPECT_EQ(Text(g.number), u"42");
+    // A number outside the model's range of 1 to 99 is refused with a
+    // message, and the stored number is shown again.
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    TypeAndLeave(g.number, u"0");
+    EXPECT_EQ(Value(g.numberItem), 42);
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Text(g.number), u"42");
+    EXPECT_EQ(SendMessageW(Control(g.label), EM_GETLIMITTEXT, 0, 0), 12);
+    Tick(g.labelSwitch, true);
+    EXPECT_EQ(Value(g.labelFlag), 1);
+    TypeAndLeave(g.label, u"Approved");
+    EXPECT_EQ(TextOf(g.labelItem), u"Approved");
+  }
+  // The groups are bound to their own items: stamp 1 kept its values.
+  EXPECT_EQ(Value(457), 42);
+  EXPECT_EQ(TextOf(456), u"Approved");
+}
+
+TEST_F(UiColourModelTest, HeaderFooterPageComposesTheLine) {
+  WCHAR user[256] = {};
+  ASSERT_EQ(LibGetJobUserName(256, user, 256), 1);
+  Open(17, 524);
+  EXPECT_EQ(Lines(1764), (std::vector<std::u16string>{u"Top Left", u"Top Right", u"Bottom Left",
+                                                      u"Bottom Right"}));
+  EXPECT_EQ(Selected(1764), 3);
+  EXPECT_EQ(Lines(5216).size(), 7u);
+  EXPECT_EQ(Selected(5216), 3);
+  EXPECT_EQ(Text(1551), u"");
+  Choose(1764, 1);
+  EXPECT_EQ(Value(303), 769);
+  Choose(5216, 5);
+  EXPECT_EQ(Value(404), 5);
+  Tick(1547, true);
+  EXPECT_EQ(SendMessageW(Control(1548), EM_GETLIMITTEXT, 0, 0), 64);
+  TypeAndLeave(1548, u"Draft");
+  EXPECT_EQ(TextOf(299), u"Draft");
+  EXPECT_EQ(Text(1551), u"Draft");
+  // The model has no user identification setting: the job user is named.
+  Tick(5217, true);
+  EXPECT_EQ(Value(1304), 1);
+  EXPECT_EQ(Text(1551), u"Draft " + std::u16string(user));
+  Tick(5217, false);
+  Tick(1549, true);
+  // The date follows the text as "(yy/mm/dd)".
+  EXPECT_EQ(Text(1551).rfind(u"Draft(", 0), 0u) << platform::utf16_to_utf8(Text(1551));
+  EXPECT_EQ(Text(1551).size(), 15u);
+  Tick(1547, false);
+  Tick(1549, false);
+  EXPECT_EQ(Text(1551), u"");
+}
+
+// The page opened through its own procedure, as the sheet opens it: the
+// entry of the settings differs from the stored one, and Cancel takes the
+// stored one before the line is composed.
+TEST_F(UiColourModelTest, HeaderFooterPageReconcilesWhenItOpens) {
+  param_ = MakeParam({{17, UiCtrTblStaticTable(17), nullptr}});
+  ASSERT_NE(param_, nullptr);
+  const BYTE id[16] = {5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8};
+  ASSERT_EQ(UsrRegWritePrnId(printer_, id), 1);
+  SetText(297, u"Mine");
+  SetText(299, u"Stored");
+  Set(param_->working, 1299, 1);
+  StampEntry entry{};
+  ASSERT_EQ(UiDspStpStampFromSettings(nullptr, instance_, param_->working.settings,
+                                      param_->working.device, &entry),
+            1);
+  ASSERT_EQ(StampRegAddStamp(printer_, &entry, instance_), kStampOk);
+  SetText(299, u"Draft");
+  UserAgent::instance().reset();
+  UserAgent::instance().set_echo(false);
+  UserAgent::instance().script_answers({IDCANCEL});
+  PROPSHEETPAGEW record{};
+  record.dwSize = sizeof record;
+  record.lParam = reinterpret_cast<LPARAM>(param_);
+  host_ =
+      create_dialog(nullptr, platform::testing::dialog(u"Sheet", {}), nullptr, Quiet, 0, 0, false);
+  ASSERT_NE(host_, nullptr);
+  HWND page = CreateDialogParamW(UiGetResourceModule(), MAKEINTRESOURCEW(524), host_,
+                                 HeaderFooterPageProc, reinterpret_cast<LPARAM>(&record));
+  ASSERT_NE(page, nullptr);
+  const auto boxes = UserAgent::instance().shown();
+  ASSERT_EQ(boxes.size(), 1u);
+  WCHAR question[256] = {};
+  LoadStringW(UiGetResourceModule(), 429, question, 256);
+  EXPECT_EQ(boxes[0].text, std::u16string(question));
+  EXPECT_EQ(TextOf(299), u"Stored");
+  NMHDR header{host_, 0, PSN_SETACTIVE};
+  SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+  WCHAR line[128] = {};
+  GetDlgItemTextW(page, 1551, line, 128);
+  EXPECT_EQ(std::u16string(line), u"Stored");
+  header.code = PSN_RESET;
+  SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+  DestroyWindow(page);
+  DestroyWindow(host_);
+  host_ = nullptr;
+}
+
+TEST_F(UiColourModelTest, StoringAnEntryRebuildsTheEntryList) {
+  struct Case {
+    const char* what;
+    bool full;
+    int message;
+    bool listed;  // the new entry is in the list afterwards
+  };
+  const Case cases[] = {{"missing with room", false, 430, true},
+                        {"missing, 32 stored", true, 431, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(17, 524);
+    const BYTE id[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    ASSERT_EQ(UsrRegWritePrnId(Printer(), id), 1);
+    Store(u"Alpha", u"a");
+    if (c.full) {
+      DWORD count = 0;
+      ASSERT_EQ(StampRegCount(Printer(), &count, Data()), kStampOk);
+      for (DWORD n = count; n < kStampMaxStored; ++n) {
+        const std::u16string name = u"Entry " + platform::utf8_to_utf16(std::to_string(n));
+        Store(name.c_str(), u"x");
+      }
+    }
+    // The sheet holds the list of stored entries, as a row showing it does.
+    ASSERT_EQ(UiDocAcquireValueList(page_, LibGetResourceModule(), Data(), 298), 0);
+    ASSERT_NE(
+        UiDocCreateConstraintSet(page_, 298, CdddListGetCount(UiDocFindValueList(page_, 298))), 0);
+    const std::vector<std::u16string> before = EntryNames();
+    ASSERT_FALSE(before.empty());
+    // Entry 0 is "no entry": an empty text under the resource's name.
+    WCHAR none[256] = {};
+    LoadStringW(UiGetResourceModule(), 426, none, 256);
+    EXPECT_EQ(before[0], std::u16string(none));
+    EXPECT_EQ(std::u16string(
+                  reinterpret_cast<const WCHAR*>(UiDocFindValueList(page_, 298)->entries[0].value)),
+              u"");
+    SetText(297, u"Mine");
+    SetText(299, u"Draft");
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    EXPECT_EQ(UiDspStpReconcileStamp(page_), 1);
+    ASSERT_EQ(UserAgent::instance().shown().size(), 1u);
+    WCHAR expected[256] = {};
+    LoadStringW(UiGetResourceModule(), static_cast<UINT>(c.message), expected, 256);
+    EXPECT_EQ(UserAgent::instance().shown()[0].text, std::u16string(expected));
+    const std::vector<std::u16string> after = EntryNames();
+    const bool listed = std::find(after.begin(), after.end(), u"Mine") != after.end();
+    EXPECT_EQ(listed, c.listed);
+    EXPECT_EQ(after.size(), before.size() + (c.listed ? 1 : 0));
+    EXPECT_NE(std::find(after.begin(), after.end(), u"Alpha"), after.end());
+    // The constraint results follow the list.
+    const UiConstraintSet* set = UiDocFindConstraintSet(page_, 298);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->valueCount, static_cast<LONG>(after.size()));
+    ClearStore();
+    Close();
+  }
+}
+
+TEST_F(UiColourModelTest, SecondColourPageSetsLevelsAndColours) {
+  const auto face = static_cast<LONGLONG>(GetSysColor(COLOR_BTNFACE));
+  Open(16, 529);
+  // No colour chosen yet: every slot takes the button face when painted.
+  for (WORD item = 445; item <= 452; ++item) EXPECT_EQ(Value(item), face) << item;
+  EXPECT_EQ(Lines(5346), (std::vector<std::u16string>{u"Off", u"On"}));
+  Choose(5346, 1);
+  EXPECT_EQ(Value(458), 1);
+  // The level edits show the model's default and take three digits; their
+  // labels name their items.
+  EXPECT_EQ(Text(5227), u"50");
+  EXPECT_EQ(SendMessageW(Control(5227), EM_GETLIMITTEXT, 0, 0), 3);
+  EXPECT_NE(Text(5225).find(u"Saturation Level"), std::u16string::npos);
+  EXPECT_NE(Text(5226).find(u"Red Level"), std::u16string::npos);
+  // The scroll bar moves the level that item 442 chooses, by page steps
+  // of 20.
+  struct Case {
+    DWORD button;
+    WORD moved, kept;
+  };
+  for (const Case& c : {Case{5224, 444, 443}, Case{5223, 443, 444}}) {
+    SCOPED_TRACE(c.moved);
+    SendMessageW(Control(c.button), BM_SETCHECK, BST_CHECKED, 0);
+    Command(c.button, BN_CLICKED);
+    EXPECT_EQ(Value(442), c.moved == 444 ? 1 : 0);
+    EXPECT_EQ(CurrentItem(5350), c.moved);
+    const LONGLONG moved = Value(c.moved), kept = Value(c.kept);
+    Scroll(5350, SB_PAGEDOWN);
+    EXPECT_EQ(Value(c.moved), moved + 20);
+    EXPECT_EQ(Value(c.kept), kept);
+    Scroll(5350, SB_LINEUP);
+    EXPECT_EQ(Value(c.moved), moved + 19);
+  }
+  // A colour slot switched on and given a colour shows it.
+  Tick(5249, true);
+  EXPECT_EQ(Value(1332), 1);
+  platform::ChooserAgent::instance().script(platform::ChooserAnswer::color_of(0x2040C0));
+  EXPECT_EQ(Command(5251, BN_CLICKED), 1);
+  EXPECT_EQ(Value(447), 0x2040C0);
+  Notify(PSN_SETACTIVE);
+  HDC dc = GetDC(Control(5250));
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(GetPixel(dc, 4, 4), 0x2040C0u);
+  ReleaseDC(Control(5250), dc);
 }
 
 }  // namespace

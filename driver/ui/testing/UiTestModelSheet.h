@@ -41,6 +41,9 @@ class ModelSheet : public printer_test::PrinterFixture {
   // A new sheet param over the defaults, its tables built from the list;
   // freed at the end of the test.
   UiSheetParam* MakeParam(std::initializer_list<UiPageDef> defs, DWORD editable = 1) {
+    return MakeParam(std::vector<UiPageDef>(defs), editable);
+  }
+  UiSheetParam* MakeParam(const std::vector<UiPageDef>& defs, DWORD editable = 1) {
     UiDocument document{};
     document.printer = printer_;
     document.instance = instance_;
@@ -51,7 +54,7 @@ class ModelSheet : public printer_test::PrinterFixture {
     EXPECT_NE(param, nullptr);
     if (param == nullptr) return nullptr;
     params_.push_back(param);
-    EXPECT_EQ(UiDataCreateTables(&param->document, defs.begin(), static_cast<int>(defs.size())), 1);
+    EXPECT_EQ(UiDataCreateTables(&param->document, defs.data(), static_cast<int>(defs.size())), 1);
     EXPECT_EQ(UiDataReadHelpFile(&param->document), 1);
     return param;
   }
