@@ -64,9 +64,9 @@ DWORD write_file_atomic(const std::string& path, std::string_view bytes) {
   return ERROR_SUCCESS;
 }
 
-FileLock::FileLock(const std::string& path) {
+FileLock::FileLock(const std::string& path, Kind kind) {
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+  if (kind == Kind::kFolder || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
     fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   else
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

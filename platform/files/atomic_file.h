@@ -22,8 +22,12 @@ DWORD write_file_atomic(const std::string& path, std::string_view bytes);
 
 class FileLock {
  public:
-  // Locks `path`: a folder as it is, or a lock file created when missing.
-  explicit FileLock(const std::string& path);
+  enum class Kind {
+    kFolderOrFile,  // a folder as it is, else a lock file, created when missing
+    kFolder,        // an existing folder only; nothing is created
+  };
+  // Locks `path` as `kind` says; locked() is false when it cannot.
+  explicit FileLock(const std::string& path, Kind kind = Kind::kFolderOrFile);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;

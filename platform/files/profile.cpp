@@ -157,8 +157,14 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
     SetLastError(e);
     return FALSE;
   }
-  std::size_t slash = path.find_last_of('/');
-  platform::FileLock lock(slash == 0 ? "/" : path.substr(0, slash));
+  // Writers of one profile take turns on its folder. A missing folder is
+  // not made (nor anything in its place): the write fails, as the file
+  // cannot be created there.
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".")
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  platform::FileLock lock(folder, platform::FileLock::Kind::kFolder);
   if (!lock.locked()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;

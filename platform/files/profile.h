@@ -20,6 +20,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value,
 // Decimal (with sign) or 0x hexadecimal; a value without digits is 0.
 UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT default_value, LPCWSTR file);
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT default_value, LPCSTR file);
-// A null key removes the section, a null value removes the key.
+// A null key removes the section, a null value removes the key. A file in a
+// missing folder is not written (ERROR_PATH_NOT_FOUND) and nothing is made.
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file);
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);

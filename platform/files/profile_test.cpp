@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/files/files.h"
 #include "platform/system/system.h"
@@ -121,6 +124,26 @@ TEST_F(Profile, NarrowCallsUseTheAnsiPageAndBareNamesTheWindowsFolder) {
   EXPECT_EQ(wide[0], u'\u3042');
   std::ifstream in(root_.path() + "/windows/test.ini");
   EXPECT_TRUE(in.good());
+}
+
+// Writing into a folder that does not exist fails with the path error and
+// leaves nothing behind: once the folder is made, the same write succeeds.
+TEST_F(Profile, WriteIntoAMissingFolderFailsAndMakesNothing) {
+  const std::string folder = root_.path() + "/Marlet";
+  const std::string ini = folder + "/Marlet.ini";
+  SetLastError(0);
+  EXPECT_FALSE(WritePrivateProfileStringA("WINDOWINFO", "XPOINT", "80", ini.c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_EQ(GetPrivateProfileIntA("WINDOWINFO", "XPOINT", 7, ini.c_str()), 7u);
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  ASSERT_TRUE(WritePrivateProfileStringA("WINDOWINFO", "XPOINT", "80", ini.c_str()));
+  EXPECT_EQ(GetPrivateProfileIntA("WINDOWINFO", "XPOINT", 7, ini.c_str()), 80u);
+  // The folder holds the file alone: no lock or scratch file stays beside it.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"Marlet.ini"});
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "preview/pivlen/CMainFrame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <algorithm>
 #include <iterator>
+#include <string>
 #include <utility>
 
 #include "platform/files/profile.h"
@@ -53,20 +53,29 @@ bool CMainFrame::Create() {
   wc.lpszMenuName = MAKEINTRESOURCEW(kMenu);
   UnregisterClassW(kFrameClass, nullptr);
   if (RegisterClassW(&wc) == 0) return false;
-  // The placement of the last run (PreCreateWindow); the title bar shows the
-  // application's title only.
-  const char* ini = profile_path_.c_str();
-  const int x = static_cast<int>(GetPrivateProfileIntA(kSection, "XPOINT", 80, ini));
-  const int y = static_cast<int>(GetPrivateProfileIntA(kSection, "YPOINT", 80, ini));
-  const int cx = static_cast<int>(GetPrivateProfileIntA(kSection, "XSIZE_WINDOW", 768, ini));
-  const int cy = static_cast<int>(GetPrivateProfileIntA(kSection, "YSIZE_WINDOW", 768, ini));
   const std::u16string title = view_.LoadText(kTitle);
-  window_ = CreateWindowExW(0, kFrameClass, title.c_str(),
-                            WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
-                                WS_CLIPCHILDREN,
-                            x, y, cx, cy, nullptr, nullptr, resources_, this);
+  CREATESTRUCTW cs{};
+  cs.hInstance = resources_;
+  cs.lpszName = title.c_str();
+  cs.lpszClass = kFrameClass;
+  cs.style =
+      static_cast<LONG>(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN);
+  if (!PreCreateWindow(cs)) return false;
+  window_ = CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style),
+                            cs.x, cs.y, cs.cx, cs.cy, nullptr, nullptr, cs.hInstance, this);
   if (window_ == nullptr) return false;
   accelerators_ = LoadAcceleratorsW(resources_, MAKEINTRESOURCEW(kAccelerators));
+  return true;
+}
+
+bool CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
+  // The placement of the last run; the title bar shows the application's
+  // title only (the name of the document is never added).
+  const char* ini = profile_path_.c_str();
+  cs.x = static_cast<int>(GetPrivateProfileIntA(kSection, "XPOINT", 80, ini));
+  cs.y = static_cast<int>(GetPrivateProfileIntA(kSection, "YPOINT", 80, ini));
+  cs.cx = static_cast<int>(GetPrivateProfileIntA(kSection, "XSIZE_WINDOW", 768, ini));
+  cs.cy = static_cast<int>(GetPrivateProfileIntA(kSection, "YSIZE_WINDOW", 768, ini));
   return true;
 }
 
@@ -108,8 +117,8 @@ LRESULT CMainFrame::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         PostMessageW(window_, WM_CLOSE, 0, 0);
       } else if (id == kAppAbout) {
         if (COrvinaApp* app = COrvinaApp::Current()) app->OnAppAbout();
-      } else if (id == kViewToolbar && toolbar_ != nullptr) {
-        ::ShowWindow(toolbar_, IsWindowVisible(toolbar_) ? SW_HIDE : SW_SHOW);
+      } else if (HWND toolbar = toolbar_.GetSafeHwnd(); id == kViewToolbar && toolbar != nullptr) {
+        ::ShowWindow(toolbar, IsWindowVisible(toolbar) ? SW_HIDE : SW_SHOW);
         LayOut();
       }
       return 0;
@@ -127,14 +136,12 @@ LRESULT CMainFrame::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
 
 int CMainFrame::OnCreate() {
   if (!CreateToolBar()) return -1;
-  status_ = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | CCS_BOTTOM, 0,
-                            0, 0, 0, window_,
-                            reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(kStatusBar)), resources_,
-                            nullptr);
+  status_ = CreateWindowExW(
+      0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | CCS_BOTTOM, 0, 0, 0, 0, window_,
+      reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(kStatusBar)), resources_, nullptr);
   if (status_ == nullptr) return -1;
-  platform::size_status_panes(
-      status_, {view_.LoadText(57345), view_.LoadText(kPaneImageSample),
-                view_.LoadText(kPanePageSample)});
+  platform::size_status_panes(status_, {view_.LoadText(57345), view_.LoadText(kPaneImageSample),
+                                        view_.LoadText(kPanePageSample)});
   if (!AddToolBarControl(2, static_cast<int>(kZoomCombo), 110, 200, &combo_, CBS_DROPDOWN))
     return -1;
   FillZoomCombo();
@@ -148,39 +155,43 @@ int CMainFrame::OnCreate() {
 }
 
 bool CMainFrame::CreateToolBar() {
-  toolbar_ = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr,
-                             WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_TOP, 0,
-                             0, 0, 0, window_,
-                             reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(kViewToolbar)),
-                             resources_, nullptr);
-  if (toolbar_ == nullptr) return false;
-  SendMessageW(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-  SendMessageW(toolbar_, TB_SETBITMAPSIZE, 0, MAKELPARAM(24, 24));
-  SendMessageW(toolbar_, TB_SETBUTTONSIZE, 0, MAKELPARAM(31, 30));
+  if (!toolbar_.Create(window_, resources_,
+                       WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_TOP,
+                       kViewToolbar))
+    return false;
+  const HWND toolbar = toolbar_.GetSafeHwnd();
+  SendMessageW(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+  SendMessageW(toolbar, TB_SETBITMAPSIZE, 0, MAKELPARAM(24, 24));
+  SendMessageW(toolbar, TB_SETBUTTONSIZE, 0, MAKELPARAM(31, 30));
   TBADDBITMAP bitmap{resources_, kToolbarBitmap};
-  if (SendMessageW(toolbar_, TB_ADDBITMAP, kToolbarImages, reinterpret_cast<LPARAM>(&bitmap)) < 0)
+  if (SendMessageW(toolbar, TB_ADDBITMAP, kToolbarImages, reinterpret_cast<LPARAM>(&bitmap)) < 0)
     return false;
   const auto button = [](int image, UINT id) {
     return TBBUTTON{image, static_cast<int>(id), TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0};
   };
   const TBBUTTON separator{5, 0, 0, TBSTYLE_SEP, {}, 0, 0};
-  const TBBUTTON buttons[] = {button(0, kStartPrinting), separator,
-                              button(1, kZoomCombo),     button(2, kZoomOut),
-                              button(3, kFitWholePage),  button(4, kZoomIn),
-                              separator,                 button(5, kFirstPage),
-                              button(6, kPrevPage),      button(7, kNextPage),
+  const TBBUTTON buttons[] = {button(0, kStartPrinting),
+                              separator,
+                              button(1, kZoomCombo),
+                              button(2, kZoomOut),
+                              button(3, kFitWholePage),
+                              button(4, kZoomIn),
+                              separator,
+                              button(5, kFirstPage),
+                              button(6, kPrevPage),
+                              button(7, kNextPage),
                               button(8, kLastPage)};
-  return SendMessageW(toolbar_, TB_ADDBUTTONSW, std::size(buttons),
+  return SendMessageW(toolbar, TB_ADDBUTTONSW, std::size(buttons),
                       reinterpret_cast<LPARAM>(buttons)) != 0;
 }
 
 bool CMainFrame::AddToolBarControl(int slot, int id, int width, int height, HWND* control,
                                    DWORD style) {
   if (control == nullptr) return false;
-  *control = CreateWindowExW(0, WC_COMBOBOXW, nullptr, WS_CHILD | WS_VISIBLE | WS_VSCROLL | style,
-                             -width, -height, width, height, toolbar_,
-                             reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(id)), resources_,
-                             nullptr);
+  const HWND toolbar = toolbar_.GetSafeHwnd();
+  *control = CreateWindowExW(
+      0, WC_COMBOBOXW, nullptr, WS_CHILD | WS_VISIBLE | WS_VSCROLL | style, -width, -height, width,
+      height, toolbar, reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(id)), resources_, nullptr);
   if (*control == nullptr) return false;
   SendMessageW(*control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
                FALSE);
@@ -194,10 +205,10 @@ bool CMainFrame::AddToolBarControl(int slot, int id, int width, int height, HWND
                      0,
                      nullptr,
                      0};
-  SendMessageW(toolbar_, TB_SETBUTTONINFOW, static_cast<WPARAM>(slot),
+  SendMessageW(toolbar, TB_SETBUTTONINFOW, static_cast<WPARAM>(slot),
                reinterpret_cast<LPARAM>(&info));
   RECT r{};
-  SendMessageW(toolbar_, TB_GETITEMRECT, static_cast<WPARAM>(slot), reinterpret_cast<LPARAM>(&r));
+  SendMessageW(toolbar, TB_GETITEMRECT, static_cast<WPARAM>(slot), reinterpret_cast<LPARAM>(&r));
   SetWindowPos(*control, nullptr, r.left, r.top + 5, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   SetWindowLongPtrW(*control, GWL_EXSTYLE,
@@ -219,10 +230,10 @@ void CMainFrame::LayOut() {
   GetClientRect(window_, &client);
   const LPARAM size = MAKELPARAM(client.right - client.left, client.bottom - client.top);
   int top = client.top, bottom = client.bottom;
-  if (toolbar_ != nullptr && IsWindowVisible(toolbar_)) {
-    SendMessageW(toolbar_, WM_SIZE, SIZE_RESTORED, size);
+  if (toolbar_.GetSafeHwnd() != nullptr && IsWindowVisible(toolbar_.GetSafeHwnd())) {
+    SendMessageW(toolbar_.GetSafeHwnd(), WM_SIZE, SIZE_RESTORED, size);
     RECT r{};
-    GetWindowRect(toolbar_, &r);
+    GetWindowRect(toolbar_.GetSafeHwnd(), &r);
     top += r.bottom - r.top;
   }
   if (status_ != nullptr) {
@@ -242,8 +253,9 @@ void CMainFrame::OnInitMenuPopup(HMENU menu) {
     const UINT id = GetMenuItemID(menu, i);
     if (id == 0 || id == static_cast<UINT>(-1)) continue;
     if (id == kViewToolbar) {
-      CheckMenuItem(menu, id,
-                    MF_BYCOMMAND | (IsWindowVisible(toolbar_) ? MF_CHECKED : MF_UNCHECKED));
+      CheckMenuItem(
+          menu, id,
+          MF_BYCOMMAND | (IsWindowVisible(toolbar_.GetSafeHwnd()) ? MF_CHECKED : MF_UNCHECKED));
       continue;
     }
     const ViewCommandState s = view_.GetCommandState(id);
@@ -258,11 +270,12 @@ void CMainFrame::OnIdle() {
   // before the loop waits for input.
   ::UpdateWindow(view_.GetSafeHwnd());
   NotePlaces();
-  if (!IsWindow(toolbar_)) return;
+  TakeTestCommands();
+  if (!IsWindow(toolbar_.GetSafeHwnd())) return;
   for (UINT id : {kStartPrinting, kZoomOut, kFitWholePage, kZoomIn, kFirstPage, kPrevPage,
                   kNextPage, kLastPage}) {
     const ViewCommandState s = view_.GetCommandState(id);
-    SendMessageW(toolbar_, TB_ENABLEBUTTON, id, s.enabled ? TRUE : FALSE);
+    SendMessageW(toolbar_.GetSafeHwnd(), TB_ENABLEBUTTON, id, s.enabled ? TRUE : FALSE);
   }
 }
 
@@ -289,7 +302,35 @@ void CMainFrame::NotePlaces() {
   }
 }
 
+// For display tests, which have no menu item, key or button for the
+// commands that only WM_COMMAND reaches (the display rotations): with a
+// display and KRT_UI_COMMANDS naming a file, each command id appended to it
+// as a line is posted to the frame once. The loop reaches idle time after
+// the next input, so a test follows its line with a harmless key.
+void CMainFrame::TakeTestCommands() {
+  const char* file = std::getenv("KRT_UI_COMMANDS");
+  if (file == nullptr || *file == 0 || platform::display_backend() == nullptr) return;
+  FILE* in = std::fopen(file, "r");
+  if (in == nullptr) return;
+  char line[32];
+  std::size_t index = 0;
+  while (std::fgets(line, sizeof line, in) != nullptr) {
+    if (index++ < commands_taken_) continue;
+    ++commands_taken_;
+    const long id = std::strtol(line, nullptr, 10);
+    if (id > 0 && id <= 0xFFFF) PostMessageW(window_, WM_COMMAND, static_cast<WPARAM>(id), 0);
+  }
+  std::fclose(in);
+}
+
 bool CMainFrame::TranslateAccelerator(MSG* msg) {
+  // Enter in the zoom box is the OK command: the view takes the focus back,
+  // and the box's text is applied as its editing ends.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && combo_ != nullptr &&
+      (msg->hwnd == combo_ || IsChild(combo_, msg->hwnd))) {
+    SendMessageW(window_, WM_COMMAND, IDOK, 0);
+    return true;
+  }
   return accelerators_ != nullptr && IsWindow(window_) &&
          TranslateAcceleratorW(window_, accelerators_, msg) != 0;
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/accelerator.h"
 #include "platform/ui/window.h"
 #include "preview/pivlen/COrvinaView.h"
+#include "preview/pivlen/CToolBarCmb.h"
 #include "preview/pivlen/PreviewWindows.h"
 
 class CMainFrame : public IPreviewFrame {
@@ -32,11 +33,12 @@ class CMainFrame : public IPreviewFrame {
   // The program's idle time: the view is painted when it is invalid, and
   // the toolbar buttons follow the view's update rules.
   void OnIdle();
-  // The keyboard table applied to a message of the loop; true when it took it.
+  // The keyboard table (and Enter in the zoom box) applied to a message of
+  // the loop; true when it took it.
   bool TranslateAccelerator(MSG* msg);
 
   HWND GetSafeHwnd() const { return window_; }
-  HWND GetToolBar() const { return toolbar_; }
+  HWND GetToolBar() const { return toolbar_.GetSafeHwnd(); }
   HWND GetStatusBar() const { return status_; }
   HWND GetZoomCombo() const { return combo_; }
   COrvinaView& GetView() { return view_; }
@@ -47,6 +49,8 @@ class CMainFrame : public IPreviewFrame {
  private:
   static LRESULT WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  // The window's place and size from "WINDOWINFO" of the settings file.
+  bool PreCreateWindow(CREATESTRUCTW& cs);
   int OnCreate();
   void OnClose();
   bool CreateToolBar();
@@ -55,16 +59,18 @@ class CMainFrame : public IPreviewFrame {
   void LayOut();
   void OnInitMenuPopup(HMENU menu);
   void NotePlaces();
+  void TakeTestCommands();
 
   COrvinaView view_;
   HINSTANCE resources_;
   std::string profile_path_;
   HWND window_ = nullptr;
-  HWND toolbar_ = nullptr;
+  CToolBarCmb toolbar_;
   HWND status_ = nullptr;
   HWND combo_ = nullptr;
   HACCEL accelerators_ = nullptr;
   std::string noted_places_;
+  std::size_t commands_taken_ = 0;
 };
 
 // Makes the main frame over the application's document.

@@ -76,6 +76,8 @@ const Command kCommands[] = {
     {kRotateRight90Mode1, &COrvinaView::OnRotateRight90Mode1, Rule::kShownManyPages, 0, 0},
     {kRotateLeft90Mode1, &COrvinaView::OnRotateLeft90Mode1, Rule::kShownManyPages, 0, 0},
     {kRotate180Mode1, &COrvinaView::OnRotate180Mode1, Rule::kShownManyPages, 0, 0},
+    {kFilePrint, &COrvinaView::OnFilePrint, Rule::kAlways, 0, 0},
+    {kFilePrintPreview, &COrvinaView::OnFilePrintPreview, Rule::kAlways, 0, 0},
 };
 
 const Command* FindCommand(UINT id) {
@@ -130,10 +132,10 @@ bool COrvinaView::Create(HWND parent, const RECT& rect) {
   wc.lpfnWndProc = &COrvinaView::WindowProc;
   wc.lpszClassName = kViewClass;
   RegisterClassW(&wc);  // a second view finds the class made
-  window_ = CreateWindowExW(WS_EX_CLIENTEDGE, kViewClass, nullptr,
-                            WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, rect.left, rect.top,
-                            rect.right - rect.left, rect.bottom - rect.top, parent,
-                            reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(kView)), nullptr, nullptr);
+  window_ = CreateWindowExW(
+      WS_EX_CLIENTEDGE, kViewClass, nullptr, WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL,
+      rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, parent,
+      reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(kView)), nullptr, nullptr);
   if (window_ == nullptr) return false;
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   OnInitialUpdate();
@@ -194,6 +196,9 @@ LRESULT COrvinaView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SIZE:
       OnUpdate();
       return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove(wparam, lparam);
+      return 0;
     default:
       return DefWindowProcW(window_, message, wparam, lparam);
   }
@@ -206,15 +211,30 @@ void COrvinaView::OnScroll(int bar, WORD code) {
   int pos = si.nPos;
   const int line = 16;
   switch (code) {
-    case SB_LINEUP: pos -= line; break;
-    case SB_LINEDOWN: pos += line; break;
-    case SB_PAGEUP: pos -= static_cast<int>(si.nPage); break;
-    case SB_PAGEDOWN: pos += static_cast<int>(si.nPage); break;
+    case SB_LINEUP:
+      pos -= line;
+      break;
+    case SB_LINEDOWN:
+      pos += line;
+      break;
+    case SB_PAGEUP:
+      pos -= static_cast<int>(si.nPage);
+      break;
+    case SB_PAGEDOWN:
+      pos += static_cast<int>(si.nPage);
+      break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: pos = si.nTrackPos; break;
-    case SB_TOP: pos = si.nMin; break;
-    case SB_BOTTOM: pos = si.nMax; break;
-    default: return;
+    case SB_THUMBPOSITION:
+      pos = si.nTrackPos;
+      break;
+    case SB_TOP:
+      pos = si.nMin;
+      break;
+    case SB_BOTTOM:
+      pos = si.nMax;
+      break;
+    default:
+      return;
   }
   si.fMask = SIF_POS;
   si.nPos = pos;
@@ -233,13 +253,27 @@ ViewCommandState COrvinaView::GetCommandState(UINT id) const {
   const int zoom = doc_.GetZoomPercent();
   ViewCommandState s{true, false, false};
   switch (c->rule) {
-    case Rule::kAlways: s.enabled = true; break;
-    case Rule::kBack: s.enabled = pages > 1 && page > 1; break;
-    case Rule::kForward: s.enabled = pages > 1 && page < pages; break;
-    case Rule::kShownZoomed: s.enabled = shown && zoom != 0; break;
-    case Rule::kShown: s.enabled = shown; break;
-    case Rule::kZoomOut: s.enabled = shown && zoom > 25; break;
-    case Rule::kZoomIn: s.enabled = shown && zoom != 0 && zoom < doc_.GetMaxZoom(); break;
+    case Rule::kAlways:
+      s.enabled = true;
+      break;
+    case Rule::kBack:
+      s.enabled = pages > 1 && page > 1;
+      break;
+    case Rule::kForward:
+      s.enabled = pages > 1 && page < pages;
+      break;
+    case Rule::kShownZoomed:
+      s.enabled = shown && zoom != 0;
+      break;
+    case Rule::kShown:
+      s.enabled = shown;
+      break;
+    case Rule::kZoomOut:
+      s.enabled = shown && zoom > 25;
+      break;
+    case Rule::kZoomIn:
+      s.enabled = shown && zoom != 0 && zoom < doc_.GetMaxZoom();
+      break;
     case Rule::kFitCheck:
       s.enabled = shown;
       s.checked = zoom_command_mode_ == 2;
@@ -248,7 +282,9 @@ ViewCommandState COrvinaView::GetCommandState(UINT id) const {
       s.enabled = shown;
       s.checked = zoom_command_ == c->zoom && zoom_command_mode_ == c->mode;
       break;
-    case Rule::kShownManyPages: s.enabled = shown && pages > 1; break;
+    case Rule::kShownManyPages:
+      s.enabled = shown && pages > 1;
+      break;
   }
   return s;
 }
@@ -352,18 +388,12 @@ void COrvinaView::OnImageInfo() {
   const auto u16 = [](const std::string& s) { return platform::utf8_to_utf16(s); };
   const auto number = [](long long v) { return platform::utf8_to_utf16(std::to_string(v)); };
   CInfoDialog dialog(resources_, window_);
-  dialog.values = {{1004, u16(doc_.GetPathName())},
-                   {1006, u16(info->format_name())},
-                   {1008, u16(info->color_space_name())},
-                   {1014, number(info->samples_per_pixel)},
-                   {1015, number(info->bits_per_sample)},
-                   {1016, u16(info->compression_name())},
-                   {1017, number(info->x_resolution)},
-                   {1018, number(info->y_resolution)},
-                   {1022, number(info->width)},
-                   {1023, number(info->height)},
-                   {1027, number(doc_.GetCurrentPage())},
-                   {1029, number(doc_.GetPageCount())}};
+  dialog.values = {{1004, u16(doc_.GetPathName())},       {1006, u16(info->format_name())},
+                   {1008, u16(info->color_space_name())}, {1014, number(info->samples_per_pixel)},
+                   {1015, number(info->bits_per_sample)}, {1016, u16(info->compression_name())},
+                   {1017, number(info->x_resolution)},    {1018, number(info->y_resolution)},
+                   {1022, number(info->width)},           {1023, number(info->height)},
+                   {1027, number(doc_.GetCurrentPage())}, {1029, number(doc_.GetPageCount())}};
   dialog.other = u16(bridge->GetInfoText());
   dialog.DoModal();
 }
@@ -456,8 +486,13 @@ void COrvinaView::OnUpdate() {
     const int sizes[2] = {scroll_width_, scroll_height_};
     const int pages[2] = {client.right - client.left, client.bottom - client.top};
     for (int bar = 0; bar < 2; ++bar) {
-      SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, std::max(sizes[bar] - 1, 0),
-                    static_cast<UINT>(std::max(pages[bar], 0)), 0, 0};
+      SCROLLINFO si{sizeof(SCROLLINFO),
+                    SIF_RANGE | SIF_PAGE,
+                    0,
+                    std::max(sizes[bar] - 1, 0),
+                    static_cast<UINT>(std::max(pages[bar], 0)),
+                    0,
+                    0};
       SetScrollInfo(window_, bar == 0 ? SB_HORZ : SB_VERT, &si, TRUE);
     }
     InvalidateRect(window_, nullptr, TRUE);
@@ -466,8 +501,8 @@ void COrvinaView::OnUpdate() {
     const int widthMm = doc_.WidthMillimetres();
     const int heightMm = doc_.HeightMillimetres();
     const std::u16string size = Format(LoadText(kPaneImageSize), widthMm, heightMm);
-    const std::u16string page = platform::utf8_to_utf16(
-        std::to_string(doc_.GetCurrentPage()) + "/ " + std::to_string(doc_.GetPageCount()));
+    const std::u16string page = platform::utf8_to_utf16(std::to_string(doc_.GetCurrentPage()) +
+                                                        "/ " + std::to_string(doc_.GetPageCount()));
     SendMessageW(g_status_bar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(size.c_str()));
     SendMessageW(g_status_bar, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(page.c_str()));
   }
@@ -542,3 +577,33 @@ void COrvinaView::SetZoomComboText(int zoom, int maxZoom, bool error) {
 }
 
 void COrvinaView::OnOK() { SetFocus(window_); }
+
+void COrvinaView::OnMouseMove(WPARAM flags, LPARAM point) {
+  DefWindowProcW(window_, WM_MOUSEMOVE, flags, point);
+}
+
+// ---------------------------------------------------------------- printing
+
+BOOL COrvinaView::OnPreparePrinting(CPrintInfo* info) { return DoPreparePrinting(info); }
+
+BOOL COrvinaView::DoPreparePrinting(CPrintInfo* info) {
+  if (info == nullptr) return FALSE;
+  info->max_page = doc_.GetPageCount();
+  // The job is printed by the driver once the preview ends with "Start
+  // printing"; the window has no printer of its own to choose, so printing
+  // from it stops here.
+  return FALSE;
+}
+
+// The framework's print and print-preview commands: nothing is drawn for a
+// printer unless the preparation agrees.
+void COrvinaView::OnFilePrint() {
+  CPrintInfo info;
+  OnPreparePrinting(&info);
+}
+
+void COrvinaView::OnFilePrintPreview() {
+  CPrintInfo info;
+  info.preview = true;
+  OnPreparePrinting(&info);
+}

@@ -51,6 +51,8 @@ inline constexpr UINT kRotate180 = 32801;
 inline constexpr UINT kRotateRight90Mode1 = 32802;
 inline constexpr UINT kRotateLeft90Mode1 = 32803;
 inline constexpr UINT kRotate180Mode1 = 32804;
+inline constexpr UINT kFilePrint = 57608;
+inline constexpr UINT kFilePrintPreview = 57609;
 inline constexpr UINT kAppExit = 57665;
 inline constexpr UINT kAppAbout = 57664;
 inline constexpr UINT kViewToolbar = 59392;
@@ -67,6 +69,13 @@ inline constexpr UINT kZoomRangeMessage = 59149;
 inline constexpr UINT kFitText = 59150;
 inline constexpr UINT kRenderFailedMessage = 59151;
 }  // namespace pivlen_id
+
+// What the print preparation fills in: the pages there are to print.
+struct CPrintInfo {
+  unsigned min_page = 1;
+  unsigned max_page = 0;  // 0: not known
+  bool preview = false;
+};
 
 // What the update rule of a command gives.
 struct ViewCommandState {
@@ -105,6 +114,12 @@ class COrvinaView : public IPreviewView {
   void OnZoomComboKillFocus();
   void SetZoomComboText(int zoom, int maxZoom, bool error);
   void OnOK();
+  void OnMouseMove(WPARAM flags, LPARAM point);
+  // The framework's print preparation: false stops the print or print
+  // preview before anything is drawn.
+  BOOL OnPreparePrinting(CPrintInfo* info);
+  void OnFilePrint();
+  void OnFilePrintPreview();
 
   // Handlers of the command table.
   void OnStartPrinting();
@@ -148,6 +163,7 @@ class COrvinaView : public IPreviewView {
   bool Shown() const { return doc_.GetShownState() != COrvinaDoc::kShownNone; }
   RECT WindowRectangle() const;
   void Message(UINT id, const std::u16string& text);
+  BOOL DoPreparePrinting(CPrintInfo* info);
 
   COrvinaDoc& doc_;
   HINSTANCE resources_;

@@ -12,9 +12,11 @@
 
 #include "platform/files/path_map.h"
 #include "platform/files/profile.h"
+#include "platform/gdi/gdi_api.h"
 #include "platform/modules/module_loader.h"
 #include "platform/modules/resource_file.h"
 #include "platform/text/wide_string.h"
+#include "platform/ui/bars.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/user_agent.h"
@@ -34,8 +36,8 @@ class PreviewView : public page_file_test::PageFileFixture {
     PageFileFixture::SetUp();
     const std::string krs = KRT_PIVLEN_RESOURCES;
     platform::allow_folder(krs.substr(0, krs.find_last_of('/')));
-    resources_ = LoadLibraryExW(platform::utf8_to_utf16(krs).c_str(), nullptr,
-                                LOAD_LIBRARY_AS_DATAFILE);
+    resources_ =
+        LoadLibraryExW(platform::utf8_to_utf16(krs).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(resources_, nullptr);
     platform::UserAgent::instance().reset();
     platform::UserAgent::instance().set_echo(false);
@@ -85,33 +87,82 @@ TEST_F(PreviewView, CommandRulesOverStates) {
   struct Case {
     const char* name;
     std::string file;
-    int page;           // 0: stay on page 1
-    int zoom, mode;     // a fixed zoom set through the view (0: none)
+    int page;        // 0: stay on page 1
+    int zoom, mode;  // a fixed zoom set through the view (0: none)
     std::vector<std::pair<UINT, std::pair<bool, bool>>> expected;  // id -> enabled, checked
   };
   const std::vector<Case> cases = {
-      {"nothing shown", "", 0, 0, 0,
-       {{kStartPrinting, {true, false}}, {kFirstPage, {false, false}},
-        {kNextPage, {false, false}}, {kGoToPage, {false, false}}, {kZoomDialog, {false, false}},
-        {kZoomIn, {false, false}}, {kFitToWindow, {false, true}}}},
-      {"one page", one, 0, 0, 0,
-       {{kFirstPage, {false, false}}, {kPrevPage, {false, false}}, {kNextPage, {false, false}},
-        {kLastPage, {false, false}}, {kZoomDialog, {true, false}},
-        {kRotateRight90, {true, false}}, {kRotateRight90Mode1, {false, false}}}},
-      {"first page", three, 1, 0, 0,
-       {{kFirstPage, {false, false}}, {kPrevPage, {false, false}}, {kNextPage, {true, false}},
-        {kLastPage, {true, false}}, {kRotateRight90Mode1, {true, false}}}},
-      {"middle page", three, 2, 0, 0,
-       {{kFirstPage, {true, false}}, {kPrevPage, {true, false}}, {kNextPage, {true, false}},
+      {"nothing shown",
+       "",
+       0,
+       0,
+       0,
+       {{kStartPrinting, {true, false}},
+        {kFirstPage, {false, false}},
+        {kNextPage, {false, false}},
+        {kGoToPage, {false, false}},
+        {kZoomDialog, {false, false}},
+        {kZoomIn, {false, false}},
+        {kFitToWindow, {false, true}}}},
+      {"one page",
+       one,
+       0,
+       0,
+       0,
+       {{kFirstPage, {false, false}},
+        {kPrevPage, {false, false}},
+        {kNextPage, {false, false}},
+        {kLastPage, {false, false}},
+        {kZoomDialog, {true, false}},
+        {kRotateRight90, {true, false}},
+        {kRotateRight90Mode1, {false, false}}}},
+      {"first page",
+       three,
+       1,
+       0,
+       0,
+       {{kFirstPage, {false, false}},
+        {kPrevPage, {false, false}},
+        {kNextPage, {true, false}},
+        {kLastPage, {true, false}},
+        {kRotateRight90Mode1, {true, false}}}},
+      {"middle page",
+       three,
+       2,
+       0,
+       0,
+       {{kFirstPage, {true, false}},
+        {kPrevPage, {true, false}},
+        {kNextPage, {true, false}},
         {kLastPage, {true, false}}}},
-      {"last page", three, 3, 0, 0,
+      {"last page",
+       three,
+       3,
+       0,
+       0,
        {{kFirstPage, {true, false}}, {kNextPage, {false, false}}, {kLastPage, {false, false}}}},
-      {"zoom 25", three, 0, 25, 1,
-       {{kZoomOut, {false, false}}, {kZoomIn, {true, false}}, {kZoom25, {true, true}},
-        {kZoom50, {true, false}}, {kFitToWindow, {true, false}}, {kUnscale100, {true, false}}}},
-      {"zoom 200", three, 0, 200, 1,
+      {"zoom 25",
+       three,
+       0,
+       25,
+       1,
+       {{kZoomOut, {false, false}},
+        {kZoomIn, {true, false}},
+        {kZoom25, {true, true}},
+        {kZoom50, {true, false}},
+        {kFitToWindow, {true, false}},
+        {kUnscale100, {true, false}}}},
+      {"zoom 200",
+       three,
+       0,
+       200,
+       1,
        {{kZoomOut, {true, false}}, {kZoomIn, {false, false}}, {kZoom200, {true, true}}}},
-      {"unscaled 100", three, 0, 100, 0,
+      {"unscaled 100",
+       three,
+       0,
+       100,
+       0,
        {{kUnscale100, {true, true}}, {kZoom100, {true, false}}, {kZoomIn, {true, false}}}},
   };
   for (const Case& c : cases) {
@@ -141,7 +192,35 @@ TEST_F(PreviewView, CommandRulesOverStates) {
   EXPECT_TRUE(view.GetCommandState(kFitToWindow).checked);
   view.SetFixedZoom(50, 1);
   EXPECT_FALSE(view.GetCommandState(kFitToWindow).checked);
-  EXPECT_FALSE(view.GetCommandState(57608).known);
+  EXPECT_FALSE(view.GetCommandState(57600).known);
+  // The framework's print commands are handled and always enabled; the
+  // preparation gives the page range and stops them: the driver prints.
+  for (UINT id : {kFilePrint, kFilePrintPreview}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(view.GetCommandState(id).known);
+    EXPECT_TRUE(view.GetCommandState(id).enabled);
+    EXPECT_TRUE(view.OnCommand(id));
+  }
+  CPrintInfo print;
+  EXPECT_FALSE(view.OnPreparePrinting(&print));
+  EXPECT_EQ(print.max_page, 3u);
+  EXPECT_TRUE(Messages().empty());
+  // The largest zoom of a page over 10000 mm (28400 pixels at 72 dpi,
+  // shown with the size limit off) is 150: zoom in stops there, not at 200.
+  {
+    const std::string wide = pages_ + "/wide.tif";
+    write_tiff(text_page(28400, 64, 5), wide, 72);
+    COrvinaDoc big(ini_, false);
+    COrvinaView big_view(big, resources_);
+    ASSERT_TRUE(big.OnOpenDocument(wide.c_str()));
+    ASSERT_EQ(big.GetMaxZoom(), 150);
+    big_view.SetFixedZoom(125, 1);
+    EXPECT_TRUE(big_view.GetCommandState(kZoomIn).enabled);
+    big_view.SetFixedZoom(150, 1);
+    EXPECT_FALSE(big_view.GetCommandState(kZoomIn).enabled);
+    EXPECT_TRUE(big_view.GetCommandState(kZoomOut).enabled);
+    EXPECT_TRUE(big_view.GetCommandState(kZoom150).checked);
+  }
   // Turning: the drawn page's sides change places, and the reset turns back.
   view.SetFixedZoom(100, 1);
   view.OnCommand(kRotateRight90);
@@ -163,9 +242,8 @@ TEST_F(PreviewView, ZoomBoxTypedValues) {
   std::vector<WindowStep> steps = {WindowStep::choose(kZoomCombo, 3)};  // 100 % in mode 1
   const char16_t* typed[] = {u"150%", u"250", u"abc", u"Fit to whole page", u"150"};
   for (const char16_t* text : typed) {
-    steps.push_back(WindowStep::run([](HWND window) {
-      SetWindowTextW(platform::find_descendant(window, kZoomCombo), u"");
-    }));
+    steps.push_back(WindowStep::run(
+        [](HWND window) { SetWindowTextW(platform::find_descendant(window, kZoomCombo), u""); }));
     steps.push_back(WindowStep::type(kZoomCombo, text));
     steps.push_back(WindowStep::focus(kView));
   }
@@ -184,6 +262,25 @@ TEST_F(PreviewView, ZoomBoxTypedValues) {
   const std::vector<std::u16string> messages = {u"Please enter an integer between 1 and 200.",
                                                 u"Please enter an integer between 1 and 200."};
   EXPECT_EQ(Messages(), messages);
+}
+
+// Enter in the zoom box is the OK command: the view takes the focus and
+// the typed zoom applies.
+TEST_F(PreviewView, EnterInTheZoomBoxAppliesTheTypedZoom) {
+  using platform::WindowStep;
+  platform::WindowAgent::instance().script_window(
+      {u"Output preview",
+       {WindowStep::choose(kZoomCombo, 3), WindowStep::run([](HWND window) {
+          SetWindowTextW(platform::find_descendant(window, kZoomCombo), u"");
+        }),
+        WindowStep::type(kZoomCombo, u"75"), WindowStep::key_press(VK_RETURN)}});
+  EXPECT_EQ(Run(Three(), ""), PreviewExitClose);
+  const platform::ShownWindow w = Window();
+  EXPECT_TRUE(w.errors.empty()) << w.errors.front();
+  ASSERT_EQ(w.after_step.size(), 4u);
+  EXPECT_EQ(w.after_step[2].text(kZoomCombo), u"75");
+  EXPECT_EQ(w.after_step[3].text(kZoomCombo), u"75%");
+  EXPECT_TRUE(Messages().empty());
 }
 
 // Status panes and paging; the toolbar and menu follow the page.
@@ -223,6 +320,7 @@ window
   choose 32826 #1
   command 32776
   key CTRL+J
+  command 32776
 end
 dialog 130
   escape
@@ -240,10 +338,16 @@ dialog 133
   set 1080 "3"
   enter
 end
+dialog 130
+  escape
+end
 )"),
             PreviewExitClose);
   const auto dialogs = platform::UserAgent::instance().shown_dialogs();
-  ASSERT_EQ(dialogs.size(), 3u);
+  ASSERT_EQ(dialogs.size(), 4u);
+  // At 60 %, on the last page: "Specified zoom(&S)" with 60.
+  EXPECT_EQ(dialogs[3].control(1074, false)->check, 1);
+  EXPECT_EQ(dialogs[3].control(1000, false)->text, u"60");
   // Opened fitted: "Fit to whole page" chosen.
   EXPECT_EQ(dialogs[0].control(1073, false)->check, 1);
   // Opened at 50 % in mode 1; focusing the percent chose "Specified zoom".
@@ -252,10 +356,30 @@ end
   EXPECT_EQ(dialogs[1].result, IDOK);
   EXPECT_EQ(dialogs[2].result, IDOK);
   const platform::ShownWindow w = Window();
-  ASSERT_EQ(w.after_step.size(), 4u);
+  ASSERT_EQ(w.after_step.size(), 5u);
   EXPECT_EQ(w.after_step[2].text(kZoomCombo), u"60%");
   EXPECT_EQ(w.after_step[3].panes[2], u"3/ 3");
   EXPECT_EQ(Messages().size(), 2u);  // 0 and 4 refused
+}
+
+// An A4 page at 300 dpi fitted into the first fit box (752 x 660) is shown
+// at 78 %: the zoom dialog opens on "Fit to whole page" with 78.
+TEST_F(PreviewView, ZoomDialogOpensOnTheFitWithItsZoom) {
+  const std::string a4 = pages_ + "/a4.tif";
+  write_tiff(text_page(2480, 3508, 9), a4, 300);
+  COrvinaDoc doc(ini_, true);
+  COrvinaView view(doc, resources_);
+  ASSERT_TRUE(doc.OnOpenDocument(a4.c_str()));
+  ASSERT_EQ(doc.GetZoomPercent(), 78);
+  std::string error;
+  ASSERT_TRUE(platform::UserAgent::instance().load_script("dialog 130\n  escape\nend\n", &error))
+      << error;
+  view.OnCommand(kZoomDialog);
+  const auto dialogs = platform::UserAgent::instance().shown_dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].control(1073, false)->check, 1);
+  EXPECT_EQ(dialogs[0].control(1000, false)->text, u"78");
+  EXPECT_EQ(view.GetZoomCommandValue(), -2);
 }
 
 // Closing maximised keeps the flag and the restored rectangle; the next run
@@ -282,9 +406,10 @@ end
   EXPECT_EQ(Profile("XSIZE_WINDOW"), "768");
   platform::UserAgent::instance().reset();
   platform::WindowAgent::instance().script_window(
-      {u"", {platform::WindowStep::run([&zoomed](HWND window) { zoomed = IsZoomed(window); }),
-             platform::WindowStep::command(kZoomDialog),
-             platform::WindowStep::key_press('P', platform::kKeyCtrl)}});
+      {u"",
+       {platform::WindowStep::run([&zoomed](HWND window) { zoomed = IsZoomed(window); }),
+        platform::WindowStep::command(kZoomDialog),
+        platform::WindowStep::key_press('P', platform::kKeyCtrl)}});
   EXPECT_EQ(Run(job, "dialog 130\n  escape\nend\n"), PreviewExitPrint);
   EXPECT_TRUE(zoomed);
 }
@@ -298,8 +423,8 @@ TEST_F(PreviewView, ProfileMStartsBesideTheJob) {
   const auto export_step = platform::WindowStep::run(
       [](HWND window) { SendMessageW(window, WM_COMMAND, kMakeTIFFFX, 0); });
   bool made_after_refusal = true;
-  const auto look = platform::WindowStep::run(
-      [&](HWND) { made_after_refusal = std::filesystem::exists(out); });
+  const auto look =
+      platform::WindowStep::run([&](HWND) { made_after_refusal = std::filesystem::exists(out); });
   platform::WindowAgent::instance().script_window({u"", {export_step, look, export_step}});
   EXPECT_EQ(Run(job, R"(
 dialog 132
@@ -332,7 +457,8 @@ end
 TEST_F(PreviewView, ImageInformationAndAbout) {
   const std::string job = Three();
   const auto command = [](UINT id) {
-    return platform::WindowStep::run([id](HWND window) { SendMessageW(window, WM_COMMAND, id, 0); });
+    return platform::WindowStep::run(
+        [id](HWND window) { SendMessageW(window, WM_COMMAND, id, 0); });
   };
   platform::WindowAgent::instance().script_window(
       {u"", {platform::WindowStep::key_press(VK_NEXT), command(kImageInfo), command(kAppAbout)}});
@@ -342,11 +468,128 @@ TEST_F(PreviewView, ImageInformationAndAbout) {
   const struct {
     int id;
     std::u16string text;
-  } shown[] = {{1004, platform::utf8_to_utf16(job)}, {1006, u"TIFF"}, {1014, u"1"}, {1015, u"1"},
-               {1016, u"MMR"}, {1017, u"72"}, {1018, u"72"}, {1022, u"160"}, {1023, u"120"},
-               {1027, u"2"}, {1029, u"3"}};
+  } shown[] = {{1004, platform::utf8_to_utf16(job)},
+               {1006, u"TIFF"},
+               {1014, u"1"},
+               {1015, u"1"},
+               {1016, u"MMR"},
+               {1017, u"72"},
+               {1018, u"72"},
+               {1022, u"160"},
+               {1023, u"120"},
+               {1027, u"2"},
+               {1029, u"3"}};
   for (const auto& s : shown) EXPECT_EQ(dialogs[0].control(s.id, false)->text, s.text) << s.id;
   EXPECT_EQ(dialogs[1].template_id, 100);
+}
+
+// The image information of a 400-dpi page-file page describes the page
+// shown: the temporary TIFF made from it, PackBits, the planes' resolution.
+TEST_F(PreviewView, ImageInformationOfAPageFilePage) {
+  const std::string job = save(this->job({{text_page(240, 160, 1), text_page(240, 160, 2)}}));
+  WritePrivateProfileStringA("SCALEINFO", "RESOLUTION", "400", ini_.c_str());
+  platform::WindowAgent::instance().script_window({u"", {platform::WindowStep::run([](HWND window) {
+                                                     SendMessageW(window, WM_COMMAND, kImageInfo,
+                                                                  0);
+                                                   })}});
+  EXPECT_EQ(Run(job, "dialog 131\n  enter\nend\n"), PreviewExitClose);
+  const auto dialogs = platform::UserAgent::instance().shown_dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  const std::filesystem::path shown(platform::utf16_to_utf8(dialogs[0].control(1004, false)->text));
+  EXPECT_EQ(shown.parent_path(), std::filesystem::path(job).parent_path());
+  EXPECT_EQ(shown.filename().string().substr(0, 3), "MLT");
+  EXPECT_EQ(shown.extension(), ".tmp");
+  const struct {
+    int id;
+    std::u16string text;
+  } values[] = {{1006, u"TIFF"}, {1016, u"PackBits"}, {1017, u"400"}, {1018, u"400"},
+                {1022, u"240"},  {1023, u"160"},      {1027, u"1"},   {1029, u"1"}};
+  for (const auto& v : values) EXPECT_EQ(dialogs[0].control(v.id, false)->text, v.text) << v.id;
+  // The temporary file goes with the run.
+  EXPECT_FALSE(std::filesystem::exists(shown));
+}
+
+// A page that cannot be rendered fitted (a 1-pixel-wide strip, 3000 pixels
+// long at 72 dpi: its fit zoom of 21 % draws it 0 pixels wide): message
+// 59151 once, then one more render at the document's zoom (100 %) in mode
+// 1, and the status is cleared whether that render works or not. A whole
+// run shows the message once and ends.
+TEST_F(PreviewView, FailedRenderIsReportedOnceAndRetried) {
+  const std::string strip = pages_ + "/strip.tif";
+  const ToolRun made = ::run(
+      "convert-im6.q16 -size 1x3000 xc:black -monochrome -density 72 "
+      "-units PixelsPerInch -compress Group4 '" +
+          strip + "'",
+      pages_);
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::u16string failed =
+      u"Cannot display output preview.  Specified image exceeds the "
+      u"maximum size to be displayed.  ";
+  const std::string job = work_ + "/job.tif";
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  for (const bool gone : {false, true}) {
+    SCOPED_TRACE(gone ? "the file is gone before the retry" : "the retry renders");
+    platform::UserAgent::instance().reset();
+    std::filesystem::copy_file(strip, job, std::filesystem::copy_options::overwrite_existing);
+    COrvinaDoc doc(ini_, true);
+    COrvinaView view(doc, resources_);
+    ASSERT_TRUE(doc.OnOpenDocument(job.c_str()));
+    EXPECT_EQ(doc.GetRenderStatus(), COrvinaDoc::kRenderFailed);
+    EXPECT_EQ(doc.GetShownState(), COrvinaDoc::kShownNone);
+    if (gone) std::filesystem::remove(job);
+    view.OnDraw(dc);
+    EXPECT_EQ(Messages(), std::vector<std::u16string>{failed});
+    EXPECT_EQ(doc.GetRenderStatus(), COrvinaDoc::kRenderOk);
+    if (gone) {
+      EXPECT_EQ(doc.GetShownState(), COrvinaDoc::kShownNone);
+    } else {
+      EXPECT_EQ(doc.GetShownState(), COrvinaDoc::kShownReshown);
+      EXPECT_EQ(doc.GetZoom(), 100);
+      EXPECT_EQ(doc.GetZoomMode(), COrvinaDoc::kModeFixed);
+      EXPECT_EQ(doc.GetRstInterface()->GetDisplayWidth(), 1u);
+      EXPECT_EQ(doc.GetRstInterface()->GetDisplayHeight(), 3000u);
+    }
+    view.OnDraw(dc);
+    EXPECT_EQ(Messages().size(), 1u);
+  }
+  DeleteDC(dc);
+  platform::UserAgent::instance().reset();
+  std::filesystem::copy_file(strip, job, std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(Run(job, ""), PreviewExitClose);
+  EXPECT_EQ(Messages(), std::vector<std::u16string>{failed});
+}
+
+// The toolbar paints itself, then covers the zoom box's slot with the 3-D
+// face colour; the other slots keep what they had.
+TEST_F(PreviewView, ToolbarPaintsTheZoomBoxSlotInTheFaceColour) {
+  COLORREF slot0 = CLR_INVALID, slot2 = CLR_INVALID;
+  RECT zoom_slot{};
+  platform::WindowAgent::instance().script_window(
+      {u"", {platform::WindowStep::run([&](HWND window) {
+         HWND toolbar = platform::find_descendant(window, kViewToolbar);
+         ASSERT_NE(toolbar, nullptr);
+         RECT client{};
+         GetClientRect(toolbar, &client);
+         HDC dc = GetDC(toolbar);
+         HBRUSH black = CreateSolidBrush(0);
+         FillRect(dc, &client, black);
+         DeleteObject(black);
+         ReleaseDC(toolbar, dc);
+         InvalidateRect(toolbar, nullptr, TRUE);
+         UpdateWindow(toolbar);
+         RECT first{};
+         SendMessageW(toolbar, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+         SendMessageW(toolbar, TB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&zoom_slot));
+         dc = GetDC(toolbar);
+         slot0 = GetPixel(dc, first.left + 1, first.top + 1);
+         slot2 = GetPixel(dc, zoom_slot.left + 1, zoom_slot.bottom - 2);
+         ReleaseDC(toolbar, dc);
+       })}});
+  EXPECT_EQ(Run(Three(), ""), PreviewExitClose);
+  EXPECT_EQ(zoom_slot.right - zoom_slot.left, 110);
+  EXPECT_EQ(slot2, GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(slot0, 0u);
 }
 
 }  // namespace

@@ -1,17 +1,23 @@
 #!/bin/sh
 # The preview on a virtual X display, worked by xdotool as a user works it:
 # pivlen opens a three-page 1-bit TIFF of small 72-dpi pages; the user
-# chooses 100 % in the zoom dialog (unscaled at 72 dpi), pages to page 2
-# with PageDown and chooses 50 %. After each step a screenshot of the view's area must equal
-# tifftopnm of the page shown (at 50 %, the page is drawn at half its size
-# on the light grey background); Ctrl+P then ends the program with 1.
+# takes unscaled 100 %, pages to page 2 with PageDown, turns the page right
+# (the two commands no menu, key or button carries go through
+# KRT_UI_COMMANDS, a command to the frame at its next idle time, which a key
+# without a meaning to the preview, F5, brings), chooses 50 % in the zoom
+# dialog and then types zooms into the toolbar's zoom box. After each step a screenshot of the view's
+# area must equal tifftopnm of the page shown, turned with pamflip -cw and
+# enlarged with pamenlarge where the view turns and enlarges it; at 50 % the
+# page is drawn at its display size on the light grey background. A typed
+# zoom over the largest gives the range message and leaves the page as it
+# was; Ctrl+P then ends the program with 1.
 # Usage: pivlen_display_test.sh PIVLEN ROOT [FOLDER-TO-KEEP-SCREENSHOTS]
 set -eu
 program=$1
 root=$2
 keep=${3:-}
 . "$(dirname "$0")/../../platform/ui/gtk/testing/display_test_common.sh"
-for tool in tifftopnm tiffcp pamcut pamscale; do
+for tool in tifftopnm tiffcp pamflip pamenlarge; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 
@@ -27,26 +33,60 @@ tiffcp "$work/p1.tif" "$work/p2.tif" "$work/p3.tif" "$root/jobs/three.tif"
 
 start_xvfb
 unset KRT_UI_HEADLESS
-export KRT_ROOT="$root" KRT_UI_PLACES="$work/places.txt"
+export KRT_ROOT="$root" KRT_UI_PLACES="$work/places.txt" KRT_UI_COMMANDS="$work/commands.txt"
+: >"$work/commands.txt"
 
 rect() { awk -v id="$1" '$1 == id { r = $2 " " $3 " " $4 " " $5 } END { print r }' "$work/places.txt"; }
-shot() { import-im6.q16 -window root "$work/$1.png"; }
+# A screenshot of the preview's window ($window), laid on a screen-sized
+# canvas at the window's place, so that screen coordinates address it; with
+# "screen", of the whole screen (a message box is a window of its own).
+shot() {
+  if [ "${2:-}" = screen ]; then
+    import-im6.q16 -window root "$work/$1.png"
+    return
+  fi
+  import-im6.q16 -window "$window" "$work/$1.window.png"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  convert-im6.q16 -size 1024x768 xc:black "$work/$1.window.png" -geometry "+$X+$Y" -composite \
+    "$work/$1.png"
+  rm -f "$work/$1.window.png"
+}
 # The top-left W x H pixels of the view on a screenshot, as a PPM.
 view_area() {
   # shellcheck disable=SC2046
   set -- $(rect 59648) "$1" "$2" "$3"
   convert-im6.q16 "$work/$5.png" -crop "$6x$7+$1+$2" +repage -depth 8 "$work/$5.ppm"
 }
-# The page as libtiff's tifftopnm reads it, as a PPM.
+# The page as libtiff's tifftopnm reads it, as a PPM, through the netpbm
+# commands that follow (turned, enlarged): expected NAME PAGE [COMMAND...].
 expected() {
-  tifftopnm "$work/p$1.tif" 2>/dev/null | convert-im6.q16 - -depth 8 "$work/expected$1.ppm"
+  name=$1 page=$2
+  shift 2
+  tifftopnm "$work/p$page.tif" 2>/dev/null >"$work/$name.pnm"
+  for step in "$@"; do
+    # shellcheck disable=SC2086
+    $step "$work/$name.pnm" >"$work/$name.next" && mv "$work/$name.next" "$work/$name.pnm"
+  done
+  convert-im6.q16 "$work/$name.pnm" -depth 8 "$work/$name.ppm"
 }
-same() {
-  [ "$(compare-im6.q16 -metric AE "$work/$1.ppm" "$work/$2.ppm" null: 2>&1)" = "0" ] ||
-    fail "$1 differs from $2 (view at $(rect 59648))"
+# The extent of what is not light grey in a view area: "WxH+X+Y".
+drawn() { convert-im6.q16 "$work/$1.ppm" -format "%@" info: 2>/dev/null; }
+differs() { [ "$(compare-im6.q16 -metric AE "$work/$1.ppm" "$work/$2.ppm" null: 2>&1)" != "0" ]; }
+# Screenshots of step NAME until the view's top-left W x H equal EXPECTED
+# (a busy machine may take a while to draw), or the test's patience ends.
+await_same() {
+  tries=0
+  while :; do
+    shot "$1"
+    view_area "$1" "$2" "$3"
+    differs "$1" "$4" || return 0
+    tries=$((tries + 1))
+    [ $tries -le $((patience * 2)) ] || fail "$1 differs from $4 (view at $(rect 59648))"
+    sleep 0.5
+  done
 }
 # The zoom dialog by its key (Ctrl+M), a zoom chosen by its mnemonic
-# (Alt+4: "100%(&4)", Alt+2: "50%(&2)") and OK.
+# (Alt+2: "50%(&2)") and OK.
 zoom_to() {
   xdotool key ctrl+m
   timeout 30 xdotool search --sync --onlyvisible --name "Zoom setting" >/dev/null ||
@@ -59,8 +99,9 @@ zoom_to() {
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
   "$program" "$root/jobs/three.tif" >"$work/pivlen.txt" 2>"$work/pivlen.err" &
 sheet=$!
-timeout "$patience" xdotool search --sync --onlyvisible --name "Output preview" \
-  >/dev/null || fail "the preview did not appear"
+window=$(timeout "$patience" xdotool search --sync --onlyvisible --name "Output preview" |
+  head -n 1) || fail "the preview did not appear"
+[ -n "$window" ] || fail "the preview did not appear"
 i=0
 until [ -s "$work/places.txt" ] && [ -n "$(rect 59648)" ] && [ -n "$(rect 32826)" ]; do
   i=$((i + 1))
@@ -69,34 +110,94 @@ until [ -s "$work/places.txt" ] && [ -n "$(rect 59648)" ] && [ -n "$(rect 32826)
 done
 sleep 1
 shot opened
+# The zoom box keeps to its 110-pixel slot: just right of it, at its field's
+# height, the toolbar shows its own face, as in the separator before it.
+pixel() { convert-im6.q16 "$work/$1.png" -format "%[pixel:p{$2,$3}]" info:; }
+# shellcheck disable=SC2046
+set -- $(rect 32826)
+face=$(pixel opened $(($1 - 3)) $(($2 + 10)))
+for x in $(($3 + 3)) $(($3 + 4)); do
+  [ "$(pixel opened "$x" $(($2 + 10)))" = "$face" ] ||
+    fail "the zoom box reaches over its slot's right edge at x $x ($(pixel opened "$x" $(($2 + 10))), not $face)"
+done
 # The user clicks into the view: the window has the keyboard.
 # shellcheck disable=SC2046
 set -- $(rect 59648)
 xdotool mousemove $(($3 - 30)) $(($2 + 300)) click 1
 sleep 0.5
 
-zoom_to 4
-shot page1
-view_area page1 160 120
-expected 1
-same page1 expected1
+# Unscaled 100 % (a command no menu, key or button carries): at 72 dpi the
+# page's own pixels.
+send_command() {
+  echo "$1" >>"$work/commands.txt"
+  xdotool key F5
+  sleep 1.5
+}
+send_command 32777
+expected expected1 1
+await_same page1 160 120 expected1
 
 xdotool key Next
 sleep 1.5
-shot page2
-view_area page2 160 120
-expected 2
-same page2 expected2
+expected expected2 2
+await_same page2 160 120 expected2
+
+send_command 32799
+expected expected_turned 2 "pamflip -cw"
+await_same turned 120 160 expected_turned
 
 zoom_to 2
-shot half
-view_area half 82 62
-# The page at half its size: black marks inside 80 x 60, light grey beyond.
-corner=$(convert-im6.q16 "$work/half.ppm" -format "%[pixel:p{81,61}]" info:)
+tries=0
+while :; do
+  shot half
+  view_area half 150 150
+  [ "$(drawn half)" != "60x80+0+0" ] || break
+  tries=$((tries + 1))
+  [ $tries -le $((patience * 2)) ] || fail "the half-size page is drawn at $(drawn half), not 60x80+0+0"
+  sleep 0.5
+done
+# The turned page at half its size: 60 x 80 at the origin, light grey beyond
+# (the grey is 0xC0C0C0).
+corner=$(convert-im6.q16 "$work/half.ppm" -format "%[pixel:p{149,149}]" info:)
 [ "$corner" = "srgb(192,192,192)" ] || [ "$corner" = "grey75" ] || [ "$corner" = "gray(192)" ] ||
   fail "no light grey background beyond the half-size page: $corner"
-inside=$(convert-im6.q16 "$work/half.ppm" -crop 80x60+0+0 +repage -format "%k" info:)
+inside=$(convert-im6.q16 "$work/half.ppm" -crop 60x80+0+0 +repage -format "%k" info:)
 [ "$inside" -ge 2 ] || fail "the half-size page is not drawn"
+
+# The user types into the zoom box: "200" doubles the turned page.
+type_zoom() {
+  # The box's rectangle holds its dropped-down list: its field is at the top.
+  # shellcheck disable=SC2046
+  set -- $(rect 32826) "$1"
+  # The caret goes to the text's end by the arrow key (End is the "Last
+  # page" key); the old text is rubbed out and the new one typed.
+  xdotool mousemove $(($1 + 75)) $(($2 + 10)) click 1
+  sleep 0.5
+  xdotool key Right Right Right Right Right Right
+  sleep 0.3
+  xdotool key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
+  xdotool type "$5"
+  sleep 0.3
+  xdotool key Return
+  sleep 1.5
+}
+type_zoom 200
+expected expected_typed 2 "pamflip -cw" "pamenlarge 2"
+await_same typed 240 320 expected_typed
+
+# "250" is over the largest zoom: the range message, and the page stays.
+type_zoom 250
+timeout 30 xdotool search --sync --onlyvisible --name "Output preview" >/dev/null
+n=0
+while [ "$(xdotool search --onlyvisible --name "Output preview" | wc -l)" -lt 2 ]; do
+  n=$((n + 1))
+  [ $n -le $((patience * 10)) ] || fail "no range message for a typed 250"
+  sleep 0.1
+done
+shot range screen
+xdotool key Return
+sleep 1.5
+await_same typed_again 240 320 expected_typed
 
 xdotool key ctrl+p
 i=0

@@ -99,10 +99,12 @@ RstRead* RstComposeMRCCanvas::create(RstMRCCanvas* canvas, uint32_t width, uint3
   page = visitor.release_page();
   RstNodeHolder<RstRead> node(new (std::nothrow) RstComposeMRCCanvas(page, canvas));
   if (!node) {
-    // The page is handed out bare; the canvas stays with the caller.
-    Holder bare(page);
-    if (!bare->initiate_once()) return nullptr;
-    return bare.release();
+    // The painting reads the canvas's objects while its lines are read, so
+    // it cannot be handed out without the node that keeps the canvas: the
+    // page is ended and the canvas stays with the caller.
+    Holder ended(page);
+    rst_report(RST_STATUS_NO_MEMORY, kCreateText);
+    return nullptr;
   }
   return rst_create_end(node);
 }

@@ -9,6 +9,20 @@
 // foreground where the mask bit is 1, the background elsewhere. The page
 // comes out as 8-bit, 3-sample ITU Lab lines at the mask's size.
 //
+// Scaling against the mask (scale_by_mask) instead brings each enlarged
+// layer to the mask's resolution under the guidance of the mask's own
+// pixels there, so that background colour does not bleed into foreground
+// pixels and the reverse (RstScaleMaskRef: cubic for backgrounds, bilinear
+// for foregrounds). The band's mask strip is then shared through a tee that
+// keeps its lines while the band is read. Layers at a higher resolution
+// than the mask are reduced by the plain scalers in either mode.
+//
+// Layers may be 8-bit ITU Lab (3 samples) or L* (1 sample, given neutral a
+// and b), colour-mapped (1-, 4- or 8-bit indexes), 1-bit, or 8-bit of any
+// colour type the library converts to ITU Lab; other sample depths are
+// refused (-50) and leave the layer's area its default colour, as do
+// layers far wider than the page or far above the mask's resolution (-13).
+//
 // Layer IFDs are read lazily, once each, and kept for later bands and for a
 // reset. Every layer reader reads the file through a view of its own, so the
 // mask and the layers take turns on the one storage. The storage must stay
@@ -26,6 +40,8 @@
 #include "raster/readers/RstReadAndDecodeCodeTiles.h"
 #include "raster/tiff/RstReadTIFFHeader.h"
 
+class RstDivide;
+
 // Rows and columns of a band in mask pixels, inclusive.
 struct RstBandRect {
   bool empty = false;
@@ -40,7 +56,7 @@ class RstReadTIFFMRC {
   // The composed-page reader of the MRC primary IFD `header` (the caller
   // keeps it). Null or failed storage, null header or a header that is not an
   // MRC primary IFD: -2 "RstReadTIFFMRC::create()"; a mask resolution of 0:
-  // -13; scaling against the mask is not supported: -50.
+  // -13. `scale_by_mask` chooses the scaling of enlarged layers (above).
   static RstRead* create(InputStorage* storage, RstReadTIFFHeader* header, bool scale_by_mask);
 
   // A layer IFD and whether its next-IFD chain has been followed.
@@ -67,9 +83,11 @@ class RstReadTIFFMRC {
                           std::vector<std::unique_ptr<MoveInMoveOutInputStorage>>& views,
                           uint32_t kind);
   // The composed band of one kind from `layers`, or the default band.
+  // `mask` (null unless layers are scaled against the mask) is the tee over
+  // the band's mask strip.
   RstRead* kind_band(const std::vector<RstReadTIFFMRCChildHeader*>& layers,
-                     std::vector<std::unique_ptr<MoveInMoveOutInputStorage>>& views,
-                     uint32_t kind);
+                     std::vector<std::unique_ptr<MoveInMoveOutInputStorage>>& views, uint32_t kind,
+                     RstDivide* mask);
 
   InputStorage* mrc_storage_;
   std::vector<std::unique_ptr<MoveInMoveOutInputStorage>> background_views_;
@@ -102,7 +120,12 @@ class RstReadTIFFMRCChild {
   // (the part of the layer's rows a band takes):
   // its DefaultImageColor (or the kind's default) with the layer's pixels,
   // scaled to the mask's resolution, pasted at its position. Bad arguments:
-  // -2; a DefaultImageColor count other than the samples per pixel: -3.
-  static RstRead* create(InputStorage* view, RstReadTIFFHeader* layer, uint32_t width,
-                         int64_t top, int64_t height, double x_ratio, double y_ratio);
+  // -2; a DefaultImageColor count other than the samples per pixel: -3; a
+  // layer wider than twice the page and 64 pixels, or of more than 16
+  // pixels per mask pixel: -13.
+  // With `mask`, the tee over the mask rows from `mask_top` on (the band's),
+  // an enlarged layer is scaled against the mask; null: plain scaling.
+  static RstRead* create(InputStorage* view, RstReadTIFFHeader* layer, uint32_t width, int64_t top,
+                         int64_t height, double x_ratio, double y_ratio, RstDivide* mask = nullptr,
+                         int64_t mask_top = 0);
 };

@@ -156,7 +156,9 @@ void set_widget_selection(GtkWidget* widget, long start, long end) {
 // The model's selection shown on the widget.
 void show_selection(HWND window, GtkWidget* widget) {
   DWORD start = 0, end = 0;
-  SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const bool combo = equal_no_case(window_class(window), WC_COMBOBOXW);
+  SendMessageW(window, combo ? CB_GETEDITSEL : EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+               reinterpret_cast<LPARAM>(&end));
   const std::u16string text = model_text(window);
   set_widget_selection(widget, shown_offset(text, start), shown_offset(text, end));
 }
@@ -471,12 +473,14 @@ void on_tool_button(GtkButton* button, gpointer data) {
 }
 
 // A key pressed in a program window goes to its message loop (to the
-// focused window); entries keep theirs, and Alt opens the menus.
+// focused window); entries keep theirs but Enter, which a program may take
+// in its loop (a field in a toolbar ends its editing so), and Alt opens the
+// menus.
 gboolean on_frame_key(GtkWidget* top, GdkEventKey* key, gpointer data) {
   if (MirroredWindow::muted() || (key->state & GDK_MOD1_MASK) != 0) return FALSE;
-  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
-  if (focus != nullptr && GTK_IS_EDITABLE(focus)) return FALSE;
   const UINT vk = virtual_key(key->keyval);
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
+  if (focus != nullptr && GTK_IS_EDITABLE(focus) && vk != VK_RETURN) return FALSE;
   if (vk == 0) return FALSE;
   HWND window = window_of(data);
   HWND target = GetFocus();

@@ -22,7 +22,8 @@ std::string utf8(const std::u16string& text);
 std::u16string model_text(HWND window);
 // A model text as a widget shows it (line breaks "\n").
 std::string shown_text(const std::u16string& text);
-// The model edit's selection shown on its entry or text view.
+// The model edit's selection (a combo box's edit part's) shown on its entry
+// or text view.
 void show_selection(HWND window, GtkWidget* widget);
 // The selected row of a list view, -1 for none.
 int selected_row(GtkTreeSelection* selection);

@@ -129,16 +129,20 @@ GdkPixbuf* toolbar_image(HINSTANCE instance, UINT bitmap, const RECT& image) {
   GdkPixbuf* out = nullptr;
   if (dc != nullptr) {
     HGDIOBJ old = SelectObject(dc, source);
-    out = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    // The colour of the bitmap's top-left pixel is the mask: transparent, so
+    // the button's own face shows through (and greys with it when disabled).
+    const COLORREF mask = GetPixel(dc, 0, 0);
+    out = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
     guchar* pixels = gdk_pixbuf_get_pixels(out);
     const int stride = gdk_pixbuf_get_rowstride(out);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
         const COLORREF c = GetPixel(dc, image.left + x, image.top + y);
-        guchar* p = pixels + std::ptrdiff_t(y) * stride + x * 3;
+        guchar* p = pixels + std::ptrdiff_t(y) * stride + x * 4;
         p[0] = static_cast<guchar>(c & 0xFF);
         p[1] = static_cast<guchar>((c >> 8) & 0xFF);
         p[2] = static_cast<guchar>((c >> 16) & 0xFF);
+        p[3] = c == mask ? 0 : 255;
       }
     SelectObject(dc, old);
     DeleteDC(dc);

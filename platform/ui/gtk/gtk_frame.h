@@ -28,7 +28,8 @@ class MenuBar {
 };
 
 // The image of a toolbar button: the `image` rectangle of the bitmap
-// resource `bitmap` of `instance`; null when it cannot be read.
+// resource `bitmap` of `instance`, with the colour of the bitmap's top-left
+// pixel transparent; null when it cannot be read.
 GdkPixbuf* toolbar_image(HINSTANCE instance, UINT bitmap, const RECT& image);
 
 // The virtual key of a GDK key (0 for none) and the modifiers held

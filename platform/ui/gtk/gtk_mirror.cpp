@@ -440,6 +440,9 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
       focus_signal(w, child);
       if (edit) {
         GtkWidget* entry = gtk_bin_get_child(GTK_BIN(w));
+        // The box is as wide as its control, as an entry is (the field's
+        // default width would push the box over the controls beside it).
+        gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);
         g_signal_connect(entry, "key-press-event", G_CALLBACK(on_entry_key), data_of(child));
         focus_signal(entry, child);
       }
@@ -685,11 +688,23 @@ void MirroredWindow::update(Mirror& m) {
         m.lines = std::move(lines);
       }
       const int current = detail::list_current(h);
-      if (current != gtk_combo_box_get_active(GTK_COMBO_BOX(combo)))
+      const bool has_entry = gtk_combo_box_get_has_entry(GTK_COMBO_BOX(combo)) != 0;
+      // With an edit part, a current line the text no longer shows is not
+      // made active again: that would put the line's text into the field
+      // (and its caret at the start) while the user types.
+      const bool shows_line = current >= 0 && static_cast<std::size_t>(current) < m.lines.size() &&
+                              m.lines[static_cast<std::size_t>(current)] == text;
+      if (current != gtk_combo_box_get_active(GTK_COMBO_BOX(combo)) &&
+          (!has_entry || current < 0 || shows_line))
         gtk_combo_box_set_active(GTK_COMBO_BOX(combo), current);
-      if (gtk_combo_box_get_has_entry(GTK_COMBO_BOX(combo))) {
+      if (has_entry) {
         GtkEntry* entry = GTK_ENTRY(gtk_bin_get_child(GTK_BIN(combo)));
-        if (utf8(text) != gtk_entry_get_text(entry)) gtk_entry_set_text(entry, utf8(text).c_str());
+        if (utf8(text) != gtk_entry_get_text(entry)) {
+          // The caret stays where the model's edit has it (after a typed
+          // character), not at the start where a new text puts it.
+          gtk_entry_set_text(entry, utf8(text).c_str());
+          show_selection(h, GTK_WIDGET(entry));
+        }
       }
       break;
     }
