@@ -20,8 +20,7 @@ RstRead* RstReadAndDecodeTIFFCode::create(InputStorage* storage, RstReadTIFFHead
   // Extra samples (alpha and the like) follow the colour channels; the page
   // reader drops them after decoding.
   const uint64_t samples = header->samples_per_pixel;
-  const uint64_t channels =
-      header->photometric_interpretation == kPhotometricPalette ? 1 : type->channels();
+  const uint64_t channels = header->colour_samples(*type);
   if (samples != channels && samples != channels + header->extra_samples.size()) {
     rst_report(-203, kText);
     return nullptr;
