@@ -149,6 +149,23 @@ TEST(RstReadTIFFColor, ShortChromaStripIsReadWithAWarning) {
   EXPECT_EQ(reports.messages()[0].code, 3);
 }
 
+// A chroma strip whose byte count reaches past the end of the file is
+// damage, as for every other strip: -13, and with an observer that returns
+// the units inside the file are read.
+TEST(RstReadTIFFColor, ChromaStripPastTheEndOfTheFileIsReportedAsDamage) {
+  std::vector<Bytes> strips;
+  Rows pixels;
+  make_units(6, 4, {"4:2:2", 2, 1}, 4, strips, pixels, 5);
+  const Bytes file = colour_page(6, 4, 8, 3, 6, 4, strips, {{530, 3, {2, 1}}, {279, 4, {100000}}});
+  RstTestReportScope reports;
+  const Rows got = read_page(file, false);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got, pixels);
+  EXPECT_TRUE(reports.has_error(
+      -13, "RstReadAndDecodeTIFFCode::next_link() - strip data past the end of the file."));
+  EXPECT_EQ(reports.errors().size(), 1u);
+}
+
 TEST(RstReadTIFFColor, CieLabChromaIsOffsetFromTheStoredSamples) {
   std::mt19937 rng(8);
   for (uint32_t bits : {8u, 16u}) {
