@@ -41,6 +41,7 @@ uint32_t init(JbigContext* c, uint32_t direction, int32_t profile, uint32_t chec
     JbigPlaneState& ps = c->planes[i];
     ps.reset_next = 1;
     ps.lntp_prev = 0x80;
+    ps.busy = 0;
     ps.at_list.count = 0;
     ps.tx = 0;
     ps.ty = 0;

@@ -96,6 +96,7 @@ struct JbigAtList {
 struct JbigPlaneState {
   uint8_t reset_next;  // next stripe starts from reset statistics and blank history
   uint8_t lntp_prev;   // LNTP of the previous line in bit 7
+  uint8_t busy;        // the last line renormalised often
   JbigAtList at_list;
   int8_t tx;
   uint8_t ty;

@@ -100,21 +100,76 @@ struct LineWindows {
         w1((uint32_t{line1[0]} << 8) | line1[1]),
         w2(kTwoLine ? 0 : (uint32_t{line2[0]} << 8) | line2[1]) {}
 
-  // True when all eight pixels of byte i have context 0 as long as they
-  // are white: the template's pixels above and to the left are all white.
-  bool white_context() const {
-    constexpr uint32_t kMask1 = kTwoLine ? 0x7ffc0 : 0x3ffc0;
-    constexpr uint32_t kMask2 = kTwoLine ? 0 : 0x1ff80;
-    constexpr uint32_t kMaskC = kTwoLine ? 0xf : 0x3;
-    return (wc & kMaskC) == 0 && (w1 & kMask1) == 0 && (w2 & kMask2) == 0;
-  }
-
   // Moves the windows above on to byte i + 1.
   void next_byte(uint32_t i) {
     w1 = ((w1 << 8) | p1[i + 2]) & 0xffffff;
     if (!kTwoLine) w2 = ((w2 << 8) | p2[i + 2]) & 0xffffff;
   }
 };
+
+// x < y ? t : f as a conditional move. Where a decision is a coin toss (a
+// dithered page), a branch would mispredict half the time; compilers may
+// still pick one for a ternary, so on x86-64 the move is spelt out.
+inline uint32_t select_below(uint32_t x, uint32_t y, uint32_t t, uint32_t f) {
+#if defined(__x86_64__)
+  __asm__("cmpl %[y], %[x]\n\tcmovbl %[t], %[f]"
+          : [f] "+r"(f)
+          : [x] "r"(x), [y] "ri"(y), [t] "r"(t)
+          : "cc");
+  return f;
+#else
+  return x < y ? t : f;
+#endif
+}
+
+// v != 0 ? t : f as a conditional move, for the same reason.
+inline uint32_t select_nonzero(uint32_t v, uint32_t t, uint32_t f) {
+#if defined(__x86_64__)
+  __asm__("testl %[v], %[v]\n\tcmovnzl %[t], %[f]" : [f] "+r"(f) : [v] "r"(v), [t] "r"(t) : "cc");
+  return f;
+#else
+  return v != 0 ? t : f;
+#endif
+}
+
+// The windows over the lines above for byte i: bytes i-1, i, i+1 in bits
+// 23..0 (byte -1 is the zero margin).
+template <bool kTwoLine>
+inline void load_windows(const uint8_t* p1, const uint8_t* p2, uint32_t i, uint32_t& w1,
+                         uint32_t& w2) {
+  const uint8_t* b1 = p1 + i;
+  const uint8_t* b2 = p2 + i;
+  w1 = (uint32_t{b1[-1]} << 16) | (uint32_t{b1[0]} << 8) | b1[1];
+  w2 = kTwoLine ? 0 : (uint32_t{b2[-1]} << 16) | (uint32_t{b2[0]} << 8) | b2[1];
+}
+
+// Moves the windows from byte i on to byte i + 1.
+template <bool kTwoLine>
+inline void next_windows(const uint8_t* p1, const uint8_t* p2, uint32_t i, uint32_t& w1,
+                         uint32_t& w2) {
+  w1 = ((w1 << 8) | p1[i + 2]) & 0xffffff;
+  if (!kTwoLine) w2 = ((w2 << 8) | p2[i + 2]) & 0xffffff;
+}
+
+// True when every template pixel of the eight pixels of byte i is white,
+// given the windows of byte i and the pixels of this line before it.
+template <bool kTwoLine>
+inline bool white_template(uint32_t w1, uint32_t w2, uint32_t wc) {
+  constexpr uint32_t kMask1 = kTwoLine ? 0x7ffc0 : 0x3ffc0;
+  constexpr uint32_t kMask2 = kTwoLine ? 0 : 0x1ff80;
+  constexpr uint32_t kMaskC = kTwoLine ? 0xf : 0x3;
+  return ((wc & kMaskC) | (w1 & kMask1) | (w2 & kMask2)) == 0;
+}
+
+// After a byte k-1 with an all-white template and white pixels, whether
+// byte k has one too as far as the lines above go: bytes k and k+1 above
+// are white (a little more than the template needs).
+template <bool kTwoLine>
+inline bool white_above(const uint8_t* p1, const uint8_t* p2, uint32_t k) {
+  uint32_t above = p1[k] | p1[k + 1];
+  if (!kTwoLine) above |= p2[k] | p2[k + 1];
+  return above == 0;
+}
 
 // The AT pixel (x - tx, y) for tx above 24, from the stored bytes of line y
 // (16 zero bytes left of it cover tx up to 127).

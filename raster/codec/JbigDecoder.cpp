@@ -12,7 +12,6 @@ namespace {
 
 using jbig_core::line_bytes;
 using jbig_core::line_data;
-using jbig_qm::kStateTables;
 
 constexpr uint8_t kMarker = 0xff;
 constexpr uint8_t kStuff = 0x00;
@@ -183,6 +182,7 @@ struct QmDecoder {
   uint32_t a;
   uint32_t creg;
   int32_t ct;
+  uint32_t renorms = 0;
 
   QmDecoder(JbigContext* ctx, JbigPlaneState& p)
       : c(ctx), ps(p), st(p.st), a(p.a), creg(p.c), ct(p.ct) {}
@@ -192,32 +192,39 @@ struct QmDecoder {
     ps.ct = ct;
   }
 
-  // T.82 DECODE without data-dependent branches on the common path: the
-  // decision, the conditional exchange and the state update are selects,
-  // and the renormalisation is one shift by the count of leading zeros of A.
+  // T.82 DECODE in context `cx`.
   inline uint32_t decode(uint32_t cx) {
-    uint32_t ignored;
-    return decode(cx, st[cx], ignored);
+    const uint32_t s = st[cx];
+    const uint32_t e = jbig_qm::kPackedStates[s];
+    a -= e & 0xffff;
+    return decide(cx, s, e);
   }
 
-  // Decodes in context `cx` whose state byte `s` the caller has read; the
-  // state after the decision goes to st[cx] and to `after`.
-  inline uint32_t decode(uint32_t cx, uint32_t s, uint32_t& after) {
-    const uint32_t qe = kStateTables.qe[s];
-    a -= qe;
-    const bool lower = (creg >> 16) < a;
-    const bool exchanged = a < qe;
-    const uint32_t lps = static_cast<uint32_t>(exchanged == lower);
-    const bool renorm = !lower || a < 0x8000;
-    const uint32_t upper_c = creg - (a << 16);
-    creg = lower ? creg : upper_c;
-    a = lower ? a : qe;
-    const uint32_t next = lps ? kStateTables.after_lps[s] : kStateTables.after_mps[s];
-    after = renorm ? next : s;
-    st[cx] = static_cast<uint8_t>(after);
-    const int n = __builtin_clz(a) - 16;
-    a <<= n;
-    if (n <= ct) {
+  // The rest of T.82 DECODE in context `cx` with state `s` and its table
+  // word `e`, A already lowered by Qe: the decision, the conditional
+  // exchange and the state update are mask arithmetic (a dithered page
+  // makes every such branch a coin toss), the renormalisation one shift by
+  // the position of A's top bit. Stores the new state; returns the pixel.
+  inline uint32_t decide(uint32_t cx, uint32_t s, uint32_t e) {
+    using jbig_core::select_below;
+    const uint32_t qe = e & 0xffff;
+    const uint32_t chigh = creg >> 16;
+    const uint32_t lps = static_cast<uint32_t>((a < qe) == (chigh < a));
+    // Both outcomes are renormalised before the choice: A shifted by the
+    // position of its top bit ((A << 15) >> top, not waiting for the
+    // count), Qe by its shift from the table.
+    const int top = __builtin_clz(a) ^ 31;
+    const uint32_t a_norm = (a << 15) >> top;
+    const uint32_t qe_shift = jbig_qm::kQeShifts[s];
+    creg = select_below(chigh, a, creg, creg - (a << 16));
+    const int n = static_cast<int>(select_below(chigh, a, 15 - top, qe_shift));
+    a = select_below(chigh, a, a_norm, qe << qe_shift);
+    // Renormalisation, and with it the state change, happens exactly when
+    // A was below one half.
+    renorms += static_cast<uint32_t>(n != 0);
+    const uint32_t next = (e >> (16 + 8 * lps)) & 0xff;
+    st[cx] = static_cast<uint8_t>(jbig_core::select_nonzero(static_cast<uint32_t>(n), next, s));
+    if (n <= ct) [[likely]] {
       creg <<= n;
       ct -= n;
     } else {
@@ -227,23 +234,12 @@ struct QmDecoder {
     }
     return (s >> 7) ^ lps;
   }
-
-  // Eight more probable symbols 0 of context 0 at once, when none of them
-  // would renormalise or fall into the upper interval.
-  inline bool white_byte() {
-    const uint32_t s = st[0];
-    if (s & 0x80) return false;
-    const uint32_t a8 = a - 8 * uint32_t{kStateTables.qe[s]};
-    if (static_cast<int32_t>(a8) < 0x8000 || (creg >> 16) >= a8) return false;
-    a = a8;
-    return true;
-  }
 };
 
-// Decodes the pixels of the current line. kAt: 0 the template's own AT
-// pixel, 1 (x - tx, y) from the bits decoded so far, 2 from stored bytes.
+// Decodes the pixels of the current line with a moved AT pixel: kAt 1 reads
+// (x - tx, y) from the bits decoded so far, 2 from stored bytes.
 template <bool kTwoLine, int kAt>
-void decode_pixels(JbigContext* c, JbigPlaneState& ps) {
+void decode_moved_at(JbigContext* c, JbigPlaneState& ps) {
   uint8_t* cur = line_data(c, c->cur_line);
   const uint32_t full = c->xd / 8;
   const int tx = ps.tx;
@@ -253,37 +249,11 @@ void decode_pixels(JbigContext* c, JbigPlaneState& ps) {
     uint32_t at = 0;
     if constexpr (kAt == 1) at = (w.wc >> (tx - 1)) & 1;
     if constexpr (kAt == 2) at = jbig_core::stored_pixel(cur, static_cast<int32_t>(8 * i) + j - tx);
-    w.wc = (w.wc << 1) | q.decode(jbig_core::context<kTwoLine, kAt == 0>(w.w1, w.w2, w.wc, j, at));
+    w.wc = (w.wc << 1) | q.decode(jbig_core::context<kTwoLine, false>(w.w1, w.w2, w.wc, j, at));
   };
   for (uint32_t i = 0; i < full; ++i) {
-    if (kAt == 0 && w.white_context() && q.white_byte()) {
-      w.wc <<= 8;
-    } else if constexpr (kAt == 0) {
-      // The states of both possible contexts of the next pixel are read
-      // while the current one decodes; its result picks one of them.
-      uint32_t cx = jbig_core::context<kTwoLine, true>(w.w1, w.w2, w.wc, 0, 0);
-      uint32_t s = q.st[cx];
 #pragma GCC unroll 8
-      for (int j = 0; j < 8; ++j) {
-        uint32_t base = 0, s0 = 0, s1 = 0;
-        if (j < 7) {
-          base = jbig_core::context<kTwoLine, true>(w.w1, w.w2, w.wc << 1, j + 1, 0);
-          s0 = q.st[base];
-          s1 = q.st[base | 1];
-        }
-        uint32_t after;
-        const uint32_t pix = q.decode(cx, s, after);
-        w.wc = (w.wc << 1) | pix;
-        if (j < 7) {
-          const uint32_t next = base | pix;
-          s = next == cx ? after : pix ? s1 : s0;
-          cx = next;
-        }
-      }
-    } else {
-#pragma GCC unroll 8
-      for (int j = 0; j < 8; ++j) pixel(i, j);
-    }
+    for (int j = 0; j < 8; ++j) pixel(i, j);
     cur[i] = static_cast<uint8_t>(w.wc);
     w.next_byte(i);
   }
@@ -295,12 +265,114 @@ void decode_pixels(JbigContext* c, JbigPlaneState& ps) {
   q.store();
 }
 
+// Decodes the pixels of the current line with the template's own AT pixel.
+// White bytes whose template pixels are all white are tried as eight more
+// probable decisions of context 0 at once, and runs of them as long as A
+// stays at or above one half and the code register in the lower interval.
+// Other pixels are decided one by one; each decision stores its context's
+// state before the two candidate states of the next pixel (and their table
+// words) are loaded, so that the decision only picks among loaded values: a
+// load from another context does not wait for the store, one from the same
+// context gets the stored value.
+//
+// kBusy leaves out the early exit of a more probable symbol without
+// renormalisation, which mispredicts on pages that renormalise often.
+// Returns whether the line renormalised at more than one decision in eight.
+template <bool kTwoLine, bool kBusy>
+bool decode_default(JbigContext* c, JbigPlaneState& ps) {
+  uint8_t* cur = line_data(c, c->cur_line);
+  const uint8_t* p1 = line_data(c, ps.history[0]);
+  const uint8_t* p2 = line_data(c, ps.history[1]);
+  const uint32_t full = c->xd / 8;
+  const uint8_t* st = ps.st;
+  const uint32_t* table = jbig_qm::kPackedStates.data();
+  QmDecoder q(c, ps);
+  uint32_t coded = 0;
+  uint32_t w1 = 0, w2 = 0, wc = 0;
+  jbig_core::load_windows<kTwoLine>(p1, p2, 0, w1, w2);
+
+  uint32_t i = 0;
+  while (i < full) {
+    if (jbig_core::white_template<kTwoLine>(w1, w2, wc)) {
+      const uint32_t s0 = st[0];
+      const uint32_t step = (s0 & 0x80) ? 0 : 8 * (table[s0] & 0xffff);
+      const uint32_t limit = 0x8000 + step;
+      if (step != 0 && q.a >= limit && (q.creg >> 16) < q.a - step) {
+        // Byte i, then every following byte with white bytes above it and
+        // to its right.
+        q.a -= step;
+        cur[i] = 0;
+        uint32_t k = i + 1;
+        while (k < full && q.a >= limit && (q.creg >> 16) < q.a - step &&
+               jbig_core::white_above<kTwoLine>(p1, p2, k)) {
+          q.a -= step;
+          cur[k] = 0;
+          ++k;
+        }
+        wc = 0;
+        i = k;
+        jbig_core::load_windows<kTwoLine>(p1, p2, i, w1, w2);
+        continue;
+      }
+    }
+    uint32_t cx = jbig_core::context<kTwoLine, true>(w1, w2, wc, 0, 0);
+    uint32_t s = st[cx];
+    uint32_t e = table[s];
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+      const uint32_t base =
+          j < 7 ? jbig_core::context<kTwoLine, true>(w1, w2, wc << 1, j + 1, 0) : 0;
+      q.a -= e & 0xffff;
+      uint32_t pix;
+      if (!kBusy && (q.creg >> 16) < q.a && q.a >= 0x8000) [[likely]] {
+        pix = s >> 7;  // no state changed
+      } else {
+        pix = q.decide(cx, s, e);
+      }
+      if (j < 7) {
+        const uint32_t s0 = st[base];
+        const uint32_t s1 = st[base | 1];
+        const uint32_t e0 = table[s0];
+        const uint32_t e1 = table[s1];
+        s = jbig_core::select_nonzero(pix, s1, s0);
+        e = jbig_core::select_nonzero(pix, e1, e0);
+        cx = base | pix;
+      }
+      wc = (wc << 1) | pix;
+    }
+    coded += 8;
+    cur[i] = static_cast<uint8_t>(wc);
+    jbig_core::next_windows<kTwoLine>(p1, p2, i, w1, w2);
+    ++i;
+  }
+  const int rest = static_cast<int>(c->xd % 8);
+  if (rest != 0) {
+    for (int j = 0; j < rest; ++j) {
+      const uint32_t cx = jbig_core::context<kTwoLine, true>(w1, w2, wc, j, 0);
+      const uint32_t s = st[cx];
+      const uint32_t e = table[s];
+      q.a -= e & 0xffff;
+      wc = (wc << 1) | q.decide(cx, s, e);
+    }
+    cur[full] = static_cast<uint8_t>(wc << (8 - rest));
+  }
+  q.store();
+  return q.renorms * 8 > coded;
+}
+
 using LineDecoder = void (*)(JbigContext*, JbigPlaneState&);
+
+template <bool kTwoLine>
+void decode_default_line(JbigContext* c, JbigPlaneState& ps) {
+  const bool busy =
+      ps.busy != 0 ? decode_default<kTwoLine, true>(c, ps) : decode_default<kTwoLine, false>(c, ps);
+  ps.busy = busy ? 1 : 0;
+}
 
 // One decoder per template variant, 0..5.
 constexpr LineDecoder kLineDecoders[6] = {
-    decode_pixels<true, 0>,  decode_pixels<true, 1>,  decode_pixels<true, 2>,
-    decode_pixels<false, 0>, decode_pixels<false, 1>, decode_pixels<false, 2>,
+    decode_default_line<true>,  decode_moved_at<true, 1>,  decode_moved_at<true, 2>,
+    decode_default_line<false>, decode_moved_at<false, 1>, decode_moved_at<false, 2>,
 };
 
 // Takes a stripe end marker (SDNORM or SDRST) if the next two bytes are

@@ -11,7 +11,6 @@ namespace {
 
 using jbig_core::line_bytes;
 using jbig_core::line_data;
-using jbig_qm::kStateTables;
 
 constexpr uint32_t kNoByte = 256;
 
@@ -81,6 +80,7 @@ struct QmEncoder {
   uint32_t a;
   uint32_t creg;
   int32_t ct;
+  uint32_t renorms = 0;
 
   explicit QmEncoder(JbigContext* ctx, JbigPlaneState& p)
       : c(ctx), ps(p), st(p.st), a(p.a), creg(p.c), ct(p.ct) {}
@@ -91,24 +91,45 @@ struct QmEncoder {
   }
 
   // T.82 ENCODE without data-dependent branches on the common path: the
-  // conditional exchange and the state update are selects, and the
+  // conditional exchange and the state update are mask arithmetic (a
+  // dithered page makes every such branch a coin toss), and the
   // renormalisation is one shift by the count of leading zeros of A.
+  //
+  // kBusy leaves out the early return of a more probable symbol that needs
+  // no renormalisation: on pages where decisions renormalise often (fine
+  // dithers) that branch mispredicts more than the straight path costs.
+  template <bool kBusy>
   inline void encode(uint32_t cx, uint32_t pix) {
     const uint32_t s = st[cx];
-    const uint32_t qe = kStateTables.qe[s];
+    const uint32_t e = jbig_qm::kPackedStates[s];
+    const uint32_t qe = e & 0xffff;
     const uint32_t lps = pix ^ (s >> 7);
     a -= qe;
-    const bool upper = (a < qe) != (lps != 0);
-    const bool renorm = lps != 0 || a < 0x8000;
-    if (renorm && upper) {
-      creg += a;
-      a = qe;
+    if constexpr (!kBusy) {
+      if (lps == 0 && a >= 0x8000) [[likely]]
+        return;
     }
-    const uint32_t next = lps ? kStateTables.after_lps[s] : kStateTables.after_mps[s];
-    st[cx] = static_cast<uint8_t>(renorm ? next : s);
-    const int n = __builtin_clz(a) - 16;
-    a <<= n;
-    if (n < ct) {
+    // The upper subinterval: a less probable symbol that does not fall
+    // below Qe, or a more probable one that does. Either way A becomes the
+    // larger (more probable) or the smaller (less probable) of A and Qe.
+    // Dithers make the symbol a coin toss, so the choice is a conditional
+    // move, not a branch.
+    // Both outcomes are renormalised before the choice: A shifted by the
+    // position of its top bit ((A << 15) >> top, not waiting for the
+    // count), Qe by its shift from the table.
+    const uint32_t upper = static_cast<uint32_t>(a < qe) ^ lps;
+    const int top = __builtin_clz(a) ^ 31;
+    const uint32_t a_norm = (a << 15) >> top;
+    const uint32_t qe_shift = jbig_qm::kQeShifts[s];
+    creg += jbig_core::select_nonzero(upper, a, 0);
+    a = jbig_core::select_nonzero(upper, qe << qe_shift, a_norm);
+    const int n = static_cast<int>(jbig_core::select_nonzero(upper, qe_shift, 15 - top));
+    // Renormalisation, and with it the state change, happens exactly when
+    // A was below one half.
+    renorms += static_cast<uint32_t>(n != 0);
+    const uint32_t next = (e >> (16 + 8 * lps)) & 0xff;
+    st[cx] = static_cast<uint8_t>(jbig_core::select_nonzero(static_cast<uint32_t>(n), next, s));
+    if (n < ct) [[likely]] {
       creg <<= n;
       ct -= n;
     } else {
@@ -118,43 +139,71 @@ struct QmEncoder {
     }
   }
 
-  // Eight more probable symbols of context 0 at once, when none of them
-  // would renormalise.
-  inline bool white_byte() {
+  // Qe times eight for context 0 when its more probable symbol is 0 (white
+  // bytes may then be coded eight decisions at once), else 0.
+  inline uint32_t white_step() const {
     const uint32_t s = st[0];
-    if (s & 0x80) return false;
-    const uint32_t a8 = a - 8 * uint32_t{kStateTables.qe[s]};
-    if (static_cast<int32_t>(a8) < 0x8000) return false;
-    a = a8;
-    return true;
+    return (s & 0x80) ? 0 : 8 * (jbig_qm::kPackedStates[s] & 0xffff);
   }
 };
 
-// Codes the pixels of the current line with the default AT pixel.
-template <bool kTwoLine>
-void encode_pixels(JbigContext* c, JbigPlaneState& ps) {
+// Codes the pixels of the current line with the default AT pixel. White
+// bytes whose template pixels are all white are more probable symbols of
+// context 0; runs of them lower A by eight Qe a byte for as long as A stays
+// at or above one half, with no other work.
+//
+// Returns whether the line renormalised at more than one decision in
+// eight, which picks the straight-line coder for the next one.
+template <bool kTwoLine, bool kBusy>
+bool encode_pixels(JbigContext* c, JbigPlaneState& ps) {
   const uint8_t* cur = line_data(c, c->cur_line);
+  const uint8_t* p1 = line_data(c, ps.history[0]);
+  const uint8_t* p2 = line_data(c, ps.history[1]);
   const uint32_t full = c->xd / 8;
   QmEncoder q(c, ps);
-  jbig_core::LineWindows<kTwoLine> w(line_data(c, ps.history[0]), line_data(c, ps.history[1]));
+  // Bytes i-1, i, i+1 of the lines above in bits 23..0; the pixels of this
+  // line before x, the last in bit 0.
+  uint32_t w1 = 0, w2 = 0, wc = 0;
+  jbig_core::load_windows<kTwoLine>(p1, p2, 0, w1, w2);
   auto pixel = [&](uint32_t b, int j) {
     const uint32_t pix = (b >> (7 - j)) & 1;
-    q.encode(jbig_core::context<kTwoLine, true>(w.w1, w.w2, w.wc, j, 0), pix);
-    w.wc = (w.wc << 1) | pix;
+    q.template encode<kBusy>(jbig_core::context<kTwoLine, true>(w1, w2, wc, j, 0), pix);
+    wc = (wc << 1) | pix;
   };
-  for (uint32_t i = 0; i < full; ++i) {
+  uint32_t coded = 0;
+  uint32_t i = 0;
+  while (i < full) {
     const uint32_t b = cur[i];
-    if (b == 0 && w.white_context() && q.white_byte()) {
-      w.wc = 0;
-    } else {
-#pragma GCC unroll 8
-      for (int j = 0; j < 8; ++j) pixel(b, j);
+    if (b == 0 && jbig_core::white_template<kTwoLine>(w1, w2, wc)) {
+      const uint32_t step = q.white_step();
+      const uint32_t limit = 0x8000 + step;
+      if (step != 0 && q.a >= limit) {
+        // Byte i, then every following white byte with white bytes above
+        // it and to its right.
+        uint32_t a = q.a - step;
+        uint32_t k = i + 1;
+        while (k < full && a >= limit && cur[k] == 0 &&
+               jbig_core::white_above<kTwoLine>(p1, p2, k)) {
+          a -= step;
+          ++k;
+        }
+        q.a = a;
+        wc = 0;
+        i = k;
+        jbig_core::load_windows<kTwoLine>(p1, p2, i, w1, w2);
+        continue;
+      }
     }
-    w.next_byte(i);
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) pixel(b, j);
+    coded += 8;
+    jbig_core::next_windows<kTwoLine>(p1, p2, i, w1, w2);
+    ++i;
   }
   const int rest = static_cast<int>(c->xd % 8);
   for (int j = 0; j < rest; ++j) pixel(cur[full], j);
   q.store();
+  return q.renorms * 8 > coded;
 }
 
 // T.82 FLUSH (CLEARBITS, FINALWRITES), then SDNORM straight to the sink.
@@ -229,18 +278,18 @@ uint32_t rstJbigEncodeLine(JbigContext* c, const uint8_t* line) {
   if (c->options & kJbigTpBOn) {
     const uint8_t lntp = std::memcmp(cur, line_data(c, ps.history[0]), n) != 0 ? 0x80 : 0;
     QmEncoder q(c, ps);
-    q.encode(two_line ? jbig_core::kTpContextTwoLine : jbig_core::kTpContextThreeLine,
-             (lntp ^ ps.lntp_prev) ? 0 : 1);
+    q.encode<true>(two_line ? jbig_core::kTpContextTwoLine : jbig_core::kTpContextThreeLine,
+                   (lntp ^ ps.lntp_prev) ? 0 : 1);
     q.store();
     ps.lntp_prev = lntp;
     typical = lntp == 0;
   }
   if (!typical) {
-    if (two_line) {
-      encode_pixels<true>(c, ps);
-    } else {
-      encode_pixels<false>(c, ps);
-    }
+    using LineCoder = bool (*)(JbigContext*, JbigPlaneState&);
+    static constexpr LineCoder kCoders[2][2] = {
+        {encode_pixels<false, false>, encode_pixels<false, true>},
+        {encode_pixels<true, false>, encode_pixels<true, true>}};
+    ps.busy = kCoders[two_line][ps.busy != 0](c, ps) ? 1 : 0;
   }
   if (c->y % c->l0 == c->l0 - 1 || c->y + 1 == c->yd) close_stripe(c, ps);
   jbig_core::end_line(c, false);

@@ -75,4 +75,36 @@ inline constexpr StateTables make_state_tables() {
 
 inline constexpr StateTables kStateTables = make_state_tables();
 
+// The same three values packed in one word per state byte, Qe in bits 0-15,
+// the state after a more probable symbol in bits 16-23 and after a less
+// probable one in bits 24-31: one load per decision.
+inline constexpr std::array<uint32_t, 256> make_packed_states() {
+  std::array<uint32_t, 256> t{};
+  for (int s = 0; s < 256; ++s) {
+    t[s] = kStateTables.qe[s] | uint32_t{kStateTables.after_mps[s]} << 16 |
+           uint32_t{kStateTables.after_lps[s]} << 24;
+  }
+  return t;
+}
+
+alignas(64) inline constexpr std::array<uint32_t, 256> kPackedStates = make_packed_states();
+
+// The renormalisation shift of Qe itself per state byte (A after an
+// exchange is Qe): that path needs no count of leading zeros.
+inline constexpr std::array<uint8_t, 256> make_qe_shifts() {
+  std::array<uint8_t, 256> t{};
+  for (int s = 0; s < 256; ++s) {
+    uint32_t qe = kStateTables.qe[s];
+    uint8_t n = 0;
+    while (qe != 0 && qe < 0x8000) {
+      qe <<= 1;
+      ++n;
+    }
+    t[s] = n;
+  }
+  return t;
+}
+
+alignas(64) inline constexpr std::array<uint8_t, 256> kQeShifts = make_qe_shifts();
+
 }  // namespace jbig_qm

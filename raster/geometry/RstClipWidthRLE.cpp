@@ -8,6 +8,7 @@
 #include "raster/codec/RstRLELine.h"
 #include "raster/codec/RstRLELineN.h"
 #include "raster/codec/RstRunListReader.h"
+#include "raster/core/RstCpuClones.h"
 #include "raster/core/RstCreateEnd.h"
 
 RstClipWidthRLECommon::RstClipWidthRLECommon(RstRead* input, uint32_t x, uint32_t w)
@@ -97,11 +98,6 @@ namespace {
 // AVX2 where the processor has it, else two SSE halves): with
 // both values below 2^30 the sign of a difference is its top bit, and a value
 // out of range is caught by its own test whatever the differences say.
-#if defined(__x86_64__)
-#define CLIP_RLE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define CLIP_RLE_CLONES
-#endif
 
 template <bool Move>
 inline __attribute__((always_inline)) uint32_t check_runs_body(const uint32_t* u, std::size_t from,
@@ -146,12 +142,12 @@ inline __attribute__((always_inline)) uint32_t check_runs_body(const uint32_t* u
 
 // The two forms as plain functions, so that each gets its processor clones
 // (clones cannot be made of a template).
-CLIP_RLE_CLONES uint32_t check_runs(const uint32_t* u, std::size_t from, std::size_t to,
+RST_AVX2_CLONES uint32_t check_runs(const uint32_t* u, std::size_t from, std::size_t to,
                                     uint32_t width) {
   return check_runs_body<false>(u, from, to, width, 0, nullptr);
 }
 
-CLIP_RLE_CLONES uint32_t check_and_move_runs(const uint32_t* u, std::size_t from, std::size_t to,
+RST_AVX2_CLONES uint32_t check_and_move_runs(const uint32_t* u, std::size_t from, std::size_t to,
                                              uint32_t width, uint32_t bias, uint32_t* moved) {
   return check_runs_body<true>(u, from, to, width, bias, moved);
 }

@@ -6,6 +6,7 @@
 
 #include "raster/codec/LiranoStream.h"
 #include "raster/codec/RstJPEGQTable.h"
+#include "raster/core/RstCpuClones.h"
 #include "raster/jpeg/codec/JPEGCodecContext.h"
 #include "raster/jpeg/codec/JPEGEncoderTables.h"
 #include "raster/jpeg/codec/JPEGForwardPath.h"
@@ -104,7 +105,9 @@ int32_t jpeg_entropy_encode_setup(JPEGCodecContext* c) {
   return 1;
 }
 
-int32_t jpeg_encode_block(JPEGCodecContext* c, const int32_t* block, int k) {
+// Built also for AVX2, picked when the processor has it: the quantisation
+// loop then multiplies and limits 32-bit lanes in single instructions.
+RST_AVX2_CLONES int32_t jpeg_encode_block(JPEGCodecContext* c, const int32_t* block, int k) {
   const int32_t* division = c->quant_record[c->quant_selector[k]]->division;
   const int32_t* dc = c->dc_code[c->dc_selector[k]];
   const int32_t* ac = c->ac_code[c->ac_selector[k]];

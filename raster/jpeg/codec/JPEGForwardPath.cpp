@@ -5,6 +5,7 @@
 #include <new>
 
 #include "raster/codec/TamselObject.h"
+#include "raster/core/RstCpuClones.h"
 #include "raster/jpeg/codec/JPEGCodecContext.h"
 #include "raster/jpeg/codec/JPEGEncoder.h"
 
@@ -25,7 +26,7 @@ void line_input_one(JPEGCodecContext* c, const uint8_t* line) {
   p.cursor += p.stride;
 }
 
-void line_input_three(JPEGCodecContext* c, const uint8_t* line) {
+RST_AVX2_CLONES void line_input_three(JPEGCodecContext* c, const uint8_t* line) {
   JPEGComponentPlane* p = c->planes;
   uint8_t* a = p[0].cursor;
   uint8_t* b = p[1].cursor;
@@ -136,7 +137,8 @@ inline void fdct_1d(const In* x, int step, Out* out, int out_step) {
 // transforms side by side (loops the compiler vectorises): the row
 // transforms across the rows of the transposed block, then, after turning
 // their result back, the column transforms across the columns.
-inline void fdct_transposed(const int16_t* __restrict t, int32_t* __restrict block) {
+[[gnu::always_inline]] inline void fdct_transposed(const int16_t* __restrict t,
+                                                   int32_t* __restrict block) {
   alignas(16) int16_t r[64];
   alignas(16) int16_t n[64];
   int16_t* __restrict rows = r;
@@ -245,8 +247,8 @@ void jpeg_decimate(const JPEGPlaneDescriptor& in, JPEGPlaneDescriptor* out, int 
   *out = {width, height, width, in.position};
 }
 
-void jpeg_average_block(const JPEGPlaneDescriptor& in, JPEGPlaneDescriptor* out, int h, int v,
-                        uint32_t width, uint32_t height) {
+RST_AVX2_CLONES void jpeg_average_block(const JPEGPlaneDescriptor& in, JPEGPlaneDescriptor* out,
+                                        int h, int v, uint32_t width, uint32_t height) {
   // h x h blocks sum to a power of four (shift h: 2 for 2 x 2, 4 for 4 x 4);
   // the unequal blocks (2 x 4, 4 x 2) hold eight samples.
   const int shift = h == v ? h : 3;
@@ -345,7 +347,9 @@ void jpeg_forward_dct(int32_t* block) {
   fdct_transposed(t, block);
 }
 
-void jpeg_forward_block(const uint8_t* at, uint32_t stride, int32_t* block) {
+// Built also for AVX2, picked when the processor has it: the same
+// arithmetic, in wider and fewer instructions.
+RST_AVX2_CLONES void jpeg_forward_block(const uint8_t* at, uint32_t stride, int32_t* block) {
   alignas(16) int16_t t[64];
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) t[8 * x + y] = static_cast<int16_t>(at[x] - 128);
