@@ -148,6 +148,17 @@ class DocEventTest : public ui_test::ModelSheet {
     return {};
   }
 
+  // A devmode copy's tail carries the default margin, 46, on every side.
+  void ExpectDefaultTail() {
+    SetWord(387, 1);
+    void* copy = nullptr;
+    ASSERT_EQ(DocEventMakeDevmodeCopy(printer_, s(), &copy), 1);
+    ASSERT_NE(copy, nullptr);
+    PaperMarginTail tail{};
+    std::memcpy(&tail, static_cast<BYTE*>(copy) + 2884, 10);
+    for (WORD m : tail.margins) EXPECT_EQ(m, 46);
+    DocEventFreeDevmodeCopy(copy);
+  }
   void SetWord(WORD item, LONG value) { ASSERT_TRUE(DdmWriteInt(item, s(), d(), value)) << item; }
   void JobSwitches(LONG user, LONG computer, LONG date, LONG time) {
     for (WORD item = 1296; item <= 1301; ++item) SetWord(item, 0);
@@ -336,14 +347,7 @@ TEST_F(DocEventTest, StartPageSendsMarginsAndTheDeviceBlockWhenMissing) {
     EXPECT_EQ(Escapes(), c.escapes);
     if (!c.printerId) {
       // The devmode copy's tail then holds the default on every side.
-      SetWord(387, 1);
-      void* copy = nullptr;
-      ASSERT_EQ(DocEventMakeDevmodeCopy(printer_, s(), &copy), 1);
-      ASSERT_NE(copy, nullptr);
-      PaperMarginTail tail{};
-      std::memcpy(&tail, static_cast<BYTE*>(copy) + 2884, 10);
-      for (WORD m : tail.margins) EXPECT_EQ(m, 46);
-      DocEventFreeDevmodeCopy(copy);
+      ExpectDefaultTail();
       continue;
     }
     const std::vector<BYTE> margins = EscapeInput(DRVESC_SET_PAPER_MARGINS);
@@ -572,40 +576,11 @@ namespace {
 
 // ------------------------------------------------------ user details prompt
 
-// The monochrome sample model with the user details items' length limits
-// (entry 1 the fewest, entry 2 the most ANSI bytes).
-std::string ReadSource(const char* file) {
-  std::ifstream in(std::string(KRT_MODEL_SOURCE_DIR) + "/" + file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
+// The user details prompt over the monochrome sample model, whose items
+// 4664-4666 carry their length limits (entry 1 the fewest, entry 2 the
+// most ANSI bytes).
 class UserDetailsPromptTest : public DocEventTest {
  protected:
-  void InstallModel() override {
-    std::string model = ReadSource("krt_m35.src");
-    model += R"(
-item 4664 "User ID" type=6 default=3
-  value "Minimum" u16:1
-  value "Maximum" u16:32
-  value "Default" text:""
-
-item 4665 "Passcode" type=6 default=3
-  value "Minimum" u16:0
-  value "Maximum" u16:12
-  value "Default" text:""
-
-item 4666 "User Name" type=6 default=3
-  value "Minimum" u16:0
-  value "Maximum" u16:32
-  value "Default" text:""
-)";
-    ASSERT_TRUE(models_.Compile(model, "KRTM35.DDD", ReadSource("krt_common.src"), "KRTM35CM.DDD"));
-    Install(models_.path().string(), "KRTM35.DDD", "KRTM35CM.DDD");
-  }
-  cddd_test::Folder models_;
-
   void SetUp() override {
     DocEventTest::SetUp();
     platform::UserAgent::instance().reset();
@@ -795,6 +770,59 @@ TEST_F(UserDetailsPromptTest, DetailsNotKeptStartFromTheDefaults) {
   EXPECT_EQ(Ask(), -1);
   EXPECT_EQ(id, u"");
   EXPECT_EQ(name, u"");
+}
+
+// ---------------------------------------------- model without a machine key
+
+std::string ReadSource(const char* file) {
+  std::ifstream in(std::string(KRT_MODEL_SOURCE_DIR) + "/" + file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The monochrome sample model without header field 31, the machine-wide key
+// text under which the paper margins are stored.
+class NoMachineKeyTest : public UserDetailsPromptTest {
+ protected:
+  void InstallModel() override {
+    std::string model = ReadSource("krt_m35.src");
+    const std::size_t at = model.find("\nfield 31 ");
+    ASSERT_NE(at, std::string::npos);
+    model.erase(at + 1, model.find('\n', at + 1) - at);
+    ASSERT_TRUE(models_.Compile(model, "KRTM35.DDD", ReadSource("krt_common.src"), "KRTM35CM.DDD"));
+    Install(models_.path().string(), "KRTM35.DDD", "KRTM35CM.DDD");
+  }
+  cddd_test::Folder models_;
+};
+
+// The margins cannot be found: the devmode copy carries the default 46 on
+// every side, and STARTPAGE sends no margin escape and fails although the
+// printer has its id. The user details prompt needs no key and still runs.
+TEST_F(NoMachineKeyTest, MarginsFallBackAndThePromptStillRuns) {
+  DddWideText key{};
+  const int read = DAccessGetRegistryKey(instance_->model, 0, &key);
+  EXPECT_TRUE(read != kDddOk || key.text == nullptr) << read;
+  DddFreeText(&key);
+  BYTE id[kUsrRegPrnIdSize];
+  if (UsrRegReadPrnId(printer_, id) != 1) {
+    ASSERT_EQ(UsrRegMakePrnId(printer_, id), 1);
+    ASSERT_EQ(UsrRegWritePrnId(printer_, id), 1);
+  }
+
+  ExpectDefaultTail();
+
+  library_.hasBlock = 1;
+  EXPECT_EQ(DocEventDispatch(printer_, dc_, DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr), -1);
+  EXPECT_EQ(Escapes(), (std::vector<int>{DRVESC_GET_SETTINGS, DRVESC_QUERY_DEVICE_BLOCK}));
+
+  platform::DialogScript script;
+  script.template_id = kUserDetailsTemplate;
+  script.steps = {platform::AgentStep::set_text(kUserDetailsIdControl, u"alice"),
+                  platform::AgentStep::click(kUserDetailsOkButton)};
+  platform::UserAgent::instance().script_dialog(script);
+  EXPECT_EQ(Ask(), 1);
+  EXPECT_EQ(Text(4664), u"alice");
 }
 
 }  // namespace

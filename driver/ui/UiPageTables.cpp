@@ -1,9 +1,7 @@
 // The control tables of the 20 page slots that have controls, with their row
-// counts and help topics. A page's rows enter with its page; until then its
-// rows are inert: they belong to no control, carry no items and have a type
-// without a handler, so no message reaches them.
-#include <array>
-#include <cstddef>
+// counts and help topics. An inert row belongs to no control, carries no
+// items and has a type without a handler, so no message reaches it.
+#include <cstdint>
 
 #include "driver/ui/UiBmpControl.h"
 #include "driver/ui/UiCtBtn.h"
@@ -15,22 +13,8 @@
 
 namespace {
 
-constexpr std::size_t kMostRows = 43;
-
 constexpr UiCtrlRow kInertRow = {
     kUiNoControl, 0, nullptr, UICT_CUSTOM, nullptr, nullptr, kUiNoControl, kUiNoControl, nullptr};
-
-constexpr std::array<UiCtrlRow, kMostRows> MakeInertRows() {
-  std::array<UiCtrlRow, kMostRows> rows{};
-  for (UiCtrlRow& row : rows) row = kInertRow;
-  return rows;
-}
-
-constexpr std::array<UiCtrlRow, kMostRows> kPendingRows = MakeInertRows();
-
-constexpr UiCtrlTable Table(WORD rowCount, DWORD helpId) {
-  return UiCtrlTable{kPendingRows.data(), rowCount, helpId, nullptr, 0};
-}
 
 constexpr UiCtrlRow Row(DWORD controlId, LONG itemCount, const UiCtrlItemRef* items,
                         std::int16_t type, UiCtrlHandler handler, const void* extra) {
@@ -89,19 +73,11 @@ constexpr SlotTable kSlotTables[] = {
     {20, Rows(kUiTraySub20Rows, kUiTraySub20RowCount, kUiNoHelpTopic)},
     {21, Rows(kOutputNoteRows, 6, kUiNoHelpTopic)},
     {22, Rows(kUiSecurePrintRows, kUiSecurePrintRowCount, 2500)},
-    {23, Table(12, 2600)},
+    {23, Rows(kUiUserDetailsRows, kUiUserDetailsRowCount, 2600)},
     {24, Rows(kUiCustomPaperRows, kUiCustomPaperRowCount, 2800)},
     {25, Rows(kUiPaperOutputRows, kUiPaperOutputRowCount, 2200)},
     {26, Rows(kUiPrintToFileRows, kUiPrintToFileRowCount, 2100)},
 };
-
-constexpr bool RowsFit() {
-  for (const SlotTable& t : kSlotTables) {
-    if (t.table.rowCount > kMostRows) return false;
-  }
-  return true;
-}
-static_assert(RowsFit(), "every table's rows lie in its row array");
 
 }  // namespace
 

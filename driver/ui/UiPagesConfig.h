@@ -211,6 +211,26 @@ LONG_PTR PrintToFileBrowseHandler(UiCtrlContext* context, UINT message, WPARAM w
 
 // ------------------------------------------------------ user details setup
 
+extern const UiCtrlRow kUiUserDetailsRows[];
+inline constexpr WORD kUiUserDetailsRowCount = 12;
+// The value of the current set's switch item (4656 + item 4645's set).
+// 1, or 0 when it cannot be read.
+int UserDetailsReadSwitch(const UiCtrlContext* context, BYTE* out);
+// Rows with one item per set: the row edits the current set's item.
+LONG_PTR UserDetailsSetItemHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                   LPARAM lParam, const UiCtrlRow* row, const void* extra);
+// Row 5405, the user name: the login name (read only) or the set's typed
+// name, as the kind in combo box 5399 says.
+LONG_PTR UserDetailsNameHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                LPARAM lParam, const UiCtrlRow* row, const void* extra);
+// Row 5407, the identification: the set's item, its coded copy on models
+// that keep pass codes coded; emptied when the kind changes.
+LONG_PTR UserDetailsIdHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                              const UiCtrlRow* row, const void* extra);
+// The row without a control: a read-only sheet in set 0 disables the dialog.
+LONG_PTR UserDetailsPageHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const UiCtrlRow* row, const void* extra);
+
 // One row of the table that maps a set's kind to the item its row edits.
 struct UiUserItemMapRow {
   BYTE key;

@@ -1130,8 +1130,12 @@ TEST(UiPagesModel, SampleModelValuesHaveTheirItemsTypes) {
           WORD type = 0;
           const void* value = nullptr;
           CdddGetEntryFields(entry, &value, nullptr, &type, nullptr);
+          // A text item's range (kind 6) carries its fewest and most ANSI
+          // bytes as numbers in its first two values.
+          const bool lengthLimit = row->type == kItemTypeText && kind == kItemListNamedRange &&
+                                   n <= 2 && type != kItemTypeText && type != kItemTypeStruct;
           if (type != 0) {
-            EXPECT_TRUE(type == row->type ||
+            EXPECT_TRUE(type == row->type || lengthLimit ||
                         (row->presentedType != 0 && type == row->presentedType))
                 << "item " << row->id << " value " << n << ": type " << type << ", stored as "
                 << row->type;

@@ -44,10 +44,17 @@ constexpr UiComByteRange kPrintable[] = {{0x20, 0x7E}, {0, 0}};
 // An empty double-byte range list: no double-byte character is taken.
 constexpr UiComPairRange kNoPairs[] = {{0, 0}};
 
+}  // namespace
+
+const UiCharClass kUserDetailsVisibleClass = {kVisible, kNoPairs, nullptr, nullptr, 4731};
+const UiCharClass kUserDetailsPrintableClass = {kPrintable, kNoPairs, nullptr, nullptr, 4732};
+
+namespace {
+
 const UserDetailsField kFields[] = {
-    {0x202, 32, {kVisible, kNoPairs, nullptr, nullptr, 4731}},
-    {0x2202, 12, {kPrintable, kNoPairs, nullptr, nullptr, 4732}},
-    {0x202, 32, {kPrintable, kNoPairs, nullptr, nullptr, 4732}},
+    {0x202, 32, kUserDetailsVisibleClass},
+    {0x2202, 12, kUserDetailsPrintableClass},
+    {0x202, 32, kUserDetailsPrintableClass},
 };
 
 UserDetailsRecord* RecordOf(HWND window) {

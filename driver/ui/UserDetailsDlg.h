@@ -35,6 +35,12 @@ struct UserDetailsRecord {
 inline constexpr WORD kUserDetailsEmptyOk = 0x200;
 inline constexpr WORD kUserDetailsCoded = 0x2000;
 
+// The character classes of the user details: visible single-byte
+// characters without blanks (message 4731), and printable ones with blanks
+// (message 4732). The setup dialog's rows check with the same classes.
+extern const UiCharClass kUserDetailsVisibleClass;
+extern const UiCharClass kUserDetailsPrintableClass;
+
 struct UserDetailsField {
   WORD flags;
   LONG maxChars;

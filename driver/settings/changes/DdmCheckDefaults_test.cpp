@@ -11,9 +11,8 @@
 
 namespace {
 
-// Defaults that conflict: 2-sided printing without the duplex unit. Item 1825
-// is a numeric range whose rule would fire too, but ranges are not checked.
-const char* const kModel = R"(identification "test"
+// The head of the test models: one paper.
+const std::string kModelHead = R"(identification "test"
 version "Version:1.2.0"
 data-level 6000
 model-name "Defaults Model"
@@ -22,7 +21,11 @@ size 1 2100 2970
 paper 9 "A4" size=1 margin=1 range=1
 item 8 "Paper Size" type=i16 default=1
   value "A4" i16:9 link=10:9
-flag-item 4103 "Duplex Unit" type=flag default=1
+)";
+
+// Defaults that conflict: 2-sided printing without the duplex unit. Item 1825
+// is a numeric range whose rule would fire too, but ranges are not checked.
+const std::string kModel = kModelHead + R"(flag-item 4103 "Duplex Unit" type=flag default=1
   value "Not Installed" flag:0
   value "Installed" flag:1
 item 16 "2-sided Printing" type=i16 default=2
@@ -112,6 +115,24 @@ TEST_F(CheckDefaultsTest, AFullErrorListFails) {
   last_ = 16;
   std::vector<WORD> changed;
   EXPECT_EQ(Check(&changed), kDdmCheckFailed);
+}
+
+// A text item whose length limits are numbers (its default a text): its
+// list is a named range, which the walk builds, does not check and frees.
+TEST_F(CheckDefaultsTest, TextItemWithNumericLimitsIsWalkedOver) {
+  const std::string model = kModelHead + R"(item 4664 "User ID" type=6 default=3
+  value "Minimum" u16:1
+  value "Maximum" u16:32
+  value "Default" text:""
+)";
+  ASSERT_TRUE(folder_.Compile(model, "TXT.DDD", kCommon, "DEFCM.DDD"));
+  Install(folder_.path().string(), "TXT.DDD", "DEFCM.DDD");
+  const LONG live = PsMemLiveCount();
+  std::vector<WORD> changed;
+  EXPECT_EQ(Check(&changed), kDdmCheckComplete);
+  EXPECT_TRUE(changed.empty());
+  EXPECT_EQ(last_, 0);
+  EXPECT_EQ(PsMemLiveCount(), live);
 }
 
 TEST_F(CheckDefaultsTest, SampleDefaultsHaveNoConflict) {

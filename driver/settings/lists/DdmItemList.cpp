@@ -29,6 +29,17 @@ bool RoutineDoes(const SettingDescriptor* descriptor, WORD flag) {
   return descriptor->ops != nullptr && (descriptor->ops->flags & flag) != 0;
 }
 
+// Takes the value type of an entry that carries a value as the list's. The
+// entries of one list share one type: DdmListFree frees the values of a
+// text list, so a number among texts (or a text among numbers) would be
+// freed as a pointer or lost. The value-less third entry of a named range
+// (a text item's default beside its numeric length limits) does not count.
+bool TakeEntryType(ItemValueList* list, LONG i, WORD type) {
+  if (i > 0 && list->valueType != type) return false;
+  list->valueType = type;
+  return true;
+}
+
 // The value of one entry into its slot: a new copy for a text, else the number.
 bool StoreEntryValue(ItemValueEntry* entry, WORD type, const void* value, bool valueIsSlot) {
   entry->value = 0;
@@ -60,11 +71,8 @@ bool FillFromDataFile(DddInstance* instance, WORD item, LONG i, const ResModule*
   const DddBlob* extra = nullptr;
   bool ok = CdddGetEntryFields(copy, &value, &name, &type, &extra) != 0;
   if (ok && name != nullptr) ok = (entry->name = DdmCopyText(name)) != nullptr;
-  if (ok) {
-    list->valueType = type;
-    const bool noValue = list->kind == kItemListNamedRange && i == 2;
-    if (!noValue) ok = StoreEntryValue(entry, type, value, false);
-  }
+  if (ok && !(list->kind == kItemListNamedRange && i == 2))
+    ok = TakeEntryType(list, i, type) && StoreEntryValue(entry, type, value, false);
   if (ok && extra != nullptr && extra->blob.bytes != nullptr) {
     DdmIcon* icon = nullptr;
     DdmPalette* palette = nullptr;
@@ -86,9 +94,9 @@ bool FillFromRoutine(DddInstance* instance, WORD item, LONG i, const ResModule* 
   if (descriptor->ops->routine(instance, item, kDdmModeListEntries, &record) == 0) return false;
   ItemValueEntry* entry = &list->entries[i];
   if (record.name != nullptr && (entry->name = DdmCopyText(record.name)) == nullptr) return false;
-  list->valueType = record.type;
   if (list->kind == kItemListNamedRange && i == 2) return true;
-  return StoreEntryValue(entry, record.type, record.value, true);
+  return TakeEntryType(list, i, record.type) &&
+         StoreEntryValue(entry, record.type, record.value, true);
 }
 
 // A new text "<stored name> <string 703 of width and length in millimetres>".

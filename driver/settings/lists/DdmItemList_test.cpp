@@ -11,6 +11,7 @@
 #include "driver/settings/base/Res.h"
 #include "driver/settings/defaults/testing/CdddTestModels.h"
 #include "driver/settings/items/DdmItemIo.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
 #include "driver/settings/items/testing/ItemTestSupport.h"
 #include "driver/settings/lists/DdmIcon.h"
 #include "driver/settings/store/StampReg.h"
@@ -81,6 +82,17 @@ std::string Model(const std::string& trayPicture) {
          "  value \"Light\" text:\"light\"\n"
          "  value \"Dark\" text:\"dark\"\n"
          "  value \"Step\" text:\"step\"\n"
+         "item 4664 \"User ID\" type=6 default=3\n"
+         "  value \"Minimum\" u16:1\n"
+         "  value \"Maximum\" u16:32\n"
+         "  value \"Default\" text:\"\"\n"
+         "item 4665 \"Passcode\" type=6 default=3\n"
+         "  value \"Minimum\" u16:0\n"
+         "  value \"Maximum\" text:\"12\"\n"
+         "  value \"Default\" text:\"\"\n"
+         "item 4666 \"Tray Name\" type=i16 default=1\n"
+         "  value \"First\" text:\"first\"\n"
+         "  value \"Second\" i16:2\n"
          "extra 1 " + trayPicture + "\n"
          "extra 2 " + Hex(IconDib(16)) + "\n";
 }
@@ -203,6 +215,42 @@ TEST_F(ItemListTest, NamedRangeHasNoThirdValue) {
   EXPECT_EQ(list->entries[2].value, 0u);
   EXPECT_EQ(Name(list, 2), u"Step");
   DdmListFree(list);
+}
+
+// A text item's length limits are numbers while its default is a text: the
+// list takes the limits' type and frees no number as a text. Entries of
+// mixed types are refused whole, nothing left allocated.
+TEST_F(ItemListTest, EntriesShareOneValueType) {
+  Open(Hex(IconDib(32)));
+  const LONG live = PsMemLiveCount();
+  struct Case {
+    WORD item;
+    bool built;
+    WORD kind;
+    WORD valueType;
+    std::vector<LONG> values;
+  } cases[] = {
+      {4664, true, kItemListNamedRange, kItemTypeU16, {1, 32, 0}},
+      {4665, false, 0, 0, {}},
+      {4666, false, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    ItemValueList* list = List(c.item);
+    if (!c.built) {
+      EXPECT_EQ(list, nullptr);
+      continue;
+    }
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->kind, c.kind);
+    EXPECT_EQ(list->valueType, c.valueType);
+    ASSERT_EQ(list->count, static_cast<LONG>(c.values.size()));
+    for (LONG i = 0; i < list->count; ++i)
+      EXPECT_EQ(static_cast<LONG>(list->entries[i].value), c.values[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(Name(list, 2), u"Default");
+    EXPECT_EQ(DdmListFree(list), 1);
+  }
+  EXPECT_EQ(PsMemLiveCount(), live);
 }
 
 TEST_F(ItemListTest, ListsFromTheDescriptorRoutines) {
