@@ -76,20 +76,23 @@ bool coefficients_fit16(const std::int32_t a[9]) {
   return true;
 }
 
-// 3 to 3 on 16 pixels at a time: the planes split by byte shuffles; each
-// output the product sum of the (R, G) pair plus that of the (B, 0) pair
-// (vpmaddwd) plus t, shifted; the saturating packs clamp to 0 ... 255 as the
-// scalar rule does; the planes joined again by shuffles. The pixels left
-// over go through the plain kernel.
+// 3 to 3 on 32 pixels at a time, 16 in each 128-bit lane: the planes split
+// by byte shuffles; each output the product sum of the (R, G) pair plus that
+// of the (B, 0) pair (vpmaddwd) plus t, shifted; the saturating packs clamp
+// to 0 ... 255 as the scalar rule does and put the pixels back in order; the
+// planes joined again by shuffles. The pixels left over go through the plain
+// kernel.
 __attribute__((target("avx2"))) void m3_to_3_avx2(const std::int32_t a[9], const std::int32_t t[3],
                                                   const std::uint8_t* in, std::uint8_t* out,
                                                   std::size_t pixels) {
-  __m128i split[3][3];
-  __m128i join[3][3];
+  __m256i split[3][3];
+  __m256i join[3][3];
   for (int v = 0; v < 3; ++v) {
     for (int c = 0; c < 3; ++c) {
-      split[v][c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSplit[v][c].data()));
-      join[v][c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kJoin[v][c].data()));
+      split[v][c] = _mm256_broadcastsi128_si256(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSplit[v][c].data())));
+      join[v][c] = _mm256_broadcastsi128_si256(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(kJoin[v][c].data())));
     }
   }
   __m256i pair_rg[3];
@@ -104,45 +107,60 @@ __attribute__((target("avx2"))) void m3_to_3_avx2(const std::int32_t a[9], const
     offset[i] = _mm256_set1_epi32(t[i]);
   }
   const __m256i zero = _mm256_setzero_si256();
+  const auto load = [](const std::uint8_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
   std::size_t p = 0;
-  for (; p + 16 <= pixels; p += 16) {
+  for (; p + 32 <= pixels; p += 32) {
     const std::uint8_t* from = in + 3 * p;
-    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
-    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
+    __m256i w[3];
+    for (int v = 0; v < 3; ++v) {
+      w[v] = _mm256_inserti128_si256(_mm256_castsi128_si256(load(from + 16 * v)),
+                                     load(from + 48 + 16 * v), 1);
+    }
     __m256i plane[3];
     for (int c = 0; c < 3; ++c) {
-      const __m128i bytes = _mm_or_si128(
-          _mm_or_si128(_mm_shuffle_epi8(v0, split[0][c]), _mm_shuffle_epi8(v1, split[1][c])),
-          _mm_shuffle_epi8(v2, split[2][c]));
-      plane[c] = _mm256_cvtepu8_epi16(bytes);
+      plane[c] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(w[0], split[0][c]),
+                                                 _mm256_shuffle_epi8(w[1], split[1][c])),
+                                 _mm256_shuffle_epi8(w[2], split[2][c]));
     }
-    // Per 128-bit lane, unpacklo holds pixels 0-3 (8-11), unpackhi 4-7
-    // (12-15); the packs below put them back in order.
-    const __m256i rg_lo = _mm256_unpacklo_epi16(plane[0], plane[1]);
-    const __m256i rg_hi = _mm256_unpackhi_epi16(plane[0], plane[1]);
-    const __m256i b_lo = _mm256_unpacklo_epi16(plane[2], zero);
-    const __m256i b_hi = _mm256_unpackhi_epi16(plane[2], zero);
-    __m128i result[3];
-    for (int i = 0; i < 3; ++i) {
-      __m256i lo = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(rg_lo, pair_rg[i]),
-                                                     _mm256_madd_epi16(b_lo, pair_b[i])),
-                                    offset[i]);
-      __m256i hi = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(rg_hi, pair_rg[i]),
-                                                     _mm256_madd_epi16(b_hi, pair_b[i])),
-                                    offset[i]);
-      lo = _mm256_srai_epi32(lo, 12);
-      hi = _mm256_srai_epi32(hi, 12);
-      const __m256i words = _mm256_packs_epi32(lo, hi);
-      const __m256i bytes = _mm256_packus_epi16(words, words);
-      result[i] = _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08));
+    // Per lane: the low words are pixels 0-7, the high ones 8-15; within
+    // each, the pairs unpacked low are pixels 0-3, high 4-7.
+    __m256i words[2][3];
+    for (int h = 0; h < 2; ++h) {
+      const __m256i r =
+          h == 0 ? _mm256_unpacklo_epi8(plane[0], zero) : _mm256_unpackhi_epi8(plane[0], zero);
+      const __m256i g =
+          h == 0 ? _mm256_unpacklo_epi8(plane[1], zero) : _mm256_unpackhi_epi8(plane[1], zero);
+      const __m256i b =
+          h == 0 ? _mm256_unpacklo_epi8(plane[2], zero) : _mm256_unpackhi_epi8(plane[2], zero);
+      const __m256i rg_lo = _mm256_unpacklo_epi16(r, g);
+      const __m256i rg_hi = _mm256_unpackhi_epi16(r, g);
+      const __m256i b_lo = _mm256_unpacklo_epi16(b, zero);
+      const __m256i b_hi = _mm256_unpackhi_epi16(b, zero);
+      for (int i = 0; i < 3; ++i) {
+        __m256i lo = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(rg_lo, pair_rg[i]),
+                                                       _mm256_madd_epi16(b_lo, pair_b[i])),
+                                      offset[i]);
+        __m256i hi = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(rg_hi, pair_rg[i]),
+                                                       _mm256_madd_epi16(b_hi, pair_b[i])),
+                                      offset[i]);
+        lo = _mm256_srai_epi32(lo, 12);
+        hi = _mm256_srai_epi32(hi, 12);
+        words[h][i] = _mm256_packs_epi32(lo, hi);
+      }
     }
+    __m256i result[3];
+    for (int i = 0; i < 3; ++i) result[i] = _mm256_packus_epi16(words[0][i], words[1][i]);
     std::uint8_t* to = out + 3 * p;
     for (int v = 0; v < 3; ++v) {
-      const __m128i bytes = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(result[0], join[v][0]),
-                                                      _mm_shuffle_epi8(result[1], join[v][1])),
-                                         _mm_shuffle_epi8(result[2], join[v][2]));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * v), bytes);
+      const __m256i bytes =
+          _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(result[0], join[v][0]),
+                                          _mm256_shuffle_epi8(result[1], join[v][1])),
+                          _mm256_shuffle_epi8(result[2], join[v][2]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * v), _mm256_castsi256_si128(bytes));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 48 + 16 * v),
+                       _mm256_extracti128_si256(bytes, 1));
     }
   }
   m3_to_3_plain(a, t, in + 3 * p, out + 3 * p, pixels - p);
