@@ -22,7 +22,7 @@ deps:
 
 test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKRT_SANITIZE=ON -DKRT_WERROR=ON
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DKRT_SANITIZE=ON -DKRT_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cmake --build $(TEST_DIR) --target run_benchmarks
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)

@@ -9,9 +9,22 @@ if(KRT_WERROR)
 endif()
 if(KRT_SANITIZE)
   set(_krt_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  target_compile_options(krt_flags INTERFACE ${_krt_san})
+  # A target marked KRT_ADDRESS_CHECKS_ONLY compiles its own sources with the
+  # address checks alone (see krt_program_sanitizers).
+  set(_krt_only_address $<BOOL:$<TARGET_PROPERTY:KRT_ADDRESS_CHECKS_ONLY>>)
+  target_compile_options(krt_flags INTERFACE
+    $<IF:${_krt_only_address},-fsanitize=address,-fsanitize=address$<COMMA>undefined>
+    -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(krt_flags INTERFACE ${_krt_san})
 endif()
+
+# The test and benchmark programs' own sources in the sanitizer build: the
+# undefined-behaviour checks stay on the code under test, while the many
+# assertion expansions of a test file get the address checks only, which
+# halves their compile time. The programs still link both runtimes.
+function(krt_program_sanitizers name)
+  set_target_properties(${name} PROPERTIES KRT_ADDRESS_CHECKS_ONLY ON)
+endfunction()
 
 # add_project_library(<name> SOURCES ... [DEPS ...])
 # A static, position-independent library of the project. Headers are found
@@ -70,6 +83,7 @@ function(krt_test_headers)
   # executable: a header made with other settings is refused.
   set_target_properties(krt_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_compile_options(krt_test_pch PRIVATE $<$<CONFIG:Debug>:-O0 -g1> -fPIE)
+  krt_program_sanitizers(krt_test_pch)
   target_precompile_headers(krt_test_pch PRIVATE
     <gtest/gtest.h> <algorithm> <cstdint> <cstring> <filesystem> <fstream> <functional> <memory>
     <random> <string> <vector>)
@@ -87,10 +101,10 @@ function(add_unit_test name)
                                         Threads::Threads)
   # The test program's own sources are compiled unoptimised in the sanitizer
   # build, and with line tables only (all a sanitizer report needs): the code
-  # under test keeps its optimisation level and full debug information, while
-  # the many assertion expansions of a test file no longer dominate a cold
-  # build.
+  # under test keeps its optimisation level, while the many assertion
+  # expansions of a test file no longer dominate a cold build.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-g1>)
+  krt_program_sanitizers(${name})
   if(NOT A_OPTIMISED)
     target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
     # GoogleTest's headers are most of what a test file's compiler reads:
@@ -131,6 +145,7 @@ function(add_benchmark name)
                                         benchmark::benchmark_main)
   # In the sanitizer build a benchmark only runs once to prove it works.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0 -g1>)
+  krt_program_sanitizers(${name})
   krt_quick_program(${name})
   set_property(GLOBAL APPEND PROPERTY KRT_BENCHMARKS ${name})
 endfunction()

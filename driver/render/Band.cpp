@@ -269,7 +269,8 @@ BOOL FailPage(RmJobData* job) {
 }
 
 // The band output of either mode for a PageCallType: 1 done, 0 nothing to
-// do, -1 the page flow failed.
+// do, -1 the page flow failed; at the end of the job also when the job's
+// output failed or could not be delivered.
 int BandOutput(RmPdev* pdev, int callType, bool pageFile) {
   if (pdev == nullptr || pdev->jobData == nullptr) return -1;
   RmJobData* job = pdev->jobData;
@@ -302,9 +303,9 @@ int BandOutput(RmPdev* pdev, int callType, bool pageFile) {
     const bool failed = OutGetError() == -1;
     PatFreeBrushBitmap(job);
     if (ComGetSecondOutput(pdev) != 0) OutSecondOutputHeader(pdev, &b);
-    OutputEndJob(pdev, &b);
+    const bool delivered = OutputEndJob(pdev, &b) == 1;
     if (failed) ReleasePageOutput(job);
-    return result < 0 ? -1 : 1;
+    return result < 0 || failed || !delivered ? -1 : 1;
   }
   if (result < 0) return -1;
   b.whiteRows = 0;

@@ -45,7 +45,8 @@ BOOL DrvStartBanding(SURFOBJ* surface, POINTL* origin);
 BOOL DrvNextBand(SURFOBJ* surface, POINTL* origin);
 
 // The band output of each mode for a PageCallType: 1 done, 0 nothing to do,
-// -1 the page flow failed.
+// -1 the page flow failed; at the end of the job also when the job's output
+// failed earlier (the output error was latched) or could not be delivered.
 int BandOutputTiff(RmPdev* pdev, int callType);
 int BandOutputPageFile(RmPdev* pdev, int callType);
 

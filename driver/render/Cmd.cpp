@@ -841,15 +841,59 @@ int BandFillRect(RmJobData* job, POINTL topLeft, POINTL bottomRight) {
   return 0;
 }
 
-int CmdDrawBits(RmJobData* job, LONG x, LONG y, LONG width, LONG height, BYTE* source, int mode) {
-  (void)height;
-  if (job == nullptr) return 0;
+namespace {
+
+// A bitmap row of any kind: clipped, then drawn by DrawShortRow or the
+// general path. 0 when nothing of it lies in the band.
+[[gnu::noinline]] int DrawBitsAnyRow(RmJobData* job, LONG x, LONG y, LONG width, BYTE* source,
+                                     int mode) {
   Span span{};
   if (!ClipSpan(job->page, x, y, width, &span)) return 0;
   if (source == nullptr) return 1;
   if (!DrawShortRow(job, span, x, width, source, mode))
     ClipAndDrawBitsRow(job, x, y, width, x, width, source, mode);
   return 1;
+}
+
+// The row of black text in its commonest form, told apart with the fewest
+// tests and drawn without a clipped span in memory: one plane, solid black
+// of a normal fill with no density change, 1 to 64 pixels wholly inside the
+// band and within eight plane bytes. The same tests as ClipSpan,
+// DrawShortRow and BitsArePlain, narrowed to that case; false, with nothing
+// done, for any other row.
+inline bool DrawPlainTextRow(RmJobData* job, LONG x, LONG y, LONG width, const BYTE* source,
+                             int mode) {
+  PageOutputParams& b = job->page;
+  if (b.fillGrey != 0 || b.fillKind == 2 || (b.planeMode != 0 && b.redPlane != nullptr) ||
+      (mode == 1 && b.textDensity != 0 && b.planeMode == 0) || source == nullptr ||
+      b.blackPlane == nullptr || y < 0 || LONGLONG{y} + b.bandTop > b.bandBottom ||
+      static_cast<ULONGLONG>(y) > b.bandHeight)
+    return false;
+  // The row takes pixels dx to dx + width - 1 of the band.
+  const LONGLONG dx = LONGLONG{x} - b.bandLeft;
+  const LONG first = static_cast<LONG>(dx & 7);
+  const LONGLONG right =
+      std::min<LONGLONG>(LONGLONG{b.bandRight} - b.bandLeft, LONGLONG{b.rowBytes} * 8);
+  if (dx < 0 || width <= 0 || width > 64 - first || dx + width > right) return false;
+  const auto firstByte = static_cast<LONG>(dx >> 3);
+  const Span span{x, width, y, firstByte, first};
+  BYTE* p = b.blackPlane + size_t{b.rowBytes} * static_cast<size_t>(y) + firstByte;
+  const LONGLONG room = LONGLONG{b.rowBytes} - firstByte;
+  const LONG bytes = (width + 7) / 8;
+  ForOperation(b.rasterOp == 0 ? kCmdOpCopy : b.rasterOp, [&](auto constant) {
+    WriteShortRow<decltype(constant)::value>(p, span, -first, source, bytes, room);
+  });
+  b.bandDrawn = 1;
+  return true;
+}
+
+}  // namespace
+
+int CmdDrawBits(RmJobData* job, LONG x, LONG y, LONG width, LONG height, BYTE* source, int mode) {
+  (void)height;
+  if (job == nullptr) return 0;
+  if (DrawPlainTextRow(job, x, y, width, source, mode)) return 1;
+  return DrawBitsAnyRow(job, x, y, width, source, mode);
 }
 
 int CmdDrawBitsClipped(RmJobData* job, LONG x, LONG y, LONG width, LONG height, BYTE* source,

@@ -112,6 +112,9 @@ BOOL DrvStartDocImpl(SURFOBJ* pso, LPWSTR documentName, DWORD jobId) {
     // A new document starts clean: the failure of an earlier one on this
     // PDEV must not blank every later document.
     pdev->ddiState &= ~static_cast<DWORD>(kDdiJobFailed);
+    // Nor may a latched output error of an earlier job on this thread send
+    // this one nowhere.
+    OutSetError(0);
     const int port = ComCheckFilePort(pdev);
     if (port >= 1 && port <= 3) {
       OutShowResourceMessage(kDocStringCaption, kDocStringPortCheck[port - 1], MB_OK);
@@ -186,14 +189,19 @@ BOOL DrvEndDocImpl(SURFOBJ* pso, FLONG flags) {
   const bool aborted = (flags & ED_ABORTDOC) != 0;
   CmdFreeUserPatterns(pdev);
   if (ComIsPageFileMode(pdev) != 0) ReleaseColorToMono(pdev->jobData);
+  // A job whose output failed (a chosen file that cannot be written, a
+  // failed band or page, a send that broke off) ends as failed: every step
+  // below still runs, and the call answers FALSE so that the caller does not
+  // take the empty or partial output for the document.
+  int ended = 1;
   if (aborted) {
     // Nothing of an aborted job may be left looking complete: its page
     // images, job file and the partly written chosen file go.
     BandOutputAbort(pdev);
   } else if (ComIsPageFileMode(pdev) != 0) {
-    BandOutputPageFile(pdev, PAGE_CALL_END_JOB);
+    ended = BandOutputPageFile(pdev, PAGE_CALL_END_JOB);
   } else {
-    BandOutputTiff(pdev, PAGE_CALL_END_JOB);
+    ended = BandOutputTiff(pdev, PAGE_CALL_END_JOB);
   }
   ErrLogWrite(pdev);
   ErrLogEnd();
@@ -203,5 +211,5 @@ BOOL DrvEndDocImpl(SURFOBJ* pso, FLONG flags) {
   pdev->ddiState &=
       ~static_cast<DWORD>(kDdiDocumentStarted | kDdiPagesStarted | kDdiCarriedOver);
   BandOutputFlagsReset();
-  return TRUE;
+  return ended < 0 ? FALSE : TRUE;
 }

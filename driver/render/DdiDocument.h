@@ -24,7 +24,7 @@ inline constexpr char kDocColorToMonoExport[] = "ChangeColorToMono";
 // FALSE when the port check reported a case (its message shown), the job
 // set-up failed, or the page-file mode library or a temporary file cannot be
 // had; the job is marked failed then. A new document clears the failed mark
-// of an earlier one.
+// and the latched output error of an earlier one.
 BOOL DrvStartDocImpl(SURFOBJ* pso, LPWSTR documentName, DWORD jobId);
 // Opens a page (once; a second call while one is open answers TRUE). FALSE
 // for a failed job, a device-memory allocator that cannot be made, or when
@@ -34,8 +34,10 @@ BOOL DrvStartPageImpl(SURFOBJ* pso);
 BOOL DrvSendPageImpl(SURFOBJ* pso);
 // Ends the job. With ED_ABORTDOC nothing more is output, no trailer is
 // written, and what the job wrote so far is released so that nothing of it
-// looks complete. FALSE only when the device-memory allocator cannot be
-// destroyed.
+// looks complete. FALSE when the job's output failed (the chosen file could
+// not be had or written, a band or page could not be output, the job could
+// not be delivered; nothing of it is left looking complete) or the
+// device-memory allocator cannot be destroyed; every step runs either way.
 BOOL DrvEndDocImpl(SURFOBJ* pso, FLONG flags);
 
 // The page's device-memory allocator: the previous one destroyed, a new one

@@ -147,7 +147,10 @@ void SendAfterPreview(RmPdev* pdev, const OutputModeState& mode, const char* job
       if (result == 1 && SecondOutputOn(pdev))
         result = OutAppendFileToFile(TempName(pdev, 1), mode.chosenFile);
     }
-    if (result != 1) ChosenFileFailed();
+    if (result != 1) {
+      ChosenFileFailed();
+      DeleteNamed(mode.chosenFile);
+    }
     return;
   }
   if (PjlOn(pdev)) {
@@ -252,9 +255,9 @@ int OutSendPageFile(RmPdev* pdev, PageOutputParams* block) {
 
 // ------------------------------------------------------------ end of job
 
-void OutputEndJob(RmPdev* pdev, PageOutputParams* block) {
+int OutputEndJob(RmPdev* pdev, PageOutputParams* block) {
   const OutputModeState* mode = ModeOf(pdev);
-  if (mode == nullptr || block == nullptr) return;
+  if (mode == nullptr || block == nullptr) return 0;
   if (PjlOn(pdev)) PjlWriteEoj(pdev);
   char jobFile[sizeof block->pageFile + 1] = {};
   std::memcpy(jobFile, block->pageFile, sizeof block->pageFile);
@@ -262,28 +265,32 @@ void OutputEndJob(RmPdev* pdev, PageOutputParams* block) {
     DeleteNamed(jobFile);
     OutDiscardJobOutput(pdev);
     OutSetError(1);
-    return;
+    return 0;
   }
   if (mode->preview != 0) {
     PreviewRun(pdev, jobFile);
-    return;
+    return OutGetError() == -1 ? 0 : 1;
   }
   if (mode->printToFile != 0) {
+    int delivered = 1;
     if (mode->saveType == 0) {
-      const int copied = OutCopyFile(jobFile, mode->chosenFile);
+      delivered = OutCopyFile(jobFile, mode->chosenFile);
       DeleteNamed(jobFile);
-      if (copied != 1) ChosenFileFailed();
     } else if (SecondOutputOn(pdev)) {
-      const int appended = OutAppendFileToFile(TempName(pdev, 1), mode->chosenFile);
+      delivered = OutAppendFileToFile(TempName(pdev, 1), mode->chosenFile);
       DeleteNamed(TempName(pdev, 1));
-      if (appended != 1) ChosenFileFailed();
     }
-    return;
+    if (delivered == 1) return 1;
+    // Half a copy or a stream without its end is no result.
+    ChosenFileFailed();
+    DeleteNamed(mode->chosenFile);
+    return 0;
   }
   if (SecondOutputOn(pdev)) {
     OutStreamFileToJob(pdev, TempName(pdev, 1));
     DeleteNamed(TempName(pdev, 1));
   }
+  return OutGetError() == -1 ? 0 : 1;
 }
 
 void OutDiscardJobOutput(RmPdev* pdev) {

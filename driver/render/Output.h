@@ -34,8 +34,12 @@ inline constexpr char kOutPreviewProgram[] = "Pivlen.exe";
 int OutSendPageFile(RmPdev* pdev, PageOutputParams* block);
 // The end of the job's output, after the page flow of the end-of-job call
 // (`pageFile` names the job file): the end-of-job line, then the preview,
-// the copy to the chosen file or the sending of the second output.
-void OutputEndJob(RmPdev* pdev, PageOutputParams* block);
+// the copy to the chosen file or the sending of the second output. 1 when
+// the job's output was delivered (or the preview cancelled it), 0 when it
+// failed: the output error was latched before the end (the job file is
+// deleted then) or the copy, append or send at the end failed (a chosen
+// file left partly written is deleted). A failed job must not end as done.
+int OutputEndJob(RmPdev* pdev, PageOutputParams* block);
 // The output of a job that does not end well (aborted, or failed): the
 // chosen file that the stream was being appended to (print to file with save
 // type not 0, no preview) is deleted, so that no partly written output is

@@ -420,7 +420,7 @@ TEST(OutputEndJob, EachModeEndsTheJobItsWay) {
     OutputJob job({1, 0, 0, 0, 0});
     WriteAll(job.JobFile(), "JOBFILE");
     OutSetError(-1);
-    OutputEndJob(job.pdev(), job.block());
+    EXPECT_EQ(OutputEndJob(job.pdev(), job.block()), 0);
     EXPECT_EQ(OutGetError(), 1);
     EXPECT_FALSE(fs::exists(job.JobFile()));
     EXPECT_FALSE(fs::exists(job.Chosen()));
@@ -429,7 +429,7 @@ TEST(OutputEndJob, EachModeEndsTheJobItsWay) {
     SCOPED_TRACE("print to file, job file result: copied over the chosen file");
     OutputJob job({1, 0, 0, 0, 0});
     WriteAll(job.JobFile(), "JOBFILE");
-    OutputEndJob(job.pdev(), job.block());
+    EXPECT_EQ(OutputEndJob(job.pdev(), job.block()), 1);
     EXPECT_EQ(ReadAll(job.Chosen()), "JOBFILE");
     EXPECT_FALSE(fs::exists(job.JobFile()));
     EXPECT_EQ(OutGetError(), 1);
@@ -439,8 +439,19 @@ TEST(OutputEndJob, EachModeEndsTheJobItsWay) {
     OutputJob job({1, 0, 0, 0, 0});
     WriteAll(job.JobFile(), "JOBFILE");
     fs::create_directory(job.Chosen());
-    OutputEndJob(job.pdev(), job.block());
+    EXPECT_EQ(OutputEndJob(job.pdev(), job.block()), 0);
     EXPECT_EQ(platform::UserAgent::instance().shown().size(), 1u);
+    EXPECT_EQ(OutGetError(), -1);
+  }
+  {
+    SCOPED_TRACE("print to file, the second output lost: the streamed part is deleted");
+    OutputJob job({1, 0, 1, 1, 1});
+    EXPECT_EQ(OutWriteString(job.pdev(), "main"), 1);
+    ASSERT_TRUE(fs::exists(job.Chosen()));
+    fs::remove(job.Second());
+    EXPECT_EQ(OutputEndJob(job.pdev(), job.block()), 0);
+    EXPECT_EQ(platform::UserAgent::instance().shown().size(), 1u);
+    EXPECT_FALSE(fs::exists(job.Chosen()));
     EXPECT_EQ(OutGetError(), -1);
   }
   {
@@ -448,7 +459,7 @@ TEST(OutputEndJob, EachModeEndsTheJobItsWay) {
     OutputJob job({1, 0, 1, 1, 1});
     EXPECT_EQ(OutWriteString(job.pdev(), "main"), 1);
     EXPECT_EQ(OutWriteStringSecond(job.pdev(), "second"), 1);
-    OutputEndJob(job.pdev(), job.block());
+    EXPECT_EQ(OutputEndJob(job.pdev(), job.block()), 1);
     EXPECT_EQ(ReadAll(job.Chosen()), "mainsecond");
     EXPECT_FALSE(fs::exists(job.Second()));
     EXPECT_TRUE(platform::UserAgent::instance().shown().empty());
@@ -458,7 +469,7 @@ TEST(OutputEndJob, EachModeEndsTheJobItsWay) {
     OutputJob job({0, 0, 0, 0, 1});
     EXPECT_EQ(OutWriteString(job.pdev(), "main"), 0);
     EXPECT_EQ(OutWriteStringSecond(job.pdev(), "second"), 1);
-    OutputEndJob(job.pdev(), job.block());
+    EXPECT_EQ(OutputEndJob(job.pdev(), job.block()), 1);
     EXPECT_EQ(job.Port(), "mainsecond");
     EXPECT_FALSE(fs::exists(job.Second()));
   }
@@ -467,7 +478,7 @@ TEST(OutputEndJob, EachModeEndsTheJobItsWay) {
     OutputJob job({0, 1, 0, 0, 0});
     PreviewStandIn preview("0", job.folder());
     WriteAll(job.JobFile(), "JOBFILE");
-    OutputEndJob(job.pdev(), job.block());
+    EXPECT_EQ(OutputEndJob(job.pdev(), job.block()), 1);
     EXPECT_EQ(OutGetPreviewCancelled(), 1);
     EXPECT_FALSE(fs::exists(job.JobFile()));
     EXPECT_EQ(job.Port(), "");

@@ -454,12 +454,16 @@ TEST_F(EnableTest, AFailedDocumentDoesNotBlankTheNext) {
   EXPECT_FALSE(DrvStartPageImpl(so));
   EXPECT_TRUE(DrvEndDocImpl(so, ED_ABORTDOC));
   EXPECT_TRUE(EndDocPrinter(printer()));
-  // TIFF mode on the same PDEV: the next document prints.
+  // TIFF mode on the same PDEV: the next document prints, also after an
+  // earlier job on this thread latched its output error (a chosen file it
+  // could not write): that would send this one nowhere.
   ASSERT_EQ(SetItem(pdev, 1326, 0), 0);
+  OutSetError(-1);
   id = spoolerJob("second.out");
   ASSERT_NE(id, 0u);
   EXPECT_TRUE(DrvStartDocImpl(so, name, id));
   EXPECT_EQ(pdev->ddiState & kDdiJobFailed, 0u);
+  EXPECT_NE(OutGetError(), -1);
   EXPECT_TRUE(DrvStartPageImpl(so));
   // Started again before it is sent, the open page stays the one page: a
   // second physical page start inside it would fail the job.

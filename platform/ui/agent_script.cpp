@@ -254,6 +254,12 @@ WindowStep parse_window_step(const std::vector<Token>& t) {
     }
     return WindowStep::drop(number(t[1], "control id"), std::move(files));
   }
+  if (verb == "drag") {
+    // drag X Y X2 Y2: in the window's client area
+    need(t, 5, 5);
+    return WindowStep::drag(POINT{number(t[1], "x"), number(t[2], "y")},
+                            POINT{number(t[3], "x"), number(t[4], "y")});
+  }
   if (verb == "close") {
     need(t, 1, 1);
     return WindowStep::close();

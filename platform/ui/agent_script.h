@@ -28,6 +28,8 @@
 //     choose 32826 #1 | focus 0   a list or combo line; the focus (0: the window)
 //     scroll 0 VERT LINEDOWN | scroll 0 HORZ THUMB 40
 //     drop 0 "a.tif" "b.tif"      files dropped on a control (0: the window)
+//     drag 4 20 10 200            left button down at (4, 20) of the window's
+//                                 client area, up at (10, 200)
 //     close
 //   end
 #pragma once

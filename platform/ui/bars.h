@@ -17,6 +17,16 @@
 //
 // Both place themselves on WM_SIZE (and TB_AUTOSIZE): a toolbar at the top of
 // its parent's client area, a status bar at the bottom, parent-wide.
+//
+// Docking: a toolbar made dockable (enable_bar_docking, with the sides it may
+// take) has a gripper at its start and is placed by its frame's layout
+// (reposition_bars) at its dock side; at the left or right its slots stand in
+// a column (a slot holding a control keeps its width, a plain separator is a
+// gap as high as it was wide). The frame names the sides it takes
+// (enable_frame_docking); dock_control_bar docks a bar at a side both take.
+// Dragging the gripper (WM_LBUTTONDOWN on it, WM_LBUTTONUP elsewhere) within
+// reach of another edge of the frame docks the bar there. The controls in the
+// bar's slots move with their slots; the frame gets WM_SIZE to lay out again.
 #pragma once
 
 #include <string>
@@ -33,6 +43,16 @@ inline constexpr DWORD CCS_NOMOVEY = 0x2;
 inline constexpr DWORD CCS_BOTTOM = 0x3;
 inline constexpr DWORD CCS_NORESIZE = 0x4;
 inline constexpr DWORD CCS_NOPARENTALIGN = 0x8;
+inline constexpr DWORD CCS_VERT = 0x80;
+inline constexpr DWORD CCS_LEFT = CCS_VERT | CCS_TOP;
+inline constexpr DWORD CCS_RIGHT = CCS_VERT | CCS_BOTTOM;
+
+// The sides of a frame a bar may dock at.
+inline constexpr DWORD CBRS_ALIGN_LEFT = 0x1000;
+inline constexpr DWORD CBRS_ALIGN_TOP = 0x2000;
+inline constexpr DWORD CBRS_ALIGN_RIGHT = 0x4000;
+inline constexpr DWORD CBRS_ALIGN_BOTTOM = 0x8000;
+inline constexpr DWORD CBRS_ALIGN_ANY = 0xF000;
 
 // Toolbar styles, button states and styles.
 inline constexpr DWORD TBSTYLE_TOOLTIPS = 0x0100;
@@ -153,6 +173,26 @@ bool toolbar_images(HWND toolbar, HINSTANCE* instance, UINT* bitmap, std::vector
 // A click on the button `id`: false, with the reason, for a button that is
 // missing, a separator, hidden or disabled (then nothing is sent).
 bool user_click_toolbar_button(HWND toolbar, int id, std::string* why);
+
+// A bar's gripper in its client area (empty for a bar that is not dockable).
+RECT toolbar_gripper(HWND toolbar);
+// The sides (CBRS_ALIGN_ bits) a toolbar may dock at; false for no toolbar.
+bool enable_bar_docking(HWND bar, DWORD sides);
+DWORD bar_dock_sides(HWND bar);
+// The sides a frame takes docked bars at (program_window.cpp keeps them).
+bool enable_frame_docking(HWND frame, DWORD sides);
+DWORD frame_dock_sides(HWND frame);
+// The side (one CBRS_ALIGN_ bit) a toolbar is at, from its CCS_ style; 0
+// for no toolbar.
+DWORD bar_dock_side(HWND bar);
+// Docks the frame's toolbar at `side` (0: the first of top, left, bottom and
+// right that both take); false, with the reason, when the bar or the frame
+// does not take that side (nothing changes then).
+bool dock_control_bar(HWND frame, HWND bar, DWORD side, std::string* why);
+// Lays out the frame's bars (status bars at the bottom, docked bars at their
+// sides, in the order they were made) and answers the client rectangle left
+// for the view.
+RECT reposition_bars(HWND frame);
 
 // The width of a text in the headless font (6 pixels a character, 12 for a
 // wide East Asian one), as the dialog base units have it.

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/modules/resource_file.h"
+#include "platform/ui/bars.h"
 #include "platform/ui/window_table.h"
 
 namespace platform::detail {
@@ -136,6 +137,52 @@ BOOL SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placement) {
   ShowWindow(window, static_cast<int>(placement->showCmd));
   return IsWindow(window);
 }
+
+namespace {
+
+HWND& captured() {
+  static HWND window = nullptr;
+  return window;
+}
+
+}  // namespace
+
+HWND SetCapture(HWND window) {
+  std::lock_guard<std::recursive_mutex> lock(platform::detail::table_mutex());
+  HWND previous = GetCapture();
+  captured() = platform::detail::find(window) != nullptr ? window : nullptr;
+  return previous;
+}
+
+HWND GetCapture() {
+  std::lock_guard<std::recursive_mutex> lock(platform::detail::table_mutex());
+  if (captured() != nullptr && platform::detail::find(captured()) == nullptr) captured() = nullptr;
+  return captured();
+}
+
+BOOL ReleaseCapture() {
+  std::lock_guard<std::recursive_mutex> lock(platform::detail::table_mutex());
+  captured() = nullptr;
+  return TRUE;
+}
+
+namespace platform {
+
+bool enable_frame_docking(HWND frame, DWORD sides) {
+  std::lock_guard<std::recursive_mutex> lock(detail::table_mutex());
+  detail::FrameState* f = detail::frame_of(frame);
+  if (f == nullptr) return false;
+  f->dock_sides = sides & CBRS_ALIGN_ANY;
+  return true;
+}
+
+DWORD frame_dock_sides(HWND frame) {
+  std::lock_guard<std::recursive_mutex> lock(detail::table_mutex());
+  detail::WindowRecord* r = detail::find(frame);
+  return r == nullptr || r->frame == nullptr ? 0 : r->frame->dock_sides;
+}
+
+}  // namespace platform
 
 BOOL IsZoomed(HWND window) {
   std::lock_guard<std::recursive_mutex> lock(platform::detail::table_mutex());

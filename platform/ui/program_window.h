@@ -44,6 +44,14 @@ BOOL SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placement);
 BOOL IsZoomed(HWND window);
 BOOL IsIconic(HWND window);
 
+// ---------------------------------------------------------- mouse capture
+
+// The window that gets the mouse messages while a button is held (a bar's
+// gripper dragged). One for the process; a window that goes away loses it.
+HWND SetCapture(HWND window);
+HWND GetCapture();
+BOOL ReleaseCapture();
+
 // ------------------------------------------------------------ scrolling
 
 inline constexpr UINT SIF_DISABLENOSCROLL = 0x8;

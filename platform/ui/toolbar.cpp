@@ -1,8 +1,11 @@
-// The toolbar control (bars.h).
+// The toolbar control (bars.h) and docking of bars in a frame.
+#include <algorithm>
 #include <memory>
 
 #include "platform/modules/resource_file.h"
+#include "platform/text/wide_string.h"
 #include "platform/ui/bars.h"
+#include "platform/ui/program_window.h"
 #include "platform/ui/window_table.h"
 
 namespace platform::detail {
@@ -11,6 +14,8 @@ namespace {
 constexpr int kPad = 2;             // above and below the buttons
 constexpr int kSeparatorWidth = 8;  // a separator given no width
 constexpr std::size_t kMaxButtons = 1024;
+constexpr int kGripper = 8;     // the gripper strip of a dockable bar
+constexpr int kDockReach = 48;  // how near an edge a dragged gripper docks there
 
 struct Button {
   int image = 0;  // a separator: its width (0: the default)
@@ -30,6 +35,9 @@ struct ToolbarState : ControlState {
   UINT bitmap_id = 0;
   int bitmap_width = 0;
   int bitmap_height = 0;
+  DWORD dock_sides = 0;   // CBRS_ALIGN_ sides the bar may dock at; 0: not dockable
+  bool vertical = false;  // docked at the left or the right: buttons in a column
+  bool dragging = false;  // the gripper is held
 };
 
 int slot_width(const ToolbarState& s, const Button& b) {
@@ -39,10 +47,48 @@ int slot_width(const ToolbarState& s, const Button& b) {
   return s.button.cx;
 }
 
+// A separator that holds a control (it has the control's id) keeps its
+// width in a column; a plain one becomes a gap as high as it was wide.
+bool holds_control(const Button& b) { return (b.style & TBSTYLE_SEP) != 0 && b.id != 0; }
+
+int slot_height(const ToolbarState& s, const Button& b) {
+  if ((b.state & TBSTATE_HIDDEN) != 0) return 0;
+  if ((b.style & TBSTYLE_SEP) != 0 && !holds_control(b)) return slot_width(s, b);
+  return s.button.cy;
+}
+
+int gripper(const ToolbarState& s) { return s.dock_sides != 0 ? kGripper : 0; }
+
+// In a row, slots follow the gripper from left to right; in a column, from
+// top to bottom, each at the column's left edge.
 RECT slot(const ToolbarState& s, std::size_t index) {
-  int x = 0;
-  for (std::size_t i = 0; i < index; ++i) x += slot_width(s, s.buttons[i]);
-  return RECT{x, kPad, x + slot_width(s, s.buttons[index]), kPad + s.button.cy};
+  int at = gripper(s);
+  const Button& b = s.buttons[index];
+  if (s.vertical) {
+    for (std::size_t i = 0; i < index; ++i) at += slot_height(s, s.buttons[i]);
+    const int width =
+        (b.style & TBSTYLE_SEP) != 0 && !holds_control(b) ? s.button.cx : slot_width(s, b);
+    return RECT{kPad, at, kPad + width, at + slot_height(s, b)};
+  }
+  for (std::size_t i = 0; i < index; ++i) at += slot_width(s, s.buttons[i]);
+  return RECT{at, kPad, at + slot_width(s, b), kPad + s.button.cy};
+}
+
+// The bar's thickness across its side: a row's height, a column's width
+// (as wide as its widest slot).
+int thickness(const ToolbarState& s) {
+  if (!s.vertical) return s.button.cy + 2 * kPad;
+  int widest = s.button.cx;
+  for (const Button& b : s.buttons)
+    if ((b.state & TBSTATE_HIDDEN) == 0 && (holds_control(b) || (b.style & TBSTYLE_SEP) == 0))
+      widest = std::max(widest, slot_width(s, b));
+  return widest + 2 * kPad;
+}
+
+RECT gripper_rect(const ToolbarState& s, const RECT& client) {
+  if (gripper(s) == 0) return RECT{};
+  return s.vertical ? RECT{kPad, 0, client.right - kPad, kGripper}
+                    : RECT{0, kPad, kGripper, client.bottom - kPad};
 }
 
 int index_of(const ToolbarState& s, int id) {
@@ -89,10 +135,12 @@ bool bitmap_size(HINSTANCE instance, UINT id, int* width, int* height) {
   return *width > 0 && *height > 0;
 }
 
-// Places the toolbar at the top of its parent, parent-wide.
+// Places the toolbar at the top of its parent, parent-wide (a docked bar is
+// placed by its frame's layout, platform::reposition_bars).
 void place(HWND toolbar, const ToolbarState& s) {
   const DWORD style = style_of(toolbar);
   if ((style & CCS_NORESIZE) != 0 || (style & CCS_NOPARENTALIGN) != 0) return;
+  if (s.dock_sides != 0) return;
   RECT parent;
   if (!GetClientRect(parent_of(toolbar), &parent)) return;
   const int height = s.button.cy + 2 * kPad;
@@ -107,6 +155,43 @@ bool set_state_bit(ToolbarState* s, int id, BYTE bit, bool on) {
   BYTE& state = s->buttons[static_cast<std::size_t>(i)].state;
   state = on ? static_cast<BYTE>(state | bit) : static_cast<BYTE>(state & ~bit);
   return true;
+}
+
+POINT point_of(LPARAM lparam) {
+  return POINT{static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lparam))),
+               static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lparam)))};
+}
+
+bool inside(const RECT& r, POINT p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// Where a gripper let go at `p` (the frame's client coordinates) docks the
+// bar: the nearest edge within reach that both accept, 0 for none. Letting
+// go on the bar itself (a click) docks nowhere.
+DWORD side_at(HWND frame, HWND bar, DWORD sides, POINT p) {
+  RECT client{}, own{};
+  if (!GetClientRect(frame, &client) || !GetWindowRect(bar, &own)) return 0;
+  MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&own), 2);
+  if (inside(own, p)) return 0;
+  struct Edge {
+    DWORD side;
+    LONG distance;
+  };
+  const Edge edges[] = {{CBRS_ALIGN_TOP, p.y - client.top},
+                        {CBRS_ALIGN_LEFT, p.x - client.left},
+                        {CBRS_ALIGN_BOTTOM, client.bottom - 1 - p.y},
+                        {CBRS_ALIGN_RIGHT, client.right - 1 - p.x}};
+  DWORD best = 0;
+  LONG nearest = kDockReach;
+  for (const Edge& e : edges) {
+    const LONG d = std::max<LONG>(e.distance, 0);
+    if ((sides & e.side) != 0 && d < nearest) {
+      best = e.side;
+      nearest = d;
+    }
+  }
+  return best;
 }
 
 LRESULT toolbar_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -126,6 +211,28 @@ LRESULT toolbar_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case TB_BUTTONSTRUCTSIZE:
       return 0;
+    case WM_LBUTTONDOWN: {
+      RECT client{};
+      GetClientRect(window, &client);
+      if (s->dock_sides != 0 && inside(gripper_rect(*s, client), point_of(lparam))) {
+        s->dragging = true;
+        SetCapture(window);
+      }
+      return 0;
+    }
+    case WM_LBUTTONUP: {
+      if (!s->dragging) return 0;
+      s->dragging = false;
+      if (GetCapture() == window) ReleaseCapture();
+      HWND frame = parent_of(window);
+      POINT p = point_of(lparam);
+      MapWindowPoints(window, frame, &p, 1);
+      const DWORD side =
+          side_at(frame, window, s->dock_sides & platform::frame_dock_sides(frame), p);
+      if (side != 0 && side != platform::bar_dock_side(window))
+        platform::dock_control_bar(frame, window, side, nullptr);
+      return 0;
+    }
     case TB_SETBITMAPSIZE:
     case TB_SETBUTTONSIZE: {
       SIZE& size = message == TB_SETBITMAPSIZE ? s->bitmap : s->button;
@@ -298,6 +405,155 @@ bool toolbar_images(HWND toolbar, HINSTANCE* instance, UINT* bitmap, std::vector
       images->push_back(RECT{x, 0, x + s->bitmap.cx, s->bitmap.cy});
   }
   return true;
+}
+
+RECT toolbar_gripper(HWND toolbar) {
+  auto* s = detail::control_state<detail::ToolbarState>(toolbar);
+  RECT client{};
+  if (s == nullptr || !GetClientRect(toolbar, &client)) return RECT{};
+  return detail::gripper_rect(*s, client);
+}
+
+bool enable_bar_docking(HWND bar, DWORD sides) {
+  auto* s = detail::control_state<detail::ToolbarState>(bar);
+  if (s == nullptr) return false;
+  s->dock_sides = sides & CBRS_ALIGN_ANY;
+  InvalidateRect(bar, nullptr, TRUE);
+  return true;
+}
+
+DWORD bar_dock_sides(HWND bar) {
+  auto* s = detail::control_state<detail::ToolbarState>(bar);
+  return s == nullptr ? 0 : s->dock_sides;
+}
+
+DWORD bar_dock_side(HWND bar) {
+  if (detail::control_state<detail::ToolbarState>(bar) == nullptr) return 0;
+  const DWORD style = detail::style_of(bar);
+  const bool second = (style & CCS_BOTTOM) == CCS_BOTTOM;
+  if ((style & CCS_VERT) != 0) return second ? CBRS_ALIGN_RIGHT : CBRS_ALIGN_LEFT;
+  return second ? CBRS_ALIGN_BOTTOM : CBRS_ALIGN_TOP;
+}
+
+bool dock_control_bar(HWND frame, HWND bar, DWORD side, std::string* why) {
+  const auto refuse = [why](const char* reason) {
+    if (why != nullptr) *why = reason;
+    return false;
+  };
+  auto* s = detail::control_state<detail::ToolbarState>(bar);
+  if (s == nullptr || detail::parent_of(bar) != frame) return refuse("not a toolbar of the frame");
+  const DWORD both = s->dock_sides & frame_dock_sides(frame);
+  if (side == 0)
+    for (DWORD first : {CBRS_ALIGN_TOP, CBRS_ALIGN_LEFT, CBRS_ALIGN_BOTTOM, CBRS_ALIGN_RIGHT})
+      if ((both & first) != 0) {
+        side = first;
+        break;
+      }
+  if (side != CBRS_ALIGN_TOP && side != CBRS_ALIGN_LEFT && side != CBRS_ALIGN_BOTTOM &&
+      side != CBRS_ALIGN_RIGHT)
+    return refuse(side == 0 ? "no side both the bar and the frame accept" : "not one side");
+  if ((s->dock_sides & side) == 0) return refuse("the bar does not dock at that side");
+  if ((frame_dock_sides(frame) & side) == 0) return refuse("the frame takes no bar at that side");
+  // The controls in the bar's slots keep their places in their slots.
+  std::vector<RECT> before(s->buttons.size());
+  for (std::size_t i = 0; i < before.size(); ++i) before[i] = detail::slot(*s, i);
+  DWORD style = detail::style_of(bar) & ~static_cast<DWORD>(CCS_BOTTOM | CCS_VERT);
+  switch (side) {
+    case CBRS_ALIGN_TOP:
+      style |= CCS_TOP;
+      break;
+    case CBRS_ALIGN_BOTTOM:
+      style |= CCS_BOTTOM;
+      break;
+    case CBRS_ALIGN_LEFT:
+      style |= CCS_LEFT;
+      break;
+    default:
+      style |= CCS_RIGHT;
+      break;
+  }
+  SetWindowLongPtrW(bar, GWL_STYLE, static_cast<LONG_PTR>(style));
+  s->vertical = (style & CCS_VERT) != 0;
+  RECT own{};
+  GetWindowRect(bar, &own);
+  for (HWND child : detail::children_of(bar)) {
+    const int id = detail::id_of(child);
+    for (std::size_t i = 0; i < s->buttons.size(); ++i) {
+      if (!detail::holds_control(s->buttons[i]) || s->buttons[i].id != id) continue;
+      const RECT after = detail::slot(*s, i);
+      RECT r{};
+      GetWindowRect(child, &r);
+      SetWindowPos(child, nullptr, r.left - own.left + after.left - before[i].left,
+                   r.top - own.top + after.top - before[i].top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      break;
+    }
+  }
+  // The frame lays itself out again, as it does when its size changes.
+  RECT client{};
+  GetClientRect(frame, &client);
+  SendMessageW(frame, WM_SIZE, IsZoomed(frame) ? SIZE_MAXIMIZED : SIZE_RESTORED,
+               MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
+  InvalidateRect(bar, nullptr, TRUE);
+  InvalidateRect(frame, nullptr, TRUE);
+  return true;
+}
+
+RECT reposition_bars(HWND frame) {
+  RECT rest{};
+  if (!GetClientRect(frame, &rest)) return rest;
+  const LPARAM size = MAKELPARAM(static_cast<WORD>(rest.right), static_cast<WORD>(rest.bottom));
+  const auto height = [](HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return r.bottom - r.top;
+  };
+  // Status bars span the bottom; docked bars share what is left, in the
+  // order they were made; other toolbars place themselves (top or bottom).
+  for (HWND child : detail::children_of(frame))
+    if (IsWindowVisible(child) && equal_no_case(window_class(child), STATUSCLASSNAMEW)) {
+      SendMessageW(child, WM_SIZE, SIZE_RESTORED, size);
+      rest.bottom -= height(child);
+    }
+  for (HWND child : detail::children_of(frame)) {
+    if (!IsWindowVisible(child)) continue;
+    auto* s = detail::control_state<detail::ToolbarState>(child);
+    if (s == nullptr) continue;
+    if (s->dock_sides == 0) {
+      SendMessageW(child, WM_SIZE, SIZE_RESTORED, size);
+      const bool bottom = (detail::style_of(child) & CCS_BOTTOM) == CCS_BOTTOM;
+      (bottom ? rest.bottom : rest.top) += bottom ? -height(child) : height(child);
+      continue;
+    }
+    const int t = detail::thickness(*s);
+    const int across_w = std::max<LONG>(rest.right - rest.left, 0);
+    const int across_h = std::max<LONG>(rest.bottom - rest.top, 0);
+    switch (bar_dock_side(child)) {
+      case CBRS_ALIGN_TOP:
+        SetWindowPos(child, nullptr, rest.left, rest.top, across_w, t,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        rest.top += t;
+        break;
+      case CBRS_ALIGN_BOTTOM:
+        SetWindowPos(child, nullptr, rest.left, rest.bottom - t, across_w, t,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        rest.bottom -= t;
+        break;
+      case CBRS_ALIGN_LEFT:
+        SetWindowPos(child, nullptr, rest.left, rest.top, t, across_h,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        rest.left += t;
+        break;
+      default:
+        SetWindowPos(child, nullptr, rest.right - t, rest.top, t, across_h,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        rest.right -= t;
+        break;
+    }
+  }
+  rest.right = std::max(rest.right, rest.left);
+  rest.bottom = std::max(rest.bottom, rest.top);
+  return rest;
 }
 
 bool user_click_toolbar_button(HWND toolbar, int id, std::string* why) {

@@ -32,6 +32,47 @@ bool of_class(HWND window, const WCHAR* name) { return equal_no_case(window_clas
 
 std::string no_control(int id) { return "no control " + std::to_string(id); }
 
+// The deepest shown child of `window` at `p` (its client coordinates), or
+// the window itself; the first child made is on top.
+HWND window_at(HWND window, POINT p) {
+  for (HWND c : detail::children_of(window)) {
+    RECT r{};
+    if (!IsWindowVisible(c) || !GetWindowRect(c, &r)) continue;
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) {
+      POINT inner = p;
+      MapWindowPoints(window, c, &inner, 1);
+      return window_at(c, inner);
+    }
+  }
+  return window;
+}
+
+LPARAM point_param(HWND from, HWND to, POINT p) {
+  MapWindowPoints(from, to, &p, 1);
+  return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(p.x)),
+                    static_cast<WORD>(static_cast<SHORT>(p.y)));
+}
+
+// A drag: button down on what is under `from`, a move half-way and to `to`
+// (to the capture, or to what is under the pointer), and the button up.
+std::string user_drag(HWND window, POINT from, POINT to) {
+  HWND pressed = window_at(window, from);
+  SendMessageW(pressed, WM_LBUTTONDOWN, MK_LBUTTON, point_param(window, pressed, from));
+  const auto target = [window](POINT p) {
+    HWND held = GetCapture();
+    return held != nullptr ? held : window_at(window, p);
+  };
+  const POINT half{(from.x + to.x) / 2, (from.y + to.y) / 2};
+  for (POINT p : {half, to})
+    if (HWND t = target(p)) SendMessageW(t, WM_MOUSEMOVE, MK_LBUTTON, point_param(window, t, p));
+  if (!IsWindow(window)) return {};
+  HWND t = target(to);
+  SendMessageW(t, WM_LBUTTONUP, 0, point_param(window, t, to));
+  if (GetCapture() != nullptr) ReleaseCapture();
+  return {};
+}
+
 }  // namespace
 
 WindowStep WindowStep::command(int id) {
@@ -86,6 +127,13 @@ WindowStep WindowStep::drop(int control, std::vector<std::u16string> files) {
   WindowStep s = command(control);
   s.kind = WindowStepKind::kDrop;
   s.files = std::move(files);
+  return s;
+}
+WindowStep WindowStep::drag(POINT from, POINT to) {
+  WindowStep s;
+  s.kind = WindowStepKind::kDrag;
+  s.from = from;
+  s.to = to;
   return s;
 }
 WindowStep WindowStep::close() { return WindowStep{}; }
@@ -168,6 +216,8 @@ std::string run_window_step(HWND window, const WindowStep& step) {
       return user_scroll_window(control, step.vertical, step.code, step.number, &why) ? "" : why;
     case WindowStepKind::kDrop:
       return user_drop_files(control, step.files, &why) ? "" : why;
+    case WindowStepKind::kDrag:
+      return user_drag(window, step.from, step.to);
     case WindowStepKind::kClose:
       PostMessageW(window, WM_CLOSE, 0, 0);
       return {};

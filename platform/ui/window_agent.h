@@ -4,7 +4,7 @@
 // each. Steps: choose a menu command, press a key (with Ctrl, Shift, Alt),
 // click a toolbar button, type in a control (the toolbar's combo box), choose
 // a line of a list or combo box, move the focus, use a window scroll bar,
-// drop files, close the window, or run test code. A step that cannot be done
+// drop files, drag with the mouse, close the window, or run test code. A step that cannot be done
 // (a disabled item or button, a missing control) sends nothing and is
 // recorded as an error. When the steps are done the window gets WM_CLOSE; a
 // window without a script is closed at once.
@@ -30,6 +30,7 @@ enum class WindowStepKind {
   kFocus,    // move the focus to a control (0: the window)
   kScroll,   // a window scroll bar of a control (0: the window)
   kDrop,     // files dropped on a control (0: the window)
+  kDrag,     // the left mouse button pressed at one point and let go at another
   kClose,    // WM_CLOSE to the window
   kCall,     // test code run with the window
 };
@@ -44,6 +45,7 @@ struct WindowStep {
   int number = -1;  // a line index, a thumb position
   std::u16string text;
   std::vector<std::u16string> files;
+  POINT from{}, to{};  // a drag's points in the window's client area
   std::function<void(HWND window)> call;
 
   static WindowStep command(int id);
@@ -55,6 +57,9 @@ struct WindowStep {
   static WindowStep focus(int control);
   static WindowStep scroll(int control, bool vertical, WORD code, int position = 0);
   static WindowStep drop(int control, std::vector<std::u16string> files);
+  // Pressed on what is at `from` (the deepest shown child), moved, and let go
+  // at `to`; the button-up goes to the window holding the capture, if any.
+  static WindowStep drag(POINT from, POINT to);
   static WindowStep close();
   static WindowStep run(std::function<void(HWND window)> call);
 };

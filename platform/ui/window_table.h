@@ -38,6 +38,7 @@ struct FrameState {
   RECT normal{};  // the restored rectangle while maximised or minimised
   POINT min_position{-1, -1};
   POINT max_position{-1, -1};
+  DWORD dock_sides = 0;  // CBRS_ALIGN_ sides that take docked bars
 };
 
 // The frame state of a window, made on first use; null for no window. Caller

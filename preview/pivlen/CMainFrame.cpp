@@ -142,6 +142,11 @@ int CMainFrame::OnCreate() {
   if (status_ == nullptr) return -1;
   platform::size_status_panes(status_, {view_.LoadText(57345), view_.LoadText(kPaneImageSample),
                                         view_.LoadText(kPanePageSample)});
+  // The toolbar may dock at any side of the frame, which takes bars at any
+  // side; it starts at the top.
+  if (!toolbar_.EnableDocking(CBRS_ALIGN_ANY)) return -1;
+  EnableDocking(CBRS_ALIGN_ANY);
+  if (!DockControlBar(&toolbar_)) return -1;
   if (!AddToolBarControl(2, static_cast<int>(kZoomCombo), 110, 200, &combo_, CBS_DROPDOWN))
     return -1;
   FillZoomCombo();
@@ -224,27 +229,20 @@ void CMainFrame::FillZoomCombo() {
   SendMessageW(combo_, CB_SETCURSEL, 4, 0);
 }
 
+bool CMainFrame::EnableDocking(DWORD sides) {
+  return platform::enable_frame_docking(window_, sides);
+}
+
+bool CMainFrame::DockControlBar(CToolBarCmb* bar, DWORD side) {
+  return bar != nullptr && platform::dock_control_bar(window_, bar->GetSafeHwnd(), side, nullptr);
+}
+
 void CMainFrame::LayOut() {
   if (window_ == nullptr) return;
-  RECT client{};
-  GetClientRect(window_, &client);
-  const LPARAM size = MAKELPARAM(client.right - client.left, client.bottom - client.top);
-  int top = client.top, bottom = client.bottom;
-  if (toolbar_.GetSafeHwnd() != nullptr && IsWindowVisible(toolbar_.GetSafeHwnd())) {
-    SendMessageW(toolbar_.GetSafeHwnd(), WM_SIZE, SIZE_RESTORED, size);
-    RECT r{};
-    GetWindowRect(toolbar_.GetSafeHwnd(), &r);
-    top += r.bottom - r.top;
-  }
-  if (status_ != nullptr) {
-    SendMessageW(status_, WM_SIZE, SIZE_RESTORED, size);
-    RECT r{};
-    GetWindowRect(status_, &r);
-    bottom -= r.bottom - r.top;
-  }
+  const RECT rest = platform::reposition_bars(window_);
   if (view_.GetSafeHwnd() != nullptr)
-    MoveWindow(view_.GetSafeHwnd(), client.left, top, client.right - client.left,
-               std::max(bottom - top, 0), TRUE);
+    MoveWindow(view_.GetSafeHwnd(), rest.left, rest.top, rest.right - rest.left,
+               rest.bottom - rest.top, TRUE);
 }
 
 void CMainFrame::OnInitMenuPopup(HMENU menu) {
@@ -281,13 +279,13 @@ void CMainFrame::OnIdle() {
 
 // For display tests, which do not own the window: with a display and
 // KRT_UI_PLACES naming a file, the screen rectangles of the view and of the
-// zoom box are appended as "id left top right bottom" lines whenever they
+// zoom box and the toolbar are appended as "id left top right bottom" lines whenever they
 // change (the last line of an id is its place).
 void CMainFrame::NotePlaces() {
   const char* file = std::getenv("KRT_UI_PLACES");
   if (file == nullptr || *file == 0 || platform::display_backend() == nullptr) return;
   std::string lines;
-  for (HWND control : {view_.GetSafeHwnd(), combo_}) {
+  for (HWND control : {view_.GetSafeHwnd(), combo_, toolbar_.GetSafeHwnd()}) {
     RECT r{};
     if (control == nullptr || !GetWindowRect(control, &r)) continue;
     lines += std::to_string(GetDlgCtrlID(control)) + " " + std::to_string(r.left) + " " +

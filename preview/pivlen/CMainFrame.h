@@ -43,6 +43,11 @@ class CMainFrame : public IPreviewFrame {
   HWND GetZoomCombo() const { return combo_; }
   COrvinaView& GetView() { return view_; }
 
+  // The sides (CBRS_ALIGN_ bits) of the frame that take docked bars.
+  bool EnableDocking(DWORD sides);
+  // Docks the bar at `side` (0: the first side both take, top first).
+  bool DockControlBar(CToolBarCmb* bar, DWORD side = 0);
+
   // WINDOWINFO key := value as a decimal text.
   void WriteProfileInt(const char* section, const char* key, int value) const;
 

@@ -592,4 +592,55 @@ TEST_F(PreviewView, ToolbarPaintsTheZoomBoxSlotInTheFaceColour) {
   EXPECT_EQ(slot0, 0u);
 }
 
+// The frame docks the toolbar at the top and takes it at any side: the user
+// drags its gripper to the left edge, then to the bottom; the view keeps the
+// rest of the client area and the zoom box its slot.
+TEST_F(PreviewView, ToolbarDocksWhereItsGripperIsDragged) {
+  struct Seen {
+    DWORD side = 0;
+    RECT bar{}, view{}, combo{}, slot{}, status{};
+  };
+  std::vector<Seen> seen;
+  const auto look = platform::WindowStep::run([&seen](HWND window) {
+    HWND toolbar = platform::find_descendant(window, kViewToolbar);
+    Seen s;
+    s.side = platform::bar_dock_side(toolbar);
+    GetWindowRect(toolbar, &s.bar);
+    GetWindowRect(platform::find_descendant(window, kView), &s.view);
+    GetWindowRect(platform::find_descendant(window, kZoomCombo), &s.combo);
+    GetWindowRect(platform::find_descendant(window, kStatusBar), &s.status);
+    SendMessageW(toolbar, TB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&s.slot));
+    MapWindowPoints(toolbar, nullptr, reinterpret_cast<POINT*>(&s.slot), 2);
+    seen.push_back(s);
+  });
+  // The gripper is the bar's first 8 pixels; the client area is 768 x 768.
+  platform::WindowAgent::instance().script_window(
+      {u"",
+       {look, platform::WindowStep::drag({4, 17}, {2, 300}), look,
+        platform::WindowStep::drag({50, 4}, {300, 766}), look}});
+  EXPECT_EQ(Run(Three(), ""), PreviewExitClose);
+  EXPECT_TRUE(Window().errors.empty());
+  ASSERT_EQ(seen.size(), 3u);
+  const DWORD sides[] = {CBRS_ALIGN_TOP, CBRS_ALIGN_LEFT, CBRS_ALIGN_BOTTOM};
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Seen& s = seen[i];
+    EXPECT_EQ(s.side, sides[i]);
+    EXPECT_EQ(s.status.bottom, seen[0].status.bottom);  // the status bar keeps the bottom
+    EXPECT_EQ(s.combo.left, s.slot.left);
+    EXPECT_EQ(s.combo.top, s.slot.top + 5);
+    EXPECT_EQ(s.combo.right - s.combo.left, 110);
+    const LONG view_area = (s.view.right - s.view.left) * (s.view.bottom - s.view.top);
+    const LONG bar_area = (s.bar.right - s.bar.left) * (s.bar.bottom - s.bar.top);
+    // Above the status bar, the bar and the view fill the client area.
+    const LONG above = (s.status.right - s.status.left) * (s.status.top - seen[0].bar.top);
+    EXPECT_EQ(view_area + bar_area, above);
+  }
+  EXPECT_EQ(seen[0].view.top, seen[0].bar.bottom);
+  EXPECT_EQ(seen[1].view.left, seen[1].bar.right);
+  EXPECT_EQ(seen[1].bar.right - seen[1].bar.left, 114);
+  EXPECT_EQ(seen[2].view.bottom, seen[2].bar.top);
+  EXPECT_EQ(seen[2].bar.bottom, seen[2].status.top);
+}
+
 }  // namespace

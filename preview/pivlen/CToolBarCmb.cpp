@@ -20,6 +20,10 @@ bool CToolBarCmb::Create(HWND parent, HINSTANCE instance, DWORD style, UINT id) 
   return default_proc_ != nullptr;
 }
 
+bool CToolBarCmb::EnableDocking(DWORD sides) {
+  return platform::enable_bar_docking(window_, sides);
+}
+
 LRESULT CToolBarCmb::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* bar = reinterpret_cast<CToolBarCmb*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (bar == nullptr || bar->default_proc_ == nullptr)

@@ -20,6 +20,8 @@ class CToolBarCmb {
   // false when it cannot be made.
   bool Create(HWND parent, HINSTANCE instance, DWORD style, UINT id);
   HWND GetSafeHwnd() const { return window_; }
+  // The sides (CBRS_ALIGN_ bits) the bar may dock at; it gets a gripper.
+  bool EnableDocking(DWORD sides);
 
   // WM_PAINT: the toolbar's own painting, then slot 2 in COLOR_BTNFACE.
   void OnPaint();

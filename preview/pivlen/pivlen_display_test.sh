@@ -5,7 +5,8 @@
 # (the two commands no menu, key or button carries go through
 # KRT_UI_COMMANDS, a command to the frame at its next idle time, which a key
 # without a meaning to the preview, F5, brings), chooses 50 % in the zoom
-# dialog and then types zooms into the toolbar's zoom box. After each step a screenshot of the view's
+# dialog and then types zooms into the toolbar's zoom box, which the user
+# has first docked at the window's left edge by dragging its gripper. After each step a screenshot of the view's
 # area must equal tifftopnm of the page shown, turned with pamflip -cw and
 # enlarged with pamenlarge where the view turns and enlarges it; at 50 % the
 # page is drawn at its display size on the light grey background. A typed
@@ -119,6 +120,50 @@ face=$(pixel opened $(($1 - 3)) $(($2 + 10)))
 for x in $(($3 + 3)) $(($3 + 4)); do
   [ "$(pixel opened "$x" $(($2 + 10)))" = "$face" ] ||
     fail "the zoom box reaches over its slot's right edge at x $x ($(pixel opened "$x" $(($2 + 10))), not $face)"
+done
+# The user drags the toolbar's gripper (its first 8 pixels) to the window's
+# left edge: the bar docks there as a column 114 pixels wide (the zoom box's
+# 110-pixel slot and its padding), the zoom box goes down with its slot and
+# the view starts right of the bar.
+# shellcheck disable=SC2046
+set -- $(rect 59392)
+bar_top=$2
+xdotool mousemove $(($1 + 4)) $(($2 + 17)) mousedown 1
+sleep 0.3
+xdotool mousemove $(($1 + 40)) $(($2 + 120))
+sleep 0.3
+xdotool mousemove $(($1 + 3)) $(($2 + 250))
+sleep 0.3
+xdotool mouseup 1
+# The pointer leaves the bar (no tool tip over it), and a key without a
+# meaning to the preview brings the idle time that notes the new places.
+sleep 0.3
+xdotool mousemove $(($1 + 400)) $(($2 + 400)) key F5
+i=0
+until set -- $(rect 59392) && [ $(($3 - $1)) -eq 114 ]; do
+  i=$((i + 1))
+  [ $i -le $((patience * 10)) ] || fail "the toolbar did not dock at the left: $(rect 59392)"
+  sleep 0.1
+done
+# shellcheck disable=SC2046
+set -- $(rect 59392) $(rect 59648) $(rect 32826)
+[ "$2" -eq "$bar_top" ] || fail "the docked toolbar does not start at the client's top: $*"
+[ $(($4 - $2)) -gt 300 ] || fail "the docked toolbar is not a column: $*"
+[ "$5" -eq "$3" ] || fail "the view does not start right of the toolbar: $*"
+[ "$6" -eq "$bar_top" ] || fail "the view does not reach the client's top: $*"
+[ "$9" -eq $(($1 + 2)) ] && [ "${11}" -le "$3" ] ||
+  fail "the zoom box is not in its slot of the column: $*"
+[ "${10}" -eq $(($2 + 8 + 30 + 5 + 5)) ] || fail "the zoom box is not below the first buttons: $*"
+sleep 1
+shot docked
+# On the screenshot: the 5-pixel gap under the first button (31 x 30 below
+# the 8-pixel gripper) and the strip beside the zoom box show the bar's face.
+# shellcheck disable=SC2046
+set -- $(rect 59392)
+for at in "$(($1 + 20)) $(($2 + 8 + 30 + 2))" "$(($1 + 113)) $(($2 + 100))"; do
+  # shellcheck disable=SC2086
+  [ "$(pixel docked $at)" = "$face" ] ||
+    fail "the left toolbar does not show its face at $at: $(pixel docked $at)"
 done
 # The user clicks into the view: the window has the keyboard.
 # shellcheck disable=SC2046

@@ -10,25 +10,13 @@ using namespace rst_ccitt_decode;
 
 namespace {
 
-// A copy of the caller's run-list writer held in locals for the length of a
-// line, handed back when the line ends.
-struct LocalWriter {
-  explicit LocalWriter(RstRunListWriter& out) : writer(out), out_(out) {}
-  ~LocalWriter() { out_ = writer; }
-  LocalWriter(const LocalWriter&) = delete;
-  LocalWriter& operator=(const LocalWriter&) = delete;
-  RstRunListWriter writer;
-
- private:
-  RstRunListWriter& out_;
-};
-
 // Look-up widths of the three decode tables, and of their first levels.
 constexpr unsigned kModeBits = RstDecodeCCITTBWTables::kModeBits;
 constexpr unsigned kWhiteBits = RstDecodeCCITTBWTables::kWhiteBits;
 constexpr unsigned kBlackBits = RstDecodeCCITTBWTables::kBlackBits;
 constexpr unsigned kModeFirst = RstDecodeCCITTBWTables::kModeFirstBits;
 constexpr unsigned kRunFirst = RstDecodeCCITTBWTables::kRunFirstBits;
+constexpr unsigned kStepBits = RstCCITTModeStepTable::kBits;
 
 // Mode reader markers.
 constexpr int32_t kModeEnd = -9998;
@@ -57,6 +45,82 @@ const RstHuffmanCodeReader* horizontal_runs(RstLineBits& bits, const uint16_t* p
   }
   r2 = bits.run<N2, kRunFirst>(second, second_tables);
   return r2 < 0 ? &second : nullptr;
+}
+
+// The run at c and the one after it, once c is the first run whose change
+// to white lies right of a0. Most codes move a0 past no reference run or
+// one, in dithered pages about as often: that step is taken without a
+// branch, a loop takes the rare rest. The steps below are written as
+// functions of the line's locals, always inlined, so that those stay in
+// registers.
+struct Next {
+  int64_t s0, e0, s1, e1;
+};
+
+[[gnu::always_inline]] inline Next advance(const int32_t*& c, int64_t a0) {
+  c += static_cast<ptrdiff_t>(c[1] <= a0) * 2;
+  while (c[1] <= a0) [[unlikely]] c += 2;  // the sentinel (width) stops it
+  return Next{c[0], c[1], c[2], c[3]};
+}
+
+// A vertical code m from white: a1 = b1 + m, b1 the first change to black
+// right of a0 on the reference line; a1 must lie in a0 .. width (a0 = -1
+// taken as 0): one unsigned test. False with `fault` set when it does not.
+[[gnu::always_inline]] inline bool white_vertical(const int32_t*& c, int64_t& a0,
+                                                  int64_t& black_start, int64_t width,
+                                                  int64_t& fault, int32_t m) {
+  const Next n = advance(c, a0);
+  const int64_t b1 = n.s0 <= a0 ? n.s1 : n.s0;
+  const int64_t a1 = b1 + m;
+  const int64_t low = a0 < 0 ? 0 : a0;
+  if (static_cast<uint64_t>(a1 - low) > static_cast<uint64_t>(width - low)) {
+    fault = low;
+    return false;
+  }
+  black_start = a1;
+  a0 = a1;
+  return true;
+}
+
+// From black (a0 >= 0): b1 is the change to white ending the run at c; the
+// black run from black_start ends before a1.
+[[gnu::always_inline]] inline bool black_vertical(const int32_t*& c, int64_t& a0,
+                                                  int64_t black_start, int64_t width,
+                                                  RstRunListWriter& w, int64_t& fault, int32_t m) {
+  const int64_t a1 = advance(c, a0).e0 + m;
+  if (static_cast<uint64_t>(a1 - a0) > static_cast<uint64_t>(width - a0) ||
+      (a1 > black_start && !w.append(black_start, a1 - 1))) {
+    fault = a0;
+    return false;
+  }
+  a0 = a1;
+  return true;
+}
+
+// A horizontal code from white with its runs r1 (white) and r2 (black).
+enum class Horizontal { kOn, kLineEnd, kOutside };
+[[gnu::always_inline]] inline Horizontal white_horizontal(int64_t& a0, int64_t r1, int64_t r2,
+                                                          int64_t width, RstRunListWriter& w) {
+  if (a0 < 0) a0 = 0;
+  const int64_t a1 = a0 + r1;
+  const int64_t a2 = a1 + r2;
+  if (a1 >= width) return Horizontal::kLineEnd;  // a white run to the line end: complete
+  if (a2 > width || (a2 > a1 && !w.append(a1, a2 - 1))) return Horizontal::kOutside;
+  a0 = a2;
+  return Horizontal::kOn;
+}
+
+// From black: r1 black, r2 white; false (a0 unchanged) when they lead out of
+// the line.
+[[gnu::always_inline]] inline bool black_horizontal(int64_t& a0, int64_t& black_start, int64_t r1,
+                                                    int64_t r2, int64_t width,
+                                                    RstRunListWriter& w) {
+  const int64_t a1 = a0 + r1;
+  const int64_t a2 = a1 + r2;
+  if (a2 > width || (a1 > black_start && !w.append(black_start, a1 - 1))) return false;
+  black_start = a2;
+  a0 = a2;
+  return true;
 }
 
 }  // namespace
@@ -120,6 +184,24 @@ RstCCITTLineResult RstDecodeCCITT2DLine::bad_position(int64_t a0) {
   return {kBadCode, static_cast<int32_t>(a0)};
 }
 
+template <bool kBlack>
+[[gnu::noinline]] RstDecodeCCITT2DLine::SlowStep RstDecodeCCITT2DLine::read_step(
+    RstBitsGettableCodeBuffer& in) {
+  RstLineBits bits(in);
+  SlowStep st{bits.symbol<kModeBits, kModeFirst>(mode_, RstLineBits::Tables(mode_)), 0, 0, nullptr};
+  if (st.mode != rst_ccitt::kModeHorizontal) return st;
+  if constexpr (kBlack) {
+    st.failed = horizontal_runs<kBlackBits, kWhiteBits>(
+        bits, RstDecodeCCITTBWTables::black_white_pairs().slots.data(), black_,
+        RstLineBits::Tables(black_), white_, RstLineBits::Tables(white_), st.r1, st.r2);
+  } else {
+    st.failed = horizontal_runs<kWhiteBits, kBlackBits>(
+        bits, RstDecodeCCITTBWTables::white_black_pairs().slots.data(), white_,
+        RstLineBits::Tables(white_), black_, RstLineBits::Tables(black_), st.r1, st.r2);
+  }
+  return st;
+}
+
 RstCCITTLineResult RstDecodeCCITT2DLine::decode_line(RstBitsGettableCodeBuffer& in,
                                                      RstRunListWriter& out) {
   const int64_t width = width_;
@@ -128,101 +210,148 @@ RstCCITTLineResult RstDecodeCCITT2DLine::decode_line(RstBitsGettableCodeBuffer& 
   // pixel, to white after its last; `c` points at the first run whose change
   // to white lies right of a0.
   const int32_t* c = reference_.get();
-  // The run at c and the one after it, once c is the first run whose
-  // change to white lies right of a0. Most codes move a0 past no reference
-  // run or one, in dithered pages about as often: that step is taken
-  // without a branch, a loop takes the rare rest.
-  struct Next {
-    int64_t s0, e0, s1, e1;
-  };
-  auto advance = [&c](int64_t a0) {
-    c += static_cast<ptrdiff_t>(c[1] <= a0) * 2;
-    while (c[1] <= a0) [[unlikely]] c += 2;  // the sentinel (width) stops it
-    return Next{c[0], c[1], c[2], c[3]};
-  };
-  const uint16_t* const white_black = RstDecodeCCITTBWTables::white_black_pairs().slots.data();
-  const uint16_t* const black_white = RstDecodeCCITTBWTables::black_white_pairs().slots.data();
-  const RstLineBits::Tables mode_tables(mode_);
-  const RstLineBits::Tables white_tables(white_);
-  const RstLineBits::Tables black_tables(black_);
+  const uint16_t* const white_steps = RstDecodeCCITTBWTables::white_steps().slots.data();
+  const uint16_t* const black_steps = RstDecodeCCITTBWTables::black_steps().slots.data();
   RstLineBits bits(in);
-  LocalWriter local(out);
-  RstRunListWriter& w = local.writer;
+  // The writer in locals, handed back at the end of the line.
+  RstRunListWriter w = out;
+  RstCCITTLineResult result{kLineOk, 0};
   int64_t a0 = -1;
   int64_t black_start = 0;
+  int64_t fault = 0;  // where a vertical code led out of the line
+  Horizontal h = Horizontal::kOn;
   // The colour at a0 is the state: the two loops below hand over to each
-  // other on vertical codes, which change it.
+  // other on vertical codes, which change it. Each step starts with a look-up
+  // in the step table of its colour; what that does not hold is read code by
+  // code.
 white:
   while (a0 < width) {
-    const int32_t m = bits.symbol<kModeBits, kModeFirst>(mode_, mode_tables);
-    if (static_cast<uint32_t>(m + 3) <= 6) {  // vertical
-      const Next n = advance(a0);
-      // b1: the first change to black right of a0.
-      const int64_t b1 = n.s0 <= a0 ? n.s1 : n.s0;
-      const int64_t a1 = b1 + m;
-      // a1 must lie in a0 .. width (a0 = -1 taken as 0): one unsigned test.
-      const int64_t low = a0 < 0 ? 0 : a0;
-      if (static_cast<uint64_t>(a1 - low) > static_cast<uint64_t>(width - low)) {
-        return bad_position(low);
+    int32_t m;
+    if (const uint32_t s = bits.peek_pair<kStepBits>(white_steps); s != 0) {
+      const uint32_t kind = s & 63;
+      if (kind < RstCCITTModeStepTable::kOneMode) {  // horizontal, both runs
+        bits.skip(s >> 12);
+        h = white_horizontal(a0, kind, (s >> 6) & 63, width, w);
+        if (h != Horizontal::kOn) goto white_horizontal_end;
+        continue;
       }
-      black_start = a1;
-      a0 = a1;
+      bits.skip(s >> 12);
+      if (kind == RstCCITTModeStepTable::kTwoVerticals) {
+        // To black and back to white; the second code is read only when the
+        // first leaves the line unfinished.
+        if (!white_vertical(c, a0, black_start, width, fault,
+                            static_cast<int32_t>((s >> 6) & 7) - 3)) {
+          goto vertical_fault;
+        }
+        if (a0 >= width) goto black;
+        const uint32_t m2 = (s >> 9) & 7;
+        bits.skip(RstCCITTModeStepTable::vertical_length(m2));
+        if (!black_vertical(c, a0, black_start, width, w, fault, static_cast<int32_t>(m2) - 3)) {
+          goto vertical_fault;
+        }
+        continue;
+      }
+      m = static_cast<int32_t>((s >> 6) & 15) - 3;
+    } else {
+      bits.hand_back();
+      const SlowStep st = read_step<false>(in);
+      bits.take_back();
+      m = st.mode;
+      if (m == rst_ccitt::kModeHorizontal) {
+        if (a0 < 0) a0 = 0;
+        if (st.failed != nullptr) {
+          result = fail(*st.failed, st.r2, a0);
+          goto done;
+        }
+        h = white_horizontal(a0, st.r1, st.r2, width, w);
+        if (h != Horizontal::kOn) goto white_horizontal_end;
+        continue;
+      }
+    }
+    if (static_cast<uint32_t>(m + 3) <= 6) {  // vertical
+      if (!white_vertical(c, a0, black_start, width, fault, m)) {
+        goto vertical_fault;
+      }
       goto black;
     }
     if (m == rst_ccitt::kModePass) {
       // b2: the change to white after b1.
-      const Next n = advance(a0);
+      const Next n = advance(c, a0);
       a0 = n.s0 <= a0 ? n.e1 : n.e0;
       continue;
     }
-    if (m != rst_ccitt::kModeHorizontal) return fail(mode_, m, a0);
-    if (a0 < 0) a0 = 0;
-    int32_t r1;
-    int32_t r2;
-    if (const RstHuffmanCodeReader* failed = horizontal_runs<kWhiteBits, kBlackBits>(
-            bits, white_black, white_, white_tables, black_, black_tables, r1, r2)) {
-      return fail(*failed, r2, a0);
-    }
-    const int64_t a1 = a0 + r1;
-    const int64_t a2 = a1 + r2;
-    if (a1 >= width) return {kLineOk, 0};  // a white run to the line end: complete
-    if (a2 > width) return bad_position(a0);
-    if (a2 > a1 && !w.append(a1, a2 - 1)) return bad_position(a0);
-    a0 = a2;
+    result = fail(mode_, m, a0);
+    goto done;
   }
-  return {kLineOk, 0};
+  goto done;  // the line is complete (result is kLineOk until a fault)
 black:
   while (a0 < width) {
-    const int32_t m = bits.symbol<kModeBits, kModeFirst>(mode_, mode_tables);
+    int32_t m;
+    if (const uint32_t s = bits.peek_pair<kStepBits>(black_steps); s != 0) {
+      const uint32_t kind = s & 63;
+      if (kind < RstCCITTModeStepTable::kOneMode) {  // horizontal, both runs
+        bits.skip(s >> 12);
+        if (!black_horizontal(a0, black_start, kind, (s >> 6) & 63, width, w)) goto outside;
+        continue;
+      }
+      bits.skip(s >> 12);
+      if (kind == RstCCITTModeStepTable::kTwoVerticals) {
+        // To white and back to black.
+        if (!black_vertical(c, a0, black_start, width, w, fault,
+                            static_cast<int32_t>((s >> 6) & 7) - 3)) {
+          goto vertical_fault;
+        }
+        if (a0 >= width) goto white;
+        const uint32_t m2 = (s >> 9) & 7;
+        bits.skip(RstCCITTModeStepTable::vertical_length(m2));
+        if (!white_vertical(c, a0, black_start, width, fault, static_cast<int32_t>(m2) - 3)) {
+          goto vertical_fault;
+        }
+        continue;
+      }
+      m = static_cast<int32_t>((s >> 6) & 15) - 3;
+    } else {
+      bits.hand_back();
+      const SlowStep st = read_step<true>(in);
+      bits.take_back();
+      m = st.mode;
+      if (m == rst_ccitt::kModeHorizontal) {
+        if (st.failed != nullptr) {
+          result = fail(*st.failed, st.r2, a0);
+          goto done;
+        }
+        if (!black_horizontal(a0, black_start, st.r1, st.r2, width, w)) goto outside;
+        continue;
+      }
+    }
     if (static_cast<uint32_t>(m + 3) <= 6) {  // vertical
-      // b1: the change to white ending the run at c.
-      const int64_t a1 = advance(a0).e0 + m;
-      // a1 must lie in a0 .. width (a0 >= 0 in black): one unsigned test.
-      if (static_cast<uint64_t>(a1 - a0) > static_cast<uint64_t>(width - a0))
-        return bad_position(a0);
-      if (a1 > black_start && !w.append(black_start, a1 - 1)) return bad_position(a0);
-      a0 = a1;
+      if (!black_vertical(c, a0, black_start, width, w, fault, m)) {
+        goto vertical_fault;
+      }
       goto white;
     }
     if (m == rst_ccitt::kModePass) {
-      a0 = advance(a0).s1;  // b2: the next change to black
+      a0 = advance(c, a0).s1;  // b2: the next change to black
       continue;
     }
-    if (m != rst_ccitt::kModeHorizontal) return fail(mode_, m, a0);
-    int32_t r1;
-    int32_t r2;
-    if (const RstHuffmanCodeReader* failed = horizontal_runs<kBlackBits, kWhiteBits>(
-            bits, black_white, black_, black_tables, white_, white_tables, r1, r2)) {
-      return fail(*failed, r2, a0);
-    }
-    const int64_t a1 = a0 + r1;
-    const int64_t a2 = a1 + r2;
-    if (a2 > width) return bad_position(a0);
-    if (a1 > black_start && !w.append(black_start, a1 - 1)) return bad_position(a0);
-    black_start = a2;
-    a0 = a2;
+    result = fail(mode_, m, a0);
+    goto done;
   }
   // A pass in black that reaches the line end leaves black to the end.
-  if (black_start < width && !w.append(black_start, width - 1)) return bad_position(width);
-  return {kLineOk, 0};
+  if (black_start < width && !w.append(black_start, width - 1)) {
+    result = bad_position(width);
+    goto done;
+  }
+  goto done;
+white_horizontal_end:
+  result = h == Horizontal::kLineEnd ? RstCCITTLineResult{kLineOk, 0} : bad_position(a0);
+  goto done;
+outside:
+  result = bad_position(a0);
+  goto done;
+vertical_fault:
+  result = bad_position(fault);
+done:
+  out = w;
+  return result;
 }

@@ -37,6 +37,18 @@ class RstDecodeCCITT2DLine {
   bool last_eol() const { return last_eol_; }
 
  private:
+  // A mode code read one by one, with both runs when it is horizontal; for
+  // what the step tables do not hold. `failed` is the reader that failed on
+  // a run (its value in r2), else null.
+  struct SlowStep {
+    int32_t mode;
+    int32_t r1;
+    int32_t r2;
+    const RstHuffmanCodeReader* failed;
+  };
+  template <bool kBlack>
+  SlowStep read_step(RstBitsGettableCodeBuffer& in);
+
   RstCCITTLineResult fail(const RstHuffmanCodeReader& reader, int32_t value, int64_t a0);
   // A run or position beyond the line.
   RstCCITTLineResult bad_position(int64_t a0);

@@ -1,6 +1,7 @@
 #include "raster/codec/RstDecodeCCITTBWTables.h"
 
 #include "raster/codec/RstCCITTBWTables.h"
+#include "raster/codec/RstCCITTCodes.h"
 
 // Function-local statics are built exactly once (the compiler guards their
 // first construction like std::call_once), and again after a failed build.
@@ -48,5 +49,68 @@ const RstCCITTRunPairTable& RstDecodeCCITTBWTables::white_black_pairs() {
 
 const RstCCITTRunPairTable& RstDecodeCCITTBWTables::black_white_pairs() {
   static const RstCCITTRunPairTable table(black_huffman_table().lut(), white_huffman_table().lut());
+  return table;
+}
+
+namespace {
+
+// The entry of a short terminating run code at the top of `window` in the
+// first level of `lut`, or nullptr.
+const RstDecodeHuffmanEntry* short_run(const RstDecodeHuffmanLUT& lut, uint32_t window) {
+  const unsigned f = lut.first_bits();
+  const RstDecodeHuffmanEntry& e = lut.first()[window >> (32 - f)];
+  if (e.length == 0 || e.length > f || e.value < 0 || e.value > 63) return nullptr;
+  return &e;
+}
+
+bool is_vertical(int32_t value) { return value >= -3 && value <= 3; }
+
+}  // namespace
+
+RstCCITTModeStepTable::RstCCITTModeStepTable(const RstDecodeHuffmanLUT& modes,
+                                             const RstDecodeHuffmanLUT& first,
+                                             const RstDecodeHuffmanLUT& second)
+    : slots(size_t{1} << kBits, 0) {
+  const unsigned fm = modes.first_bits();
+  for (uint32_t i = 0; i < slots.size(); ++i) {
+    // The window's bits at the top of 32, zeros below; as in the pair table,
+    // only codes that end inside the window are taken.
+    const uint32_t window = i << (32 - kBits);
+    const RstDecodeHuffmanEntry a = modes.first()[window >> (32 - fm)];
+    if (a.length == 0 || a.length > fm) continue;
+    if (a.value == rst_ccitt::kModeHorizontal) {
+      const RstDecodeHuffmanEntry* r1 = short_run(first, window << a.length);
+      if (r1 == nullptr) continue;
+      const RstDecodeHuffmanEntry* r2 = short_run(second, window << (a.length + r1->length));
+      if (r2 == nullptr) continue;
+      const unsigned length = a.length + r1->length + r2->length;
+      if (length > kBits || r1->value >= static_cast<int>(kOneMode)) continue;
+      slots[i] = static_cast<uint16_t>(r1->value | r2->value << 6 | length << 12);
+      continue;
+    }
+    if (!is_vertical(a.value) && a.value != rst_ccitt::kModePass) continue;
+    const uint32_t m1 = static_cast<uint32_t>(a.value + 3);
+    uint32_t slot = kOneMode | m1 << 6 | uint32_t{a.length} << 12;
+    if (is_vertical(a.value) && a.length < kBits) {
+      const RstDecodeHuffmanEntry b = modes.first()[(window << a.length) >> (32 - fm)];
+      if (b.length != 0 && b.length <= fm && is_vertical(b.value) && a.length + b.length <= kBits) {
+        const uint32_t m2 = static_cast<uint32_t>(b.value + 3);
+        if (vertical_length(m1) != a.length || vertical_length(m2) != b.length) continue;
+        slot = kTwoVerticals | m1 << 6 | m2 << 9 | uint32_t{a.length} << 12;
+      }
+    }
+    slots[i] = static_cast<uint16_t>(slot);
+  }
+}
+
+const RstCCITTModeStepTable& RstDecodeCCITTBWTables::white_steps() {
+  static const RstCCITTModeStepTable table(mode_huffman_table().lut(), white_huffman_table().lut(),
+                                           black_huffman_table().lut());
+  return table;
+}
+
+const RstCCITTModeStepTable& RstDecodeCCITTBWTables::black_steps() {
+  static const RstCCITTModeStepTable table(mode_huffman_table().lut(), black_huffman_table().lut(),
+                                           white_huffman_table().lut());
   return table;
 }

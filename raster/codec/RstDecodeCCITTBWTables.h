@@ -24,6 +24,40 @@ struct RstCCITTRunPairTable {
   RstCCITTRunPairTable(const RstDecodeHuffmanLUT& first, const RstDecodeHuffmanLUT& second);
 };
 
+// The next step of a two-dimensional line with one look-up of the next
+// kBits bits, for a line decoder standing at a0 with one colour. A slot is
+// 0 when the bits start with nothing below (the codes are then read one by
+// one), else bits 0..5 tell the kind and bits 12..15 hold a length:
+// - 0..61: a horizontal code with both its runs, terminating codes of the
+//   colour at a0 and then of the other, ending within the bits: the first run
+//   in bits 0..5, the second in bits 6..11, the length of all three codes in
+//   bits 12..15. (A first run of 62 or 63 never fits: those codes are too
+//   long.)
+// - kOneMode: one vertical or pass code, its mode number + 3 in bits 6..9,
+//   its length in bits 12..15.
+// - kTwoVerticals: two vertical codes, their mode numbers + 3 in bits 6..8
+//   and 9..11, the length of the first in bits 12..15 (vertical_length()
+//   gives the second's).
+// Dithered pages are mostly such steps: pairs of short vertical codes, and
+// horizontal codes of two short runs, each then one look-up.
+struct RstCCITTModeStepTable {
+  static constexpr unsigned kBits = 12;
+  static constexpr uint32_t kOneMode = 62;
+  static constexpr uint32_t kTwoVerticals = 63;
+  // Lengths of the vertical codes VL3..VR3 by mode number + 3, four bits each.
+  static constexpr uint32_t kVerticalLengths = 0x7631367;
+  static constexpr unsigned vertical_length(uint32_t i) {
+    return (kVerticalLengths >> (i * 4)) & 15;
+  }
+
+  std::vector<uint16_t> slots;
+
+  // `modes`: the mode table's look-up (one level); `first`, `second`: the
+  // run tables of the colour at a0 and of the other (first levels used).
+  RstCCITTModeStepTable(const RstDecodeHuffmanLUT& modes, const RstDecodeHuffmanLUT& first,
+                        const RstDecodeHuffmanLUT& second);
+};
+
 class RstDecodeCCITTBWTables {
  public:
   // The value of look-up slots where no code starts.
@@ -48,4 +82,8 @@ class RstDecodeCCITTBWTables {
   // A white run then a black run, and a black run then a white run.
   static const RstCCITTRunPairTable& white_black_pairs();
   static const RstCCITTRunPairTable& black_white_pairs();
+
+  // Two-dimensional steps from white and from black.
+  static const RstCCITTModeStepTable& white_steps();
+  static const RstCCITTModeStepTable& black_steps();
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "raster/codec/RstCCITTBWTables.h"
+#include "raster/codec/RstCCITTCodes.h"
 #include "raster/codec/RstDecodeCCITTBWTables.h"
 #include "raster/codec/RstHuffmanCodeReader.h"
 #include "raster/codec/RstMemoryCodeSource.h"
@@ -228,6 +229,75 @@ TEST(RstCCITTRunPairTable, SlotsAgreeWithReadingTheTwoCodes) {
       ASSERT_EQ(slot >> 12, a.length + b.length);
     }
     EXPECT_GT(pairs, 1000);
+  }
+}
+
+// A step slot holds what reading the codes one by one from the twelve bits
+// gives: a horizontal code with its two terminating runs of the two colours,
+// two vertical codes, or one vertical or pass code; 0 for anything else.
+TEST(RstCCITTModeStepTable, SlotsAgreeWithReadingTheCodes) {
+  const RstDecodeHuffmanLUT& modes = RstDecodeCCITTBWTables::mode_huffman_table().lut();
+  const RstDecodeHuffmanLUT& white = RstDecodeCCITTBWTables::white_huffman_table().lut();
+  const RstDecodeHuffmanLUT& black = RstDecodeCCITTBWTables::black_huffman_table().lut();
+  using Steps = RstCCITTModeStepTable;
+  const struct {
+    const Steps& steps;
+    const RstDecodeHuffmanLUT& first;
+    const RstDecodeHuffmanLUT& second;
+  } cases[] = {{RstDecodeCCITTBWTables::white_steps(), white, black},
+               {RstDecodeCCITTBWTables::black_steps(), black, white}};
+  auto read = [](const RstDecodeHuffmanLUT& lut, uint64_t bits) {
+    return lut.entries()[bits >> (64 - lut.lut_bits())];
+  };
+  auto vertical = [](const RstDecodeHuffmanEntry& e) {
+    return e.length != 0 && e.value >= -3 && e.value <= 3;
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.steps.slots.size(), 4096u);
+    int counts[3] = {};  // horizontal, two verticals, one mode
+    for (uint32_t i = 0; i < 4096; ++i) {
+      SCOPED_TRACE(i);
+      const uint64_t window = uint64_t{i} << 52;
+      const uint16_t slot = c.steps.slots[i];
+      const RstDecodeHuffmanEntry a = read(modes, window);
+      if (a.length != 0 && a.value == rst_ccitt::kModeHorizontal) {
+        const RstDecodeHuffmanEntry r1 = read(c.first, window << a.length);
+        const RstDecodeHuffmanEntry r2 = read(c.second, window << (a.length + r1.length));
+        const bool fits = r1.length != 0 && r2.length != 0 &&
+                          a.length + r1.length + r2.length <= 12 && r1.value >= 0 &&
+                          r1.value <= 63 && r2.value >= 0 && r2.value <= 63;
+        if (!fits) {
+          ASSERT_EQ(slot, 0);
+          continue;
+        }
+        ++counts[0];
+        ASSERT_LT(slot & 63, Steps::kOneMode);
+        ASSERT_EQ(slot & 63, r1.value);
+        ASSERT_EQ((slot >> 6) & 63, r2.value);
+        ASSERT_EQ(slot >> 12, a.length + r1.length + r2.length);
+        continue;
+      }
+      if (!vertical(a) && !(a.length != 0 && a.value == rst_ccitt::kModePass)) {
+        ASSERT_EQ(slot, 0);
+        continue;
+      }
+      ASSERT_EQ(slot >> 12, a.length);
+      const RstDecodeHuffmanEntry b = read(modes, window << a.length);
+      if (vertical(a) && vertical(b) && a.length + b.length <= 12) {
+        ++counts[1];
+        ASSERT_EQ(slot & 63, Steps::kTwoVerticals);
+        ASSERT_EQ(static_cast<int>((slot >> 6) & 7) - 3, a.value);
+        ASSERT_EQ(static_cast<int>((slot >> 9) & 7) - 3, b.value);
+        ASSERT_EQ(Steps::vertical_length((slot >> 9) & 7), b.length);
+        continue;
+      }
+      ++counts[2];
+      ASSERT_EQ(slot & 63, Steps::kOneMode);
+      ASSERT_EQ(static_cast<int>((slot >> 6) & 15) - 3, a.value);
+    }
+    EXPECT_GT(counts[0], 100);
+    EXPECT_GT(counts[1], 1000);
+    EXPECT_GT(counts[2], 100);
   }
 }
 

@@ -148,6 +148,15 @@ class RstLineBits {
     return slots[acc_ >> (64 - 12)];
   }
 
+  // Hands the accumulator to the reader for code that reads through it out
+  // of line, and takes it back afterwards: the locals' addresses never leave
+  // the line decoder, so they stay in registers.
+  void hand_back() { in_.set_accumulator(acc_, count_); }
+  void take_back() {
+    acc_ = in_.accumulator();
+    count_ = in_.bit_count();
+  }
+
   // Consumes the n bits of a pair found by peek_pair.
   void skip(unsigned n) {
     acc_ <<= n;

@@ -401,6 +401,49 @@ TEST_F(PrintEndToEnd, PrintToFileWithSaveType0IsTheJobFile) {
   EXPECT_TRUE(!fs::exists(port) || fs::file_size(port) == 0);
 }
 
+// Print to file into a folder that cannot be used: the job fails as a
+// whole. The driver says so (DrvEndDoc fails), printhost exits 1, and
+// nothing is left that could pass for the document: no port file, no chosen
+// file, no temporary file.
+TEST_F(PrintEndToEnd, PrintToFileIntoAnUnusableFolderFails) {
+  const std::string pdf = Pdf("doc", Document(2, "Quarterly"));
+  const std::string root = path("root");
+  fs::create_directories(root);
+  fs::create_directories(path("elsewhere"));
+  std::ofstream(root + "/afile") << "not a folder";
+  struct Case {
+    const char* what;
+    std::string folder;
+    int saveType;
+  };
+  const Case cases[] = {
+      {"a folder that does not exist, job file", root + "/missing", 0},
+      {"a folder that does not exist, stream", root + "/missing", 1},
+      {"a folder outside the system root, job file", path("elsewhere"), 0},
+      {"a file where the folder should be, stream", root + "/afile", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = path("port.out");
+    EXPECT_EQ(Print("KRT-M35", pdf, out,
+                    "--set 1303=1 --set 4623=1 --set 4624=" + std::to_string(c.saveType) +
+                        " --set 4635='" + c.folder + "'"),
+              1)
+        << Read(path("said"));
+    EXPECT_NE(Read(path("said")).find("DrvEndDoc failed"), std::string::npos) << Read(path("said"));
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(out + ".part"));
+    EXPECT_FALSE(fs::exists(root + "/missing"));
+    EXPECT_TRUE(fs::is_empty(path("elsewhere")));
+    EXPECT_EQ(Read(root + "/afile"), "not a folder");
+    int left = 0;
+    if (fs::exists(root + "/tmp"))
+      for (const auto& entry : fs::recursive_directory_iterator(root + "/tmp"))
+        left += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(left, 0) << "temporary files left";
+  }
+}
+
 // Preview through a stand-in of the preview program placed in the driver's
 // folder: its exit code 0 sends nothing, 1 sends the job; neither leaves a
 // temporary file.

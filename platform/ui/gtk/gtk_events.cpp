@@ -472,6 +472,63 @@ void on_tool_button(GtkButton* button, gpointer data) {
                             GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "krt-id")), &why);
 }
 
+namespace {
+
+// A point of the gripper's widget in the toolbar's client area.
+LPARAM gripper_point(GtkWidget* grip, double x, double y) {
+  const int left = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(grip), "krt-x"));
+  const int top = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(grip), "krt-y"));
+  const auto px = static_cast<SHORT>(std::clamp(left + static_cast<int>(x), -32768, 32767));
+  const auto py = static_cast<SHORT>(std::clamp(top + static_cast<int>(y), -32768, 32767));
+  return MAKELPARAM(static_cast<WORD>(px), static_cast<WORD>(py));
+}
+
+}  // namespace
+
+gboolean on_gripper_button(GtkWidget* grip, GdkEventButton* event, gpointer data) {
+  if (MirroredWindow::muted() || event->button != 1) return FALSE;
+  if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return TRUE;
+  const bool down = event->type == GDK_BUTTON_PRESS;
+  SendMessageW(window_of(data), down ? WM_LBUTTONDOWN : WM_LBUTTONUP, down ? MK_LBUTTON : 0,
+               gripper_point(grip, event->x, event->y));
+  return TRUE;
+}
+
+gboolean on_gripper_motion(GtkWidget* grip, GdkEventMotion* event, gpointer data) {
+  if (MirroredWindow::muted()) return FALSE;
+  SendMessageW(window_of(data), WM_MOUSEMOVE, MK_LBUTTON, gripper_point(grip, event->x, event->y));
+  return TRUE;
+}
+
+gboolean on_gripper_draw(GtkWidget* grip, cairo_t* cr, gpointer) {
+  const int width = gtk_widget_get_allocated_width(grip);
+  const int height = gtk_widget_get_allocated_height(grip);
+  const bool across = width > height;  // the gripper of a column lies across its top
+  cairo_set_line_width(cr, 1);
+  for (int ridge = 0; ridge < 2; ++ridge) {
+    const double at = 2.5 + 3 * ridge;
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    if (across) {
+      cairo_move_to(cr, 2, at);
+      cairo_line_to(cr, width - 2, at);
+    } else {
+      cairo_move_to(cr, at, 2);
+      cairo_line_to(cr, at, height - 2);
+    }
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+    if (across) {
+      cairo_move_to(cr, 2, at + 1);
+      cairo_line_to(cr, width - 2, at + 1);
+    } else {
+      cairo_move_to(cr, at + 1, 2);
+      cairo_line_to(cr, at + 1, height - 2);
+    }
+    cairo_stroke(cr);
+  }
+  return FALSE;
+}
+
 // A key pressed in a program window goes to its message loop (to the
 // focused window); entries keep theirs but Enter, which a program may take
 // in its loop (a field in a toolbar ends its editing so), and Alt opens the

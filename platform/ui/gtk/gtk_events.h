@@ -61,6 +61,11 @@ gboolean on_owner_scroll(GtkWidget*, GdkEventScroll* event, gpointer data);
 // loop, and the user's resizing.
 gboolean on_window_scroll(GtkRange* range, GtkScrollType scroll, gdouble value, gpointer data);
 void on_tool_button(GtkButton* button, gpointer data);
+// A toolbar's gripper: pressed and let go, dragged, and drawn as two ridges
+// along the bar's length.
+gboolean on_gripper_button(GtkWidget* grip, GdkEventButton* event, gpointer data);
+gboolean on_gripper_motion(GtkWidget* grip, GdkEventMotion* event, gpointer data);
+gboolean on_gripper_draw(GtkWidget* grip, cairo_t* cr, gpointer);
 gboolean on_frame_key(GtkWidget* top, GdkEventKey* key, gpointer data);
 void on_client_size(GtkWidget*, GdkRectangle* area, gpointer data);
 

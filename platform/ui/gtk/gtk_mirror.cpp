@@ -806,6 +806,25 @@ void MirroredWindow::update_toolbar(Mirror& m) {
     if (!b.hidden) gtk_widget_show_all(button);
     m.parts.push_back(button);
   }
+  // A dockable bar's gripper: the pointer pressed on it, moved and let go
+  // are the toolbar's mouse messages (it docks itself where it is let go).
+  const RECT g = toolbar_gripper(m.window);
+  if (g.right > g.left && g.bottom > g.top) {
+    GtkWidget* grip = gtk_event_box_new();
+    gtk_widget_add_events(
+        grip, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK);
+    g_object_set_data(G_OBJECT(grip), "krt-x", GINT_TO_POINTER(g.left));
+    g_object_set_data(G_OBJECT(grip), "krt-y", GINT_TO_POINTER(g.top));
+    g_signal_connect(grip, "button-press-event", G_CALLBACK(on_gripper_button), data_of(m.window));
+    g_signal_connect(grip, "button-release-event", G_CALLBACK(on_gripper_button),
+                     data_of(m.window));
+    g_signal_connect(grip, "motion-notify-event", G_CALLBACK(on_gripper_motion), data_of(m.window));
+    g_signal_connect(grip, "draw", G_CALLBACK(on_gripper_draw), nullptr);
+    gtk_widget_set_size_request(grip, g.right - g.left, g.bottom - g.top);
+    gtk_fixed_put(GTK_FIXED(m.inner), grip, g.left, g.top);
+    gtk_widget_show(grip);
+    m.parts.push_back(grip);
+  }
   m.buttons = std::move(buttons);
 }
 
