@@ -441,16 +441,19 @@ class CustomPaperDialogTest : public ConfigPagesTest {
     ASSERT_EQ(UsrRegWritePrnId(printer_, id), 1);
   }
   void InstallModel() {
-    if (!customSizes_) return ConfigPagesTest::SetUp();
-    // The sample model with custom paper 1 taking any size from 90 x 148
-    // to 215.9 x 355.6 mm: its size record has two different pairs.
+    if (customSizes_) return ConfigPagesTest::SetUp();
+    // The sample model with every custom paper fixed at A4: a size record
+    // with one pair allows no custom size.
     helpFile_ = platform::utf8_to_utf16(KRT_HELP_NAME);
     const std::string model = Read("krt_m35.src");
     std::string common = Read("krt_common.src");
-    const std::string fixed = "paper 262 \"Custom Size 1\"@1:12 size=2 ";
-    const std::size_t at = common.find(fixed);
-    ASSERT_NE(at, std::string::npos);
-    common.replace(at, fixed.size(), "paper 262 \"Custom Size 1\"@1:12 size=40 ");
+    for (const char* ranged : {"\"Custom Size 1\"@1:12 size=40 ", "\"Custom Size 2\"@1:12 size=40 ",
+                               "\"Custom Size 3\"@1:12 size=41 "}) {
+      const std::string from = ranged;
+      const std::size_t at = common.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      common.replace(at, from.size(), from.substr(0, from.size() - 3) + "2 ");
+    }
     ASSERT_TRUE(models_.Compile(model, "KRTM35.DDD", common, "KRTM35CM.DDD"));
     Install(models_.path().string(), "KRTM35.DDD", "KRTM35CM.DDD");
     std::filesystem::copy(KRT_HELP_FOLDER, folder_ + "/" + KRT_HELP_NAME,
@@ -694,7 +697,7 @@ TEST_F(CustomPaperDialogTest, NamesUnitsAndDefaults) {
       << "a name over 14 bytes is refused";
   EXPECT_EQ(list->lines[2], u"Custom Size3\t297 x 420 mm\t") << "unticked: no name";
   EXPECT_EQ(dialog.control(1010)->text, u"7.09");
-  EXPECT_EQ(dialog.control(1275)->text, u"3.54 - 8.50 inch");
+  EXPECT_EQ(dialog.control(1275)->text, u"3.54 - 11.69 inch");
   EXPECT_EQ(NameItem(5427), u"Proofs");
   EXPECT_EQ(NameItem(5428), u"Custom Size2");
   EXPECT_EQ(NameItem(5429), u"");

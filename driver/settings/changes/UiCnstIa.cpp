@@ -15,6 +15,7 @@
 #include "driver/settings/items/DdmValue.h"
 #include "driver/settings/items/SettingItemCatalogue.h"
 #include "driver/settings/store/PpMgnReg.h"
+#include "driver/settings/store/UsrReg.h"
 
 namespace {
 
@@ -41,6 +42,25 @@ bool ReadOrientation(const CnstContext* ctx, LONG* orientation) {
   return DdmReadInt(kOrientationItem, ctx->settings, ctx->device, orientation);
 }
 
+// The per-user margin store is keyed by the printer's identity (PRNID); a
+// printer that has none yet (never initialised) has no store.
+bool HasMarginStore(HANDLE printer) {
+  BYTE id[kUsrRegPrnIdSize] = {};
+  return UsrRegReadPrnId(printer, id) != 0;
+}
+
+// The user's margins of a paper for an orientation. Without a margin store
+// every paper has the default margins; any other failure of the store is an
+// error.
+bool StoredMargins(HANDLE printer, WORD paperId, const WCHAR* machineText, LONG orientation,
+                   LONG margins[4]) {
+  const int read =
+      PpMgnRegGetMargins(printer, paperId, margins, machineText, static_cast<int>(orientation));
+  if (read == kPpMgnOk) return true;
+  return read == kPpMgnNoPath && !HasMarginStore(printer) &&
+         PpMgnRegGetDefaultMargins(margins, static_cast<int>(orientation)) == kPpMgnOk;
+}
+
 // A string of the given module, or of the driver's own resource file.
 WCHAR* Load(const ResModule* module, UINT id) {
   return CnstLoadString(module != nullptr ? module : LibGetResourceModule(), id, 256);
@@ -57,9 +77,7 @@ int UiCnstIaCheckMargins(HANDLE printer, const CnstContext* ctx, WORD paperId, i
     if (size == nullptr) return 0;
     ModelKey key(ctx->ddd);
     LONG stored[4] = {};
-    if (!key.ok || PpMgnRegGetMargins(printer, paperId, stored, key.text.text,
-                                      static_cast<int>(orientation)) != kPpMgnOk)
-      return 0;
+    if (!key.ok || !StoredMargins(printer, paperId, key.text.text, orientation, stored)) return 0;
     return UiCnstIaMarginsFit(orientation, dimension, stored, size[0], size[1], true);
   }
   WORD width = 0, height = 0;
@@ -95,6 +113,9 @@ int UiCnstIaListChangedPapers(HANDLE printer, void* settings, void* device, DddI
                               WORD papers[kUiChangedPaperSlots]) {
   if (papers == nullptr || ddd == nullptr) return 0;
   for (int i = 0; i < kUiChangedPaperSlots; ++i) papers[i] = 0;
+  // Without a margin store no stored margins can have stopped fitting, and
+  // there would be none to reset.
+  if (!HasMarginStore(printer)) return 1;
   const CnstContext ctx{ddd, settings, device};
   const int count = DAccessGetRecordCount(ddd->model, kDddPaper);
   int answer = 1;

@@ -46,14 +46,23 @@ class UiCnstIaTest : public printer_test::PrinterFixture {
     ASSERT_TRUE(folder_.Compile(kModel, "MGN.DDD", kCommon, "MGNCM.DDD"));
     Install(folder_.path().string(), "MGN.DDD", "MGNCM.DDD");
     platform::set_administrator(true);
-    const BYTE id[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    ASSERT_EQ(UsrRegWritePrnId(printer_, id), 1);
+    if (WithIdentity()) {
+      const BYTE id[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+      ASSERT_EQ(UsrRegWritePrnId(printer_, id), 1);
+    }
     ASSERT_TRUE(DdmWriteInt(7, s(), d(), 1));
     ASSERT_TRUE(DdmWriteText(5427, s(), d(), u"Card"));
     ASSERT_TRUE(DdmWriteInt(5407, s(), d(), 1000));
     ASSERT_TRUE(DdmWriteInt(5417, s(), d(), 2000));
   }
   CnstContext Ctx() { return CnstContext{instance_, s(), d()}; }
+  virtual bool WithIdentity() const { return true; }
+};
+
+// A printer never initialised has no PRNID, so no margin store.
+class UiCnstIaWithoutIdentityTest : public UiCnstIaTest {
+ protected:
+  bool WithIdentity() const override { return false; }
 };
 
 TEST_F(UiCnstIaTest, MarginsOfAPaper) {
@@ -104,6 +113,42 @@ TEST_F(UiCnstIaTest, PapersWhoseStoredMarginsNoLongerFitAreResetAndListed) {
   text = nullptr;
   EXPECT_EQ(UiCnstIaFormatPaperList(nullptr, &ctx, -3, again, &text, false), 1);
   EXPECT_EQ(text, nullptr);
+}
+
+TEST_F(UiCnstIaWithoutIdentityTest, EveryPaperHasTheDefaultMargins) {
+  const CnstContext ctx = Ctx();
+  LONG margins[4] = {};
+  ASSERT_EQ(PpMgnRegGetMargins(printer_, 262, margins, kMachine, 1), kPpMgnNoPath);
+  // The custom paper is 1000 x 2000: 4.6 mm each side leaves room, 2 x 500
+  // does not.
+  const WORD fits[2] = {1000, 2000};
+  const WORD narrow[2] = {92, 2000};
+  for (int dimension : {0, 1}) {
+    EXPECT_EQ(UiCnstIaCheckMargins(printer_, &ctx, 262, dimension, nullptr, fits, true), 1);
+  }
+  EXPECT_EQ(UiCnstIaCheckMargins(printer_, &ctx, 262, 0, nullptr, narrow, true), -1);
+  EXPECT_EQ(UiCnstIaApplyMargins(printer_, &ctx, nullptr, 262, 0, 93, true), 1);
+  // No margins are stored, so none can have stopped fitting: nothing is
+  // listed (there would be nothing to reset) and nothing fails, even for a
+  // custom size narrower than the default margins.
+  for (LONG width : {1000, 80}) {
+    SCOPED_TRACE(width);
+    ASSERT_TRUE(DdmWriteInt(5407, s(), d(), width));
+    WORD papers[kUiChangedPaperSlots] = {};
+    EXPECT_EQ(UiCnstIaListChangedPapers(printer_, s(), d(), instance_, papers), 1);
+    EXPECT_EQ(papers[0], 0);
+  }
+}
+
+TEST_F(UiCnstIaTest, AStoreThatCannotBeReadStillFails) {
+  // With an identity the store is there; an orientation it cannot turn
+  // margins for is an error, not the default margins.
+  const CnstContext ctx = Ctx();
+  ASSERT_TRUE(DdmWriteInt(7, s(), d(), 3));
+  const WORD size[2] = {1000, 2000};
+  EXPECT_EQ(UiCnstIaCheckMargins(printer_, &ctx, 262, 0, nullptr, size, true), 0);
+  WORD papers[kUiChangedPaperSlots] = {};
+  EXPECT_EQ(UiCnstIaListChangedPapers(printer_, s(), d(), instance_, papers), 0);
 }
 
 }  // namespace

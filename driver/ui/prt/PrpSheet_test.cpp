@@ -18,6 +18,7 @@
 #include "driver/settings/defaults/testing/CdddTestModels.h"
 #include "driver/settings/items/Item.h"
 #include "driver/settings/store/NonDev.h"
+#include "driver/settings/store/PpMgnReg.h"
 #include "driver/settings/store/Regdat.h"
 #include "driver/settings/store/UsrReg.h"
 #include "driver/ui/testing/UiTestModelSheet.h"
@@ -178,6 +179,31 @@ TEST_F(PrpSheetTest, TheSecondOfTwoAcceptedSheetsIsSavedSetting2) {
   ASSERT_FALSE(second.closing.empty());
   EXPECT_EQ(stored, second.closing);
   EXPECT_EQ(CopiesOf(stored), 5);
+}
+
+// The custom papers take sizes within a range, so the document sheet checks
+// the user's margins of each against its size: without the printer's
+// identity there is no margin store and every paper has the default
+// margins; with it, margins that leave no room are reset and the sheet
+// still opens.
+TEST_F(PrpSheetTest, TheMarginsOfAdjustablePapersNeverFailTheDocumentSheet) {
+  constexpr char16_t kMachine[] = u"SOFTWARE\\Tessik Calvoro\\ZN KRT Printer Driver\\KRT-M35";
+  constexpr WORD kCustomPaper = 262;
+  LONG margins[4] = {};
+  ASSERT_EQ(PpMgnRegGetMargins(printer_, kCustomPaper, margins, kMachine, 1), kPpMgnNoPath);
+  SheetRun without;
+  EXPECT_EQ(RunDocument(&without, DM_USER_DEFAULT, {AgentStep::escape()}), CPSUI_CANCEL);
+
+  const BYTE id[kUsrRegPrnIdSize] = {7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  ASSERT_EQ(UsrRegWritePrnId(printer_, id), 1);
+  // Wider together than the custom paper's 297 mm.
+  const LONG wide[4] = {1500, 1500, 1500, 1500};
+  ASSERT_EQ(PpMgnRegSetMargins(printer_, kCustomPaper, wide, kMachine, 1), kPpMgnOk);
+  SheetRun with;
+  EXPECT_EQ(RunDocument(&with, DM_USER_DEFAULT, {AgentStep::escape()}), CPSUI_CANCEL);
+  ASSERT_EQ(PpMgnRegGetMargins(printer_, kCustomPaper, margins, kMachine, 1), kPpMgnOk);
+  for (LONG m : margins) EXPECT_EQ(m, kPpMgnDefaultMargin);
+  EXPECT_EQ(PsMemLiveCount(), live_);
 }
 
 TEST_F(PrpSheetTest, FlagsAndEditableFollowTheHeader) {
