@@ -1,5 +1,7 @@
-// Cost of reading and writing stored settings: a value query and a value
-// write in a hive that holds a driver's worth of keys and values.
+// Cost of reading and writing stored settings: a value query, a value
+// write, a write of the value already held, and the entry a work file gets
+// for its life (key made, default value set, key deleted) in a hive that
+// holds a driver's worth of keys and values.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -55,5 +57,35 @@ void BM_RegistryWrite(benchmark::State& state) {
   RegCloseKey(base);
 }
 BENCHMARK(BM_RegistryWrite)->Arg(1)->Arg(20);
+
+void BM_RegistryWriteSameValue(benchmark::State& state) {
+  platform::ScopedTestRoot root;
+  HKEY base = nullptr;
+  RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Bench", &base);
+  fill(base, static_cast<int>(state.range(0)), 50);
+  DWORD d = 7;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        RegSetValueExW(base, u"Counter", 0, REG_DWORD, reinterpret_cast<BYTE*>(&d), 4));
+  RegCloseKey(base);
+}
+BENCHMARK(BM_RegistryWriteSameValue)->Arg(20);
+
+void BM_RegistryWorkFileEntry(benchmark::State& state) {
+  platform::ScopedTestRoot root;
+  HKEY base = nullptr;
+  RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Bench", &base);
+  fill(base, static_cast<int>(state.range(0)), 50);
+  const char16_t stamp[] = u"[2026,01/02,03:04:05]";
+  for (auto _ : state) {
+    HKEY key = nullptr;
+    RegCreateKeyW(base, u"TempFile\\C:/Temp/ZNP12.tmp", &key);
+    RegSetValueW(key, nullptr, REG_SZ, stamp, sizeof stamp);
+    RegCloseKey(key);
+    benchmark::DoNotOptimize(RegDeleteKeyW(base, u"TempFile\\C:/Temp/ZNP12.tmp"));
+  }
+  RegCloseKey(base);
+}
+BENCHMARK(BM_RegistryWorkFileEntry)->Arg(1)->Arg(20);
 
 }  // namespace
