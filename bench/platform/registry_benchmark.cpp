@@ -43,33 +43,22 @@ void BM_RegistryQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_RegistryQuery)->Arg(1)->Arg(20);
 
+// Arguments: the keys in the hive, and 1 to write the value already held.
 void BM_RegistryWrite(benchmark::State& state) {
   platform::ScopedTestRoot root;
   HKEY base = nullptr;
   RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Bench", &base);
   fill(base, static_cast<int>(state.range(0)), 50);
+  const DWORD step = state.range(1) != 0 ? 0 : 1;
   DWORD d = 0;
   for (auto _ : state) {
-    ++d;
+    d += step;
     benchmark::DoNotOptimize(
         RegSetValueExW(base, u"Counter", 0, REG_DWORD, reinterpret_cast<BYTE*>(&d), 4));
   }
   RegCloseKey(base);
 }
-BENCHMARK(BM_RegistryWrite)->Arg(1)->Arg(20);
-
-void BM_RegistryWriteSameValue(benchmark::State& state) {
-  platform::ScopedTestRoot root;
-  HKEY base = nullptr;
-  RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Bench", &base);
-  fill(base, static_cast<int>(state.range(0)), 50);
-  DWORD d = 7;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(
-        RegSetValueExW(base, u"Counter", 0, REG_DWORD, reinterpret_cast<BYTE*>(&d), 4));
-  RegCloseKey(base);
-}
-BENCHMARK(BM_RegistryWriteSameValue)->Arg(20);
+BENCHMARK(BM_RegistryWrite)->Args({1, 0})->Args({20, 0})->Args({20, 1});
 
 void BM_RegistryWorkFileEntry(benchmark::State& state) {
   platform::ScopedTestRoot root;
