@@ -1,5 +1,7 @@
-// Cost of reading and writing stored settings: a value query and a value
-// write in a hive that holds a driver's worth of keys and values.
+// Cost of reading and writing stored settings: a value query, a value
+// write, a write of the value already held, and the entry a work file gets
+// for its life (key made, default value set, key deleted) in a hive that
+// holds a driver's worth of keys and values.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -41,19 +43,38 @@ void BM_RegistryQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_RegistryQuery)->Arg(1)->Arg(20);
 
+// Arguments: the keys in the hive, and 1 to write the value already held.
 void BM_RegistryWrite(benchmark::State& state) {
   platform::ScopedTestRoot root;
   HKEY base = nullptr;
   RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Bench", &base);
   fill(base, static_cast<int>(state.range(0)), 50);
+  const DWORD step = state.range(1) != 0 ? 0 : 1;
   DWORD d = 0;
   for (auto _ : state) {
-    ++d;
+    d += step;
     benchmark::DoNotOptimize(
         RegSetValueExW(base, u"Counter", 0, REG_DWORD, reinterpret_cast<BYTE*>(&d), 4));
   }
   RegCloseKey(base);
 }
-BENCHMARK(BM_RegistryWrite)->Arg(1)->Arg(20);
+BENCHMARK(BM_RegistryWrite)->Args({1, 0})->Args({20, 0})->Args({20, 1});
+
+void BM_RegistryWorkFileEntry(benchmark::State& state) {
+  platform::ScopedTestRoot root;
+  HKEY base = nullptr;
+  RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Bench", &base);
+  fill(base, static_cast<int>(state.range(0)), 50);
+  const char16_t stamp[] = u"[2026,01/02,03:04:05]";
+  for (auto _ : state) {
+    HKEY key = nullptr;
+    RegCreateKeyW(base, u"TempFile\\C:/Temp/ZNP12.tmp", &key);
+    RegSetValueW(key, nullptr, REG_SZ, stamp, sizeof stamp);
+    RegCloseKey(key);
+    benchmark::DoNotOptimize(RegDeleteKeyW(base, u"TempFile\\C:/Temp/ZNP12.tmp"));
+  }
+  RegCloseKey(base);
+}
+BENCHMARK(BM_RegistryWorkFileEntry)->Arg(1)->Arg(20);
 
 }  // namespace

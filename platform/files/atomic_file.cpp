@@ -39,7 +39,7 @@ bool read_descriptor(int fd, std::size_t size, std::string* out) {
   return done == size;
 }
 
-DWORD write_file_atomic(const std::string& path, std::string_view bytes) {
+DWORD write_file_atomic(const std::string& path, std::string_view bytes, FileSync when) {
   std::string tmp = path + ".~newXXXXXX";
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : error_from_errno(errno);
@@ -54,7 +54,7 @@ DWORD write_file_atomic(const std::string& path, std::string_view bytes) {
     }
     done += static_cast<std::size_t>(n);
   }
-  if (e == 0 && ::fsync(fd) != 0) e = errno;
+  if (e == 0 && when == FileSync::kNow && ::fsync(fd) != 0) e = errno;
   if (::close(fd) != 0 && e == 0) e = errno;
   if (e == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) e = errno;
   if (e != 0) {
@@ -62,6 +62,22 @@ DWORD write_file_atomic(const std::string& path, std::string_view bytes) {
     return error_from_errno(e);
   }
   return ERROR_SUCCESS;
+}
+
+DWORD sync_file(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? ERROR_SUCCESS : error_from_errno(errno);
+  int e = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  if (e != 0) return error_from_errno(e);
+  // The rename that put the file in place lives in the folder.
+  std::size_t slash = path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return error_from_errno(errno);
+  e = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return e == 0 ? ERROR_SUCCESS : error_from_errno(e);
 }
 
 FileLock::FileLock(const std::string& path, Kind kind) {

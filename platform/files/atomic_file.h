@@ -1,6 +1,7 @@
 // Stored state written safely: whole-file reads, atomic replacement (a new
-// file beside the old one, flushed, then renamed over it) and an exclusive
-// lock between processes and threads (flock on a lock file or folder).
+// file beside the old one, written whole, then renamed over it) and an
+// exclusive lock between processes and threads (flock on a lock file or
+// folder).
 #pragma once
 
 #include <string>
@@ -18,7 +19,16 @@ DWORD read_file(const std::string& path, std::string* out,
 // Reads up to `size` bytes from an open descriptor into *out (cut to what
 // was read); true when all of them came.
 bool read_descriptor(int fd, std::size_t size, std::string* out);
-DWORD write_file_atomic(const std::string& path, std::string_view bytes);
+// How a replacement reaches the disk. Readers see either the old file or
+// the new one whole in both cases; kLater leaves the new bytes to the page
+// cache, so a crash of the machine (not of the process) before the next
+// sync_file may lose the change, and the writer saves an fsync.
+enum class FileSync { kNow, kLater };
+DWORD write_file_atomic(const std::string& path, std::string_view bytes,
+                        FileSync when = FileSync::kNow);
+// Forces a file and its entry in its folder to the disk; ERROR_SUCCESS also
+// when the file does not exist.
+DWORD sync_file(const std::string& path);
 
 class FileLock {
  public:

@@ -237,8 +237,10 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* da
   if (LSTATUS e = target_of(key, &t); e != ERROR_SUCCESS) return e;
   std::string bytes(reinterpret_cast<const char*>(data), data == nullptr ? 0 : size);
   return change_key(t, KEY_SET_VALUE, [&](RegKey& k, bool* changed) -> DWORD {
-    k.set_value(platform::view(name), type, std::move(bytes));
-    *changed = true;
+    // Setting a value to what it holds leaves the stored file as it is.
+    const RegValue* now = k.value(platform::view(name));
+    *changed = now == nullptr || now->type != type || now->data != bytes;
+    if (*changed) k.set_value(platform::view(name), type, std::move(bytes));
     return ERROR_SUCCESS;
   });
 }
@@ -281,6 +283,12 @@ LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR sub_key) {
     *changed = parent->remove(path.back());
     return ERROR_SUCCESS;
   }));
+}
+
+LSTATUS RegFlushKey(HKEY key) {
+  Target t;
+  if (LSTATUS e = target_of(key, &t); e != ERROR_SUCCESS) return e;
+  return static_cast<LSTATUS>(store_of(t.hive).flush());
 }
 
 LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_size, LPDWORD,

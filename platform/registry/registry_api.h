@@ -71,6 +71,10 @@ LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name);
 // The subkey must have no subkeys of its own (else ERROR_ACCESS_DENIED).
 LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR sub_key);
 
+// Changes reach other processes at once and the disk lazily; this forces
+// the whole hive of the key to the disk (as does a normal process end).
+LSTATUS RegFlushKey(HKEY key);
+
 // Subkeys in name order, values in the order they were made;
 // ERROR_NO_MORE_ITEMS past the end. Name sizes are in characters: the buffer
 // on input, the name without its terminator on output (ERROR_MORE_DATA when

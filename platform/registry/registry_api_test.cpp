@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -294,6 +296,169 @@ TEST_F(Registry, ValuesRoundTripBetweenProcessesAndNoWriteIsLost) {
             ERROR_SUCCESS);
   EXPECT_EQ(count, 1u + 2 * kEach);
   RegCloseKey(k);
+}
+
+TEST_F(Registry, ChangesMadeByOthersAreSeenByReadsAndWrites) {
+  HKEY k = create(HKEY_CURRENT_USER, u"Turns");
+  DWORD v = 1;
+  ASSERT_EQ(RegSetValueExW(k, u"Parent1", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4),
+            ERROR_SUCCESS);
+  ASSERT_EQ(query(k, u"Parent1"), bytes_of(&v, 4));
+  // The child changes the file this process has just read and written.
+  EXPECT_EQ(
+      in_child([] {
+        HKEY c = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Turns", 0, KEY_ALL_ACCESS, &c) != ERROR_SUCCESS)
+          return 1;
+        DWORD w = 2;
+        if (RegSetValueExW(c, u"Child", 0, REG_DWORD, reinterpret_cast<BYTE*>(&w), 4) !=
+            ERROR_SUCCESS)
+          return 2;
+        w = 9;
+        return RegSetValueExW(c, u"Parent1", 0, REG_DWORD, reinterpret_cast<BYTE*>(&w), 4) ==
+                       ERROR_SUCCESS
+                   ? 0
+                   : 3;
+      }),
+      0);
+  EXPECT_EQ(query(k, u"Parent1"), bytes_of(&(v = 9), 4));
+  // A change made now keeps the child's values.
+  ASSERT_EQ(RegSetValueExW(k, u"Parent2", 0, REG_DWORD, reinterpret_cast<BYTE*>(&(v = 3)), 4),
+            ERROR_SUCCESS);
+  ASSERT_EQ(in_child([] {
+              HKEY c = nullptr;
+              if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Turns", 0, KEY_READ, &c) != ERROR_SUCCESS)
+                return 1;
+              DWORD count = 0;
+              RegQueryInfoKeyW(c, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                               nullptr, nullptr, nullptr, nullptr);
+              return static_cast<int>(count);
+            }),
+            3);
+  EXPECT_EQ(query(k, u"Child"), bytes_of(&(v = 2), 4));
+  RegCloseKey(k);
+}
+
+TEST_F(Registry, SettingAValueToWhatItHoldsLeavesTheFile) {
+  HKEY k = create(HKEY_CURRENT_USER, u"Same");
+  DWORD v = 5;
+  ASSERT_EQ(RegSetValueExW(k, u"V", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
+  const std::string hive = root_.path() + "/registry/HKCU.hive";
+  auto inode = [&] {
+    struct stat st {};
+    ::stat(hive.c_str(), &st);
+    return st.st_ino;
+  };
+  struct Case {
+    const char* what;
+    DWORD type;
+    DWORD value;
+    bool rewrites;
+  } cases[] = {
+      {"same type and bytes", REG_DWORD, 5, false},
+      {"other bytes", REG_DWORD, 6, true},
+      {"same bytes again", REG_DWORD, 6, false},
+      {"other type, same bytes", REG_BINARY, 6, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = inode();
+    ASSERT_EQ(RegSetValueExW(k, u"v", 0, c.type, reinterpret_cast<const BYTE*>(&c.value), 4),
+              ERROR_SUCCESS);
+    EXPECT_EQ(inode() != before, c.rewrites);
+    DWORD type = 0;
+    EXPECT_EQ(query(k, u"V", &type), bytes_of(&c.value, 4));
+    EXPECT_EQ(type, c.type);
+  }
+  RegCloseKey(k);
+}
+
+TEST_F(Registry, FlushAnswersLikeTheOtherCalls) {
+  // Nothing stored yet: there is nothing to bring to the disk.
+  EXPECT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+  EXPECT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+  HKEY k = create(HKEY_CURRENT_USER, u"Flushed");
+  DWORD v = 77;
+  ASSERT_EQ(RegSetValueExW(k, u"V", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
+  const std::string hive = root_.path() + "/registry/HKCU.hive";
+  std::string before;
+  ASSERT_EQ(platform::read_file(hive, &before), ERROR_SUCCESS);
+  EXPECT_EQ(RegFlushKey(k), ERROR_SUCCESS);
+  EXPECT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+  std::string after;
+  ASSERT_EQ(platform::read_file(hive, &after), ERROR_SUCCESS);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(query(k, u"V"), bytes_of(&v, 4));
+  RegCloseKey(k);
+  EXPECT_EQ(RegFlushKey(k), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegFlushKey(nullptr), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegFlushKey(HKEY_USERS), ERROR_INVALID_HANDLE);
+}
+
+// A writer killed at any point leaves a hive that opens and holds a state
+// some moment of the writer had: subkeys K0..Kn without a gap, and a blob
+// whose bytes all carry n or n - 1 (the kill may fall between the two).
+TEST_F(Registry, WriterKilledMidwayLeavesAConsistentHive) {
+  constexpr std::size_t kBlob = 4096;
+  const int delays_us[] = {0, 1500, 4000};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const std::u16string base = platform::utf8_to_utf16("Crash" + std::to_string(round));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(ready[0]);
+      HKEY key = nullptr;
+      if (RegCreateKeyW(HKEY_CURRENT_USER, base.c_str(), &key) != ERROR_SUCCESS) _exit(1);
+      for (unsigned i = 0;; ++i) {
+        HKEY sub = nullptr;
+        std::u16string name = platform::utf8_to_utf16("K" + std::to_string(i));
+        if (RegCreateKeyW(key, name.c_str(), &sub) != ERROR_SUCCESS) _exit(2);
+        RegCloseKey(sub);
+        std::string blob(kBlob, static_cast<char>(i & 0xFF));
+        std::memcpy(blob.data(), &i, 4);
+        if (RegSetValueExW(key, u"Blob", 0, REG_BINARY, reinterpret_cast<const BYTE*>(blob.data()),
+                           kBlob) != ERROR_SUCCESS)
+          _exit(3);
+        if (i == 100 && ::write(ready[1], "r", 1) != 1) _exit(4);
+      }
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    ::usleep(static_cast<useconds_t>(delays_us[round]));
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    std::string bytes;
+    ASSERT_EQ(platform::read_file(root_.path() + "/registry/HKCU.hive", &bytes), ERROR_SUCCESS);
+    ASSERT_NE(platform::parse_hive(bytes), nullptr);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, base.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD subkeys = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_GT(subkeys, 100u);
+    for (DWORD i = 0; i < subkeys; ++i) {
+      HKEY sub = nullptr;
+      std::u16string name = platform::utf8_to_utf16("K" + std::to_string(i));
+      ASSERT_EQ(RegOpenKeyExW(key, name.c_str(), 0, KEY_READ, &sub), ERROR_SUCCESS) << i;
+      RegCloseKey(sub);
+    }
+    std::string blob = query(key, u"Blob");
+    ASSERT_EQ(blob.size(), kBlob);
+    unsigned n = 0;
+    std::memcpy(&n, blob.data(), 4);
+    EXPECT_TRUE(n + 1 == subkeys || n + 2 == subkeys) << n << " " << subkeys;
+    EXPECT_EQ(blob.find_first_not_of(static_cast<char>(n & 0xFF), 4), std::string::npos);
+    RegCloseKey(key);
+  }
 }
 
 }  // namespace

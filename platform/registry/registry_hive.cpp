@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "platform/files/atomic_file.h"
 #include "platform/files/path_map.h"
@@ -198,76 +199,189 @@ std::vector<std::u16string> split_key_path(std::u16string_view path) {
   return names;
 }
 
-DWORD HiveStore::load(std::unique_ptr<RegKey>* tree) const {
-  std::string bytes;
-  DWORD e = read_file(path_, &bytes);
-  if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) {
-    *tree = std::make_unique<RegKey>();
-    return ERROR_SUCCESS;
-  }
-  if (e != ERROR_SUCCESS) return e;
-  *tree = parse_hive(bytes);
-  return *tree ? ERROR_SUCCESS : ERROR_FILE_INVALID;
+namespace {
+
+// The last tree parsed from or written to each stored file, with that file
+// held open. Stored files are only ever replaced whole, and while a file is
+// held its inode cannot be given to another, so a file at the path with the
+// same identity, size and times is the same file and holds the same tree.
+struct Snapshot {
+  int fd = -1;
+  struct stat st {};
+  std::shared_ptr<const RegKey> tree;
+};
+
+struct Snapshots {
+  std::mutex mutex;
+  std::map<std::string, Snapshot> by_path;
+  // Files this process replaced that have not reached the disk yet.
+  std::set<std::string> unsynced;
+};
+
+// Never destroyed: stores are still usable from other objects' destructors
+// at process end.
+Snapshots& snapshots() {
+  static Snapshots* s = new Snapshots;
+  return *s;
 }
 
-DWORD HiveStore::read(const std::function<DWORD(const RegKey&)>& f) const {
-  // Stored files are only ever replaced whole, so a file with the same
-  // identity, size and times as one parsed before holds the same tree.
-  struct Cached {
-    struct stat st;
-    std::shared_ptr<const RegKey> tree;
-  };
-  static std::mutex mutex;
-  static std::map<std::string, Cached> cache;
-  auto same = [](const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-  };
-  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+constexpr std::size_t kMaxSnapshots = 64;
+
+// Descriptors of files no longer kept, closed when this goes out of scope.
+// Closing the last hold of a replaced file frees it on the disk, which can
+// take a while: it is done after the locks are given up.
+class Retired {
+ public:
+  Retired() = default;
+  Retired(const Retired&) = delete;
+  Retired& operator=(const Retired&) = delete;
+  ~Retired() {
+    for (int fd : fds_) ::close(fd);
+  }
+  void add(int fd) {
+    if (fd >= 0) fds_.push_back(fd);
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
+// Keeps `tree` as the content of the open file `fd` (taken over).
+void keep_snapshot(const std::string& path, int fd, const struct stat& st,
+                   std::shared_ptr<const RegKey> tree, Retired* retired) {
+  Snapshots& s = snapshots();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.by_path.size() >= kMaxSnapshots && s.by_path.find(path) == s.by_path.end()) {
+    for (auto& [p, snap] : s.by_path) retired->add(snap.fd);
+    s.by_path.clear();
+  }
+  Snapshot& snap = s.by_path[path];
+  retired->add(snap.fd);
+  snap = Snapshot{fd, st, std::move(tree)};
+}
+
+// The tree stored at `path` now: the kept one when the file is unchanged,
+// else read and parsed (and kept); an empty tree when no file exists.
+DWORD current_tree(const std::string& path, std::shared_ptr<const RegKey>* tree, Retired* retired) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno != ENOENT) return error_from_errno(errno);
-    RegKey empty;
-    return f(empty);
+    *tree = std::make_shared<const RegKey>();
+    return ERROR_SUCCESS;
   }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (off_t{256} << 20)) {
     ::close(fd);
     return ERROR_FILE_INVALID;
   }
-  std::shared_ptr<const RegKey> tree;
   {
-    std::lock_guard<std::mutex> lock(mutex);
-    auto it = cache.find(path_);
-    if (it != cache.end() && same(it->second.st, st)) tree = it->second.tree;
-  }
-  if (!tree) {
-    std::string bytes;
-    bool whole = read_descriptor(fd, static_cast<std::size_t>(st.st_size), &bytes);
-    tree = parse_hive(bytes);
-    if (tree && whole) {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (cache.size() >= 64) cache.clear();
-      cache[path_] = Cached{st, tree};
+    Snapshots& s = snapshots();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.by_path.find(path);
+    if (it != s.by_path.end() && same_file(it->second.st, st)) {
+      *tree = it->second.tree;
+      ::close(fd);
+      return ERROR_SUCCESS;
     }
   }
-  ::close(fd);
-  return tree ? f(*tree) : ERROR_FILE_INVALID;
+  std::string bytes;
+  bool whole = read_descriptor(fd, static_cast<std::size_t>(st.st_size), &bytes);
+  std::shared_ptr<const RegKey> parsed = parse_hive(bytes);
+  if (!parsed) {
+    ::close(fd);
+    return ERROR_FILE_INVALID;
+  }
+  if (whole)
+    keep_snapshot(path, fd, st, parsed, retired);
+  else
+    ::close(fd);
+  *tree = std::move(parsed);
+  return ERROR_SUCCESS;
+}
+
+std::unique_ptr<RegKey> clone(const RegKey& key) {
+  auto copy = std::make_unique<RegKey>();
+  copy->name = key.name;
+  copy->values = key.values;
+  copy->subkeys.reserve(key.subkeys.size());
+  for (const auto& k : key.subkeys) copy->subkeys.push_back(clone(*k));
+  return copy;
+}
+
+// Brings every file this process replaced to the disk.
+void sync_unsynced() {
+  Snapshots& s = snapshots();
+  std::set<std::string> paths;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    paths.swap(s.unsynced);
+  }
+  for (const std::string& p : paths) sync_file(p);
+}
+
+// Stores changed by this process reach the disk when it ends normally (or
+// the library is unloaded).
+struct SyncAtExit {
+  ~SyncAtExit() { sync_unsynced(); }
+} sync_at_exit;
+
+}  // namespace
+
+DWORD HiveStore::read(const std::function<DWORD(const RegKey&)>& f) const {
+  Retired retired;
+  std::shared_ptr<const RegKey> tree;
+  DWORD e = current_tree(path_, &tree, &retired);
+  return e != ERROR_SUCCESS ? e : f(*tree);
 }
 
 DWORD HiveStore::modify(const std::function<DWORD(RegKey&, bool*)>& f) const {
   std::size_t slash = path_.find_last_of('/');
   if (slash != std::string::npos && !make_directories(path_.substr(0, slash)))
     return ERROR_PATH_NOT_FOUND;
+  Retired retired;  // closed after the lock is given up
   FileLock lock(path_ + ".lock");
   if (!lock.locked()) return ERROR_ACCESS_DENIED;
-  std::unique_ptr<RegKey> tree;
-  DWORD e = load(&tree);
+  std::shared_ptr<const RegKey> current;
+  DWORD e = current_tree(path_, &current, &retired);
   if (e != ERROR_SUCCESS) return e;
+  // The kept tree may be in use by readers: the change goes to a copy.
+  std::unique_ptr<RegKey> tree = clone(*current);
+  current.reset();
   bool changed = false;
   e = f(*tree, &changed);
   if (e != ERROR_SUCCESS || !changed) return e;
-  return write_file_atomic(path_, serialize_hive(*tree));
+  // Other processes see the new file at once; it reaches the disk with the
+  // page cache, at flush() or at process end.
+  e = write_file_atomic(path_, serialize_hive(*tree), FileSync::kLater);
+  if (e != ERROR_SUCCESS) return e;
+  {
+    Snapshots& s = snapshots();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.unsynced.insert(path_);
+  }
+  // Still under the lock, the file at the path is the one just written.
+  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) == 0)
+    keep_snapshot(path_, fd, st, std::shared_ptr<const RegKey>(std::move(tree)), &retired);
+  else if (fd >= 0)
+    ::close(fd);
+  return ERROR_SUCCESS;
+}
+
+DWORD HiveStore::flush() const {
+  {
+    Snapshots& s = snapshots();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.unsynced.erase(path_);
+  }
+  return sync_file(path_);
 }
 
 }  // namespace platform

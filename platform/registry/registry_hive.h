@@ -2,7 +2,9 @@
 // of each printer. Keys and values compare without case and keep the case
 // they were made with. The file is a small binary form (below) read whole,
 // checked field by field, and replaced atomically under a lock on every
-// change, so that several processes can share it.
+// change, so that several processes can share it and never see a torn
+// file. Replacements are not forced to the disk one by one: a store reaches
+// it with the page cache, at flush() and when the process ends normally.
 //
 // File form (little-endian): "KRTHIVE1", then the root key. A key is
 // u32 name length (UTF-16 units), the name, u32 value count, the values,
@@ -53,8 +55,9 @@ std::string serialize_hive(const RegKey& root);
 // Splits "A\B\\C" into names; empty names are dropped.
 std::vector<std::u16string> split_key_path(std::u16string_view path);
 
-// One stored tree. Reads take the file as it stands; changes lock, read the
-// latest file, apply the change and replace the file.
+// One stored tree. Reads take the file as it stands; changes lock, take the
+// latest file (read again only when it changed since this process last
+// read or wrote it), apply the change and replace the file.
 class HiveStore {
  public:
   explicit HiveStore(std::string path) : path_(std::move(path)) {}
@@ -65,9 +68,10 @@ class HiveStore {
   // Runs `f` on the current tree and stores the result when `f` answers
   // ERROR_SUCCESS and set *changed.
   DWORD modify(const std::function<DWORD(RegKey&, bool* changed)>& f) const;
+  // Forces the stored file to the disk; ERROR_SUCCESS when there is none.
+  DWORD flush() const;
 
  private:
-  DWORD load(std::unique_ptr<RegKey>* tree) const;
   std::string path_;
 };
 
