@@ -183,6 +183,7 @@ struct MadePage {
 const MadePage kMadePages[] = {
     {"ours", "", true},
     {"libtiff_g4", "tiffcp -c g4 SRC OUT", true},
+    {"big_endian_g4", "tiffcp -B -c g4 SRC OUT", true},
     {"netpbm_g4", "pnmtotiff -g4 -xresolution 400 -yresolution 400 PBM > OUT", true},
     {"magick_g4", "convert-im6.q16 PBM -density 400 -units PixelsPerInch -compress Group4 OUT",
      true},
