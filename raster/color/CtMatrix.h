@@ -4,13 +4,14 @@
 //
 // 8-bit to 8-bit instances compute in FixedReal<long int, 12> (coefficients
 // truncated to 12 fraction bits, integer products and sums), the others in
-// double. The coefficients are scaled to the sample depths once, when the
-// transformer is made, so the kernels work on raw sample values. Sums are
-// taken in 64 bits (fixed point) or double and clipped only at the end, so a
-// large coefficient never wraps around. The shapes 3 to 3, 3 to 1 and 1 to 3
-// have kernels whose channel loops the compiler unrolls; the generic classes
-// take any M and N. The kernels keep no state, so one transformer may serve
-// several threads.
+// double. The 8-bit shapes 3 to 3, 3 to 1 and 1 to 3 run vectorised 32-bit
+// line kernels (MatrixKernels8.h) with the same integers; a matrix whose sums
+// could leave 32 bits keeps the 64-bit arithmetic, with the same results. The coefficients are
+// scaled to the sample depths once, when the transformer is made, so the kernels work on raw sample
+// values. Sums are taken in 64 bits (fixed point) or double and clipped only at the end, so a large
+// coefficient never wraps around. The shapes 3 to 3, 3 to 1 and 1 to 3 have kernels whose channel
+// loops the compiler unrolls; the generic classes take any M and N. The kernels keep no state, so
+// one transformer may serve several threads.
 //
 // Kinds: CtMatrixLinear, CtReduceMatrixLinear (a linear matrix whose
 // coefficients and row sums all lie in [0, 1]; it computes the same) and
@@ -20,12 +21,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <type_traits>
 #include <vector>
 
 #include "raster/color/CtColorTransformer.h"
+#include "raster/color/MatrixKernels8.h"
 #include "raster/color/RstDoubleMatrix.h"
 #include "raster/color/RstFixedMatrix.h"
 #include "raster/color/RstFixedReal.h"
@@ -113,6 +116,8 @@ class CtMatrix : public CtColorTransformerMToN<In, Out> {
   bool valid() const override { return !coef_.empty(); }
   // A, scaled to the sample depths.
   const Matrix& scaled() const { return scaled_; }
+  // Whether lines go through a 32-bit line kernel (8-bit fixed point).
+  bool narrow() const { return !narrow_.empty(); }
 
  protected:
   // `linear` is A unscaled (N x M); `offset` the N scaled offsets (empty for
@@ -128,12 +133,78 @@ class CtMatrix : public CtColorTransformerMToN<In, Out> {
     }
     coef_.assign(scaled_.entries().begin(), scaled_.entries().end());
     offset_ = offset.empty() ? std::vector<Acc>(scaled_.rows(), Acc{}) : std::move(offset);
+    if constexpr (kNarrow) make_narrow();
+  }
+
+  // 8-bit samples in and out in fixed point with the standard output rule.
+  static constexpr bool kNarrow =
+      std::is_same_v<Coef, RstFixed> && std::is_same_v<In, UIntNBit<8>> &&
+      std::is_same_v<Out, UIntNBit<8>> && std::is_same_v<F, CtMatrixOutput<Coef, Out>>;
+
+  // The coefficients in 32 bits, and the offsets with the rounding half
+  // added, for the line kernels of MatrixKernels8.h: an output is the sum
+  // shifted down by the fraction bits and clamped to 0 ... 255, the same
+  // integer as the sum clipped to [0, 255.0], plus the half, shifted (below 0
+  // both give 0, above 255.0 both 255). Left empty for shapes without a line
+  // kernel and when a sum could leave 32 bits; the 64-bit kernel runs then.
+  void make_narrow() {
+    const std::uint64_t m = this->in_channels_;
+    const std::uint64_t n = this->out_channels_;
+    if (!((m == 3 && (n == 3 || n == 1)) || (m == 1 && n == 3)) || coef_.size() != m * n) return;
+    constexpr std::int64_t kHalf = kRstFixedOne / 2;
+    constexpr std::int64_t kLimit = std::numeric_limits<std::int32_t>::max();
+    for (std::uint64_t i = 0; i < n; ++i) {
+      std::int64_t bound = (offset_[i] < 0 ? -offset_[i] : offset_[i]) + kHalf;
+      for (std::uint64_t k = 0; k < m; ++k) {
+        const Acc a = coef_[i * m + k];
+        bound += (a < 0 ? -a : a) * 255;
+      }
+      if (bound > kLimit) return;
+    }
+    try {
+      narrow_.resize(m * n + n);
+    } catch (const std::bad_alloc&) {
+      narrow_.clear();
+      return;
+    }
+    for (std::uint64_t i = 0; i < m * n; ++i) narrow_[i] = static_cast<std::int32_t>(coef_[i]);
+    for (std::uint64_t i = 0; i < n; ++i)
+      narrow_[m * n + i] = static_cast<std::int32_t>(offset_[i] + kHalf);
+  }
+
+  // Runs the line kernel when there is one and the runs do not overlap.
+  bool run_narrow(const std::uint8_t* in, std::uint8_t* out, unsigned pixels) const {
+    const std::uint32_t m = this->in_channels_;
+    const std::uint32_t n = this->out_channels_;
+    if (narrow_.empty()) return false;
+    if (pixels == 0) return true;
+    const std::size_t in_bytes = std::size_t{pixels} * m;
+    const std::size_t out_bytes = std::size_t{pixels} * n;
+    if (!(in + in_bytes <= out || out + out_bytes <= in)) return false;
+    const std::int32_t* a = narrow_.data();
+    const std::int32_t* t = a + m * n;
+    if (m == 3 && n == 3) {
+      MatrixKernels8::m3_to_3(a, t, in, out, pixels);
+    } else if (m == 3) {
+      MatrixKernels8::m3_to_1(a, t, in, out, pixels);
+    } else {
+      MatrixKernels8::m1_to_3(a, t, in, out, pixels);
+    }
+    return true;
   }
 
   // The kernel; M and N are the channel counts when fixed at compile time, 0
   // for counts taken from the object.
   template <std::uint32_t M, std::uint32_t N>
   void run(RstSampleReader<In>& in, RstSampleWriter<Out>& out, unsigned pixels) const {
+    if constexpr (kNarrow) {
+      std::uint8_t* to = out.data();
+      if (run_narrow(in.data(), to, pixels)) {
+        in.skip(std::size_t{pixels} * this->in_channels_);
+        out = RstSampleWriter<Out>(to + std::size_t{pixels} * this->out_channels_);
+        return;
+      }
+    }
     const F f;
     if constexpr (M != 0 && N != 0) {
       Acc a[M * N];
@@ -172,8 +243,9 @@ class CtMatrix : public CtColorTransformerMToN<In, Out> {
   }
 
   Matrix scaled_;
-  std::vector<Acc> coef_;    // scaled A, row-major, as accumulator values
-  std::vector<Acc> offset_;  // scaled t (zeros for a linear matrix)
+  std::vector<Acc> coef_;             // scaled A, row-major, as accumulator values
+  std::vector<Acc> offset_;           // scaled t (zeros for a linear matrix)
+  std::vector<std::int32_t> narrow_;  // A then t + half in 32 bits, or empty
 };
 
 template <typename In, typename Out, typename Coef, typename F>

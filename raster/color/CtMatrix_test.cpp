@@ -159,6 +159,88 @@ TEST(CtMatrix, UnrolledShapesEqualGenericClassesAndTheRoundingRule) {
   check_depth_pair<U8, U16, double>(rng);
 }
 
+// Pixels of M samples: every combination of the 8-bit corner values in
+// every channel, then random ones.
+std::vector<std::uint8_t> corner_and_random_pixels(std::mt19937& rng, unsigned m,
+                                                   unsigned random_pixels) {
+  static constexpr std::uint8_t kCorners[] = {0, 1, 2, 127, 128, 129, 253, 254, 255};
+  constexpr unsigned kCount = sizeof kCorners;
+  std::vector<std::uint8_t> v;
+  unsigned combinations = 1;
+  for (unsigned k = 0; k < m; ++k) combinations *= kCount;
+  for (unsigned c = 0; c < combinations; ++c) {
+    unsigned rest = c;
+    for (unsigned k = 0; k < m; ++k, rest /= kCount) v.push_back(kCorners[rest % kCount]);
+  }
+  for (unsigned i = 0; i < random_pixels * m; ++i) v.push_back(static_cast<std::uint8_t>(rng()));
+  return v;
+}
+
+// The 32-bit line kernels of the 8-bit shapes give exactly the 64-bit
+// fixed-point results; a matrix whose sums could leave 32 bits keeps the
+// 64-bit kernel; overlapping runs (in place) take the 64-bit kernel too.
+template <std::uint32_t M, std::uint32_t N>
+void check_line_kernel(std::mt19937& rng) {
+  using Fn = F<RstFixed, U8>;
+  const std::vector<std::uint8_t> in = corner_and_random_pixels(rng, M, 3000);
+  const auto pixels = static_cast<unsigned>(in.size() / M);
+  std::uniform_real_distribution<double> wide(-7.5, 7.5);
+  std::uniform_real_distribution<double> wider(-20.0, 20.0);
+  for (int n = 0; n < 8; ++n) {
+    SCOPED_TRACE(testing::Message() << M << " to " << N << ", matrix " << n);
+    RstDoubleMatrix lin = random_matrix(rng, N, M, false);
+    RstDoubleMatrix aff = random_matrix(rng, N + 1, M + 1, true);
+    // Large coefficients and offsets, far outside 0 ... 255, still 32-bit
+    // sums; from matrix 6 on beyond 16-bit coefficients (the AVX2 3 to 3
+    // kernel leaves those to the plain one).
+    if (n >= 3) {
+      auto& d = n >= 6 ? wider : wide;
+      for (std::uint32_t i = 0; i < N; ++i) {
+        for (std::uint32_t k = 0; k <= M; ++k) {
+          if (k < M) lin.at(i, k) = d(rng);
+          aff.at(i, k) = d(rng);
+        }
+      }
+    }
+    const CtMatrixLinearMToN<U8, U8, M, N, RstFixed, Fn> shaped_lin(coef_matrix<RstFixed>(lin));
+    const CtMatrixAffineMToN<U8, U8, M, N, RstFixed, Fn> shaped_aff(coef_matrix<RstFixed>(aff));
+    const CtMatrixAffine<U8, U8, RstFixed, Fn> generic_aff(coef_matrix<RstFixed>(aff));
+    EXPECT_TRUE(shaped_lin.narrow());
+    EXPECT_TRUE(shaped_aff.narrow());
+    EXPECT_TRUE(generic_aff.narrow());
+    const auto expect_lin = reference<U8, U8>(lin, in, pixels);
+    const auto expect_aff = reference<U8, U8>(aff, in, pixels);
+    EXPECT_EQ(run<U8>(shaped_lin, in.data(), pixels), expect_lin);
+    EXPECT_EQ(run<U8>(shaped_aff, in.data(), pixels), expect_aff);
+    EXPECT_EQ(run<U8>(generic_aff, in.data(), pixels), expect_aff);
+    // Odd run lengths end inside a vector.
+    for (unsigned count : {1u, 7u, 33u}) {
+      const std::vector<std::uint8_t> want(expect_aff.begin(), expect_aff.begin() + count * N);
+      EXPECT_EQ(run<U8>(shaped_aff, in.data(), count), want) << count << " pixels";
+    }
+    if constexpr (M >= N) {
+      std::vector<std::uint8_t> same(in);
+      shaped_aff.transform(same.data(), same.data(), pixels);
+      same.resize(std::size_t{pixels} * N);
+      EXPECT_EQ(same, expect_aff) << "in place";
+    }
+  }
+  // 3000 x 255 x 4096 leaves 32 bits: the 64-bit kernel, the same rule.
+  RstDoubleMatrix huge = random_matrix(rng, N, M, false);
+  huge.at(0, 0) = 3000.0;
+  huge.at(N - 1, M - 1) = -3000.0;
+  const CtMatrixLinearMToN<U8, U8, M, N, RstFixed, Fn> shaped_huge(coef_matrix<RstFixed>(huge));
+  EXPECT_FALSE(shaped_huge.narrow());
+  EXPECT_EQ(run<U8>(shaped_huge, in.data(), pixels), (reference<U8, U8>(huge, in, pixels)));
+}
+
+TEST(CtMatrix, LineKernelsEqualThe64BitArithmetic) {
+  std::mt19937 rng(2480);
+  check_line_kernel<3, 3>(rng);
+  check_line_kernel<3, 1>(rng);
+  check_line_kernel<1, 3>(rng);
+}
+
 TEST(CtMatrix, GenericShapesFollowTheRoundingRule) {
   std::mt19937 rng(5);
   struct Shape {

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "raster/color/CtColorTransformer.h"
+#include "raster/color/SelectChannelKernels8.h"
 
 template <typename T>
 class CtSelectChannel : public CtColorTransformerMToN<T, T> {
@@ -36,14 +37,22 @@ class CtSelectChannel : public CtColorTransformerMToN<T, T> {
     const std::uint32_t tail = m - first_ - n;
     if constexpr (!SampleTraits<T>::kPacked) {
       if (n == 1) {
-        // One channel of whole-byte samples (the lightness of a page): one
-        // sample every m, copied straight between the runs.
+        // One channel of whole-byte samples (the lightness of a page, a plane
+        // of the chroma low-pass): one sample every m, copied straight
+        // between the runs; 8-bit runs apart from each other go through the
+        // vectorised kernel.
         using V = typename SampleTraits<T>::value_type;
         const std::uint8_t* from = in.data() + std::size_t{first_} * sizeof(V);
         std::uint8_t* to = out.data();
         const std::size_t stride = std::size_t{m} * sizeof(V);
-        for (unsigned p = 0; p < pixels; ++p) {
-          std::memcpy(to + std::size_t{p} * sizeof(V), from + p * stride, sizeof(V));
+        const bool apart = to + std::size_t{pixels} * sizeof(V) <= from ||
+                           from + std::size_t{pixels} * stride <= to;
+        if (sizeof(V) == 1 && apart) {
+          SelectChannelKernels8::take(from, to, pixels, m);
+        } else {
+          for (unsigned p = 0; p < pixels; ++p) {
+            std::memcpy(to + std::size_t{p} * sizeof(V), from + p * stride, sizeof(V));
+          }
         }
         // Both runs end where the pixel loop below leaves them.
         in.skip(std::size_t{pixels} * m);

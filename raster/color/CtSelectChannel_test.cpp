@@ -64,6 +64,35 @@ TEST(CtSelectChannel, MatchesThePixelByPixelSelection) {
   compare_with_model<UIntNBit<16>, std::uint16_t>(rng);
 }
 
+// One 8-bit channel over runs long enough for the vectorised kernel (every
+// stride it has, and one it has not), lengths that end inside a vector, and
+// in place, where the runs overlap and the plain loop runs.
+TEST(CtSelectChannel, OneEightBitChannelOverLongRuns) {
+  std::mt19937 rng(2480);
+  for (std::uint32_t m : {2u, 3u, 4u, 5u}) {
+    for (unsigned pixels : {31u, 64u, 97u, 2480u}) {
+      std::vector<std::uint8_t> in(std::size_t{pixels} * m);
+      for (std::uint8_t& v : in) v = static_cast<std::uint8_t>(rng());
+      for (std::uint32_t first = 0; first < m; ++first) {
+        SCOPED_TRACE(testing::Message()
+                     << m << " channels, " << pixels << " pixels, channel " << first);
+        std::vector<std::uint8_t> want;
+        for (unsigned p = 0; p < pixels; ++p) want.push_back(in[std::size_t{p} * m + first]);
+        CtSelectChannel<UIntNBit<8>> t(m, 1, first);
+        std::vector<std::uint8_t> out(pixels + 1, 0x5A);
+        t.transform(in.data(), out.data(), pixels);
+        EXPECT_EQ(0x5A, out.back());
+        out.pop_back();
+        EXPECT_EQ(want, out);
+        std::vector<std::uint8_t> same(in);
+        t.transform(same.data(), same.data(), pixels);
+        same.resize(pixels);
+        EXPECT_EQ(want, same) << "in place";
+      }
+    }
+  }
+}
+
 TEST(CtSelectChannel, SixteenBitWords) {
   const std::uint16_t in[] = {100, 200, 300, 400, 500, 600, 700, 800};
   CtSelectChannel<UIntNBit<16>> t(4, 2, 2);

@@ -402,7 +402,19 @@ TEST(RstReadTIFFMRCTest, HandBuiltPagesPlaceTheirLayers) {
 // (2, 2) on a page without foreground: the colours come out as ITU Lab.
 TEST(RstReadTIFFMRCTest, LayersOfOtherFormsComeOutAsITULab) {
   const uint32_t w = 8, h = 8;
-  // A colour map of ITU Lab entries, 16 bits each, L then a then b planes.
+  // A colour map of ITU Lab entries, 16 bits each, L then a then b planes:
+  // 2^bits entries, all white but entry 5 (1 of two): {40, 150, 60}.
+  auto lab_map = [](uint32_t bits) {
+    const uint32_t n = 1u << bits;
+    std::vector<uint32_t> map(3 * n);
+    for (uint32_t i = 0; i < n; ++i) {
+      const bool marked = i == (n > 5 ? 5u : 1u);
+      map[i] = (marked ? 40 : 255) * 257;
+      map[n + i] = (marked ? 150 : 128) * 257;
+      map[2 * n + i] = (marked ? 60 : 96) * 257;
+    }
+    return map;
+  };
   // An RGB palette of 2^bits entries, all white but entry 5 (1 of two):
   // black.
   auto rgb_map = [](uint32_t bits) {
@@ -443,6 +455,27 @@ TEST(RstReadTIFFMRCTest, LayersOfOtherFormsComeOutAsITULab) {
        std::vector<uint8_t>(4, 0xF0),
        {{320, kShort, rgb_map(1)}},
        {0, 128, 96},
+       ""},
+      {"8-bit indexes into an ITU Lab colour map",
+       10,
+       {8},
+       std::vector<uint8_t>(16, 5),
+       {{320, kShort, lab_map(8)}, {346, kShort, {1}}},
+       {40, 150, 60},
+       ""},
+      {"4-bit indexes into an ITU Lab colour map",
+       10,
+       {4},
+       std::vector<uint8_t>(8, 0x55),
+       {{320, kShort, lab_map(4)}, {346, kShort, {1}}},
+       {40, 150, 60},
+       ""},
+      {"1-bit indexes into an ITU Lab colour map",
+       10,
+       {1},
+       std::vector<uint8_t>(4, 0xF0),
+       {{320, kShort, lab_map(1)}, {346, kShort, {1}}},
+       {40, 150, 60},
        ""},
       {"1-bit black-is-zero", 1, {1}, std::vector<uint8_t>(4, 0x00), {}, {0, 128, 96}, ""},
       {"1-bit white-is-zero", 0, {1}, std::vector<uint8_t>(4, 0x00), {}, {255, 128, 96}, ""},

@@ -29,7 +29,6 @@ constexpr const char* kLinkText = "RstReadAndDecodeCodeTiles::next_link()";
 constexpr const char* kBadTileText =
     "RstReadAndDecodeCodeTiles::next_link() -  header of tile or strip is invalid.";
 constexpr int kWarnColorType = 3;
-constexpr int kWarnShort = 3;
 constexpr int kDamaged = -13;
 }  // namespace
 
@@ -215,14 +214,11 @@ RstRead* RstReadAndDecodeCodeTiles::next_link() {
     rst_report(this, RST_STATUS_IO_ERROR, kLinkText);
     return nullptr;
   }
-  // Coded data that would run past the end of the file is cut there, with
-  // a warning; the decoder then meets the end of its data.
+  // Coded data that would run past the end of the file is reported as
+  // damage and cut there; the decoder then meets the end of its data.
   uint32_t byte_count = spec->byte_count;
-  const int64_t size = storage_->size();
-  if (byte_count != 0 && size >= 0 && uint64_t{spec->offset} + byte_count > uint64_t(size)) {
-    rst_report(this, kWarnShort,
-               std::string(kLinkText) + " - strip data past the end of the file.");
-    byte_count = static_cast<uint32_t>(uint64_t(size) - spec->offset);
+  if (byte_count != 0) {
+    byte_count = static_cast<uint32_t>(bytes_in_storage(spec->offset, byte_count, kLinkText));
   }
   RstNodeHolder<RstRead> reader(decoder(tile, byte_count));
   if (!reader) return nullptr;

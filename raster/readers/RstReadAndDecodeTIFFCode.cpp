@@ -20,8 +20,7 @@ RstRead* RstReadAndDecodeTIFFCode::create(InputStorage* storage, RstReadTIFFHead
   // Extra samples (alpha and the like) follow the colour channels; the page
   // reader drops them after decoding.
   const uint64_t samples = header->samples_per_pixel;
-  const uint64_t channels =
-      header->photometric_interpretation == kPhotometricPalette ? 1 : type->channels();
+  const uint64_t channels = header->colour_samples(*type);
   if (samples != channels && samples != channels + header->extra_samples.size()) {
     rst_report(-203, kText);
     return nullptr;
@@ -71,13 +70,10 @@ RstRead* RstReadAndDecodeTIFFCode::next_link() {
     rst_report(this, RST_STATUS_IO_ERROR, kText);
     return nullptr;
   }
-  // The strip's bytes, cut at the end of the file; the up-sampler reads what
-  // is missing as 0xFF and warns.
-  uint32_t byte_count = spec->byte_count;
-  const int64_t size = storage_->size();
-  if (size >= 0 && uint64_t{spec->offset} + byte_count > uint64_t(size)) {
-    byte_count = static_cast<uint32_t>(uint64_t(size) - spec->offset);
-  }
+  // The strip's bytes, cut at the end of the file (reported as damage); the
+  // up-sampler reads what is missing as 0xFF and warns.
+  const auto byte_count =
+      static_cast<uint32_t>(bytes_in_storage(spec->offset, spec->byte_count, kText));
   RstNodeHolder<RstRead> bytes(RstReadCode::create(storage_, tile_header(), byte_count, false));
   if (!bytes) return nullptr;
   // Data units are no lines: without the up-sampler (it has reported) the

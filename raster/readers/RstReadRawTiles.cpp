@@ -29,5 +29,8 @@ RstRead* RstReadRawTiles::next_link() {
     rst_report(this, RST_STATUS_BAD_ARGUMENT, "RstReadRawTiles::next_link()");
     return nullptr;
   }
+  // Rows that lie past the end of the file are damage; when the observer
+  // returns, the raw reader reads as far as the file goes, with warnings.
+  bytes_in_storage(tile->offset, stride * h.height, "RstReadRawTiles::next_link()");
   return RstReadRaw::create(storage_, h, static_cast<unsigned>(stride), false, false);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,12 @@
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestReadAll.h"
 #include "raster/core/testing/RstTestReportScope.h"
+#include "raster/core/testing/RstTestTempDir.h"
 #include "raster/mrc/RstRegisterFormats.h"
 #include "raster/readers/RstReadRaster.h"
 #include "raster/readers/RstReadTIFF.h"
 #include "raster/tiff/testing/TiffTestRead.h"
+#include "tests/interop/ToolRun.h"
 
 namespace {
 
@@ -146,6 +149,23 @@ TEST(RstReadTIFFColor, ShortChromaStripIsReadWithAWarning) {
   EXPECT_EQ(reports.messages()[0].code, 3);
 }
 
+// A chroma strip whose byte count reaches past the end of the file is
+// damage, as for every other strip: -13, and with an observer that returns
+// the units inside the file are read.
+TEST(RstReadTIFFColor, ChromaStripPastTheEndOfTheFileIsReportedAsDamage) {
+  std::vector<Bytes> strips;
+  Rows pixels;
+  make_units(6, 4, {"4:2:2", 2, 1}, 4, strips, pixels, 5);
+  const Bytes file = colour_page(6, 4, 8, 3, 6, 4, strips, {{530, 3, {2, 1}}, {279, 4, {100000}}});
+  RstTestReportScope reports;
+  const Rows got = read_page(file, false);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got, pixels);
+  EXPECT_TRUE(reports.has_error(
+      -13, "RstReadAndDecodeTIFFCode::next_link() - strip data past the end of the file."));
+  EXPECT_EQ(reports.errors().size(), 1u);
+}
+
 TEST(RstReadTIFFColor, CieLabChromaIsOffsetFromTheStoredSamples) {
   std::mt19937 rng(8);
   for (uint32_t bits : {8u, 16u}) {
@@ -242,6 +262,79 @@ TEST(RstReadTIFFColor, DecodeRangeWithoutAnInverseLeavesThePageAsItIs) {
   EXPECT_EQ(read_page(file, true), Rows{strip});
   EXPECT_TRUE(reports.has_error(
       RST_STATUS_BAD_ARGUMENT, "RstConvertColorRange::create()\nInput matrix must be inversible."));
+}
+
+// The strip bytes that `tiffinfo -d` prints after "Strip 0:", one row per
+// printed line.
+Rows tiffinfo_strip_rows(const std::string& out) {
+  Rows rows;
+  std::istringstream lines(out.substr(std::min(out.find("Strip 0:"), out.size())));
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line) && !line.empty()) {
+    std::istringstream hex(line);
+    Bytes row;
+    unsigned v = 0;
+    while (hex >> std::hex >> v) row.push_back(static_cast<uint8_t>(v));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// One-sample ITU L*a*b* pages with a ColorMap (the indexed Lab of TIFF-FX)
+// read as what they are: one index a pixel, with the map's L*, a* and b* as
+// the colour map of the ITU Lab colour type; libtiff reads the same indexes.
+TEST(RstReadTIFFColor, IndexedItuLabReadsAsIndexesWithItsColourMap) {
+  struct Case {
+    const char* name;
+    uint32_t bits;
+    std::vector<Bytes> strips;  // as stored
+    Rows indexes;               // the page's rows as read
+    std::vector<TiffTestEntry> extra;
+  };
+  const Rows eight = {{5, 9, 9, 5}, {9, 5, 5, 9}};
+  const std::vector<Case> cases = {
+      {"8 bits", 8, {{5, 9, 9, 5, 9, 5, 5, 9}}, eight, {}},
+      {"8 bits, PackBits", 8, {{3, 5, 9, 9, 5, 3, 9, 5, 5, 9}}, eight, {{259, 3, {32773}}}},
+      {"8 bits, with a YCbCrSubSampling field",
+       8,
+       {{5, 9, 9, 5, 9, 5, 5, 9}},
+       eight,
+       {{530, 3, {2, 2}}}},
+      {"4 bits", 4, {{0x59, 0x95, 0x95, 0x59}}, {{0x59, 0x95}, {0x95, 0x59}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t n = 1u << c.bits;
+    std::vector<uint32_t> map(3 * n, 0);
+    map[5] = 40 * 257, map[n + 5] = 150 * 257, map[2 * n + 5] = 60 * 257;
+    map[9] = 200 * 257, map[n + 9] = 100 * 257, map[2 * n + 9] = 170 * 257;
+    std::vector<TiffTestEntry> extra = {{320, 3, map}, {346, 3, {1}}};
+    extra.insert(extra.end(), c.extra.begin(), c.extra.end());
+    const Bytes file = colour_page(4, 2, c.bits, 1, 10, 2, c.strips, extra);
+    RstTestReportScope reports;
+    RstHeader h;
+    EXPECT_EQ(read_page(file, false, &h), c.indexes);
+    EXPECT_EQ(read_page(file, true), c.indexes);
+    for (const auto& e : reports.messages()) ADD_FAILURE() << e.code << " " << e.text;
+    EXPECT_EQ(h.samples_per_pixel, 1u);
+    EXPECT_EQ(h.bits_per_sample, c.bits);
+    EXPECT_EQ(h.color_type, RstColorType::itu_lab());
+    ASSERT_TRUE(h.colormap);
+    ASSERT_EQ(h.colormap->entries(), n);
+    ASSERT_EQ(h.colormap->channels(), 3u);
+    const uint8_t* entries = h.colormap->data();
+    EXPECT_EQ(Bytes(entries + 15, entries + 18), (Bytes{40, 150, 60}));
+    EXPECT_EQ(Bytes(entries + 27, entries + 30), (Bytes{200, 100, 170}));
+
+    RstTestTempDir dir;
+    const std::string path = dir.write_file("indexed.tif", file);
+    const ToolRun info = run("tiffinfo -c -d -D " + path, dir.path());
+    ASSERT_EQ(info.exit_code, 0) << info.err;
+    EXPECT_NE(info.out.find("Samples/Pixel: 1"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("5: 10280 38550 15420"), std::string::npos);
+    EXPECT_EQ(tiffinfo_strip_rows(info.out), c.indexes);
+  }
 }
 
 TEST(RstReadTIFFColor, ColourLayoutsWithoutAReaderAreRefused) {

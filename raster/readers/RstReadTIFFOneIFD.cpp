@@ -20,9 +20,10 @@ bool refuse(const char* why) {
   return false;
 }
 
-// True when YCbCrSubSampling asks for sub-sampled chroma.
+// True when YCbCrSubSampling asks for sub-sampled chroma. A colour-mapped
+// pixel is one index, which has no chroma to sub-sample.
 bool subsampled(const RstReadTIFFHeader& h) {
-  return h.ycbcr_subsampling.size() == 2 &&
+  return !h.is_colour_mapped() && h.ycbcr_subsampling.size() == 2 &&
          !(h.ycbcr_subsampling[0] == 1 && h.ycbcr_subsampling[1] == 1);
 }
 

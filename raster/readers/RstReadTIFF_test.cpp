@@ -415,6 +415,118 @@ TEST(RstReadTIFF, AStripThatCannotBeReadGivesZeroLinesAndThePageKeepsItsHeight) 
   }
 }
 
+// A one-strip page whose strip `data` is the last thing in the file, with
+// the byte count `count`; only the first `kept` bytes of the data are
+// written.
+Bytes page_with_last_strip(std::vector<TiffTestEntry> entries, const Bytes& data, uint32_t count,
+                           size_t kept) {
+  TiffTestFile f;
+  tiff_test_set(entries, {273, 4, {0}});
+  tiff_test_set(entries, {279, 4, {count}});
+  f.add_ifd(entries);
+  const auto at = static_cast<uint32_t>(f.bytes().size());
+  f.entry(0, 273).values = {at};
+  Bytes file = f.bytes();
+  file.insert(file.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(kept));
+  return file;
+}
+
+// Strip data that runs past the end of the file is damage: the page read
+// reports it (-13 with the strip reader's text), and with an observer that
+// returns the strip is read as far as the file goes. libtiff refuses the
+// same strips ("Read error on strip", tiffinfo -D exits with 1).
+TEST(RstReadTIFF, StripDataPastTheEndOfTheFileIsReportedAsDamage) {
+  // 16 x 8, every row 1111 0000 1111 0000 (1 is black): as T.6 codes made
+  // by libtiff, ending with the EOFB, and uncompressed.
+  const Bytes g4 = {0x26, 0xAC, 0xDB, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0, 0x01, 0x00, 0x10};
+  const Bytes raw(16, 0xF0);
+  const Rows image(8, Bytes{0xF0, 0xF0});
+  const std::string coded =
+      "RstReadAndDecodeCodeTiles::next_link() - strip data past the end of the file.";
+  const std::string plain = "RstReadRawTiles::next_link() - strip data past the end of the file.";
+  struct Case {
+    const char* name;
+    uint32_t compression;
+    Bytes data;
+    uint32_t count;
+    size_t kept;
+    std::string error;  // empty: the strip is whole
+    size_t good_rows;   // rows read as the image
+    std::string warns;  // the start of a warning the strip's reader passes on
+  };
+  const std::vector<Case> cases = {
+      {"T.6, whole", 4, g4, 11, 11, "", 8, ""},
+      {"T.6, cut inside its codes", 4, g4, 11, 3, coded, 1,
+       "RstDecodeMMR::read() - unexpected EOF"},
+      {"T.6, byte count beyond the data", 4, g4, 40, 11, coded, 8, ""},
+      {"uncompressed, whole", 1, raw, 16, 16, "", 8, ""},
+      {"uncompressed, cut after three rows", 1, raw, 16, 7, plain, 3,
+       "RstReadRaw::read() - can't read. maybe found EOF"},
+  };
+  RstTestTempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TiffTestEntry> e = tiff_test_page(0, 16, 8);
+    tiff_test_set(e, {259, 3, {c.compression}});
+    const Bytes file = page_with_last_strip(e, c.data, c.count, c.kept);
+    ByteArrayInputStorage storage(file.data(), static_cast<int64_t>(file.size()));
+    RstTestReportScope reports;
+    std::unique_ptr<RstRead, RstEnd> reader(RstReadTIFF::create(&storage, 1u));
+    ASSERT_NE(reader, nullptr);
+    const Rows got = rst_test_read_all(reader.get());
+    ASSERT_EQ(got.size(), image.size());
+    EXPECT_EQ(Rows(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(c.good_rows)),
+              Rows(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(c.good_rows)));
+    const ToolRun info = run("tiffinfo -D " + dir.write_file("page.tif", file), dir.path());
+    if (c.error.empty()) {
+      EXPECT_TRUE(reports.messages().empty()) << reports.messages()[0].text;
+      EXPECT_EQ(info.exit_code, 0) << info.err;
+      continue;
+    }
+    EXPECT_TRUE(reports.has_error(-13, c.error));
+    EXPECT_EQ(reports.errors().size(), 1u);
+    if (!c.warns.empty()) {
+      const auto messages = reports.messages();
+      EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const auto& m) {
+        return m.code > 0 && m.text.rfind(c.warns, 0) == 0;
+      })) << c.warns;
+    }
+    EXPECT_EQ(info.exit_code, 1);
+    EXPECT_NE(info.err.find("Read error on strip"), std::string::npos) << info.err;
+  }
+}
+
+// With the default observer the damage ends the page read with the
+// exception of its code, after the strips before it have been read.
+TEST(RstReadTIFF, StripDataPastTheEndOfTheFileEndsTheReadUnderTheDefaultObserver) {
+  const Bytes raw(16, 0xF0);
+  std::vector<TiffTestEntry> e = tiff_test_page(0, 16, 8);
+  tiff_test_set(e, {278, 3, {4}});
+  TiffTestFile f;
+  const uint32_t first = f.add_data(Bytes(raw.begin(), raw.begin() + 8));
+  tiff_test_set(e, {273, 4, {first, 0}});
+  tiff_test_set(e, {279, 4, {8, 8}});
+  f.add_ifd(e);
+  const auto at = static_cast<uint32_t>(f.bytes().size());
+  f.entry(0, 273).values = {first, at};
+  Bytes file = f.bytes();
+  file.insert(file.end(), raw.begin(), raw.begin() + 3);
+  ByteArrayInputStorage storage(file.data(), static_cast<int64_t>(file.size()));
+  std::unique_ptr<RstRead, RstEnd> reader(RstReadTIFF::create(&storage, 1u));
+  ASSERT_NE(reader, nullptr);
+  Bytes line(reader->line_bytes());
+  for (int y = 0; y < 4; ++y) {
+    ASSERT_EQ(reader->read(line.data()), 2u);
+    EXPECT_EQ(line, (Bytes{0xF0, 0xF0}));
+  }
+  try {
+    reader->read(line.data());
+    ADD_FAILURE() << "the damaged strip was read without an error";
+  } catch (const RstStatus& status) {
+    EXPECT_EQ(status.code(), -13);
+  }
+}
+
 TEST(RstReadTIFF, DamagedCCITTDataGivesACodeAndTheFullHeight) {
   const uint32_t width = 200;
   const Rows rows = random_rows(width, 40, 9);

@@ -1,8 +1,15 @@
 #include "raster/readers/RstReadTiles.h"
 
+#include <string>
 #include <utility>
 
 #include "raster/core/RstStatus.h"
+#include "raster/core/RstStatusCenter.h"
+
+namespace {
+// The code of data that are damaged beyond what a decoder can mend.
+constexpr int kDamaged = -13;
+}  // namespace
 
 RstReadTiles::~RstReadTiles() { end_row_reader(); }
 
@@ -34,4 +41,11 @@ const RstTileSpec* RstReadTiles::next_tile() {
   if (!tiles_ || next_tile_index_ >= tiles_->size()) return nullptr;
   current_tile_ = &(*tiles_)[next_tile_index_++];
   return current_tile_;
+}
+
+uint64_t RstReadTiles::bytes_in_storage(uint32_t offset, uint64_t bytes, const char* text) {
+  const int64_t size = storage_->size();
+  if (size < 0 || uint64_t{offset} + bytes <= uint64_t(size)) return bytes;
+  rst_report(this, kDamaged, std::string(text) + " - strip data past the end of the file.");
+  return uint64_t(size) > offset ? uint64_t(size) - offset : 0;
 }

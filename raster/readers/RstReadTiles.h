@@ -46,4 +46,9 @@ class RstReadTiles : public RstRead {
 
   // Ends the row reader, if any.
   void end_row_reader();
+  // Of `bytes` bytes of a record's data at `offset`, the bytes the storage
+  // holds. Data that runs past the end of the file is damage: it is reported
+  // (-13, `text` with " - strip data past the end of the file."), and when
+  // the observer returns the record is read as far as the file goes.
+  uint64_t bytes_in_storage(uint32_t offset, uint64_t bytes, const char* text);
 };

@@ -233,6 +233,16 @@ const RstColorType* RstTIFF6Header::rst_color_type() const {
   }
 }
 
+bool RstTIFF6Header::is_colour_mapped() const {
+  if (photometric_interpretation == RstTIFF6Types::kPhotometricPalette) return true;
+  return photometric_interpretation == RstTIFF6Types::kPhotometricITULab &&
+         samples_per_pixel == 1 && !color_map.empty();
+}
+
+uint32_t RstTIFF6Header::colour_samples(const RstColorType& type) const {
+  return is_colour_mapped() ? 1 : static_cast<uint32_t>(type.channels());
+}
+
 uint32_t RstTIFF6Header::photometric_for(const RstHeader& header) {
   const RstColorType* t = header.color_type;
   if (t != nullptr) {

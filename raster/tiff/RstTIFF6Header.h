@@ -75,6 +75,13 @@ class RstTIFF6Header : public RstPrivateHeader {
   // The colour type of the image by PhotometricInterpretation; null (with
   // -304) for one the library does not know.
   const RstColorType* rst_color_type() const;
+  // True when each pixel is one index into the ColorMap: a palette image, or
+  // a one-sample ITU L*a*b* image with a ColorMap (the indexed Lab of
+  // TIFF-FX, which MRC layers use).
+  bool is_colour_mapped() const;
+  // Samples a pixel needs for its colour: 1 for a colour-mapped image, else
+  // the channels of `type` (the image's colour type).
+  uint32_t colour_samples(const RstColorType& type) const;
   // PhotometricInterpretation for a link's header; 2 (with -304) for a colour
   // type TIFF cannot name.
   static uint32_t photometric_for(const RstHeader& header);

@@ -292,9 +292,7 @@ bool RstTIFF6IFDReader::apply_rules(int8_t check_level) {
       h.samples_per_pixel = n->samples_per_pixel;
     }
   } else if (const RstColorType* type = h.rst_color_type(); type != nullptr) {
-    const uint32_t needed = h.photometric_interpretation == RstTIFF6Types::kPhotometricPalette
-                                ? 1
-                                : static_cast<uint32_t>(type->channels());
+    const uint32_t needed = h.colour_samples(*type);
     const bool gray = type->is_gray() || type->is_gray_reverse();
     if (h.samples_per_pixel < needed || (gray && h.samples_per_pixel > needed &&
                                          !h.bits_per_sample.empty() && h.bits_per_sample[0] == 1)) {

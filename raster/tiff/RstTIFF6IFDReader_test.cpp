@@ -150,6 +150,51 @@ const std::vector<DamageCase>& damage_cases() {
        2,
        {13, 203, -13},
        nullptr},
+      {"indexed ITU Lab keeps its one sample and its colour map",
+       [](E& e) {
+         tiff_test_set(e, {258, 3, {8}});
+         tiff_test_set(e, {262, 3, {10}});
+         tiff_test_set(e, {320, 3, std::vector<uint32_t>(3 * 256, 0x8080)});
+         tiff_test_set(e, {346, 3, {1}});
+       },
+       3,
+       {},
+       [](RstReadTIFFHeader& h) {
+         EXPECT_EQ(h.samples_per_pixel, 1u);
+         EXPECT_EQ(h.bits_per_sample, std::vector<uint16_t>{8});
+         EXPECT_TRUE(h.is_colour_mapped());
+         RstHeader out;
+         ASSERT_TRUE(h.rst_header(out));
+         EXPECT_EQ(out.color_type, RstColorType::itu_lab());
+         EXPECT_EQ(out.samples_per_pixel, 1u);
+         ASSERT_TRUE(out.colormap);
+         EXPECT_EQ(out.colormap->entries(), 256u);
+       }},
+      {"ITU Lab of two samples with a colour map gets the three of its colour type",
+       [](E& e) {
+         tiff_test_set(e, {258, 3, {8, 8}});
+         tiff_test_set(e, {262, 3, {10}});
+         tiff_test_set(e, {277, 3, {2}});
+         tiff_test_set(e, {320, 3, std::vector<uint32_t>(3 * 256, 0x8080)});
+       },
+       2,
+       {203, 203},
+       [](RstReadTIFFHeader& h) {
+         EXPECT_EQ(h.samples_per_pixel, 3u);
+         EXPECT_FALSE(h.is_colour_mapped());
+       }},
+      {"one-sample ITU Lab without a colour map is L*",
+       [](E& e) {
+         tiff_test_set(e, {258, 3, {8}});
+         tiff_test_set(e, {262, 3, {10}});
+       },
+       3,
+       {},
+       [](RstReadTIFFHeader& h) {
+         EXPECT_EQ(h.samples_per_pixel, 1u);
+         EXPECT_FALSE(h.is_colour_mapped());
+         EXPECT_EQ(h.rst_color_type(), RstColorType::lstar());
+       }},
       {"no BitsPerSample",
        [](E& e) { tiff_test_drop(e, 258); },
        0,

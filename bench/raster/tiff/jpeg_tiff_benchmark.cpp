@@ -3,7 +3,10 @@
 // with libtiff's JPEG codec writing the same RGB pixels in the same run: as
 // YCbCr 4:2:0 (ours converts through its colour stage, libtiff through
 // libjpeg) and as RGB without sub-sampling, in one strip and in 64-row
-// strips. Ours also runs the 4:2:0 page with the chroma low-pass (mode 2),
+// strips. The colour stage is the path a caller takes: the TIFF writer codes
+// a page in the colour type it is given (its JPEG writer has no target
+// colour type, so the encoder's own RGB conversion is never asked for), and
+// an RGB page would be written as RGB. Ours also runs the 4:2:0 page with the chroma low-pass (mode 2),
 // and from the page already in YCbCr (the pipeline's colour stage left out),
 // which shows the writer and encoder alone. Reports pixels per second and the
 // file size.
