@@ -282,55 +282,66 @@ TEST_F(DalsorOutput, ACopiedPageGivesTheFileThatCodingAgainGives) {
   EXPECT_TRUE(RstTestTempDir::read_file(job_) == RstTestTempDir::read_file(coded));
 }
 
-// A page whose strip is cut short, by the end of the file or by a byte count
-// that stops before the end of its data, is never copied as if it were
-// good: it goes the decoding way, which reports the damaged data and codes
-// what it could read (the lines after the cut come out white), as it did
-// before strips were copied.
+// A page whose strip is cut short is never copied as if it were good: it
+// goes the decoding way and is answered as a damaged page is there. Strip
+// data past the end of the file fails the page, which is dropped from the
+// job file's chain; a byte count that stops before the end of the data is reported
+// and the lines after the cut come out white.
 TEST_F(DalsorOutput, AStripCutShortIsNotCopied) {
+  ASSERT_EQ(append(put(text_page(64, 40, 31), "good")), 1);
   const RstTestPnm source = text_page(200, 120, 32);
   const std::string whole = put(source, "whole");
   const auto strip = strips_of(whole, 1).at(0);
   ASSERT_GT(strip.size(), 16u);
-  const auto file_bytes = std::filesystem::file_size(whole);
 
   const std::string cut_file = pages_ + "/cut_file.tif";
   std::filesystem::copy_file(whole, cut_file);
-  std::filesystem::resize_file(cut_file, file_bytes - strip.size() / 2);
+  std::filesystem::resize_file(cut_file, std::filesystem::file_size(whole) - strip.size() / 2);
   const std::string cut_count = pages_ + "/cut_count.tif";
   std::filesystem::copy_file(whole, cut_count);
   patch_first_ifd_long(cut_count, 279, static_cast<uint32_t>(strip.size() / 2));
 
-  const std::vector<std::string> pages = {cut_file, cut_count};
-  for (const std::string& page : pages) {
-    SCOPED_TRACE(page);
-    EXPECT_FALSE(page_appends_by_copy(page.c_str()));
+  struct Case {
+    std::string page;
+    int result;
+    int code;  // of a report with the text
+    const char* text;
+  };
+  const Case cases[] = {
+      {cut_file, 0, -13, "strip data past the end of the file"},
+      {cut_count, 1, 4, "RstDecodeMMR::read() - unexpected EOF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    EXPECT_FALSE(page_appends_by_copy(c.page.c_str()));
     RstTestReportScope reports(true);
-    EXPECT_EQ(append(page), 1);
+    EXPECT_EQ(append(c.page), c.result);
     const auto messages = reports.messages();
-    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const auto& m) {
-      return m.code > 0 && m.text.find("RstDecodeMMR::read() - unexpected EOF") == 0;
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const auto& m) {
+      return m.code == c.code && m.text.find(c.text) != std::string::npos;
     }));
   }
   delete_multi_tiff_object(&block_);
   const ToolRun info = ::run("tiffinfo -D '" + job_ + "'", pages_);
   EXPECT_EQ(info.exit_code, 0) << info.err;
   EXPECT_EQ(info.err, "");
-  for (size_t k = 0; k < pages.size(); ++k) {
-    SCOPED_TRACE(pages[k]);
-    const auto written = strips_of(job_, static_cast<uint32_t>(k + 1));
-    ASSERT_EQ(written.size(), 1u);
-    EXPECT_NE(written[0].size(), strip.size() / 2);
-    const std::string part = pages_ + "/part" + std::to_string(k) + ".tif";
-    ASSERT_EQ(
-        ::run("tiffcp '" + job_ + "," + std::to_string(k) + "' '" + part + "'", pages_).exit_code,
-        0);
-    const auto read = pixels(part);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->width, source.width);
-    EXPECT_EQ(read->height, source.height);
-    EXPECT_FALSE(read->rows == source.rows);
+  // The good page, then the damaged one coded as it was read, and no more.
+  size_t directories = 0;
+  for (size_t at = 0; (at = info.out.find("TIFF Directory at offset", at)) != std::string::npos;
+       ++at) {
+    ++directories;
   }
+  EXPECT_EQ(directories, 2u) << info.out;
+  const auto written = strips_of(job_, 2);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_NE(written[0].size(), strip.size() / 2);
+  const std::string part = pages_ + "/part.tif";
+  ASSERT_EQ(::run("tiffcp '" + job_ + ",1' '" + part + "'", pages_).exit_code, 0);
+  const auto read = pixels(part);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->width, source.width);
+  EXPECT_EQ(read->height, source.height);
+  EXPECT_FALSE(read->rows == source.rows);
 }
 
 TEST(DalsorObjects, AFileThatCannotBeCreatedGivesNoManager) {
