@@ -95,6 +95,19 @@ class DalsorOutput : public PageExportFixture {
     return run_page_export(0, [&] { return create_multi_tiff_file(&block_); });
   }
 
+  // libtiff reads the file without a word and walks `pages` IFDs.
+  void expect_clean_pages(const std::string& path, size_t pages) {
+    const ToolRun info = ::run("tiffinfo -D '" + path + "'", pages_);
+    EXPECT_EQ(info.exit_code, 0) << info.err;
+    EXPECT_EQ(info.err, "");
+    size_t directories = 0;
+    for (size_t at = 0; (at = info.out.find("TIFF Directory at offset", at)) != std::string::npos;
+         ++at) {
+      ++directories;
+    }
+    EXPECT_EQ(directories, pages) << info.out;
+  }
+
   std::string job_;
   FileOutputStorage* storage_ = nullptr;
 };
@@ -111,15 +124,7 @@ TEST_F(DalsorOutput, PagesAppendedInOrderReadBackInLibtiff) {
   EXPECT_EQ(block_.multiPageStorage, nullptr);
   EXPECT_EQ(block_.multiPageManager, nullptr);
 
-  const ToolRun info = ::run("tiffinfo '" + job_ + "'", pages_);
-  EXPECT_EQ(info.exit_code, 0) << info.err;
-  EXPECT_EQ(info.err, "");
-  size_t directories = 0;
-  for (size_t at = 0; (at = info.out.find("TIFF Directory at offset", at)) != std::string::npos;
-       ++at) {
-    ++directories;
-  }
-  EXPECT_EQ(directories, 3u) << info.out;
+  expect_clean_pages(job_, 3);
   const ToolRun split = ::run("tiffsplit '" + job_ + "' '" + pages_ + "/part'", pages_);
   ASSERT_EQ(split.exit_code, 0) << split.err;
   const char* parts[] = {"/partaaa.tif", "/partaab.tif", "/partaac.tif"};
@@ -322,16 +327,8 @@ TEST_F(DalsorOutput, AStripCutShortIsNotCopied) {
     }));
   }
   delete_multi_tiff_object(&block_);
-  const ToolRun info = ::run("tiffinfo -D '" + job_ + "'", pages_);
-  EXPECT_EQ(info.exit_code, 0) << info.err;
-  EXPECT_EQ(info.err, "");
   // The good page, then the damaged one coded as it was read, and no more.
-  size_t directories = 0;
-  for (size_t at = 0; (at = info.out.find("TIFF Directory at offset", at)) != std::string::npos;
-       ++at) {
-    ++directories;
-  }
-  EXPECT_EQ(directories, 2u) << info.out;
+  expect_clean_pages(job_, 2);
   const auto written = strips_of(job_, 2);
   ASSERT_EQ(written.size(), 1u);
   EXPECT_NE(written[0].size(), strip.size() / 2);
