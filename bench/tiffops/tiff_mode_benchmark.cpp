@@ -22,6 +22,7 @@
 #include "tiffops/common/PageExportGuard.h"
 #include "tiffops/common/PagePipeline.h"
 #include "tiffops/common/PageSlotName.h"
+#include "tiffops/dalsor/DalsorOutput.h"
 
 namespace {
 
@@ -116,6 +117,25 @@ void BM_NetpbmNup(benchmark::State& state) {
                            4 * uint64_t{p.width} * p.height);
 }
 
+void BM_CreateMultiTIFFFile(benchmark::State& state) {
+  Workspace w;
+  const std::string job = w.root.path() + "/job.tif";
+  set_page_slot(w.block.pageFile, w.page);
+  for (auto _ : state) {
+    FileOutputStorage* storage = create_file_output_storage(job.c_str());
+    OutputStorage* as_output = storage;
+    w.block.multiPageStorage = storage;
+    w.block.multiPageManager = create_multi_page_manager(&as_output);
+    const int appended = run_page_export(0, [&] { return create_multi_tiff_file(&w.block); });
+    delete_multi_tiff_object(&w.block);
+    if (appended != 1) {
+      state.SkipWithError("append failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * uint64_t{a4().width} * a4().height);
+}
+
 BENCHMARK(BM_RotateTIFFFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PamflipCw)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Scaling method 0: nearest neighbour, as the peer's point filter.
@@ -125,5 +145,6 @@ BENCHMARK(BM_CreateNupTIFFFile)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_NetpbmNup)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CreateMultiTIFFFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
