@@ -9,6 +9,7 @@
 #include "platform/ui/agent_script.h"
 #include "platform/ui/bars.h"
 #include "platform/ui/program_window.h"
+#include "platform/ui/testing/toolbar_slot.h"
 #include "platform/ui/window_agent.h"
 
 namespace {
@@ -68,20 +69,7 @@ Frame MakeFrame(DWORD bar_sides, DWORD frame_sides) {
   f.combo =
       CreateWindowExW(0, WC_COMBOBOXW, nullptr, WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, -110, -200,
                       110, 200, f.bar, reinterpret_cast<HMENU>(kComboId), nullptr, nullptr);
-  TBBUTTONINFOW info{sizeof(TBBUTTONINFOW),
-                     TBIF_STYLE | TBIF_SIZE | TBIF_COMMAND | TBIF_BYINDEX,
-                     kComboId,
-                     0,
-                     0,
-                     TBSTYLE_SEP,
-                     110,
-                     0,
-                     nullptr,
-                     0};
-  SendMessageW(f.bar, TB_SETBUTTONINFOW, 2, reinterpret_cast<LPARAM>(&info));
-  RECT slot{};
-  SendMessageW(f.bar, TB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&slot));
-  SetWindowPos(f.combo, nullptr, slot.left, slot.top + 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  platform::testing::place_in_toolbar_slot(f.bar, f.combo, 2, kComboId, 110);
   return f;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/ui/bars.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/testing/dialog_module.h"
+#include "platform/ui/testing/toolbar_slot.h"
 #include "platform/ui/user_agent.h"
 #include "platform/ui/window_agent.h"
 
@@ -174,20 +175,7 @@ void MakeBars(HWND frame) {
   p.combo = CreateWindowExW(0, WC_COMBOBOXW, nullptr,
                             WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN, -110, -200, 110, 200,
                             p.toolbar, reinterpret_cast<HMENU>(kComboId), p.instance, nullptr);
-  TBBUTTONINFOW info{sizeof(TBBUTTONINFOW),
-                     TBIF_STYLE | TBIF_SIZE | TBIF_COMMAND | TBIF_BYINDEX,
-                     kComboId,
-                     0,
-                     0,
-                     TBSTYLE_SEP,
-                     110,
-                     0,
-                     nullptr,
-                     0};
-  SendMessageW(p.toolbar, TB_SETBUTTONINFOW, 2, reinterpret_cast<LPARAM>(&info));
-  RECT slot{};
-  SendMessageW(p.toolbar, TB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&slot));
-  SetWindowPos(p.combo, nullptr, slot.left, slot.top + 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  platform::testing::place_in_toolbar_slot(p.toolbar, p.combo, 2, kComboId, 110);
   for (const char16_t* line : {u"25%", u"50%", u"75%", u"100%", u"Fit to whole page"})
     SendMessageW(p.combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
   SendMessageW(p.combo, CB_SETCURSEL, 4, 0);
