@@ -63,6 +63,52 @@ struct Next {
   return Next{c[0], c[1], c[2], c[3]};
 }
 
+// The largest number of pass codes taken in one step: the reference line's
+// sentinels cover that many runs past its end.
+constexpr unsigned kMaxPasses = 16;
+
+// A stretch of pass codes from white, counted in the bits at hand: each
+// moves a0 to b2, the change to white after b1, so k of them end at the
+// change to white k - 1 runs after the first b2. When they stay inside the
+// line the whole stretch is taken at once; near the line end the passes up
+// to it are taken one by one (the rest belong to the next line).
+[[gnu::always_inline]] inline void white_passes(const int32_t*& c, int64_t& a0, int64_t width,
+                                                RstLineBits& bits) {
+  unsigned k = bits.repeats4(1);
+  if (k > kMaxPasses) k = kMaxPasses;
+  const Next n = advance(c, a0);
+  const ptrdiff_t first = n.s0 <= a0 ? 1 : 0;  // the run whose end is the first b2
+  const ptrdiff_t last = first + k - 1;
+  if (const int64_t to = c[last * 2 + 1]; to < width) [[likely]] {
+    bits.skip(4 * k);
+    a0 = to;
+    c += (last + 1) * 2;  // the first run ending right of a0
+    return;
+  }
+  for (ptrdiff_t j = first; a0 < width; ++j) {
+    bits.skip(4);
+    a0 = c[j * 2 + 1];
+  }
+}
+
+// The same from black: each pass ends at the next change to black.
+[[gnu::always_inline]] inline void black_passes(const int32_t*& c, int64_t& a0, int64_t width,
+                                                RstLineBits& bits) {
+  unsigned k = bits.repeats4(1);
+  if (k > kMaxPasses) k = kMaxPasses;
+  advance(c, a0);
+  if (const int64_t to = c[k * 2]; to < width) [[likely]] {
+    bits.skip(4 * k);
+    a0 = to;
+    c += k * 2;
+    return;
+  }
+  for (ptrdiff_t j = 1; a0 < width; ++j) {
+    bits.skip(4);
+    a0 = c[j * 2];
+  }
+}
+
 // A vertical code m from white: a1 = b1 + m, b1 the first change to black
 // right of a0 on the reference line; a1 must lie in a0 .. width (a0 = -1
 // taken as 0): one unsigned test. False with `fault` set when it does not.
@@ -137,16 +183,15 @@ bool RstDecodeCCITT2DLine::init() {
       white_.first_bits() != kRunFirst || black_.first_bits() != kRunFirst) {
     return false;
   }
-  reference_.reset(new (std::nothrow) int32_t[rle_line_bytes(width_) / 4 + 4]);
+  reference_.reset(new (std::nothrow) int32_t[rle_line_bytes(width_) / 4 + kSentinelPairs * 2]);
   if (reference_ == nullptr) return false;
   clear_reference();
   return true;
 }
 
 void RstDecodeCCITT2DLine::clear_reference() {
-  const int32_t w = static_cast<int32_t>(width_);
   int32_t* p = reference_.get();
-  p[0] = p[1] = p[2] = p[3] = w;
+  for (size_t i = 0; i < kSentinelPairs * 2; ++i) p[i] = static_cast<int32_t>(width_);
 }
 
 void RstDecodeCCITT2DLine::set_reference(const int32_t* runs, uint32_t bytes) {
@@ -156,9 +201,8 @@ void RstDecodeCCITT2DLine::set_reference(const int32_t* runs, uint32_t bytes) {
     p[i] = runs[i];
     p[i + 1] = runs[i + 1] + 1;
   }
-  const int32_t w = static_cast<int32_t>(width_);
   p += values;
-  p[0] = p[1] = p[2] = p[3] = w;
+  for (size_t i = 0; i < kSentinelPairs * 2; ++i) p[i] = static_cast<int32_t>(width_);
 }
 
 RstCCITTLineResult RstDecodeCCITT2DLine::fail(const RstHuffmanCodeReader& reader, int32_t value,
@@ -229,10 +273,14 @@ white:
     int32_t m;
     if (const uint32_t s = bits.peek_pair<kStepBits>(white_steps); s != 0) {
       const uint32_t kind = s & 63;
-      if (kind < RstCCITTModeStepTable::kOneMode) {  // horizontal, both runs
+      if (kind < RstCCITTModeStepTable::kPasses) {  // horizontal, both runs
         bits.skip(s >> 12);
         h = white_horizontal(a0, kind, (s >> 6) & 63, width, w);
         if (h != Horizontal::kOn) goto white_horizontal_end;
+        continue;
+      }
+      if (kind == RstCCITTModeStepTable::kPasses) {
+        white_passes(c, a0, width, bits);
         continue;
       }
       bits.skip(s >> 12);
@@ -289,9 +337,13 @@ black:
     int32_t m;
     if (const uint32_t s = bits.peek_pair<kStepBits>(black_steps); s != 0) {
       const uint32_t kind = s & 63;
-      if (kind < RstCCITTModeStepTable::kOneMode) {  // horizontal, both runs
+      if (kind < RstCCITTModeStepTable::kPasses) {  // horizontal, both runs
         bits.skip(s >> 12);
         if (!black_horizontal(a0, black_start, kind, (s >> 6) & 63, width, w)) goto outside;
+        continue;
+      }
+      if (kind == RstCCITTModeStepTable::kPasses) {
+        black_passes(c, a0, width, bits);
         continue;
       }
       bits.skip(s >> 12);
