@@ -273,6 +273,25 @@ white:
     int32_t m;
     if (const uint32_t s = bits.peek_pair<kStepBits>(white_steps); s != 0) {
       const uint32_t kind = s & 63;
+      if (kind == RstCCITTModeStepTable::kTwoVerticals) {
+        // To black and back to white; the second code is read only when the
+        // first leaves the line unfinished (or leads out of it).
+        const uint32_t m1 = (s >> 6) & 7;
+        if (!white_vertical(c, a0, black_start, width, fault, static_cast<int32_t>(m1) - 3)) {
+          bits.skip(RstCCITTModeStepTable::vertical_length(m1));
+          goto vertical_fault;
+        }
+        if (a0 >= width) [[unlikely]] {
+          bits.skip(RstCCITTModeStepTable::vertical_length(m1));
+          goto black;
+        }
+        bits.skip(s >> 12);
+        if (!black_vertical(c, a0, black_start, width, w, fault,
+                            static_cast<int32_t>((s >> 9) & 7) - 3)) {
+          goto vertical_fault;
+        }
+        continue;
+      }
       if (kind < RstCCITTModeStepTable::kPasses) {  // horizontal, both runs
         bits.skip(s >> 12);
         h = white_horizontal(a0, kind, (s >> 6) & 63, width, w);
@@ -284,21 +303,6 @@ white:
         continue;
       }
       bits.skip(s >> 12);
-      if (kind == RstCCITTModeStepTable::kTwoVerticals) {
-        // To black and back to white; the second code is read only when the
-        // first leaves the line unfinished.
-        if (!white_vertical(c, a0, black_start, width, fault,
-                            static_cast<int32_t>((s >> 6) & 7) - 3)) {
-          goto vertical_fault;
-        }
-        if (a0 >= width) goto black;
-        const uint32_t m2 = (s >> 9) & 7;
-        bits.skip(RstCCITTModeStepTable::vertical_length(m2));
-        if (!black_vertical(c, a0, black_start, width, w, fault, static_cast<int32_t>(m2) - 3)) {
-          goto vertical_fault;
-        }
-        continue;
-      }
       m = static_cast<int32_t>((s >> 6) & 15) - 3;
     } else {
       bits.hand_back();
@@ -337,6 +341,24 @@ black:
     int32_t m;
     if (const uint32_t s = bits.peek_pair<kStepBits>(black_steps); s != 0) {
       const uint32_t kind = s & 63;
+      if (kind == RstCCITTModeStepTable::kTwoVerticals) {
+        // To white and back to black.
+        const uint32_t m1 = (s >> 6) & 7;
+        if (!black_vertical(c, a0, black_start, width, w, fault, static_cast<int32_t>(m1) - 3)) {
+          bits.skip(RstCCITTModeStepTable::vertical_length(m1));
+          goto vertical_fault;
+        }
+        if (a0 >= width) [[unlikely]] {
+          bits.skip(RstCCITTModeStepTable::vertical_length(m1));
+          goto white;
+        }
+        bits.skip(s >> 12);
+        if (!white_vertical(c, a0, black_start, width, fault,
+                            static_cast<int32_t>((s >> 9) & 7) - 3)) {
+          goto vertical_fault;
+        }
+        continue;
+      }
       if (kind < RstCCITTModeStepTable::kPasses) {  // horizontal, both runs
         bits.skip(s >> 12);
         if (!black_horizontal(a0, black_start, kind, (s >> 6) & 63, width, w)) goto outside;
@@ -347,20 +369,6 @@ black:
         continue;
       }
       bits.skip(s >> 12);
-      if (kind == RstCCITTModeStepTable::kTwoVerticals) {
-        // To white and back to black.
-        if (!black_vertical(c, a0, black_start, width, w, fault,
-                            static_cast<int32_t>((s >> 6) & 7) - 3)) {
-          goto vertical_fault;
-        }
-        if (a0 >= width) goto white;
-        const uint32_t m2 = (s >> 9) & 7;
-        bits.skip(RstCCITTModeStepTable::vertical_length(m2));
-        if (!white_vertical(c, a0, black_start, width, fault, static_cast<int32_t>(m2) - 3)) {
-          goto vertical_fault;
-        }
-        continue;
-      }
       m = static_cast<int32_t>((s >> 6) & 15) - 3;
     } else {
       bits.hand_back();

@@ -100,7 +100,7 @@ RstCCITTModeStepTable::RstCCITTModeStepTable(const RstDecodeHuffmanLUT& modes,
       if (b.length != 0 && b.length <= fm && is_vertical(b.value) && a.length + b.length <= kBits) {
         const uint32_t m2 = static_cast<uint32_t>(b.value + 3);
         if (vertical_length(m1) != a.length || vertical_length(m2) != b.length) continue;
-        slot = kTwoVerticals | m1 << 6 | m2 << 9 | uint32_t{a.length} << 12;
+        slot = kTwoVerticals | m1 << 6 | m2 << 9 | (uint32_t{a.length} + b.length) << 12;
       }
     }
     slots[i] = static_cast<uint16_t>(slot);

@@ -14,7 +14,8 @@
 // and the length of both codes together (bits 12..15) when the bits start
 // with two terminating codes (runs 0..63) of the two colours that end within
 // them, else 0. Short runs, the common case in dithered pages, then cost one
-// look-up per pair.
+// look-up per pair. A white-black pair never has a black run of 0 (that
+// code is too long), which the one-dimensional decoder relies on.
 struct RstCCITTRunPairTable {
   static constexpr unsigned kBits = 12;
   std::vector<uint16_t> slots;
@@ -38,8 +39,8 @@ struct RstCCITTRunPairTable {
 // - kOneMode: one vertical code, its mode number + 3 in bits 6..9, its
 //   length in bits 12..15.
 // - kTwoVerticals: two vertical codes, their mode numbers + 3 in bits 6..8
-//   and 9..11, the length of the first in bits 12..15 (vertical_length()
-//   gives the second's).
+//   and 9..11, the length of both in bits 12..15 (vertical_length() gives
+//   the first's, for a line that ends after it).
 // Dithered pages are mostly such steps: pairs of short vertical codes, and
 // horizontal codes of two short runs, each then one look-up.
 struct RstCCITTModeStepTable {

@@ -224,6 +224,10 @@ TEST(RstCCITTRunPairTable, SlotsAgreeWithReadingTheTwoCodes) {
         continue;
       }
       ++pairs;
+      // No black run of 0 after a white run fits: MH decoding relies on it.
+      if (&c.pairs == &RstDecodeCCITTBWTables::white_black_pairs()) {
+        ASSERT_GT(b.value, 0);
+      }
       ASSERT_EQ(slot & 63, a.value);
       ASSERT_EQ((slot >> 6) & 63, b.value);
       ASSERT_EQ(slot >> 12, a.length + b.length);
@@ -287,16 +291,17 @@ TEST(RstCCITTModeStepTable, SlotsAgreeWithReadingTheCodes) {
         ASSERT_EQ(slot, 0);
         continue;
       }
-      ASSERT_EQ(slot >> 12, a.length);
       const RstDecodeHuffmanEntry b = read(modes, window << a.length);
       if (vertical(a) && vertical(b) && a.length + b.length <= 12) {
         ++counts[1];
         ASSERT_EQ(slot & 63, Steps::kTwoVerticals);
         ASSERT_EQ(static_cast<int>((slot >> 6) & 7) - 3, a.value);
         ASSERT_EQ(static_cast<int>((slot >> 9) & 7) - 3, b.value);
-        ASSERT_EQ(Steps::vertical_length((slot >> 9) & 7), b.length);
+        ASSERT_EQ(Steps::vertical_length((slot >> 6) & 7), a.length);
+        ASSERT_EQ(slot >> 12, a.length + b.length);
         continue;
       }
+      ASSERT_EQ(slot >> 12, a.length);
       ++counts[2];
       ASSERT_EQ(slot & 63, Steps::kOneMode);
       ASSERT_EQ(static_cast<int>((slot >> 6) & 15) - 3, a.value);
