@@ -278,6 +278,22 @@ __attribute__((target("avx2"))) uint32_t average_2x2_avx2(const uint8_t* src, co
   }
   return x;
 }
+
+// Every second sample of `src` into `dst`, 32 at a time; returns how many
+// were taken. `dst` may be `src`, as for average_2x2_avx2().
+__attribute__((target("avx2"))) uint32_t decimate_2_avx2(const uint8_t* src, uint8_t* dst,
+                                                         uint32_t width) {
+  const __m256i low = _mm256_set1_epi16(0x00FF);
+  uint32_t x = 0;
+  for (; x + 32 <= width; x += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * x));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * x + 32));
+    const __m256i bytes = _mm256_packus_epi16(_mm256_and_si256(a, low), _mm256_and_si256(b, low));
+    // Packing works within 128-bit halves: put the four quarters in order.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_permute4x64_epi64(bytes, 0xD8));
+  }
+  return x;
+}
 #endif
 
 const bool kHaveAvx2 = jpeg_have_avx2();
@@ -373,7 +389,11 @@ void jpeg_decimate(const JPEGPlaneDescriptor& in, JPEGPlaneDescriptor* out, int 
   uint8_t* dst = in.position;
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* src = in.position + size_t{y} * v * in.stride;
-    for (uint32_t x = 0; x < width; ++x) dst[x] = src[size_t{x} * h];
+    uint32_t x = 0;
+#if defined(__x86_64__)
+    if (h == 2 && kHaveAvx2) x = decimate_2_avx2(src, dst, width);
+#endif
+    for (; x < width; ++x) dst[x] = src[size_t{x} * h];
     dst += width;
   }
   *out = {width, height, width, in.position};

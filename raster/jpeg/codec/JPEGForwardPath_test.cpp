@@ -323,24 +323,41 @@ TEST(JPEGEncoderSteps, StuffingAtEachBytePosition) {
   }
 }
 
-// 2 x 2 averaging over plane widths around the vector step gives the
-// truncated mean of every block, written compactly over the plane.
-TEST(JPEGEncoderSteps, AverageBlockEveryWidth) {
+// The 2 x 2 average and the decimation by 2 x 2 and 2 x 1, over plane widths
+// around the vector steps: the truncated mean of every block or its first
+// sample, written compactly over the plane.
+TEST(JPEGEncoderSteps, DownsamplersEveryWidth) {
+  struct Case {
+    const char* name;
+    JPEGResampler resampler;
+    int v;
+    std::function<int(const uint8_t*, uint32_t)> model;  // of a block and the stride
+  };
+  const Case cases[] = {
+      {"average 2 x 2", &jpeg_average_block, 2,
+       [](const uint8_t* s, uint32_t stride) {
+         return (s[0] + s[1] + s[stride] + s[stride + 1]) >> 2;
+       }},
+      {"decimate 2 x 2", &jpeg_decimate, 2, [](const uint8_t* s, uint32_t) { return s[0]; }},
+      {"decimate 2 x 1", &jpeg_decimate, 1, [](const uint8_t* s, uint32_t) { return s[0]; }},
+  };
   std::mt19937 rng(5);
-  for (uint32_t width : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 100u, 1240u}) {
-    SCOPED_TRACE(width);
-    const uint32_t stride = 2 * width + 3, height = 3;
-    Bytes plane(size_t{stride} * 2 * height);
-    for (uint8_t& v : plane) v = static_cast<uint8_t>(rng());
-    const Bytes source = plane;
-    const JPEGPlaneDescriptor in{2 * width, 2 * height, stride, plane.data()};
-    JPEGPlaneDescriptor out{};
-    jpeg_average_block(in, &out, 2, 2, width, height);
-    for (uint32_t y = 0; y < height; ++y) {
-      for (uint32_t x = 0; x < width; ++x) {
-        const uint8_t* s = &source[size_t{2 * y} * stride + 2 * x];
-        const int want = (s[0] + s[1] + s[stride] + s[stride + 1]) >> 2;
-        ASSERT_EQ(plane[size_t{y} * width + x], want) << x << "," << y;
+  for (const Case& c : cases) {
+    for (uint32_t width : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 65u, 100u, 1240u}) {
+      SCOPED_TRACE(std::string(c.name) + ", width " + std::to_string(width));
+      const uint32_t stride = 2 * width + 3, height = 3;
+      Bytes plane(size_t{stride} * c.v * height);
+      for (uint8_t& v : plane) v = static_cast<uint8_t>(rng());
+      const Bytes source = plane;
+      const JPEGPlaneDescriptor in{2 * width, c.v * height, stride, plane.data()};
+      JPEGPlaneDescriptor out{};
+      c.resampler(in, &out, 2, c.v, width, height);
+      EXPECT_EQ(out.stride, width);
+      for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+          const uint8_t* s = &source[size_t{c.v * y} * stride + 2 * x];
+          ASSERT_EQ(plane[size_t{y} * width + x], c.model(s, stride)) << x << "," << y;
+        }
       }
     }
   }
