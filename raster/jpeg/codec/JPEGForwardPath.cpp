@@ -168,8 +168,11 @@ inline uint64_t nonzero_mask(const int16_t* v) {
 }
 
 #if defined(__x86_64__)
+// x times c, for x and c within 16 bits (as fdct_1d() multiplies): the low
+// half of each lane times c plus the high half times 0, a 16 x 16-bit
+// multiply-add that costs less than a 32-bit multiplication.
 KRT_JPEG_AVX2 __m256i mul(__m256i x, int32_t c) {
-  return _mm256_mullo_epi32(x, _mm256_set1_epi32(c));
+  return _mm256_madd_epi16(x, _mm256_set1_epi32(c));
 }
 KRT_JPEG_AVX2 __m256i add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
 KRT_JPEG_AVX2 __m256i sub(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
