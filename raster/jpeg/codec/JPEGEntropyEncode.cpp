@@ -180,7 +180,8 @@ int32_t jpeg_code_block(JPEGCodecContext* c, const int16_t* natural, uint64_t no
       run -= 16;
     }
     const int32_t v = natural[kZigzag[i]];
-    const int size = jpeg_magnitude_category(v);
+    // The mask marks v as non-zero: its category needs no test for 0.
+    const int size = 32 - __builtin_clz(static_cast<uint32_t>(v < 0 ? -v : v));
     s.put_code(ac, (run << 4) | size, extra_bits(v, size), size);
     last = i;
   }
