@@ -72,14 +72,21 @@ RstCCITTLineResult RstDecodeCCITT1DLine::decode_line(RstBitsGettableCodeBuffer& 
   const uint16_t* const pairs = RstDecodeCCITTBWTables::white_black_pairs().slots.data();
   int64_t a = 0;
   while (a < width) {
-    if (a < width - kShortPairsMargin) {
+    // Text has few short pairs: the loop for them is entered only when the
+    // bits start with one (and left for the run-by-run path below when it
+    // could take none, as when the list is full).
+    if (a < width - kShortPairsMargin && bits.peek_pair<kWhiteBits>(pairs) != 0) {
       bits.hand_back();
-      a = short_pairs(in, w, a, width, pairs);
+      const int64_t b = short_pairs(in, w, a, width, pairs);
       bits.take_back();
+      if (b != a) {
+        a = b;
+        continue;
+      }
     }
-    // Near the line end the same with every test: two short runs at once,
+    // Near the line end a short pair with every test: two runs at once,
     // when the white one does not reach the line end (where the black code
-    // is not read).
+    // is not read); else one run at a time.
     if (const uint32_t pair = bits.peek_pair<kWhiteBits>(pairs);
         pair != 0 && a + (pair & 63) < width) {
       const int64_t e = a + (pair & 63);
