@@ -151,7 +151,11 @@ int TmpFileDelete(TmpFile* file) {
   if (IsOpen(file) && !CloseHandle(file->file)) result = -1;
   file->file = INVALID_HANDLE_VALUE;
   if (file->path[0] != 0) {
-    if (DeleteFileW(file->path))
+    // Between the close and the delete the file is registered but held by
+    // nobody: the stale clean-up of a job starting at that moment, on
+    // another thread or in another process, may delete it first. A file
+    // that is gone is deleted all the same.
+    if (DeleteFileW(file->path) || GetLastError() == ERROR_FILE_NOT_FOUND)
       TmpFileUnregister(file->path);
     else
       result = -1;

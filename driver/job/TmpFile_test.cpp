@@ -135,6 +135,28 @@ TEST_F(TmpFileTest, CreateRegistersAndDeleteRemovesFileAndEntry) {
   EXPECT_EQ(TmpFileCreate(nullptr), -1);
 }
 
+// Another job's stale clean-up can delete the file between its close and its
+// delete: the delete still succeeds and the entry goes. A file that cannot
+// be deleted keeps its entry and fails the delete.
+TEST_F(TmpFileTest, DeleteOfAFileAlreadyGoneSucceeds) {
+  ASSERT_EQ(TmpFileCreate(&file_), 0);
+  const std::u16string gone = file_.path;
+  ASSERT_TRUE(fs::remove(platform::utf16_to_utf8(gone)));
+  EXPECT_EQ(TmpFileDelete(&file_), 0);
+  EXPECT_EQ(Entry(gone), "<none>");
+  EXPECT_EQ(file_.path[0], 0);
+  // A folder in the file's place cannot be deleted as a file.
+  ASSERT_EQ(TmpFileCreate(&file_), 0);
+  const std::u16string blocked = file_.path;
+  const std::string blockedPath = platform::utf16_to_utf8(blocked);
+  ASSERT_TRUE(fs::remove(blockedPath));
+  ASSERT_TRUE(fs::create_directory(blockedPath));
+  EXPECT_EQ(TmpFileDelete(&file_), -1);
+  EXPECT_TRUE(IsStamp(Entry(blocked)));
+  fs::remove(blockedPath);
+  EXPECT_EQ(TmpFileUnregister(blocked.c_str()), 0);
+}
+
 TEST_F(TmpFileTest, ReadsSeeksAndSizesStayWithinTheWrittenBytes) {
   ASSERT_EQ(TmpFileCreate(&file_), 0);
   EXPECT_EQ(TmpFileWrite(&file_, "hello world", 11), 11);

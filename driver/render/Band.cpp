@@ -39,6 +39,9 @@ constexpr DWORD kZoomFitSlack = 8;
 std::atomic<LONG> gBandOutputSeen{0};
 std::atomic<LONG> gBandOutputKind{0};
 std::atomic<ULONGLONG> gProbeLimit{0};
+// Budgets a job has kept are valid while this stays as it was when they were
+// probed; a new test limit moves it on. Never 0, which marks "not probed".
+std::atomic<ULONG> gProbeGeneration{1};
 
 RmPdev* PdevOf(SURFOBJ* surface) {
   if (surface == nullptr) return nullptr;
@@ -57,6 +60,32 @@ bool ProbeFits(ULONGLONG bytes) {
   if (block == nullptr) return false;
   GlobalFree(block);
   return true;
+}
+
+// The memory budget of `planes` planes: the largest probe that fits,
+// stepping down from the full budget; 0 when none does.
+ULONGLONG ProbeBudget(ULONGLONG planes) {
+  ULONGLONG probe = ULONGLONG{kBandProbeBytes} * planes;
+  while (probe > 0 && !ProbeFits(probe))
+    probe = probe > kBandProbeStep ? probe - kBandProbeStep : 0;
+  return probe;
+}
+
+// The budget of the PDEV's job, probed on its first ask and kept for its
+// later pages: the probe maps and unmaps a block of up to 152 MB, and an
+// unmap stops every thread of the process to flush its address cache, so
+// jobs printing at once on threads of one process would stall each other at
+// every page. Without a job record (the surface set-up) it is probed.
+ULONGLONG BandBudget(RmPdev* pdev, ULONGLONG planes) {
+  RmJobData* job = pdev != nullptr ? pdev->jobData : nullptr;
+  if (job == nullptr) return ProbeBudget(planes);
+  auto& kept = job->bandBudget[planes - 1];
+  const ULONG generation = gProbeGeneration.load();
+  if (kept.generation != generation) {
+    kept.bytes = ProbeBudget(planes);
+    kept.generation = generation;
+  }
+  return kept.bytes;
 }
 
 // "BAND_HI" of the tuning file at `path`, written with its default when
@@ -81,6 +110,47 @@ uint8_t* NewPlane(DWORD bytes) { return new (std::nothrow) uint8_t[bytes](); }
 void FreePlane(uint8_t** plane) {
   delete[] * plane;
   *plane = nullptr;
+}
+
+// The job's spare planes released.
+void FreeSparePlanes(RmJobData* job) {
+  for (BYTE*& plane : job->sparePlanes) FreePlane(&plane);
+  job->sparePlaneBytes = 0;
+}
+
+// A zeroed plane of `bytes` for the page: the job's spare of that size when
+// it has one, else a new one.
+uint8_t* PagePlane(RmJobData* job, DWORD bytes) {
+  if (job->sparePlaneBytes == bytes) {
+    for (BYTE*& spare : job->sparePlanes) {
+      if (spare == nullptr) continue;
+      uint8_t* plane = spare;
+      spare = nullptr;
+      std::memset(plane, 0, bytes);
+      return plane;
+    }
+  }
+  return NewPlane(bytes);
+}
+
+// The planes of a finished page kept as the job's spares for its next page
+// (a spare of another size is let go).
+void KeepPlanes(RmJobData* job) {
+  PageOutputParams& b = job->page;
+  if (job->sparePlaneBytes != b.planeBytes) FreeSparePlanes(job);
+  for (uint8_t** plane : {&b.blackPlane, &b.redPlane}) {
+    if (*plane == nullptr) continue;
+    BYTE** slot = job->sparePlanes[0] == nullptr ? &job->sparePlanes[0]
+                  : job->sparePlanes[1] == nullptr ? &job->sparePlanes[1]
+                                                   : nullptr;
+    if (slot == nullptr) {
+      FreePlane(plane);
+      continue;
+    }
+    *slot = *plane;
+    *plane = nullptr;
+    job->sparePlaneBytes = b.planeBytes;
+  }
 }
 
 // Whether the page has an image yet: its first band with content started it.
@@ -185,10 +255,10 @@ bool StartFirstBand(RmJobData* job, RmPdev* pdev) {
   b.planeBytes = static_cast<uint32_t>(bytes);
   FreePlane(&b.blackPlane);
   FreePlane(&b.redPlane);
-  b.blackPlane = NewPlane(b.planeBytes);
+  b.blackPlane = PagePlane(job, b.planeBytes);
   if (b.blackPlane == nullptr) return false;
   if (b.planeMode != 0) {
-    b.redPlane = NewPlane(b.planeBytes);
+    b.redPlane = PagePlane(job, b.planeBytes);
     if (b.redPlane == nullptr) {
       FreePlane(&b.blackPlane);
       return false;
@@ -251,6 +321,7 @@ void DropPage(RmJobData* job) {
 void ReleasePageOutput(RmJobData* job) {
   PageOutputParams& b = job->page;
   DropPage(job);
+  FreeSparePlanes(job);
   PageDropFile(b.pageFile);
   for (auto& name : b.nupNames) PageDropFile(name);
   b.nupPageCount = 0;
@@ -284,6 +355,8 @@ int BandOutput(RmPdev* pdev, int callType, bool pageFile) {
     if (b.blackPlane == nullptr && (!pageFile || b.redPlane == nullptr)) return 0;
   }
   b.callType = static_cast<uint16_t>(callType);
+  // No page follows the job's end: its flow has the spare planes' memory.
+  if (callType == PAGE_CALL_END_JOB) FreeSparePlanes(job);
   if (callType == PAGE_CALL_END_PAGE) {
     // The page flow works on files only from here.
     if (pageFile) {
@@ -323,9 +396,7 @@ int BandOutput(RmPdev* pdev, int callType, bool pageFile) {
 
 DWORD BandGetHeight(RmPdev* pdev, DWORD width, DWORD pageHeight) {
   const ULONGLONG planes = PageFileMode(pdev) ? 2 : 1;
-  ULONGLONG probe = ULONGLONG{kBandProbeBytes} * planes;
-  while (probe > 0 && !ProbeFits(probe))
-    probe = probe > kBandProbeStep ? probe - kBandProbeStep : 0;
+  const ULONGLONG probe = BandBudget(pdev, planes);
   const ULONGLONG rowBytes = (width & ~7u) / 8;
   if (rowBytes == 0 || probe == 0) {
     // No budget at all, or nothing to hold: the floor of one 8-row band.
@@ -343,7 +414,11 @@ DWORD BandGetHeight(RmPdev* pdev, DWORD width, DWORD pageHeight) {
   return static_cast<DWORD>(rows - rows % kBandRowStep + kBandRowStep);
 }
 
-void BandProbeLimitForTest(ULONGLONG limit) { gProbeLimit.store(limit); }
+void BandProbeLimitForTest(ULONGLONG limit) {
+  gProbeLimit.store(limit);
+  ULONG next = gProbeGeneration.load() + 1;
+  gProbeGeneration.store(next != 0 ? next : 1);
+}
 
 // ---------------------------------------------------------------- zoom fit
 
@@ -435,7 +510,7 @@ BOOL DrvNextBand(SURFOBJ* surface, POINTL* origin) {
   }
   const int page = OutputOfMode(pdev, PAGE_CALL_END_PAGE);
   RecordOutput(pdev);
-  BandFreePlanes(job);
+  KeepPlanes(job);
   b.bandTop = b.bandBottom = b.bandLeft = b.bandRight = 0;
   *origin = POINTL{-1, -1};
   if (page < 0) {
