@@ -153,8 +153,9 @@ int TmpFileDelete(TmpFile* file) {
   if (file->path[0] != 0) {
     // Between the close and the delete the file is registered but held by
     // nobody: the stale clean-up of a job starting at that moment, on
-    // another thread or in another process, may delete it first. A file
-    // that is gone is deleted all the same.
+    // another thread or in another process, may probe it (letting the
+    // delete through) or delete it first. A file that is gone is deleted
+    // all the same.
     if (DeleteFileW(file->path) || GetLastError() == ERROR_FILE_NOT_FOUND)
       TmpFileUnregister(file->path);
     else
@@ -265,11 +266,13 @@ int TmpFileCleanStale() {
     // Only the driver's own work files are ever deleted; any other path only
     // loses its entry.
     if (TmpFileIsWorkFile(path)) {
-      HANDLE held = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+      // The probe lets a delete through: the file's owner, on another thread
+      // or in another process, may be deleting it at this moment.
+      HANDLE held = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (held != INVALID_HANDLE_VALUE) {
         CloseHandle(held);
-        remove = DeleteFileW(path) != FALSE;
+        remove = DeleteFileW(path) != FALSE || GetLastError() == ERROR_FILE_NOT_FOUND;
       }
     }
     if (!remove) {
