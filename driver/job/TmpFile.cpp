@@ -225,11 +225,9 @@ int TmpFileRegister(const WCHAR* path) {
   WCHAR stamp[64];
   wnsprintfW(stamp, 64, u"[%04d,%02d/%02d,%02d:%02d:%02d]", now.wYear, now.wMonth, now.wDay,
              now.wHour, now.wMinute, now.wSecond);
-  HKEY key = nullptr;
-  if (RegCreateKeyW(HKEY_LOCAL_MACHINE, KeyOf(path).c_str(), &key) != ERROR_SUCCESS) return -1;
-  const LSTATUS set = RegSetValueW(key, nullptr, REG_SZ, stamp,
+  // The key and its value in one change of the machine's hive.
+  const LSTATUS set = RegSetValueW(HKEY_LOCAL_MACHINE, KeyOf(path).c_str(), REG_SZ, stamp,
                                    static_cast<DWORD>(lstrlenW(stamp) + 1) * sizeof(WCHAR));
-  RegCloseKey(key);
   return set == ERROR_SUCCESS ? 0 : -1;
 }
 
