@@ -89,7 +89,6 @@ int JobDataDestroy(RmJobData* record) {
   CloseOutputFile(record, &unused);
   if (record->ownDocument) DrvIoCloseSpoolJob(record->outputPrinter);
   std::free(record->scanWork);
-  for (BYTE* plane : record->sparePlanes) delete[] plane;
   PSMEM_FREE(record);
   return 0;
 }

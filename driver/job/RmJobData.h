@@ -153,12 +153,6 @@ struct RmJobData {
   // The document paper's class, noted at each page start (BandNotePaperClass):
   // bit 0 one paper group, bit 1 the other, bit 2 a user size.
   DWORD paperClassBits;
-  // The band planes of the last page (new[]'d, sparePlaneBytes each), kept
-  // by the band control for the next page of the same size, so that a page
-  // does not map, fault in and unmap a fresh block per plane; released at
-  // the job's end and with the record.
-  BYTE* sparePlanes[2];
-  DWORD sparePlaneBytes;
   // The memory budget the band control's probe found for one and for two
   // planes, probed once a job; `generation` 0 not probed yet.
   struct {

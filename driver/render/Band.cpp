@@ -112,47 +112,6 @@ void FreePlane(uint8_t** plane) {
   *plane = nullptr;
 }
 
-// The job's spare planes released.
-void FreeSparePlanes(RmJobData* job) {
-  for (BYTE*& plane : job->sparePlanes) FreePlane(&plane);
-  job->sparePlaneBytes = 0;
-}
-
-// A zeroed plane of `bytes` for the page: the job's spare of that size when
-// it has one, else a new one.
-uint8_t* PagePlane(RmJobData* job, DWORD bytes) {
-  if (job->sparePlaneBytes == bytes) {
-    for (BYTE*& spare : job->sparePlanes) {
-      if (spare == nullptr) continue;
-      uint8_t* plane = spare;
-      spare = nullptr;
-      std::memset(plane, 0, bytes);
-      return plane;
-    }
-  }
-  return NewPlane(bytes);
-}
-
-// The planes of a finished page kept as the job's spares for its next page
-// (a spare of another size is let go).
-void KeepPlanes(RmJobData* job) {
-  PageOutputParams& b = job->page;
-  if (job->sparePlaneBytes != b.planeBytes) FreeSparePlanes(job);
-  for (uint8_t** plane : {&b.blackPlane, &b.redPlane}) {
-    if (*plane == nullptr) continue;
-    BYTE** slot = job->sparePlanes[0] == nullptr ? &job->sparePlanes[0]
-                  : job->sparePlanes[1] == nullptr ? &job->sparePlanes[1]
-                                                   : nullptr;
-    if (slot == nullptr) {
-      FreePlane(plane);
-      continue;
-    }
-    *slot = *plane;
-    *plane = nullptr;
-    job->sparePlaneBytes = b.planeBytes;
-  }
-}
-
 // Whether the page has an image yet: its first band with content started it.
 bool PageImageStarted(const PageOutputParams& b, bool pageFile) {
   return b.blackImage[0] != 0 || (pageFile && b.redImage[0] != 0);
@@ -255,10 +214,10 @@ bool StartFirstBand(RmJobData* job, RmPdev* pdev) {
   b.planeBytes = static_cast<uint32_t>(bytes);
   FreePlane(&b.blackPlane);
   FreePlane(&b.redPlane);
-  b.blackPlane = PagePlane(job, b.planeBytes);
+  b.blackPlane = NewPlane(b.planeBytes);
   if (b.blackPlane == nullptr) return false;
   if (b.planeMode != 0) {
-    b.redPlane = PagePlane(job, b.planeBytes);
+    b.redPlane = NewPlane(b.planeBytes);
     if (b.redPlane == nullptr) {
       FreePlane(&b.blackPlane);
       return false;
@@ -321,7 +280,6 @@ void DropPage(RmJobData* job) {
 void ReleasePageOutput(RmJobData* job) {
   PageOutputParams& b = job->page;
   DropPage(job);
-  FreeSparePlanes(job);
   PageDropFile(b.pageFile);
   for (auto& name : b.nupNames) PageDropFile(name);
   b.nupPageCount = 0;
@@ -355,8 +313,6 @@ int BandOutput(RmPdev* pdev, int callType, bool pageFile) {
     if (b.blackPlane == nullptr && (!pageFile || b.redPlane == nullptr)) return 0;
   }
   b.callType = static_cast<uint16_t>(callType);
-  // No page follows the job's end: its flow has the spare planes' memory.
-  if (callType == PAGE_CALL_END_JOB) FreeSparePlanes(job);
   if (callType == PAGE_CALL_END_PAGE) {
     // The page flow works on files only from here.
     if (pageFile) {
@@ -510,7 +466,7 @@ BOOL DrvNextBand(SURFOBJ* surface, POINTL* origin) {
   }
   const int page = OutputOfMode(pdev, PAGE_CALL_END_PAGE);
   RecordOutput(pdev);
-  KeepPlanes(job);
+  BandFreePlanes(job);
   b.bandTop = b.bandBottom = b.bandLeft = b.bandRight = 0;
   *origin = POINTL{-1, -1};
   if (page < 0) {
