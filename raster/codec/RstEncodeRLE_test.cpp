@@ -105,20 +105,23 @@ TEST(RstDecodeRLE, SetsThePixelsOfEachRun) {
 // Sparse lists (a few runs per 64-pixel word) and dense ones take different
 // ways through fill_line; either must give what setting each run's pixels
 // one by one gives, also for lists out of order, overlapping, reversed or
-// reaching outside the line.
+// reaching outside the line, and for dense lists with some runs over
+// several words.
 TEST(RstDecodeRLE, FillLineEqualsPixelByPixelOnEveryKindOfList) {
-  enum class Kind { kSorted, kTouching, kUnsorted, kOverlapping, kOutside };
+  enum class Kind { kSorted, kTouching, kUnsorted, kOverlapping, kOutside, kSomeLong };
   std::mt19937 rng(28);
   for (uint32_t width : {1u, 9u, 63u, 64u, 65u, 200u, 1728u, 4961u}) {
-    for (Kind kind :
-         {Kind::kSorted, Kind::kTouching, Kind::kUnsorted, Kind::kOverlapping, Kind::kOutside}) {
+    for (Kind kind : {Kind::kSorted, Kind::kTouching, Kind::kUnsorted, Kind::kOverlapping,
+                      Kind::kOutside, Kind::kSomeLong}) {
       for (uint32_t mean_gap : {1u, 3u, 20u, 300u}) {
         SCOPED_TRACE(testing::Message() << "width " << width << " kind " << static_cast<int>(kind)
                                         << " gap " << mean_gap);
         std::vector<int32_t> runs;
         int64_t x = rng() % (mean_gap + 1);
         while (x < width) {
-          const int64_t len = 1 + rng() % (2 * mean_gap + 1);
+          const int64_t len = kind == Kind::kSomeLong && rng() % 40 == 0
+                                  ? 60 + rng() % 200
+                                  : 1 + rng() % (2 * mean_gap + 1);
           const int64_t end = std::min<int64_t>(x + len - 1, width - 1);
           int64_t first = x;
           int64_t last = end;
