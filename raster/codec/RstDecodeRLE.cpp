@@ -230,7 +230,8 @@ bool RstDecodeRLE::fill_line(const int32_t* runs, uint64_t bytes, uint32_t width
   // one only while they come in order); from the first other run (in the
   // last, partial word, to be clamped, or out of order for the dense loop)
   // on, the rest of the list is ORed in by or_runs.
-  const auto whole = static_cast<uint32_t>((size_t{width} + 7) / 8 / 8 * 64);
+  // Pixels in whole words inside the width (and so inside the line's bytes).
+  const uint32_t whole = width / 64 * 64;
   const uint64_t pairs = bytes / 8;
   uint64_t done = 0;
   if (whole != 0) {

@@ -92,6 +92,8 @@ TEST(RstDecodeRLE, SetsThePixelsOfEachRun) {
       {16, {12, 400, -1, -1}, {0x00, 0x0F}, false},
       {16, {-5, 2, -1, -1}, {0xE0, 0x00}, false},
       {16, {9, 3, 14, 15, -1, -1}, {0x00, 0x03}, false},
+      // The last 64-bit word of the bytes reaches past the width.
+      {121, {100, 125, -1, -1}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0F, 0xFF, 0xFF, 0x80}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.runs[0]);
@@ -110,7 +112,7 @@ TEST(RstDecodeRLE, SetsThePixelsOfEachRun) {
 TEST(RstDecodeRLE, FillLineEqualsPixelByPixelOnEveryKindOfList) {
   enum class Kind { kSorted, kTouching, kUnsorted, kOverlapping, kOutside, kSomeLong };
   std::mt19937 rng(28);
-  for (uint32_t width : {1u, 9u, 63u, 64u, 65u, 200u, 1728u, 4961u}) {
+  for (uint32_t width : {1u, 9u, 63u, 64u, 65u, 121u, 200u, 1728u, 4961u}) {
     for (Kind kind : {Kind::kSorted, Kind::kTouching, Kind::kUnsorted, Kind::kOverlapping,
                       Kind::kOutside, Kind::kSomeLong}) {
       for (uint32_t mean_gap : {1u, 3u, 20u, 300u}) {
