@@ -142,11 +142,11 @@ constexpr WordMasks kWordMasks = make_word_masks();
 
 // Dense lists (dithers: several runs in most words): the word being
 // gathered goes to the line once the runs leave it. Positions are taken
-// relative to that word, which starts at pixel `base` and at `p` in the line,
-// with `room` pixels of whole words from there; the common run, inside the
-// word, then costs three compares and a mask. Only runs in order and within the
-// whole words are taken: returns the number of pairs used, and the word
-// being gathered is stored, so that the rest can be ORed in.
+// relative to that word, which starts at pixel `base` and at `p` in the
+// line, with `room` pixels of whole words from there; the common run, inside
+// the word, then costs three compares and a mask. Only runs in order and
+// within the whole words are taken: returns the number of pairs used, and
+// the word being gathered is stored, so that the rest can be ORed in.
 uint64_t fill_dense(const int32_t* runs, uint64_t pairs, uint32_t whole, uint8_t* line) {
   uint8_t* p = line;
   uint32_t base = 0;
@@ -181,7 +181,8 @@ uint64_t fill_dense(const int32_t* runs, uint64_t pairs, uint32_t whole, uint8_t
     word |= kWordMasks.head[f];
     std::memcpy(p, &word, 8);
     const uint32_t skip = l & ~63u;
-    if (skip > 64) [[unlikely]] set_words(p, 1, skip / 64);
+    if (skip > 64) [[unlikely]]
+      set_words(p, 1, skip / 64);
     p += skip / 8;
     base += skip;
     room -= skip;
@@ -215,7 +216,8 @@ uint64_t fill_sparse(const int32_t* runs, uint64_t pairs, uint32_t whole, uint8_
     std::memcpy(&v, line + size_t{fw} * 8, 8);
     v |= head & (tail | cross);
     std::memcpy(line + size_t{fw} * 8, &v, 8);
-    if (lw - fw > 1) [[unlikely]] set_words(line, fw + 1, lw);
+    if (lw - fw > 1) [[unlikely]]
+      set_words(line, fw + 1, lw);
     std::memcpy(&v, line + size_t{lw} * 8, 8);
     v |= tail & (head | cross);
     std::memcpy(line + size_t{lw} * 8, &v, 8);

@@ -93,7 +93,10 @@ TEST(RstDecodeRLE, SetsThePixelsOfEachRun) {
       {16, {-5, 2, -1, -1}, {0xE0, 0x00}, false},
       {16, {9, 3, 14, 15, -1, -1}, {0x00, 0x03}, false},
       // The last 64-bit word of the bytes reaches past the width.
-      {121, {100, 125, -1, -1}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0F, 0xFF, 0xFF, 0x80}, false},
+      {121,
+       {100, 125, -1, -1},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0F, 0xFF, 0xFF, 0x80},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.runs[0]);
