@@ -153,6 +153,12 @@ struct RmJobData {
   // The document paper's class, noted at each page start (BandNotePaperClass):
   // bit 0 one paper group, bit 1 the other, bit 2 a user size.
   DWORD paperClassBits;
+  // The memory budget the band control's probe found for one and for two
+  // planes, probed once a job; `generation` 0 not probed yet.
+  struct {
+    ULONGLONG bytes;
+    ULONG generation;
+  } bandBudget[2];
 
   // ------------------------------------------------- the job data store
   WORD outputState;      // JobOutputState

@@ -151,7 +151,12 @@ int TmpFileDelete(TmpFile* file) {
   if (IsOpen(file) && !CloseHandle(file->file)) result = -1;
   file->file = INVALID_HANDLE_VALUE;
   if (file->path[0] != 0) {
-    if (DeleteFileW(file->path))
+    // Between the close and the delete the file is registered but held by
+    // nobody: the stale clean-up of a job starting at that moment, on
+    // another thread or in another process, may probe it (letting the
+    // delete through) or delete it first. A file that is gone is deleted
+    // all the same.
+    if (DeleteFileW(file->path) || GetLastError() == ERROR_FILE_NOT_FOUND)
       TmpFileUnregister(file->path);
     else
       result = -1;
@@ -220,11 +225,9 @@ int TmpFileRegister(const WCHAR* path) {
   WCHAR stamp[64];
   wnsprintfW(stamp, 64, u"[%04d,%02d/%02d,%02d:%02d:%02d]", now.wYear, now.wMonth, now.wDay,
              now.wHour, now.wMinute, now.wSecond);
-  HKEY key = nullptr;
-  if (RegCreateKeyW(HKEY_LOCAL_MACHINE, KeyOf(path).c_str(), &key) != ERROR_SUCCESS) return -1;
-  const LSTATUS set = RegSetValueW(key, nullptr, REG_SZ, stamp,
+  // The key and its value in one change of the machine's hive.
+  const LSTATUS set = RegSetValueW(HKEY_LOCAL_MACHINE, KeyOf(path).c_str(), REG_SZ, stamp,
                                    static_cast<DWORD>(lstrlenW(stamp) + 1) * sizeof(WCHAR));
-  RegCloseKey(key);
   return set == ERROR_SUCCESS ? 0 : -1;
 }
 
@@ -261,11 +264,13 @@ int TmpFileCleanStale() {
     // Only the driver's own work files are ever deleted; any other path only
     // loses its entry.
     if (TmpFileIsWorkFile(path)) {
-      HANDLE held = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+      // The probe lets a delete through: the file's owner, on another thread
+      // or in another process, may be deleting it at this moment.
+      HANDLE held = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (held != INVALID_HANDLE_VALUE) {
         CloseHandle(held);
-        remove = DeleteFileW(path) != FALSE;
+        remove = DeleteFileW(path) != FALSE || GetLastError() == ERROR_FILE_NOT_FOUND;
       }
     }
     if (!remove) {

@@ -41,8 +41,10 @@ int TmpFileInit(TmpFile* file, BOOL clean, const ResModule* owner);
 // path and no file left behind.
 int TmpFileCreate(TmpFile* file);
 // Closes the file (a failed close makes the answer -1) and deletes it: on
-// success its registry entry goes, on failure the answer is -1. The object
-// is reset, keeping its owner. 0 when it had no file at all.
+// success, or when the file is already gone (another job's stale clean-up
+// may take it once it is closed), its registry entry goes; on failure the
+// answer is -1. The object is reset, keeping its owner. 0 when it had no
+// file at all.
 int TmpFileDelete(TmpFile* file);
 // 1 when the file is open and writable, else -1.
 int TmpFileState(const TmpFile* file);

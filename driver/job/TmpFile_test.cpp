@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "driver/settings/base/Res.h"
 #include "platform/files/files.h"
@@ -133,6 +136,62 @@ TEST_F(TmpFileTest, CreateRegistersAndDeleteRemovesFileAndEntry) {
   EXPECT_EQ(TmpFileDelete(&file_), 0);  // nothing left to delete
   EXPECT_EQ(TmpFileInit(nullptr, FALSE, nullptr), -1);
   EXPECT_EQ(TmpFileCreate(nullptr), -1);
+}
+
+// Another job's stale clean-up can delete the file between its close and its
+// delete: the delete still succeeds and the entry goes. A file that cannot
+// be deleted keeps its entry and fails the delete.
+TEST_F(TmpFileTest, DeleteOfAFileAlreadyGoneSucceeds) {
+  ASSERT_EQ(TmpFileCreate(&file_), 0);
+  const std::u16string gone = file_.path;
+  ASSERT_TRUE(fs::remove(platform::utf16_to_utf8(gone)));
+  EXPECT_EQ(TmpFileDelete(&file_), 0);
+  EXPECT_EQ(Entry(gone), "<none>");
+  EXPECT_EQ(file_.path[0], 0);
+  // A folder in the file's place cannot be deleted as a file.
+  ASSERT_EQ(TmpFileCreate(&file_), 0);
+  const std::u16string blocked = file_.path;
+  const std::string blockedPath = platform::utf16_to_utf8(blocked);
+  ASSERT_TRUE(fs::remove(blockedPath));
+  ASSERT_TRUE(fs::create_directory(blockedPath));
+  EXPECT_EQ(TmpFileDelete(&file_), -1);
+  EXPECT_TRUE(IsStamp(Entry(blocked)));
+  fs::remove(blockedPath);
+  EXPECT_EQ(TmpFileUnregister(blocked.c_str()), 0);
+}
+
+// Jobs on threads of one process: each makes and deletes its work files while
+// the others start jobs, whose clean-up probes and deletes entries of files
+// that are closed. No job's delete may fail, and nothing is left over.
+TEST_F(TmpFileTest, DeletesSucceedWhileOtherJobsCleanUp) {
+  constexpr int kJobs = 4;
+  constexpr int kFiles = 200;
+  std::atomic<int> failures{0};
+  std::atomic<bool> done{false};
+  std::thread cleaner([&] {
+    while (!done.load()) TmpFileCleanStale();
+  });
+  std::vector<std::thread> jobs;
+  for (int j = 0; j < kJobs; ++j) {
+    jobs.emplace_back([&] {
+      for (int i = 0; i < kFiles; ++i) {
+        TmpFile file{};
+        if (TmpFileInit(&file, FALSE, nullptr) != 0 || TmpFileCreate(&file) != 0 ||
+            TmpFileWrite(&file, "page", 4) != 4 || TmpFileDelete(&file) != 0)
+          ++failures;
+      }
+    });
+  }
+  for (std::thread& t : jobs) t.join();
+  done.store(true);
+  cleaner.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(TmpFileCleanStale(), 0);
+  EXPECT_EQ(EntryCount(), 0u);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(root_.path() + "/tmp"))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 TEST_F(TmpFileTest, ReadsSeeksAndSizesStayWithinTheWrittenBytes) {

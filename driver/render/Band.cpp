@@ -39,6 +39,9 @@ constexpr DWORD kZoomFitSlack = 8;
 std::atomic<LONG> gBandOutputSeen{0};
 std::atomic<LONG> gBandOutputKind{0};
 std::atomic<ULONGLONG> gProbeLimit{0};
+// Budgets a job has kept are valid while this stays as it was when they were
+// probed; a new test limit moves it on. Never 0, which marks "not probed".
+std::atomic<ULONG> gProbeGeneration{1};
 
 RmPdev* PdevOf(SURFOBJ* surface) {
   if (surface == nullptr) return nullptr;
@@ -57,6 +60,32 @@ bool ProbeFits(ULONGLONG bytes) {
   if (block == nullptr) return false;
   GlobalFree(block);
   return true;
+}
+
+// The memory budget of `planes` planes: the largest probe that fits,
+// stepping down from the full budget; 0 when none does.
+ULONGLONG ProbeBudget(ULONGLONG planes) {
+  ULONGLONG probe = ULONGLONG{kBandProbeBytes} * planes;
+  while (probe > 0 && !ProbeFits(probe))
+    probe = probe > kBandProbeStep ? probe - kBandProbeStep : 0;
+  return probe;
+}
+
+// The budget of the PDEV's job, probed on its first ask and kept for its
+// later pages: the probe maps and unmaps a block of up to 152 MB, and an
+// unmap stops every thread of the process to flush its address cache, so
+// jobs printing at once on threads of one process would stall each other at
+// every page. Without a job record (the surface set-up) it is probed.
+ULONGLONG BandBudget(RmPdev* pdev, ULONGLONG planes) {
+  RmJobData* job = pdev != nullptr ? pdev->jobData : nullptr;
+  if (job == nullptr) return ProbeBudget(planes);
+  auto& kept = job->bandBudget[planes - 1];
+  const ULONG generation = gProbeGeneration.load();
+  if (kept.generation != generation) {
+    kept.bytes = ProbeBudget(planes);
+    kept.generation = generation;
+  }
+  return kept.bytes;
 }
 
 // "BAND_HI" of the tuning file at `path`, written with its default when
@@ -323,9 +352,7 @@ int BandOutput(RmPdev* pdev, int callType, bool pageFile) {
 
 DWORD BandGetHeight(RmPdev* pdev, DWORD width, DWORD pageHeight) {
   const ULONGLONG planes = PageFileMode(pdev) ? 2 : 1;
-  ULONGLONG probe = ULONGLONG{kBandProbeBytes} * planes;
-  while (probe > 0 && !ProbeFits(probe))
-    probe = probe > kBandProbeStep ? probe - kBandProbeStep : 0;
+  const ULONGLONG probe = BandBudget(pdev, planes);
   const ULONGLONG rowBytes = (width & ~7u) / 8;
   if (rowBytes == 0 || probe == 0) {
     // No budget at all, or nothing to hold: the floor of one 8-row band.
@@ -343,7 +370,11 @@ DWORD BandGetHeight(RmPdev* pdev, DWORD width, DWORD pageHeight) {
   return static_cast<DWORD>(rows - rows % kBandRowStep + kBandRowStep);
 }
 
-void BandProbeLimitForTest(ULONGLONG limit) { gProbeLimit.store(limit); }
+void BandProbeLimitForTest(ULONGLONG limit) {
+  gProbeLimit.store(limit);
+  ULONG next = gProbeGeneration.load() + 1;
+  gProbeGeneration.store(next != 0 ? next : 1);
+}
 
 // ---------------------------------------------------------------- zoom fit
 

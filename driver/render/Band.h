@@ -28,6 +28,8 @@ inline constexpr DWORD kBandRowStep = 8;
 // with debug tuning on, "BAND_HI" of the tuning file may lower it. When not
 // even the smallest probe can be had, or the width holds no byte, the
 // answer is the floor of one 8-row band (the whole page when shorter).
+// The budget is probed once a job (per plane count) and kept for its later
+// pages; a PDEV without a job record probes at each call.
 DWORD BandGetHeight(RmPdev* pdev, DWORD width, DWORD pageHeight);
 
 // Advances the job's page-output block to its next band, setting the page
@@ -84,5 +86,5 @@ void BandOutputFlagsReset();
 void BandOutputFlagsGet(LONG* seen, LONG* kind);
 
 // Tests: probes above `limit` bytes fail as though memory were short (0
-// lifts the limit).
+// lifts the limit); budgets jobs have kept are probed again.
 void BandProbeLimitForTest(ULONGLONG limit);

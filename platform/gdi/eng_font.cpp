@@ -1,6 +1,7 @@
 #include "platform/gdi/eng_font.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/gdi/live_objects.h"
@@ -19,10 +20,8 @@ LiveObjects<STROBJ>& live_strings() {
 }
 
 ULONG next_font_uniq() {
-  static std::mutex mutex;
-  static ULONG uniq = 0;
-  std::lock_guard<std::mutex> lock(mutex);
-  return ++uniq;
+  static std::atomic<ULONG> uniq{0};
+  return uniq.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 }  // namespace

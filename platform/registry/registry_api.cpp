@@ -247,16 +247,37 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* da
 
 LSTATUS RegSetValueW(HKEY key, LPCWSTR sub_key, DWORD type, LPCWSTR data, DWORD) {
   if (type != REG_SZ || data == nullptr) return ERROR_INVALID_PARAMETER;
-  HKEY k = key;
-  bool opened = sub_key != nullptr && sub_key[0] != 0;
-  if (opened) {
-    LSTATUS e = RegCreateKeyExW(key, sub_key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr);
-    if (e != ERROR_SUCCESS) return e;
-  }
-  DWORD bytes = static_cast<DWORD>((platform::view(data).size() + 1) * sizeof(WCHAR));
-  LSTATUS e = RegSetValueExW(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), bytes);
-  if (opened) RegCloseKey(k);
-  return e;
+  Target t;
+  if (LSTATUS e = target_of(key, &t); e != ERROR_SUCCESS) return e;
+  std::vector<std::u16string> path;
+  if (!extend(t, sub_key, &path)) return ERROR_INVALID_PARAMETER;
+  // A subkey is made (or opened) for setting, as RegCreateKeyExW would;
+  // without one the key's own access counts.
+  const bool opened = sub_key != nullptr && sub_key[0] != 0;
+  if (!may_write(t.hive) || (!opened && (t.access & KEY_SET_VALUE) == 0))
+    return ERROR_ACCESS_DENIED;
+  const std::u16string_view text = platform::view(data);
+  if ((text.size() + 1) * sizeof(WCHAR) > kMaxValueSize) return ERROR_INVALID_PARAMETER;
+  std::string bytes(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(WCHAR));
+  bytes.append(sizeof(WCHAR), '\0');
+  // The subkey and its value in one change of the stored hive: every change
+  // rewrites the hive under its lock, which jobs on other threads and in
+  // other processes wait for.
+  return static_cast<LSTATUS>(store_of(t.hive).modify([&](RegKey& root, bool* changed) -> DWORD {
+    RegKey* k = root.walk(t.path);
+    if (k == nullptr) return ERROR_KEY_DELETED;
+    bool made_any = false;
+    for (std::size_t i = t.path.size(); i < path.size(); ++i) {
+      bool made = false;
+      k = k->find_or_add(path[i], &made);
+      made_any = made_any || made;
+    }
+    const RegValue* now = k->value(std::u16string_view());
+    const bool differs = now == nullptr || now->type != REG_SZ || now->data != bytes;
+    if (differs) k->set_value(std::u16string_view(), REG_SZ, std::move(bytes));
+    *changed = made_any || differs;
+    return ERROR_SUCCESS;
+  }));
 }
 
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name) {

@@ -212,6 +212,35 @@ TEST_F(Registry, DeletingKeysAndValues) {
   EXPECT_EQ(RegCloseKey(k), ERROR_INVALID_HANDLE);
 }
 
+// RegSetValueW makes the missing keys of its path and sets the default value;
+// setting the same text again leaves the stored hive as it is.
+TEST_F(Registry, SetValueMakesThePathAndKeepsAnUnchangedHive) {
+  ASSERT_EQ(RegSetValueW(HKEY_CURRENT_USER, u"A\\B\\C", REG_SZ, u"first", 0), ERROR_SUCCESS);
+  HKEY c = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"A\\B\\C", 0, KEY_READ, &c), ERROR_SUCCESS);
+  DWORD type = 0;
+  EXPECT_EQ(query(c, nullptr, &type), bytes_of(u"first", 12));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  const std::string hive = root_.path() + "/registry/HKCU.hive";
+  struct stat before {};
+  ASSERT_EQ(::stat(hive.c_str(), &before), 0);
+  EXPECT_EQ(RegSetValueW(HKEY_CURRENT_USER, u"A\\B\\C", REG_SZ, u"first", 0), ERROR_SUCCESS);
+  struct stat after {};
+  ASSERT_EQ(::stat(hive.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  // Through a key opened for reading: a subkey is made for setting, the key
+  // itself may not be set.
+  EXPECT_EQ(RegSetValueW(c, u"D", REG_SZ, u"second", 0), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueW(c, nullptr, REG_SZ, u"third", 0), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(query(c, nullptr), bytes_of(u"first", 12));
+  HKEY d = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(c, u"D", 0, KEY_READ, &d), ERROR_SUCCESS);
+  EXPECT_EQ(query(d, nullptr), bytes_of(u"second", 14));
+  EXPECT_EQ(RegSetValueW(c, u"D", REG_DWORD, u"x", 0), ERROR_INVALID_PARAMETER);
+  RegCloseKey(d);
+  RegCloseKey(c);
+}
+
 TEST_F(Registry, KeyNamesNeverBecomePaths) {
   const char16_t* names[] = {u"..", u"../../../../etc", u"a/b", u"C:", u"/", u"*?<>|\""};
   for (const char16_t* name : names) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <shared_mutex>
 
 #include "platform/files/atomic_file.h"
 #include "platform/files/path_map.h"
@@ -212,7 +213,9 @@ struct Snapshot {
 };
 
 struct Snapshots {
-  std::mutex mutex;
+  // Readers of every job on every thread look up the kept trees at each
+  // registry call: they share the lock.
+  std::shared_mutex mutex;
   std::map<std::string, Snapshot> by_path;
   // Files this process replaced that have not reached the disk yet.
   std::set<std::string> unsynced;
@@ -256,7 +259,7 @@ class Retired {
 void keep_snapshot(const std::string& path, int fd, const struct stat& st,
                    std::shared_ptr<const RegKey> tree, Retired* retired) {
   Snapshots& s = snapshots();
-  std::lock_guard<std::mutex> lock(s.mutex);
+  std::lock_guard<std::shared_mutex> lock(s.mutex);
   if (s.by_path.size() >= kMaxSnapshots && s.by_path.find(path) == s.by_path.end()) {
     for (auto& [p, snap] : s.by_path) retired->add(snap.fd);
     s.by_path.clear();
@@ -269,6 +272,18 @@ void keep_snapshot(const std::string& path, int fd, const struct stat& st,
 // The tree stored at `path` now: the kept one when the file is unchanged,
 // else read and parsed (and kept); an empty tree when no file exists.
 DWORD current_tree(const std::string& path, std::shared_ptr<const RegKey>* tree, Retired* retired) {
+  // The file at the path now, by its identity: when it is the kept one, its
+  // tree is had without opening it.
+  struct stat now;
+  if (::stat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode)) {
+    Snapshots& s = snapshots();
+    std::shared_lock<std::shared_mutex> lock(s.mutex);
+    auto it = s.by_path.find(path);
+    if (it != s.by_path.end() && same_file(it->second.st, now)) {
+      *tree = it->second.tree;
+      return ERROR_SUCCESS;
+    }
+  }
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno != ENOENT) return error_from_errno(errno);
@@ -282,7 +297,7 @@ DWORD current_tree(const std::string& path, std::shared_ptr<const RegKey>* tree,
   }
   {
     Snapshots& s = snapshots();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::shared_lock<std::shared_mutex> lock(s.mutex);
     auto it = s.by_path.find(path);
     if (it != s.by_path.end() && same_file(it->second.st, st)) {
       *tree = it->second.tree;
@@ -319,7 +334,7 @@ void sync_unsynced() {
   Snapshots& s = snapshots();
   std::set<std::string> paths;
   {
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::lock_guard<std::shared_mutex> lock(s.mutex);
     paths.swap(s.unsynced);
   }
   for (const std::string& p : paths) sync_file(p);
@@ -362,7 +377,7 @@ DWORD HiveStore::modify(const std::function<DWORD(RegKey&, bool*)>& f) const {
   if (e != ERROR_SUCCESS) return e;
   {
     Snapshots& s = snapshots();
-    std::lock_guard<std::mutex> guard(s.mutex);
+    std::lock_guard<std::shared_mutex> guard(s.mutex);
     s.unsynced.insert(path_);
   }
   // Still under the lock, the file at the path is the one just written.
@@ -378,7 +393,7 @@ DWORD HiveStore::modify(const std::function<DWORD(RegKey&, bool*)>& f) const {
 DWORD HiveStore::flush() const {
   {
     Snapshots& s = snapshots();
-    std::lock_guard<std::mutex> guard(s.mutex);
+    std::lock_guard<std::shared_mutex> guard(s.mutex);
     s.unsynced.erase(path_);
   }
   return sync_file(path_);
