@@ -136,12 +136,13 @@ class RstLineBits {
     return v;
   }
 
-  // The slot of a pair table (RstDecodeCCITTBWTables) for the next twelve
-  // bits, 0 when they do not start with two terminating codes or are not at
-  // hand; consumes nothing. N is the look-up width of the first code's table: a pair is
-  // only taken where that code alone would be read in one look-up.
-  template <unsigned N>
-  uint32_t peek_pair(const uint16_t* slots) {
+  // The slot of a pair or step table (RstDecodeCCITTBWTables) for the next
+  // twelve bits, 0 when they do not start with what the table holds or are
+  // not at hand; consumes nothing. N is the look-up width of the first
+  // code's table: a slot is only taken where that code alone would be read
+  // in one look-up.
+  template <unsigned N, class Slot>
+  uint32_t peek_pair(const Slot* slots) {
     static_assert(N >= 12);
     // Only bits at hand or inside the block: near a block's end the codes
     // are read one by one, so that the source is asked as often as then.
@@ -169,7 +170,15 @@ class RstLineBits {
     return k < held ? k : held;
   }
 
-  // Consumes the n bits of a pair found by peek_pair.
+  // True when n bits (at most 56) are at hand, topped up from inside the
+  // block when needed; false near the block's end, where the codes are read
+  // one by one.
+  bool at_hand(unsigned n) { return count_ >= n || in_.top_up(acc_, count_); }
+
+  // The bits at hand at the top (zeros below them); consumes nothing.
+  uint64_t peek() const { return acc_; }
+
+  // Consumes n bits, found by peek_pair or peek.
   void skip(unsigned n) {
     acc_ <<= n;
     count_ -= n;
