@@ -72,6 +72,8 @@ RstCCITTLineResult RstDecodeCCITT1DLine::decode_line(RstBitsGettableCodeBuffer& 
     ~HandBack() { to = from; }
   } hand_back{out, w};
   const uint32_t* const pairs = RstDecodeCCITTBWTables::white_black_pairs().slots.data();
+  const uint32_t* const white_runs = RstDecodeCCITTBWTables::white_runs().slots.data();
+  const uint32_t* const black_runs = RstDecodeCCITTBWTables::black_runs().slots.data();
   int64_t a = 0;
   while (a < width) {
     // Text has few short pairs: the loop for them is entered only when the
@@ -99,7 +101,7 @@ RstCCITTLineResult RstDecodeCCITT1DLine::decode_line(RstBitsGettableCodeBuffer& 
         continue;
       }
     }
-    const int32_t wr = bits.run<kWhiteBits, kFirst>(white_, white_tables);
+    const int32_t wr = bits.run<kWhiteBits, kFirst>(white_, white_tables, white_runs);
     if (wr < 0) return fail(white_, wr);
     const int64_t e = a + wr;
     if (e == width) break;
@@ -107,7 +109,7 @@ RstCCITTLineResult RstDecodeCCITT1DLine::decode_line(RstBitsGettableCodeBuffer& 
       set_last(-1, 0, false);  // a valid code: the search counts zeros afresh
       return {kBadCode, static_cast<int32_t>(a)};
     }
-    const int32_t b = bits.run<kBlackBits, kFirst>(black_, black_tables);
+    const int32_t b = bits.run<kBlackBits, kFirst>(black_, black_tables, black_runs);
     if (b < 0) return fail(black_, b);
     const int64_t f = e + b;
     if (f > width) {

@@ -47,29 +47,6 @@ const RstHuffmanCodeReader* horizontal_runs(RstLineBits& bits, const uint32_t* p
   return r2 < 0 ? &second : nullptr;
 }
 
-// A run of a run table's colour at the top of `acc`, consumed from it: a
-// terminating code, or a make-up code and a terminating code (one look-up
-// when both fit its width, else two). False for anything else, with `acc`
-// then of no use.
-template <unsigned N>
-[[gnu::always_inline]] inline bool table_run(const uint32_t* runs, uint64_t& acc, unsigned& used,
-                                             int64_t& run) {
-  using Runs = RstCCITTRunTable;
-  const uint32_t e = runs[acc >> (64 - N)];
-  if (e == 0) return false;
-  acc <<= Runs::length(e);
-  used += Runs::length(e);
-  run = Runs::run(e);
-  if ((e & Runs::kMakeUpOnly) != 0) [[unlikely]] {
-    const uint32_t t = runs[acc >> (64 - N)];
-    if (t == 0 || (t & Runs::kMakeUpOnly) != 0 || Runs::run(t) > 63) return false;
-    acc <<= Runs::length(t);
-    used += Runs::length(t);
-    run += Runs::run(t);
-  }
-  return true;
-}
-
 // A horizontal code that the step table does not hold (a run of 61 or more,
 // or codes longer together than its bits), read inside the step loop: the
 // two runs from the pair table when they are short, else each from its run
@@ -96,7 +73,8 @@ template <unsigned N1, unsigned N2>
     return true;
   }
   unsigned used = kCode.length;
-  if (!table_run<N1>(first_runs, acc, used, r1) || !table_run<N2>(second_runs, acc, used, r2)) {
+  if (!RstLineBits::table_run<N1>(first_runs, acc, used, r1) ||
+      !RstLineBits::table_run<N2>(second_runs, acc, used, r2)) {
     return false;
   }
   bits.skip(used);
