@@ -18,7 +18,10 @@
 
 namespace {
 
+// The job channel takes a streamed file in pieces of 1024 bytes; the file is
+// read in larger blocks, so that a page's file costs a few reads.
 constexpr DWORD kStreamPieceBytes = 1024;
+constexpr DWORD kStreamReadBytes = 64 * kStreamPieceBytes;
 constexpr UINT kMessageStyle = MB_ICONWARNING | MB_OK;
 
 // Where a write goes.
@@ -365,17 +368,24 @@ int OutStreamFileToJob(RmPdev* pdev, const char* file) {
     OutSetError(-1);
     return 0;
   }
-  BYTE buffer[kStreamPieceBytes];
+  std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[kStreamReadBytes]);
+  if (buffer == nullptr) {
+    OutSetError(-1);
+    return 0;
+  }
   for (;;) {
-    const UINT n = _lread(in.get(), buffer, kStreamPieceBytes);
+    const UINT n = _lread(in.get(), buffer.get(), kStreamReadBytes);
     if (n == static_cast<UINT>(HFILE_ERROR)) {
       OutSetError(-1);
       return 0;
     }
     if (n == 0) return 1;
-    if (JobWriteOutput(pdev, n, buffer) != 0) {
-      OutSetError(-1);
-      return 0;
+    for (UINT done = 0; done < n; done += kStreamPieceBytes) {
+      const UINT piece = n - done < kStreamPieceBytes ? n - done : kStreamPieceBytes;
+      if (JobWriteOutput(pdev, piece, buffer.get() + done) != 0) {
+        OutSetError(-1);
+        return 0;
+      }
     }
   }
 }
