@@ -75,22 +75,8 @@ inline constexpr StateTables make_state_tables() {
 
 inline constexpr StateTables kStateTables = make_state_tables();
 
-// The same three values packed in one word per state byte, Qe in bits 0-15,
-// the state after a more probable symbol in bits 16-23 and after a less
-// probable one in bits 24-31: one load per decision.
-inline constexpr std::array<uint32_t, 256> make_packed_states() {
-  std::array<uint32_t, 256> t{};
-  for (int s = 0; s < 256; ++s) {
-    t[s] = kStateTables.qe[s] | uint32_t{kStateTables.after_mps[s]} << 16 |
-           uint32_t{kStateTables.after_lps[s]} << 24;
-  }
-  return t;
-}
-
-alignas(64) inline constexpr std::array<uint32_t, 256> kPackedStates = make_packed_states();
-
 // The renormalisation shift of Qe itself per state byte (A after an
-// exchange is Qe): that path needs no count of leading zeros.
+// exchange is Qe).
 inline constexpr std::array<uint8_t, 256> make_qe_shifts() {
   std::array<uint8_t, 256> t{};
   for (int s = 0; s < 256; ++s) {
@@ -106,5 +92,56 @@ inline constexpr std::array<uint8_t, 256> make_qe_shifts() {
 }
 
 alignas(64) inline constexpr std::array<uint8_t, 256> kQeShifts = make_qe_shifts();
+
+// Everything one decision needs of a state byte in one 8-byte entry: Qe
+// and Qe renormalised (A after an exchange, shifted up to at least one
+// half) in one word, that shift, and the state byte after a more and a less
+// probable symbol, indexed by whether the symbol was the less probable one.
+struct QmEntry {
+  uint32_t qe_pair;  // Qe in bits 0-15, Qe renormalised in bits 16-31
+  uint8_t shift;
+  uint8_t after[2];
+  uint8_t unused;
+};
+
+inline constexpr std::array<QmEntry, 256> make_entries() {
+  std::array<QmEntry, 256> t{};
+  for (int s = 0; s < 256; ++s) {
+    const uint32_t qe = kStateTables.qe[s];
+    t[s].qe_pair = qe | (qe << kQeShifts[s]) << 16;
+    t[s].shift = kQeShifts[s];
+    t[s].after[0] = kStateTables.after_mps[s];
+    t[s].after[1] = kStateTables.after_lps[s];
+  }
+  return t;
+}
+
+
+// The left shift that renormalises A after Qe was taken from it, by A's
+// high byte. A is at least 0x8000 before and Qe at most 0x5b12, so A is
+// then between 0x24ee and 0xffff and its high byte decides the shift: one
+// load, where a count of leading zeros is a slow instruction on some
+// processors (BSR without LZCNT).
+inline constexpr std::array<uint8_t, 256> make_norm_shifts() {
+  std::array<uint8_t, 256> t{};
+  for (uint32_t hi = 1; hi < 256; ++hi) {
+    uint32_t v = hi << 8;
+    uint8_t n = 0;
+    while (v < 0x8000) {
+      v <<= 1;
+      ++n;
+    }
+    t[hi] = n;
+  }
+  return t;
+}
+
+// Both in one object, so that a coder reaches them from one base address.
+struct QmTables {
+  std::array<QmEntry, 256> entries;
+  std::array<uint8_t, 256> norm_shifts;
+};
+
+alignas(64) inline constexpr QmTables kTables = {make_entries(), make_norm_shifts()};
 
 }  // namespace jbig_qm
