@@ -143,12 +143,12 @@ inline void select3(uint32_t v, uint32_t& f1, uint32_t t1, uint32_t& f2, uint32_
   if constexpr (kSign) {
     __asm__("testl %[v], %[v]\n\tcmovsl %[t1], %[f1]\n\tcmovsl %[t2], %[f2]\n\tcmovsl %[t3], %[f3]"
             : [f1] "+r"(f1), [f2] "+r"(f2), [f3] "+r"(f3)
-            : [v] "r"(v), [t1] "r"(t1), [t2] "r"(t2), [t3] "r"(t3)
+            : [v] "r"(v), [t1] "rm"(t1), [t2] "rm"(t2), [t3] "rm"(t3)
             : "cc");
   } else {
     __asm__("testl %[v], %[v]\n\tcmovnzl %[t1], %[f1]\n\tcmovnzl %[t2], %[f2]\n\tcmovnzl %[t3], %[f3]"
             : [f1] "+r"(f1), [f2] "+r"(f2), [f3] "+r"(f3)
-            : [v] "r"(v), [t1] "r"(t1), [t2] "r"(t2), [t3] "r"(t3)
+            : [v] "r"(v), [t1] "rm"(t1), [t2] "rm"(t2), [t3] "rm"(t3)
             : "cc");
   }
 #else

@@ -197,13 +197,13 @@ struct QmDecoder {
   // bytes may then be decided eight at once), else 0.
   inline uint32_t white_step() const {
     const uint32_t s = st[0];
-    return (s & 0x80) ? 0 : 8 * (jbig_qm::kTables.entries[s].qe_pair & 0xffff);
+    return (s & 0x80) ? 0 : 8 * (jbig_qm::kEntries[s].qe_pair & 0xffff);
   }
 
   // T.82 DECODE in context `cx`.
   inline uint32_t decode(uint32_t cx) {
     const uint32_t s = st[cx];
-    return decide(cx, s, jbig_qm::kTables.entries[s].qe_pair);
+    return decide(cx, s, jbig_qm::kEntries[s].qe_pair);
   }
 
   // T.82 DECODE in context `cx` with state `s` and its Qe pair `w` (Qe and
@@ -227,15 +227,14 @@ struct QmDecoder {
   // to bit 31) is xored in, when the pixel is 0.
   template <bool kCount = false>
   inline int32_t decide_sign(uint32_t cx, uint32_t s, uint32_t w) {
-    const jbig_qm::QmEntry& e = jbig_qm::kTables.entries[s];
+    const jbig_qm::QmEntry& e = jbig_qm::kEntries[s];
     const uint32_t qe = w & 0xffff;
     a -= qe;
     const uint32_t below = (creg >> 16) - a;  // sign: CHIGH < A, no exchange
     const uint32_t differ = (a - qe) ^ below;
-    const uint32_t lps = ~differ >> 31;
-    // Both outcomes are renormalised before the choice: A by the shift its
-    // high byte gives, Qe as the table holds it.
-    const uint32_t a_shift = jbig_qm::kTables.norm_shifts[a >> 8];
+    // Both outcomes are renormalised before the choice: A by its shift
+    // (jbig_qm::norm_shift), Qe as the table holds it.
+    const uint32_t a_shift = jbig_qm::norm_shift(a);
     const uint32_t a_norm = a << a_shift;
     uint32_t c_new = creg - (a << 16);
     uint32_t n = e.shift;
@@ -243,8 +242,9 @@ struct QmDecoder {
     jbig_core::select3<true>(below, c_new, creg, n, a_shift, a_new, a_norm);
     a = a_new;
     // Renormalisation, and with it the state change, happens exactly when
-    // A was below one half.
-    st[cx] = static_cast<uint8_t>(jbig_core::select_nonzero(n, e.after[lps], s));
+    // A was below one half; the sign of `differ` is the flag of a more
+    // probable symbol.
+    st[cx] = static_cast<uint8_t>(jbig_core::select_nonzero(n, e.after[1 + (differ >> 31)], s));
     if constexpr (kCount) renorms += static_cast<uint32_t>(n != 0);
     if (n <= static_cast<uint32_t>(ct)) [[likely]] {
       creg = c_new << n;
@@ -306,7 +306,7 @@ bool decode_default(JbigContext* c, JbigPlaneState& ps) {
   const uint8_t* p2 = line_data(c, ps.history[1]);
   const uint32_t full = c->xd / 8;
   const uint8_t* st = ps.st;
-  const jbig_qm::QmEntry* table = jbig_qm::kTables.entries.data();
+  const jbig_qm::QmEntry* table = jbig_qm::kEntries.data();
   QmDecoder q(c, ps);
   uint32_t coded = 0;
   uint32_t w1 = 0, w2 = 0, wc = 0;
@@ -394,7 +394,7 @@ bool decode_busy(JbigContext* c, JbigPlaneState& ps) {
   const uint32_t full = c->xd / 8;
   const uint32_t rest = c->xd % 8;
   const uint8_t* st = ps.st;
-  const jbig_qm::QmEntry* table = jbig_qm::kTables.entries.data();
+  const jbig_qm::QmEntry* table = jbig_qm::kEntries.data();
   // The pixels of this line in the context, the nearest in bit 0.
   constexpr uint32_t kLine = kTwoLine ? 0xf : 0x3;
   QmDecoder q(c, ps);

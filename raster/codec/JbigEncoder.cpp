@@ -102,7 +102,7 @@ struct QmEncoder {
   template <bool kBusy>
   inline void encode(uint32_t cx, uint32_t pix) {
     const uint32_t s = st[cx];
-    const jbig_qm::QmEntry& e = jbig_qm::kTables.entries[s];
+    const jbig_qm::QmEntry& e = jbig_qm::kEntries[s];
     const uint32_t qe = e.qe_pair & 0xffff;
     const uint32_t lps = pix ^ (s >> 7);
     a -= qe;
@@ -115,10 +115,10 @@ struct QmEncoder {
     // larger (more probable) or the smaller (less probable) of A and Qe.
     // Dithers make the symbol a coin toss, so the choice is a conditional
     // move, not a branch.
-    // Both outcomes are renormalised before the choice: A by the shift its
-    // high byte gives, Qe as the table holds it.
+    // Both outcomes are renormalised before the choice: A by its shift
+    // (jbig_qm::norm_shift), Qe as the table holds it.
     const uint32_t upper = static_cast<uint32_t>(a < qe) ^ lps;
-    uint32_t n = jbig_qm::kTables.norm_shifts[a >> 8];
+    uint32_t n = jbig_qm::norm_shift(a);
     uint32_t a_new = a << n;
     uint32_t c_new = creg;
     jbig_core::select3<false>(upper, c_new, creg + a, a_new, e.qe_pair >> 16, n, e.shift);
@@ -143,7 +143,7 @@ struct QmEncoder {
   // bytes may then be coded eight decisions at once), else 0.
   inline uint32_t white_step() const {
     const uint32_t s = st[0];
-    return (s & 0x80) ? 0 : 8 * (jbig_qm::kTables.entries[s].qe_pair & 0xffff);
+    return (s & 0x80) ? 0 : 8 * (jbig_qm::kEntries[s].qe_pair & 0xffff);
   }
 };
 

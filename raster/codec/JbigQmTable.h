@@ -96,12 +96,12 @@ alignas(64) inline constexpr std::array<uint8_t, 256> kQeShifts = make_qe_shifts
 // Everything one decision needs of a state byte in one 8-byte entry: Qe
 // and Qe renormalised (A after an exchange, shifted up to at least one
 // half) in one word, that shift, and the state byte after a more and a less
-// probable symbol, indexed by whether the symbol was the less probable one.
+// probable symbol: `after[lps]`, or `after[1 + mps]` where the decoder has
+// the more probable symbol's flag.
 struct QmEntry {
   uint32_t qe_pair;  // Qe in bits 0-15, Qe renormalised in bits 16-31
   uint8_t shift;
-  uint8_t after[2];
-  uint8_t unused;
+  uint8_t after[3];  // after a more, a less and a more probable symbol
 };
 
 inline constexpr std::array<QmEntry, 256> make_entries() {
@@ -112,36 +112,21 @@ inline constexpr std::array<QmEntry, 256> make_entries() {
     t[s].shift = kQeShifts[s];
     t[s].after[0] = kStateTables.after_mps[s];
     t[s].after[1] = kStateTables.after_lps[s];
+    t[s].after[2] = kStateTables.after_mps[s];
   }
   return t;
 }
 
 
-// The left shift that renormalises A after Qe was taken from it, by A's
-// high byte. A is at least 0x8000 before and Qe at most 0x5b12, so A is
-// then between 0x24ee and 0xffff and its high byte decides the shift: one
-// load, where a count of leading zeros is a slow instruction on some
-// processors (BSR without LZCNT).
-inline constexpr std::array<uint8_t, 256> make_norm_shifts() {
-  std::array<uint8_t, 256> t{};
-  for (uint32_t hi = 1; hi < 256; ++hi) {
-    uint32_t v = hi << 8;
-    uint8_t n = 0;
-    while (v < 0x8000) {
-      v <<= 1;
-      ++n;
-    }
-    t[hi] = n;
-  }
-  return t;
+alignas(64) inline constexpr std::array<QmEntry, 256> kEntries = make_entries();
+
+// The left shift that renormalises A after Qe was taken from it. A is at
+// least 0x8000 before and Qe at most 0x5b12, so A is then at least 0x24ee
+// and the shift at most 2: two comparisons, where a count of leading zeros
+// is a slow instruction on some processors (BSR without LZCNT) and a table
+// load a long wait.
+inline uint32_t norm_shift(uint32_t a) {
+  return static_cast<uint32_t>(a < 0x8000) + static_cast<uint32_t>(a < 0x4000);
 }
-
-// Both in one object, so that a coder reaches them from one base address.
-struct QmTables {
-  std::array<QmEntry, 256> entries;
-  std::array<uint8_t, 256> norm_shifts;
-};
-
-alignas(64) inline constexpr QmTables kTables = {make_entries(), make_norm_shifts()};
 
 }  // namespace jbig_qm
