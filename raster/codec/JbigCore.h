@@ -15,6 +15,16 @@
 
 #include "raster/codec/JbigContext.h"
 
+// The busy-line coders are built twice on x86-64 (ELF): as plain x86-64
+// and with BMI2, whose shifts by a register amount need neither the CL
+// register nor a copy of the shifted value; the loader picks one for the
+// processor once.
+#if defined(__x86_64__) && defined(__ELF__)
+#define JBIG_BUSY_CODER __attribute__((target_clones("bmi2", "default")))
+#else
+#define JBIG_BUSY_CODER
+#endif
+
 namespace jbig_core {
 
 // Contexts of the typical-prediction decision.
@@ -133,46 +143,34 @@ inline uint32_t select_nonzero(uint32_t v, uint32_t t, uint32_t f) {
 #endif
 }
 
-// One test for three conditional moves: when v is not zero (kSign false)
-// or negative as a signed word (kSign true), f1, f2 and f3 take t1, t2 and
-// t3.
-template <bool kSign>
+// The conditions of select3, on a word as a signed value.
+enum class When { kNonZero, kNegative, kNotNegative };
+
+// One test for three conditional moves: when v meets kWhen, f1, f2 and f3
+// take t1, t2 and t3.
+template <When kWhen>
 inline void select3(uint32_t v, uint32_t& f1, uint32_t t1, uint32_t& f2, uint32_t t2, uint32_t& f3,
                     uint32_t t3) {
 #if defined(__x86_64__)
-  if constexpr (kSign) {
-    __asm__("testl %[v], %[v]\n\tcmovsl %[t1], %[f1]\n\tcmovsl %[t2], %[f2]\n\tcmovsl %[t3], %[f3]"
-            : [f1] "+r"(f1), [f2] "+r"(f2), [f3] "+r"(f3)
-            : [v] "r"(v), [t1] "rm"(t1), [t2] "rm"(t2), [t3] "rm"(t3)
-            : "cc");
-  } else {
-    __asm__("testl %[v], %[v]\n\tcmovnzl %[t1], %[f1]\n\tcmovnzl %[t2], %[f2]\n\tcmovnzl %[t3], %[f3]"
-            : [f1] "+r"(f1), [f2] "+r"(f2), [f3] "+r"(f3)
-            : [v] "r"(v), [t1] "rm"(t1), [t2] "rm"(t2), [t3] "rm"(t3)
-            : "cc");
-  }
+#define JBIG_SELECT3(cc)                                                                        \
+  __asm__("testl %[v], %[v]\n\tcmov" cc "l %[t1], %[f1]\n\tcmov" cc "l %[t2], %[f2]\n\tcmov" cc \
+          "l %[t3], %[f3]"                                                                      \
+          : [f1] "+r"(f1), [f2] "+r"(f2), [f3] "+r"(f3)                                         \
+          : [v] "r"(v), [t1] "rm"(t1), [t2] "rm"(t2), [t3] "rm"(t3)                             \
+          : "cc")
+  if constexpr (kWhen == When::kNonZero) JBIG_SELECT3("nz");
+  if constexpr (kWhen == When::kNegative) JBIG_SELECT3("s");
+  if constexpr (kWhen == When::kNotNegative) JBIG_SELECT3("ns");
+#undef JBIG_SELECT3
 #else
-  if (kSign ? static_cast<int32_t>(v) < 0 : v != 0) {
+  const bool met = kWhen == When::kNonZero    ? v != 0
+                   : kWhen == When::kNegative ? static_cast<int32_t>(v) < 0
+                                              : static_cast<int32_t>(v) >= 0;
+  if (met) {
     f1 = t1;
     f2 = t2;
     f3 = t3;
   }
-#endif
-}
-
-// r1 and r2 become t1 and t2 when v is not negative, else f1 and f2.
-inline void select2_nonnegative(int32_t v, uint32_t& r1, uint32_t t1, uint32_t f1, uint32_t& r2,
-                                uint32_t t2, uint32_t f2) {
-#if defined(__x86_64__)
-  __asm__("testl %[v], %[v]\n\tcmovnsl %[t1], %[f1]\n\tcmovnsl %[t2], %[f2]"
-          : [f1] "+r"(f1), [f2] "+r"(f2)
-          : [v] "r"(v), [t1] "r"(t1), [t2] "r"(t2)
-          : "cc");
-  r1 = f1;
-  r2 = f2;
-#else
-  r1 = v >= 0 ? t1 : f1;
-  r2 = v >= 0 ? t2 : f2;
 #endif
 }
 
@@ -323,7 +321,8 @@ inline void group_contexts(const uint8_t* p1, const uint8_t* p2, const uint8_t* 
   };
   [&]<int... kJ>(std::integer_sequence<int, kJ...>) {
     (pixel(std::integral_constant<int, kJ>{}), ...);
-  }(std::make_integer_sequence<int, 8>{});
+  }
+  (std::make_integer_sequence<int, 8>{});
   out.white = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)));
 #else
   out.white = 0;

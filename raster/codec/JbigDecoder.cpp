@@ -239,7 +239,7 @@ struct QmDecoder {
     uint32_t c_new = creg - (a << 16);
     uint32_t n = e.shift;
     uint32_t a_new = w >> 16;
-    jbig_core::select3<true>(below, c_new, creg, n, a_shift, a_new, a_norm);
+    jbig_core::select3<jbig_core::When::kNegative>(below, c_new, creg, n, a_shift, a_new, a_norm);
     a = a_new;
     // Renormalisation, and with it the state change, happens exactly when
     // A was below one half; the sign of `differ` is the flag of a more
@@ -387,7 +387,7 @@ bool decode_default(JbigContext* c, JbigPlaneState& ps) {
 // states loaded ahead as in decode_default. White bytes with an all-white
 // template are still tried as eight decisions at once.
 template <bool kTwoLine>
-bool decode_busy(JbigContext* c, JbigPlaneState& ps) {
+[[gnu::always_inline]] inline bool decode_busy(JbigContext* c, JbigPlaneState& ps) {
   uint8_t* cur = line_data(c, c->cur_line);
   const uint8_t* p1 = line_data(c, ps.history[0]);
   const uint8_t* p2 = line_data(c, ps.history[1]);
@@ -420,18 +420,18 @@ bool decode_busy(JbigContext* c, JbigPlaneState& ps) {
 #pragma GCC unroll 8
     for (uint32_t j = 0; j < 8; ++j) {
       if (j == count) break;
-      const uint32_t above =
-          j < 7 ? group.cx[j + 1][b] : b < 7 ? group.cx[0][b + 1] : after_group;
+      const uint32_t above = j < 7 ? group.cx[j + 1][b] : b < 7 ? group.cx[0][b + 1] : after_group;
       const uint32_t base = above | ((wc << 1) & kLine);
       const int32_t sign = q.decide_sign(cx, s, w);
-      const uint32_t pix = static_cast<uint32_t>(~sign) >> 31;
-      const uint32_t s0 = st[base];
-      const uint32_t s1 = st[base | 1];
-      const uint32_t w0 = table[s0].qe_pair;
+      const uint32_t base1 = base | 1;
+      s = st[base];
+      const uint32_t s1 = st[base1];
+      w = table[s].qe_pair;
       const uint32_t w1 = table[s1].qe_pair;
-      jbig_core::select2_nonnegative(sign, s, s1, s0, w, w1, w0);
-      cx = base | pix;
-      wc = (wc << 1) | pix;
+      cx = base;
+      jbig_core::select3<jbig_core::When::kNotNegative>(static_cast<uint32_t>(sign), s, s1, w, w1,
+                                                        cx, base1);
+      wc = (wc << 1) | (cx & 1);
     }
     ahead = count == 8;
   };
@@ -475,9 +475,20 @@ bool decode_busy(JbigContext* c, JbigPlaneState& ps) {
 
 using LineDecoder = void (*)(JbigContext*, JbigPlaneState&);
 
+// The busy decoders as plain functions, so that each can be built for more
+// than one processor (JBIG_BUSY_CODER).
+JBIG_BUSY_CODER bool decode_busy_three_lines(JbigContext* c, JbigPlaneState& ps) {
+  return decode_busy<false>(c, ps);
+}
+JBIG_BUSY_CODER bool decode_busy_two_lines(JbigContext* c, JbigPlaneState& ps) {
+  return decode_busy<true>(c, ps);
+}
+
 template <bool kTwoLine>
 void decode_default_line(JbigContext* c, JbigPlaneState& ps) {
-  const bool busy = ps.busy != 0 ? decode_busy<kTwoLine>(c, ps) : decode_default<kTwoLine>(c, ps);
+  const bool busy = ps.busy == 0 ? decode_default<kTwoLine>(c, ps)
+                    : kTwoLine   ? decode_busy_two_lines(c, ps)
+                                 : decode_busy_three_lines(c, ps);
   ps.busy = busy ? 1 : 0;
 }
 

@@ -121,7 +121,8 @@ struct QmEncoder {
     uint32_t n = jbig_qm::norm_shift(a);
     uint32_t a_new = a << n;
     uint32_t c_new = creg;
-    jbig_core::select3<false>(upper, c_new, creg + a, a_new, e.qe_pair >> 16, n, e.shift);
+    jbig_core::select3<jbig_core::When::kNonZero>(upper, c_new, creg + a, a_new, e.qe_pair >> 16, n,
+                                                  e.shift);
     creg = c_new;
     a = a_new;
     // Renormalisation, and with it the state change, happens exactly when
@@ -210,7 +211,7 @@ bool encode_pixels(JbigContext* c, JbigPlaneState& ps) {
 // bytes with an all-white template are still coded eight decisions at once
 // while A allows.
 template <bool kTwoLine>
-bool encode_busy(JbigContext* c, JbigPlaneState& ps) {
+[[gnu::always_inline]] inline bool encode_busy(JbigContext* c, JbigPlaneState& ps) {
   const uint8_t* cur = line_data(c, c->cur_line);
   const uint8_t* p1 = line_data(c, ps.history[0]);
   const uint8_t* p2 = line_data(c, ps.history[1]);
@@ -246,6 +247,15 @@ bool encode_busy(JbigContext* c, JbigPlaneState& ps) {
   }
   q.store();
   return jbig_core::stays_busy(q.flushes, coded);
+}
+
+// The busy coders as plain functions, so that each can be built for more
+// than one processor (JBIG_BUSY_CODER).
+JBIG_BUSY_CODER bool encode_busy_three_lines(JbigContext* c, JbigPlaneState& ps) {
+  return encode_busy<false>(c, ps);
+}
+JBIG_BUSY_CODER bool encode_busy_two_lines(JbigContext* c, JbigPlaneState& ps) {
+  return encode_busy<true>(c, ps);
 }
 
 // T.82 FLUSH (CLEARBITS, FINALWRITES), then SDNORM straight to the sink.
@@ -328,8 +338,8 @@ uint32_t rstJbigEncodeLine(JbigContext* c, const uint8_t* line) {
   }
   if (!typical) {
     using LineCoder = bool (*)(JbigContext*, JbigPlaneState&);
-    static constexpr LineCoder kCoders[2][2] = {
-        {encode_pixels<false>, encode_busy<false>}, {encode_pixels<true>, encode_busy<true>}};
+    static constexpr LineCoder kCoders[2][2] = {{encode_pixels<false>, encode_busy_three_lines},
+                                                {encode_pixels<true>, encode_busy_two_lines}};
     ps.busy = kCoders[two_line][ps.busy != 0](c, ps) ? 1 : 0;
   }
   if (c->y % c->l0 == c->l0 - 1 || c->y + 1 == c->yd) close_stripe(c, ps);

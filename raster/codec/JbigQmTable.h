@@ -117,16 +117,14 @@ inline constexpr std::array<QmEntry, 256> make_entries() {
   return t;
 }
 
-
 alignas(64) inline constexpr std::array<QmEntry, 256> kEntries = make_entries();
 
 // The left shift that renormalises A after Qe was taken from it. A is at
 // least 0x8000 before and Qe at most 0x5b12, so A is then at least 0x24ee
-// and the shift at most 2: two comparisons, where a count of leading zeros
-// is a slow instruction on some processors (BSR without LZCNT) and a table
-// load a long wait.
-inline uint32_t norm_shift(uint32_t a) {
-  return static_cast<uint32_t>(a < 0x8000) + static_cast<uint32_t>(a < 0x4000);
-}
+// and the shift at most 2: one for each of 0x8000 and 0x4000 that A is
+// below, taken from the sign bits of the differences. A count of leading
+// zeros is a slow instruction on some processors (BSR without LZCNT) and a
+// table load a long wait.
+inline uint32_t norm_shift(uint32_t a) { return ((a - 0x8000) >> 31) + ((a - 0x4000) >> 31); }
 
 }  // namespace jbig_qm
