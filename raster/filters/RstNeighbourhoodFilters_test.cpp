@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "raster/color/RstApplyColormap.h"
@@ -213,13 +214,17 @@ TEST(RstConvolutionFilter, IdentityKernelReturnsTheInput) {
 TEST(RstConvolutionFilter, EqualsTheModelForAnyKernelAndChannels) {
   std::mt19937 rng(3);
   for (uint32_t n : {1u, 3u, 4u}) {
-    for (const auto& [kw, kh] :
-         std::vector<std::pair<uint32_t, uint32_t>>{{3, 3}, {5, 2}, {1, 4}}) {
+    // The cross has zero corners: the filter skips zero weights.
+    for (const auto& [kw, kh, cross] : std::vector<std::tuple<uint32_t, uint32_t, bool>>{
+             {3, 3, false}, {3, 3, true}, {5, 2, false}, {1, 4, false}}) {
       for (bool absolute : {false, true}) {
         SCOPED_TRACE(std::to_string(n) + " channels, " + std::to_string(kw) + " x " +
-                     std::to_string(kh) + (absolute ? " absolute" : ""));
+                     std::to_string(kh) + (cross ? " cross" : "") + (absolute ? " absolute" : ""));
         std::vector<int32_t> weights(kw * kh);
         for (int32_t& v : weights) v = static_cast<int32_t>(rng() % 4001) - 1500;
+        if (cross) {
+          for (int corner : {0, 2, 6, 8}) weights[corner] = 0;
+        }
         const RstKernel k = kernel(kw, kh, kw / 2, kh - 1, weights);
         const uint32_t w = 17, h = 9;
         const Lines in = random_lines(w * n, h, n * 10 + kw);

@@ -14,7 +14,7 @@
 // the record, so every writer keeps its own (rstSetJPEGQuantTables).
 //
 // Memory: one MCU row of samples per component, one quantisation table with
-// its 128 KiB division table per table used, the Annex K Huffman tables and a
+// its 512-byte division table per table used, the Annex K Huffman tables and a
 // 32 KiB output buffer; nothing is allocated per line or block.
 #pragma once
 

@@ -1,12 +1,11 @@
 #include "raster/jpeg/codec/JPEGEntropyEncode.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 #include <new>
 
 #include "raster/codec/LiranoStream.h"
 #include "raster/codec/RstJPEGQTable.h"
-#include "raster/core/RstCpuClones.h"
 #include "raster/jpeg/codec/JPEGCodecContext.h"
 #include "raster/jpeg/codec/JPEGEncoderTables.h"
 #include "raster/jpeg/codec/JPEGForwardPath.h"
@@ -19,20 +18,38 @@ struct BitSink {
   int32_t bits;
   uint8_t* out;
 
-  // Emits every whole byte, each 0xFF followed by a stuffed 0x00.
+  // Emits one byte, a 0xFF followed by a stuffed 0x00.
+  inline void emit_byte(uint8_t b) {
+    *out++ = b;
+    if (b == 0xFF) *out++ = 0;
+  }
+  // Emits every whole byte.
   inline void emit_bytes() {
     while (bits >= 8) {
       bits -= 8;
-      const auto b = static_cast<uint8_t>(buffer >> bits);
-      *out++ = b;
-      if (b == 0xFF) *out++ = 0;
+      emit_byte(static_cast<uint8_t>(buffer >> bits));
+    }
+  }
+  // Emits the oldest 32 waiting bits: in one store when none of their bytes
+  // is 0xFF (no zero byte in their complement), else byte by byte.
+  inline void emit_word() {
+    bits -= 32;
+    const auto w = static_cast<uint32_t>(buffer >> bits);
+    if (((~w - 0x01010101u) & w & 0x80808080u) == 0) {
+      out[0] = static_cast<uint8_t>(w >> 24);
+      out[1] = static_cast<uint8_t>(w >> 16);
+      out[2] = static_cast<uint8_t>(w >> 8);
+      out[3] = static_cast<uint8_t>(w);
+      out += 4;
+    } else {
+      for (int shift = 24; shift >= 0; shift -= 8) emit_byte(static_cast<uint8_t>(w >> shift));
     }
   }
   // n is at most 27, so 31 waiting bits and n fit in 64.
   inline void put(uint32_t value, int n) {
     buffer = (buffer << n) | value;
     bits += n;
-    if (bits >= 32) emit_bytes();
+    if (bits >= 32) emit_word();
   }
   // The code of `symbol` followed by `size` extra bits.
   inline void put_code(const int32_t* code, int symbol, uint32_t extra, int size) {
@@ -54,8 +71,32 @@ inline void store(JPEGCodecContext* c, const BitSink& s) {
 // Extra bits of a value of category s: its low s bits, or those of value - 1
 // when it is negative.
 inline uint32_t extra_bits(int32_t v, int s) {
-  const int32_t e = v < 0 ? v - 1 : v;
+  const int32_t e = v + (v >> 31);
   return static_cast<uint32_t>(e) & ((uint32_t{1} << s) - 1);
+}
+
+// kZigzagBits[j][b]: the zigzag positions, as bits, of the natural positions
+// 8 j + i for the bits i set in b. Eight look-ups turn a mask in natural
+// order into one in zigzag order.
+using ZigzagBits = std::array<std::array<uint64_t, 256>, 8>;
+constexpr ZigzagBits kZigzagBits = [] {
+  std::array<int, 64> zigzag_of{};
+  for (int i = 0; i < 64; ++i) zigzag_of[kZigzag[i]] = i;
+  ZigzagBits t{};
+  for (int j = 0; j < 8; ++j) {
+    for (int b = 0; b < 256; ++b) {
+      for (int i = 0; i < 8; ++i) {
+        if (b >> i & 1) t[j][b] |= uint64_t{1} << zigzag_of[8 * j + i];
+      }
+    }
+  }
+  return t;
+}();
+
+inline uint64_t zigzag_mask(uint64_t natural) {
+  uint64_t mask = 0;
+  for (int j = 0; j < 8; ++j) mask |= kZigzagBits[j][natural >> (8 * j) & 0xFF];
+  return mask;
 }
 
 }  // namespace
@@ -105,49 +146,29 @@ int32_t jpeg_entropy_encode_setup(JPEGCodecContext* c) {
   return 1;
 }
 
-// Built also for AVX2, picked when the processor has it: the quantisation
-// loop then multiplies and limits 32-bit lanes in single instructions.
-RST_AVX2_CLONES int32_t jpeg_encode_block(JPEGCodecContext* c, const int32_t* block, int k) {
+int32_t jpeg_encode_block(JPEGCodecContext* c, const int32_t* block, int k) {
+  alignas(32) int16_t natural[64];
   const int32_t* division = c->quant_record[c->quant_selector[k]]->division;
+  const uint64_t nonzero = jpeg_quantise_block(block, division, natural);
+  return jpeg_code_block(c, natural, nonzero, k);
+}
+
+int32_t jpeg_code_block(JPEGCodecContext* c, const int16_t* natural, uint64_t nonzero, int k) {
   const int32_t* dc = c->dc_code[c->dc_selector[k]];
   const int32_t* ac = c->ac_code[c->ac_selector[k]];
   BitSink s = sink_of(c);
 
   // DC: the difference from the prediction, limited to what category 11
   // holds; the prediction follows what is coded, as a decoder's does.
-  const int32_t q0 = jpeg_quantise(division, 0, block[0]);
-  const int32_t diff = std::clamp(q0 - c->dc_prediction[k], -kJPEGMaxDCDiff, kJPEGMaxDCDiff);
+  const int32_t diff =
+      std::clamp(natural[0] - c->dc_prediction[k], -kJPEGMaxDCDiff, kJPEGMaxDCDiff);
   c->dc_prediction[k] += diff;
   const int s0 = jpeg_magnitude_category(diff);
   s.put_code(dc, s0, extra_bits(diff, s0), s0);
 
-  // AC: quantised in natural order (a loop the compiler vectorises), then
-  // put in zigzag order, the non-zero positions as a bit mask so that runs of
-  // zeros cost nothing.
-  alignas(16) int16_t natural[64];
-  for (int i = 0; i < 64; ++i) {
-    const int32_t v = block[i];
-    const int32_t sign = v >> 31;
-    int32_t a = (v ^ sign) - sign;
-    a = a < kJPEGDivisionLimit - 256 ? a : kJPEGDivisionLimit - 256;
-    int32_t q = ((a + division[64 + i]) * division[i]) >> kJPEGDivisionShift;
-    q = q < kJPEGMaxAC ? q : kJPEGMaxAC;
-    natural[i] = static_cast<int16_t>((q ^ sign) - sign);
-  }
-  alignas(16) int16_t zz[64];
-  zz[0] = 0;
-#pragma GCC unroll 64
-  for (int i = 1; i < 64; ++i) zz[i] = natural[kZigzag[i]];
-  uint64_t mask = 0;
-  for (int w = 0; w < 16; ++w) {
-    // Four 16-bit lanes at a time: the top bit of each lane marks a non-zero
-    // lane; one multiplication gathers the four marks.
-    uint64_t x;
-    std::memcpy(&x, zz + 4 * w, sizeof x);
-    const uint64_t top =
-        (((x & 0x7FFF7FFF7FFF7FFFull) + 0x7FFF7FFF7FFF7FFFull) | x) & 0x8000800080008000ull;
-    mask |= (((top >> 15) * 0x0000200040008001ull) >> 45 & 0xF) << (4 * w);
-  }
+  // AC: the non-zero positions in zigzag order as a bit mask, so that runs
+  // of zeros cost nothing.
+  uint64_t mask = zigzag_mask(nonzero) & ~uint64_t{1};
   int last = 0;
   while (mask != 0) {
     const int i = __builtin_ctzll(mask);
@@ -157,8 +178,9 @@ RST_AVX2_CLONES int32_t jpeg_encode_block(JPEGCodecContext* c, const int32_t* bl
       s.put_code(ac, 0xF0, 0, 0);
       run -= 16;
     }
-    const int32_t v = zz[i];
-    const int size = jpeg_magnitude_category(v);
+    const int32_t v = natural[kZigzag[i]];
+    // The mask marks v as non-zero: its category needs no test for 0.
+    const int size = 32 - __builtin_clz(static_cast<uint32_t>(v < 0 ? -v : v));
     s.put_code(ac, (run << 4) | size, extra_bits(v, size), size);
     last = i;
   }

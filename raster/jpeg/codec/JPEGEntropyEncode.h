@@ -30,6 +30,11 @@ inline int jpeg_magnitude_category(int32_t v) {
 // of component k. The output buffer must have room for kJPEGOutputMCUBytes.
 // Returns 1, or -11 once a write to the stream has failed.
 int32_t jpeg_encode_block(JPEGCodecContext* c, const int32_t* block, int k);
+// Codes one quantised block of component k: `natural` in natural order, AC
+// values within kJPEGMaxAC, `nonzero` the mask of its non-zero positions
+// (bit k for natural position k; position 0 is not read from it).
+// The same output conditions and result as jpeg_encode_block().
+int32_t jpeg_code_block(JPEGCodecContext* c, const int16_t* natural, uint64_t nonzero, int k);
 // Writes `n` bits (1 to 27) of `value`, most significant first.
 void jpeg_put_bits(JPEGCodecContext* c, uint32_t value, int n);
 // Completes the partly filled byte with 1 bits and clears the DC

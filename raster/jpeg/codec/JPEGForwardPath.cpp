@@ -8,6 +8,8 @@
 #include "raster/core/RstCpuClones.h"
 #include "raster/jpeg/codec/JPEGCodecContext.h"
 #include "raster/jpeg/codec/JPEGEncoder.h"
+#include "raster/jpeg/codec/JPEGEntropyEncode.h"
+#include "raster/jpeg/codec/JPEGLanes.h"
 
 namespace {
 
@@ -150,6 +152,155 @@ inline void fdct_1d(const In* x, int step, Out* out, int out_step) {
   for (int u = 0; u < 8; ++u) fdct_1d(natural + u, 8, block + u, 8);
 }
 
+// Bit k set for each non-zero value of the 64 at `v`. Four 16-bit lanes at
+// a time: the top bit of each lane marks a non-zero lane; one multiplication
+// gathers the four marks.
+inline uint64_t nonzero_mask(const int16_t* v) {
+  uint64_t mask = 0;
+  for (int w = 0; w < 16; ++w) {
+    uint64_t x;
+    std::memcpy(&x, v + 4 * w, sizeof x);
+    const uint64_t top =
+        (((x & 0x7FFF7FFF7FFF7FFFull) + 0x7FFF7FFF7FFF7FFFull) | x) & 0x8000800080008000ull;
+    mask |= (((top >> 15) * 0x0000200040008001ull) >> 45 & 0xF) << (4 * w);
+  }
+  return mask;
+}
+
+#if defined(__x86_64__)
+// x times c, for x and c within 16 bits (as fdct_1d() multiplies): the low
+// half of each lane times c plus the high half times 0, a 16 x 16-bit
+// multiply-add that costs less than a 32-bit multiplication.
+KRT_JPEG_AVX2 __m256i mul(__m256i x, int32_t c) {
+  return _mm256_madd_epi16(x, _mm256_set1_epi32(c));
+}
+KRT_JPEG_AVX2 __m256i add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
+KRT_JPEG_AVX2 __m256i sub(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
+// (x + 2^(n-1)) >> n: a value rounded to its n low bits.
+template <int N>
+KRT_JPEG_AVX2 __m256i round_shift(__m256i x) {
+  return _mm256_srai_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1 << (N - 1))), N);
+}
+
+// fdct_1d() on eight transforms side by side, lane j of x[i] being input i
+// of transform j: the same steps in 32-bit lanes, so the same results.
+KRT_JPEG_AVX2 void fdct_lanes(const __m256i* x, __m256i* out) {
+  const __m256i s07 = add(x[0], x[7]), s34 = add(x[3], x[4]);
+  const __m256i s16 = add(x[1], x[6]), s25 = add(x[2], x[5]);
+  const __m256i d34 = sub(x[3], x[4]), d25 = sub(x[2], x[5]);
+  const __m256i e = add(s34, s07), f = add(s25, s16), h = sub(s16, s25);
+  const __m256i g = mul(sub(s07, s34), 554);
+  const __m256i p = mul(sub(x[0], x[7]), 522), r = mul(sub(x[1], x[6]), 615);
+  const __m256i d34m = mul(d34, 2624), d25m = mul(d25, 921);
+  const __m256i P = add(d34m, p), R = add(d25m, r);
+  const __m256i u = mul(round_shift<10>(sub(r, d25m)), 1337);
+  const __m256i t = mul(round_shift<10>(sub(p, d34m)), 554);
+  const __m256i hm = mul(h, 1337);
+  const __m256i w = mul(round_shift<10>(sub(g, hm)), 724);
+  const __m256i m = mul(round_shift<10>(sub(P, R)), 724);
+  const __m256i n = mul(round_shift<10>(sub(t, u)), 724);
+  const __m256i cc = add(add(n, u), t);
+  out[0] = round_shift<11>(mul(add(f, e), 724));
+  out[4] = round_shift<11>(mul(sub(e, f), 724));
+  out[1] = round_shift<11>(add(add(cc, R), P));
+  out[3] = round_shift<11>(add(cc, m));
+  out[2] = round_shift<11>(add(add(w, hm), g));
+  out[5] = round_shift<11>(add(n, m));
+  out[6] = round_shift<11>(w);
+  out[7] = round_shift<11>(n);
+}
+
+// jpeg_transform_block() in AVX2: the rows of samples are turned into
+// columns for the row transforms, back for the column transforms, whose
+// results are the rows of coefficients; each row is quantised as
+// jpeg_quantise_block() does and packed to 16 bits.
+__attribute__((target("avx2"))) uint64_t transform_block_avx2(const uint8_t* at, uint32_t stride,
+                                                              const int32_t* division,
+                                                              int16_t* natural) {
+  const __m256i level = _mm256_set1_epi32(128);
+  __m256i a[8], b[8];
+  for (int y = 0; y < 8; ++y, at += stride) {
+    const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+    a[y] = _mm256_sub_epi32(_mm256_cvtepu8_epi32(row), level);
+  }
+  jpeg_transpose_lanes(a);  // a[x]: column x, lane y
+  fdct_lanes(a, b);         // b[u]: coefficient u of each row, lane y
+  jpeg_transpose_lanes(b);  // b[y]: row y, lane u
+  fdct_lanes(b, a);         // a[v]: row v of the coefficients, lane u
+  const int32_t dc = _mm256_cvtsi256_si32(a[0]);
+  const __m256i limit = _mm256_set1_epi32(kJPEGDivisionLimit - 256);
+  const __m256i ac_limit = _mm256_set1_epi32(kJPEGMaxAC);
+  const __m256i zero = _mm256_setzero_si256();
+  uint64_t zeros = 0;
+  for (int v = 0; v < 8; v += 2) {
+    __m256i q[2];
+    for (int i = 0; i < 2; ++i) {
+      const int32_t* d = division + 8 * (v + i);
+      const __m256i multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+      const __m256i rounding = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 64));
+      const __m256i magnitude = _mm256_min_epi32(_mm256_abs_epi32(a[v + i]), limit);
+      const __m256i quotient =
+          _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_add_epi32(magnitude, rounding), multiplier),
+                            kJPEGDivisionShift);
+      q[i] = _mm256_sign_epi32(_mm256_min_epi32(quotient, ac_limit), a[v + i]);
+    }
+    // Packing works within 128-bit halves: put the two rows back in order.
+    const __m256i rows = _mm256_permute4x64_epi64(_mm256_packs_epi32(q[0], q[1]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(natural + 8 * v), rows);
+    a[v >> 1] = _mm256_cmpeq_epi16(rows, zero);  // a[0..3] are free now
+  }
+  for (int half = 0; half < 2; ++half) {
+    // Bytes of rows 4 half + (0, 2, 1, 3) to (0, 1, 2, 3).
+    const __m256i bytes =
+        _mm256_permute4x64_epi64(_mm256_packs_epi16(a[2 * half], a[2 * half + 1]), 0xD8);
+    zeros |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(bytes))} << (32 * half);
+  }
+  natural[0] = static_cast<int16_t>(jpeg_quantise(division, 0, dc));
+  return (~zeros & ~uint64_t{1}) | (natural[0] != 0 ? 1 : 0);
+}
+#endif
+
+#if defined(__x86_64__)
+// The 2 x 2 averages of rows `src` and `src2` into `dst`, 16 at a time, as
+// the plain loop makes them; returns how many were made. `dst` may be `src`:
+// each step reads its samples before it writes below them.
+__attribute__((target("avx2"))) uint32_t average_2x2_avx2(const uint8_t* src, const uint8_t* src2,
+                                                          uint8_t* dst, uint32_t width) {
+  const __m256i ones = _mm256_set1_epi8(1);
+  uint32_t x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * x));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src2 + 2 * x));
+    const __m256i sum =
+        _mm256_add_epi16(_mm256_maddubs_epi16(a, ones), _mm256_maddubs_epi16(b, ones));
+    const __m256i average = _mm256_srli_epi16(sum, 2);
+    const __m256i bytes = _mm256_packus_epi16(average, average);
+    // The two halves' eight averages to the low 16 bytes.
+    const __m256i packed = _mm256_permute4x64_epi64(bytes, 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm256_castsi256_si128(packed));
+  }
+  return x;
+}
+
+// Every second sample of `src` into `dst`, 32 at a time; returns how many
+// were taken. `dst` may be `src`, as for average_2x2_avx2().
+__attribute__((target("avx2"))) uint32_t decimate_2_avx2(const uint8_t* src, uint8_t* dst,
+                                                         uint32_t width) {
+  const __m256i low = _mm256_set1_epi16(0x00FF);
+  uint32_t x = 0;
+  for (; x + 32 <= width; x += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * x));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * x + 32));
+    const __m256i bytes = _mm256_packus_epi16(_mm256_and_si256(a, low), _mm256_and_si256(b, low));
+    // Packing works within 128-bit halves: put the four quarters in order.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_permute4x64_epi64(bytes, 0xD8));
+  }
+  return x;
+}
+#endif
+
+const bool kHaveAvx2 = jpeg_have_avx2();
+
 }  // namespace
 
 // --- Quantisation tables ----------------------------------------------------
@@ -241,7 +392,11 @@ void jpeg_decimate(const JPEGPlaneDescriptor& in, JPEGPlaneDescriptor* out, int 
   uint8_t* dst = in.position;
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* src = in.position + size_t{y} * v * in.stride;
-    for (uint32_t x = 0; x < width; ++x) dst[x] = src[size_t{x} * h];
+    uint32_t x = 0;
+#if defined(__x86_64__)
+    if (h == 2 && kHaveAvx2) x = decimate_2_avx2(src, dst, width);
+#endif
+    for (; x < width; ++x) dst[x] = src[size_t{x} * h];
     dst += width;
   }
   *out = {width, height, width, in.position};
@@ -257,7 +412,11 @@ RST_AVX2_CLONES void jpeg_average_block(const JPEGPlaneDescriptor& in, JPEGPlane
     const uint8_t* src = in.position + size_t{y} * v * in.stride;
     if (h == 2 && v == 2) {
       const uint8_t* src2 = src + in.stride;
-      for (uint32_t x = 0; x < width; ++x) {
+      uint32_t x = 0;
+#if defined(__x86_64__)
+      if (kHaveAvx2) x = average_2x2_avx2(src, src2, dst, width);
+#endif
+      for (; x < width; ++x) {
         dst[x] = static_cast<uint8_t>(
             (uint32_t{src[2 * x]} + src[2 * x + 1] + src2[2 * x] + src2[2 * x + 1]) >> 2);
       }
@@ -356,4 +515,28 @@ RST_AVX2_CLONES void jpeg_forward_block(const uint8_t* at, uint32_t stride, int3
     at += stride;
   }
   fdct_transposed(t, block);
+}
+
+uint64_t jpeg_quantise_block(const int32_t* block, const int32_t* division, int16_t* natural) {
+  for (int i = 0; i < 64; ++i) {
+    const int32_t v = block[i];
+    const int32_t sign = v >> 31;
+    int32_t a = (v ^ sign) - sign;
+    a = a < kJPEGDivisionLimit - 256 ? a : kJPEGDivisionLimit - 256;
+    int32_t q = ((a + division[64 + i]) * division[i]) >> kJPEGDivisionShift;
+    q = q < kJPEGMaxAC ? q : kJPEGMaxAC;
+    natural[i] = static_cast<int16_t>((q ^ sign) - sign);
+  }
+  natural[0] = static_cast<int16_t>(jpeg_quantise(division, 0, block[0]));
+  return nonzero_mask(natural);
+}
+
+uint64_t jpeg_transform_block(const uint8_t* at, uint32_t stride, const int32_t* division,
+                              int16_t* natural) {
+#if defined(__x86_64__)
+  if (kHaveAvx2) return transform_block_avx2(at, stride, division, natural);
+#endif
+  alignas(32) int32_t block[64];
+  jpeg_forward_block(at, stride, block);
+  return jpeg_quantise_block(block, division, natural);
 }

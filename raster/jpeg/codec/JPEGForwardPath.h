@@ -70,3 +70,14 @@ void jpeg_extract_block(const uint8_t* at, uint32_t stride, int32_t* block);
 void jpeg_forward_dct(int32_t* block);
 // Block extraction and the forward DCT in one step (the same result).
 void jpeg_forward_block(const uint8_t* at, uint32_t stride, int32_t* block);
+
+// Quantises a block of forward-DCT coefficients (natural order) with a
+// division table into `natural`: position 0 as jpeg_quantise() gives it, the
+// others also limited to the largest AC value the Huffman tables code (1023).
+// Returns the mask of non-zero positions (bit k for natural position k).
+uint64_t jpeg_quantise_block(const int32_t* block, const int32_t* division, int16_t* natural);
+// jpeg_forward_block() and jpeg_quantise_block() in one step, with the same
+// result; on processors with AVX2 the block stays in vector registers from
+// the samples to the quantised values.
+uint64_t jpeg_transform_block(const uint8_t* at, uint32_t stride, const int32_t* division,
+                              int16_t* natural);

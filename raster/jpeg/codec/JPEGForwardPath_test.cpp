@@ -255,4 +255,112 @@ TEST(JPEGEncoderSteps, ForwardDCTNearExact) {
   EXPECT_LT(total / (200 * 64), 1.0);
 }
 
+// The one-step transform (vector registers where the processor has them)
+// gives the values and non-zero mask of the forward DCT followed by
+// quantisation, on flat, extreme, striped and random blocks, with the
+// quality 75 tables and with tables of 1 (no AC limit hides a difference).
+TEST(JPEGEncoderSteps, TransformBlockEqualsSteps) {
+  std::mt19937 rng(11);
+  std::vector<Bytes> blocks;
+  for (uint8_t v : {0, 128, 255}) blocks.emplace_back(64, v);
+  for (int pattern = 0; pattern < 4; ++pattern) {
+    Bytes b(64);
+    for (int i = 0; i < 64; ++i) {
+      const int x = i % 8, y = i / 8;
+      const bool on = pattern == 0   ? (x + y) % 2
+                      : pattern == 1 ? x % 2
+                      : pattern == 2 ? y < 4
+                                     : x < y;
+      b[i] = on ? 255 : 0;
+    }
+    blocks.push_back(b);
+  }
+  for (int n = 0; n < 500; ++n) {
+    Bytes b(64);
+    for (uint8_t& v : b) v = static_cast<uint8_t>(rng());
+    blocks.push_back(b);
+  }
+  for (int32_t quality : {-75, -100, 8}) {
+    SCOPED_TRACE(quality);
+    Coder coder(quality);
+    const int32_t* division = coder.c->quant_tables[0].division;
+    for (size_t n = 0; n < blocks.size(); ++n) {
+      // Samples 8 apart in a wider plane: the stride is honoured.
+      Bytes plane(8 * 24, 7);
+      for (int y = 0; y < 8; ++y) std::copy_n(&blocks[n][8 * y], 8, &plane[24 * y + 8]);
+      int32_t block[64];
+      int16_t want[64], got[64];
+      jpeg_forward_block(&plane[8], 24, block);
+      const uint64_t want_mask = jpeg_quantise_block(block, division, want);
+      const uint64_t got_mask = jpeg_transform_block(&plane[8], 24, division, got);
+      ASSERT_EQ(got_mask, want_mask) << n;
+      ASSERT_TRUE(std::equal(got, got + 64, want)) << n;
+      uint64_t mask = 0;
+      for (int i = 0; i < 64; ++i) mask |= uint64_t{want[i] != 0} << i;
+      ASSERT_EQ(want_mask, mask) << n;
+    }
+  }
+}
+
+// 32 waiting bits leave together: as they are when none of their bytes is
+// 0xFF, else with a 0x00 after each 0xFF, wherever it lies.
+TEST(JPEGEncoderSteps, StuffingAtEachBytePosition) {
+  const std::pair<uint32_t, Bytes> cases[] = {
+      {0x12345678, {0x12, 0x34, 0x56, 0x78}},
+      {0xFF345678, {0xFF, 0x00, 0x34, 0x56, 0x78}},
+      {0x12FF5678, {0x12, 0xFF, 0x00, 0x56, 0x78}},
+      {0x1234FF78, {0x12, 0x34, 0xFF, 0x00, 0x78}},
+      {0x123456FF, {0x12, 0x34, 0x56, 0xFF, 0x00}},
+      {0xFFFFFFFF, {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00}},
+      {0x7FFF80FE, {0x7F, 0xFF, 0x00, 0x80, 0xFE}},
+  };
+  for (const auto& [word, want] : cases) {
+    SCOPED_TRACE(word);
+    Coder coder;
+    jpeg_put_bits(coder.c, word >> 8, 24);
+    jpeg_put_bits(coder.c, word & 0xFF, 8);
+    EXPECT_EQ(coder.bytes(), want);
+  }
+}
+
+// The 2 x 2 average and the decimation by 2 x 2 and 2 x 1, over plane widths
+// around the vector steps: the truncated mean of every block or its first
+// sample, written compactly over the plane.
+TEST(JPEGEncoderSteps, DownsamplersEveryWidth) {
+  struct Case {
+    const char* name;
+    JPEGResampler resampler;
+    int v;
+    std::function<int(const uint8_t*, uint32_t)> model;  // of a block and the stride
+  };
+  const Case cases[] = {
+      {"average 2 x 2", &jpeg_average_block, 2,
+       [](const uint8_t* s, uint32_t stride) {
+         return (s[0] + s[1] + s[stride] + s[stride + 1]) >> 2;
+       }},
+      {"decimate 2 x 2", &jpeg_decimate, 2, [](const uint8_t* s, uint32_t) { return s[0]; }},
+      {"decimate 2 x 1", &jpeg_decimate, 1, [](const uint8_t* s, uint32_t) { return s[0]; }},
+  };
+  std::mt19937 rng(5);
+  for (const Case& c : cases) {
+    for (uint32_t width : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 65u, 100u, 1240u}) {
+      SCOPED_TRACE(std::string(c.name) + ", width " + std::to_string(width));
+      const uint32_t stride = 2 * width + 3, height = 3;
+      Bytes plane(size_t{stride} * c.v * height);
+      for (uint8_t& v : plane) v = static_cast<uint8_t>(rng());
+      const Bytes source = plane;
+      const JPEGPlaneDescriptor in{2 * width, c.v * height, stride, plane.data()};
+      JPEGPlaneDescriptor out{};
+      c.resampler(in, &out, 2, c.v, width, height);
+      EXPECT_EQ(out.stride, width);
+      for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+          const uint8_t* s = &source[size_t{c.v * y} * stride + 2 * x];
+          ASSERT_EQ(plane[size_t{y} * width + x], c.model(s, stride)) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 #include <new>
 
 #include "raster/jpeg/codec/JPEGCodecContext.h"
 #include "raster/jpeg/codec/JPEGCodecTables.h"
+#include "raster/jpeg/codec/JPEGLanes.h"
 
 namespace {
 
@@ -114,13 +112,11 @@ constexpr int32_t kLaneMultiplierLimit = 4095;
 constexpr int32_t kLaneCoefficientLimit = 4096;
 
 #if defined(__x86_64__)
-#define KRT_AVX2 __attribute__((target("avx2"), always_inline)) inline
-
-KRT_AVX2 __m256i lane_mul(__m256i x, int32_t c) {
+KRT_JPEG_AVX2 __m256i lane_mul(__m256i x, int32_t c) {
   return _mm256_srai_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(c)), 8);
 }
 
-KRT_AVX2 void aan_lanes(const __m256i* d, __m256i* r) {
+KRT_JPEG_AVX2 void aan_lanes(const __m256i* d, __m256i* r) {
   const __m256i t10 = _mm256_add_epi32(d[0], d[4]), t11 = _mm256_sub_epi32(d[0], d[4]);
   const __m256i t13 = _mm256_add_epi32(d[2], d[6]);
   const __m256i t12 =
@@ -142,26 +138,6 @@ KRT_AVX2 void aan_lanes(const __m256i* d, __m256i* r) {
   r[5] = _mm256_sub_epi32(e2, o5);
   r[4] = _mm256_add_epi32(e3, o4);
   r[3] = _mm256_sub_epi32(e3, o4);
-}
-
-// An 8 x 8 transpose of 32-bit lanes.
-KRT_AVX2 void transpose(__m256i* m) {
-  const __m256i a0 = _mm256_unpacklo_epi32(m[0], m[1]), a1 = _mm256_unpackhi_epi32(m[0], m[1]);
-  const __m256i a2 = _mm256_unpacklo_epi32(m[2], m[3]), a3 = _mm256_unpackhi_epi32(m[2], m[3]);
-  const __m256i a4 = _mm256_unpacklo_epi32(m[4], m[5]), a5 = _mm256_unpackhi_epi32(m[4], m[5]);
-  const __m256i a6 = _mm256_unpacklo_epi32(m[6], m[7]), a7 = _mm256_unpackhi_epi32(m[6], m[7]);
-  const __m256i b0 = _mm256_unpacklo_epi64(a0, a2), b1 = _mm256_unpackhi_epi64(a0, a2);
-  const __m256i b2 = _mm256_unpacklo_epi64(a1, a3), b3 = _mm256_unpackhi_epi64(a1, a3);
-  const __m256i b4 = _mm256_unpacklo_epi64(a4, a6), b5 = _mm256_unpackhi_epi64(a4, a6);
-  const __m256i b6 = _mm256_unpacklo_epi64(a5, a7), b7 = _mm256_unpackhi_epi64(a5, a7);
-  m[0] = _mm256_permute2x128_si256(b0, b4, 0x20);
-  m[1] = _mm256_permute2x128_si256(b1, b5, 0x20);
-  m[2] = _mm256_permute2x128_si256(b2, b6, 0x20);
-  m[3] = _mm256_permute2x128_si256(b3, b7, 0x20);
-  m[4] = _mm256_permute2x128_si256(b0, b4, 0x31);
-  m[5] = _mm256_permute2x128_si256(b1, b5, 0x31);
-  m[6] = _mm256_permute2x128_si256(b2, b6, 0x31);
-  m[7] = _mm256_permute2x128_si256(b3, b7, 0x31);
 }
 
 // The transform of a block and its samples at `out` (rows `stride` apart),
@@ -190,10 +166,10 @@ __attribute__((target("avx2"))) bool idct_8x8_avx2(const int16_t* coef, const in
     d[k] = _mm256_min_epi32(_mm256_max_epi32(x, in_lo), in_hi);
   }
   __m256i r[8];
-  aan_lanes(d, r);  // lane j is column j; r[i] is row i
-  transpose(r);     // r[i] is column i, lane j row j
-  aan_lanes(r, d);  // d[i] is output column i, lane j row j
-  transpose(d);     // d[i] is output row i
+  aan_lanes(d, r);          // lane j is column j; r[i] is row i
+  jpeg_transpose_lanes(r);  // r[i] is column i, lane j row j
+  aan_lanes(r, d);          // d[i] is output column i, lane j row j
+  jpeg_transpose_lanes(d);  // d[i] is output row i
   // Level shift and clamp; outputs of 640 and beyond (wrapped negative
   // values) are black, as in the range-limit table.
   const __m256i shift = _mm256_set1_epi32(128);
@@ -212,17 +188,11 @@ __attribute__((target("avx2"))) bool idct_8x8_avx2(const int16_t* coef, const in
   return true;
 }
 
-// Set during static initialisation, which may run before the processor
-// model is read for other constructors: read it here first.
-const bool kHaveAvx2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}();
+const bool kHaveAvx2 = jpeg_have_avx2();
 
 bool idct_8x8_lanes(const int16_t* coef, const int32_t* mult, uint8_t* out, uint32_t stride) {
   return kHaveAvx2 && idct_8x8_avx2(coef, mult, out, stride);
 }
-#undef KRT_AVX2
 #else
 bool idct_8x8_lanes(const int16_t*, const int32_t*, uint8_t*, uint32_t) { return false; }
 #endif
