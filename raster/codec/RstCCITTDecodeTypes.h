@@ -36,14 +36,16 @@ class RstRunListWriter {
 
   // False (nothing written) when the list is full.
   bool append(int64_t first, int64_t last) {
-    if (p_ != begin_ && first == int64_t{p_[-1]} + 1) {
+    if (first == next_) [[unlikely]] {
       p_[-1] = static_cast<int32_t>(last);
+      next_ = last + 1;
       return true;
     }
     if (p_ == limit_) return false;
     p_[0] = static_cast<int32_t>(first);
     p_[1] = static_cast<int32_t>(last);
     p_ += 2;
+    next_ = last + 1;
     return true;
   }
 
@@ -55,10 +57,19 @@ class RstRunListWriter {
   }
 
   // Starts the list again, empty.
-  void clear() { p_ = begin_; }
+  void clear() {
+    p_ = begin_;
+    next_ = kNone;
+  }
 
  private:
+  static constexpr int64_t kNone = INT64_MIN;
+
   int32_t* begin_;
   int32_t* p_;
   int32_t* limit_;  // last pair slot before the terminator's
+  // The pixel after the last run, where a run joining it would start;
+  // kNone while the list is empty. Held here so that the join test reads no
+  // memory.
+  int64_t next_ = kNone;
 };

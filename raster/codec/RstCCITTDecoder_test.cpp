@@ -105,6 +105,73 @@ TEST(RstCCITTDecoder, RoundTripsEverySchemeOptionAndWidth) {
   }
 }
 
+// Lines that the two-dimensional codes cover with stretches of pass codes:
+// white or nearly white lines under lines of many short runs, some of
+// which reach the line end; stretches longer than the decoder takes at once
+// among them.
+TEST(RstCCITTDecoder, StretchesOfPassCodesRoundTrip) {
+  for (const Scheme scheme : {Scheme::kMMR, Scheme::kMR}) {
+    for (const size_t width : {9u, 37u, 64u, 301u, 1001u}) {
+      SCOPED_TRACE(testing::Message() << "scheme " << static_cast<int>(scheme) << " width " << width);
+      std::vector<Row> rows(20, Row(width, 0));
+      for (size_t y = 0; y < rows.size(); ++y) {
+        for (size_t x = 0; x < width; ++x) {
+          switch (y % 5) {
+            case 0:
+              rows[y][x] = x % 3 == 0;
+              break;
+            case 2:
+              rows[y][x] = x % 4 == (y / 5) % 4 || x + 1 == width;
+              break;
+            case 3:
+              rows[y][x] = x == width / 2;  // passes on both sides of one run
+              break;
+            default:
+              break;  // white: passes to the line end
+          }
+        }
+      }
+      const std::vector<uint8_t> code = ccitt_test::encode(test_scheme(scheme), rows);
+      for (unsigned block : {1u, 8192u}) {
+        const Decoded d = decode_all(scheme, {}, static_cast<uint32_t>(width), 20, code, block);
+        for (size_t y = 0; y < rows.size() && y < d.lines.size(); ++y) {
+          ASSERT_EQ(d.lines[y].runs, ccitt_test::runs_of(rows[y])) << "line " << y;
+          ASSERT_TRUE(d.lines[y].codes.empty()) << d.lines[y].texts[0];
+        }
+      }
+    }
+  }
+}
+
+// Pass codes that reach the line end complete the line; the pass code
+// after them is the next line's. From white, and from black after a VL1.
+TEST(RstCCITTDecoder, PassCodesReachingTheLineEndEndTheLine) {
+  const Row first = {0, 1, 0, 1, 0, 1, 0, 1};  // changes to white at 2, 4, 6 and 8
+  const Row last = {1, 1, 0, 0, 0, 0, 1, 0};
+  for (const bool black : {false, true}) {
+    SCOPED_TRACE(black);
+    BitWriter w;
+    ccitt_test::encode_2d(w, first, Row(8, 0));
+    if (black) ccitt_test::put_mode(w, -1);  // black from 0, then passes to 3, 5, 7, 8
+    // Four passes to the line end, then one for the next line, which ends
+    // it at once (b2 is the line end on a white or an all-black line).
+    for (int i = 0; i < 5; ++i) ccitt_test::put_mode(w, rst_ccitt::kModePass);
+    ccitt_test::encode_2d(w, last, Row(8, 0));
+    std::vector<Runs> expected = {ccitt_test::runs_of(first), black ? Runs{0, 7, -1, -1} : kWhite,
+                                  kWhite, ccitt_test::runs_of(last)};
+    // More lines, so that the codes above are read from a full block.
+    for (int i = 0; i < 16; ++i) {
+      ccitt_test::encode_2d(w, i % 2 == 0 ? first : last, i % 2 == 0 ? last : first);
+      expected.push_back(ccitt_test::runs_of(i % 2 == 0 ? first : last));
+    }
+    const Decoded d = decode_all(Scheme::kMMR, {}, 8, 20, w.finish());
+    for (size_t y = 0; y < expected.size() && y < d.lines.size(); ++y) {
+      EXPECT_EQ(d.lines[y].runs, expected[y]) << y;
+      EXPECT_TRUE(d.lines[y].codes.empty()) << y;
+    }
+  }
+}
+
 // Seven white lines of width 8 (V0 each), then a line with black pixels 2
 // and 3 coded horizontally (001, white 2, black 2): 16 bits, two bytes.
 std::vector<uint8_t> mmr_cut_after_line_8() {

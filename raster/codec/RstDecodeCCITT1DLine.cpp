@@ -22,6 +22,37 @@ RstCCITTLineResult RstDecodeCCITT1DLine::fail(const RstHuffmanCodeReader& reader
   return {kBadCode, 0};
 }
 
+namespace {
+
+// How far from the line end a pair of short runs can reach at most.
+constexpr int64_t kShortPairsMargin = 2 * 63;
+
+// Pairs of short runs, white then black, each pair from one look-up, from
+// a on while a pair cannot reach the line end (two runs of at most 63
+// pixels each); returns where it stopped: near the line end, or where the
+// bits do not start with such a pair, or the list is full. The pair table
+// holds no black run of 0, so every pair adds a run. A function of its own
+// without calls, so that the compiler keeps its values in registers.
+[[gnu::noinline]] int64_t short_pairs(RstBitsGettableCodeBuffer& in, RstRunListWriter& out,
+                                      int64_t a, int64_t width, const uint16_t* pairs) {
+  RstLineBits bits(in);
+  RstRunListWriter w = out;
+  const int64_t end = width - kShortPairsMargin;
+  while (a < end) {
+    const uint32_t pair = bits.peek_pair<RstDecodeCCITTBWTables::kWhiteBits>(pairs);
+    if (pair == 0) break;
+    const int64_t e = a + (pair & 63);
+    const int64_t f = e + ((pair >> 6) & 63);
+    if (!w.append(e, f - 1)) break;
+    bits.skip(pair >> 12);
+    a = f;
+  }
+  out = w;
+  return a;
+}
+
+}  // namespace
+
 RstCCITTLineResult RstDecodeCCITT1DLine::decode_line(RstBitsGettableCodeBuffer& in,
                                                      RstRunListWriter& out) {
   constexpr unsigned kWhiteBits = RstDecodeCCITTBWTables::kWhiteBits;
@@ -41,8 +72,21 @@ RstCCITTLineResult RstDecodeCCITT1DLine::decode_line(RstBitsGettableCodeBuffer& 
   const uint16_t* const pairs = RstDecodeCCITTBWTables::white_black_pairs().slots.data();
   int64_t a = 0;
   while (a < width) {
-    // Two short runs at once, when the white one does not reach the line
-    // end (where the black code is not read).
+    // Text has few short pairs: the loop for them is entered only when the
+    // bits start with one (and left for the run-by-run path below when it
+    // could take none, as when the list is full).
+    if (a < width - kShortPairsMargin && bits.peek_pair<kWhiteBits>(pairs) != 0) {
+      bits.hand_back();
+      const int64_t b = short_pairs(in, w, a, width, pairs);
+      bits.take_back();
+      if (b != a) {
+        a = b;
+        continue;
+      }
+    }
+    // Near the line end a short pair with every test: two runs at once,
+    // when the white one does not reach the line end (where the black code
+    // is not read); else one run at a time.
     if (const uint32_t pair = bits.peek_pair<kWhiteBits>(pairs);
         pair != 0 && a + (pair & 63) < width) {
       const int64_t e = a + (pair & 63);

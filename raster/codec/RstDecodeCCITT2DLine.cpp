@@ -63,6 +63,52 @@ struct Next {
   return Next{c[0], c[1], c[2], c[3]};
 }
 
+// The largest number of pass codes taken in one step: the reference line's
+// sentinels cover that many runs past its end.
+constexpr unsigned kMaxPasses = 16;
+
+// A stretch of pass codes from white, counted in the bits at hand: each
+// moves a0 to b2, the change to white after b1, so k of them end at the
+// change to white k - 1 runs after the first b2. When they stay inside the
+// line the whole stretch is taken at once; near the line end the passes up
+// to it are taken one by one (the rest belong to the next line).
+[[gnu::always_inline]] inline void white_passes(const int32_t*& c, int64_t& a0, int64_t width,
+                                                RstLineBits& bits) {
+  unsigned k = bits.repeats4(1);
+  if (k > kMaxPasses) k = kMaxPasses;
+  const Next n = advance(c, a0);
+  const ptrdiff_t first = n.s0 <= a0 ? 1 : 0;  // the run whose end is the first b2
+  const ptrdiff_t last = first + k - 1;
+  if (const int64_t to = c[last * 2 + 1]; to < width) [[likely]] {
+    bits.skip(4 * k);
+    a0 = to;
+    c += (last + 1) * 2;  // the first run ending right of a0
+    return;
+  }
+  for (ptrdiff_t j = first; a0 < width; ++j) {
+    bits.skip(4);
+    a0 = c[j * 2 + 1];
+  }
+}
+
+// The same from black: each pass ends at the next change to black.
+[[gnu::always_inline]] inline void black_passes(const int32_t*& c, int64_t& a0, int64_t width,
+                                                RstLineBits& bits) {
+  unsigned k = bits.repeats4(1);
+  if (k > kMaxPasses) k = kMaxPasses;
+  advance(c, a0);
+  if (const int64_t to = c[k * 2]; to < width) [[likely]] {
+    bits.skip(4 * k);
+    a0 = to;
+    c += k * 2;
+    return;
+  }
+  for (ptrdiff_t j = 1; a0 < width; ++j) {
+    bits.skip(4);
+    a0 = c[j * 2];
+  }
+}
+
 // A vertical code m from white: a1 = b1 + m, b1 the first change to black
 // right of a0 on the reference line; a1 must lie in a0 .. width (a0 = -1
 // taken as 0): one unsigned test. False with `fault` set when it does not.
@@ -137,16 +183,15 @@ bool RstDecodeCCITT2DLine::init() {
       white_.first_bits() != kRunFirst || black_.first_bits() != kRunFirst) {
     return false;
   }
-  reference_.reset(new (std::nothrow) int32_t[rle_line_bytes(width_) / 4 + 4]);
+  reference_.reset(new (std::nothrow) int32_t[rle_line_bytes(width_) / 4 + kSentinelPairs * 2]);
   if (reference_ == nullptr) return false;
   clear_reference();
   return true;
 }
 
 void RstDecodeCCITT2DLine::clear_reference() {
-  const int32_t w = static_cast<int32_t>(width_);
   int32_t* p = reference_.get();
-  p[0] = p[1] = p[2] = p[3] = w;
+  for (size_t i = 0; i < kSentinelPairs * 2; ++i) p[i] = static_cast<int32_t>(width_);
 }
 
 void RstDecodeCCITT2DLine::set_reference(const int32_t* runs, uint32_t bytes) {
@@ -156,9 +201,8 @@ void RstDecodeCCITT2DLine::set_reference(const int32_t* runs, uint32_t bytes) {
     p[i] = runs[i];
     p[i + 1] = runs[i + 1] + 1;
   }
-  const int32_t w = static_cast<int32_t>(width_);
   p += values;
-  p[0] = p[1] = p[2] = p[3] = w;
+  for (size_t i = 0; i < kSentinelPairs * 2; ++i) p[i] = static_cast<int32_t>(width_);
 }
 
 RstCCITTLineResult RstDecodeCCITT2DLine::fail(const RstHuffmanCodeReader& reader, int32_t value,
@@ -202,6 +246,132 @@ template <bool kBlack>
   return st;
 }
 
+namespace {
+
+// Where a line stands between table steps: the reference run at c, a0 and
+// the colour there, where the black run being decoded started, the writer.
+struct Walk {
+  const int32_t* c;
+  int64_t a0;
+  int64_t black_start;
+  int64_t fault;  // where a vertical code led out of the line
+  RstRunListWriter w;
+  bool black;
+};
+
+// Why table_steps stopped.
+enum class Stop {
+  kLineDone,      // a0 reached the line end
+  kSlow,          // the next step is not in the step table: read it code by code
+  kLineEndWhite,  // a white run of a horizontal code reached the line end: complete
+  kOutside,       // a horizontal code led out of the line (at a0)
+  kVerticalFault, // a vertical code led out of the line (at fault)
+  kColour         // a vertical code changed the colour at a0 (colour_steps only)
+};
+
+// A vertical code, and a stretch of pass codes, from the colour kBlack.
+template <bool kBlack>
+[[gnu::always_inline]] inline bool vertical(const int32_t*& c, int64_t& a0, int64_t& black_start,
+                                            int64_t width, RstRunListWriter& w, int64_t& fault,
+                                            int32_t m) {
+  if constexpr (kBlack) return black_vertical(c, a0, black_start, width, w, fault, m);
+  return white_vertical(c, a0, black_start, width, fault, m);
+}
+
+template <bool kBlack>
+[[gnu::always_inline]] inline void passes(const int32_t*& c, int64_t& a0, int64_t width,
+                                          RstLineBits& bits) {
+  if constexpr (kBlack) {
+    black_passes(c, a0, width, bits);
+  } else {
+    white_passes(c, a0, width, bits);
+  }
+}
+
+// The table steps from the colour kBlack at a0, until a vertical code
+// changes it (kColour) or another stop.
+template <bool kBlack>
+[[gnu::always_inline]] inline Stop colour_steps(RstLineBits& bits, const uint16_t* steps,
+                                                const int32_t*& c, int64_t& a0,
+                                                int64_t& black_start, int64_t& fault,
+                                                RstRunListWriter& w, int64_t width) {
+  while (a0 < width) {
+    const uint32_t s = bits.peek_pair<kStepBits>(steps);
+    const uint32_t kind = s & 63;
+    if (kind == RstCCITTModeStepTable::kTwoVerticals) {
+      // To the other colour and back; the second code is read only when the
+      // first leaves the line unfinished (or leads out of it).
+      const uint32_t m1 = (s >> 6) & 7;
+      if (!vertical<kBlack>(c, a0, black_start, width, w, fault, static_cast<int32_t>(m1) - 3)) {
+        bits.skip(RstCCITTModeStepTable::vertical_length(m1));
+        return Stop::kVerticalFault;
+      }
+      if (a0 >= width) [[unlikely]] {
+        bits.skip(RstCCITTModeStepTable::vertical_length(m1));
+        return Stop::kColour;
+      }
+      bits.skip(s >> 12);
+      if (!vertical<!kBlack>(c, a0, black_start, width, w, fault,
+                             static_cast<int32_t>((s >> 9) & 7) - 3)) {
+        return Stop::kVerticalFault;
+      }
+      continue;
+    }
+    if (s == 0) [[unlikely]] return Stop::kSlow;
+    if (kind < RstCCITTModeStepTable::kPasses) {  // horizontal, both runs
+      bits.skip(s >> 12);
+      const int64_t r2 = (s >> 6) & 63;
+      if constexpr (kBlack) {
+        if (!black_horizontal(a0, black_start, kind, r2, width, w)) return Stop::kOutside;
+      } else {
+        const Horizontal h = white_horizontal(a0, kind, r2, width, w);
+        if (h != Horizontal::kOn) {
+          return h == Horizontal::kLineEnd ? Stop::kLineEndWhite : Stop::kOutside;
+        }
+      }
+      continue;
+    }
+    if (kind == RstCCITTModeStepTable::kPasses) {
+      passes<kBlack>(c, a0, width, bits);
+      continue;
+    }
+    bits.skip(s >> 12);  // one vertical code
+    if (!vertical<kBlack>(c, a0, black_start, width, w, fault,
+                          static_cast<int32_t>((s >> 6) & 15) - 3)) {
+      return Stop::kVerticalFault;
+    }
+    return Stop::kColour;
+  }
+  return Stop::kLineDone;
+}
+
+// The steps of a line that the step tables hold, from where `walk` stands
+// until the line ends, a fault, or a step that is read code by code. A
+// function of its own without calls, so that the compiler keeps the walk in
+// registers; the line decoder takes the other steps.
+[[gnu::noinline]] Stop table_steps(Walk& walk, RstBitsGettableCodeBuffer& in, int64_t width) {
+  const uint16_t* const white_steps = RstDecodeCCITTBWTables::white_steps().slots.data();
+  const uint16_t* const black_steps = RstDecodeCCITTBWTables::black_steps().slots.data();
+  RstLineBits bits(in);
+  const int32_t* c = walk.c;
+  int64_t a0 = walk.a0;
+  int64_t black_start = walk.black_start;
+  int64_t fault = 0;
+  RstRunListWriter w = walk.w;
+  bool black = walk.black;
+  Stop stop;
+  for (;;) {
+    stop = black ? colour_steps<true>(bits, black_steps, c, a0, black_start, fault, w, width)
+                 : colour_steps<false>(bits, white_steps, c, a0, black_start, fault, w, width);
+    if (stop != Stop::kColour) break;
+    black = !black;
+  }
+  walk = Walk{c, a0, black_start, fault, w, black};
+  return stop;
+}
+
+}  // namespace
+
 RstCCITTLineResult RstDecodeCCITT2DLine::decode_line(RstBitsGettableCodeBuffer& in,
                                                      RstRunListWriter& out) {
   const int64_t width = width_;
@@ -209,149 +379,71 @@ RstCCITTLineResult RstDecodeCCITT2DLine::decode_line(RstBitsGettableCodeBuffer& 
   // The changes of the reference line, two per run: to black at its first
   // pixel, to white after its last; `c` points at the first run whose change
   // to white lies right of a0.
-  const int32_t* c = reference_.get();
-  const uint16_t* const white_steps = RstDecodeCCITTBWTables::white_steps().slots.data();
-  const uint16_t* const black_steps = RstDecodeCCITTBWTables::black_steps().slots.data();
-  RstLineBits bits(in);
-  // The writer in locals, handed back at the end of the line.
-  RstRunListWriter w = out;
+  Walk walk{reference_.get(), -1, 0, 0, out, false};
   RstCCITTLineResult result{kLineOk, 0};
-  int64_t a0 = -1;
-  int64_t black_start = 0;
-  int64_t fault = 0;  // where a vertical code led out of the line
-  Horizontal h = Horizontal::kOn;
-  // The colour at a0 is the state: the two loops below hand over to each
-  // other on vertical codes, which change it. Each step starts with a look-up
-  // in the step table of its colour; what that does not hold is read code by
-  // code.
-white:
-  while (a0 < width) {
-    int32_t m;
-    if (const uint32_t s = bits.peek_pair<kStepBits>(white_steps); s != 0) {
-      const uint32_t kind = s & 63;
-      if (kind < RstCCITTModeStepTable::kOneMode) {  // horizontal, both runs
-        bits.skip(s >> 12);
-        h = white_horizontal(a0, kind, (s >> 6) & 63, width, w);
-        if (h != Horizontal::kOn) goto white_horizontal_end;
+  for (;;) {
+    const Stop stop = table_steps(walk, in, width);
+    if (stop == Stop::kLineEndWhite) break;
+    if (stop == Stop::kOutside) {
+      result = bad_position(walk.a0);
+      break;
+    }
+    if (stop == Stop::kVerticalFault) {
+      result = bad_position(walk.fault);
+      break;
+    }
+    if (stop == Stop::kLineDone) {
+      // A pass in black that reaches the line end leaves black to the end.
+      if (walk.black && walk.black_start < width && !walk.w.append(walk.black_start, width - 1)) {
+        result = bad_position(width);
+      }
+      break;
+    }
+    // A step read code by code.
+    int64_t& a0 = walk.a0;
+    const SlowStep st = walk.black ? read_step<true>(in) : read_step<false>(in);
+    const int32_t m = st.mode;
+    if (m == rst_ccitt::kModeHorizontal) {
+      if (!walk.black && a0 < 0) a0 = 0;
+      if (st.failed != nullptr) {
+        result = fail(*st.failed, st.r2, a0);
+        break;
+      }
+      if (walk.black) {
+        if (!black_horizontal(a0, walk.black_start, st.r1, st.r2, width, walk.w)) {
+          result = bad_position(a0);
+          break;
+        }
         continue;
       }
-      bits.skip(s >> 12);
-      if (kind == RstCCITTModeStepTable::kTwoVerticals) {
-        // To black and back to white; the second code is read only when the
-        // first leaves the line unfinished.
-        if (!white_vertical(c, a0, black_start, width, fault,
-                            static_cast<int32_t>((s >> 6) & 7) - 3)) {
-          goto vertical_fault;
-        }
-        if (a0 >= width) goto black;
-        const uint32_t m2 = (s >> 9) & 7;
-        bits.skip(RstCCITTModeStepTable::vertical_length(m2));
-        if (!black_vertical(c, a0, black_start, width, w, fault, static_cast<int32_t>(m2) - 3)) {
-          goto vertical_fault;
-        }
-        continue;
+      const Horizontal h = white_horizontal(a0, st.r1, st.r2, width, walk.w);
+      if (h == Horizontal::kLineEnd) break;
+      if (h == Horizontal::kOutside) {
+        result = bad_position(a0);
+        break;
       }
-      m = static_cast<int32_t>((s >> 6) & 15) - 3;
-    } else {
-      bits.hand_back();
-      const SlowStep st = read_step<false>(in);
-      bits.take_back();
-      m = st.mode;
-      if (m == rst_ccitt::kModeHorizontal) {
-        if (a0 < 0) a0 = 0;
-        if (st.failed != nullptr) {
-          result = fail(*st.failed, st.r2, a0);
-          goto done;
-        }
-        h = white_horizontal(a0, st.r1, st.r2, width, w);
-        if (h != Horizontal::kOn) goto white_horizontal_end;
-        continue;
-      }
+      continue;
     }
     if (static_cast<uint32_t>(m + 3) <= 6) {  // vertical
-      if (!white_vertical(c, a0, black_start, width, fault, m)) {
-        goto vertical_fault;
+      const bool ok =
+          walk.black ? vertical<true>(walk.c, a0, walk.black_start, width, walk.w, walk.fault, m)
+                     : vertical<false>(walk.c, a0, walk.black_start, width, walk.w, walk.fault, m);
+      if (!ok) {
+        result = bad_position(walk.fault);
+        break;
       }
-      goto black;
+      walk.black = !walk.black;
+      continue;
     }
     if (m == rst_ccitt::kModePass) {
-      // b2: the change to white after b1.
-      const Next n = advance(c, a0);
-      a0 = n.s0 <= a0 ? n.e1 : n.e0;
+      // b2: the change after b1 to the colour at a0.
+      const Next n = advance(walk.c, a0);
+      a0 = walk.black ? n.s1 : (n.s0 <= a0 ? n.e1 : n.e0);
       continue;
     }
     result = fail(mode_, m, a0);
-    goto done;
+    break;
   }
-  goto done;  // the line is complete (result is kLineOk until a fault)
-black:
-  while (a0 < width) {
-    int32_t m;
-    if (const uint32_t s = bits.peek_pair<kStepBits>(black_steps); s != 0) {
-      const uint32_t kind = s & 63;
-      if (kind < RstCCITTModeStepTable::kOneMode) {  // horizontal, both runs
-        bits.skip(s >> 12);
-        if (!black_horizontal(a0, black_start, kind, (s >> 6) & 63, width, w)) goto outside;
-        continue;
-      }
-      bits.skip(s >> 12);
-      if (kind == RstCCITTModeStepTable::kTwoVerticals) {
-        // To white and back to black.
-        if (!black_vertical(c, a0, black_start, width, w, fault,
-                            static_cast<int32_t>((s >> 6) & 7) - 3)) {
-          goto vertical_fault;
-        }
-        if (a0 >= width) goto white;
-        const uint32_t m2 = (s >> 9) & 7;
-        bits.skip(RstCCITTModeStepTable::vertical_length(m2));
-        if (!white_vertical(c, a0, black_start, width, fault, static_cast<int32_t>(m2) - 3)) {
-          goto vertical_fault;
-        }
-        continue;
-      }
-      m = static_cast<int32_t>((s >> 6) & 15) - 3;
-    } else {
-      bits.hand_back();
-      const SlowStep st = read_step<true>(in);
-      bits.take_back();
-      m = st.mode;
-      if (m == rst_ccitt::kModeHorizontal) {
-        if (st.failed != nullptr) {
-          result = fail(*st.failed, st.r2, a0);
-          goto done;
-        }
-        if (!black_horizontal(a0, black_start, st.r1, st.r2, width, w)) goto outside;
-        continue;
-      }
-    }
-    if (static_cast<uint32_t>(m + 3) <= 6) {  // vertical
-      if (!black_vertical(c, a0, black_start, width, w, fault, m)) {
-        goto vertical_fault;
-      }
-      goto white;
-    }
-    if (m == rst_ccitt::kModePass) {
-      a0 = advance(c, a0).s1;  // b2: the next change to black
-      continue;
-    }
-    result = fail(mode_, m, a0);
-    goto done;
-  }
-  // A pass in black that reaches the line end leaves black to the end.
-  if (black_start < width && !w.append(black_start, width - 1)) {
-    result = bad_position(width);
-    goto done;
-  }
-  goto done;
-white_horizontal_end:
-  result = h == Horizontal::kLineEnd ? RstCCITTLineResult{kLineOk, 0} : bad_position(a0);
-  goto done;
-outside:
-  result = bad_position(a0);
-  goto done;
-vertical_fault:
-  result = bad_position(fault);
-done:
-  out = w;
+  out = walk.w;
   return result;
 }

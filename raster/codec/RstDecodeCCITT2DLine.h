@@ -60,7 +60,9 @@ class RstDecodeCCITT2DLine {
   RstHuffmanCodeReader mode_;
   RstHuffmanCodeReader black_;
   RstHuffmanCodeReader white_;
-  // The reference line as its changes: per run {first, last + 1}, then two
-  // sentinel pairs {width, width}, the changing elements at the line end.
+  // The reference line as its changes: per run {first, last + 1}, then
+  // kSentinelPairs pairs {width, width}, the changing elements at the line
+  // end: enough for a stretch of pass codes to be resolved by index.
+  static constexpr size_t kSentinelPairs = 18;
   std::unique_ptr<int32_t[]> reference_;
 };

@@ -84,19 +84,23 @@ RstCCITTModeStepTable::RstCCITTModeStepTable(const RstDecodeHuffmanLUT& modes,
       const RstDecodeHuffmanEntry* r2 = short_run(second, window << (a.length + r1->length));
       if (r2 == nullptr) continue;
       const unsigned length = a.length + r1->length + r2->length;
-      if (length > kBits || r1->value >= static_cast<int>(kOneMode)) continue;
+      if (length > kBits || r1->value >= static_cast<int>(kPasses)) continue;
       slots[i] = static_cast<uint16_t>(r1->value | r2->value << 6 | length << 12);
       continue;
     }
-    if (!is_vertical(a.value) && a.value != rst_ccitt::kModePass) continue;
+    if (a.value == rst_ccitt::kModePass) {
+      slots[i] = static_cast<uint16_t>(kPasses | uint32_t{a.length} << 12);
+      continue;
+    }
+    if (!is_vertical(a.value)) continue;
     const uint32_t m1 = static_cast<uint32_t>(a.value + 3);
     uint32_t slot = kOneMode | m1 << 6 | uint32_t{a.length} << 12;
-    if (is_vertical(a.value) && a.length < kBits) {
+    if (a.length < kBits) {
       const RstDecodeHuffmanEntry b = modes.first()[(window << a.length) >> (32 - fm)];
       if (b.length != 0 && b.length <= fm && is_vertical(b.value) && a.length + b.length <= kBits) {
         const uint32_t m2 = static_cast<uint32_t>(b.value + 3);
         if (vertical_length(m1) != a.length || vertical_length(m2) != b.length) continue;
-        slot = kTwoVerticals | m1 << 6 | m2 << 9 | uint32_t{a.length} << 12;
+        slot = kTwoVerticals | m1 << 6 | m2 << 9 | (uint32_t{a.length} + b.length) << 12;
       }
     }
     slots[i] = static_cast<uint16_t>(slot);

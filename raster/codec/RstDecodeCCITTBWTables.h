@@ -14,7 +14,8 @@
 // and the length of both codes together (bits 12..15) when the bits start
 // with two terminating codes (runs 0..63) of the two colours that end within
 // them, else 0. Short runs, the common case in dithered pages, then cost one
-// look-up per pair.
+// look-up per pair. A white-black pair never has a black run of 0 (that
+// code is too long), which the one-dimensional decoder relies on.
 struct RstCCITTRunPairTable {
   static constexpr unsigned kBits = 12;
   std::vector<uint16_t> slots;
@@ -28,20 +29,23 @@ struct RstCCITTRunPairTable {
 // kBits bits, for a line decoder standing at a0 with one colour. A slot is
 // 0 when the bits start with nothing below (the codes are then read one by
 // one), else bits 0..5 tell the kind and bits 12..15 hold a length:
-// - 0..61: a horizontal code with both its runs, terminating codes of the
+// - 0..60: a horizontal code with both its runs, terminating codes of the
 //   colour at a0 and then of the other, ending within the bits: the first run
 //   in bits 0..5, the second in bits 6..11, the length of all three codes in
-//   bits 12..15. (A first run of 62 or 63 never fits: those codes are too
+//   bits 12..15. (A first run of 61 to 63 never fits: those codes are too
 //   long.)
-// - kOneMode: one vertical or pass code, its mode number + 3 in bits 6..9,
-//   its length in bits 12..15.
+// - kPasses: a pass code (length 4 in bits 12..15); the line decoder counts
+//   how many follow it, as pages with long stretches of pass codes have.
+// - kOneMode: one vertical code, its mode number + 3 in bits 6..9, its
+//   length in bits 12..15.
 // - kTwoVerticals: two vertical codes, their mode numbers + 3 in bits 6..8
-//   and 9..11, the length of the first in bits 12..15 (vertical_length()
-//   gives the second's).
+//   and 9..11, the length of both in bits 12..15 (vertical_length() gives
+//   the first's, for a line that ends after it).
 // Dithered pages are mostly such steps: pairs of short vertical codes, and
 // horizontal codes of two short runs, each then one look-up.
 struct RstCCITTModeStepTable {
   static constexpr unsigned kBits = 12;
+  static constexpr uint32_t kPasses = 61;
   static constexpr uint32_t kOneMode = 62;
   static constexpr uint32_t kTwoVerticals = 63;
   // Lengths of the vertical codes VL3..VR3 by mode number + 3, four bits each.

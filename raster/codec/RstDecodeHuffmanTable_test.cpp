@@ -224,6 +224,10 @@ TEST(RstCCITTRunPairTable, SlotsAgreeWithReadingTheTwoCodes) {
         continue;
       }
       ++pairs;
+      // No black run of 0 after a white run fits: MH decoding relies on it.
+      if (&c.pairs == &RstDecodeCCITTBWTables::white_black_pairs()) {
+        ASSERT_GT(b.value, 0);
+      }
       ASSERT_EQ(slot & 63, a.value);
       ASSERT_EQ((slot >> 6) & 63, b.value);
       ASSERT_EQ(slot >> 12, a.length + b.length);
@@ -234,7 +238,7 @@ TEST(RstCCITTRunPairTable, SlotsAgreeWithReadingTheTwoCodes) {
 
 // A step slot holds what reading the codes one by one from the twelve bits
 // gives: a horizontal code with its two terminating runs of the two colours,
-// two vertical codes, or one vertical or pass code; 0 for anything else.
+// a pass code, two vertical codes, or one vertical code; 0 for anything else.
 TEST(RstCCITTModeStepTable, SlotsAgreeWithReadingTheCodes) {
   const RstDecodeHuffmanLUT& modes = RstDecodeCCITTBWTables::mode_huffman_table().lut();
   const RstDecodeHuffmanLUT& white = RstDecodeCCITTBWTables::white_huffman_table().lut();
@@ -254,7 +258,7 @@ TEST(RstCCITTModeStepTable, SlotsAgreeWithReadingTheCodes) {
   };
   for (const auto& c : cases) {
     ASSERT_EQ(c.steps.slots.size(), 4096u);
-    int counts[3] = {};  // horizontal, two verticals, one mode
+    int counts[4] = {};  // horizontal, two verticals, one vertical, pass
     for (uint32_t i = 0; i < 4096; ++i) {
       SCOPED_TRACE(i);
       const uint64_t window = uint64_t{i} << 52;
@@ -271,26 +275,33 @@ TEST(RstCCITTModeStepTable, SlotsAgreeWithReadingTheCodes) {
           continue;
         }
         ++counts[0];
-        ASSERT_LT(slot & 63, Steps::kOneMode);
+        ASSERT_LT(slot & 63, Steps::kPasses);
         ASSERT_EQ(slot & 63, r1.value);
         ASSERT_EQ((slot >> 6) & 63, r2.value);
         ASSERT_EQ(slot >> 12, a.length + r1.length + r2.length);
         continue;
       }
-      if (!vertical(a) && !(a.length != 0 && a.value == rst_ccitt::kModePass)) {
+      if (a.length != 0 && a.value == rst_ccitt::kModePass) {
+        ++counts[3];
+        ASSERT_EQ(slot & 63, Steps::kPasses);
+        ASSERT_EQ(slot >> 12, a.length);
+        continue;
+      }
+      if (!vertical(a)) {
         ASSERT_EQ(slot, 0);
         continue;
       }
-      ASSERT_EQ(slot >> 12, a.length);
       const RstDecodeHuffmanEntry b = read(modes, window << a.length);
       if (vertical(a) && vertical(b) && a.length + b.length <= 12) {
         ++counts[1];
         ASSERT_EQ(slot & 63, Steps::kTwoVerticals);
         ASSERT_EQ(static_cast<int>((slot >> 6) & 7) - 3, a.value);
         ASSERT_EQ(static_cast<int>((slot >> 9) & 7) - 3, b.value);
-        ASSERT_EQ(Steps::vertical_length((slot >> 9) & 7), b.length);
+        ASSERT_EQ(Steps::vertical_length((slot >> 6) & 7), a.length);
+        ASSERT_EQ(slot >> 12, a.length + b.length);
         continue;
       }
+      ASSERT_EQ(slot >> 12, a.length);
       ++counts[2];
       ASSERT_EQ(slot & 63, Steps::kOneMode);
       ASSERT_EQ(static_cast<int>((slot >> 6) & 15) - 3, a.value);
@@ -298,6 +309,7 @@ TEST(RstCCITTModeStepTable, SlotsAgreeWithReadingTheCodes) {
     EXPECT_GT(counts[0], 100);
     EXPECT_GT(counts[1], 1000);
     EXPECT_GT(counts[2], 100);
+    EXPECT_EQ(counts[3], 256);  // every continuation of the four bits 0001
   }
 }
 

@@ -110,66 +110,139 @@ bool or_runs(const int32_t* runs, uint64_t bytes, uint32_t width, uint8_t* line)
   return sound;
 }
 
-// Stores the 64 pixels of `bits` (first pixel in the top bit) as word k of
-// a packed line of `row_bytes` bytes, replacing what the word held; the
-// last word, which may be cut short, is ORed in.
-void put_word(uint8_t* line, size_t k, uint64_t bits, size_t row_bytes) {
-  if (k * 8 + 8 <= row_bytes) [[likely]] {
-    if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
-    std::memcpy(line + k * 8, &bits, 8);
-    return;
+// Masks of a 64-pixel word in the byte order of memory: head[b] holds the
+// pixels from pixel b to the end of the word, tail[b] those from its start
+// to pixel b. Loaded from here, the masks need no shift or byte swap.
+struct WordMasks {
+  uint64_t head[64];
+  uint64_t tail[64];
+};
+
+constexpr uint64_t in_memory_order(uint64_t bits) {
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(bits);
+  return bits;
+}
+
+constexpr WordMasks make_word_masks() {
+  WordMasks m{};
+  for (int b = 0; b < 64; ++b) {
+    m.head[b] = in_memory_order(~uint64_t{0} >> b);
+    m.tail[b] = in_memory_order(~uint64_t{0} << (63 - b));
   }
-  or_word(line, k, bits, row_bytes);
+  return m;
+}
+
+constexpr WordMasks kWordMasks = make_word_masks();
+
+// Sets words [from, to) of a line; out of line, as runs over whole words
+// are rare and the call would cost the loops registers.
+[[gnu::noinline]] void set_words(uint8_t* line, uint64_t from, uint64_t to) {
+  std::memset(line + from * 8, 0xFF, (to - from) * 8);
+}
+
+// Dense lists (dithers: several runs in most words): the word being
+// gathered goes to the line once the runs leave it. Positions are taken
+// relative to that word, which starts at pixel `base` and at `p` in the
+// line, with `room` pixels of whole words from there; the common run, inside
+// the word, then costs three compares and a mask. Only runs in order and
+// within the whole words are taken: returns the number of pairs used, and
+// the word being gathered is stored, so that the rest can be ORed in.
+uint64_t fill_dense(const int32_t* runs, uint64_t pairs, uint32_t whole, uint8_t* line) {
+  uint8_t* p = line;
+  uint32_t base = 0;
+  uint32_t room = whole;
+  uint64_t word = 0;
+  uint64_t i = 0;
+  for (; i < pairs; ++i) {
+    uint32_t f = static_cast<uint32_t>(runs[2 * i]) - base;
+    uint32_t l = static_cast<uint32_t>(runs[2 * i + 1]) - base;
+    // Unsigned: a run before the word, past the whole words or reversed, and
+    // the terminator, all stop here.
+    if (l >= room || f > l) break;
+    if (l < 64) {
+      word |= kWordMasks.head[f] & kWordMasks.tail[l];
+      continue;
+    }
+    if (f >= 64) {  // the run starts in a later word
+      std::memcpy(p, &word, 8);
+      word = 0;
+      const uint32_t skip = f & ~63u;
+      p += skip / 8;
+      base += skip;
+      room -= skip;
+      f -= skip;
+      l -= skip;
+      if (l < 64) {
+        word = kWordMasks.head[f] & kWordMasks.tail[l];
+        continue;
+      }
+    }
+    // The run crosses into a later word.
+    word |= kWordMasks.head[f];
+    std::memcpy(p, &word, 8);
+    const uint32_t skip = l & ~63u;
+    if (skip > 64) [[unlikely]]
+      set_words(p, 1, skip / 64);
+    p += skip / 8;
+    base += skip;
+    room -= skip;
+    word = kWordMasks.tail[l - skip];
+  }
+  std::memcpy(p, &word, 8);
+  return i;
+}
+
+// Sparse lists (text: a few runs per word): each run is ORed into the
+// cleared line at the word it starts in and the word it ends in (the same
+// word for most runs; `cross` tells the others). Whether a run shares its
+// word with the run before and whether it crosses into the next word are
+// close to random on text, so there is no branch on either, and no word
+// carried from run to run: runs may come in any order. Runs within the
+// whole words are taken; returns the number of pairs used.
+uint64_t fill_sparse(const int32_t* runs, uint64_t pairs, uint32_t whole, uint8_t* line) {
+  uint64_t i = 0;
+  for (; i < pairs; ++i) {
+    const auto first = static_cast<uint32_t>(runs[2 * i]);
+    const auto last = static_cast<uint32_t>(runs[2 * i + 1]);
+    // Unsigned: reversed, negative (the terminator too) or past the whole
+    // words.
+    if (first > last || last >= whole) break;
+    const uint32_t fw = first >> 6;
+    const uint32_t lw = last >> 6;
+    const uint64_t head = kWordMasks.head[first & 63];
+    const uint64_t tail = kWordMasks.tail[last & 63];
+    const uint64_t cross = uint64_t{0} - uint64_t{fw != lw};
+    uint64_t v;
+    std::memcpy(&v, line + size_t{fw} * 8, 8);
+    v |= head & (tail | cross);
+    std::memcpy(line + size_t{fw} * 8, &v, 8);
+    if (lw - fw > 1) [[unlikely]]
+      set_words(line, fw + 1, lw);
+    std::memcpy(&v, line + size_t{lw} * 8, 8);
+    v |= tail & (head | cross);
+    std::memcpy(line + size_t{lw} * 8, &v, 8);
+  }
+  return i;
 }
 
 }  // namespace
 
 bool RstDecodeRLE::fill_line(const int32_t* runs, uint64_t bytes, uint32_t width, uint8_t* line) {
-  // Dense lists (dithers: several runs in most words) are best served by
-  // or_runs, which writes a word once the runs leave it. In sparser lists
-  // (text) the runs leave their word about as often as not, and a branch on
-  // it would often be mispredicted: there the word gathered so far is
-  // stored after every run, which the next run in the same word replaces.
-  const uint64_t words = (uint64_t{width} + 63) / 64;
-  if (bytes / 8 > words * 4) return or_runs(runs, bytes, width, line);
-  bool sound = true;
-  const int64_t w = width;
-  const size_t row_bytes = (size_t{width} + 7) / 8;
-  uint64_t word = 0;
-  int64_t at = 0;  // the word being gathered
-  for (uint64_t i = 0; i + 1 < bytes / 4; i += 2) {
-    int64_t first = runs[i];
-    int64_t last = runs[i + 1];
-    if (first == kRLEEnd) break;
-    if (first < 0 || last >= w) [[unlikely]] {
-      sound = false;
-      if (first < 0) first = 0;
-      if (last >= w) last = w - 1;
-    }
-    if (first > last) [[unlikely]] {
-      sound = false;
-      continue;
-    }
-    const int64_t fw = first >> 6;
-    const int64_t lw = last >> 6;
-    // A run back in an earlier word: the stored words stay, the rest is ORed.
-    if (fw < at) [[unlikely]]
-      return or_runs(runs + i, bytes - i * 4, width, line) && sound;
-    word = fw == at ? word : 0;
-    at = fw;
-    const uint64_t head = ~uint64_t{0} >> (first & 63);
-    const uint64_t tail = ~uint64_t{0} << (63 - (last & 63));
-    if (fw == lw) [[likely]] {
-      word |= head & tail;
-    } else {
-      put_word(line, static_cast<size_t>(fw), word | head, row_bytes);
-      for (int64_t k = fw + 1; k < lw; ++k) std::memset(line + k * 8, 0xFF, 8);
-      at = lw;
-      word = tail;
-    }
-    put_word(line, static_cast<size_t>(at), word, row_bytes);
+  // Runs inside the line's whole 64-pixel words take a fast loop (the dense
+  // one only while they come in order); from the first other run (in the
+  // last, partial word, to be clamped, or out of order for the dense loop)
+  // on, the rest of the list is ORed in by or_runs.
+  // Pixels in whole words inside the width (and so inside the line's bytes).
+  const uint32_t whole = width / 64 * 64;
+  const uint64_t pairs = bytes / 8;
+  uint64_t done = 0;
+  if (whole != 0) {
+    const uint64_t words = (uint64_t{width} + 63) / 64;
+    done = pairs > words * 4 ? fill_dense(runs, pairs, whole, line)
+                             : fill_sparse(runs, pairs, whole, line);
   }
-  return sound;
+  if (done == pairs || runs[2 * done] == kRLEEnd) return true;
+  return or_runs(runs + 2 * done, bytes - done * 8, width, line);
 }
 
 unsigned RstDecodeRLE::read(void* line) {

@@ -92,6 +92,11 @@ TEST(RstDecodeRLE, SetsThePixelsOfEachRun) {
       {16, {12, 400, -1, -1}, {0x00, 0x0F}, false},
       {16, {-5, 2, -1, -1}, {0xE0, 0x00}, false},
       {16, {9, 3, 14, 15, -1, -1}, {0x00, 0x03}, false},
+      // The last 64-bit word of the bytes reaches past the width.
+      {121,
+       {100, 125, -1, -1},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0F, 0xFF, 0xFF, 0x80},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.runs[0]);
@@ -105,20 +110,23 @@ TEST(RstDecodeRLE, SetsThePixelsOfEachRun) {
 // Sparse lists (a few runs per 64-pixel word) and dense ones take different
 // ways through fill_line; either must give what setting each run's pixels
 // one by one gives, also for lists out of order, overlapping, reversed or
-// reaching outside the line.
+// reaching outside the line, and for dense lists with some runs over
+// several words.
 TEST(RstDecodeRLE, FillLineEqualsPixelByPixelOnEveryKindOfList) {
-  enum class Kind { kSorted, kTouching, kUnsorted, kOverlapping, kOutside };
+  enum class Kind { kSorted, kTouching, kUnsorted, kOverlapping, kOutside, kSomeLong };
   std::mt19937 rng(28);
-  for (uint32_t width : {1u, 9u, 63u, 64u, 65u, 200u, 1728u, 4961u}) {
-    for (Kind kind :
-         {Kind::kSorted, Kind::kTouching, Kind::kUnsorted, Kind::kOverlapping, Kind::kOutside}) {
+  for (uint32_t width : {1u, 9u, 63u, 64u, 65u, 121u, 200u, 1728u, 4961u}) {
+    for (Kind kind : {Kind::kSorted, Kind::kTouching, Kind::kUnsorted, Kind::kOverlapping,
+                      Kind::kOutside, Kind::kSomeLong}) {
       for (uint32_t mean_gap : {1u, 3u, 20u, 300u}) {
         SCOPED_TRACE(testing::Message() << "width " << width << " kind " << static_cast<int>(kind)
                                         << " gap " << mean_gap);
         std::vector<int32_t> runs;
         int64_t x = rng() % (mean_gap + 1);
         while (x < width) {
-          const int64_t len = 1 + rng() % (2 * mean_gap + 1);
+          const int64_t len = kind == Kind::kSomeLong && rng() % 40 == 0
+                                  ? 60 + rng() % 200
+                                  : 1 + rng() % (2 * mean_gap + 1);
           const int64_t end = std::min<int64_t>(x + len - 1, width - 1);
           int64_t first = x;
           int64_t last = end;

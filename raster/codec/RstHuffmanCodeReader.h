@@ -2,6 +2,7 @@
 // terminating code), from a bit reader through a decode table.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "raster/codec/RstBitsGettableCodeBuffer.h"
@@ -155,6 +156,17 @@ class RstLineBits {
   void take_back() {
     acc_ = in_.accumulator();
     count_ = in_.bit_count();
+  }
+
+  // How many times the four-bit code `code` follows itself at the front of
+  // the bits at hand (0..16), topped up first when the block allows;
+  // consumes nothing.
+  unsigned repeats4(uint32_t code) {
+    if (count_ < 32) in_.top_up(acc_, count_);
+    const uint64_t diff = acc_ ^ (0x1111111111111111u * code);
+    const unsigned k = static_cast<unsigned>(std::countl_zero(diff)) >> 2;
+    const unsigned held = count_ >> 2;
+    return k < held ? k : held;
   }
 
   // Consumes the n bits of a pair found by peek_pair.

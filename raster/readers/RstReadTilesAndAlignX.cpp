@@ -125,7 +125,9 @@ uint32_t RstReadTilesAndAlignX::image_lines_left() const {
 
 unsigned RstReadTilesAndAlignX::read(void* line) {
   if (image_lines_left() == 0) return 0;
-  const unsigned n = RstReadTiles::read(line);
+  // Most lines come from the row in hand; only its end makes the next one.
+  if ((!row_reader_ || rows_left_ == 0) && !ensure_row()) return 0;
+  const unsigned n = row_reader_->read(line);
   if (n != 0) {
     --rows_left_;
     ++lines_done_;
