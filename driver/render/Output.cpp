@@ -18,10 +18,12 @@
 
 namespace {
 
-// The job channel takes a streamed file in pieces of 1024 bytes; the file is
-// read in larger blocks, so that a page's file costs a few reads.
-constexpr DWORD kStreamPieceBytes = 1024;
-constexpr DWORD kStreamReadBytes = 64 * kStreamPieceBytes;
+// A file streamed to the job goes in blocks of this size. The job channel is
+// a byte stream with a buffer of its own, so the block size decides only how
+// many reads and spooler writes a page costs (1024-byte blocks cost a read
+// for every 1024 bytes and a spooler write for every 1.5 KiB), never the bytes
+// that arrive.
+constexpr DWORD kStreamReadBytes = 64 * 1024;
 constexpr UINT kMessageStyle = MB_ICONWARNING | MB_OK;
 
 // Where a write goes.
@@ -380,12 +382,9 @@ int OutStreamFileToJob(RmPdev* pdev, const char* file) {
       return 0;
     }
     if (n == 0) return 1;
-    for (UINT done = 0; done < n; done += kStreamPieceBytes) {
-      const UINT piece = n - done < kStreamPieceBytes ? n - done : kStreamPieceBytes;
-      if (JobWriteOutput(pdev, piece, buffer.get() + done) != 0) {
-        OutSetError(-1);
-        return 0;
-      }
+    if (JobWriteOutput(pdev, n, buffer.get()) != 0) {
+      OutSetError(-1);
+      return 0;
     }
   }
 }

@@ -305,9 +305,9 @@ TEST_P(OutputPageFileSizes, PageFilesAreSentByteForByte) {
 INSTANTIATE_TEST_SUITE_P(MainAndSecond, OutputPageFileSizes, testing::Values(0, 1));
 
 // A work file streamed to the job arrives byte for byte, across the edges of
-// its 1024-byte pieces and of the larger blocks it is read in.
+// the channel's buffer and of the blocks it is read in.
 TEST(OutputStream, FilesReachTheJobByteForByte) {
-  const std::size_t sizes[] = {0, 1, 1023, 1024, 1025, 65536, 65537, 200000};
+  const std::size_t sizes[] = {0, 1, 2047, 2048, 2049, 65536, 65537, 200000};
   for (std::size_t size : sizes) {
     SCOPED_TRACE(std::to_string(size) + " bytes");
     OutputJob job({0, 0, 0, 1, 0});

@@ -27,6 +27,12 @@ std::vector<std::string>& allowed() {
   return folders;
 }
 
+// The allowed folders whose resolved form is in allowed() as well.
+std::vector<std::string>& resolved_allowed() {
+  static std::vector<std::string> folders;
+  return folders;
+}
+
 // True when `path` is `base` or lies below it.
 bool within(const std::string& path, const std::string& base) {
   if (base == "/") return true;
@@ -74,14 +80,22 @@ std::string match_case(const std::string& dir, const std::string& name) {
 
 void allow_folder(const std::string& folder) {
   if (folder.empty() || folder[0] != '/') return;
+  // A folder allowed before together with its resolved form needs no second
+  // resolving (modules allow theirs at every load).
+  auto listed = [](const std::vector<std::string>& list, const std::string& f) {
+    for (const std::string& a : list)
+      if (a == f) return true;
+    return false;
+  };
+  {
+    std::lock_guard<std::mutex> lock(allowed_mutex());
+    if (listed(resolved_allowed(), folder)) return;
+  }
   std::string r = real(folder);
   std::lock_guard<std::mutex> lock(allowed_mutex());
-  for (const std::string& f : {folder, r}) {
-    if (f.empty()) continue;
-    bool known = false;
-    for (const std::string& a : allowed()) known = known || a == f;
-    if (!known) allowed().push_back(f);
-  }
+  for (const std::string& f : {folder, r})
+    if (!f.empty() && !listed(allowed(), f)) allowed().push_back(f);
+  if (!r.empty() && !listed(resolved_allowed(), folder)) resolved_allowed().push_back(folder);
 }
 
 DWORD resolve_path(std::u16string_view path, std::string* out) {
@@ -130,7 +144,7 @@ DWORD resolve_path(std::u16string_view path, std::string* out) {
     return ERROR_ACCESS_DENIED;
   std::string full;
   for (const std::string& part : parts) full += "/" + part;
-  if (full.empty()) full = "/";
+  if (full.empty()) full.push_back('/');
 
   std::vector<std::string> bases{root};
   {

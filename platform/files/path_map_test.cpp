@@ -110,6 +110,18 @@ TEST(PathMap, AllowedFoldersAreReachable) {
   platform::allow_folder(folder);
   EXPECT_EQ(platform::resolve_path(std::u16string_view(inside), &out), ERROR_SUCCESS);
   EXPECT_EQ(out, folder + "/data.ddd");
+
+  // A folder allowed through a link before its target exists: once the
+  // target is there, allowing it again lets in the target's own path too.
+  const std::string link = folder + "/link", target = folder + "-target";
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  platform::allow_folder(link);
+  const std::u16string direct = platform::utf8_to_utf16(target) + u"/f";
+  EXPECT_EQ(platform::resolve_path(std::u16string_view(direct), &out), ERROR_ACCESS_DENIED);
+  ASSERT_TRUE(platform::make_directories(target));
+  for (int i = 0; i < 2; ++i) platform::allow_folder(link);
+  EXPECT_EQ(platform::resolve_path(std::u16string_view(direct), &out), ERROR_SUCCESS);
+  platform::remove_tree(target);
 }
 
 }  // namespace
