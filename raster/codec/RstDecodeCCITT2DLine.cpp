@@ -110,17 +110,18 @@ constexpr unsigned kMaxPasses = 16;
 }
 
 // A vertical code m from white: a1 = b1 + m, b1 the first change to black
-// right of a0 on the reference line; a1 must lie in a0 .. width (a0 = -1
-// taken as 0): one unsigned test. False with `fault` set when it does not.
+// right of a0 on the reference line; a1 must lie in a0 .. width, and not
+// before 0 at the line start (a0 = -1): a1 >= a0 and one unsigned test,
+// without a branch between them. False with `fault` set (a0, or 0 at the
+// line start) when it does not.
 [[gnu::always_inline]] inline bool white_vertical(const int32_t*& c, int64_t& a0,
                                                   int64_t& black_start, int64_t width,
                                                   int64_t& fault, int32_t m) {
   const Next n = advance(c, a0);
   const int64_t b1 = n.s0 <= a0 ? n.s1 : n.s0;
   const int64_t a1 = b1 + m;
-  const int64_t low = a0 < 0 ? 0 : a0;
-  if (static_cast<uint64_t>(a1 - low) > static_cast<uint64_t>(width - low)) {
-    fault = low;
+  if ((a1 < a0) | (static_cast<uint64_t>(a1) > static_cast<uint64_t>(width))) [[unlikely]] {
+    fault = a0 < 0 ? 0 : a0;
     return false;
   }
   black_start = a1;
