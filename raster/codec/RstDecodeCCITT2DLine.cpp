@@ -57,10 +57,24 @@ struct Next {
   int64_t s0, e0, s1, e1;
 };
 
+//
+// The positions of both cases are read from where c stood before a0 was
+// known, and the step picks among them: a0 waits on a compare and a choice
+// rather than on a load from the moved c (the sentinels after the line's
+// runs cover the read ahead).
 [[gnu::always_inline]] inline Next advance(const int32_t*& c, int64_t a0) {
-  c += static_cast<ptrdiff_t>(c[1] <= a0) * 2;
-  while (c[1] <= a0) [[unlikely]] c += 2;  // the sentinel (width) stops it
-  return Next{c[0], c[1], c[2], c[3]};
+  const int32_t* const p = c;
+  const int64_t v0 = p[0], v1 = p[1], v2 = p[2], v3 = p[3], v4 = p[4], v5 = p[5];
+  const int64_t one = v1 <= a0;
+  const int64_t mask = -one;  // all ones when the step passes the run at c
+  Next n{v0 + ((v2 - v0) & mask), v1 + ((v3 - v1) & mask), v2 + ((v4 - v2) & mask),
+         v3 + ((v5 - v3) & mask)};
+  c = p + one * 2;
+  if (n.e0 <= a0) [[unlikely]] {
+    while (c[1] <= a0) c += 2;  // the sentinel (width) stops it
+    n = Next{c[0], c[1], c[2], c[3]};
+  }
+  return n;
 }
 
 // The largest number of pass codes taken in one step: the reference line's
