@@ -86,6 +86,11 @@ bool ComIsRollPaper(int paperId);
 // only, 2 the output only, 0 neither.
 int ComGetRollPairKind(const RmPdev* pdev, int paperId, int outputPaperId);
 int ComGetPaperSizeCode(const RmPdev* pdev);
+// FormToPaperId for the PDEV's printer, answered from the page's earlier
+// look-ups of the same form while a job runs.
+int ComFormToPaperId(const RmPdev* pdev, DWORD form, WORD* paperId);
+// Forgets the page's form look-ups; called at each page start.
+void ComForgetPageForms(const RmPdev* pdev);
 // 0 to 3 from the PDEV's job paper word.
 int ComGetJobPaperMode(const RmPdev* pdev);
 int ComGetJobPaperId(const RmPdev* pdev);

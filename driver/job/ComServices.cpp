@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "driver/common/RmPdev.h"
 #include "driver/job/ComItemRead.h"
 #include "driver/job/ComTables.h"
+#include "driver/job/RmJobData.h"
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/base/Res.h"
@@ -41,7 +43,7 @@ std::size_t WideLength(const WCHAR* s) {
 // mapped through the printer's driver data, or the value itself.
 int MapFormToPaper(const RmPdev* pdev, int paperSize) {
   WORD id = 0;
-  if (paperSize > 0 && FormToPaperId(pdev->printer, static_cast<DWORD>(paperSize), &id) == 1)
+  if (paperSize > 0 && ComFormToPaperId(pdev, static_cast<DWORD>(paperSize), &id) == 1)
     return id;
   return paperSize;
 }
@@ -330,6 +332,29 @@ int ComGetPaperSizeCode(const RmPdev* pdev) {
   if (pdev == nullptr) return 0;
   return ComGetRollPairKind(pdev, DocumentPaper(pdev),
                             static_cast<int>(ComReadItem(pdev, kItemOutputPaper)));
+}
+
+int ComFormToPaperId(const RmPdev* pdev, DWORD form, WORD* paperId) {
+  if (pdev == nullptr) return FormToPaperId(nullptr, form, paperId);
+  RmJobData* job = pdev->jobData;
+  if (job == nullptr || paperId == nullptr) return FormToPaperId(pdev->printer, form, paperId);
+  for (INT i = 0; i < job->pageFormCount; ++i) {
+    if (job->pageForms[i].form != form) continue;
+    if (job->pageForms[i].code == 1) *paperId = job->pageForms[i].paperId;
+    return job->pageForms[i].code;
+  }
+  // A failed look-up leaves the caller's id as it was: so does its answer
+  // from the list.
+  WORD id = 0;
+  const int code = FormToPaperId(pdev->printer, form, &id);
+  if (code == 1) *paperId = id;
+  const INT capacity = static_cast<INT>(std::size(job->pageForms));
+  if (job->pageFormCount < capacity) job->pageForms[job->pageFormCount++] = {form, code, id};
+  return code;
+}
+
+void ComForgetPageForms(const RmPdev* pdev) {
+  if (pdev != nullptr && pdev->jobData != nullptr) pdev->jobData->pageFormCount = 0;
 }
 
 int ComGetJobPaperMode(const RmPdev* pdev) {

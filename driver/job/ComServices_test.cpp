@@ -5,15 +5,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "driver/common/ComSettings.h"
 #include "driver/common/testing/PdevTestSupport.h"
+#include "driver/job/RmJobData.h"
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/base/Res.h"
+#include "driver/settings/defaults/LibForm.h"
 #include "driver/settings/store/testing/SettingsTestPrinter.h"
 #include "platform/files/profile.h"
 #include "platform/spooler/spooler.h"
@@ -339,6 +342,65 @@ TEST(ComServicesTest, FixedZoomsUnlessTheSettingKeepsItsOwn) {
   ASSERT_EQ(t->set(1281, 0), kItemOk);
   ASSERT_EQ(t->set(262, 10), kItemOk);  // a pair not in the table
   EXPECT_EQ(ComGetZoomY(&t->pdev), 1234);
+}
+
+// While a job runs, a form looked up once on a page is not read from the
+// printer's form list again until the next page; the answers are those of
+// FormToPaperId itself, failures included (the caller's id left as it was).
+TEST(ComServicesTest, FormLookUpsAreKeptForThePage) {
+  settings_test::TestPrinter printer;
+  FORM_INFO_1W form{};
+  form.pName = const_cast<LPWSTR>(u"Custom Size1");
+  form.Size = {250000, 400000};
+  form.ImageableArea = {0, 0, 250000, 400000};
+  ASSERT_TRUE(AddFormW(printer.handle(), 1, reinterpret_cast<const BYTE*>(&form)));
+  FORM_INFO_1W* forms = nullptr;
+  DWORD needed = 0, count = 0;
+  ASSERT_EQ(FormEnum(printer.handle(), &forms, &needed, &count), kFormDone);
+  PSMEM_FREE(forms);
+  const DWORD own = count;  // the form just added comes last
+
+  auto t = MakeEmptyPdev();
+  t->pdev.printer = printer.handle();
+  auto job = std::make_unique<RmJobData>();
+  struct Answer {
+    int code;
+    WORD id;
+  };
+  auto direct = [&](DWORD n) {
+    Answer a{0, 77};
+    a.code = FormToPaperId(printer.handle(), n, &a.id);
+    return a;
+  };
+  auto kept = [&](DWORD n) {
+    Answer a{0, 77};
+    a.code = ComFormToPaperId(&t->pdev, n, &a.id);
+    return a;
+  };
+  const DWORD looked[] = {9, own, own + 5, 9, own, own + 5};
+  const Answer builtIn = direct(9), ownForm = direct(own), missing = direct(own + 5);
+  EXPECT_EQ(builtIn.code, 1);
+  EXPECT_EQ(builtIn.id, 9);
+  EXPECT_NE(ownForm.code, missing.code);  // listed, though no paper of the model
+  EXPECT_NE(missing.code, 1);
+  EXPECT_EQ(missing.id, 77);
+  for (RmJobData* data : {static_cast<RmJobData*>(nullptr), job.get()}) {
+    t->pdev.jobData = data;
+    for (DWORD n : looked) {
+      SCOPED_TRACE(testing::Message() << (data != nullptr) << " " << n);
+      const Answer expected = n == 9 ? builtIn : n == own ? ownForm : missing;
+      EXPECT_EQ(kept(n).code, expected.code);
+      EXPECT_EQ(kept(n).id, expected.id);
+    }
+  }
+  // The form goes: this page keeps its answer, the next page reads anew.
+  ASSERT_TRUE(DeleteFormW(printer.handle(), u"Custom Size1"));
+  EXPECT_EQ(direct(own).code, missing.code);
+  EXPECT_EQ(kept(own).code, ownForm.code);
+  ComForgetPageForms(&t->pdev);
+  EXPECT_EQ(kept(own).code, direct(own).code);
+  EXPECT_EQ(kept(9).id, 9);
+  t->pdev.jobData = nullptr;
 }
 
 // ------------------------------------------------------- hexadecimal lists

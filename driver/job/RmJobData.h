@@ -153,6 +153,16 @@ struct RmJobData {
   // The document paper's class, noted at each page start (BandNotePaperClass):
   // bit 0 one paper group, bit 1 the other, bit 2 a user size.
   DWORD paperClassBits;
+  // The paper ids of the forms looked up on this page (ComFormToPaperId),
+  // `pageFormCount` entries: the printer's form list is read once a page
+  // rather than at every zoom and paper query of the band set-up. Cleared at
+  // each page start.
+  struct {
+    DWORD form;
+    int code;
+    WORD paperId;
+  } pageForms[4];
+  INT pageFormCount;
   // The memory budget the band control's probe found for one and for two
   // planes, probed once a job; `generation` 0 not probed yet.
   struct {

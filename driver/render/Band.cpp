@@ -520,7 +520,7 @@ int BandNotePaperClass(SURFOBJ* surface) {
   if (doc.paperRecord == nullptr) return -1;
   WORD id = 0;
   const auto code = static_cast<WORD>(doc.paperSizeCode);
-  if (FormToPaperId(pdev->printer, code, &id) != 1) id = code;
+  if (ComFormToPaperId(pdev, code, &id) != 1) id = code;
   switch (id) {
     case 8:
     case 9:

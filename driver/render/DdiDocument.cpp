@@ -168,6 +168,7 @@ BOOL DrvStartPageImpl(SURFOBJ* pso) {
     logical = JobStartLogicalPage(pdev);
   }
   ClipResetPage(pdev);
+  ComForgetPageForms(pdev);
   const int physical = JobStartPhysicalPage(pdev);
   pdev->ddiState |= kDdiPageOpen;
   pdev->ddiState &= ~static_cast<DWORD>(kDdiCarriedOver);

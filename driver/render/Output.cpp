@@ -18,7 +18,12 @@
 
 namespace {
 
-constexpr DWORD kStreamPieceBytes = 1024;
+// A file streamed to the job goes in blocks of this size. The job channel is
+// a byte stream with a buffer of its own, so the block size decides only how
+// many reads and spooler writes a page costs (1024-byte blocks cost a read
+// for every 1024 bytes and a spooler write for every 1.5 KiB), never the bytes
+// that arrive.
+constexpr DWORD kStreamReadBytes = 64 * 1024;
 constexpr UINT kMessageStyle = MB_ICONWARNING | MB_OK;
 
 // Where a write goes.
@@ -365,15 +370,19 @@ int OutStreamFileToJob(RmPdev* pdev, const char* file) {
     OutSetError(-1);
     return 0;
   }
-  BYTE buffer[kStreamPieceBytes];
+  std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[kStreamReadBytes]);
+  if (buffer == nullptr) {
+    OutSetError(-1);
+    return 0;
+  }
   for (;;) {
-    const UINT n = _lread(in.get(), buffer, kStreamPieceBytes);
+    const UINT n = _lread(in.get(), buffer.get(), kStreamReadBytes);
     if (n == static_cast<UINT>(HFILE_ERROR)) {
       OutSetError(-1);
       return 0;
     }
     if (n == 0) return 1;
-    if (JobWriteOutput(pdev, n, buffer) != 0) {
+    if (JobWriteOutput(pdev, n, buffer.get()) != 0) {
       OutSetError(-1);
       return 0;
     }

@@ -304,6 +304,25 @@ TEST_P(OutputPageFileSizes, PageFilesAreSentByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(MainAndSecond, OutputPageFileSizes, testing::Values(0, 1));
 
+// A work file streamed to the job arrives byte for byte, across the edges of
+// the channel's buffer and of the blocks it is read in.
+TEST(OutputStream, FilesReachTheJobByteForByte) {
+  const std::size_t sizes[] = {0, 1, 2047, 2048, 2049, 65536, 65537, 200000};
+  for (std::size_t size : sizes) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    OutputJob job({0, 0, 0, 1, 0});
+    const std::string file = job.folder() + "/work.bin";
+    WriteAll(file, Bytes(size, static_cast<unsigned>(size) + 7));
+    EXPECT_EQ(OutStreamFileToJob(job.pdev(), file.c_str()), 1);
+    EXPECT_EQ(OutGetError(), 0);
+    job.Port();
+    EXPECT_TRUE(SameFiles(file, job.PortFile()));
+  }
+  OutputJob job({0, 0, 0, 1, 0});
+  EXPECT_EQ(OutStreamFileToJob(job.pdev(), (job.folder() + "/missing").c_str()), 0);
+  EXPECT_NE(OutGetError(), 0);
+}
+
 TEST(OutputPageFile, NoPageOrAnUnreadableOneIsNotSent) {
   OutputJob job({0, 0, 0, 1, 0});
   job.block()->pageReady = 0;

@@ -112,6 +112,8 @@ class FileObject : public platform::KernelObject {
   }
   int fd() const { return fd_; }
   const Access& access() const { return access_; }
+  // An open that fails after the file was opened leaves the file as it is.
+  void keep_file() { delete_on_close_ = false; }
 
  private:
   int fd_;
@@ -277,24 +279,31 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
     oflags |= O_RDONLY;
   if ((access & FILE_APPEND_DATA) && !(access & (GENERIC_WRITE | FILE_WRITE_DATA | GENERIC_ALL)))
     oflags |= O_APPEND;
+  // The file is opened without O_TRUNC and emptied only once its open is
+  // in the share table: the table's lock then covers the check and the
+  // entry alone, not the open, while an open that conflicts with one already
+  // registered still fails before it has changed the file.
+  bool truncate = false;
+  bool may_create = false;
   switch (disposition) {
     case CREATE_NEW:
       oflags |= O_CREAT | O_EXCL;
       break;
     case CREATE_ALWAYS:
-      oflags |= O_CREAT | O_TRUNC;
+      may_create = true;
+      truncate = true;
       break;
     case OPEN_EXISTING:
       break;
     case OPEN_ALWAYS:
-      oflags |= O_CREAT;
+      may_create = true;
       break;
     case TRUNCATE_EXISTING:
       if (!a.write) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
       }
-      oflags |= O_TRUNC;
+      truncate = true;
       break;
     default:
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -304,21 +313,38 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
+  // A handle without write access cannot empty the file after the open; that
+  // rare case keeps O_TRUNC and so the lock across the open.
+  const bool truncate_in_open = truncate && !a.write;
+  if (truncate_in_open) oflags |= O_TRUNC;
   ShareEntry wanted{a, share & 7};
-  std::lock_guard<std::mutex> lock(shares().mutex);
-  struct stat before;
-  bool existed = ::stat(path.c_str(), &before) == 0;
-  if (existed && conflicts_with_open({before.st_dev, before.st_ino}, wanted)) {
-    SetLastError(ERROR_SHARING_VIOLATION);
-    return INVALID_HANDLE_VALUE;
+  std::unique_lock<std::mutex> held;
+  bool existed = disposition != CREATE_NEW;
+  if (truncate_in_open) {
+    held = std::unique_lock<std::mutex>(shares().mutex);
+    struct stat before;
+    existed = ::stat(path.c_str(), &before) == 0;
+    if (existed && conflicts_with_open({before.st_dev, before.st_ino}, wanted)) {
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return INVALID_HANDLE_VALUE;
+    }
   }
-  int fd = ::open(path.c_str(), oflags, 0666);
+  int fd = -1;
+  if (may_create) {
+    // Whether the file was there decides ERROR_ALREADY_EXISTS: O_EXCL tells
+    // it without a separate look that another open could overtake.
+    fd = ::open(path.c_str(), oflags | O_CREAT | O_EXCL, 0666);
+    existed = fd < 0 && errno == EEXIST;
+    if (existed) fd = ::open(path.c_str(), oflags | O_CREAT, 0666);
+  } else {
+    fd = ::open(path.c_str(), oflags, 0666);
+  }
   if (fd < 0) {
     SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : fail_errno(path));
     return INVALID_HANDLE_VALUE;
   }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || conflicts_with_open({st.st_dev, st.st_ino}, wanted)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     SetLastError(ERROR_SHARING_VIOLATION);
     return INVALID_HANDLE_VALUE;
@@ -327,7 +353,25 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
   auto object =
       std::make_unique<FileObject>(fd, path, a, key, (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0);
   wanted.owner = object.get();
-  shares().entries.emplace(key, wanted);
+  {
+    if (!held.owns_lock()) held = std::unique_lock<std::mutex>(shares().mutex);
+    if (conflicts_with_open(key, wanted)) {
+      held.unlock();
+      object->keep_file();
+      object.reset();
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return INVALID_HANDLE_VALUE;
+    }
+    shares().entries.emplace(key, wanted);
+    held.unlock();
+  }
+  if (truncate && !truncate_in_open && existed && ::ftruncate(fd, 0) != 0) {
+    const DWORD error = platform::error_from_errno(errno);
+    object->keep_file();
+    object.reset();
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+  }
   HANDLE h = platform::add_handle(std::move(object));
   SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
                    ? ERROR_ALREADY_EXISTS

@@ -1,6 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files/files.h"
@@ -177,6 +184,82 @@ TEST_F(FileApi, SharingModesBetweenHandles) {
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
   CloseHandle(a);
   EXPECT_TRUE(DeleteFileW(at("f").c_str()));
+}
+
+// An open that waits in the system (here a FIFO with no writer yet) holds
+// back no open of another file, while opens of one file from many threads
+// keep its sharing rules: at most one exclusive holder at a time, and an
+// open refused for sharing never empties the file another handle holds.
+TEST_F(FileApi, ConcurrentOpensKeepSharingButDoNotWaitForEachOther) {
+  const std::string fifo = root_.path() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto reader = std::async(std::launch::async, [&] {
+    return CreateFileW(at("fifo").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       0, nullptr);
+  });
+  // Give the reader time to be waiting inside its open.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto other = std::async(std::launch::async, [&] {
+    HANDLE h = CreateFileW(at("other").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                           nullptr);
+    return h != INVALID_HANDLE_VALUE && CloseHandle(h);
+  });
+  const bool other_done = other.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  EXPECT_TRUE(other_done);
+  EXPECT_TRUE(other.get());
+  HANDLE r = reader.get();
+  EXPECT_NE(r, INVALID_HANDLE_VALUE);
+  if (r != INVALID_HANDLE_VALUE) CloseHandle(r);
+  ::close(writer);
+
+  write("f", "held");
+  HANDLE keeper = CreateFileW(at("f").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(keeper, INVALID_HANDLE_VALUE);
+  std::atomic<int> holders[2] = {0, 0}, most[2] = {0, 0}, opened{0}, refused{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      const DWORD disposition = t % 2 == 0 ? CREATE_ALWAYS : TRUNCATE_EXISTING;
+      for (int i = 0; i < 200; ++i) {
+        // Write access conflicts with the keeper's share: always refused.
+        HANDLE w = CreateFileW(at("f").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, disposition, 0, nullptr);
+        if (w != INVALID_HANDLE_VALUE) {
+          CloseHandle(w);
+          ++opened;
+        } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+          ++refused;
+        }
+        // Readers that share reading open beside the keeper; writers sharing
+        // nothing hold "g" or "h" one at a time.
+        HANDLE x = CreateFileW(at("f").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        const int file = (t / 2) % 2;
+        HANDLE y = CreateFileW(at(file ? "g" : "h").c_str(), GENERIC_WRITE, 0, nullptr,
+                               OPEN_ALWAYS, 0, nullptr);
+        if (y != INVALID_HANDLE_VALUE) {
+          const int now = ++holders[file];
+          int seen = most[file].load();
+          while (now > seen && !most[file].compare_exchange_weak(seen, now)) {
+          }
+          std::this_thread::yield();
+          --holders[file];
+          CloseHandle(y);
+        }
+        if (x != INVALID_HANDLE_VALUE) CloseHandle(x);
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  CloseHandle(keeper);
+  EXPECT_EQ(opened.load(), 0);
+  EXPECT_EQ(refused.load(), 8 * 200);
+  EXPECT_EQ(most[0].load(), 1);
+  EXPECT_EQ(most[1].load(), 1);
+  EXPECT_EQ(read("f"), "held");
 }
 
 TEST_F(FileApi, DeleteCopyMoveAndFolders) {

@@ -27,9 +27,10 @@ std::vector<std::string>& allowed() {
   return folders;
 }
 
-bool exists(const std::string& p) {
-  struct stat st;
-  return ::lstat(p.c_str(), &st) == 0;
+// The allowed folders whose resolved form is in allowed() as well.
+std::vector<std::string>& resolved_allowed() {
+  static std::vector<std::string> folders;
+  return folders;
 }
 
 // True when `path` is `base` or lies below it.
@@ -42,6 +43,21 @@ bool within(const std::string& path, const std::string& base) {
 std::string real(const std::string& p) {
   char buf[PATH_MAX];
   return ::realpath(p.c_str(), buf) != nullptr ? std::string(buf) : std::string();
+}
+
+// The resolved form of a root or allowed folder. Kept by each thread: a
+// folder under which files are looked up is not moved during a process, and
+// a stale entry could only name a place inside the folder as it was.
+// Folders that do not exist yet are not kept.
+std::string real_folder(const std::string& folder) {
+  thread_local std::vector<std::pair<std::string, std::string>> known;
+  for (const auto& [path, resolved] : known)
+    if (path == folder) return resolved;
+  std::string resolved = real(folder);
+  if (resolved.empty()) return resolved;
+  if (known.size() >= 16) known.erase(known.begin());
+  known.emplace_back(folder, resolved);
+  return resolved;
 }
 
 // The entry of `dir` whose name equals `name` without case, or `name`.
@@ -64,14 +80,22 @@ std::string match_case(const std::string& dir, const std::string& name) {
 
 void allow_folder(const std::string& folder) {
   if (folder.empty() || folder[0] != '/') return;
+  // A folder allowed before together with its resolved form needs no second
+  // resolving (modules allow theirs at every load).
+  auto listed = [](const std::vector<std::string>& list, const std::string& f) {
+    for (const std::string& a : list)
+      if (a == f) return true;
+    return false;
+  };
+  {
+    std::lock_guard<std::mutex> lock(allowed_mutex());
+    if (listed(resolved_allowed(), folder)) return;
+  }
   std::string r = real(folder);
   std::lock_guard<std::mutex> lock(allowed_mutex());
-  for (const std::string& f : {folder, r}) {
-    if (f.empty()) continue;
-    bool known = false;
-    for (const std::string& a : allowed()) known = known || a == f;
-    if (!known) allowed().push_back(f);
-  }
+  for (const std::string& f : {folder, r})
+    if (!f.empty() && !listed(allowed(), f)) allowed().push_back(f);
+  if (!r.empty() && !listed(resolved_allowed(), folder)) resolved_allowed().push_back(folder);
 }
 
 DWORD resolve_path(std::u16string_view path, std::string* out) {
@@ -120,7 +144,7 @@ DWORD resolve_path(std::u16string_view path, std::string* out) {
     return ERROR_ACCESS_DENIED;
   std::string full;
   for (const std::string& part : parts) full += "/" + part;
-  if (full.empty()) full = "/";
+  if (full.empty()) full.push_back('/');
 
   std::vector<std::string> bases{root};
   {
@@ -133,32 +157,45 @@ DWORD resolve_path(std::u16string_view path, std::string* out) {
   if (base == nullptr) return ERROR_ACCESS_DENIED;
 
   // Below the base, take the existing spelling of each name without case.
+  // The walk notes whether any existing name below the base is a symbolic
+  // link, and how far the existing part reaches.
   std::string built = *base;
   std::size_t pos = base->size();
+  std::size_t existing = built.size();
+  bool through_link = false;
   while (pos < full.size()) {
     std::size_t next = full.find('/', pos + 1);
     if (next == std::string::npos) next = full.size();
     std::string name = full.substr(pos + 1, next - pos - 1);
     std::string candidate = built + "/" + name;
-    if (!exists(candidate)) {
+    struct stat st;
+    bool found = ::lstat(candidate.c_str(), &st) == 0;
+    if (!found) {
       std::string spelled = match_case(built, name);
       candidate = built + "/" + spelled;
-      if (!exists(candidate)) {
+      found = ::lstat(candidate.c_str(), &st) == 0;
+      if (!found) {
         built += full.substr(pos);
         break;
       }
     }
+    through_link = through_link || S_ISLNK(st.st_mode);
     built = candidate;
+    existing = built.size();
     pos = next;
   }
   // Symbolic links must not lead out of the base: the deepest existing
-  // ancestor, resolved, has to stay inside the resolved base.
-  std::string probe = built;
-  while (!probe.empty() && !exists(probe)) probe = probe.substr(0, probe.find_last_of('/'));
-  std::string real_probe = real(probe.empty() ? "/" : probe);
-  std::string real_base = real(*base);
-  if (!real_base.empty() && !real_probe.empty() && !within(real_probe, real_base))
-    return ERROR_ACCESS_DENIED;
+  // ancestor, resolved, has to stay inside the resolved base. Without a link
+  // below the base, that ancestor resolves to the resolved base followed by
+  // the same names, which lies inside it.
+  const std::string real_base = real_folder(*base);
+  if (through_link && !real_base.empty()) {
+    const std::string probe = built.substr(0, existing);
+    // A link that resolves to nothing (dangling, or a loop) could still be
+    // followed by a create outside the base: refused as well.
+    const std::string real_probe = real(probe.empty() ? "/" : probe);
+    if (real_probe.empty() || !within(real_probe, real_base)) return ERROR_ACCESS_DENIED;
+  }
   *out = built;
   return ERROR_SUCCESS;
 }

@@ -182,7 +182,8 @@ struct QmDecoder {
   uint32_t a;
   uint32_t creg;
   int32_t ct;
-  uint32_t renorms = 0;
+  uint32_t renorms = 0;  // counted on the short path only
+  uint32_t refills = 0;  // calls for more code bytes
 
   QmDecoder(JbigContext* ctx, JbigPlaneState& p)
       : c(ctx), ps(p), st(p.st), a(p.a), creg(p.c), ct(p.ct) {}
@@ -192,47 +193,69 @@ struct QmDecoder {
     ps.ct = ct;
   }
 
+  // Qe times eight for context 0 when its more probable symbol is 0 (white
+  // bytes may then be decided eight at once), else 0.
+  inline uint32_t white_step() const {
+    const uint32_t s = st[0];
+    return (s & 0x80) ? 0 : 8 * (jbig_qm::kEntries[s].qe_pair & 0xffff);
+  }
+
   // T.82 DECODE in context `cx`.
   inline uint32_t decode(uint32_t cx) {
     const uint32_t s = st[cx];
-    const uint32_t e = jbig_qm::kPackedStates[s];
-    a -= e & 0xffff;
-    return decide(cx, s, e);
+    return decide(cx, s, jbig_qm::kEntries[s].qe_pair);
   }
 
-  // The rest of T.82 DECODE in context `cx` with state `s` and its table
-  // word `e`, A already lowered by Qe: the decision, the conditional
-  // exchange and the state update are mask arithmetic (a dithered page
-  // makes every such branch a coin toss), the renormalisation one shift by
-  // the position of A's top bit. Stores the new state; returns the pixel.
-  inline uint32_t decide(uint32_t cx, uint32_t s, uint32_t e) {
-    using jbig_core::select_below;
-    const uint32_t qe = e & 0xffff;
-    const uint32_t chigh = creg >> 16;
-    const uint32_t lps = static_cast<uint32_t>((a < qe) == (chigh < a));
-    // Both outcomes are renormalised before the choice: A shifted by the
-    // position of its top bit ((A << 15) >> top, not waiting for the
-    // count), Qe by its shift from the table.
-    const int top = __builtin_clz(a) ^ 31;
-    const uint32_t a_norm = (a << 15) >> top;
-    const uint32_t qe_shift = jbig_qm::kQeShifts[s];
-    creg = select_below(chigh, a, creg, creg - (a << 16));
-    const int n = static_cast<int>(select_below(chigh, a, 15 - top, qe_shift));
-    a = select_below(chigh, a, a_norm, qe << qe_shift);
+  // T.82 DECODE in context `cx` with state `s` and its Qe pair `w` (Qe and
+  // Qe renormalised); returns the pixel. kCount counts the
+  // renormalisations.
+  template <bool kCount = false>
+  inline uint32_t decide(uint32_t cx, uint32_t s, uint32_t w) {
+    return static_cast<uint32_t>(~decide_sign<kCount>(cx, s, w)) >> 31;
+  }
+
+  // The same, returning a word whose sign bit is clear when the pixel is 1,
+  // ready for a conditional move two steps sooner than the pixel itself.
+  // The decision, the conditional exchange and the state update are mask
+  // arithmetic (a dithered page makes every such branch a coin toss), the
+  // renormalisation one shift by a table value. Stores the new state.
+  //
+  // With A lowered by Qe, the symbol is the less probable one exactly when
+  // A < Qe and CHIGH < A agree. Both are signs of differences (the values
+  // are below 2^17): (A - Qe) ^ (CHIGH - A) has its sign bit set when they
+  // differ, and after the more probable symbol (bit 7 of the state, moved
+  // to bit 31) is xored in, when the pixel is 0.
+  template <bool kCount = false>
+  inline int32_t decide_sign(uint32_t cx, uint32_t s, uint32_t w) {
+    const jbig_qm::QmEntry& e = jbig_qm::kEntries[s];
+    const uint32_t qe = w & 0xffff;
+    a -= qe;
+    const uint32_t below = (creg >> 16) - a;  // sign: CHIGH < A, no exchange
+    const uint32_t differ = (a - qe) ^ below;
+    // Both outcomes are renormalised before the choice: A by its shift
+    // (jbig_qm::norm_shift), Qe as the table holds it.
+    const uint32_t a_shift = jbig_qm::norm_shift(a);
+    const uint32_t a_norm = a << a_shift;
+    uint32_t c_new = creg - (a << 16);
+    uint32_t n = e.shift;
+    uint32_t a_new = w >> 16;
+    jbig_core::select3<jbig_core::When::kNegative>(below, c_new, creg, n, a_shift, a_new, a_norm);
+    a = a_new;
     // Renormalisation, and with it the state change, happens exactly when
-    // A was below one half.
-    renorms += static_cast<uint32_t>(n != 0);
-    const uint32_t next = (e >> (16 + 8 * lps)) & 0xff;
-    st[cx] = static_cast<uint8_t>(jbig_core::select_nonzero(static_cast<uint32_t>(n), next, s));
-    if (n <= ct) [[likely]] {
-      creg <<= n;
-      ct -= n;
+    // A was below one half; the sign of `differ` is the flag of a more
+    // probable symbol.
+    st[cx] = static_cast<uint8_t>(jbig_core::select_nonzero(n, e.after[1 + (differ >> 31)], s));
+    if constexpr (kCount) renorms += static_cast<uint32_t>(n != 0);
+    if (n <= static_cast<uint32_t>(ct)) [[likely]] {
+      creg = c_new << n;
+      ct -= static_cast<int32_t>(n);
     } else {
-      const Shifted r = shift_in(c, creg, ct, n);
+      ++refills;
+      const Shifted r = shift_in(c, c_new, ct, static_cast<int>(n));
       creg = r.creg;
       ct = r.ct;
     }
-    return (s >> 7) ^ lps;
+    return static_cast<int32_t>(differ ^ (s << 24));
   }
 };
 
@@ -269,33 +292,61 @@ void decode_moved_at(JbigContext* c, JbigPlaneState& ps) {
 // White bytes whose template pixels are all white are tried as eight more
 // probable decisions of context 0 at once, and runs of them as long as A
 // stays at or above one half and the code register in the lower interval.
-// Other pixels are decided one by one; each decision stores its context's
-// state before the two candidate states of the next pixel (and their table
-// words) are loaded, so that the decision only picks among loaded values: a
-// load from another context does not wait for the store, one from the same
+// Other pixels are decided one by one, a more probable symbol without
+// renormalisation on a short path; each decision stores its context's state
+// before the two candidate states of the next pixel (and their Qe pairs)
+// are loaded, so that the decision only picks among loaded values: a load
+// from another context does not wait for the store, one from the same
 // context gets the stored value.
-//
-// kBusy leaves out the early exit of a more probable symbol without
-// renormalisation, which mispredicts on pages that renormalise often.
-// Returns whether the line renormalised at more than one decision in eight.
-template <bool kTwoLine, bool kBusy>
+// Returns whether the next line goes to decode_busy (jbig_core::turns_busy).
+template <bool kTwoLine>
 bool decode_default(JbigContext* c, JbigPlaneState& ps) {
   uint8_t* cur = line_data(c, c->cur_line);
   const uint8_t* p1 = line_data(c, ps.history[0]);
   const uint8_t* p2 = line_data(c, ps.history[1]);
   const uint32_t full = c->xd / 8;
   const uint8_t* st = ps.st;
-  const uint32_t* table = jbig_qm::kPackedStates.data();
+  const jbig_qm::QmEntry* table = jbig_qm::kEntries.data();
   QmDecoder q(c, ps);
   uint32_t coded = 0;
   uint32_t w1 = 0, w2 = 0, wc = 0;
   jbig_core::load_windows<kTwoLine>(p1, p2, 0, w1, w2);
+  // Decides the pixels j < count of byte i; the first context is formed
+  // in full, each later one from its base and the pixel before it.
+  auto pixels = [&](int count) {
+    uint32_t cx = jbig_core::context<kTwoLine, true>(w1, w2, wc, 0, 0);
+    uint32_t s = st[cx];
+    uint32_t w = table[s].qe_pair;
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+      if (j == count) break;
+      const uint32_t base =
+          j < 7 ? jbig_core::context<kTwoLine, true>(w1, w2, wc << 1, j + 1, 0) : 0;
+      const uint32_t a = q.a - (w & 0xffff);
+      uint32_t pix;
+      if ((q.creg >> 16) < a && a >= 0x8000) [[likely]] {
+        q.a = a;
+        pix = s >> 7;  // no state changed
+      } else {
+        pix = q.decide<true>(cx, s, w);
+      }
+      if (j < 7) {
+        const uint32_t s0 = st[base];
+        const uint32_t s1 = st[base | 1];
+        const uint32_t w0 = table[s0].qe_pair;
+        const uint32_t w1 = table[s1].qe_pair;
+        s = jbig_core::select_nonzero(pix, s1, s0);
+        w = jbig_core::select_nonzero(pix, w1, w0);
+        cx = base | pix;
+      }
+      wc = (wc << 1) | pix;
+    }
+  };
 
   uint32_t i = 0;
   while (i < full) {
     if (jbig_core::white_template<kTwoLine>(w1, w2, wc)) {
-      const uint32_t s0 = st[0];
-      const uint32_t step = (s0 & 0x80) ? 0 : 8 * (table[s0] & 0xffff);
+      const uint32_t step = q.white_step();
       const uint32_t limit = 0x8000 + step;
       if (step != 0 && q.a >= limit && (q.creg >> 16) < q.a - step) {
         // Byte i, then every following byte with white bytes above it and
@@ -315,31 +366,7 @@ bool decode_default(JbigContext* c, JbigPlaneState& ps) {
         continue;
       }
     }
-    uint32_t cx = jbig_core::context<kTwoLine, true>(w1, w2, wc, 0, 0);
-    uint32_t s = st[cx];
-    uint32_t e = table[s];
-#pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j) {
-      const uint32_t base =
-          j < 7 ? jbig_core::context<kTwoLine, true>(w1, w2, wc << 1, j + 1, 0) : 0;
-      q.a -= e & 0xffff;
-      uint32_t pix;
-      if (!kBusy && (q.creg >> 16) < q.a && q.a >= 0x8000) [[likely]] {
-        pix = s >> 7;  // no state changed
-      } else {
-        pix = q.decide(cx, s, e);
-      }
-      if (j < 7) {
-        const uint32_t s0 = st[base];
-        const uint32_t s1 = st[base | 1];
-        const uint32_t e0 = table[s0];
-        const uint32_t e1 = table[s1];
-        s = jbig_core::select_nonzero(pix, s1, s0);
-        e = jbig_core::select_nonzero(pix, e1, e0);
-        cx = base | pix;
-      }
-      wc = (wc << 1) | pix;
-    }
+    pixels(8);
     coded += 8;
     cur[i] = static_cast<uint8_t>(wc);
     jbig_core::next_windows<kTwoLine>(p1, p2, i, w1, w2);
@@ -347,25 +374,121 @@ bool decode_default(JbigContext* c, JbigPlaneState& ps) {
   }
   const int rest = static_cast<int>(c->xd % 8);
   if (rest != 0) {
-    for (int j = 0; j < rest; ++j) {
-      const uint32_t cx = jbig_core::context<kTwoLine, true>(w1, w2, wc, j, 0);
-      const uint32_t s = st[cx];
-      const uint32_t e = table[s];
-      q.a -= e & 0xffff;
-      wc = (wc << 1) | q.decide(cx, s, e);
-    }
+    pixels(rest);
     cur[full] = static_cast<uint8_t>(wc << (8 - rest));
   }
   q.store();
-  return q.renorms * 8 > coded;
+  return jbig_core::turns_busy(q.renorms, coded);
+}
+
+// Decodes the pixels of the current line of a page that renormalises often,
+// the template pixels of the lines above formed 64 at a time (see
+// jbig_core::group_contexts), every decision on the full path, the next
+// states loaded ahead as in decode_default. White bytes with an all-white
+// template are still tried as eight decisions at once.
+template <bool kTwoLine>
+[[gnu::always_inline]] inline bool decode_busy(JbigContext* c, JbigPlaneState& ps) {
+  uint8_t* cur = line_data(c, c->cur_line);
+  const uint8_t* p1 = line_data(c, ps.history[0]);
+  const uint8_t* p2 = line_data(c, ps.history[1]);
+  const uint32_t full = c->xd / 8;
+  const uint32_t rest = c->xd % 8;
+  const uint8_t* st = ps.st;
+  const jbig_qm::QmEntry* table = jbig_qm::kEntries.data();
+  // The pixels of this line in the context, the nearest in bit 0.
+  constexpr uint32_t kLine = kTwoLine ? 0xf : 0x3;
+  QmDecoder q(c, ps);
+  jbig_core::ContextGroup group;
+  group.white = 0;
+  uint32_t coded = 0;
+  uint32_t wc = 0;
+  // The context of the next pixel with its state and Qe pair, loaded while
+  // the pixel before it was decided (`ahead`), or formed anew.
+  uint32_t cx = 0, s = 0, w = 0;
+  bool ahead = false;
+  // The template pixels above of the first pixel of the byte after the
+  // group's last one.
+  uint32_t after_group = 0;
+  // Decodes `count` pixels of byte b of the group into the low bits of wc;
+  // the last one loads ahead for the first pixel of the next byte.
+  auto pixels = [&](uint32_t b, uint32_t count) {
+    if (!ahead) {
+      cx = group.cx[0][b] | (wc & kLine);
+      s = st[cx];
+      w = table[s].qe_pair;
+    }
+#pragma GCC unroll 8
+    for (uint32_t j = 0; j < 8; ++j) {
+      if (j == count) break;
+      const uint32_t above = j < 7 ? group.cx[j + 1][b] : b < 7 ? group.cx[0][b + 1] : after_group;
+      const uint32_t base = above | ((wc << 1) & kLine);
+      const int32_t sign = q.decide_sign(cx, s, w);
+      const uint32_t base1 = base | 1;
+      s = st[base];
+      const uint32_t s1 = st[base1];
+      w = table[s].qe_pair;
+      const uint32_t w1 = table[s1].qe_pair;
+      cx = base;
+      jbig_core::select3<jbig_core::When::kNotNegative>(static_cast<uint32_t>(sign), s, s1, w, w1,
+                                                        cx, base1);
+      wc = (wc << 1) | (cx & 1);
+    }
+    ahead = count == 8;
+  };
+  const uint32_t bytes = full + (rest != 0 ? 1 : 0);
+  for (uint32_t i = 0; i < full; ++i) {
+    const uint32_t b = i & 7;
+    if (b == 0) {
+      jbig_core::group_contexts<kTwoLine, false>(p1, p2, cur, i / 8, group);
+      after_group = 0;
+      if (i + 8 < bytes) {
+        uint32_t w1 = 0, w2 = 0;
+        jbig_core::load_windows<kTwoLine>(p1, p2, i + 8, w1, w2);
+        after_group = jbig_core::context<kTwoLine, true>(w1, w2, 0, 0, 0);
+      }
+    }
+    if (((group.white >> (2 * b)) & 1) != 0 && (wc & kLine) == 0) {
+      const uint32_t step = q.white_step();
+      if (step != 0 && q.a >= 0x8000 + step && (q.creg >> 16) < q.a - step) {
+        q.a -= step;
+        cur[i] = 0;
+        wc = 0;
+        ahead = false;
+        continue;
+      }
+    }
+    pixels(b, 8);
+    coded += 8;
+    cur[i] = static_cast<uint8_t>(wc);
+  }
+  if (rest != 0) {
+    if (full % 8 == 0) {
+      jbig_core::group_contexts<kTwoLine, false>(p1, p2, cur, full / 8, group);
+      after_group = 0;
+    }
+    pixels(full % 8, rest);
+    cur[full] = static_cast<uint8_t>(wc << (8 - rest));
+  }
+  q.store();
+  return jbig_core::stays_busy(q.refills, coded);
 }
 
 using LineDecoder = void (*)(JbigContext*, JbigPlaneState&);
 
+// The busy decoders as plain functions, so that each can be built for more
+// than one processor (JBIG_BUSY_CODER).
+JBIG_BUSY_CODER bool decode_busy_three_lines(JbigContext* c, JbigPlaneState& ps) {
+  return decode_busy<false>(c, ps);
+}
+JBIG_BUSY_CODER bool decode_busy_two_lines(JbigContext* c, JbigPlaneState& ps) {
+  return decode_busy<true>(c, ps);
+}
+
 template <bool kTwoLine>
 void decode_default_line(JbigContext* c, JbigPlaneState& ps) {
-  const bool busy =
-      ps.busy != 0 ? decode_default<kTwoLine, true>(c, ps) : decode_default<kTwoLine, false>(c, ps);
+  const bool busy = ps.busy == 0 ? decode_default<kTwoLine>(c, ps)
+                    : kTwoLine   ? decode_busy_two_lines(c, ps)
+                                 : decode_busy_three_lines(c, ps);
   ps.busy = busy ? 1 : 0;
 }
 

@@ -80,7 +80,8 @@ struct QmEncoder {
   uint32_t a;
   uint32_t creg;
   int32_t ct;
-  uint32_t renorms = 0;
+  uint32_t renorms = 0;  // counted on the short path only
+  uint32_t flushes = 0;  // calls that shifted out a code byte
 
   explicit QmEncoder(JbigContext* ctx, JbigPlaneState& p)
       : c(ctx), ps(p), st(p.st), a(p.a), creg(p.c), ct(p.ct) {}
@@ -93,7 +94,7 @@ struct QmEncoder {
   // T.82 ENCODE without data-dependent branches on the common path: the
   // conditional exchange and the state update are mask arithmetic (a
   // dithered page makes every such branch a coin toss), and the
-  // renormalisation is one shift by the count of leading zeros of A.
+  // renormalisation is one shift by a table value.
   //
   // kBusy leaves out the early return of a more probable symbol that needs
   // no renormalisation: on pages where decisions renormalise often (fine
@@ -101,8 +102,8 @@ struct QmEncoder {
   template <bool kBusy>
   inline void encode(uint32_t cx, uint32_t pix) {
     const uint32_t s = st[cx];
-    const uint32_t e = jbig_qm::kPackedStates[s];
-    const uint32_t qe = e & 0xffff;
+    const jbig_qm::QmEntry& e = jbig_qm::kEntries[s];
+    const uint32_t qe = e.qe_pair & 0xffff;
     const uint32_t lps = pix ^ (s >> 7);
     a -= qe;
     if constexpr (!kBusy) {
@@ -114,26 +115,26 @@ struct QmEncoder {
     // larger (more probable) or the smaller (less probable) of A and Qe.
     // Dithers make the symbol a coin toss, so the choice is a conditional
     // move, not a branch.
-    // Both outcomes are renormalised before the choice: A shifted by the
-    // position of its top bit ((A << 15) >> top, not waiting for the
-    // count), Qe by its shift from the table.
+    // Both outcomes are renormalised before the choice: A by its shift
+    // (jbig_qm::norm_shift), Qe as the table holds it.
     const uint32_t upper = static_cast<uint32_t>(a < qe) ^ lps;
-    const int top = __builtin_clz(a) ^ 31;
-    const uint32_t a_norm = (a << 15) >> top;
-    const uint32_t qe_shift = jbig_qm::kQeShifts[s];
-    creg += jbig_core::select_nonzero(upper, a, 0);
-    a = jbig_core::select_nonzero(upper, qe << qe_shift, a_norm);
-    const int n = static_cast<int>(jbig_core::select_nonzero(upper, qe_shift, 15 - top));
+    uint32_t n = jbig_qm::norm_shift(a);
+    uint32_t a_new = a << n;
+    uint32_t c_new = creg;
+    jbig_core::select3<jbig_core::When::kNonZero>(upper, c_new, creg + a, a_new, e.qe_pair >> 16, n,
+                                                  e.shift);
+    creg = c_new;
+    a = a_new;
     // Renormalisation, and with it the state change, happens exactly when
     // A was below one half.
-    renorms += static_cast<uint32_t>(n != 0);
-    const uint32_t next = (e >> (16 + 8 * lps)) & 0xff;
-    st[cx] = static_cast<uint8_t>(jbig_core::select_nonzero(static_cast<uint32_t>(n), next, s));
-    if (n < ct) [[likely]] {
+    st[cx] = static_cast<uint8_t>(jbig_core::select_nonzero(n, e.after[lps], s));
+    if constexpr (!kBusy) renorms += static_cast<uint32_t>(n != 0);
+    if (n < static_cast<uint32_t>(ct)) [[likely]] {
       creg <<= n;
-      ct -= n;
+      ct -= static_cast<int32_t>(n);
     } else {
-      const Shifted r = shift_out(c, ps, creg, ct, n);
+      ++flushes;
+      const Shifted r = shift_out(c, ps, creg, ct, static_cast<int>(n));
       creg = r.creg;
       ct = r.ct;
     }
@@ -143,7 +144,7 @@ struct QmEncoder {
   // bytes may then be coded eight decisions at once), else 0.
   inline uint32_t white_step() const {
     const uint32_t s = st[0];
-    return (s & 0x80) ? 0 : 8 * (jbig_qm::kPackedStates[s] & 0xffff);
+    return (s & 0x80) ? 0 : 8 * (jbig_qm::kEntries[s].qe_pair & 0xffff);
   }
 };
 
@@ -152,9 +153,8 @@ struct QmEncoder {
 // context 0; runs of them lower A by eight Qe a byte for as long as A stays
 // at or above one half, with no other work.
 //
-// Returns whether the line renormalised at more than one decision in
-// eight, which picks the straight-line coder for the next one.
-template <bool kTwoLine, bool kBusy>
+// Returns whether the next line goes to encode_busy (jbig_core::turns_busy).
+template <bool kTwoLine>
 bool encode_pixels(JbigContext* c, JbigPlaneState& ps) {
   const uint8_t* cur = line_data(c, c->cur_line);
   const uint8_t* p1 = line_data(c, ps.history[0]);
@@ -167,7 +167,7 @@ bool encode_pixels(JbigContext* c, JbigPlaneState& ps) {
   jbig_core::load_windows<kTwoLine>(p1, p2, 0, w1, w2);
   auto pixel = [&](uint32_t b, int j) {
     const uint32_t pix = (b >> (7 - j)) & 1;
-    q.template encode<kBusy>(jbig_core::context<kTwoLine, true>(w1, w2, wc, j, 0), pix);
+    q.template encode<false>(jbig_core::context<kTwoLine, true>(w1, w2, wc, j, 0), pix);
     wc = (wc << 1) | pix;
   };
   uint32_t coded = 0;
@@ -203,7 +203,59 @@ bool encode_pixels(JbigContext* c, JbigPlaneState& ps) {
   const int rest = static_cast<int>(c->xd % 8);
   for (int j = 0; j < rest; ++j) pixel(cur[full], j);
   q.store();
-  return q.renorms * 8 > coded;
+  return jbig_core::turns_busy(q.renorms, coded);
+}
+
+// Codes the pixels of the current line of a page that renormalises often,
+// its contexts formed 64 at a time (see jbig_core::group_contexts). White
+// bytes with an all-white template are still coded eight decisions at once
+// while A allows.
+template <bool kTwoLine>
+[[gnu::always_inline]] inline bool encode_busy(JbigContext* c, JbigPlaneState& ps) {
+  const uint8_t* cur = line_data(c, c->cur_line);
+  const uint8_t* p1 = line_data(c, ps.history[0]);
+  const uint8_t* p2 = line_data(c, ps.history[1]);
+  const uint32_t full = c->xd / 8;
+  const uint32_t rest = c->xd % 8;
+  QmEncoder q(c, ps);
+  jbig_core::ContextGroup group;
+  group.white = 0;
+  uint32_t coded = 0;
+  for (uint32_t i = 0; i < full; ++i) {
+    const uint32_t b = i & 7;
+    if (b == 0) jbig_core::group_contexts<kTwoLine, true>(p1, p2, cur, i / 8, group);
+    if ((group.white >> (2 * b)) & 1) {
+      const uint32_t step = q.white_step();
+      if (step != 0 && q.a >= 0x8000 + step) {
+        q.a -= step;
+        continue;
+      }
+    }
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+      const uint32_t v = group.cx[j][b];
+      q.template encode<true>(v & 0x7fff, v >> 15);
+    }
+    coded += 8;
+  }
+  if (rest != 0) {
+    if (full % 8 == 0) jbig_core::group_contexts<kTwoLine, true>(p1, p2, cur, full / 8, group);
+    for (uint32_t j = 0; j < rest; ++j) {
+      const uint32_t v = group.cx[j][full % 8];
+      q.template encode<true>(v & 0x7fff, v >> 15);
+    }
+  }
+  q.store();
+  return jbig_core::stays_busy(q.flushes, coded);
+}
+
+// The busy coders as plain functions, so that each can be built for more
+// than one processor (JBIG_BUSY_CODER).
+JBIG_BUSY_CODER bool encode_busy_three_lines(JbigContext* c, JbigPlaneState& ps) {
+  return encode_busy<false>(c, ps);
+}
+JBIG_BUSY_CODER bool encode_busy_two_lines(JbigContext* c, JbigPlaneState& ps) {
+  return encode_busy<true>(c, ps);
 }
 
 // T.82 FLUSH (CLEARBITS, FINALWRITES), then SDNORM straight to the sink.
@@ -286,9 +338,8 @@ uint32_t rstJbigEncodeLine(JbigContext* c, const uint8_t* line) {
   }
   if (!typical) {
     using LineCoder = bool (*)(JbigContext*, JbigPlaneState&);
-    static constexpr LineCoder kCoders[2][2] = {
-        {encode_pixels<false, false>, encode_pixels<false, true>},
-        {encode_pixels<true, false>, encode_pixels<true, true>}};
+    static constexpr LineCoder kCoders[2][2] = {{encode_pixels<false>, encode_busy_three_lines},
+                                                {encode_pixels<true>, encode_busy_two_lines}};
     ps.busy = kCoders[two_line][ps.busy != 0](c, ps) ? 1 : 0;
   }
   if (c->y % c->l0 == c->l0 - 1 || c->y + 1 == c->yd) close_stripe(c, ps);

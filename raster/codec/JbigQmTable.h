@@ -75,22 +75,8 @@ inline constexpr StateTables make_state_tables() {
 
 inline constexpr StateTables kStateTables = make_state_tables();
 
-// The same three values packed in one word per state byte, Qe in bits 0-15,
-// the state after a more probable symbol in bits 16-23 and after a less
-// probable one in bits 24-31: one load per decision.
-inline constexpr std::array<uint32_t, 256> make_packed_states() {
-  std::array<uint32_t, 256> t{};
-  for (int s = 0; s < 256; ++s) {
-    t[s] = kStateTables.qe[s] | uint32_t{kStateTables.after_mps[s]} << 16 |
-           uint32_t{kStateTables.after_lps[s]} << 24;
-  }
-  return t;
-}
-
-alignas(64) inline constexpr std::array<uint32_t, 256> kPackedStates = make_packed_states();
-
 // The renormalisation shift of Qe itself per state byte (A after an
-// exchange is Qe): that path needs no count of leading zeros.
+// exchange is Qe).
 inline constexpr std::array<uint8_t, 256> make_qe_shifts() {
   std::array<uint8_t, 256> t{};
   for (int s = 0; s < 256; ++s) {
@@ -106,5 +92,39 @@ inline constexpr std::array<uint8_t, 256> make_qe_shifts() {
 }
 
 alignas(64) inline constexpr std::array<uint8_t, 256> kQeShifts = make_qe_shifts();
+
+// Everything one decision needs of a state byte in one 8-byte entry: Qe
+// and Qe renormalised (A after an exchange, shifted up to at least one
+// half) in one word, that shift, and the state byte after a more and a less
+// probable symbol: `after[lps]`, or `after[1 + mps]` where the decoder has
+// the more probable symbol's flag.
+struct QmEntry {
+  uint32_t qe_pair;  // Qe in bits 0-15, Qe renormalised in bits 16-31
+  uint8_t shift;
+  uint8_t after[3];  // after a more, a less and a more probable symbol
+};
+
+inline constexpr std::array<QmEntry, 256> make_entries() {
+  std::array<QmEntry, 256> t{};
+  for (int s = 0; s < 256; ++s) {
+    const uint32_t qe = kStateTables.qe[s];
+    t[s].qe_pair = qe | (qe << kQeShifts[s]) << 16;
+    t[s].shift = kQeShifts[s];
+    t[s].after[0] = kStateTables.after_mps[s];
+    t[s].after[1] = kStateTables.after_lps[s];
+    t[s].after[2] = kStateTables.after_mps[s];
+  }
+  return t;
+}
+
+alignas(64) inline constexpr std::array<QmEntry, 256> kEntries = make_entries();
+
+// The left shift that renormalises A after Qe was taken from it. A is at
+// least 0x8000 before and Qe at most 0x5b12, so A is then at least 0x24ee
+// and the shift at most 2: one for each of 0x8000 and 0x4000 that A is
+// below, taken from the sign bits of the differences. A count of leading
+// zeros is a slow instruction on some processors (BSR without LZCNT) and a
+// table load a long wait.
+inline uint32_t norm_shift(uint32_t a) { return ((a - 0x8000) >> 31) + ((a - 0x4000) >> 31); }
 
 }  // namespace jbig_qm

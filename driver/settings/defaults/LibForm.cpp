@@ -95,12 +95,18 @@ int FormFindPaperByName(DddInstance* instance, const WCHAR* name, WORD* paperId)
 
 int FormToPaperId(HANDLE printer, DWORD formIndex, WORD* paperId) {
   if (paperId == nullptr) return kFormNoMemory;
-  const DWORD flags = FormGetFlags(printer, formIndex);
+  // One reading of the form list gives the form's flags and, for a form of
+  // its own, its name.
+  DWORD flags = 0;
+  WCHAR* name = nullptr;
+  WithForm(printer, formIndex, [&](const FORM_INFO_1W& form) {
+    flags = form.Flags;
+    if (flags != FORM_BUILTIN) name = DdmCopyText(form.pName);
+  });
   if (flags == FORM_BUILTIN) {
     *paperId = static_cast<WORD>(formIndex);
     return 1;
   }
-  WCHAR* name = FormGetName(printer, formIndex);
   if (name == nullptr) return kFormNoMemory;
   DddInstance* instance = CdddOpen(printer);
   if (instance == nullptr) {
