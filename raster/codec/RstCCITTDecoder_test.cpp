@@ -191,6 +191,33 @@ TEST(RstCCITTDecoder, RunsAtMakeUpBoundariesRoundTrip) {
   }
 }
 
+// Lines of short vertical codes only (V0, VR1, VL1), which the decoder
+// takes two at a time: over widths and shifts, the line ends after the
+// first and the second code of such a step, in white and in black.
+TEST(RstCCITTDecoder, RunsOfShortVerticalCodesEndingAnywhereRoundTrip) {
+  for (const Scheme scheme : {Scheme::kMMR, Scheme::kMR}) {
+    for (size_t width = 1; width <= 14; ++width) {
+      SCOPED_TRACE(testing::Message() << "scheme " << static_cast<int>(scheme) << " width " << width);
+      std::vector<Row> rows(24, Row(width, 0));
+      for (size_t y = 0; y < rows.size(); ++y) {
+        // Stripes of two that shift by one pixel every few lines, with the
+        // first pixel black on some lines and white on others.
+        const size_t shift = (y / 3) % 2 + (y % 3 == 2 ? 1 : 0);
+        for (size_t x = 0; x < width; ++x) rows[y][x] = ((x + shift) / 2) % 2 == 0;
+      }
+      const std::vector<uint8_t> code = ccitt_test::encode(test_scheme(scheme), rows);
+      for (unsigned block : {1u, 8192u}) {
+        const Decoded d = decode_all(scheme, {}, static_cast<uint32_t>(width), 24, code, block);
+        ASSERT_EQ(d.lines.size(), rows.size());
+        for (size_t y = 0; y < rows.size(); ++y) {
+          ASSERT_EQ(d.lines[y].runs, ccitt_test::runs_of(rows[y])) << "line " << y;
+          ASSERT_TRUE(d.lines[y].codes.empty()) << d.lines[y].texts[0];
+        }
+      }
+    }
+  }
+}
+
 // Pass codes that reach the line end complete the line; the pass code
 // after them is the next line's. From white, and from black after a VL1.
 TEST(RstCCITTDecoder, PassCodesReachingTheLineEndEndTheLine) {

@@ -91,10 +91,24 @@ struct Next {
   int64_t s0, e0, s1, e1;
 };
 
+//
+// The positions of both cases are read from where c stood before a0 was
+// known, and the step picks among them: a0 waits on a compare and a choice
+// rather than on a load from the moved c (the sentinels after the line's
+// runs cover the read ahead).
 [[gnu::always_inline]] inline Next advance(const int32_t*& c, int64_t a0) {
-  c += static_cast<ptrdiff_t>(c[1] <= a0) * 2;
-  while (c[1] <= a0) [[unlikely]] c += 2;  // the sentinel (width) stops it
-  return Next{c[0], c[1], c[2], c[3]};
+  const int32_t* const p = c;
+  const int64_t v0 = p[0], v1 = p[1], v2 = p[2], v3 = p[3], v4 = p[4], v5 = p[5];
+  const int64_t one = v1 <= a0;
+  const int64_t mask = -one;  // all ones when the step passes the run at c
+  Next n{v0 + ((v2 - v0) & mask), v1 + ((v3 - v1) & mask), v2 + ((v4 - v2) & mask),
+         v3 + ((v5 - v3) & mask)};
+  c = p + one * 2;
+  if (n.e0 <= a0) [[unlikely]] {
+    while (c[1] <= a0) c += 2;  // the sentinel (width) stops it
+    n = Next{c[0], c[1], c[2], c[3]};
+  }
+  return n;
 }
 
 // The largest number of pass codes taken in one step: the reference line's
@@ -144,17 +158,18 @@ constexpr unsigned kMaxPasses = 16;
 }
 
 // A vertical code m from white: a1 = b1 + m, b1 the first change to black
-// right of a0 on the reference line; a1 must lie in a0 .. width (a0 = -1
-// taken as 0): one unsigned test. False with `fault` set when it does not.
+// right of a0 on the reference line; a1 must lie in a0 .. width, and not
+// before 0 at the line start (a0 = -1): a1 >= a0 and one unsigned test,
+// without a branch between them. False with `fault` set (a0, or 0 at the
+// line start) when it does not.
 [[gnu::always_inline]] inline bool white_vertical(const int32_t*& c, int64_t& a0,
                                                   int64_t& black_start, int64_t width,
                                                   int64_t& fault, int32_t m) {
   const Next n = advance(c, a0);
   const int64_t b1 = n.s0 <= a0 ? n.s1 : n.s0;
   const int64_t a1 = b1 + m;
-  const int64_t low = a0 < 0 ? 0 : a0;
-  if (static_cast<uint64_t>(a1 - low) > static_cast<uint64_t>(width - low)) {
-    fault = low;
+  if ((a1 < a0) | (static_cast<uint64_t>(a1) > static_cast<uint64_t>(width))) [[unlikely]] {
+    fault = a0 < 0 ? 0 : a0;
     return false;
   }
   black_start = a1;
