@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,53 @@ TEST(RstCCITTDecoder, StretchesOfPassCodesRoundTrip) {
       const std::vector<uint8_t> code = ccitt_test::encode(test_scheme(scheme), rows);
       for (unsigned block : {1u, 8192u}) {
         const Decoded d = decode_all(scheme, {}, static_cast<uint32_t>(width), 20, code, block);
+        for (size_t y = 0; y < rows.size() && y < d.lines.size(); ++y) {
+          ASSERT_EQ(d.lines[y].runs, ccitt_test::runs_of(rows[y])) << "line " << y;
+          ASSERT_TRUE(d.lines[y].codes.empty()) << d.lines[y].texts[0];
+        }
+      }
+    }
+  }
+}
+
+// Runs at the make-up code boundaries in both colours (one make-up code
+// with or without a terminating run, the extended codes, runs that need
+// several make-up codes), coded in horizontal mode and in MH, with lines
+// that end on such a run; decoded with the bits at hand (large blocks) and
+// code by code (blocks of one byte).
+TEST(RstCCITTDecoder, RunsAtMakeUpBoundariesRoundTrip) {
+  const std::vector<int> lengths = {63,   64,   65,   127,  128,  191,  192,  1727, 1728, 1791,
+                                    1792, 1793, 2559, 2560, 2561, 2623, 2624, 5183, 5184, 5300};
+  constexpr size_t kShort = 3;  // a short run between long ones
+  for (const Scheme scheme : {Scheme::kMMR, Scheme::kMR, Scheme::kMH}) {
+    for (const size_t width : {5300u, 6000u}) {
+      SCOPED_TRACE(testing::Message() << "scheme " << static_cast<int>(scheme) << " width " << width);
+      std::vector<Row> rows;
+      for (size_t i = 0; i < lengths.size() * 2; ++i) {
+        // Line i: runs from the list, starting at entry i / 2, white first
+        // or (odd i) after a short white run so that black takes the long
+        // ones, until the width; the last run is cut to reach the line end.
+        Row row(width, 0);
+        size_t x = i % 2 == 0 ? 0 : kShort;
+        bool black = i % 2 == 1;
+        for (size_t k = i / 2; x < width; ++k) {
+          const size_t run = std::min<size_t>(lengths[k % lengths.size()], width - x);
+          for (size_t j = x; j < x + run; ++j) row[j] = black;
+          x += run;
+          black = !black;
+          if (x + kShort < width) {  // a short run of the other colour
+            for (size_t j = x; j < x + kShort; ++j) row[j] = black;
+            x += kShort;
+            black = !black;
+          }
+        }
+        rows.push_back(row);
+      }
+      const std::vector<uint8_t> code = ccitt_test::encode(test_scheme(scheme), rows);
+      for (unsigned block : {1u, 8192u}) {
+        const Decoded d =
+            decode_all(scheme, {}, static_cast<uint32_t>(width), static_cast<uint32_t>(rows.size()),
+                       code, block);
         for (size_t y = 0; y < rows.size() && y < d.lines.size(); ++y) {
           ASSERT_EQ(d.lines[y].runs, ccitt_test::runs_of(rows[y])) << "line " << y;
           ASSERT_TRUE(d.lines[y].codes.empty()) << d.lines[y].texts[0];

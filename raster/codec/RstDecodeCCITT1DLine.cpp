@@ -24,6 +24,8 @@ RstCCITTLineResult RstDecodeCCITT1DLine::fail(const RstHuffmanCodeReader& reader
 
 namespace {
 
+using Pairs = RstCCITTRunPairTable;
+
 // How far from the line end a pair of short runs can reach at most.
 constexpr int64_t kShortPairsMargin = 2 * 63;
 
@@ -34,17 +36,17 @@ constexpr int64_t kShortPairsMargin = 2 * 63;
 // holds no black run of 0, so every pair adds a run. A function of its own
 // without calls, so that the compiler keeps its values in registers.
 [[gnu::noinline]] int64_t short_pairs(RstBitsGettableCodeBuffer& in, RstRunListWriter& out,
-                                      int64_t a, int64_t width, const uint16_t* pairs) {
+                                      int64_t a, int64_t width, const uint32_t* pairs) {
   RstLineBits bits(in);
   RstRunListWriter w = out;
   const int64_t end = width - kShortPairsMargin;
   while (a < end) {
     const uint32_t pair = bits.peek_pair<RstDecodeCCITTBWTables::kWhiteBits>(pairs);
     if (pair == 0) break;
-    const int64_t e = a + (pair & 63);
-    const int64_t f = e + ((pair >> 6) & 63);
+    const int64_t e = a + Pairs::first(pair);
+    const int64_t f = e + Pairs::second(pair);
     if (!w.append(e, f - 1)) break;
-    bits.skip(pair >> 12);
+    bits.skip(Pairs::length(pair));
     a = f;
   }
   out = w;
@@ -69,7 +71,9 @@ RstCCITTLineResult RstDecodeCCITT1DLine::decode_line(RstBitsGettableCodeBuffer& 
     const RstRunListWriter& from;
     ~HandBack() { to = from; }
   } hand_back{out, w};
-  const uint16_t* const pairs = RstDecodeCCITTBWTables::white_black_pairs().slots.data();
+  const uint32_t* const pairs = RstDecodeCCITTBWTables::white_black_pairs().slots.data();
+  const uint32_t* const white_runs = RstDecodeCCITTBWTables::white_runs().slots.data();
+  const uint32_t* const black_runs = RstDecodeCCITTBWTables::black_runs().slots.data();
   int64_t a = 0;
   while (a < width) {
     // Text has few short pairs: the loop for them is entered only when the
@@ -88,16 +92,16 @@ RstCCITTLineResult RstDecodeCCITT1DLine::decode_line(RstBitsGettableCodeBuffer& 
     // when the white one does not reach the line end (where the black code
     // is not read); else one run at a time.
     if (const uint32_t pair = bits.peek_pair<kWhiteBits>(pairs);
-        pair != 0 && a + (pair & 63) < width) {
-      const int64_t e = a + (pair & 63);
-      const int64_t f = e + ((pair >> 6) & 63);
+        pair != 0 && a + Pairs::first(pair) < width) {
+      const int64_t e = a + Pairs::first(pair);
+      const int64_t f = e + Pairs::second(pair);
       if (f <= width && (f == e || w.append(e, f - 1))) {
-        bits.skip(pair >> 12);
+        bits.skip(Pairs::length(pair));
         a = f;
         continue;
       }
     }
-    const int32_t wr = bits.run<kWhiteBits, kFirst>(white_, white_tables);
+    const int32_t wr = bits.run<kWhiteBits, kFirst>(white_, white_tables, white_runs);
     if (wr < 0) return fail(white_, wr);
     const int64_t e = a + wr;
     if (e == width) break;
@@ -105,7 +109,7 @@ RstCCITTLineResult RstDecodeCCITT1DLine::decode_line(RstBitsGettableCodeBuffer& 
       set_last(-1, 0, false);  // a valid code: the search counts zeros afresh
       return {kBadCode, static_cast<int32_t>(a)};
     }
-    const int32_t b = bits.run<kBlackBits, kFirst>(black_, black_tables);
+    const int32_t b = bits.run<kBlackBits, kFirst>(black_, black_tables, black_runs);
     if (b < 0) return fail(black_, b);
     const int64_t f = e + b;
     if (f > width) {

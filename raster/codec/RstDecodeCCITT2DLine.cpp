@@ -26,16 +26,16 @@ constexpr int32_t kModeBad = -9999;
 // the other: both from the pair table when they are short, else one by one.
 // Null when both were read; else the reader that failed, its value in r2.
 template <unsigned N1, unsigned N2>
-const RstHuffmanCodeReader* horizontal_runs(RstLineBits& bits, const uint16_t* pairs,
+const RstHuffmanCodeReader* horizontal_runs(RstLineBits& bits, const uint32_t* pairs,
                                             RstHuffmanCodeReader& first,
                                             RstLineBits::Tables first_tables,
                                             RstHuffmanCodeReader& second,
                                             RstLineBits::Tables second_tables, int32_t& r1,
                                             int32_t& r2) {
   if (const uint32_t pair = bits.peek_pair<N1>(pairs); pair != 0) {
-    bits.skip(pair >> 12);
-    r1 = static_cast<int32_t>(pair & 63);
-    r2 = static_cast<int32_t>((pair >> 6) & 63);
+    bits.skip(RstCCITTRunPairTable::length(pair));
+    r1 = static_cast<int32_t>(RstCCITTRunPairTable::first(pair));
+    r2 = static_cast<int32_t>(RstCCITTRunPairTable::second(pair));
     return nullptr;
   }
   r1 = bits.run<N1, kRunFirst>(first, first_tables);
@@ -45,6 +45,40 @@ const RstHuffmanCodeReader* horizontal_runs(RstLineBits& bits, const uint16_t* p
   }
   r2 = bits.run<N2, kRunFirst>(second, second_tables);
   return r2 < 0 ? &second : nullptr;
+}
+
+// A horizontal code that the step table does not hold (a run of 61 or more,
+// or codes longer together than its bits), read inside the step loop: the
+// two runs from the pair table when they are short, else each from its run
+// table. True with all consumed when the bits at hand hold the code and
+// each run as a terminating code after at most one make-up code; else false
+// with nothing consumed, and the codes are read one by one.
+template <unsigned N1, unsigned N2>
+[[gnu::always_inline]] inline bool horizontal_at_hand(RstLineBits& bits, const uint32_t* pairs,
+                                                      const uint32_t* first_runs,
+                                                      const uint32_t* second_runs, int64_t& r1,
+                                                      int64_t& r2) {
+  constexpr RstCCITTCode kCode = rst_ccitt::kModes[rst_ccitt::kModeHorizontal + 3];
+  static_assert(kCode.value == rst_ccitt::kModeHorizontal);
+  // The code and two codes for each run.
+  if (!bits.at_hand(kCode.length + 2 * (N1 + N2))) return false;
+  uint64_t acc = bits.peek();
+  if (acc >> (64 - kCode.length) != kCode.code) return false;
+  acc <<= kCode.length;
+  using Pairs = RstCCITTRunPairTable;
+  if (const uint32_t pair = pairs[acc >> (64 - Pairs::kBits)]; pair != 0) {
+    r1 = Pairs::first(pair);
+    r2 = Pairs::second(pair);
+    bits.skip(kCode.length + Pairs::length(pair));
+    return true;
+  }
+  unsigned used = kCode.length;
+  if (!RstLineBits::table_run<N1>(first_runs, acc, used, r1) ||
+      !RstLineBits::table_run<N2>(second_runs, acc, used, r2)) {
+    return false;
+  }
+  bits.skip(used);
+  return true;
 }
 
 // The run at c and the one after it, once c is the first run whose change
@@ -303,6 +337,23 @@ template <bool kBlack>
   }
 }
 
+// A horizontal code from the colour kBlack that the step table does not
+// hold, with both runs, when the bits at hand allow.
+template <bool kBlack>
+[[gnu::always_inline]] inline bool horizontal(RstLineBits& bits, int64_t& r1, int64_t& r2) {
+  const uint32_t* const white_runs = RstDecodeCCITTBWTables::white_runs().slots.data();
+  const uint32_t* const black_runs = RstDecodeCCITTBWTables::black_runs().slots.data();
+  if constexpr (kBlack) {
+    return horizontal_at_hand<kBlackBits, kWhiteBits>(
+        bits, RstDecodeCCITTBWTables::black_white_pairs().slots.data(), black_runs, white_runs, r1,
+        r2);
+  } else {
+    return horizontal_at_hand<kWhiteBits, kBlackBits>(
+        bits, RstDecodeCCITTBWTables::white_black_pairs().slots.data(), white_runs, black_runs, r1,
+        r2);
+  }
+}
+
 // The table steps from the colour kBlack at a0, until a vertical code
 // changes it (kColour) or another stop.
 template <bool kBlack>
@@ -332,14 +383,18 @@ template <bool kBlack>
       }
       continue;
     }
-    if (s == 0) [[unlikely]] return Stop::kSlow;
-    if (kind < RstCCITTModeStepTable::kPasses) {  // horizontal, both runs
-      bits.skip(s >> 12);
-      const int64_t r2 = (s >> 6) & 63;
+    if (s == 0 || kind < RstCCITTModeStepTable::kPasses) {  // horizontal, both runs
+      int64_t r1 = kind;
+      int64_t r2 = (s >> 6) & 63;
+      if (s != 0) {
+        bits.skip(s >> 12);
+      } else if (!horizontal<kBlack>(bits, r1, r2)) [[unlikely]] {
+        return Stop::kSlow;
+      }
       if constexpr (kBlack) {
-        if (!black_horizontal(a0, black_start, kind, r2, width, w)) return Stop::kOutside;
+        if (!black_horizontal(a0, black_start, r1, r2, width, w)) return Stop::kOutside;
       } else {
-        const Horizontal h = white_horizontal(a0, kind, r2, width, w);
+        const Horizontal h = white_horizontal(a0, r1, r2, width, w);
         if (h != Horizontal::kOn) {
           return h == Horizontal::kLineEnd ? Stop::kLineEndWhite : Stop::kOutside;
         }

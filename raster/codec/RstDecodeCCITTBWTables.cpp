@@ -38,18 +38,31 @@ RstCCITTRunPairTable::RstCCITTRunPairTable(const RstDecodeHuffmanLUT& first,
     if (b.length == 0 || b.length > f2 || b.value < 0 || b.value > 63) continue;
     const unsigned length = a.length + b.length;
     if (length > kBits) continue;
-    slots[i] = static_cast<uint16_t>(a.value | b.value << 6 | length << 12);
+    slots[i] = slot(static_cast<uint32_t>(a.value), static_cast<uint32_t>(b.value), length);
   }
 }
 
-const RstCCITTRunPairTable& RstDecodeCCITTBWTables::white_black_pairs() {
-  static const RstCCITTRunPairTable table(white_huffman_table().lut(), black_huffman_table().lut());
-  return table;
-}
-
-const RstCCITTRunPairTable& RstDecodeCCITTBWTables::black_white_pairs() {
-  static const RstCCITTRunPairTable table(black_huffman_table().lut(), white_huffman_table().lut());
-  return table;
+RstCCITTRunTable::RstCCITTRunTable(const RstDecodeHuffmanLUT& lut)
+    : bits(lut.lut_bits()), slots(size_t{1} << bits, 0) {
+  const std::vector<RstDecodeHuffmanEntry>& full = lut.entries();
+  for (uint32_t i = 0; i < slots.size(); ++i) {
+    const RstDecodeHuffmanEntry a = full[i];
+    if (a.length == 0 || a.length > bits || a.value < 0) continue;  // EOL, fill, long codes
+    const uint32_t run_a = static_cast<uint32_t>(a.value);
+    if (run_a <= 63) {
+      slots[i] = run_a << 8 | a.length;
+      continue;
+    }
+    // A make-up code: the terminating code after it counts when it ends
+    // within the bits; the full table spreads every code over the slots
+    // that start with it, so the zeros shifted in below do not matter then.
+    const RstDecodeHuffmanEntry b = full[(i << a.length) & (slots.size() - 1)];
+    if (b.length != 0 && a.length + b.length <= bits && b.value >= 0 && b.value <= 63) {
+      slots[i] = (run_a + static_cast<uint32_t>(b.value)) << 8 | (a.length + b.length);
+    } else {
+      slots[i] = run_a << 8 | kMakeUpOnly | a.length;
+    }
+  }
 }
 
 namespace {

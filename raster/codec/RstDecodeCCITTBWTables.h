@@ -10,19 +10,49 @@
 #include "raster/codec/RstDecodeHuffmanTable.h"
 
 // Two terminating run codes read with one look-up: slot i of the next
-// kBits bits holds the first run (bits 0..5), the second run (bits 6..11)
-// and the length of both codes together (bits 12..15) when the bits start
-// with two terminating codes (runs 0..63) of the two colours that end within
+// kBits bits holds the length of both codes together, the first run and the
+// second run (see length(), first() and second()) when the bits start with
+// two terminating codes (runs 0..63) of the two colours that end within
 // them, else 0. Short runs, the common case in dithered pages, then cost one
-// look-up per pair. A white-black pair never has a black run of 0 (that
-// code is too long), which the one-dimensional decoder relies on.
+// look-up per pair. The length stands in the low bits, so that a slot shifts
+// the bit accumulator as it is: the next look-up waits for the load alone. A
+// white-black pair never has a black run of 0 (that code is too long), which
+// the one-dimensional decoder relies on.
 struct RstCCITTRunPairTable {
   static constexpr unsigned kBits = 12;
-  std::vector<uint16_t> slots;
+  static constexpr unsigned length(uint32_t slot) { return slot & 63; }
+  static constexpr uint32_t first(uint32_t slot) { return (slot >> 8) & 63; }
+  static constexpr uint32_t second(uint32_t slot) { return slot >> 16; }
+  static constexpr uint32_t slot(uint32_t first, uint32_t second, uint32_t length) {
+    return length | first << 8 | second << 16;
+  }
+
+  std::vector<uint32_t> slots;
 
   // `first` codes, then `second` codes (first-level tables, see
   // RstDecodeHuffmanLUT::first).
   RstCCITTRunPairTable(const RstDecodeHuffmanLUT& first, const RstDecodeHuffmanLUT& second);
+};
+
+// One run of a colour with one look-up of the next kBits bits of the run
+// table's width (RstDecodeCCITTBWTables::kWhiteBits, kBlackBits): a make-up
+// code and the terminating code after it together when both end within the
+// bits, so that a long run costs one look-up as a short one does. A slot
+// holds the length of its codes in bits 0..5 (it shifts the accumulator as
+// it is), the run in bits 8..19 and, in bit 6, whether it is a make-up code
+// alone whose terminating code lies beyond the bits (read it with a second
+// look-up); 0 when the bits start with no such code (EOL, codes longer than
+// the bits, no code).
+struct RstCCITTRunTable {
+  static constexpr uint32_t kMakeUpOnly = 1u << 6;
+  static constexpr unsigned length(uint32_t slot) { return slot & 63; }
+  static constexpr uint32_t run(uint32_t slot) { return slot >> 8; }
+
+  unsigned bits;
+  std::vector<uint32_t> slots;
+
+  // From the full look-up table of a colour's run codes.
+  explicit RstCCITTRunTable(const RstDecodeHuffmanLUT& lut);
 };
 
 // The next step of a two-dimensional line with one look-up of the next
@@ -83,9 +113,29 @@ class RstDecodeCCITTBWTables {
   static const RstDecodeHuffmanTable& black_huffman_table(int fill = kFill);
   static const RstDecodeHuffmanTable& white_huffman_table(int fill = kFill);
 
-  // A white run then a black run, and a black run then a white run.
-  static const RstCCITTRunPairTable& white_black_pairs();
-  static const RstCCITTRunPairTable& black_white_pairs();
+  // A white run then a black run, and a black run then a white run. These
+  // and the run tables are defined here, so that a line decoder that asks
+  // for them per code pays only the built-once test, not a call.
+  static const RstCCITTRunPairTable& white_black_pairs() {
+    static const RstCCITTRunPairTable table(white_huffman_table().lut(),
+                                            black_huffman_table().lut());
+    return table;
+  }
+  static const RstCCITTRunPairTable& black_white_pairs() {
+    static const RstCCITTRunPairTable table(black_huffman_table().lut(),
+                                            white_huffman_table().lut());
+    return table;
+  }
+
+  // White and black runs, make-up and terminating codes together.
+  static const RstCCITTRunTable& white_runs() {
+    static const RstCCITTRunTable table(white_huffman_table().lut());
+    return table;
+  }
+  static const RstCCITTRunTable& black_runs() {
+    static const RstCCITTRunTable table(black_huffman_table().lut());
+    return table;
+  }
 
   // Two-dimensional steps from white and from black.
   static const RstCCITTModeStepTable& white_steps();

@@ -218,9 +218,9 @@ TEST(RstCCITTRunPairTable, SlotsAgreeWithReadingTheTwoCodes) {
       const RstDecodeHuffmanEntry b = c.second.entries()[rest >> (64 - c.second.lut_bits())];
       const bool two = a.length != 0 && b.length != 0 && a.length + b.length <= 12 &&
                        a.value >= 0 && a.value <= 63 && b.value >= 0 && b.value <= 63;
-      const uint16_t slot = c.pairs.slots[i];
+      const uint32_t slot = c.pairs.slots[i];
       if (!two) {
-        ASSERT_EQ(slot, 0);
+        ASSERT_EQ(slot, 0u);
         continue;
       }
       ++pairs;
@@ -228,11 +228,60 @@ TEST(RstCCITTRunPairTable, SlotsAgreeWithReadingTheTwoCodes) {
       if (&c.pairs == &RstDecodeCCITTBWTables::white_black_pairs()) {
         ASSERT_GT(b.value, 0);
       }
-      ASSERT_EQ(slot & 63, a.value);
-      ASSERT_EQ((slot >> 6) & 63, b.value);
-      ASSERT_EQ(slot >> 12, a.length + b.length);
+      ASSERT_EQ(RstCCITTRunPairTable::first(slot), static_cast<uint32_t>(a.value));
+      ASSERT_EQ(RstCCITTRunPairTable::second(slot), static_cast<uint32_t>(b.value));
+      ASSERT_EQ(RstCCITTRunPairTable::length(slot), a.length + b.length);
     }
     EXPECT_GT(pairs, 1000);
+  }
+}
+
+// A run slot holds what reading the codes one by one from the look-up's
+// bits (followed by zeros) through the full table gives: a terminating code,
+// or a make-up code with the terminating code after it when that ends
+// within the bits, else the make-up code alone, marked; 0 for the rest.
+TEST(RstCCITTRunTable, SlotsAgreeWithReadingTheCodes) {
+  using Runs = RstCCITTRunTable;
+  const struct {
+    const Runs& runs;
+    const RstDecodeHuffmanLUT& lut;
+  } cases[] = {
+      {RstDecodeCCITTBWTables::white_runs(), RstDecodeCCITTBWTables::white_huffman_table().lut()},
+      {RstDecodeCCITTBWTables::black_runs(), RstDecodeCCITTBWTables::black_huffman_table().lut()}};
+  for (const auto& c : cases) {
+    const unsigned n = c.lut.lut_bits();
+    ASSERT_EQ(c.runs.bits, n);
+    ASSERT_EQ(c.runs.slots.size(), size_t{1} << n);
+    int combined = 0;
+    int alone = 0;
+    for (uint32_t i = 0; i < c.runs.slots.size(); ++i) {
+      SCOPED_TRACE(i);
+      const uint64_t window = uint64_t{i} << (64 - n);
+      const RstDecodeHuffmanEntry a = c.lut.entries()[window >> (64 - n)];
+      const uint32_t slot = c.runs.slots[i];
+      if (a.length == 0 || a.value < 0) {
+        ASSERT_EQ(slot, 0u);
+        continue;
+      }
+      if (a.value <= 63) {
+        ASSERT_EQ(slot, static_cast<uint32_t>(a.value) << 8 | a.length);
+        continue;
+      }
+      const RstDecodeHuffmanEntry b = c.lut.entries()[(window << a.length) >> (64 - n)];
+      if (b.length != 0 && a.length + b.length <= n && b.value >= 0 && b.value <= 63) {
+        ++combined;
+        ASSERT_EQ(Runs::run(slot), static_cast<uint32_t>(a.value + b.value));
+        ASSERT_EQ(Runs::length(slot), a.length + b.length);
+        ASSERT_EQ(slot & Runs::kMakeUpOnly, 0u);
+      } else {
+        ++alone;
+        ASSERT_EQ(Runs::run(slot), static_cast<uint32_t>(a.value));
+        ASSERT_EQ(Runs::length(slot), a.length);
+        ASSERT_NE(slot & Runs::kMakeUpOnly, 0u);
+      }
+    }
+    EXPECT_GT(combined, 0);
+    EXPECT_GT(alone, 0);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "raster/codec/RstBitsGettableCodeBuffer.h"
+#include "raster/codec/RstDecodeCCITTBWTables.h"
 #include "raster/codec/RstDecodeHuffmanTable.h"
 
 class RstHuffmanCodeReader {
@@ -136,12 +137,13 @@ class RstLineBits {
     return v;
   }
 
-  // The slot of a pair table (RstDecodeCCITTBWTables) for the next twelve
-  // bits, 0 when they do not start with two terminating codes or are not at
-  // hand; consumes nothing. N is the look-up width of the first code's table: a pair is
-  // only taken where that code alone would be read in one look-up.
-  template <unsigned N>
-  uint32_t peek_pair(const uint16_t* slots) {
+  // The slot of a pair or step table (RstDecodeCCITTBWTables) for the next
+  // twelve bits, 0 when they do not start with what the table holds or are
+  // not at hand; consumes nothing. N is the look-up width of the first
+  // code's table: a slot is only taken where that code alone would be read
+  // in one look-up.
+  template <unsigned N, class Slot>
+  uint32_t peek_pair(const Slot* slots) {
     static_assert(N >= 12);
     // Only bits at hand or inside the block: near a block's end the codes
     // are read one by one, so that the source is asked as often as then.
@@ -169,10 +171,59 @@ class RstLineBits {
     return k < held ? k : held;
   }
 
-  // Consumes the n bits of a pair found by peek_pair.
+  // True when n bits (at most 56) are at hand, topped up from inside the
+  // block when needed; false near the block's end, where the codes are read
+  // one by one.
+  bool at_hand(unsigned n) { return count_ >= n || in_.top_up(acc_, count_); }
+
+  // The bits at hand at the top (zeros below them); consumes nothing.
+  uint64_t peek() const { return acc_; }
+
+  // Consumes n bits, found by peek_pair or peek.
   void skip(unsigned n) {
     acc_ <<= n;
     count_ -= n;
+  }
+
+  // A run of a run table (RstCCITTRunTable) of N bits at the top of `acc`,
+  // consumed from it and counted in `used`: a terminating code, or a make-up
+  // code and a terminating code (one look-up when both fit the table's
+  // width, else two). False for anything else, with `acc` then of no use.
+  // The caller makes sure that 2 N bits are at hand.
+  template <unsigned N>
+  static bool table_run(const uint32_t* runs, uint64_t& acc, unsigned& used, int64_t& run) {
+    using Runs = RstCCITTRunTable;
+    const uint32_t e = runs[acc >> (64 - N)];
+    if (e == 0) return false;
+    acc <<= Runs::length(e);
+    used += Runs::length(e);
+    run = Runs::run(e);
+    if ((e & Runs::kMakeUpOnly) != 0) [[unlikely]] {
+      const uint32_t t = runs[acc >> (64 - N)];
+      if (t == 0 || (t & Runs::kMakeUpOnly) != 0 || Runs::run(t) > 63) return false;
+      acc <<= Runs::length(t);
+      used += Runs::length(t);
+      run += Runs::run(t);
+    }
+    return true;
+  }
+
+  // A run, as run() below reads it, from the run table `runs` of N bits
+  // when the bits at hand hold it as at most one make-up code and a
+  // terminating code; else code by code.
+  template <unsigned N, unsigned F>
+  int32_t run(RstHuffmanCodeReader& reader, Tables t, const uint32_t* runs) {
+    if (count_ >= 2 * N || in_.top_up(acc_, count_)) {
+      uint64_t acc = acc_;
+      unsigned used = 0;
+      int64_t r = 0;
+      if (table_run<N>(runs, acc, used, r)) {
+        acc_ = acc;
+        count_ -= used;
+        return static_cast<int32_t>(r);
+      }
+    }
+    return run<N, F>(reader, t);
   }
 
   // A run, as RstHuffmanCodeReader::read_run reads it.
