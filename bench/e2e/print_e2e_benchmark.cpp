@@ -9,13 +9,18 @@
 // bands of 256 rows ("BAND_HI" 256 of the driver's tuning file, read with the
 // tuning flag, item 1343, set). The jobs-at-once
 // benchmark runs k jobs on threads of one process, each on its own printer
-// and PDEV. Goals: twice Ghostscript's pages a second; peak memory above idle
+// and PDEV; each job's pages a second over those of the one job run before
+// in the same process (the ten-page run) is its speed_of_one_job, averaged
+// over the jobs (k jobs reach speed_of_one_job x k times the pages a second
+// of one). Goals: twice Ghostscript's pages a second; peak memory above idle
 // at most the band planes plus 48 MiB; k jobs at least 0.8 x k times the
 // pages a second of one.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -94,11 +99,13 @@ struct Fixture {
       std::ofstream out(ps);
       out << TextPagesPostScript(pages);
     }
-    if (std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -sDEVICE=pdfwrite -o '" + pdf +
-                     "' '" + ps + "'")
-                        .c_str()) != 0)
-      return pdfs[pages] = "";
-    return pdfs[pages] = pdf;
+    const bool made = std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 "
+                                   "-sDEVICE=pdfwrite -o '" +
+                                   pdf + "' '" + ps + "'")
+                                      .c_str()) == 0;
+    std::string& kept = pdfs[pages];
+    kept = made ? pdf : std::string();
+    return kept;
   }
 };
 
@@ -106,6 +113,9 @@ Fixture& fixture() {
   static Fixture f;
   return f;
 }
+
+// Pages a second of the one-job ten-page run of this process; 0 before it.
+std::atomic<double> g_oneJobPagesPerSecond{0.0};
 
 void SetRates(benchmark::State& state, int pages) {
   state.counters["per_page"] = benchmark::Counter(
@@ -143,22 +153,41 @@ void PrintTextPages(benchmark::State& state, int bandRows) {
   }
   const std::string out = f.dir + "/out" + std::to_string(index) + ".tif";
   std::string error;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     if (!platform::gdi::print_document(f.printers[index], pdf, out, options, &error)) {
       state.SkipWithError(error.c_str());
       return;
     }
   }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double rate = seconds > 0 ? double(state.iterations()) * pages / seconds : 0.0;
   SetRates(state, pages);
+  if (bandRows == 0 && pages == 10) {
+    if (state.threads() == 1) {
+      g_oneJobPagesPerSecond = rate;
+    } else if (g_oneJobPagesPerSecond > 0) {
+      state.counters["speed_of_one_job"] = benchmark::Counter(
+          rate / g_oneJobPagesPerSecond, benchmark::Counter::kAvgThreads);
+    }
+  }
   if (state.threads() == 1)
     state.counters["peak_above_idle_MiB"] = double(PeakKiB() - f.idleKiB) / 1024.0;
 }
 
 void BM_FenmoraTextPages600Dpi(benchmark::State& state) { PrintTextPages(state, 0); }
-BENCHMARK(BM_FenmoraTextPages600Dpi)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Two seconds a run at least: a run of the ten pages takes about 0.15 s.
+BENCHMARK(BM_FenmoraTextPages600Dpi)
+    ->Arg(10)
+    ->Arg(50)
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_FenmoraTextPages600Dpi)
     ->Arg(10)
     ->ThreadRange(2, kMaxThreads)
+    ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
