@@ -9,10 +9,11 @@
 // bands of 256 rows ("BAND_HI" 256 of the driver's tuning file, read with the
 // tuning flag, item 1343, set). The jobs-at-once
 // benchmark runs k jobs on threads of one process, each on its own printer
-// and PDEV; each job's pages a second over those of the one job run before
-// in the same process (the ten-page run) is its speed_of_one_job, averaged
-// over the jobs (k jobs reach speed_of_one_job x k times the pages a second
-// of one). Goals: twice Ghostscript's pages a second; peak memory above idle
+// and PDEV. Its speed_of_one_job is the pages a second of the k jobs, up to
+// the end of the last one, over k times those of the one-job ten-page run
+// before it in the same process (the framework's pages_per_second counts
+// each thread's time up to its own end only, so it is the higher when the
+// jobs end apart). Goals: twice Ghostscript's pages a second; peak memory above idle
 // at most the band planes plus 48 MiB; k jobs at least 0.8 x k times the
 // pages a second of one.
 #include <benchmark/benchmark.h>
@@ -153,8 +154,15 @@ void PrintTextPages(benchmark::State& state, int bandRows) {
   }
   const std::string out = f.dir + "/out" + std::to_string(index) + ".tif";
   std::string error;
-  const auto start = std::chrono::steady_clock::now();
+  // Timed from the first pass, when every job's thread has come to the start
+  // together, to after the loop, which every thread leaves together.
+  std::chrono::steady_clock::time_point start;
+  bool first = true;
   for (auto _ : state) {
+    if (first) {
+      start = std::chrono::steady_clock::now();
+      first = false;
+    }
     if (!platform::gdi::print_document(f.printers[index], pdf, out, options, &error)) {
       state.SkipWithError(error.c_str());
       return;
