@@ -254,9 +254,11 @@ constexpr char kDiskCopy[] = ".~disk";
 // the first one not yet forced.
 constexpr std::chrono::seconds kSyncPeriod{5};
 
-// Descriptors of files no longer kept, closed when this goes out of scope.
-// Closing the last hold of a replaced file frees it on the disk, which can
-// take a while: it is done after the locks are given up.
+// Snapshots no longer kept: their descriptors are closed and their trees
+// dropped when this goes out of scope. Closing the last hold of a replaced
+// file frees it on the disk, which can take a while, and a tree another
+// thread made is freed under that thread's allocator lock: both are done
+// after the locks are given up.
 class Retired {
  public:
   Retired() = default;
@@ -265,12 +267,15 @@ class Retired {
   ~Retired() {
     for (int fd : fds_) ::close(fd);
   }
-  void add(int fd) {
-    if (fd >= 0) fds_.push_back(fd);
+  void add(Snapshot* snap) {
+    if (snap->fd >= 0) fds_.push_back(snap->fd);
+    snap->fd = -1;
+    if (snap->tree) trees_.push_back(std::move(snap->tree));
   }
 
  private:
   std::vector<int> fds_;
+  std::vector<std::shared_ptr<const RegKey>> trees_;
 };
 
 // A file forced to the disk when this goes out of scope (none when the path
@@ -291,11 +296,11 @@ void keep_snapshot(const std::string& path, int fd, const struct stat& st,
   Snapshots& s = snapshots();
   std::lock_guard<std::shared_mutex> lock(s.mutex);
   if (s.by_path.size() >= kMaxSnapshots && s.by_path.find(path) == s.by_path.end()) {
-    for (auto& [p, snap] : s.by_path) retired->add(snap.fd);
+    for (auto& [p, snap] : s.by_path) retired->add(&snap);
     s.by_path.clear();
   }
   Snapshot& snap = s.by_path[path];
-  retired->add(snap.fd);
+  retired->add(&snap);
   snap = Snapshot{fd, st, std::move(tree)};
 }
 
