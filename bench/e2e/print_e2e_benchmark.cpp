@@ -225,6 +225,14 @@ BENCHMARK(BM_FenmoraTextPages600DpiBands256)
     ->Arg(50)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// Eight jobs in bands of 256 rows: how the band's size bears on the jobs'
+// sharing of the processors' caches.
+BENCHMARK(BM_FenmoraTextPages600DpiBands256)
+    ->Arg(10)
+    ->Threads(kMaxThreads)
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_GhostscriptTiffg4TextPages600Dpi)
     ->Arg(10)
