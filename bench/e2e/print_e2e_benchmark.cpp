@@ -176,8 +176,8 @@ void PrintTextPages(benchmark::State& state, int bandRows) {
     if (state.threads() == 1) {
       g_oneJobPagesPerSecond = rate;
     } else if (g_oneJobPagesPerSecond > 0) {
-      state.counters["speed_of_one_job"] = benchmark::Counter(
-          rate / g_oneJobPagesPerSecond, benchmark::Counter::kAvgThreads);
+      state.counters["speed_of_one_job"] =
+          benchmark::Counter(rate / g_oneJobPagesPerSecond, benchmark::Counter::kAvgThreads);
     }
   }
   if (state.threads() == 1)

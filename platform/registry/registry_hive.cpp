@@ -437,8 +437,8 @@ DWORD HiveStore::modify(const std::function<DWORD(RegKey&, bool*)>& f) const {
     Snapshots& s = snapshots();
     std::lock_guard<std::shared_mutex> guard(s.mutex);
     auto it = s.unsynced.find(path_);
-    const bool own_unsynced = it != s.unsynced.end() && had_old &&
-                              old.st_dev == it->second.dev && old.st_ino == it->second.ino &&
+    const bool own_unsynced = it != s.unsynced.end() && had_old && old.st_dev == it->second.dev &&
+                              old.st_ino == it->second.ino &&
                               old.st_mtim.tv_sec == it->second.mtime.tv_sec &&
                               old.st_mtim.tv_nsec == it->second.mtime.tv_nsec;
     const auto now = std::chrono::steady_clock::now();
