@@ -9,13 +9,19 @@
 // bands of 256 rows ("BAND_HI" 256 of the driver's tuning file, read with the
 // tuning flag, item 1343, set). The jobs-at-once
 // benchmark runs k jobs on threads of one process, each on its own printer
-// and PDEV. Goals: twice Ghostscript's pages a second; peak memory above idle
+// and PDEV. Its speed_of_one_job is the pages a second of the k jobs, up to
+// the end of the last one, over k times those of the one-job ten-page run
+// before it in the same process (the framework's pages_per_second counts
+// each thread's time up to its own end only, so it is the higher when the
+// jobs end apart). Goals: twice Ghostscript's pages a second; peak memory above idle
 // at most the band planes plus 48 MiB; k jobs at least 0.8 x k times the
 // pages a second of one.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -94,11 +100,13 @@ struct Fixture {
       std::ofstream out(ps);
       out << TextPagesPostScript(pages);
     }
-    if (std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -sDEVICE=pdfwrite -o '" + pdf +
-                     "' '" + ps + "'")
-                        .c_str()) != 0)
-      return pdfs[pages] = "";
-    return pdfs[pages] = pdf;
+    const bool made = std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 "
+                                   "-sDEVICE=pdfwrite -o '" +
+                                   pdf + "' '" + ps + "'")
+                                      .c_str()) == 0;
+    std::string& kept = pdfs[pages];
+    kept = made ? pdf : std::string();
+    return kept;
   }
 };
 
@@ -106,6 +114,9 @@ Fixture& fixture() {
   static Fixture f;
   return f;
 }
+
+// Pages a second of the one-job ten-page run of this process; 0 before it.
+std::atomic<double> g_oneJobPagesPerSecond{0.0};
 
 void SetRates(benchmark::State& state, int pages) {
   state.counters["per_page"] = benchmark::Counter(
@@ -143,22 +154,48 @@ void PrintTextPages(benchmark::State& state, int bandRows) {
   }
   const std::string out = f.dir + "/out" + std::to_string(index) + ".tif";
   std::string error;
+  // Timed from the first pass, when every job's thread has come to the start
+  // together, to after the loop, which every thread leaves together.
+  std::chrono::steady_clock::time_point start;
+  bool first = true;
   for (auto _ : state) {
+    if (first) {
+      start = std::chrono::steady_clock::now();
+      first = false;
+    }
     if (!platform::gdi::print_document(f.printers[index], pdf, out, options, &error)) {
       state.SkipWithError(error.c_str());
       return;
     }
   }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double rate = seconds > 0 ? double(state.iterations()) * pages / seconds : 0.0;
   SetRates(state, pages);
+  if (bandRows == 0 && pages == 10) {
+    if (state.threads() == 1) {
+      g_oneJobPagesPerSecond = rate;
+    } else if (g_oneJobPagesPerSecond > 0) {
+      state.counters["speed_of_one_job"] =
+          benchmark::Counter(rate / g_oneJobPagesPerSecond, benchmark::Counter::kAvgThreads);
+    }
+  }
   if (state.threads() == 1)
     state.counters["peak_above_idle_MiB"] = double(PeakKiB() - f.idleKiB) / 1024.0;
 }
 
 void BM_FenmoraTextPages600Dpi(benchmark::State& state) { PrintTextPages(state, 0); }
-BENCHMARK(BM_FenmoraTextPages600Dpi)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Two seconds a run at least: a run of the ten pages takes about 0.15 s.
+BENCHMARK(BM_FenmoraTextPages600Dpi)
+    ->Arg(10)
+    ->Arg(50)
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_FenmoraTextPages600Dpi)
     ->Arg(10)
     ->ThreadRange(2, kMaxThreads)
+    ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -186,6 +223,14 @@ void BM_FenmoraTextPages600DpiBands256(benchmark::State& state) { PrintTextPages
 BENCHMARK(BM_FenmoraTextPages600DpiBands256)
     ->Arg(10)
     ->Arg(50)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// Eight jobs in bands of 256 rows: how the band's size bears on the jobs'
+// sharing of the processors' caches.
+BENCHMARK(BM_FenmoraTextPages600DpiBands256)
+    ->Arg(10)
+    ->Threads(kMaxThreads)
+    ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

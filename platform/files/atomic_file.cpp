@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/files/path_map.h"
 
@@ -39,10 +40,15 @@ bool read_descriptor(int fd, std::size_t size, std::string* out) {
   return done == size;
 }
 
-DWORD write_file_atomic(const std::string& path, std::string_view bytes, FileSync when) {
-  std::string tmp = path + ".~newXXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : error_from_errno(errno);
+namespace {
+
+// Writes `bytes` whole to a new file beside `path`, named in *tmp; an errno
+// value, 0 on success. A file that could not be written whole is deleted.
+int write_new_beside(const std::string& path, std::string_view bytes, FileSync when,
+                     std::string* tmp) {
+  *tmp = path + ".~newXXXXXX";
+  int fd = ::mkstemp(tmp->data());
+  if (fd < 0) return errno;
   std::size_t done = 0;
   int e = 0;
   while (done < bytes.size()) {
@@ -56,8 +62,39 @@ DWORD write_file_atomic(const std::string& path, std::string_view bytes, FileSyn
   }
   if (e == 0 && when == FileSync::kNow && ::fsync(fd) != 0) e = errno;
   if (::close(fd) != 0 && e == 0) e = errno;
-  if (e == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) e = errno;
-  if (e != 0) {
+  if (e != 0) ::unlink(tmp->c_str());
+  return e;
+}
+
+DWORD error_of_new(int e) { return e == ENOENT ? ERROR_PATH_NOT_FOUND : error_from_errno(e); }
+
+}  // namespace
+
+DWORD write_file_atomic(const std::string& path, std::string_view bytes, FileSync when) {
+  std::string tmp;
+  int e = write_new_beside(path, bytes, when, &tmp);
+  if (e != 0) return error_of_new(e);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    e = errno;
+    ::unlink(tmp.c_str());
+    return error_from_errno(e);
+  }
+  return ERROR_SUCCESS;
+}
+
+DWORD write_file_exchanging(const std::string& path, std::string_view bytes,
+                            std::string* displaced) {
+  displaced->clear();
+  std::string tmp;
+  int e = write_new_beside(path, bytes, FileSync::kLater, &tmp);
+  if (e != 0) return error_of_new(e);
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+    *displaced = std::move(tmp);
+    return ERROR_SUCCESS;
+  }
+  // No file at the path yet, or a file system that cannot exchange names.
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    e = errno;
     ::unlink(tmp.c_str());
     return error_from_errno(e);
   }

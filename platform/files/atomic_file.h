@@ -26,6 +26,18 @@ bool read_descriptor(int fd, std::size_t size, std::string* out);
 enum class FileSync { kNow, kLater };
 DWORD write_file_atomic(const std::string& path, std::string_view bytes,
                         FileSync when = FileSync::kNow);
+// Puts `bytes` at `path` as write_file_atomic does with FileSync::kLater,
+// but by exchanging the names of the new file and the old one, so that the
+// old file is not freed by the replacement: it is left under the name in
+// *displaced, for the caller to delete or keep. On ext4 a file renamed over
+// another is written to the disk at once, and freeing the blocks of the one
+// it replaced waits on the disk (a discard on file systems mounted with
+// it); a file replaced often by one that is deleted again before the page
+// cache writes it back costs neither. *displaced is empty when no file was
+// at the path (or the file system cannot exchange names): the new file was
+// renamed into place.
+DWORD write_file_exchanging(const std::string& path, std::string_view bytes,
+                            std::string* displaced);
 // Forces a file and its entry in its folder to the disk; ERROR_SUCCESS also
 // when the file does not exist.
 DWORD sync_file(const std::string& path);

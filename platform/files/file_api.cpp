@@ -365,7 +365,11 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
     shares().entries.emplace(key, wanted);
     held.unlock();
   }
-  if (truncate && !truncate_in_open && existed && ::ftruncate(fd, 0) != 0) {
+  // An empty file is left as it is: on ext4 a truncation marks the file to
+  // be written back when it is closed, so a work file made empty by
+  // GetTempFileNameW and deleted soon after would get disk blocks, and its
+  // delete would wait on that write and on the freeing of the blocks.
+  if (truncate && !truncate_in_open && existed && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
     const DWORD error = platform::error_from_errno(errno);
     object->keep_file();
     object.reset();

@@ -44,35 +44,46 @@ class FileApi : public ::testing::Test {
 };
 
 TEST_F(FileApi, CreationDispositions) {
+  // `before` is the file's content before the open (absent when null),
+  // `after` its content after it.
   struct Case {
     DWORD disposition;
-    bool exists_before;
+    const char* before;
     bool opens;
     DWORD error;
+    const char* after;
   };
   const Case cases[] = {
-      {CREATE_NEW, false, true, 0},
-      {CREATE_NEW, true, false, ERROR_FILE_EXISTS},
-      {CREATE_ALWAYS, false, true, 0},
-      {CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS},
-      {OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND},
-      {OPEN_EXISTING, true, true, 0},
-      {OPEN_ALWAYS, false, true, 0},
-      {OPEN_ALWAYS, true, true, ERROR_ALREADY_EXISTS},
-      {TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND},
-      {TRUNCATE_EXISTING, true, true, 0},
+      {CREATE_NEW, nullptr, true, 0, ""},
+      {CREATE_NEW, "old", false, ERROR_FILE_EXISTS, "old"},
+      {CREATE_ALWAYS, nullptr, true, 0, ""},
+      {CREATE_ALWAYS, "old", true, ERROR_ALREADY_EXISTS, ""},
+      {CREATE_ALWAYS, "", true, ERROR_ALREADY_EXISTS, ""},
+      {OPEN_EXISTING, nullptr, false, ERROR_FILE_NOT_FOUND, nullptr},
+      {OPEN_EXISTING, "old", true, 0, "old"},
+      {OPEN_ALWAYS, nullptr, true, 0, ""},
+      {OPEN_ALWAYS, "old", true, ERROR_ALREADY_EXISTS, "old"},
+      {TRUNCATE_EXISTING, nullptr, false, ERROR_FILE_NOT_FOUND, nullptr},
+      {TRUNCATE_EXISTING, "old", true, 0, ""},
+      {TRUNCATE_EXISTING, "", true, 0, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.disposition * 10 + c.exists_before);
+    SCOPED_TRACE(std::to_string(c.disposition) + (c.before == nullptr ? " absent" : " ") +
+                 (c.before == nullptr ? "" : c.before));
     DeleteFileW(at("f").c_str());
-    if (c.exists_before) write("f", "old");
+    if (c.before != nullptr) write("f", c.before);
     HANDLE h = CreateFileW(at("f").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, c.disposition,
                            0, nullptr);
     EXPECT_EQ(GetLastError(), c.error);
     EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens);
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    struct stat st;
+    const bool present = ::stat((root_.path() + "/f").c_str(), &st) == 0;
+    EXPECT_EQ(present, c.after != nullptr);
+    if (c.after != nullptr) {
+      EXPECT_EQ(read("f"), c.after);
+    }
   }
-  EXPECT_EQ(read("f"), "");
   DeleteFileW(at("f").c_str());
   HANDLE h =
       CreateFileW(at("no/such/f").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -327,6 +327,56 @@ TEST_F(Registry, ValuesRoundTripBetweenProcessesAndNoWriteIsLost) {
   RegCloseKey(k);
 }
 
+// A hive left damaged (empty, cut short, foreign), as a crash of the machine
+// before the page cache wrote it back may leave it, is read from the copy
+// last known to be on the disk: the hive another process left, kept at the
+// first change made here. A change then starts from the copy and replaces
+// the damaged file; the copy stays as it was.
+TEST_F(Registry, DamagedHiveIsReadFromItsDiskCopy) {
+  const std::string hive = root_.path() + "/registry/HKCU.hive";
+  ASSERT_EQ(in_child([] {
+              HKEY k = nullptr;
+              return RegCreateKeyW(HKEY_CURRENT_USER, u"Kept", &k) == ERROR_SUCCESS ? 0 : 1;
+            }),
+            0);
+  RegCloseKey(create(HKEY_CURRENT_USER, u"Later"));
+  RegCloseKey(create(HKEY_CURRENT_USER, u"Latest"));
+  std::string copy;
+  ASSERT_EQ(platform::read_file(hive + ".~disk", &copy), ERROR_SUCCESS);
+  auto kept = platform::parse_hive(copy);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_NE(kept->find(u"Kept"), nullptr);
+  EXPECT_EQ(kept->find(u"Later"), nullptr);
+  const std::string damages[] = {std::string(), std::string("KRTHIVE1\x05", 9),
+                                 std::string("not a hive")};
+  for (const std::string& damage : damages) {
+    SCOPED_TRACE(damage.size());
+    ASSERT_EQ(platform::write_file_atomic(hive, damage), ERROR_SUCCESS);
+    HKEY k = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Kept", 0, KEY_READ, &k), ERROR_SUCCESS);
+    RegCloseKey(k);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Later", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(create(HKEY_CURRENT_USER, u"New"));
+    std::string now;
+    ASSERT_EQ(platform::read_file(hive, &now), ERROR_SUCCESS);
+    auto tree = platform::parse_hive(now);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_NE(tree->find(u"Kept"), nullptr);
+    EXPECT_NE(tree->find(u"New"), nullptr);
+    EXPECT_EQ(tree->find(u"Later"), nullptr);
+    std::string after;
+    ASSERT_EQ(platform::read_file(hive + ".~disk", &after), ERROR_SUCCESS);
+    EXPECT_EQ(after, copy);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"New"), ERROR_SUCCESS);
+  }
+  // The replacements left no other file beside the hive.
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(root_.path() + "/registry"))
+    files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"HKCU.hive", "HKCU.hive.lock", "HKCU.hive.~disk"}));
+}
+
 TEST_F(Registry, ChangesMadeByOthersAreSeenByReadsAndWrites) {
   HKEY k = create(HKEY_CURRENT_USER, u"Turns");
   DWORD v = 1;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <set>
@@ -212,13 +213,22 @@ struct Snapshot {
   std::shared_ptr<const RegKey> tree;
 };
 
+// A file this process put at a path that has not been forced to the disk,
+// and since when the path holds such files.
+struct Unsynced {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  struct timespec mtime {};  // a rename changes the ctime, not this
+  std::chrono::steady_clock::time_point since;
+};
+
 struct Snapshots {
   // Readers of every job on every thread look up the kept trees at each
   // registry call: they share the lock.
   std::shared_mutex mutex;
   std::map<std::string, Snapshot> by_path;
-  // Files this process replaced that have not reached the disk yet.
-  std::set<std::string> unsynced;
+  // Paths this process replaced that have not reached the disk yet.
+  std::map<std::string, Unsynced> unsynced;
 };
 
 // Never destroyed: stores are still usable from other objects' destructors
@@ -236,9 +246,19 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 constexpr std::size_t kMaxSnapshots = 64;
 
-// Descriptors of files no longer kept, closed when this goes out of scope.
-// Closing the last hold of a replaced file frees it on the disk, which can
-// take a while: it is done after the locks are given up.
+// Beside each stored file, the last one known to be on the disk, read when
+// the file itself is damaged (as a crash of the machine may leave a file
+// the page cache had not yet written back).
+constexpr char kDiskCopy[] = ".~disk";
+// Changes are forced to the disk at the first replacement this long after
+// the first one not yet forced.
+constexpr std::chrono::seconds kSyncPeriod{5};
+
+// Snapshots no longer kept: their descriptors are closed and their trees
+// dropped when this goes out of scope. Closing the last hold of a replaced
+// file frees it on the disk, which can take a while, and a tree another
+// thread made is freed under that thread's allocator lock: both are done
+// after the locks are given up.
 class Retired {
  public:
   Retired() = default;
@@ -247,12 +267,27 @@ class Retired {
   ~Retired() {
     for (int fd : fds_) ::close(fd);
   }
-  void add(int fd) {
-    if (fd >= 0) fds_.push_back(fd);
+  void add(Snapshot* snap) {
+    if (snap->fd >= 0) fds_.push_back(snap->fd);
+    snap->fd = -1;
+    if (snap->tree) trees_.push_back(std::move(snap->tree));
   }
 
  private:
   std::vector<int> fds_;
+  std::vector<std::shared_ptr<const RegKey>> trees_;
+};
+
+// A file forced to the disk when this goes out of scope (none when the path
+// is empty).
+struct SyncLater {
+  std::string path;
+  SyncLater() = default;
+  SyncLater(const SyncLater&) = delete;
+  SyncLater& operator=(const SyncLater&) = delete;
+  ~SyncLater() {
+    if (!path.empty()) sync_file(path);
+  }
 };
 
 // Keeps `tree` as the content of the open file `fd` (taken over).
@@ -261,17 +296,20 @@ void keep_snapshot(const std::string& path, int fd, const struct stat& st,
   Snapshots& s = snapshots();
   std::lock_guard<std::shared_mutex> lock(s.mutex);
   if (s.by_path.size() >= kMaxSnapshots && s.by_path.find(path) == s.by_path.end()) {
-    for (auto& [p, snap] : s.by_path) retired->add(snap.fd);
+    for (auto& [p, snap] : s.by_path) retired->add(&snap);
     s.by_path.clear();
   }
   Snapshot& snap = s.by_path[path];
-  retired->add(snap.fd);
+  retired->add(&snap);
   snap = Snapshot{fd, st, std::move(tree)};
 }
 
 // The tree stored at `path` now: the kept one when the file is unchanged,
-// else read and parsed (and kept); an empty tree when no file exists.
-DWORD current_tree(const std::string& path, std::shared_ptr<const RegKey>* tree, Retired* retired) {
+// else read and parsed (and kept); an empty tree when no file exists. A
+// damaged file answers the tree of its disk copy, and *damaged (when given)
+// is set.
+DWORD current_tree(const std::string& path, std::shared_ptr<const RegKey>* tree, Retired* retired,
+                   bool* damaged = nullptr) {
   // The file at the path now, by its identity: when it is the kept one, its
   // tree is had without opening it.
   struct stat now;
@@ -310,7 +348,14 @@ DWORD current_tree(const std::string& path, std::shared_ptr<const RegKey>* tree,
   std::shared_ptr<const RegKey> parsed = parse_hive(bytes);
   if (!parsed) {
     ::close(fd);
-    return ERROR_FILE_INVALID;
+    // A damaged file is kept as it is; the copy known to be on the disk
+    // stands in for it until the next change replaces it.
+    std::string copy;
+    if (read_file(path + kDiskCopy, &copy) == ERROR_SUCCESS) parsed = parse_hive(copy);
+    if (!parsed) return ERROR_FILE_INVALID;
+    if (damaged != nullptr) *damaged = true;
+    *tree = std::move(parsed);
+    return ERROR_SUCCESS;
   }
   if (whole)
     keep_snapshot(path, fd, st, parsed, retired);
@@ -332,12 +377,12 @@ std::unique_ptr<RegKey> clone(const RegKey& key) {
 // Brings every file this process replaced to the disk.
 void sync_unsynced() {
   Snapshots& s = snapshots();
-  std::set<std::string> paths;
+  std::map<std::string, Unsynced> paths;
   {
     std::lock_guard<std::shared_mutex> lock(s.mutex);
     paths.swap(s.unsynced);
   }
-  for (const std::string& p : paths) sync_file(p);
+  for (const auto& entry : paths) sync_file(entry.first);
 }
 
 // Stores changed by this process reach the disk when it ends normally (or
@@ -359,11 +404,13 @@ DWORD HiveStore::modify(const std::function<DWORD(RegKey&, bool*)>& f) const {
   std::size_t slash = path_.find_last_of('/');
   if (slash != std::string::npos && !make_directories(path_.substr(0, slash)))
     return ERROR_PATH_NOT_FOUND;
-  Retired retired;  // closed after the lock is given up
+  SyncLater synced;  // forced to the disk after the lock is given up
+  Retired retired;   // closed after the lock is given up
   FileLock lock(path_ + ".lock");
   if (!lock.locked()) return ERROR_ACCESS_DENIED;
   std::shared_ptr<const RegKey> current;
-  DWORD e = current_tree(path_, &current, &retired);
+  bool damaged = false;
+  DWORD e = current_tree(path_, &current, &retired, &damaged);
   if (e != ERROR_SUCCESS) return e;
   // The kept tree may be in use by readers: the change goes to a copy.
   std::unique_ptr<RegKey> tree = clone(*current);
@@ -372,18 +419,55 @@ DWORD HiveStore::modify(const std::function<DWORD(RegKey&, bool*)>& f) const {
   e = f(*tree, &changed);
   if (e != ERROR_SUCCESS || !changed) return e;
   // Other processes see the new file at once; it reaches the disk with the
-  // page cache, at flush() or at process end.
-  e = write_file_atomic(path_, serialize_hive(*tree), FileSync::kLater);
+  // page cache, at flush(), at process end, or at a change kSyncPeriod after
+  // the first one not forced. Until then the file it replaced may be the
+  // only one on the disk: one this process wrote since is deleted, else it
+  // is forced to the disk and kept as the disk copy.
+  std::string displaced;
+  e = write_file_exchanging(path_, serialize_hive(*tree), &displaced);
   if (e != ERROR_SUCCESS) return e;
-  {
-    Snapshots& s = snapshots();
-    std::lock_guard<std::shared_mutex> guard(s.mutex);
-    s.unsynced.insert(path_);
-  }
   // Still under the lock, the file at the path is the one just written.
   int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
-  if (fd >= 0 && ::fstat(fd, &st) == 0)
+  const bool known = fd >= 0 && ::fstat(fd, &st) == 0;
+  bool keep = false;
+  struct stat old;
+  const bool had_old = !displaced.empty() && ::stat(displaced.c_str(), &old) == 0;
+  {
+    Snapshots& s = snapshots();
+    std::lock_guard<std::shared_mutex> guard(s.mutex);
+    auto it = s.unsynced.find(path_);
+    const bool own_unsynced = it != s.unsynced.end() && had_old && old.st_dev == it->second.dev &&
+                              old.st_ino == it->second.ino &&
+                              old.st_mtim.tv_sec == it->second.mtime.tv_sec &&
+                              old.st_mtim.tv_nsec == it->second.mtime.tv_nsec;
+    const auto now = std::chrono::steady_clock::now();
+    Unsynced entry;
+    entry.since = own_unsynced ? it->second.since : now;
+    if (known) {
+      entry.dev = st.st_dev;
+      entry.ino = st.st_ino;
+      entry.mtime = st.st_mtim;
+    }
+    if (now - entry.since >= kSyncPeriod) {
+      // The file at the path is forced to the disk once the lock is given
+      // up; the next change keeps it as the disk copy.
+      s.unsynced.erase(path_);
+      synced.path = path_;
+    } else {
+      s.unsynced[path_] = entry;
+    }
+    // A damaged file never replaces the disk copy.
+    keep = !own_unsynced && !damaged;
+  }
+  if (!displaced.empty()) {
+    int held = keep ? ::open(displaced.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    const bool on_disk = held >= 0 && ::fsync(held) == 0;
+    if (held >= 0) ::close(held);
+    if (!on_disk || ::rename(displaced.c_str(), (path_ + kDiskCopy).c_str()) != 0)
+      ::unlink(displaced.c_str());
+  }
+  if (known)
     keep_snapshot(path_, fd, st, std::shared_ptr<const RegKey>(std::move(tree)), &retired);
   else if (fd >= 0)
     ::close(fd);

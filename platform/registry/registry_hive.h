@@ -4,7 +4,11 @@
 // checked field by field, and replaced atomically under a lock on every
 // change, so that several processes can share it and never see a torn
 // file. Replacements are not forced to the disk one by one: a store reaches
-// it with the page cache, at flush() and when the process ends normally.
+// it with the page cache, at flush(), when the process ends normally and
+// at a change some seconds after the first one not forced. Until then the
+// last file known to be on the disk is kept beside it ("….~disk") and read
+// in its place when the file is damaged, as a crash of the machine may
+// leave it.
 //
 // File form (little-endian): "KRTHIVE1", then the root key. A key is
 // u32 name length (UTF-16 units), the name, u32 value count, the values,

@@ -23,10 +23,22 @@ PosixLowLevelFile::~PosixLowLevelFile() { close_descriptor(); }
 bool PosixLowLevelFile::open_path(const std::string& path, int flags) {
   close_descriptor();
   path_ = path;
+  // An empty file is not truncated: on ext4 a truncation marks the file to
+  // be written back when it is closed, so a short-lived work file would get
+  // disk blocks, and its delete would wait on that write and on the freeing
+  // of the blocks. A file with bytes in it is emptied after the open.
+  const bool truncate = (flags & O_TRUNC) != 0;
   do {
-    descriptor_ = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    descriptor_ = ::open(path.c_str(), (flags & ~O_TRUNC) | O_CLOEXEC, 0644);
   } while (descriptor_ == -1 && errno == EINTR);
-  return descriptor_ != -1;
+  if (descriptor_ == -1 || !truncate) return descriptor_ != -1;
+  struct stat st;
+  if (::fstat(descriptor_, &st) != 0 ||
+      (S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(descriptor_, 0) != 0)) {
+    close_descriptor();
+    return false;
+  }
+  return true;
 }
 
 void PosixLowLevelFile::close_descriptor() {
