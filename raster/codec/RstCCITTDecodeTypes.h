@@ -49,6 +49,20 @@ class RstRunListWriter {
     return true;
   }
 
+  // True when n more runs fit whatever they are; append_in_room then needs
+  // no test of its own for each.
+  bool room(int64_t n) const { return limit_ - p_ >= 2 * n; }
+  void append_in_room(int64_t first, int64_t last) {
+    if (first == next_) [[unlikely]] {
+      p_[-1] = static_cast<int32_t>(last);
+    } else {
+      p_[0] = static_cast<int32_t>(first);
+      p_[1] = static_cast<int32_t>(last);
+      p_ += 2;
+    }
+    next_ = last + 1;
+  }
+
   // Writes the terminator; returns the bytes of the list.
   uint32_t finish() {
     p_[0] = kRLEEnd;

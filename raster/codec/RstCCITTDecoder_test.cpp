@@ -113,7 +113,8 @@ TEST(RstCCITTDecoder, RoundTripsEverySchemeOptionAndWidth) {
 TEST(RstCCITTDecoder, StretchesOfPassCodesRoundTrip) {
   for (const Scheme scheme : {Scheme::kMMR, Scheme::kMR}) {
     for (const size_t width : {9u, 37u, 64u, 301u, 1001u}) {
-      SCOPED_TRACE(testing::Message() << "scheme " << static_cast<int>(scheme) << " width " << width);
+      SCOPED_TRACE(testing::Message()
+                   << "scheme " << static_cast<int>(scheme) << " width " << width);
       std::vector<Row> rows(20, Row(width, 0));
       for (size_t y = 0; y < rows.size(); ++y) {
         for (size_t x = 0; x < width; ++x) {
@@ -155,7 +156,8 @@ TEST(RstCCITTDecoder, RunsAtMakeUpBoundariesRoundTrip) {
   constexpr size_t kShort = 3;  // a short run between long ones
   for (const Scheme scheme : {Scheme::kMMR, Scheme::kMR, Scheme::kMH}) {
     for (const size_t width : {5300u, 6000u}) {
-      SCOPED_TRACE(testing::Message() << "scheme " << static_cast<int>(scheme) << " width " << width);
+      SCOPED_TRACE(testing::Message()
+                   << "scheme " << static_cast<int>(scheme) << " width " << width);
       std::vector<Row> rows;
       for (size_t i = 0; i < lengths.size() * 2; ++i) {
         // Line i: runs from the list, starting at entry i / 2, white first
@@ -179,9 +181,8 @@ TEST(RstCCITTDecoder, RunsAtMakeUpBoundariesRoundTrip) {
       }
       const std::vector<uint8_t> code = ccitt_test::encode(test_scheme(scheme), rows);
       for (unsigned block : {1u, 8192u}) {
-        const Decoded d =
-            decode_all(scheme, {}, static_cast<uint32_t>(width), static_cast<uint32_t>(rows.size()),
-                       code, block);
+        const Decoded d = decode_all(scheme, {}, static_cast<uint32_t>(width),
+                                     static_cast<uint32_t>(rows.size()), code, block);
         for (size_t y = 0; y < rows.size() && y < d.lines.size(); ++y) {
           ASSERT_EQ(d.lines[y].runs, ccitt_test::runs_of(rows[y])) << "line " << y;
           ASSERT_TRUE(d.lines[y].codes.empty()) << d.lines[y].texts[0];
@@ -197,7 +198,8 @@ TEST(RstCCITTDecoder, RunsAtMakeUpBoundariesRoundTrip) {
 TEST(RstCCITTDecoder, RunsOfShortVerticalCodesEndingAnywhereRoundTrip) {
   for (const Scheme scheme : {Scheme::kMMR, Scheme::kMR}) {
     for (size_t width = 1; width <= 14; ++width) {
-      SCOPED_TRACE(testing::Message() << "scheme " << static_cast<int>(scheme) << " width " << width);
+      SCOPED_TRACE(testing::Message()
+                   << "scheme " << static_cast<int>(scheme) << " width " << width);
       std::vector<Row> rows(24, Row(width, 0));
       for (size_t y = 0; y < rows.size(); ++y) {
         // Stripes of two that shift by one pixel every few lines, with the
@@ -420,6 +422,105 @@ TEST(RstCCITTDecoder, AlternatingPixelsWithZeroRunsStayWithinTheCapacity) {
   }
   const Decoded d = decode_all(Scheme::kMH, {}, 3, 1, w.finish());
   EXPECT_EQ(d.lines[0].runs, (Runs{0, 2, -1, -1}));
+}
+
+// An 8x8 ordered dither of a grey ramp across the line, and a noise of
+// single pixels: the two-dimensional decoder finds its place on the
+// reference line with branches on the first (its choices repeat) and with
+// masks on the second. Pages of each, and pages that change between them
+// every few dozen lines, round trip as run lists.
+Row dither_row(size_t width, size_t y) {
+  static constexpr uint8_t kBayer[8][8] = {
+      {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+      {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+      {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+      {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+  Row row(width, 0);
+  for (size_t x = 0; x < width; ++x) row[x] = kBayer[y % 8][x % 8] < x * 64 / width ? 1 : 0;
+  return row;
+}
+
+Row noise_row(size_t width, uint32_t& s) {
+  Row row(width, 0);
+  for (size_t x = 0; x < width; ++x) {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    row[x] = (s >> 7) % 2;
+  }
+  return row;
+}
+
+TEST(RstCCITTDecoder, OrderedDitherAndNoisePagesRoundTrip) {
+  struct Case {
+    const char* name;
+    size_t width;
+    size_t band;  // lines of dither, then of noise, ...; 0: dither only
+    bool noise_first;
+  };
+  const Case cases[] = {
+      {"dither", 1000, 0, false},
+      {"noise", 1000, 0, true},
+      {"dither and noise bands", 1000, 70, false},
+      {"noise and dither bands", 999, 45, true},
+      {"narrow dither", 64, 0, false},
+  };
+  constexpr size_t kHeight = 400;
+  for (const Case& c : cases) {
+    std::vector<Row> rows;
+    uint32_t seed = 12345;
+    for (size_t y = 0; y < kHeight; ++y) {
+      const bool noise = c.band == 0 ? c.noise_first : ((y / c.band) % 2 == 0) == c.noise_first;
+      rows.push_back(noise ? noise_row(c.width, seed) : dither_row(c.width, y));
+    }
+    for (const Scheme scheme : {Scheme::kMMR, Scheme::kMR}) {
+      const std::vector<uint8_t> code = ccitt_test::encode(test_scheme(scheme), rows);
+      for (unsigned block : {64u, 8192u}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << " scheme " << static_cast<int>(scheme) << " block " << block);
+        const Decoded d =
+            decode_all(scheme, {}, static_cast<uint32_t>(c.width), kHeight, code, block);
+        for (size_t y = 0; y < rows.size() && y < d.lines.size(); ++y) {
+          ASSERT_EQ(d.lines[y].runs, ccitt_test::runs_of(rows[y])) << "line " << y;
+          ASSERT_TRUE(d.lines[y].codes.empty()) << d.lines[y].texts[0];
+        }
+      }
+    }
+  }
+}
+
+// The probe foresees choices that repeat with a period up to its history
+// of eight, and misses about half of random ones.
+TEST(RstCCITTBranchProbe, ForeseesRepeatingChoicesAndMissesRandomOnes) {
+  struct Case {
+    const char* name;
+    std::vector<bool> pattern;  // repeated; empty: random
+    bool foreseen;              // all but one in 24 foreseen
+  };
+  const Case cases[] = {
+      {"always", {true}, true},
+      {"never", {false}, true},
+      {"alternating", {true, false}, true},
+      {"period 3", {true, true, false}, true},
+      {"period 8", {true, false, false, true, true, true, false, false}, true},
+      {"random", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RstCCITTBranchProbe probe;
+    uint32_t s = 99;
+    for (int i = 0; i < 4096; ++i) {
+      s ^= s << 13;
+      s ^= s >> 17;
+      s ^= s << 5;
+      probe.record(c.pattern.empty() ? (s >> 9) % 2 == 1 : c.pattern[i % c.pattern.size()]);
+    }
+    EXPECT_EQ(probe.steps, 4096u);
+    EXPECT_EQ(probe.misses * 24 < probe.steps, c.foreseen) << probe.misses << " misses";
+    if (!c.foreseen) {
+      EXPECT_GT(probe.misses, probe.steps / 3);
+    }
+  }
 }
 
 TEST(RstCCITTDecoder, ResetStartsAgainAtLineOneWithAWhiteReference) {

@@ -39,8 +39,28 @@ constexpr int64_t kShortPairsMargin = 2 * 63;
                                       int64_t a, int64_t width, const uint32_t* pairs) {
   RstLineBits bits(in);
   RstRunListWriter w = out;
+  // Rounds of four pairs, with the bits (four pairs of at most twelve bits),
+  // the room in the list and the distance from the line end made sure of
+  // once per round.
+  constexpr int kRound = 4;
+  const int64_t round_end = width - kRound * kShortPairsMargin;
+  bool more = true;
+  while (more && a < round_end && w.room(kRound) && bits.at_hand(kRound * Pairs::kBits)) {
+    for (int i = 0; i < kRound; ++i) {
+      const uint32_t pair = pairs[bits.peek() >> (64 - Pairs::kBits)];
+      if (pair == 0) {
+        more = false;
+        break;
+      }
+      const int64_t e = a + Pairs::first(pair);
+      const int64_t f = e + Pairs::second(pair);
+      w.append_in_room(e, f - 1);
+      bits.skip(Pairs::length(pair));
+      a = f;
+    }
+  }
   const int64_t end = width - kShortPairsMargin;
-  while (a < end) {
+  while (more && a < end) {
     const uint32_t pair = bits.peek_pair<RstDecodeCCITTBWTables::kWhiteBits>(pairs);
     if (pair == 0) break;
     const int64_t e = a + Pairs::first(pair);

@@ -1,5 +1,6 @@
 #include "raster/codec/RstDecodeCCITT2DLine.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -7,6 +8,8 @@
 #include "raster/codec/RstDecodeCCITTBWTables.h"
 
 using namespace rst_ccitt_decode;
+
+using BranchProbe = RstCCITTBranchProbe;
 
 namespace {
 
@@ -91,12 +94,28 @@ struct Next {
   int64_t s0, e0, s1, e1;
 };
 
-//
-// The positions of both cases are read from where c stood before a0 was
-// known, and the step picks among them: a0 waits on a compare and a choice
-// rather than on a load from the moved c (the sentinels after the line's
-// runs cover the read ahead).
+// How a step finds its place on the reference line. kMasks: the positions
+// of both cases (staying at the run at c or passing it) are read from where
+// c stood before a0 was known, and the step picks among them with masks, so
+// that a0 waits on a compare and a choice rather than on a load from the
+// moved c (the sentinels after the line's runs cover the read ahead); its
+// cost does not depend on the page. kBranches: a branch on passing the run,
+// so that when the branch is foreseen nothing waits at all; lines whose
+// pattern repeats (ordered dithers, text) go much faster so, random ones
+// (error diffusion) slower. kProbe: as kMasks, and each step's choice is
+// fed to a small history predictor (BranchProbe) that tells which of the
+// two the lines to come should take.
+enum class Pick { kMasks, kBranches, kProbe };
+
+template <Pick kPick>
 [[gnu::always_inline]] inline Next advance(const int32_t*& c, int64_t a0) {
+  if constexpr (kPick == Pick::kBranches) {
+    if (c[1] <= a0) {
+      c += 2;
+      while (c[1] <= a0) [[unlikely]] c += 2;  // the sentinel (width) stops it
+    }
+    return Next{c[0], c[1], c[2], c[3]};
+  }
   const int32_t* const p = c;
   const int64_t v0 = p[0], v1 = p[1], v2 = p[2], v3 = p[3], v4 = p[4], v5 = p[5];
   const int64_t one = v1 <= a0;
@@ -124,7 +143,7 @@ constexpr unsigned kMaxPasses = 16;
                                                 RstLineBits& bits) {
   unsigned k = bits.repeats4(1);
   if (k > kMaxPasses) k = kMaxPasses;
-  const Next n = advance(c, a0);
+  const Next n = advance<Pick::kMasks>(c, a0);
   const ptrdiff_t first = n.s0 <= a0 ? 1 : 0;  // the run whose end is the first b2
   const ptrdiff_t last = first + k - 1;
   if (const int64_t to = c[last * 2 + 1]; to < width) [[likely]] {
@@ -144,7 +163,7 @@ constexpr unsigned kMaxPasses = 16;
                                                 RstLineBits& bits) {
   unsigned k = bits.repeats4(1);
   if (k > kMaxPasses) k = kMaxPasses;
-  advance(c, a0);
+  advance<Pick::kMasks>(c, a0);
   if (const int64_t to = c[k * 2]; to < width) [[likely]] {
     bits.skip(4 * k);
     a0 = to;
@@ -162,10 +181,11 @@ constexpr unsigned kMaxPasses = 16;
 // before 0 at the line start (a0 = -1): a1 >= a0 and one unsigned test,
 // without a branch between them. False with `fault` set (a0, or 0 at the
 // line start) when it does not.
+template <Pick kPick>
 [[gnu::always_inline]] inline bool white_vertical(const int32_t*& c, int64_t& a0,
                                                   int64_t& black_start, int64_t width,
                                                   int64_t& fault, int32_t m) {
-  const Next n = advance(c, a0);
+  const Next n = advance<kPick>(c, a0);
   const int64_t b1 = n.s0 <= a0 ? n.s1 : n.s0;
   const int64_t a1 = b1 + m;
   if ((a1 < a0) | (static_cast<uint64_t>(a1) > static_cast<uint64_t>(width))) [[unlikely]] {
@@ -179,10 +199,11 @@ constexpr unsigned kMaxPasses = 16;
 
 // From black (a0 >= 0): b1 is the change to white ending the run at c; the
 // black run from black_start ends before a1.
+template <Pick kPick>
 [[gnu::always_inline]] inline bool black_vertical(const int32_t*& c, int64_t& a0,
                                                   int64_t black_start, int64_t width,
                                                   RstRunListWriter& w, int64_t& fault, int32_t m) {
-  const int64_t a1 = advance(c, a0).e0 + m;
+  const int64_t a1 = advance<kPick>(c, a0).e0 + m;
   if (static_cast<uint64_t>(a1 - a0) > static_cast<uint64_t>(width - a0) ||
       (a1 > black_start && !w.append(black_start, a1 - 1))) {
     fault = a0;
@@ -239,18 +260,29 @@ bool RstDecodeCCITT2DLine::init() {
 }
 
 void RstDecodeCCITT2DLine::clear_reference() {
+  // A new image: its lines are probed afresh.
+  probe_lines_ = 0;
+  branches_ = false;
+  probe_ = RstCCITTBranchProbe{};
   int32_t* p = reference_.get();
   for (size_t i = 0; i < kSentinelPairs * 2; ++i) p[i] = static_cast<int32_t>(width_);
 }
 
 void RstDecodeCCITT2DLine::set_reference(const int32_t* runs, uint32_t bytes) {
-  const size_t values = bytes / 4 - 2;  // without the terminator
+  const size_t pairs = bytes / 8 - 1;  // without the terminator
   int32_t* p = reference_.get();
-  for (size_t i = 0; i < values; i += 2) {
-    p[i] = runs[i];
-    p[i + 1] = runs[i + 1] + 1;
+  // {first, last} becomes {first, last + 1}: one 64-bit add per pair that
+  // reaches only the last (which stays far below 2^31), and the compiler
+  // does several pairs at once.
+  constexpr uint64_t kOneToLast =
+      std::endian::native == std::endian::little ? uint64_t{1} << 32 : uint64_t{1};
+  for (size_t i = 0; i < pairs; ++i) {
+    uint64_t pair;
+    std::memcpy(&pair, runs + 2 * i, 8);
+    pair += kOneToLast;
+    std::memcpy(p + 2 * i, &pair, 8);
   }
-  p += values;
+  p += pairs * 2;
   for (size_t i = 0; i < kSentinelPairs * 2; ++i) p[i] = static_cast<int32_t>(width_);
 }
 
@@ -310,21 +342,37 @@ struct Walk {
 
 // Why table_steps stopped.
 enum class Stop {
-  kLineDone,      // a0 reached the line end
-  kSlow,          // the next step is not in the step table: read it code by code
-  kLineEndWhite,  // a white run of a horizontal code reached the line end: complete
-  kOutside,       // a horizontal code led out of the line (at a0)
-  kVerticalFault, // a vertical code led out of the line (at fault)
-  kColour         // a vertical code changed the colour at a0 (colour_steps only)
+  kLineDone,       // a0 reached the line end
+  kSlow,           // the next step is not in the step table: read it code by code
+  kLineEndWhite,   // a white run of a horizontal code reached the line end: complete
+  kOutside,        // a horizontal code led out of the line (at a0)
+  kVerticalFault,  // a vertical code led out of the line (at fault)
+  kColour          // a vertical code changed the colour at a0 (colour_steps only)
 };
 
 // A vertical code, and a stretch of pass codes, from the colour kBlack.
-template <bool kBlack>
+template <bool kBlack, Pick kPick = Pick::kMasks>
 [[gnu::always_inline]] inline bool vertical(const int32_t*& c, int64_t& a0, int64_t& black_start,
                                             int64_t width, RstRunListWriter& w, int64_t& fault,
                                             int32_t m) {
-  if constexpr (kBlack) return black_vertical(c, a0, black_start, width, w, fault, m);
-  return white_vertical(c, a0, black_start, width, fault, m);
+  if constexpr (kBlack) return black_vertical<kPick>(c, a0, black_start, width, w, fault, m);
+  return white_vertical<kPick>(c, a0, black_start, width, fault, m);
+}
+
+// A vertical code of a table step; on a probed line its choice (whether the
+// step passed the run at c) goes to the probe.
+template <bool kBlack, Pick kPick>
+[[gnu::always_inline]] inline bool step_vertical(const int32_t*& c, int64_t& a0,
+                                                 int64_t& black_start, int64_t width,
+                                                 RstRunListWriter& w, int64_t& fault,
+                                                 BranchProbe& probe, int32_t m) {
+  if constexpr (kPick == Pick::kProbe) {
+    const int32_t* const before = c;
+    const bool ok = vertical<kBlack, Pick::kMasks>(c, a0, black_start, width, w, fault, m);
+    probe.record(c != before);
+    return ok;
+  }
+  return vertical<kBlack, kPick>(c, a0, black_start, width, w, fault, m);
 }
 
 template <bool kBlack>
@@ -356,11 +404,12 @@ template <bool kBlack>
 
 // The table steps from the colour kBlack at a0, until a vertical code
 // changes it (kColour) or another stop.
-template <bool kBlack>
+template <bool kBlack, Pick kPick>
 [[gnu::always_inline]] inline Stop colour_steps(RstLineBits& bits, const uint16_t* steps,
                                                 const int32_t*& c, int64_t& a0,
                                                 int64_t& black_start, int64_t& fault,
-                                                RstRunListWriter& w, int64_t width) {
+                                                RstRunListWriter& w, int64_t width,
+                                                BranchProbe& probe) {
   while (a0 < width) {
     const uint32_t s = bits.peek_pair<kStepBits>(steps);
     const uint32_t kind = s & 63;
@@ -368,7 +417,8 @@ template <bool kBlack>
       // To the other colour and back; the second code is read only when the
       // first leaves the line unfinished (or leads out of it).
       const uint32_t m1 = (s >> 6) & 7;
-      if (!vertical<kBlack>(c, a0, black_start, width, w, fault, static_cast<int32_t>(m1) - 3)) {
+      if (!step_vertical<kBlack, kPick>(c, a0, black_start, width, w, fault, probe,
+                                        static_cast<int32_t>(m1) - 3)) {
         bits.skip(RstCCITTModeStepTable::vertical_length(m1));
         return Stop::kVerticalFault;
       }
@@ -377,8 +427,8 @@ template <bool kBlack>
         return Stop::kColour;
       }
       bits.skip(s >> 12);
-      if (!vertical<!kBlack>(c, a0, black_start, width, w, fault,
-                             static_cast<int32_t>((s >> 9) & 7) - 3)) {
+      if (!step_vertical<!kBlack, kPick>(c, a0, black_start, width, w, fault, probe,
+                                         static_cast<int32_t>((s >> 9) & 7) - 3)) {
         return Stop::kVerticalFault;
       }
       continue;
@@ -406,8 +456,8 @@ template <bool kBlack>
       continue;
     }
     bits.skip(s >> 12);  // one vertical code
-    if (!vertical<kBlack>(c, a0, black_start, width, w, fault,
-                          static_cast<int32_t>((s >> 6) & 15) - 3)) {
+    if (!step_vertical<kBlack, kPick>(c, a0, black_start, width, w, fault, probe,
+                                      static_cast<int32_t>((s >> 6) & 15) - 3)) {
       return Stop::kVerticalFault;
     }
     return Stop::kColour;
@@ -419,7 +469,9 @@ template <bool kBlack>
 // until the line ends, a fault, or a step that is read code by code. A
 // function of its own without calls, so that the compiler keeps the walk in
 // registers; the line decoder takes the other steps.
-[[gnu::noinline]] Stop table_steps(Walk& walk, RstBitsGettableCodeBuffer& in, int64_t width) {
+template <Pick kPick>
+[[gnu::noinline]] Stop table_steps(Walk& walk, RstBitsGettableCodeBuffer& in, int64_t width,
+                                   BranchProbe& probe) {
   const uint16_t* const white_steps = RstDecodeCCITTBWTables::white_steps().slots.data();
   const uint16_t* const black_steps = RstDecodeCCITTBWTables::black_steps().slots.data();
   RstLineBits bits(in);
@@ -431,8 +483,10 @@ template <bool kBlack>
   bool black = walk.black;
   Stop stop;
   for (;;) {
-    stop = black ? colour_steps<true>(bits, black_steps, c, a0, black_start, fault, w, width)
-                 : colour_steps<false>(bits, white_steps, c, a0, black_start, fault, w, width);
+    stop = black ? colour_steps<true, kPick>(bits, black_steps, c, a0, black_start, fault, w, width,
+                                             probe)
+                 : colour_steps<false, kPick>(bits, white_steps, c, a0, black_start, fault, w,
+                                              width, probe);
     if (stop != Stop::kColour) break;
     black = !black;
   }
@@ -451,8 +505,27 @@ RstCCITTLineResult RstDecodeCCITT2DLine::decode_line(RstBitsGettableCodeBuffer& 
   // to white lies right of a0.
   Walk walk{reference_.get(), -1, 0, 0, out, false};
   RstCCITTLineResult result{kLineOk, 0};
+  // Every kProbeEvery lines the choices of the steps go to the probe, for
+  // a line or a few, until it has seen enough of them; then the lines to
+  // come take branches when it foresaw all but one in 24. Lines with few
+  // choices (text, blank lines) keep the masks, for which the choice matters
+  // little, after a few probed lines.
+  if (probe_lines_ == 0 && (probe_.steps >= RstCCITTBranchProbe::kEnough ||
+                            probe_.lines >= RstCCITTBranchProbe::kMostLines)) {
+    branches_ = probe_.steps >= RstCCITTBranchProbe::kEnough && probe_.misses * 24 < probe_.steps;
+    probe_.steps = 0;
+    probe_.misses = 0;
+    probe_.lines = 0;
+    probe_lines_ = kProbeEvery;
+  }
+  const Pick pick = probe_lines_ == 0 ? Pick::kProbe : branches_ ? Pick::kBranches : Pick::kMasks;
+  probe_.lines += pick == Pick::kProbe;
+  if (probe_lines_ != 0) --probe_lines_;
   for (;;) {
-    const Stop stop = table_steps(walk, in, width);
+    const Stop stop = pick == Pick::kBranches
+                          ? table_steps<Pick::kBranches>(walk, in, width, probe_)
+                      : pick == Pick::kMasks ? table_steps<Pick::kMasks>(walk, in, width, probe_)
+                                             : table_steps<Pick::kProbe>(walk, in, width, probe_);
     if (stop == Stop::kLineEndWhite) break;
     if (stop == Stop::kOutside) {
       result = bad_position(walk.a0);
@@ -507,7 +580,7 @@ RstCCITTLineResult RstDecodeCCITT2DLine::decode_line(RstBitsGettableCodeBuffer& 
     }
     if (m == rst_ccitt::kModePass) {
       // b2: the change after b1 to the colour at a0.
-      const Next n = advance(walk.c, a0);
+      const Next n = advance<Pick::kMasks>(walk.c, a0);
       a0 = walk.black ? n.s1 : (n.s0 <= a0 ? n.e1 : n.e0);
       continue;
     }

@@ -10,6 +10,36 @@
 #include "raster/codec/RstCCITTDecodeTypes.h"
 #include "raster/codec/RstHuffmanCodeReader.h"
 
+// A small history predictor of the choices a two-dimensional line makes
+// (whether a step passes a run of the reference line), as the processor's
+// branch predictor makes them: the last eight choices select a two-bit
+// counter that foretells the next. The line decoder feeds it now and then
+// and takes the loop with branches only where it foresees most choices.
+struct RstCCITTBranchProbe {
+  // Choices to see before the decoder decides, and lines to probe at most
+  // for them.
+  static constexpr uint32_t kEnough = 256;
+  static constexpr uint32_t kMostLines = 4;
+
+  void record(bool passed) {
+    uint8_t& counter = counters[history];
+    misses += (counter >= 2) != passed;
+    if (passed) {
+      counter += counter < 3;
+    } else {
+      counter -= counter > 0;
+    }
+    history = static_cast<uint8_t>(history << 1 | (passed ? 1 : 0));
+    ++steps;
+  }
+
+  uint32_t steps = 0;
+  uint32_t misses = 0;
+  uint32_t lines = 0;
+  uint8_t history = 0;
+  uint8_t counters[256] = {};
+};
+
 class RstDecodeCCITT2DLine {
  public:
   // Widths up to kMaxWidth; larger ones are refused by the decoders' create.
@@ -65,4 +95,10 @@ class RstDecodeCCITT2DLine {
   // end: enough for a stretch of pass codes to be resolved by index.
   static constexpr size_t kSentinelPairs = 18;
   std::unique_ptr<int32_t[]> reference_;
+  // Lines between probes, the lines left until the next, and the choice
+  // the last probe made.
+  static constexpr uint32_t kProbeEvery = 64;
+  uint32_t probe_lines_ = 0;
+  bool branches_ = false;
+  RstCCITTBranchProbe probe_;
 };
