@@ -442,12 +442,7 @@ Row dither_row(size_t width, size_t y) {
 
 Row noise_row(size_t width, uint32_t& s) {
   Row row(width, 0);
-  for (size_t x = 0; x < width; ++x) {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    row[x] = (s >> 7) % 2;
-  }
+  for (size_t x = 0; x < width; ++x) row[x] = (ccitt_test::xorshift(s) >> 7) % 2;
   return row;
 }
 
@@ -510,10 +505,8 @@ TEST(RstCCITTBranchProbe, ForeseesRepeatingChoicesAndMissesRandomOnes) {
     RstCCITTBranchProbe probe;
     uint32_t s = 99;
     for (int i = 0; i < 4096; ++i) {
-      s ^= s << 13;
-      s ^= s >> 17;
-      s ^= s << 5;
-      probe.record(c.pattern.empty() ? (s >> 9) % 2 == 1 : c.pattern[i % c.pattern.size()]);
+      const uint32_t v = ccitt_test::xorshift(s);
+      probe.record(c.pattern.empty() ? (v >> 9) % 2 == 1 : c.pattern[i % c.pattern.size()]);
     }
     EXPECT_EQ(probe.steps, 4096u);
     EXPECT_EQ(probe.misses * 24 < probe.steps, c.foreseen) << probe.misses << " misses";

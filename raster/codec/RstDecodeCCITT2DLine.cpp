@@ -371,8 +371,9 @@ template <bool kBlack, Pick kPick>
     const bool ok = vertical<kBlack, Pick::kMasks>(c, a0, black_start, width, w, fault, m);
     probe.record(c != before);
     return ok;
+  } else {
+    return vertical<kBlack, kPick>(c, a0, black_start, width, w, fault, m);
   }
-  return vertical<kBlack, kPick>(c, a0, black_start, width, w, fault, m);
 }
 
 template <bool kBlack>

@@ -197,16 +197,19 @@ inline std::vector<int32_t> runs_of(const Row& row) {
   return runs;
 }
 
+// The next value of a 32-bit xorshift sequence kept in s (never 0).
+inline uint32_t xorshift(uint32_t& s) {
+  s ^= s << 13;
+  s ^= s >> 17;
+  s ^= s << 5;
+  return s;
+}
+
 // Rows with text-like strokes and noise, from a seed.
 inline std::vector<Row> random_rows(size_t width, size_t height, uint32_t seed, int density = 8) {
   std::vector<Row> rows(height, Row(width, 0));
   uint32_t s = seed * 2654435761u + 1;
-  auto next = [&s] {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  };
+  auto next = [&s] { return xorshift(s); };
   for (size_t y = 0; y < height; ++y) {
     for (size_t x = 0; x < width;) {
       const uint32_t v = next();
