@@ -4,9 +4,9 @@
 // whole page from them, in megapixels per second. A decoder hands over each
 // list while it is still in the cache, which the whole page's lists (tens of
 // megabytes on a dither) would not be: each list is read once before its row
-// is cleared and filled, and only the clearing and filling are timed. The ordered and
-// error-diffused dithers give dense lists (one to two thousand runs a line),
-// the text and fax pages sparse ones.
+// is cleared and filled, and only the clearing and filling are timed. The
+// ordered and error-diffused dithers give dense lists (one to two thousand
+// runs a line), the text and fax pages sparse ones.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
