@@ -130,6 +130,43 @@ template <Pick kPick>
   return n;
 }
 
+// b1 for a vertical code from white: the first change to black right of a0
+// (the first pixel of a reference run), with c moved as advance moves it.
+// With masks, b1 is picked among the starts of the three runs from where c
+// stood, so that only the choice waits on a0, and c moves by one compare;
+// a step that passes two runs or more takes a loop.
+template <Pick kPick>
+[[gnu::always_inline]] inline int64_t white_b1(const int32_t*& c, int64_t a0) {
+  if constexpr (kPick != Pick::kBranches) {
+    const int32_t* const p = c;
+    const int64_t s0 = p[0], e0 = p[1], s1 = p[2], e1 = p[3], s2 = p[4];
+    if (e1 > a0) [[likely]] {
+      c = p + int64_t{e0 <= a0} * 2;
+      const int64_t later = s1 > a0 ? s1 : s2;
+      return s0 > a0 ? s0 : later;
+    }
+  }
+  const Next n = advance<kPick>(c, a0);
+  return n.s0 <= a0 ? n.s1 : n.s0;
+}
+
+// From black: the first change to white right of a0, the end of the run
+// at c once moved.
+template <Pick kPick>
+[[gnu::always_inline]] inline int64_t black_b1(const int32_t*& c, int64_t a0) {
+  if constexpr (kPick != Pick::kBranches) {
+    const int32_t* const p = c;
+    const int64_t e0 = p[1], e1 = p[3];
+    if (e1 > a0) [[likely]] {
+      // A mask rather than a choice, which the compiler would make a branch.
+      const int64_t one = e0 <= a0;
+      c = p + one * 2;
+      return e0 + ((e1 - e0) & -one);
+    }
+  }
+  return advance<kPick>(c, a0).e0;
+}
+
 // The largest number of pass codes taken in one step: the reference line's
 // sentinels cover that many runs past its end.
 constexpr unsigned kMaxPasses = 16;
@@ -185,9 +222,7 @@ template <Pick kPick>
 [[gnu::always_inline]] inline bool white_vertical(const int32_t*& c, int64_t& a0,
                                                   int64_t& black_start, int64_t width,
                                                   int64_t& fault, int32_t m) {
-  const Next n = advance<kPick>(c, a0);
-  const int64_t b1 = n.s0 <= a0 ? n.s1 : n.s0;
-  const int64_t a1 = b1 + m;
+  const int64_t a1 = white_b1<kPick>(c, a0) + m;
   if ((a1 < a0) | (static_cast<uint64_t>(a1) > static_cast<uint64_t>(width))) [[unlikely]] {
     fault = a0 < 0 ? 0 : a0;
     return false;
@@ -203,7 +238,7 @@ template <Pick kPick>
 [[gnu::always_inline]] inline bool black_vertical(const int32_t*& c, int64_t& a0,
                                                   int64_t black_start, int64_t width,
                                                   RstRunListWriter& w, int64_t& fault, int32_t m) {
-  const int64_t a1 = advance<kPick>(c, a0).e0 + m;
+  const int64_t a1 = black_b1<kPick>(c, a0) + m;
   if (static_cast<uint64_t>(a1 - a0) > static_cast<uint64_t>(width - a0) ||
       (a1 > black_start && !w.append(black_start, a1 - 1))) {
     fault = a0;
