@@ -1,6 +1,5 @@
 #include "raster/codec/RstDecodeCCITT2DLine.h"
 
-#include <bit>
 #include <cstring>
 #include <new>
 
@@ -107,25 +106,31 @@ struct Next {
 // two the lines to come should take.
 enum class Pick { kMasks, kBranches, kProbe };
 
+// The run at c as changes: {first, last} on the reference line is a change
+// to black at first and one to white at last + 1.
+[[gnu::always_inline]] inline Next changes_at(const int32_t* c) {
+  return Next{c[0], int64_t{c[1]} + 1, c[2], int64_t{c[3]} + 1};
+}
+
 template <Pick kPick>
 [[gnu::always_inline]] inline Next advance(const int32_t*& c, int64_t a0) {
   if constexpr (kPick == Pick::kBranches) {
-    if (c[1] <= a0) {
+    if (c[1] < a0) {
       c += 2;
-      while (c[1] <= a0) [[unlikely]] c += 2;  // the sentinel (width) stops it
+      while (c[1] < a0) [[unlikely]] c += 2;  // the sentinel (width - 1) stops it
     }
-    return Next{c[0], c[1], c[2], c[3]};
+    return changes_at(c);
   }
   const int32_t* const p = c;
   const int64_t v0 = p[0], v1 = p[1], v2 = p[2], v3 = p[3], v4 = p[4], v5 = p[5];
-  const int64_t one = v1 <= a0;
+  const int64_t one = v1 < a0;
   const int64_t mask = -one;  // all ones when the step passes the run at c
-  Next n{v0 + ((v2 - v0) & mask), v1 + ((v3 - v1) & mask), v2 + ((v4 - v2) & mask),
-         v3 + ((v5 - v3) & mask)};
+  Next n{v0 + ((v2 - v0) & mask), v1 + 1 + ((v3 - v1) & mask), v2 + ((v4 - v2) & mask),
+         v3 + 1 + ((v5 - v3) & mask)};
   c = p + one * 2;
   if (n.e0 <= a0) [[unlikely]] {
-    while (c[1] <= a0) c += 2;  // the sentinel (width) stops it
-    n = Next{c[0], c[1], c[2], c[3]};
+    while (c[1] < a0) c += 2;  // the sentinel (width - 1) stops it
+    n = changes_at(c);
   }
   return n;
 }
@@ -139,9 +144,9 @@ template <Pick kPick>
 [[gnu::always_inline]] inline int64_t white_b1(const int32_t*& c, int64_t a0) {
   if constexpr (kPick != Pick::kBranches) {
     const int32_t* const p = c;
-    const int64_t s0 = p[0], e0 = p[1], s1 = p[2], e1 = p[3], s2 = p[4];
-    if (e1 > a0) [[likely]] {
-      c = p + int64_t{e0 <= a0} * 2;
+    const int64_t s0 = p[0], last0 = p[1], s1 = p[2], last1 = p[3], s2 = p[4];
+    if (last1 >= a0) [[likely]] {
+      c = p + int64_t{last0 < a0} * 2;
       const int64_t later = s1 > a0 ? s1 : s2;
       return s0 > a0 ? s0 : later;
     }
@@ -156,12 +161,12 @@ template <Pick kPick>
 [[gnu::always_inline]] inline int64_t black_b1(const int32_t*& c, int64_t a0) {
   if constexpr (kPick != Pick::kBranches) {
     const int32_t* const p = c;
-    const int64_t e0 = p[1], e1 = p[3];
-    if (e1 > a0) [[likely]] {
+    const int64_t last0 = p[1], last1 = p[3];
+    if (last1 >= a0) [[likely]] {
       // A mask rather than a choice, which the compiler would make a branch.
-      const int64_t one = e0 <= a0;
+      const int64_t one = last0 < a0;
       c = p + one * 2;
-      return e0 + ((e1 - e0) & -one);
+      return last0 + 1 + ((last1 - last0) & -one);
     }
   }
   return advance<kPick>(c, a0).e0;
@@ -183,7 +188,7 @@ constexpr unsigned kMaxPasses = 16;
   const Next n = advance<Pick::kMasks>(c, a0);
   const ptrdiff_t first = n.s0 <= a0 ? 1 : 0;  // the run whose end is the first b2
   const ptrdiff_t last = first + k - 1;
-  if (const int64_t to = c[last * 2 + 1]; to < width) [[likely]] {
+  if (const int64_t to = int64_t{c[last * 2 + 1]} + 1; to < width) [[likely]] {
     bits.skip(4 * k);
     a0 = to;
     c += (last + 1) * 2;  // the first run ending right of a0
@@ -191,7 +196,7 @@ constexpr unsigned kMaxPasses = 16;
   }
   for (ptrdiff_t j = first; a0 < width; ++j) {
     bits.skip(4);
-    a0 = c[j * 2 + 1];
+    a0 = int64_t{c[j * 2 + 1]} + 1;
   }
 }
 
@@ -299,26 +304,20 @@ void RstDecodeCCITT2DLine::clear_reference() {
   probe_lines_ = 0;
   branches_ = false;
   probe_ = RstCCITTBranchProbe{};
-  int32_t* p = reference_.get();
-  for (size_t i = 0; i < kSentinelPairs * 2; ++i) p[i] = static_cast<int32_t>(width_);
+  set_sentinels(reference_.get());
+}
+
+void RstDecodeCCITT2DLine::set_sentinels(int32_t* p) const {
+  for (size_t i = 0; i < kSentinelPairs; ++i) {
+    p[2 * i] = static_cast<int32_t>(width_);
+    p[2 * i + 1] = static_cast<int32_t>(width_) - 1;
+  }
 }
 
 void RstDecodeCCITT2DLine::set_reference(const int32_t* runs, uint32_t bytes) {
   const size_t pairs = bytes / 8 - 1;  // without the terminator
-  int32_t* p = reference_.get();
-  // {first, last} becomes {first, last + 1}: one 64-bit add per pair that
-  // reaches only the last (which stays far below 2^31), and the compiler
-  // does several pairs at once.
-  constexpr uint64_t kOneToLast =
-      std::endian::native == std::endian::little ? uint64_t{1} << 32 : uint64_t{1};
-  for (size_t i = 0; i < pairs; ++i) {
-    uint64_t pair;
-    std::memcpy(&pair, runs + 2 * i, 8);
-    pair += kOneToLast;
-    std::memcpy(p + 2 * i, &pair, 8);
-  }
-  p += pairs * 2;
-  for (size_t i = 0; i < kSentinelPairs * 2; ++i) p[i] = static_cast<int32_t>(width_);
+  std::memcpy(reference_.get(), runs, pairs * 8);
+  set_sentinels(reference_.get() + pairs * 2);
 }
 
 RstCCITTLineResult RstDecodeCCITT2DLine::fail(const RstHuffmanCodeReader& reader, int32_t value,
