@@ -218,19 +218,31 @@ constexpr unsigned kMaxPasses = 16;
   }
 }
 
+// While a line is black at a0, the black run open from black_start never
+// touches the last run in the list (it would have been taken back out and
+// gone on from its first pixel, RstRunListWriter::reopen), and the list
+// holds any line of the width (decode_line makes sure): so a black run that
+// a vertical code ends after a0 is appended without the writer's tests.
+
 // A vertical code m from white: a1 = b1 + m, b1 the first change to black
 // right of a0 on the reference line; a1 must lie in a0 .. width, and not
-// before 0 at the line start (a0 = -1): a1 >= a0 and one unsigned test,
-// without a branch between them. False with `fault` set (a0, or 0 at the
-// line start) when it does not.
+// before 0 at the line start (a0 = -1). A white run of none (a1 = a0) joins
+// the black run before to the one that starts; one test catches it with the
+// faults. False with `fault` set (a0, or 0 at the line start) on a fault.
 template <Pick kPick>
 [[gnu::always_inline]] inline bool white_vertical(const int32_t*& c, int64_t& a0,
                                                   int64_t& black_start, int64_t width,
-                                                  int64_t& fault, int32_t m) {
+                                                  RstRunListWriter& w, int64_t& fault,
+                                                  int32_t m) {
   const int64_t a1 = white_b1<kPick>(c, a0) + m;
-  if ((a1 < a0) | (static_cast<uint64_t>(a1) > static_cast<uint64_t>(width))) [[unlikely]] {
-    fault = a0 < 0 ? 0 : a0;
-    return false;
+  if ((a1 <= a0) | (static_cast<uint64_t>(a1) > static_cast<uint64_t>(width))) [[unlikely]] {
+    if (a1 < a0 || a1 < 0 || a1 > width) {
+      fault = a0 < 0 ? 0 : a0;
+      return false;
+    }
+    black_start = w.reopen(a1);
+    a0 = a1;
+    return true;
   }
   black_start = a1;
   a0 = a1;
@@ -238,17 +250,22 @@ template <Pick kPick>
 }
 
 // From black (a0 >= 0): b1 is the change to white ending the run at c; the
-// black run from black_start ends before a1.
+// black run from black_start ends before a1, in a0 .. width. A1 = a0 leaves
+// the run empty when it started there.
 template <Pick kPick>
 [[gnu::always_inline]] inline bool black_vertical(const int32_t*& c, int64_t& a0,
                                                   int64_t black_start, int64_t width,
                                                   RstRunListWriter& w, int64_t& fault, int32_t m) {
   const int64_t a1 = black_b1<kPick>(c, a0) + m;
-  if (static_cast<uint64_t>(a1 - a0) > static_cast<uint64_t>(width - a0) ||
-      (a1 > black_start && !w.append(black_start, a1 - 1))) {
-    fault = a0;
-    return false;
+  if ((a1 <= a0) | (a1 > width)) [[unlikely]] {
+    if (a1 < a0 || a1 > width || (a1 > black_start && !w.append(black_start, a1 - 1))) {
+      fault = a0;
+      return false;
+    }
+    a0 = a1;
+    return true;
   }
+  w.append_apart(black_start, a1 - 1);
   a0 = a1;
   return true;
 }
@@ -274,7 +291,7 @@ enum class Horizontal { kOn, kLineEnd, kOutside };
   const int64_t a1 = a0 + r1;
   const int64_t a2 = a1 + r2;
   if (a2 > width || (a1 > black_start && !w.append(black_start, a1 - 1))) return false;
-  black_start = a2;
+  black_start = w.reopen(a2);
   a0 = a2;
   return true;
 }
@@ -390,7 +407,7 @@ template <bool kBlack, Pick kPick = Pick::kMasks>
                                             int64_t width, RstRunListWriter& w, int64_t& fault,
                                             int32_t m) {
   if constexpr (kBlack) return black_vertical<kPick>(c, a0, black_start, width, w, fault, m);
-  return white_vertical<kPick>(c, a0, black_start, width, fault, m);
+  return white_vertical<kPick>(c, a0, black_start, width, w, fault, m);
 }
 
 // A vertical code of a table step; on a probed line its choice (whether the
@@ -535,6 +552,8 @@ RstCCITTLineResult RstDecodeCCITT2DLine::decode_line(RstBitsGettableCodeBuffer& 
                                                      RstRunListWriter& out) {
   const int64_t width = width_;
   if (width == 0) return {kLineOk, 0};
+  // The vertical steps append black runs without the writer's tests.
+  if (!out.holds_line(width_)) return {kBadCode, 0};
   // The changes of the reference line, two per run: to black at its first
   // pixel, to white after its last; `c` points at the first run whose change
   // to white lies right of a0.
