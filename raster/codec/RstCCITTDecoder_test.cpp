@@ -457,8 +457,17 @@ TEST(RstCCITTDecoder, TwoDimensionalRunsOfNoneJoinOrVanish) {
       // black on to 6.
       {"white run of none in a horizontal code", {{-2}, {kH, 3, 0, true}, {1}, {0}},
        {2, 6, -1, -1}},
+      // Black 0..2, then a horizontal code of white 0 and black 2.
+      {"horizontal code going on from the last run", {{kH, 0, 3}, {kH, 0, 2}, {0}},
+       {0, 4, -1, -1}},
       // Black from 3 ends at 3 at once; black again 4..5.
       {"black run of none", {{-1}, {-3}, {0}, {0}, {0}}, {4, 5, -1, -1}},
+      {"black run of none in a horizontal code from white", {{kH, 2, 0}, {0}, {0}, {0}},
+       {4, 5, -1, -1}},
+      // Black from 3, a horizontal code from black of black 0 and white 2,
+      // black 5..5.
+      {"black run of none in a horizontal code from black", {{-1}, {kH, 0, 2, true}, {0}, {0}},
+       {5, 5, -1, -1}},
       // Black 0..2 and then the pair staying on pixel 3 forty times.
       {"codes staying on one pixel", repeated, {0, 5, -1, -1}},
   };

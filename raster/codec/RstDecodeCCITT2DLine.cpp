@@ -222,7 +222,8 @@ constexpr unsigned kMaxPasses = 16;
 // touches the last run in the list (it would have been taken back out and
 // gone on from its first pixel, RstRunListWriter::reopen), and the list
 // holds any line of the width (decode_line makes sure): so a black run that
-// a vertical code ends after a0 is appended without the writer's tests.
+// a code ends after a0 is appended without the writer's tests; only codes
+// that may leave a run of none take them.
 
 // A vertical code m from white: a1 = b1 + m, b1 the first change to black
 // right of a0 on the reference line; a1 must lie in a0 .. width, and not
@@ -278,7 +279,13 @@ enum class Horizontal { kOn, kLineEnd, kOutside };
   const int64_t a1 = a0 + r1;
   const int64_t a2 = a1 + r2;
   if (a1 >= width) return Horizontal::kLineEnd;  // a white run to the line end: complete
-  if (a2 > width || (a2 > a1 && !w.append(a1, a2 - 1))) return Horizontal::kOutside;
+  if (a2 > width) return Horizontal::kOutside;
+  if ((r1 == 0) | (r2 == 0)) [[unlikely]] {
+    // The black run may touch the last one, or be empty.
+    if (a2 > a1 && !w.append(a1, a2 - 1)) return Horizontal::kOutside;
+  } else {
+    w.append_apart(a1, a2 - 1);
+  }
   a0 = a2;
   return Horizontal::kOn;
 }
@@ -290,7 +297,13 @@ enum class Horizontal { kOn, kLineEnd, kOutside };
                                                     RstRunListWriter& w) {
   const int64_t a1 = a0 + r1;
   const int64_t a2 = a1 + r2;
-  if (a2 > width || (a1 > black_start && !w.append(black_start, a1 - 1))) return false;
+  if (a2 > width) return false;
+  if (r1 == 0) [[unlikely]] {
+    // The black run may be empty.
+    if (a1 > black_start && !w.append(black_start, a1 - 1)) return false;
+  } else {
+    w.append_apart(black_start, a1 - 1);
+  }
   black_start = w.reopen(a2);
   a0 = a2;
   return true;
