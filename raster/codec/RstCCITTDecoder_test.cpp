@@ -424,6 +424,77 @@ TEST(RstCCITTDecoder, AlternatingPixelsWithZeroRunsStayWithinTheCapacity) {
   EXPECT_EQ(d.lines[0].runs, (Runs{0, 2, -1, -1}));
 }
 
+// Two-dimensional lines whose codes leave a white run of none (a1 = a0) or
+// a black run of none: the black runs on either side join, an empty black
+// run leaves nothing, and a code pair that stays on one pixel may come any
+// number of times without the list growing. The reference is line 1, black
+// at 4..5 on a width of 12.
+TEST(RstCCITTDecoder, TwoDimensionalRunsOfNoneJoinOrVanish) {
+  struct Op {
+    int mode;  // vertical -3..3, or kModeHorizontal with runs r1, r2
+    int r1 = 0;
+    int r2 = 0;
+    bool black = false;  // the colour at a0, for a horizontal code's runs
+  };
+  constexpr int kH = rst_ccitt::kModeHorizontal;
+  struct Case {
+    const char* name;
+    std::vector<Op> ops;
+    Runs runs;
+  };
+  // V-1 from white at 3 (b1 = 4) and V-3 from black at 3 (b1 = 6) both
+  // lead to a1 = 3.
+  std::vector<Op> repeated = {{kH, 0, 3}, {-1}};
+  for (int i = 0; i < 40; ++i) {
+    repeated.push_back({-3});
+    repeated.push_back({-1});
+  }
+  for (Op op : {Op{0}, Op{0}}) repeated.push_back(op);
+  const Case cases[] = {
+      // Black 0..2, a white run of none at 3, black on to 5.
+      {"white run of none after a horizontal code", {{kH, 0, 3}, {-1}, {0}, {0}}, {0, 5, -1, -1}},
+      // Black from 2, a horizontal code from black of black 3 and white 0,
+      // black on to 6.
+      {"white run of none in a horizontal code", {{-2}, {kH, 3, 0, true}, {1}, {0}},
+       {2, 6, -1, -1}},
+      // Black 0..2, then a horizontal code of white 0 and black 2.
+      {"horizontal code going on from the last run", {{kH, 0, 3}, {kH, 0, 2}, {0}},
+       {0, 4, -1, -1}},
+      // Black from 3 ends at 3 at once; black again 4..5.
+      {"black run of none", {{-1}, {-3}, {0}, {0}, {0}}, {4, 5, -1, -1}},
+      {"black run of none in a horizontal code from white", {{kH, 2, 0}, {0}, {0}, {0}},
+       {4, 5, -1, -1}},
+      // Black from 3, a horizontal code from black of black 0 and white 2,
+      // black 5..5.
+      {"black run of none in a horizontal code from black", {{-1}, {kH, 0, 2, true}, {0}, {0}},
+       {5, 5, -1, -1}},
+      // Black 0..2 and then the pair staying on pixel 3 forty times.
+      {"codes staying on one pixel", repeated, {0, 5, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BitWriter w;
+    ccitt_test::put_mode(w, kH);  // line 1: white 4, black 2, white 6
+    ccitt_test::put_run(w, false, 4);
+    ccitt_test::put_run(w, true, 2);
+    ccitt_test::put_mode(w, kH);
+    ccitt_test::put_run(w, false, 6);
+    ccitt_test::put_run(w, true, 0);
+    for (const Op& op : c.ops) {
+      ccitt_test::put_mode(w, op.mode);
+      if (op.mode == kH) {
+        ccitt_test::put_run(w, op.black, op.r1);
+        ccitt_test::put_run(w, !op.black, op.r2);
+      }
+    }
+    const Decoded d = decode_all(Scheme::kMMR, {}, 12, 2, w.finish());
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_EQ(d.lines[0].runs, (Runs{4, 5, -1, -1}));
+    EXPECT_EQ(d.lines[1].runs, c.runs);
+    EXPECT_TRUE(d.lines[1].codes.empty());
+  }
+}
+
 // An 8x8 ordered dither of a grey ramp across the line, and a noise of
 // single pixels: the two-dimensional decoder finds its place on the
 // reference line with branches on the first (its choices repeat) and with
