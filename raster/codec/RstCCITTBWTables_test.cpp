@@ -132,6 +132,9 @@ TEST(RstCCITTChainedPairTable, SlotsAgreeWithThePairTableAndFindTheNextLookUp) {
     ASSERT_EQ(Chained::first(c), Pairs::first(p));
     ASSERT_EQ(Chained::second(c), Pairs::second(p));
     ASSERT_EQ(Chained::length(c), Pairs::length(p));
+    // The shortest codes, a white run of 2 to 7 and a black run of 2 or 3,
+    // take six bits: the decoder's copies are sized for 6 to 12.
+    ASSERT_GE(Chained::length(c), 6u);
     ASSERT_EQ((c >> 8) & 0xff, Chained::kBits);
     for (int k = 0; k < 4; ++k) {
       // The slot's bits at the top, anything below them.

@@ -603,7 +603,8 @@ TEST(RstCCITTDecoder, OneDimensionalLinesOfShortPairsRoundTrip) {
         for (unsigned block : {16u, 8192u}) {
           SCOPED_TRACE(testing::Message() << c.name << " width " << width << " scheme "
                                           << static_cast<int>(scheme) << " block " << block);
-          const Decoded d = decode_all(scheme, {}, static_cast<uint32_t>(width), kHeight, code, block);
+          const Decoded d =
+              decode_all(scheme, {}, static_cast<uint32_t>(width), kHeight, code, block);
           for (size_t y = 0; y < rows.size() && y < d.lines.size(); ++y) {
             ASSERT_EQ(d.lines[y].runs, ccitt_test::runs_of(rows[y])) << "line " << y;
             ASSERT_TRUE(d.lines[y].codes.empty()) << d.lines[y].texts[0];

@@ -210,9 +210,9 @@ using ShortPairs = int64_t (*)(RstBitsGettableCodeBuffer&, RstRunListWriter&, in
 
 #if KRT_CCITT_BIT_EXTRACT
 [[gnu::noinline, gnu::target("bmi,bmi2")]] int64_t short_pairs_bmi(RstBitsGettableCodeBuffer& in,
-                                                                  RstRunListWriter& out, int64_t a,
-                                                                  int64_t width,
-                                                                  const ShortPairTables& t) {
+                                                                   RstRunListWriter& out, int64_t a,
+                                                                   int64_t width,
+                                                                   const ShortPairTables& t) {
   return short_pairs<true>(in, out, a, width, t);
 }
 #endif
