@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "raster/codec/RstCCITTCodes.h"
+#include "raster/codec/RstDecodeCCITTBWTables.h"
 
 namespace {
 
@@ -97,6 +98,52 @@ TEST(RstCCITTBWTables, FlatRunTablesAgreeWithTheCodeTables) {
     EXPECT_EQ(rst_ccitt::kBlackRuns.makeup[m].code, black.find(64 * m).code);
     EXPECT_EQ(rst_ccitt::kBlackRuns.makeup[m].length, black.find(64 * m).length);
   }
+}
+
+// A chained pair slot holds the runs and the length of the pair slot at the
+// same bits, with a white run of at least one pixel (else it is 0), and
+// says where the next look-up starts: the twelve bits after the pair's codes
+// are the same whether taken at start() of the accumulator before the pair
+// is consumed or at its top after, and the bit-field extract's width byte
+// holds twelve.
+TEST(RstCCITTChainedPairTable, SlotsAgreeWithThePairTableAndFindTheNextLookUp) {
+  using Pairs = RstCCITTRunPairTable;
+  using Chained = RstCCITTChainedPairTable;
+  const RstCCITTRunPairTable& pairs = RstDecodeCCITTBWTables::white_black_pairs();
+  const RstCCITTChainedPairTable& chained = RstDecodeCCITTBWTables::white_black_chained();
+  ASSERT_EQ(chained.slots.size(), pairs.slots.size());
+  uint32_t s = 2463534242u;
+  auto next = [&s] {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+  };
+  int held = 0;
+  for (uint32_t i = 0; i < Chained::kSize; ++i) {
+    SCOPED_TRACE(i);
+    const uint32_t p = pairs.slots[i];
+    const uint32_t c = chained.slots[i];
+    if (p == 0 || Pairs::first(p) == 0) {
+      ASSERT_EQ(c, 0u);
+      continue;
+    }
+    ++held;
+    ASSERT_EQ(Chained::first(c), Pairs::first(p));
+    ASSERT_EQ(Chained::second(c), Pairs::second(p));
+    ASSERT_EQ(Chained::length(c), Pairs::length(p));
+    // The shortest codes, a white run of 2 to 7 and a black run of 2 or 3,
+    // take six bits: the decoder's copies are sized for 6 to 12.
+    ASSERT_GE(Chained::length(c), 6u);
+    ASSERT_EQ((c >> 8) & 0xff, Chained::kBits);
+    for (int k = 0; k < 4; ++k) {
+      // The slot's bits at the top, anything below them.
+      const uint64_t acc = uint64_t{i} << 52 | (uint64_t{next()} << 20 ^ next());
+      ASSERT_EQ((acc >> Chained::start(c)) & (Chained::kSize - 1),
+                (acc << Chained::length(c)) >> 52);
+    }
+  }
+  EXPECT_GT(held, 1000);
 }
 
 TEST(RstCCITTBWTables, ConcurrentFirstCallsShareOneTable) {

@@ -63,6 +63,32 @@ class RstRunListWriter {
     next_ = last + 1;
   }
 
+  // True when the list holds rle_line_bytes(width): any line of the width,
+  // its runs kept apart.
+  bool holds_line(uint64_t width) const {
+    return static_cast<uint64_t>(limit_ - begin_) / 2 >= (width + 1) / 2;
+  }
+
+  // Appends a run that starts two pixels or more after the last one ends,
+  // in a list that holds the line: no test.
+  void append_apart(int64_t first, int64_t last) {
+    p_[0] = static_cast<int32_t>(first);
+    p_[1] = static_cast<int32_t>(last);
+    p_ += 2;
+    next_ = last + 1;
+  }
+
+  // Where a run that starts at `first` begins: when it touches the last
+  // run, that run is taken back out of the list and its first pixel
+  // returned, so that the run goes on from there; else `first`.
+  int64_t reopen(int64_t first) {
+    if (first != next_) return first;
+    p_ -= 2;
+    const int64_t start = p_[0];
+    next_ = p_ == begin_ ? kNone : int64_t{p_[-1]} + 1;
+    return start;
+  }
+
   // Writes the terminator; returns the bytes of the list.
   uint32_t finish() {
     p_[0] = kRLEEnd;

@@ -399,6 +399,58 @@ TEST(RstCCITTDecoder, RunsPastTheLineEndAreRefused) {
   EXPECT_TRUE(d.lines[1].codes.empty());
 }
 
+// The same after a stretch of short pairs, where the runs are read in a
+// loop of their own: a white or black run past the end of the line, short
+// or with make-up codes, far from the end or near it, damages the line,
+// and the lines after the EOL decode.
+TEST(RstCCITTDecoder, RunsPastTheLineEndAfterShortPairsAreRefused) {
+  struct Case {
+    size_t pairs;  // pairs of one white and one black pixel first
+    size_t white, black;
+  };
+  const Case cases[] = {
+      {300, 1, 500}, {400, 1, 300}, {400, 300, 1}, {450, 1, 150}, {495, 1, 20}, {100, 2000, 1},
+  };
+  constexpr uint32_t kWidth = 1000;
+  // Lines of pairs of one white and three black pixels, before and after.
+  auto put_good_line = [](BitWriter& w) {
+    ccitt_test::put_eol(w);
+    for (size_t i = 0; i < kWidth / 4; ++i) {
+      ccitt_test::put_run(w, false, 1);
+      ccitt_test::put_run(w, true, 3);
+    }
+  };
+  Runs good;
+  for (int32_t x = 0; x < static_cast<int32_t>(kWidth); x += 4) {
+    good.push_back(x + 1);
+    good.push_back(x + 3);
+  }
+  good.insert(good.end(), {-1, -1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pairs << " pairs, " << c.white << ", " << c.black);
+    ASSERT_GT(2 * c.pairs + c.white + c.black, kWidth);
+    BitWriter w;
+    put_good_line(w);
+    ccitt_test::put_eol(w);
+    for (size_t i = 0; i < c.pairs; ++i) {
+      ccitt_test::put_run(w, false, 1);
+      ccitt_test::put_run(w, true, 1);
+    }
+    ccitt_test::put_run(w, false, c.white);
+    ccitt_test::put_run(w, true, c.black);
+    put_good_line(w);
+    put_good_line(w);
+    const Decoded d = decode_all(Scheme::kMH, {}, kWidth, 4, w.finish());
+    ASSERT_EQ(d.lines.size(), 4u);
+    EXPECT_EQ(d.lines[0].runs, good);
+    EXPECT_EQ(d.lines[1].codes, std::vector<int>{4});
+    for (int y : {0, 2, 3}) {
+      EXPECT_EQ(d.lines[y].runs, good) << "line " << y;
+      EXPECT_TRUE(d.lines[y].codes.empty()) << "line " << y;
+    }
+  }
+}
+
 TEST(RstCCITTDecoder, TouchingRunsAreJoined) {
   // MH: white 0, black 3, white 0, black 2, white 5 on width 10: one run 0..4.
   BitWriter w;
@@ -422,6 +474,77 @@ TEST(RstCCITTDecoder, AlternatingPixelsWithZeroRunsStayWithinTheCapacity) {
   }
   const Decoded d = decode_all(Scheme::kMH, {}, 3, 1, w.finish());
   EXPECT_EQ(d.lines[0].runs, (Runs{0, 2, -1, -1}));
+}
+
+// Two-dimensional lines whose codes leave a white run of none (a1 = a0) or
+// a black run of none: the black runs on either side join, an empty black
+// run leaves nothing, and a code pair that stays on one pixel may come any
+// number of times without the list growing. The reference is line 1, black
+// at 4..5 on a width of 12.
+TEST(RstCCITTDecoder, TwoDimensionalRunsOfNoneJoinOrVanish) {
+  struct Op {
+    int mode;  // vertical -3..3, or kModeHorizontal with runs r1, r2
+    int r1 = 0;
+    int r2 = 0;
+    bool black = false;  // the colour at a0, for a horizontal code's runs
+  };
+  constexpr int kH = rst_ccitt::kModeHorizontal;
+  struct Case {
+    const char* name;
+    std::vector<Op> ops;
+    Runs runs;
+  };
+  // V-1 from white at 3 (b1 = 4) and V-3 from black at 3 (b1 = 6) both
+  // lead to a1 = 3.
+  std::vector<Op> repeated = {{kH, 0, 3}, {-1}};
+  for (int i = 0; i < 40; ++i) {
+    repeated.push_back({-3});
+    repeated.push_back({-1});
+  }
+  for (Op op : {Op{0}, Op{0}}) repeated.push_back(op);
+  const Case cases[] = {
+      // Black 0..2, a white run of none at 3, black on to 5.
+      {"white run of none after a horizontal code", {{kH, 0, 3}, {-1}, {0}, {0}}, {0, 5, -1, -1}},
+      // Black from 2, a horizontal code from black of black 3 and white 0,
+      // black on to 6.
+      {"white run of none in a horizontal code", {{-2}, {kH, 3, 0, true}, {1}, {0}},
+       {2, 6, -1, -1}},
+      // Black 0..2, then a horizontal code of white 0 and black 2.
+      {"horizontal code going on from the last run", {{kH, 0, 3}, {kH, 0, 2}, {0}},
+       {0, 4, -1, -1}},
+      // Black from 3 ends at 3 at once; black again 4..5.
+      {"black run of none", {{-1}, {-3}, {0}, {0}, {0}}, {4, 5, -1, -1}},
+      {"black run of none in a horizontal code from white", {{kH, 2, 0}, {0}, {0}, {0}},
+       {4, 5, -1, -1}},
+      // Black from 3, a horizontal code from black of black 0 and white 2,
+      // black 5..5.
+      {"black run of none in a horizontal code from black", {{-1}, {kH, 0, 2, true}, {0}, {0}},
+       {5, 5, -1, -1}},
+      // Black 0..2 and then the pair staying on pixel 3 forty times.
+      {"codes staying on one pixel", repeated, {0, 5, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BitWriter w;
+    ccitt_test::put_mode(w, kH);  // line 1: white 4, black 2, white 6
+    ccitt_test::put_run(w, false, 4);
+    ccitt_test::put_run(w, true, 2);
+    ccitt_test::put_mode(w, kH);
+    ccitt_test::put_run(w, false, 6);
+    ccitt_test::put_run(w, true, 0);
+    for (const Op& op : c.ops) {
+      ccitt_test::put_mode(w, op.mode);
+      if (op.mode == kH) {
+        ccitt_test::put_run(w, op.black, op.r1);
+        ccitt_test::put_run(w, !op.black, op.r2);
+      }
+    }
+    const Decoded d = decode_all(Scheme::kMMR, {}, 12, 2, w.finish());
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_EQ(d.lines[0].runs, (Runs{4, 5, -1, -1}));
+    EXPECT_EQ(d.lines[1].runs, c.runs);
+    EXPECT_TRUE(d.lines[1].codes.empty());
+  }
 }
 
 // An 8x8 ordered dither of a grey ramp across the line, and a noise of
@@ -478,6 +601,85 @@ TEST(RstCCITTDecoder, OrderedDitherAndNoisePagesRoundTrip) {
         for (size_t y = 0; y < rows.size() && y < d.lines.size(); ++y) {
           ASSERT_EQ(d.lines[y].runs, ccitt_test::runs_of(rows[y])) << "line " << y;
           ASSERT_TRUE(d.lines[y].codes.empty()) << d.lines[y].texts[0];
+        }
+      }
+    }
+  }
+}
+
+// A row of runs of pixels, white first, taken in turn from `pattern` and
+// starting again at `from` when it is used up, until the row is full; a
+// pattern that starts with 0 starts the row black.
+Row pattern_row(size_t width, const std::vector<size_t>& pattern, size_t from = 0) {
+  Row row(width, 0);
+  uint8_t colour = 0;
+  size_t x = 0;
+  for (size_t i = 0; x < width; i = i + 1 < pattern.size() ? i + 1 : from, colour ^= 1) {
+    for (size_t n = 0; n < pattern[i] && x < width; ++n) row[x++] = colour;
+  }
+  return row;
+}
+
+// Stretches of 1 to 24 copies of pairs drawn from a few, short and long.
+std::vector<size_t> stretches_of_pairs(uint32_t seed) {
+  static constexpr size_t kPairs[][2] = {{1, 1}, {1, 3}, {2, 1}, {1, 2}, {3, 3}, {1, 20}, {70, 1}};
+  std::vector<size_t> pattern;
+  for (int g = 0; g < 60; ++g) {
+    const auto& pair = kPairs[ccitt_test::xorshift(seed) % 7];
+    for (uint32_t n = 1 + ccitt_test::xorshift(seed) % 24; n > 0; --n) {
+      pattern.push_back(pair[0]);
+      pattern.push_back(pair[1]);
+    }
+  }
+  return pattern;
+}
+
+// One-dimensional lines of short pairs, where the decoder takes copies of
+// one pair together while their codes repeat, looks the pairs up one by one
+// where they change, and reads the runs that no pair holds (long runs,
+// make-up codes, a black start) from the run tables between them: every
+// mix round trips as run lists, whatever the width, the block size (where
+// the bits at hand run short) and whichever way the line ends.
+TEST(RstCCITTDecoder, OneDimensionalLinesOfShortPairsRoundTrip) {
+  struct Case {
+    const char* name;
+    std::vector<size_t> pattern;
+    size_t from;  // where the pattern starts again
+  };
+  const Case cases[] = {
+      {"one pair throughout", {1, 1}, 0},
+      {"copies of a wider pair", {1, 3}, 0},
+      {"two pairs in turn", {1, 1, 1, 3}, 0},
+      {"copies broken by another pair", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1}, 0},
+      {"copies broken by long black runs", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 20, 1, 45}, 0},
+      {"copies broken by make-up runs", {1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 70, 2, 1, 200}, 0},
+      {"a black start, then copies", {0, 3, 1, 1}, 2},
+      {"a long white run, then copies", {300, 1, 2, 1}, 2},
+      {"pairs of every short length", {1, 1, 2, 1, 3, 2, 4, 3, 5, 5, 7, 9, 9, 12, 1, 63}, 0},
+      {"stretches of copies", stretches_of_pairs(7), 0},
+      {"other stretches of copies", stretches_of_pairs(99), 0},
+  };
+  constexpr size_t kHeight = 6;
+  for (const Case& c : cases) {
+    for (size_t width : {2000u, 1001u, 250u, 130u, 17u}) {
+      // Each line the pattern shifted by a pixel, so that the line ends at
+      // each place of it.
+      std::vector<Row> rows;
+      for (size_t y = 0; y < kHeight; ++y) {
+        Row row = pattern_row(width + y, c.pattern, c.from);
+        rows.emplace_back(row.begin() + static_cast<ptrdiff_t>(y), row.end());
+      }
+      for (const Scheme scheme : {Scheme::kMH, Scheme::kMR}) {
+        const std::vector<uint8_t> code = ccitt_test::encode(test_scheme(scheme), rows);
+        for (unsigned block : {16u, 8192u}) {
+          SCOPED_TRACE(testing::Message() << c.name << " width " << width << " scheme "
+                                          << static_cast<int>(scheme) << " block " << block);
+          const Decoded d =
+              decode_all(scheme, {}, static_cast<uint32_t>(width), kHeight, code, block);
+          for (size_t y = 0; y < rows.size() && y < d.lines.size(); ++y) {
+            ASSERT_EQ(d.lines[y].runs, ccitt_test::runs_of(rows[y])) << "line " << y;
+            ASSERT_TRUE(d.lines[y].codes.empty()) << d.lines[y].texts[0];
+          }
         }
       }
     }

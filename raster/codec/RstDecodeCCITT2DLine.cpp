@@ -1,6 +1,5 @@
 #include "raster/codec/RstDecodeCCITT2DLine.h"
 
-#include <bit>
 #include <cstring>
 #include <new>
 
@@ -107,27 +106,70 @@ struct Next {
 // two the lines to come should take.
 enum class Pick { kMasks, kBranches, kProbe };
 
+// The run at c as changes: {first, last} on the reference line is a change
+// to black at first and one to white at last + 1.
+[[gnu::always_inline]] inline Next changes_at(const int32_t* c) {
+  return Next{c[0], int64_t{c[1]} + 1, c[2], int64_t{c[3]} + 1};
+}
+
 template <Pick kPick>
 [[gnu::always_inline]] inline Next advance(const int32_t*& c, int64_t a0) {
   if constexpr (kPick == Pick::kBranches) {
-    if (c[1] <= a0) {
+    if (c[1] < a0) {
       c += 2;
-      while (c[1] <= a0) [[unlikely]] c += 2;  // the sentinel (width) stops it
+      while (c[1] < a0) [[unlikely]] c += 2;  // the sentinel (width - 1) stops it
     }
-    return Next{c[0], c[1], c[2], c[3]};
+    return changes_at(c);
   }
   const int32_t* const p = c;
   const int64_t v0 = p[0], v1 = p[1], v2 = p[2], v3 = p[3], v4 = p[4], v5 = p[5];
-  const int64_t one = v1 <= a0;
+  const int64_t one = v1 < a0;
   const int64_t mask = -one;  // all ones when the step passes the run at c
-  Next n{v0 + ((v2 - v0) & mask), v1 + ((v3 - v1) & mask), v2 + ((v4 - v2) & mask),
-         v3 + ((v5 - v3) & mask)};
+  Next n{v0 + ((v2 - v0) & mask), v1 + 1 + ((v3 - v1) & mask), v2 + ((v4 - v2) & mask),
+         v3 + 1 + ((v5 - v3) & mask)};
   c = p + one * 2;
   if (n.e0 <= a0) [[unlikely]] {
-    while (c[1] <= a0) c += 2;  // the sentinel (width) stops it
-    n = Next{c[0], c[1], c[2], c[3]};
+    while (c[1] < a0) c += 2;  // the sentinel (width - 1) stops it
+    n = changes_at(c);
   }
   return n;
+}
+
+// b1 for a vertical code from white: the first change to black right of a0
+// (the first pixel of a reference run), with c moved as advance moves it.
+// With masks, b1 is picked among the starts of the three runs from where c
+// stood, so that only the choice waits on a0, and c moves by one compare;
+// a step that passes two runs or more takes a loop.
+template <Pick kPick>
+[[gnu::always_inline]] inline int64_t white_b1(const int32_t*& c, int64_t a0) {
+  if constexpr (kPick != Pick::kBranches) {
+    const int32_t* const p = c;
+    const int64_t s0 = p[0], last0 = p[1], s1 = p[2], last1 = p[3], s2 = p[4];
+    if (last1 >= a0) [[likely]] {
+      c = p + int64_t{last0 < a0} * 2;
+      const int64_t later = s1 > a0 ? s1 : s2;
+      return s0 > a0 ? s0 : later;
+    }
+  }
+  const Next n = advance<kPick>(c, a0);
+  return n.s0 <= a0 ? n.s1 : n.s0;
+}
+
+// From black: the first change to white right of a0, the end of the run
+// at c once moved.
+template <Pick kPick>
+[[gnu::always_inline]] inline int64_t black_b1(const int32_t*& c, int64_t a0) {
+  if constexpr (kPick != Pick::kBranches) {
+    const int32_t* const p = c;
+    const int64_t last0 = p[1], last1 = p[3];
+    if (last1 >= a0) [[likely]] {
+      // A mask rather than a choice, which the compiler would make a branch.
+      const int64_t one = last0 < a0;
+      c = p + one * 2;
+      return last0 + 1 + ((last1 - last0) & -one);
+    }
+  }
+  return advance<kPick>(c, a0).e0;
 }
 
 // The largest number of pass codes taken in one step: the reference line's
@@ -146,7 +188,7 @@ constexpr unsigned kMaxPasses = 16;
   const Next n = advance<Pick::kMasks>(c, a0);
   const ptrdiff_t first = n.s0 <= a0 ? 1 : 0;  // the run whose end is the first b2
   const ptrdiff_t last = first + k - 1;
-  if (const int64_t to = c[last * 2 + 1]; to < width) [[likely]] {
+  if (const int64_t to = int64_t{c[last * 2 + 1]} + 1; to < width) [[likely]] {
     bits.skip(4 * k);
     a0 = to;
     c += (last + 1) * 2;  // the first run ending right of a0
@@ -154,7 +196,7 @@ constexpr unsigned kMaxPasses = 16;
   }
   for (ptrdiff_t j = first; a0 < width; ++j) {
     bits.skip(4);
-    a0 = c[j * 2 + 1];
+    a0 = int64_t{c[j * 2 + 1]} + 1;
   }
 }
 
@@ -176,21 +218,32 @@ constexpr unsigned kMaxPasses = 16;
   }
 }
 
+// While a line is black at a0, the black run open from black_start never
+// touches the last run in the list (it would have been taken back out and
+// gone on from its first pixel, RstRunListWriter::reopen), and the list
+// holds any line of the width (decode_line makes sure): so a black run that
+// a code ends after a0 is appended without the writer's tests; only codes
+// that may leave a run of none take them.
+
 // A vertical code m from white: a1 = b1 + m, b1 the first change to black
 // right of a0 on the reference line; a1 must lie in a0 .. width, and not
-// before 0 at the line start (a0 = -1): a1 >= a0 and one unsigned test,
-// without a branch between them. False with `fault` set (a0, or 0 at the
-// line start) when it does not.
+// before 0 at the line start (a0 = -1). A white run of none (a1 = a0) joins
+// the black run before to the one that starts; one test catches it with the
+// faults. False with `fault` set (a0, or 0 at the line start) on a fault.
 template <Pick kPick>
 [[gnu::always_inline]] inline bool white_vertical(const int32_t*& c, int64_t& a0,
                                                   int64_t& black_start, int64_t width,
-                                                  int64_t& fault, int32_t m) {
-  const Next n = advance<kPick>(c, a0);
-  const int64_t b1 = n.s0 <= a0 ? n.s1 : n.s0;
-  const int64_t a1 = b1 + m;
-  if ((a1 < a0) | (static_cast<uint64_t>(a1) > static_cast<uint64_t>(width))) [[unlikely]] {
-    fault = a0 < 0 ? 0 : a0;
-    return false;
+                                                  RstRunListWriter& w, int64_t& fault,
+                                                  int32_t m) {
+  const int64_t a1 = white_b1<kPick>(c, a0) + m;
+  if ((a1 <= a0) | (static_cast<uint64_t>(a1) > static_cast<uint64_t>(width))) [[unlikely]] {
+    if (a1 < a0 || a1 < 0 || a1 > width) {
+      fault = a0 < 0 ? 0 : a0;
+      return false;
+    }
+    black_start = w.reopen(a1);
+    a0 = a1;
+    return true;
   }
   black_start = a1;
   a0 = a1;
@@ -198,17 +251,22 @@ template <Pick kPick>
 }
 
 // From black (a0 >= 0): b1 is the change to white ending the run at c; the
-// black run from black_start ends before a1.
+// black run from black_start ends before a1, in a0 .. width. A1 = a0 leaves
+// the run empty when it started there.
 template <Pick kPick>
 [[gnu::always_inline]] inline bool black_vertical(const int32_t*& c, int64_t& a0,
                                                   int64_t black_start, int64_t width,
                                                   RstRunListWriter& w, int64_t& fault, int32_t m) {
-  const int64_t a1 = advance<kPick>(c, a0).e0 + m;
-  if (static_cast<uint64_t>(a1 - a0) > static_cast<uint64_t>(width - a0) ||
-      (a1 > black_start && !w.append(black_start, a1 - 1))) {
-    fault = a0;
-    return false;
+  const int64_t a1 = black_b1<kPick>(c, a0) + m;
+  if ((a1 <= a0) | (a1 > width)) [[unlikely]] {
+    if (a1 < a0 || a1 > width || (a1 > black_start && !w.append(black_start, a1 - 1))) {
+      fault = a0;
+      return false;
+    }
+    a0 = a1;
+    return true;
   }
+  w.append_apart(black_start, a1 - 1);
   a0 = a1;
   return true;
 }
@@ -221,7 +279,13 @@ enum class Horizontal { kOn, kLineEnd, kOutside };
   const int64_t a1 = a0 + r1;
   const int64_t a2 = a1 + r2;
   if (a1 >= width) return Horizontal::kLineEnd;  // a white run to the line end: complete
-  if (a2 > width || (a2 > a1 && !w.append(a1, a2 - 1))) return Horizontal::kOutside;
+  if (a2 > width) return Horizontal::kOutside;
+  if ((r1 == 0) | (r2 == 0)) [[unlikely]] {
+    // The black run may touch the last one, or be empty.
+    if (a2 > a1 && !w.append(a1, a2 - 1)) return Horizontal::kOutside;
+  } else {
+    w.append_apart(a1, a2 - 1);
+  }
   a0 = a2;
   return Horizontal::kOn;
 }
@@ -233,8 +297,14 @@ enum class Horizontal { kOn, kLineEnd, kOutside };
                                                     RstRunListWriter& w) {
   const int64_t a1 = a0 + r1;
   const int64_t a2 = a1 + r2;
-  if (a2 > width || (a1 > black_start && !w.append(black_start, a1 - 1))) return false;
-  black_start = a2;
+  if (a2 > width) return false;
+  if (r1 == 0) [[unlikely]] {
+    // The black run may be empty.
+    if (a1 > black_start && !w.append(black_start, a1 - 1)) return false;
+  } else {
+    w.append_apart(black_start, a1 - 1);
+  }
+  black_start = w.reopen(a2);
   a0 = a2;
   return true;
 }
@@ -264,26 +334,20 @@ void RstDecodeCCITT2DLine::clear_reference() {
   probe_lines_ = 0;
   branches_ = false;
   probe_ = RstCCITTBranchProbe{};
-  int32_t* p = reference_.get();
-  for (size_t i = 0; i < kSentinelPairs * 2; ++i) p[i] = static_cast<int32_t>(width_);
+  set_sentinels(reference_.get());
+}
+
+void RstDecodeCCITT2DLine::set_sentinels(int32_t* p) const {
+  for (size_t i = 0; i < kSentinelPairs; ++i) {
+    p[2 * i] = static_cast<int32_t>(width_);
+    p[2 * i + 1] = static_cast<int32_t>(width_) - 1;
+  }
 }
 
 void RstDecodeCCITT2DLine::set_reference(const int32_t* runs, uint32_t bytes) {
   const size_t pairs = bytes / 8 - 1;  // without the terminator
-  int32_t* p = reference_.get();
-  // {first, last} becomes {first, last + 1}: one 64-bit add per pair that
-  // reaches only the last (which stays far below 2^31), and the compiler
-  // does several pairs at once.
-  constexpr uint64_t kOneToLast =
-      std::endian::native == std::endian::little ? uint64_t{1} << 32 : uint64_t{1};
-  for (size_t i = 0; i < pairs; ++i) {
-    uint64_t pair;
-    std::memcpy(&pair, runs + 2 * i, 8);
-    pair += kOneToLast;
-    std::memcpy(p + 2 * i, &pair, 8);
-  }
-  p += pairs * 2;
-  for (size_t i = 0; i < kSentinelPairs * 2; ++i) p[i] = static_cast<int32_t>(width_);
+  std::memcpy(reference_.get(), runs, pairs * 8);
+  set_sentinels(reference_.get() + pairs * 2);
 }
 
 RstCCITTLineResult RstDecodeCCITT2DLine::fail(const RstHuffmanCodeReader& reader, int32_t value,
@@ -356,7 +420,7 @@ template <bool kBlack, Pick kPick = Pick::kMasks>
                                             int64_t width, RstRunListWriter& w, int64_t& fault,
                                             int32_t m) {
   if constexpr (kBlack) return black_vertical<kPick>(c, a0, black_start, width, w, fault, m);
-  return white_vertical<kPick>(c, a0, black_start, width, fault, m);
+  return white_vertical<kPick>(c, a0, black_start, width, w, fault, m);
 }
 
 // A vertical code of a table step; on a probed line its choice (whether the
@@ -501,6 +565,8 @@ RstCCITTLineResult RstDecodeCCITT2DLine::decode_line(RstBitsGettableCodeBuffer& 
                                                      RstRunListWriter& out) {
   const int64_t width = width_;
   if (width == 0) return {kLineOk, 0};
+  // The vertical steps append black runs without the writer's tests.
+  if (!out.holds_line(width_)) return {kBadCode, 0};
   // The changes of the reference line, two per run: to black at its first
   // pixel, to white after its last; `c` points at the first run whose change
   // to white lies right of a0.

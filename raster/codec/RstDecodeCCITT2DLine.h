@@ -90,11 +90,14 @@ class RstDecodeCCITT2DLine {
   RstHuffmanCodeReader mode_;
   RstHuffmanCodeReader black_;
   RstHuffmanCodeReader white_;
-  // The reference line as its changes: per run {first, last + 1}, then
-  // kSentinelPairs pairs {width, width}, the changing elements at the line
-  // end: enough for a stretch of pass codes to be resolved by index.
+  // The reference line as the run list gives it, {first, last} per run (a
+  // change to black at first, to white at last + 1), then kSentinelPairs
+  // pairs {width, width - 1}, the changing elements at the line end: enough
+  // for a stretch of pass codes to be resolved by index. Kept as the list
+  // comes, so that taking a decoded line as the reference is one copy.
   static constexpr size_t kSentinelPairs = 18;
   std::unique_ptr<int32_t[]> reference_;
+  void set_sentinels(int32_t* p) const;
   // Lines between probes, the lines left until the next, and the choice
   // the last probe made.
   static constexpr uint32_t kProbeEvery = 64;

@@ -42,6 +42,19 @@ RstCCITTRunPairTable::RstCCITTRunPairTable(const RstDecodeHuffmanLUT& first,
   }
 }
 
+RstCCITTChainedPairTable::RstCCITTChainedPairTable(const RstCCITTRunPairTable& pairs)
+    : slots(kSize, 0) {
+  static_assert(RstCCITTRunPairTable::kBits < 16, "a pair's length fits four bits");
+  for (uint32_t i = 0; i < kSize; ++i) {
+    const uint32_t p = pairs.slots[i];
+    const uint32_t first = RstCCITTRunPairTable::first(p);
+    if (p == 0 || first == 0) continue;
+    const uint32_t length = RstCCITTRunPairTable::length(p);
+    slots[i] = (64 - kBits - length) | kBits << 8 | first << 16 |
+               RstCCITTRunPairTable::second(p) << 22 | length << 28;
+  }
+}
+
 RstCCITTRunTable::RstCCITTRunTable(const RstDecodeHuffmanLUT& lut)
     : bits(lut.lut_bits()), slots(size_t{1} << bits, 0) {
   const std::vector<RstDecodeHuffmanEntry>& full = lut.entries();

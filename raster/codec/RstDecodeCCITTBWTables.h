@@ -34,6 +34,30 @@ struct RstCCITTRunPairTable {
   RstCCITTRunPairTable(const RstDecodeHuffmanLUT& first, const RstDecodeHuffmanLUT& second);
 };
 
+// The white-black pair table (RstCCITTRunPairTable) for a decoder that
+// reads pair after pair: each slot also tells where the look-up after it
+// starts, so that finding it waits on the slot's load and one bit-field
+// extract. A slot holds, in bits 0..7, the position of the twelve bits after
+// the pair's codes counted from the bottom of a 64-bit accumulator that holds
+// the pair at its top (52 - length), and in bits 8..15 the width of the
+// look-up (12), as the BMI1 bit-field extract takes them; the white run in
+// bits 16..21, the black run in bits 22..27 and the length of both codes in
+// bits 28..31. A slot is 0 where the pair table's is and where the white run
+// is 0 (such a pair joins the black run before it, which a decoder of pair
+// after pair is spared).
+struct RstCCITTChainedPairTable {
+  static constexpr unsigned kBits = RstCCITTRunPairTable::kBits;
+  static constexpr uint32_t kSize = uint32_t{1} << kBits;
+  static constexpr unsigned start(uint32_t slot) { return slot & 63; }
+  static constexpr uint32_t first(uint32_t slot) { return (slot >> 16) & 63; }
+  static constexpr uint32_t second(uint32_t slot) { return (slot >> 22) & 63; }
+  static constexpr unsigned length(uint32_t slot) { return slot >> 28; }
+
+  std::vector<uint32_t> slots;
+
+  explicit RstCCITTChainedPairTable(const RstCCITTRunPairTable& pairs);
+};
+
 // One run of a colour with one look-up of the next kBits bits of the run
 // table's width (RstDecodeCCITTBWTables::kWhiteBits, kBlackBits): a make-up
 // code and the terminating code after it together when both end within the
@@ -124,6 +148,12 @@ class RstDecodeCCITTBWTables {
   static const RstCCITTRunPairTable& black_white_pairs() {
     static const RstCCITTRunPairTable table(black_huffman_table().lut(),
                                             white_huffman_table().lut());
+    return table;
+  }
+
+  // The white-black pairs for reading pair after pair.
+  static const RstCCITTChainedPairTable& white_black_chained() {
+    static const RstCCITTChainedPairTable table(white_black_pairs());
     return table;
   }
 

@@ -162,9 +162,11 @@ class RstLineBits {
 
   // How many times the four-bit code `code` follows itself at the front of
   // the bits at hand (0..16), topped up first when the block allows;
-  // consumes nothing.
+  // consumes nothing. The top-up is not made to depend on the bits at hand:
+  // on dithered pages whether they run low is a coin toss for the branch
+  // predictor, dearer than topping up.
   unsigned repeats4(uint32_t code) {
-    if (count_ < 32) in_.top_up(acc_, count_);
+    in_.top_up(acc_, count_);
     const uint64_t diff = acc_ ^ (0x1111111111111111u * code);
     const unsigned k = static_cast<unsigned>(std::countl_zero(diff)) >> 2;
     const unsigned held = count_ >> 2;
