@@ -1,6 +1,7 @@
 #include "raster/codec/RstDecodeRLE.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -140,56 +141,67 @@ constexpr WordMasks kWordMasks = make_word_masks();
   std::memset(line + from * 8, 0xFF, (to - from) * 8);
 }
 
-// Dense lists (dithers: several runs in most words): the word being
-// gathered goes to the line once the runs leave it. Positions are taken
-// relative to that word, which starts at pixel `base` and at `p` in the
-// line, with `room` pixels of whole words from there; the common run, inside
-// the word, then costs three compares and a mask. Only runs in order and
-// within the whole words are taken: returns the number of pairs used, and
-// the word being gathered is stored, so that the rest can be ORed in.
-uint64_t fill_dense(const int32_t* runs, uint64_t pairs, uint32_t whole, uint8_t* line) {
-  uint8_t* p = line;
+// Dense lists (dithers: several runs in most words, most of them one or two
+// pixels long), in order: the word being gathered, at pixel `base` of the
+// line, goes to the line once the runs leave it. The common run, inside that
+// word, costs two loads, three compares and a mask: the masks are read at the
+// run's own pixel numbers from `at`, the address of the masks less 8 bytes
+// per pixel before the word, so that no subtraction is needed.
+//
+// Runs are taken while they come in order, each starting at or after the end
+// of the run before: `prev <= first <= last`, which also keeps the mask reads
+// inside the masks. The first run not in order, or past the whole words, ends
+// the loop, and the rest is left to or_runs: returns the number of pairs
+// used, with the gathered word stored. The list must hold such a run at or
+// before its end (the terminator is one), so that the loop needs no count.
+uint64_t fill_dense(const int32_t* runs, uint32_t whole, uint8_t* line) {
+  const auto masks = reinterpret_cast<uintptr_t>(&kWordMasks);
+  constexpr uintptr_t kTail = offsetof(WordMasks, tail);
+  const auto mask_at = [](uintptr_t address) {
+    uint64_t v;
+    std::memcpy(&v, reinterpret_cast<const void*>(address), 8);
+    return v;
+  };
+  const int32_t* r = runs;
   uint32_t base = 0;
-  uint32_t room = whole;
+  uint32_t end = 64;  // base + 64
+  uint32_t prev = 0;
+  uintptr_t at = masks;
   uint64_t word = 0;
-  uint64_t i = 0;
-  for (; i < pairs; ++i) {
-    uint32_t f = static_cast<uint32_t>(runs[2 * i]) - base;
-    uint32_t l = static_cast<uint32_t>(runs[2 * i + 1]) - base;
-    // Unsigned: a run before the word, past the whole words or reversed, and
-    // the terminator, all stop here.
-    if (l >= room || f > l) break;
-    if (l < 64) {
-      word |= kWordMasks.head[f] & kWordMasks.tail[l];
+  for (;;) {
+    const auto first = static_cast<uint32_t>(r[0]);
+    const auto last = static_cast<uint32_t>(r[1]);
+    // Unsigned: the terminator and other negative runs stop here too.
+    if (first < prev || first > last) break;
+    if (last < end) [[likely]] {
+      word |= mask_at(at + first * uintptr_t{8}) & mask_at(at + kTail + last * uintptr_t{8});
+      prev = last;
+      r += 2;
       continue;
     }
-    if (f >= 64) {  // the run starts in a later word
-      std::memcpy(p, &word, 8);
-      word = 0;
-      const uint32_t skip = f & ~63u;
-      p += skip / 8;
-      base += skip;
-      room -= skip;
-      f -= skip;
-      l -= skip;
-      if (l < 64) {
-        word = kWordMasks.head[f] & kWordMasks.tail[l];
-        continue;
-      }
-    }
-    // The run crosses into a later word.
-    word |= kWordMasks.head[f];
-    std::memcpy(p, &word, 8);
-    const uint32_t skip = l & ~63u;
-    if (skip > 64) [[unlikely]]
-      set_words(p, 1, skip / 64);
-    p += skip / 8;
-    base += skip;
-    room -= skip;
-    word = kWordMasks.tail[l - skip];
+    if (last >= whole) break;
+    // The run ends in a later word. Whether it starts in this word or a
+    // later one is close to random on dithers, so there is no branch on it:
+    // the run's head is stored in the word it starts in, then the gathered
+    // word, which has the last say when that is the same word.
+    const uint32_t first_word = first & ~63u;
+    const uint32_t last_word = last & ~63u;
+    const uint64_t head = kWordMasks.head[first & 63];
+    const uint64_t tail = kWordMasks.tail[last & 63];
+    std::memcpy(line + first_word / 8, &head, 8);
+    const uint64_t gathered = word | (first_word == base ? head : 0);
+    std::memcpy(line + base / 8, &gathered, 8);
+    if (last_word - first_word > 64) [[unlikely]]
+      set_words(line, first_word / 64 + 1, last_word / 64);
+    word = first_word == last_word ? head & tail : tail;
+    base = last_word;
+    end = base + 64;
+    at = masks - uintptr_t{base} * 8;
+    prev = last;
+    r += 2;
   }
-  std::memcpy(p, &word, 8);
-  return i;
+  std::memcpy(line + base / 8, &word, 8);
+  return static_cast<uint64_t>(r - runs) / 2;
 }
 
 // Sparse lists (text: a few runs per word): each run is ORed into the
@@ -238,8 +250,11 @@ bool RstDecodeRLE::fill_line(const int32_t* runs, uint64_t bytes, uint32_t width
   uint64_t done = 0;
   if (whole != 0) {
     const uint64_t words = (uint64_t{width} + 63) / 64;
-    done = pairs > words * 4 ? fill_dense(runs, pairs, whole, line)
-                             : fill_sparse(runs, pairs, whole, line);
+    // The dense loop stops at a run past the whole words; without one at
+    // the end (no terminator), any list takes the sparse loop.
+    const bool stops = pairs != 0 && static_cast<uint32_t>(runs[2 * pairs - 1]) >= whole;
+    done = pairs > words * 4 && stops ? fill_dense(runs, whole, line)
+                                      : fill_sparse(runs, pairs, whole, line);
   }
   if (done == pairs || runs[2 * done] == kRLEEnd) return true;
   return or_runs(runs + 2 * done, bytes - done * 8, width, line);

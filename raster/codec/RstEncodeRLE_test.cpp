@@ -107,6 +107,75 @@ TEST(RstDecodeRLE, SetsThePixelsOfEachRun) {
   }
 }
 
+// What setting each run's pixels one by one gives: the runs up to the
+// terminator, each clamped to the line (a reversed one dropped), and whether
+// none had to be.
+struct Filled {
+  Bytes line;
+  bool sound = true;
+};
+
+Filled set_each_pixel(const std::vector<int32_t>& runs, uint32_t width) {
+  Filled out{Bytes((width + 7) / 8), true};
+  for (size_t i = 0; i + 1 < runs.size() && runs[i] != kRLEEnd; i += 2) {
+    int64_t first = runs[i];
+    int64_t last = runs[i + 1];
+    if (first < 0 || last >= int64_t{width}) out.sound = false;
+    first = std::max<int64_t>(first, 0);
+    last = std::min<int64_t>(last, width - 1);
+    if (first > last) out.sound = false;
+    for (int64_t p = first; p <= last; ++p) out.line[p / 8] |= uint8_t(0x80 >> (p % 8));
+  }
+  return out;
+}
+
+// Dense lists (more than four runs per 64-pixel word) are gathered a word at
+// a time while their runs come in order. Each case follows sixteen one-pixel
+// runs in the first word with runs at the edges of the words, or out of
+// order, or outside the line, which must give what setting each pixel gives.
+TEST(RstDecodeRLE, DenseListsGiveEachRunsPixelsAtWordEdges) {
+  const struct {
+    const char* name;
+    uint32_t width;
+    std::vector<int32_t> runs;  // after the sixteen
+    bool terminated;
+  } cases[] = {
+      {"run ends on the last pixel of a word", 256, {40, 63, 66, 66}, true},
+      {"run starts on the first pixel of the next word", 256, {64, 70, 72, 72}, true},
+      {"run crosses from the gathered word", 256, {60, 70, 75, 76}, true},
+      {"run starts in a later word and stays there", 256, {130, 140, 142, 143}, true},
+      {"run starts in a later word and crosses", 256, {130, 200, 201, 201}, true},
+      {"run covers one whole word", 256, {40, 140, 142, 142}, true},
+      {"run covers whole words", 256, {33, 250}, true},
+      {"run ends on the last pixel of the whole words", 256, {200, 255}, true},
+      {"runs in the last, partial word",
+       300,
+       {40, 40, 42, 42, 44, 44, 46, 46, 250, 270, 280, 281, 299, 299},
+       true},
+      {"run reaches past the width", 300, {40, 40, 42, 42, 44, 44, 46, 46, 250, 400}, true},
+      {"runs share an end pixel", 256, {40, 45, 45, 50, 50, 50, 51, 52}, true},
+      {"run goes back into the gathered word", 256, {40, 50, 45, 47, 60, 61}, true},
+      {"run goes back to an earlier word", 256, {100, 110, 40, 41, 120, 121}, true},
+      {"reversed run", 256, {40, 50, 60, 55, 70, 71}, true},
+      {"run with a negative start", 256, {40, 41, -3, 5, 60, 61}, true},
+      {"list without a terminator", 256, {40, 41, 100, 180}, false},
+      {"pairs after the terminator", 256, {40, 41, -1, -1, 5, 9}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int32_t> runs;
+    for (int32_t p = 0; p < 32; p += 2) runs.insert(runs.end(), {p, p});
+    runs.insert(runs.end(), c.runs.begin(), c.runs.end());
+    if (c.terminated) runs.insert(runs.end(), {kRLEEnd, kRLEEnd});
+    ASSERT_GT(runs.size() / 2, (c.width + 63) / 64 * 4);  // dense
+    const Filled expected = set_each_pixel(runs, c.width);
+    Bytes line(expected.line.size());
+    EXPECT_EQ(RstDecodeRLE::fill_line(runs.data(), runs.size() * 4, c.width, line.data()),
+              expected.sound);
+    EXPECT_EQ(line, expected.line);
+  }
+}
+
 // Sparse lists (a few runs per 64-pixel word) and dense ones take different
 // ways through fill_line; either must give what setting each run's pixels
 // one by one gives, also for lists out of order, overlapping, reversed or
@@ -149,22 +218,13 @@ TEST(RstDecodeRLE, FillLineEqualsPixelByPixelOnEveryKindOfList) {
             std::swap(runs[i + 1], runs[j + 1]);
           }
         }
-        Bytes expected((width + 7) / 8);
-        bool sound = true;
-        for (size_t i = 0; i < runs.size(); i += 2) {
-          int64_t first = runs[i];
-          int64_t last = runs[i + 1];
-          if (first < 0 || last >= int64_t{width}) sound = false;
-          first = std::max<int64_t>(first, 0);
-          last = std::min<int64_t>(last, width - 1);
-          if (first > last) sound = false;
-          for (int64_t p = first; p <= last; ++p) expected[p / 8] |= uint8_t(0x80 >> (p % 8));
-        }
         runs.push_back(kRLEEnd);
         runs.push_back(kRLEEnd);
-        Bytes line(expected.size());
-        EXPECT_EQ(RstDecodeRLE::fill_line(runs.data(), runs.size() * 4, width, line.data()), sound);
-        EXPECT_EQ(line, expected);
+        const Filled expected = set_each_pixel(runs, width);
+        Bytes line(expected.line.size());
+        EXPECT_EQ(RstDecodeRLE::fill_line(runs.data(), runs.size() * 4, width, line.data()),
+                  expected.sound);
+        EXPECT_EQ(line, expected.line);
       }
     }
   }
