@@ -1,6 +1,7 @@
 #include "raster/codec/RstDecodeCCITT1DLine.h"
 
 #include <array>
+#include <cstdlib>
 
 #include "raster/codec/RstCCITTCodes.h"
 #include "raster/codec/RstDecodeCCITTBWTables.h"
@@ -217,11 +218,16 @@ using ShortPairs = int64_t (*)(RstBitsGettableCodeBuffer&, RstRunListWriter&, in
 }
 #endif
 
-// The build of short_pairs for this processor.
+// The build of short_pairs for this processor. KRT_CCITT_NO_BIT_EXTRACT in
+// the environment asks for the plain build on any processor, so that its
+// tests run everywhere.
 ShortPairs pick_short_pairs() {
 #if KRT_CCITT_BIT_EXTRACT
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")) return &short_pairs_bmi;
+  if (std::getenv("KRT_CCITT_NO_BIT_EXTRACT") == nullptr && __builtin_cpu_supports("bmi") &&
+      __builtin_cpu_supports("bmi2")) {
+    return &short_pairs_bmi;
+  }
 #endif
   return &short_pairs_plain;
 }
