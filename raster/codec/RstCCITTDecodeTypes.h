@@ -63,10 +63,10 @@ class RstRunListWriter {
     next_ = last + 1;
   }
 
-  // True when the list holds rle_line_bytes(width): any line of the width,
-  // its runs kept apart.
+  // True when the room left holds any line of the width, its runs kept
+  // apart (as an empty list of rle_line_bytes(width) does).
   bool holds_line(uint64_t width) const {
-    return static_cast<uint64_t>(limit_ - begin_) / 2 >= (width + 1) / 2;
+    return static_cast<uint64_t>(limit_ - p_) / 2 >= (width + 1) / 2;
   }
 
   // Appends a run that starts two pixels or more after the last one ends,
