@@ -12,6 +12,7 @@
 #include "driver/job/JobData.h"
 #include "driver/job/testing/JobChannelTest.h"
 #include "driver/settings/base/Res.h"
+#include "platform/files/path_map.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/user_agent.h"
 
@@ -497,6 +498,63 @@ TEST_F(JobOutputNameTest, AFolderFileThatCannotBeMadeFailsTheFolderOutput) {
   EXPECT_EQ(JobOpenFolderOutput(job->pdev()), -1);
   EXPECT_TRUE(platform::UserAgent::instance().shown().empty());
   EXPECT_EQ(JobOpenFolderOutput(nullptr), -1);
+}
+
+// Output folders stay within the system root: "..", POSIX paths and paths
+// of other processes' file-system drive are refused, also in a process
+// that maps the whole file system for its user's own files (as the preview
+// does); a refused print-to-file folder fails the choice with message 5147
+// and writes nothing.
+TEST_F(JobOutputNameTest, OutputFoldersStayInTheRootWhereverTheFileSystemIsMapped) {
+  auto job = MakeJob();
+  const std::u16string root = platform::utf8_to_utf16(job->root());
+  fs::create_directories(job->root() + "/c/out");
+  const struct {
+    std::u16string folder;
+    int unmapped, mapped;
+  } cases[] = {
+      {u"C:\\out", 1, 1},
+      {u"C:\\out\\..\\..", 0, 0},
+      {u"C:\\out\\..\\..\\..\\etc", 0, 0},
+      {u"..\\..\\..\\..\\..\\..\\..\\..\\etc", 0, 0},
+      {u"/etc", 0, 0},
+      {u"/tmp", 0, 0},
+      {root + u"/../outside", 0, 0},
+      {root + u"/c/out", 1, 1},
+      {u"\\\\server\\share", 0, 0},
+      // Unmapped, Z: is one more drive under the root; mapped, it is the
+      // file system's top, outside the root.
+      {u"Z:\\etc", 1, 0},
+      {u"Z:\\" + root.substr(1) + u"\\c\\out", 1, 1},
+  };
+  // Unmapped again on every way out of the test.
+  struct Unmap {
+    ~Unmap() { platform::map_file_system_drive(false); }
+  } unmap;
+  for (const bool mapped : {false, true}) {
+    platform::map_file_system_drive(mapped);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(platform::utf16_to_utf8(c.folder) + (mapped ? " (mapped)" : ""));
+      EXPECT_EQ(JobCheckFolder(c.folder.c_str()), mapped ? c.mapped : c.unmapped);
+    }
+    for (const char16_t* folder : {u"Z:\\tmp", u"C:\\..\\..\\tmp", u"/tmp"}) {
+      SCOPED_TRACE(platform::utf16_to_utf8(folder));
+      if (!mapped && folder[0] == u'Z') continue;
+      ASSERT_EQ(job->test().setText(4635, folder), 0);
+      job->test().setDocumentName(u"leak.doc");
+      platform::UserAgent::instance().reset();
+      OutSetError(0);
+      EXPECT_EQ(JobChooseOutputFile(job->pdev()), 1);
+      EXPECT_EQ(OutGetError(), -1);
+      WCHAR chosen[MAX_PATH];
+      ASSERT_EQ(OutGetFileName(chosen), 0);
+      EXPECT_EQ(chosen[0], 0);
+      const auto shown = platform::UserAgent::instance().shown();
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].text, Text(kJobStringBadName));
+      EXPECT_FALSE(fs::exists("/tmp/leak.tif"));
+    }
+  }
 }
 
 TEST(JobOutputNames, BaseNameCheck) {

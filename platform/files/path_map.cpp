@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -16,6 +17,8 @@
 
 namespace platform {
 namespace {
+
+std::atomic<bool> g_file_system_drive{false};
 
 std::mutex& allowed_mutex() {
   static std::mutex m;
@@ -105,17 +108,28 @@ DWORD resolve_path(std::u16string_view path, std::string* out) {
   for (char& c : p)
     if (c == '\\') c = '/';
   const std::string root = system_root();
+  const bool file_system = file_system_drive_mapped();
+  // On the file-system drive (its letter, or any POSIX path once it is
+  // mapped) the path is the file system's own and its top is the base.
+  bool whole = false;
   std::string start;
   if (p.size() >= 2 && p[1] == ':' &&
       ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) {
     char drive = static_cast<char>(p[0] | 0x20);
-    start = root + "/" + drive;
-    make_directories(start);
     p = p.substr(2);
-  } else if (p[0] != '/') {
-    char cwd[PATH_MAX];
-    if (::getcwd(cwd, sizeof cwd) == nullptr) return ERROR_PATH_NOT_FOUND;
-    start = cwd;
+    if (file_system && drive == (kFileSystemDrive | 0x20)) {
+      whole = true;
+    } else {
+      start = root + "/" + drive;
+      make_directories(start);
+    }
+  } else {
+    whole = file_system;
+    if (p[0] != '/') {
+      char cwd[PATH_MAX];
+      if (::getcwd(cwd, sizeof cwd) == nullptr) return ERROR_PATH_NOT_FOUND;
+      start = cwd;
+    }
   }
   // Lexical resolution; `..` never climbs above the filesystem's top.
   std::vector<std::string> parts;
@@ -146,8 +160,8 @@ DWORD resolve_path(std::u16string_view path, std::string* out) {
   for (const std::string& part : parts) full += "/" + part;
   if (full.empty()) full.push_back('/');
 
-  std::vector<std::string> bases{root};
-  {
+  std::vector<std::string> bases{whole ? std::string("/") : root};
+  if (!whole) {
     std::lock_guard<std::mutex> lock(allowed_mutex());
     bases.insert(bases.end(), allowed().begin(), allowed().end());
   }
@@ -156,11 +170,12 @@ DWORD resolve_path(std::u16string_view path, std::string* out) {
     if (within(full, b) && (base == nullptr || b.size() > base->size())) base = &b;
   if (base == nullptr) return ERROR_ACCESS_DENIED;
 
-  // Below the base, take the existing spelling of each name without case.
+  // Below the base, take the existing spelling of each name without case
+  // (on the file-system drive, the names as they are given).
   // The walk notes whether any existing name below the base is a symbolic
   // link, and how far the existing part reaches.
-  std::string built = *base;
-  std::size_t pos = base->size();
+  std::string built = *base == "/" ? std::string() : *base;
+  std::size_t pos = built.size();
   std::size_t existing = built.size();
   bool through_link = false;
   while (pos < full.size()) {
@@ -170,6 +185,10 @@ DWORD resolve_path(std::u16string_view path, std::string* out) {
     std::string candidate = built + "/" + name;
     struct stat st;
     bool found = ::lstat(candidate.c_str(), &st) == 0;
+    if (!found && whole) {
+      built += full.substr(pos);
+      break;
+    }
     if (!found) {
       std::string spelled = match_case(built, name);
       candidate = built + "/" + spelled;
@@ -196,7 +215,7 @@ DWORD resolve_path(std::u16string_view path, std::string* out) {
     const std::string real_probe = real(probe.empty() ? "/" : probe);
     if (real_probe.empty() || !within(real_probe, real_base)) return ERROR_ACCESS_DENIED;
   }
-  *out = built;
+  *out = built.empty() ? std::string("/") : built;
   return ERROR_SUCCESS;
 }
 
@@ -208,6 +227,38 @@ DWORD resolve_path(LPCWSTR path, std::string* out) {
 DWORD resolve_path_ansi(LPCSTR path, std::string* out) {
   if (path == nullptr) return ERROR_INVALID_PARAMETER;
   return resolve_path(std::u16string_view(to_wide(path)), out);
+}
+
+void map_file_system_drive(bool mapped) { g_file_system_drive.store(mapped); }
+
+bool file_system_drive_mapped() { return g_file_system_drive.load(); }
+
+std::string user_file_path(const std::string& name) {
+  if (name.empty()) return name;
+  // A drive path names the place its drive maps to.
+  if (name.size() >= 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/') &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+    std::string out;
+    return resolve_path(std::u16string_view(utf8_to_utf16(name)), &out) == ERROR_SUCCESS ? out
+                                                                                         : name;
+  }
+  std::string path = name;
+  if (path[0] != '/') {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return std::string();
+    path = std::string(cwd) + "/" + path;
+  }
+  // The folder as the file system resolves it; the file keeps its name (a
+  // link named by the user stays the name shown).
+  const std::size_t cut = path.find_last_of('/');
+  const std::string leaf = path.substr(cut + 1);
+  if (leaf.empty() || leaf == "." || leaf == "..") {
+    const std::string whole = real(path);
+    return whole.empty() ? path : whole;
+  }
+  const std::string folder = real(cut == 0 ? std::string("/") : path.substr(0, cut));
+  if (folder.empty()) return path;
+  return (folder == "/" ? std::string() : folder) + "/" + leaf;
 }
 
 DWORD error_from_errno(int e) {

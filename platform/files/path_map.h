@@ -5,6 +5,15 @@
 // in a folder the process allowed (the folders of its own modules and of its
 // installed drivers); anything else is refused with ERROR_ACCESS_DENIED.
 // Names compare without case where the exact spelling does not exist.
+//
+// A program that opens files its user names (the preview) maps the whole
+// file system as one more drive (map_file_system_drive): in that process
+// drive Z: is the file system's top, and POSIX paths, absolute or relative
+// to the current folder, may name any place in it; the user's own file
+// rights decide. Names reached that way are taken exactly as the file system
+// spells them. The other drives keep mapping under the system root, confined
+// as above. The driver's programs never map it, so every name they take from
+// settings, the registry or a caller stays within their own folders.
 #pragma once
 
 #include <string>
@@ -23,6 +32,20 @@ DWORD resolve_path_ansi(LPCSTR path, std::string* out);
 // Adds a folder (POSIX, absolute) in which file calls may work besides the
 // system root.
 void allow_folder(const std::string& folder);
+
+// The drive letter of the whole file system, once mapped.
+inline constexpr char kFileSystemDrive = 'Z';
+// Maps (or with false, unmaps) the file-system drive for this process.
+void map_file_system_drive(bool mapped);
+bool file_system_drive_mapped();
+
+// A file name its user gave (a POSIX path, absolute or relative to the
+// current folder, or a drive path) as the absolute POSIX path that the file
+// calls and the raster library's files take alike: the folder resolved
+// (symbolic links, "." and ".."), the file's own name kept as given. A name
+// whose folder does not exist is made absolute as it stands; "" when the
+// current folder is unknown.
+std::string user_file_path(const std::string& name);
 
 // The errno of a failed POSIX call as a system error code.
 DWORD error_from_errno(int e);

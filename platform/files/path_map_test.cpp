@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "platform/files/files.h"
 #include "platform/system/system.h"
@@ -93,8 +97,8 @@ TEST(PathMap, SymbolicLinksMayNotLeadOut) {
   EXPECT_EQ(platform::resolve_path(w + u"/inside/passwd", &out), ERROR_ACCESS_DENIED);
   EXPECT_EQ(GetFileAttributesW((w + u"/escape/passwd").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-  HANDLE h = CreateFileW((w + u"/dangling").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                         nullptr);
+  HANDLE h =
+      CreateFileW((w + u"/dangling").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   EXPECT_EQ(h, INVALID_HANDLE_VALUE);
   EXPECT_NE(::access(target.c_str(), F_OK), 0);
 }
@@ -122,6 +126,114 @@ TEST(PathMap, AllowedFoldersAreReachable) {
   for (int i = 0; i < 2; ++i) platform::allow_folder(link);
   EXPECT_EQ(platform::resolve_path(std::u16string_view(direct), &out), ERROR_SUCCESS);
   platform::remove_tree(target);
+}
+
+// The file-system drive while a test runs, and the current folder it
+// changed; both come back on every way out.
+class ScopedFileSystemDrive {
+ public:
+  ScopedFileSystemDrive() {
+    platform::map_file_system_drive(true);
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) != nullptr) cwd_ = cwd;
+  }
+  ~ScopedFileSystemDrive() {
+    platform::map_file_system_drive(false);
+    if (!cwd_.empty()) {
+      const int back = ::chdir(cwd_.c_str());
+      static_cast<void>(back);
+    }
+  }
+  ScopedFileSystemDrive(const ScopedFileSystemDrive&) = delete;
+  ScopedFileSystemDrive& operator=(const ScopedFileSystemDrive&) = delete;
+
+ private:
+  std::string cwd_;
+};
+
+std::string Real(const std::string& path) {
+  char buf[PATH_MAX];
+  return ::realpath(path.c_str(), buf) != nullptr ? std::string(buf) : std::string();
+}
+
+// Unmapped, Z: is one more drive under the root and POSIX paths outside the
+// root are refused; mapped, Z: and POSIX paths reach the whole file system
+// with names taken exactly as spelled, while the other drives stay confined.
+TEST(PathMap, FileSystemDriveReachesEverythingOnlyWhereMapped) {
+  platform::ScopedTestRoot home;  // the user's folder, outside the root
+  const std::string h = Real(home.path());
+  ASSERT_FALSE(h.empty());
+  ASSERT_TRUE(platform::make_directories(h + "/docs"));
+  std::ofstream(h + "/docs/Page.tif") << "x";
+  platform::ScopedTestRoot root;
+  const std::string r = root.path();
+  std::u16string wh = platform::utf8_to_utf16(h);
+  std::u16string drive_h = u"Z:" + wh;
+  for (char16_t& c : drive_h)
+    if (c == u'/') c = u'\\';
+  ASSERT_FALSE(platform::file_system_drive_mapped());
+  const Case unmapped[] = {
+      {drive_h + u"\\docs\\Page.tif", r + "/z" + h + "/docs/Page.tif"},
+      {wh + u"/docs/Page.tif", ""},
+      {u"/etc/passwd", ""},
+  };
+  ExpectResolutions(unmapped);
+  {
+    ScopedFileSystemDrive mapped;
+    ASSERT_EQ(::chdir(h.c_str()), 0);
+    const Case cases[] = {
+        {drive_h + u"\\docs\\Page.tif", h + "/docs/Page.tif"},
+        {u"z:" + wh + u"/docs/../docs/Page.tif", h + "/docs/Page.tif"},
+        {wh + u"/docs/Page.tif", h + "/docs/Page.tif"},
+        {u"docs/Page.tif", h + "/docs/Page.tif"},
+        {u"./docs/new.tif", h + "/docs/new.tif"},
+        // Exact names: another spelling is another (missing) file.
+        {u"docs/page.tif", h + "/docs/page.tif"},
+        {u"Z:\\", "/"},
+        {u"/etc/passwd", "/etc/passwd"},
+        // The driver's drives keep their confinement.
+        {u"C:\\x\\y.txt", r + "/c/x/y.txt"},
+        {u"C:\\..\\..\\etc\\passwd", ""},
+        {u"Z:\\..\\etc", ""},
+    };
+    ExpectResolutions(cases);
+  }
+  ASSERT_FALSE(platform::file_system_drive_mapped());
+  ExpectResolutions(unmapped);
+}
+
+// A name the user gave becomes the absolute path of the same file: its
+// folder resolved, its own name kept.
+TEST(PathMap, UserFileNamesBecomeAbsolutePaths) {
+  platform::ScopedTestRoot home;
+  const std::string h = Real(home.path());
+  ASSERT_FALSE(h.empty());
+  ASSERT_TRUE(platform::make_directories(h + "/a/b"));
+  ASSERT_EQ(::symlink((h + "/a/b").c_str(), (h + "/link").c_str()), 0);
+  ASSERT_EQ(::symlink("b/f.tif", (h + "/a/named.tif").c_str()), 0);
+  platform::ScopedTestRoot root;
+  ScopedFileSystemDrive mapped;
+  ASSERT_EQ(::chdir((h + "/a").c_str()), 0);
+  const struct {
+    std::string name, expected;
+  } cases[] = {
+      {"b/f.tif", h + "/a/b/f.tif"},
+      {"./b/../b/f.tif", h + "/a/b/f.tif"},
+      {"../link/f.tif", h + "/a/b/f.tif"},
+      {"named.tif", h + "/a/named.tif"},
+      {h + "/a/b/f.tif", h + "/a/b/f.tif"},
+      {"no/such/f.tif", h + "/a/no/such/f.tif"},
+      {"..", h},
+      {"/", "/"},
+      {"/f.tif", "/f.tif"},
+      {"C:\\jobs\\x.tif", root.path() + "/c/jobs/x.tif"},
+      {"Z:\\etc\\passwd", "/etc/passwd"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::user_file_path(c.name), c.expected);
+  }
 }
 
 }  // namespace
