@@ -10,6 +10,7 @@
 #include "platform/files/profile.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/modules/resource_file.h"
+#include "platform/text/wide_string.h"
 #include "platform/ui/bars.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/display.h"
@@ -378,4 +379,49 @@ std::unique_ptr<IPreviewFrame> PreviewWindowMaker::MakeMainWindow(COrvinaDoc& do
   if (!frame->Create()) return nullptr;
   frame_ = frame.get();
   return frame;
+}
+
+void PreviewWindowMaker::ReportOpenFailure(const std::string& path, COrvinaDoc::OpenFailure why) {
+  UINT reason = kOpenUnreadable;
+  switch (why) {
+    case COrvinaDoc::OpenFailure::kMissing:
+      reason = kOpenMissing;
+      break;
+    case COrvinaDoc::OpenFailure::kNoPermission:
+      reason = kOpenNoPermission;
+      break;
+    case COrvinaDoc::OpenFailure::kEmpty:
+      reason = kOpenEmpty;
+      break;
+    case COrvinaDoc::OpenFailure::kNotSupported:
+      reason = kOpenNotSupported;
+      break;
+    case COrvinaDoc::OpenFailure::kDamaged:
+      reason = kOpenDamaged;
+      break;
+    case COrvinaDoc::OpenFailure::kNoWorkFile:
+      reason = kOpenNoWorkFile;
+      break;
+    case COrvinaDoc::OpenFailure::kNone:
+    case COrvinaDoc::OpenFailure::kUnreadable:
+      break;
+  }
+  auto text = [this](UINT id) {
+    WCHAR buffer[512];
+    const int n = LoadStringW(resources_, id, buffer, 512);
+    return std::u16string(buffer, static_cast<std::size_t>(std::max(n, 0)));
+  };
+  // The pattern's first "%s" takes the name, the second the reason.
+  std::u16string message = text(kOpenFailed);
+  const std::u16string fills[] = {platform::utf8_to_utf16(path), text(reason)};
+  std::size_t from = 0;
+  for (const std::u16string& fill : fills) {
+    const std::size_t at = message.find(u"%s", from);
+    if (at == std::u16string::npos) break;
+    message.replace(at, 2, fill);
+    from = at + fill.size();
+  }
+  HWND owner =
+      frame_ != nullptr && IsWindowVisible(frame_->GetSafeHwnd()) ? frame_->GetSafeHwnd() : nullptr;
+  MessageBoxW(owner, message.c_str(), text(kTitle).c_str(), MB_OK | MB_ICONEXCLAMATION);
 }

@@ -84,6 +84,8 @@ class PreviewWindowMaker : public IPreviewWindowMaker {
   explicit PreviewWindowMaker(HINSTANCE resources) : resources_(resources) {}
   std::unique_ptr<IPreviewFrame> MakeMainWindow(COrvinaDoc& doc,
                                                 const std::string& profilePath) override;
+  // Message 59160 with the file's name and the reason's text.
+  void ReportOpenFailure(const std::string& path, COrvinaDoc::OpenFailure why) override;
   CMainFrame* GetFrame() const { return frame_; }
 
  private:

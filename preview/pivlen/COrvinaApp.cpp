@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/files/file_api.h"
+#include "platform/files/path_map.h"
 #include "platform/files/profile.h"
 
 namespace {
@@ -85,7 +86,15 @@ int COrvinaApp::ExitInstance() {
 }
 
 COrvinaDoc* COrvinaApp::OpenDocumentFile(const char* path) {
-  if (!doc_ || !doc_->OnOpenDocument(path)) return nullptr;
+  if (!doc_ || path == nullptr) return nullptr;
+  // The user's name for the file, wherever it lies: relative names start at
+  // the current folder.
+  std::string file = platform::user_file_path(path);
+  if (file.empty()) file = path;
+  if (!doc_->OnOpenDocument(file.c_str())) {
+    if (windows_ != nullptr) windows_->ReportOpenFailure(file, doc_->GetOpenFailure());
+    return nullptr;
+  }
   // The views' first look at the newly opened file.
   doc_->UpdateAllViews();
   return doc_.get();

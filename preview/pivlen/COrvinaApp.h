@@ -45,7 +45,9 @@ class COrvinaApp {
   int ExitInstance();
   // Opens `path` in the one document (a file dropped on the window comes
   // here too) and updates the views; the document, or null when the open
-  // failed.
+  // failed, after the user was told which file cannot be shown and why.
+  // `path` is the user's name for the file: absolute, or relative to the
+  // current folder.
   COrvinaDoc* OpenDocumentFile(const char* path);
   // The about box.
   void OnAppAbout();

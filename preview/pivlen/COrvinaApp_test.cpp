@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ TEST_F(PreviewApplication, CommandLines) {
       {{job, "second"}, true, false, {"made", "update 1", "update 1", "show 5", "paint"}},
       {{"/M", job}, true, false, {"made", "update 1", "update 1", "show 5", "paint"}},
       {{"/M"}, false, true, {}},
-      {{missing}, false, true, {"made", "destroyed"}},
+      {{missing}, false, true, {"made", "report 1", "destroyed"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0] + " ...");
@@ -64,6 +65,39 @@ TEST_F(PreviewApplication, CommandLines) {
     EXPECT_EQ(app.ExitInstance(), PreviewExitClose);
   }
   EXPECT_EQ(COrvinaApp::Current(), nullptr);
+}
+
+// The name on the command line is the user's: a relative one starts at the
+// current folder; a file that cannot be shown is reported with its full
+// name and the reason before the start fails.
+TEST_F(PreviewApplication, NamesAreTheUsersAndFailuresAreReported) {
+  const std::string job = page();
+  std::ofstream(pages_ + "/notes.txt") << "no image";
+  const fs::path before = fs::current_path();
+  fs::current_path(pages_);
+  const struct {
+    std::string name;
+    bool started;
+    std::string shown_or_reported;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"job.tif", true, job, {"made", "update 1", "update 1", "show 5", "paint"}},
+      {"./../pages/job.tif", true, job, {"made", "update 1", "update 1", "show 5", "paint"}},
+      {"gone.tif", false, pages_ + "/gone.tif", {"made", "report 1", "destroyed"}},
+      {"notes.txt", false, pages_ + "/notes.txt", {"made", "report 4", "destroyed"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    windows_.events.clear();
+    windows_.reported.clear();
+    COrvinaApp app(&windows_);
+    EXPECT_EQ(start(app, {c.name}), c.started);
+    EXPECT_EQ(windows_.events, c.events);
+    EXPECT_EQ(c.started ? app.GetDocument()->GetPathName() : windows_.reported,
+              c.shown_or_reported);
+    EXPECT_EQ(app.ExitInstance(), PreviewExitClose);
+  }
+  fs::current_path(before);
 }
 
 TEST_F(PreviewApplication, AWindowThatCannotBeMadeFailsTheStart) {

@@ -51,6 +51,47 @@ int orientation_turn(unsigned orientation) {
   }
 }
 
+// Why a file that is no TIFF the raster library can read cannot be shown,
+// when no page record starts it: a TIFF header makes it damaged, no bytes
+// empty, anything else a format the preview does not know. kNone for the
+// start of a page record (9B 5E, the planes segment), which the page-file
+// conversion then judges.
+COrvinaDoc::OpenFailure failure_by_start(const char* path) {
+  HANDLE file =
+      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return COrvinaDoc::OpenFailure::kUnreadable;
+  uint8_t head[4] = {};
+  DWORD got = 0;
+  const BOOL read = ReadFile(file, head, sizeof head, &got, nullptr);
+  CloseHandle(file);
+  if (!read) return COrvinaDoc::OpenFailure::kUnreadable;
+  if (got == 0) return COrvinaDoc::OpenFailure::kEmpty;
+  if (got >= 2 && head[0] == 0x9B && head[1] == 0x5E) return COrvinaDoc::OpenFailure::kNone;
+  static constexpr uint8_t kTIFFStarts[][4] = {
+      {'I', 'I', 42, 0},
+      {'M', 'M', 0, 42},  // TIFF, both byte orders
+      {'I', 'I', 43, 0},
+      {'M', 'M', 0, 43},  // BigTIFF
+  };
+  for (const auto& start : kTIFFStarts)
+    if (got == 4 && std::equal(start, start + 4, head)) return COrvinaDoc::OpenFailure::kDamaged;
+  return COrvinaDoc::OpenFailure::kNotSupported;
+}
+
+// Why a file cannot be opened for reading, by the error of the open.
+COrvinaDoc::OpenFailure failure_by_error(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return COrvinaDoc::OpenFailure::kMissing;
+    case ERROR_ACCESS_DENIED:
+      return COrvinaDoc::OpenFailure::kNoPermission;
+    default:
+      return COrvinaDoc::OpenFailure::kUnreadable;
+  }
+}
+
 }  // namespace
 
 COrvinaDoc::COrvinaDoc(const std::string& profilePath, bool sizeLimit)
@@ -81,12 +122,23 @@ void COrvinaDoc::Clear() {
 // --- Opening ----------------------------------------------------------------
 
 bool COrvinaDoc::OnOpenDocument(const char* path) {
+  open_failure_ = OpenFailure::kMissing;
   if (path == nullptr || path[0] == '\0') return false;
-  // The file must be readable; until then the document shown stays.
+  // A folder holds no image; any other name must be a readable file. Until
+  // then the document shown stays.
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    open_failure_ = OpenFailure::kNotSupported;
+    return false;
+  }
   HANDLE probe =
       CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return false;
+  if (probe == INVALID_HANDLE_VALUE) {
+    open_failure_ = failure_by_error(GetLastError());
+    return false;
+  }
   CloseHandle(probe);
+  open_failure_ = OpenFailure::kNone;
 
   const std::string job(path);
   const bool had_document = !path_.empty();
@@ -94,7 +146,8 @@ bool COrvinaDoc::OnOpenDocument(const char* path) {
   Clear();
   // A failure from here on leaves no document: nothing refers to a file
   // that is gone.
-  auto failed = [&] {
+  auto failed = [&](OpenFailure why) {
+    open_failure_ = why;
     DeleteTempFile();
     Clear();
     if (had_document) UpdateAllViews();
@@ -106,17 +159,21 @@ bool COrvinaDoc::OnOpenDocument(const char* path) {
 
   std::string file = job;
   if (!bridge_->IsImageFile(job.c_str())) {
+    // A file that no page record starts is refused before a temporary
+    // file is made for it; the page-file reader would refuse it as well.
+    const OpenFailure by_start = failure_by_start(job.c_str());
+    if (by_start != OpenFailure::kNone) return failed(by_start);
     char temp[MAX_PATH] = {};
-    if (!MakeTempFileName(job.c_str(), "MLT", temp)) return failed();
+    if (!MakeTempFileName(job.c_str(), "MLT", temp)) return failed(OpenFailure::kNoWorkFile);
     if (!ConvertPageFileToTIFF(job.c_str(), temp)) {
       DeleteFileA(temp);
-      return failed();
+      return failed(OpenFailure::kDamaged);
     }
     temp_name_ = temp;
     temp_made_ = true;
     file = temp_name_;
   }
-  if (!bridge_->OpenImage(file.c_str(), 1)) return failed();
+  if (!bridge_->OpenImage(file.c_str(), 1)) return failed(OpenFailure::kDamaged);
   path_ = file;
 
   const int fit = ComputeFitZoom(fit_width_, fit_height_);

@@ -41,6 +41,17 @@ class COrvinaDoc {
   // Pages longer than this on either side are not rendered while the size
   // limit is on.
   static constexpr int kSizeLimitMillimetres = 1230;
+  // Why the last open failed.
+  enum class OpenFailure {
+    kNone,
+    kMissing,       // no such file (or folder on its way)
+    kNoPermission,  // the user may not read it
+    kEmpty,         // a file of no bytes
+    kNotSupported,  // neither a TIFF file nor a page file (a folder too)
+    kDamaged,       // a TIFF or page file that cannot be read to its end
+    kNoWorkFile,    // no temporary file could be made in its folder
+    kUnreadable,    // any other failure to read it
+  };
 
   // Reads the first fit box from "WINDOWINFO" of the settings file
   // ("XSIZE_IMAGE" − 8, "YSIZE_IMAGE" − 100; 752 × 660 when absent).
@@ -52,9 +63,11 @@ class COrvinaDoc {
   // Opens `path` and renders its first page fitted to the fit box. A page
   // over the size limit is opened but not rendered; a failed render is
   // reported through the render status; both open successfully. False when
-  // the file cannot be read, converted or opened as an image; the document
-  // then shows nothing.
+  // the file cannot be read, converted or opened as an image, with the
+  // reason in GetOpenFailure(); a file that cannot even be read leaves the
+  // document shown before, any later failure leaves no document.
   bool OnOpenDocument(const char* path);
+  OpenFailure GetOpenFailure() const { return open_failure_; }
   // Each record of the page file as one page of the multi-page TIFF
   // `target`. False when the file cannot be read or a record is damaged, or
   // when a plane the record holds cannot be converted.
@@ -122,7 +135,7 @@ class COrvinaDoc {
   int GetRenderStatus() const { return render_status_; }
   void SetRenderStatus(int status) { render_status_ = status; }
 
- // The page's side lengths in millimetres as the bridge describes it.
+  // The page's side lengths in millimetres as the bridge describes it.
   int WidthMillimetres() const;
   int HeightMillimetres() const;
 
@@ -149,5 +162,6 @@ class COrvinaDoc {
   std::string temp_name_;
   std::string path_;
   int render_status_ = kRenderOk;
+  OpenFailure open_failure_ = OpenFailure::kNone;
   std::vector<IPreviewView*> views_;
 };

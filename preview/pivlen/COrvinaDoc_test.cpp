@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -181,21 +182,24 @@ TEST_F(PreviewDocument, FailedConversionsLeaveNoTemporaryFile) {
   truncated.resize(truncated.size() - 3);
   Bytes second_damaged = good;
   second_damaged.insert(second_damaged.end(), good.begin(), good.begin() + 20);
+  using Why = COrvinaDoc::OpenFailure;
   const struct {
     const char* name;
     Bytes bytes;
+    Why why;
   } cases[] = {
-      {"truncated", truncated},
-      {"second record damaged", second_damaged},
-      {"red plane lost", build_record(*planes)},
-      {"empty", {}},
-      {"not a page file", Bytes(100, 0x41)},
+      {"truncated", truncated, Why::kDamaged},
+      {"second record damaged", second_damaged, Why::kDamaged},
+      {"red plane lost", build_record(*planes), Why::kDamaged},
+      {"empty", {}, Why::kEmpty},
+      {"not a page file", Bytes(100, 0x41), Why::kNotSupported},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = save(c.bytes, "bad.znm");
     auto doc = make();
     EXPECT_FALSE(doc->OnOpenDocument(path.c_str()));
+    EXPECT_EQ(doc->GetOpenFailure(), c.why);
     EXPECT_TRUE(made_files({path}).empty());
     EXPECT_TRUE(doc->GetPathName().empty());
     EXPECT_EQ(doc->GetShownState(), COrvinaDoc::kShownNone);
@@ -209,6 +213,55 @@ TEST_F(PreviewDocument, FailedConversionsLeaveNoTemporaryFile) {
   EXPECT_EQ(tiff_directories(target), 1u);
   // A missing file fails the open before anything changes.
   EXPECT_FALSE(doc->OnOpenDocument((work_ + "/missing.znm").c_str()));
+}
+
+// Each file that cannot be shown gives the reason the user is told: a
+// missing one, one this process may not read (outside its folders), no
+// image, a TIFF cut short before its first page's directory; none of them
+// leaves a file behind. A readable file clears the reason.
+TEST_F(PreviewDocument, FailedOpensTellWhy) {
+  using Why = COrvinaDoc::OpenFailure;
+  const std::string tif = pages_ + "/page.tif";
+  write_tiff(text_page(300, 200, 7), tif, 100);
+  const Bytes whole = RstTestTempDir::read_file(tif);
+  ASSERT_GT(whole.size(), 16u);
+  // The header alone, and a header whose directory lies past the end.
+  Bytes header_only(whole.begin(), whole.begin() + 8);
+  Bytes far_directory = header_only;
+  far_directory[4] = 0x00;
+  far_directory[5] = 0x10;
+  far_directory.insert(far_directory.end(), 40, 0);
+  const Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
+  char outside_template[] = "/tmp/pivlen-outside-XXXXXX";
+  ASSERT_NE(::mkdtemp(outside_template), nullptr);
+  const std::string outside = outside_template;
+  const std::string outside_tif = outside + "/page.tif";
+  fs::copy_file(tif, outside_tif);
+  const struct {
+    const char* name;
+    std::string path;
+    Why why;
+  } cases[] = {
+      {"missing", pages_ + "/missing.tif", Why::kMissing},
+      {"missing folder", pages_ + "/no/such/page.tif", Why::kMissing},
+      {"outside the process's folders", outside_tif, Why::kNoPermission},
+      {"a folder", pages_, Why::kNotSupported},
+      {"wrong magic", save(png, "picture.png"), Why::kNotSupported},
+      {"a TIFF header alone", save(header_only, "header.tif"), Why::kDamaged},
+      {"a directory past the end", save(far_directory, "far.tif"), Why::kDamaged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = make();
+    EXPECT_FALSE(doc->OnOpenDocument(c.path.c_str()));
+    EXPECT_EQ(doc->GetOpenFailure(), c.why);
+    EXPECT_TRUE(doc->GetPathName().empty());
+    EXPECT_TRUE(
+        made_files({work_ + "/picture.png", work_ + "/header.tif", work_ + "/far.tif"}).empty());
+    ASSERT_TRUE(doc->OnOpenDocument(tif.c_str()));
+    EXPECT_EQ(doc->GetOpenFailure(), Why::kNone);
+  }
+  fs::remove_all(outside);
 }
 
 TEST_F(PreviewDocument, FailedOpenAfterAShownFileShowsNothing) {

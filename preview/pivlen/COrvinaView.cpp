@@ -194,7 +194,9 @@ LRESULT COrvinaView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       OnScroll(SB_VERT, LOWORD(wparam));
       return 0;
     case WM_SIZE:
-      OnUpdate();
+      // A new size moves the scroll bars only: the fit box is the
+      // document's until it tells its views of a change.
+      LayOutPage();
       return 0;
     case WM_MOUSEMOVE:
       OnMouseMove(wparam, lparam);
@@ -435,7 +437,11 @@ void COrvinaView::OnMakeTIFFFX() {
 
 void COrvinaView::OnInitialUpdate() {
   DragAcceptFiles(window_, TRUE);
-  OnUpdate();
+  // The window is made before the first file is open: the document keeps
+  // its first fit box from the settings (an update with nothing shown would
+  // set it to 768 x 768), and the first full update comes with the opened
+  // file.
+  LayOutPage();
 }
 
 void COrvinaView::OnDraw(HDC dc) {
@@ -472,6 +478,10 @@ void COrvinaView::OnUpdate() {
   } else if (doc_.GetShownState() == COrvinaDoc::kShownNewPage) {
     zoom_command_ = -1;
   }
+  LayOutPage();
+}
+
+void COrvinaView::LayOutPage() {
   CRstInterface* bridge = doc_.GetRstInterface();
   if (Shown() && bridge != nullptr) {
     scroll_width_ = static_cast<int>(bridge->GetDisplayWidth());

@@ -68,6 +68,15 @@ inline constexpr UINT kPaneImageSize = 59147;
 inline constexpr UINT kZoomRangeMessage = 59149;
 inline constexpr UINT kFitText = 59150;
 inline constexpr UINT kRenderFailedMessage = 59151;
+// A file that cannot be shown: the message and its reasons.
+inline constexpr UINT kOpenFailed = 59160;
+inline constexpr UINT kOpenMissing = 59161;
+inline constexpr UINT kOpenNoPermission = 59162;
+inline constexpr UINT kOpenEmpty = 59163;
+inline constexpr UINT kOpenNotSupported = 59164;
+inline constexpr UINT kOpenDamaged = 59165;
+inline constexpr UINT kOpenNoWorkFile = 59166;
+inline constexpr UINT kOpenUnreadable = 59167;
 }  // namespace pivlen_id
 
 // What the print preparation fills in: the pages there are to print.
@@ -160,6 +169,8 @@ class COrvinaView : public IPreviewView {
   static LRESULT WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void OnScroll(int bar, WORD code);
+  // Scroll sizes, a repaint and the status panes for what is shown now.
+  void LayOutPage();
   bool Shown() const { return doc_.GetShownState() != COrvinaDoc::kShownNone; }
   RECT WindowRectangle() const;
   void Message(UINT id, const std::u16string& text);

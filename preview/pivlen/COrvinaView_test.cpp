@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -380,6 +382,80 @@ TEST_F(PreviewView, ZoomDialogOpensOnTheFitWithItsZoom) {
   EXPECT_EQ(dialogs[0].control(1073, false)->check, 1);
   EXPECT_EQ(dialogs[0].control(1000, false)->text, u"78");
   EXPECT_EQ(view.GetZoomCommandValue(), -2);
+}
+
+// A whole run opens an A4 page at 300 dpi fitted into the first fit box of
+// the settings ("XSIZE_IMAGE" - 8 by "YSIZE_IMAGE" - 100, 752 x 660 without
+// them): the window made before the open does not change that box, so the
+// whole page is in sight at the fit zoom.
+TEST_F(PreviewView, FirstZoomFitsTheSettingsFitBox) {
+  const std::string a4 = pages_ + "/a4.tif";
+  write_tiff(text_page(2480, 3508, 9), a4, 300);
+  const struct {
+    const char* what;
+    const char* width;  // "XSIZE_IMAGE", "YSIZE_IMAGE"; null: absent
+    const char* height;
+    int zoom;  // min(rx, ry) of the fit box
+    int box_height;
+  } cases[] = {
+      {"no settings", nullptr, nullptr, 78, 660},
+      // 992 x 1000: rx = 166.6, ry = 118.7.
+      {"the outer size of the last run", "1000", "1100", 118, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(ini_.c_str());
+    if (c.width != nullptr) {
+      WritePrivateProfileStringA("WINDOWINFO", "XSIZE_IMAGE", c.width, ini_.c_str());
+      WritePrivateProfileStringA("WINDOWINFO", "YSIZE_IMAGE", c.height, ini_.c_str());
+    }
+    platform::UserAgent::instance().reset();
+    platform::WindowAgent::instance().reset();
+    int zoom = 0, mode = 0;
+    unsigned shown_height = 0;
+    platform::WindowAgent::instance().script_window(
+        {u"Output preview", {platform::WindowStep::run([&](HWND) {
+           const COrvinaDoc* doc = COrvinaApp::Current()->GetDocument();
+           zoom = doc->GetZoom();
+           mode = doc->GetZoomMode();
+           shown_height = doc->GetRstInterface()->GetDisplayHeight();
+         })}});
+    EXPECT_EQ(Run(a4, ""), PreviewExitClose);
+    const platform::ShownWindow w = Window();
+    ASSERT_EQ(w.after_step.size(), 1u);
+    EXPECT_EQ(zoom, c.zoom);
+    EXPECT_EQ(mode, COrvinaDoc::kModeFit);
+    EXPECT_LE(shown_height, static_cast<unsigned>(c.box_height));
+    EXPECT_EQ(w.after_step[0].text(kZoomCombo),
+              platform::utf8_to_utf16(std::to_string(c.zoom) + "%"));
+  }
+}
+
+// A dropped file that cannot be shown is named in a message with the
+// reason; a missing one leaves the page shown before.
+TEST_F(PreviewView, ADroppedFileThatCannotBeShownIsNamed) {
+  const std::string job = Three();
+  const std::string missing = pages_ + "/missing.tif";
+  const std::string other = pages_ + "/notes.txt";
+  std::ofstream(other) << "not an image";
+  platform::WindowAgent::instance().script_window(
+      {u"Output preview",
+       {platform::WindowStep::drop(kView, {platform::utf8_to_utf16(missing)}),
+        platform::WindowStep::drop(kView, {platform::utf8_to_utf16(other)})}});
+  EXPECT_EQ(Run(job, ""), PreviewExitClose);
+  const platform::ShownWindow w = Window();
+  ASSERT_EQ(w.after_step.size(), 2u);
+  EXPECT_EQ(w.after_step[0].panes[2], u"1/ 3");
+  const std::vector<std::u16string> messages = {
+      u"Cannot show the file\n" + platform::utf8_to_utf16(missing) +
+          u"\n\nThe file does not exist.",
+      u"Cannot show the file\n" + platform::utf8_to_utf16(other) +
+          u"\n\nThe file is not an image the preview can show: it is neither a TIFF file nor a "
+          u"page file."};
+  EXPECT_EQ(Messages(), messages);
+  for (const auto& box : platform::UserAgent::instance().shown()) {
+    EXPECT_EQ(box.caption, u"Output preview");
+  }
 }
 
 // Closing maximised keeps the flag and the restored rectangle; the next run

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-class COrvinaDoc;
+#include "preview/pivlen/COrvinaDoc.h"
 
 // A view of the document. A view attaches itself with COrvinaDoc::AddView
 // and detaches with COrvinaDoc::RemoveView before it goes.
@@ -41,4 +41,7 @@ class IPreviewWindowMaker {
   virtual ~IPreviewWindowMaker() = default;
   virtual std::unique_ptr<IPreviewFrame> MakeMainWindow(COrvinaDoc& doc,
                                                         const std::string& profilePath) = 0;
+  // Tells the user that the file `path` cannot be shown and why (a message
+  // box over the main window when it is shown, else on its own).
+  virtual void ReportOpenFailure(const std::string& path, COrvinaDoc::OpenFailure why) = 0;
 };

@@ -12,13 +12,20 @@
 # page is drawn at its display size on the light grey background. A typed
 # zoom over the largest gives the range message and leaves the page as it
 # was; Ctrl+P then ends the program with 1.
+# Then the files a user names: the same job copied to a folder outside the
+# system root and named by a relative path opens, fitted whole into the
+# window, with its first page drawn as libtiff reads it, and Ctrl+P ends with
+# 1; a missing file, a file of another kind and a TIFF cut short each show
+# only a message box naming the file and the reason (read off the screen by
+# tesseract), and the program ends with 0 once the user answers it.
 # Usage: pivlen_display_test.sh PIVLEN ROOT [FOLDER-TO-KEEP-SCREENSHOTS]
 set -eu
 program=$1
+case $program in /*) ;; *) program=$PWD/$program ;; esac
 root=$2
 keep=${3:-}
 . "$(dirname "$0")/../../platform/ui/gtk/testing/display_test_common.sh"
-for tool in tifftopnm tiffcp pamflip pamenlarge; do
+for tool in tifftopnm tiffcp pamflip pamenlarge tesseract; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 
@@ -256,3 +263,94 @@ wait "$sheet" || status=$?
 sheet=""
 [ "$status" -eq 1 ] || fail "pivlen ended with $status, not 1 (print)"
 echo "the preview showed its pages on the display and ended with 1"
+
+# The user's own folder, outside the system root, with the job, a cut-short
+# copy (libtiff writes the directory after the image data: half the file
+# holds none), a text file and no "missing.tif".
+user="$work/user"
+mkdir -p "$user/docs"
+case "$user" in "$root"/*) fail "the user's folder lies in the system root" ;; esac
+cp "$root/jobs/three.tif" "$user/docs/three.tif"
+tiffcp "$work/p1.tif" "$user/docs/one.tif"
+size=$(wc -c <"$user/docs/one.tif")
+head -c $((size / 2)) "$user/docs/one.tif" >"$user/docs/cut.tif"
+echo "a shopping list, not an image" >"$user/docs/notes.txt"
+
+# Waits for pivlen ($sheet) to end; its exit code must be $1.
+await_exit() {
+  i=0
+  while kill -0 "$sheet" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -le $((patience * 10)) ] || fail "the preview did not end ($2)"
+    sleep 0.1
+  done
+  status=0
+  wait "$sheet" || status=$?
+  sheet=""
+  [ "$status" -eq "$1" ] || fail "pivlen ended with $status, not $1 ($2)"
+}
+# The text of a window on the screen, read by OCR from its screenshot
+# enlarged three times, on one line. One thread: on a busy machine the
+# reader's threads wait on each other for a minute a page.
+screen_text() {
+  import-im6.q16 -window "$1" "$work/$2.png"
+  convert-im6.q16 "$work/$2.png" -resize 300% "$work/$2.big.png"
+  OMP_THREAD_LIMIT=1 tesseract "$work/$2.big.png" - 2>/dev/null | tr '\n' ' ' | tr -s ' '
+}
+
+# A relative name from the user's folder: the first page at the fit zoom
+# (160 x 120 at 72 dpi fits the first box at the largest zoom, 200 %). The
+# new run starts with no places noted and no test commands to take.
+: >"$work/places.txt"
+: >"$work/commands.txt"
+(cd "$user" && ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+  exec "$program" docs/three.tif >"$work/outside.txt" 2>"$work/outside.err") &
+sheet=$!
+window=$(timeout "$patience" xdotool search --sync --onlyvisible --name "Output preview" |
+  head -n 1) || fail "the preview of a file outside the root did not appear"
+i=0
+until [ -s "$work/places.txt" ] && [ -n "$(rect 59648)" ]; do
+  i=$((i + 1))
+  [ $i -le $((patience * 10)) ] || fail "the view's place was not written"
+  sleep 0.1
+done
+expected expected_outside 1 "pamenlarge 2"
+await_same outside 320 240 expected_outside
+# shellcheck disable=SC2046
+set -- $(rect 59648)
+xdotool mousemove $(($3 - 30)) $(($4 - 30)) click 1
+sleep 0.5
+xdotool key ctrl+p
+await_exit 1 "the file outside the root, after Start printing"
+echo "a file outside the system root named by a relative path opened and printed"
+
+# Files that cannot be shown: the message box alone (no main window), its
+# text on the screen, and exit code 0 after OK.
+for case in "missing.tif|does not exist" \
+  "notes.txt|neither a TIFF file nor a page file" \
+  "cut.tif|damaged or cut short"; do
+  name=${case%%|*} reason=${case#*|}
+  (cd "$user" && ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+    exec "$program" "docs/$name" >"$work/$name.txt" 2>"$work/$name.err") &
+  sheet=$!
+  box=$(timeout "$patience" xdotool search --sync --onlyvisible --name "Output preview" |
+    head -n 1) || fail "no message for $name"
+  sleep 1
+  [ "$(xdotool search --onlyvisible --name "Output preview" | wc -l)" -eq 1 ] ||
+    fail "more than the message is shown for $name"
+  import-im6.q16 -window root "$work/message-${name%.*}.png"
+  tries=0
+  while :; do
+    said=$(screen_text "$box" "box-${name%.*}")
+    echo "$said" | grep -q "Cannot show the file" && echo "$said" | grep -q "$name" &&
+      echo "$said" | grep -q "$reason" && break
+    tries=$((tries + 1))
+    [ $tries -le 10 ] || fail "the message for $name reads: $said"
+    sleep 1
+  done
+  echo "$name: $said"
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  xdotool key Return
+  await_exit 0 "$name"
+done
+echo "each file that cannot be shown was named with its reason, and the preview ended with 0"

@@ -1,14 +1,16 @@
 // The preview program: shows the job file named on the command line page by
 // page and ends with exit code 1 when the user starts printing, 0 when the
-// window is closed (or nothing could be shown). Its menus, keyboard table,
-// toolbar images, texts and dialogs come from "Pivlen.krs" beside the
-// program. "--script FILE" lets the user agent play the user (no window is
-// shown then).
+// window is closed (or nothing could be shown). Any file its user names
+// opens, wherever it lies: the program maps the whole file system for its
+// file calls. Its menus, keyboard table, toolbar images, texts and dialogs
+// come from "Pivlen.krs" beside the program. "--script FILE" lets the user
+// agent play the user (no window is shown then).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/files/path_map.h"
 #include "platform/modules/module_loader.h"
 #include "platform/modules/resource_file.h"
 #include "platform/text/wide_string.h"
@@ -23,7 +25,8 @@ void ProgramAnchor() {}
 
 // The program's resource file, loaded as data; null when it is missing.
 HMODULE LoadResources() {
-  const std::string folder = platform::folder_of_address(reinterpret_cast<const void*>(&ProgramAnchor));
+  const std::string folder =
+      platform::folder_of_address(reinterpret_cast<const void*>(&ProgramAnchor));
   const std::u16string path = platform::utf8_to_utf16(folder + "/Pivlen.krs");
   return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
 }
@@ -40,6 +43,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pivlen: %s\n", error.c_str());
     return PreviewExitClose;
   }
+  // The files a user names are the user's own: the file calls of this
+  // program reach the whole file system, as far as the user's rights go.
+  platform::map_file_system_drive(true);
   rst_register_formats();
   HMODULE resources = LoadResources();
   if (resources == nullptr) {

@@ -4,6 +4,7 @@
 // folder that keeps the screenshots).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +89,60 @@ TEST_F(Pivlen, ExitCodeTellsWhetherToPrint) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Run(c.arguments, c.script), c.code) << said_;
   }
+}
+
+// A file named on the command line opens wherever it lies, by a relative
+// name from the current folder too; one that cannot be shown is named in a
+// message with the reason, and the program ends with 0 (only "Start
+// printing" gives 1).
+TEST_F(Pivlen, NamedFilesOpenAnywhereAndFailuresSayWhy) {
+  char folder_template[] = "/tmp/pivlen-user-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder_template), nullptr);
+  const std::string user = folder_template;
+  ASSERT_EQ(::mkdir((user + "/docs").c_str(), 0700), 0);
+  // One page as libtiff writes it: its directory after the image data, so
+  // the first half of the file holds no directory.
+  const std::string tif = multi(1, 160, 120, 72);
+  const std::string copy = user + "/docs/page.tif";
+  std::ifstream in(tif, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream(copy, std::ios::binary) << bytes;
+  std::ofstream(user + "/docs/cut.tif", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  std::ofstream(user + "/docs/notes.txt") << "not an image";
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(user.c_str()), 0);
+  const struct {
+    const char* name;
+    std::string script;
+    int code;
+    std::string said;  // "" when no message
+  } cases[] = {
+      {"docs/page.tif", "window\n  command 57607\nend\n", 1, ""},
+      {"./docs/../docs/page.tif", "window\n  command 57665\nend\n", 0, ""},
+      {"docs/missing.tif", "", 0,
+       "Cannot show the file\n" + user + "/docs/missing.tif\n\nThe file does not exist."},
+      {"docs/notes.txt", "", 0,
+       "Cannot show the file\n" + user +
+           "/docs/notes.txt\n\nThe file is not an image the preview can show"},
+      {"docs/cut.tif", "", 0,
+       "Cannot show the file\n" + user + "/docs/cut.tif\n\nThe file is damaged or cut short."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Run({c.name}, c.script), c.code) << said_;
+    if (c.said.empty()) {
+      EXPECT_EQ(said_.find("Cannot show"), std::string::npos) << said_;
+    } else {
+      EXPECT_NE(said_.find("[message box] Output preview: " + c.said), std::string::npos) << said_;
+    }
+  }
+  ASSERT_EQ(::chdir(cwd), 0);
+  std::remove((user + "/docs/page.tif").c_str());
+  std::remove((user + "/docs/cut.tif").c_str());
+  std::remove((user + "/docs/notes.txt").c_str());
+  ::rmdir((user + "/docs").c_str());
+  ::rmdir(user.c_str());
 }
 
 // A second oversized file dropped in the same run shows no second size

@@ -56,8 +56,13 @@ class RecordingWindowMaker : public IPreviewWindowMaker {
     last = frame.get();
     return frame;
   }
+  void ReportOpenFailure(const std::string& path, COrvinaDoc::OpenFailure why) override {
+    events.push_back("report " + std::to_string(static_cast<int>(why)));
+    reported = path;
+  }
   bool fail = false;
   std::vector<std::string> events;
+  std::string reported;
   std::string profile;
   RecordingFrame* last = nullptr;
 };
