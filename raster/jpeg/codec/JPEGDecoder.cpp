@@ -207,7 +207,6 @@ int32_t decoder_header(TamselObject* object, void* record) {
 // more bytes, or the marker met is EOI. Another marker met inside the data
 // (a restart marker after a damaged interval) may still resynchronise.
 bool coded_data_exhausted(const JPEGCodecContext* c) {
-  if (c->data_state == 1) return false;
   const bool stream_ended = c->bytes_left == 0 && c->buffer_position >= c->buffer_bytes;
   return stream_ended || c->pending_marker == 0xD9;
 }
