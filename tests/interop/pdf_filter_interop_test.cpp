@@ -54,7 +54,7 @@ class PdfFilterInterop : public ::testing::Test {
     // 16-colour palette at 4 bits, and a JPEG without chroma subsampling.
     shell(
         "pnmtopng grey.pgm > grey.png && pnmtopng -force photo.ppm > rgb.png && "
-        "pnmquant 16 photo.ppm | pnmtopng > palette.png && "
+        "pnmquant 16 photo.ppm 2>/dev/null | pnmtopng > palette.png && "
         "cjpeg -quality 90 -sample 1x1 photo.ppm > photo.jpg");
     for (const char* name : {"grey", "rgb", "palette"}) {
       shell(std::string("img2pdf ") + name + ".png -o " + name + ".pdf");

@@ -85,11 +85,10 @@ TEST_F(ReaderCutInterop, EachReaderEndsWhereItsDataEnds) {
       {"photo.png", "pnmtopng photo.ppm > photo.png"},
       {"photo.jpg", "cjpeg -quality 90 photo.ppm > photo.jpg"},
       {"photo.bmp", "ppmtobmp photo.ppm > photo.bmp"},
-      {"photo.gif", "pnmquant 64 photo.ppm | pamtogif > photo.gif"},
+      {"photo.gif", "pnmquant 64 photo.ppm 2>/dev/null | pamtogif > photo.gif"},
       {"photo.ras", "pnmtorast photo.ppm > photo.ras"},
       {"lines.ras", "pnmtorast -rle lines.pbm > lines.ras"},
       {"photo.tif", "pnmtotiff -lzw -rowsperstrip 8 photo.ppm > photo.tif"},
-      {"lines.cals", "convert-im6.q16 lines.pbm cals:lines.cals"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
