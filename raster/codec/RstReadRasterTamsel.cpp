@@ -62,8 +62,10 @@ unsigned RstReadRasterTamsel::read(void* line) {
   if (decoder_status_ > 1) rst_report(this, decoder_status_, "RstReadTamsel::read()");
   if (decoder_status_ <= 0) {
     // Broken or used-up coded data ends the page with the decoder's error,
-    // once, rather than with lines of zeros up to the stated height.
-    rst_report(this, decoder_status_, "RstReadTamsel::read()");
+    // once, rather than with lines of zeros up to the stated height. The
+    // codecs' -3 is bad data.
+    rst_report(this, decoder_status_ == -3 ? RST_STATUS_BAD_DATA : decoder_status_,
+               "RstReadTamsel::read()");
     return 0;
   }
   return bytes;

@@ -15,6 +15,7 @@
 #include "raster/core/RstColorType.h"
 #include "raster/core/RstCreateEnd.h"
 #include "raster/core/RstNodeHolder.h"
+#include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestLog.h"
 #include "raster/core/testing/RstTestReadAll.h"
 #include "raster/core/testing/RstTestReportScope.h"
@@ -149,7 +150,7 @@ TEST(RstReadRasterTamsel, ABrokenLineEndsThePageWithTheDecodersError) {
   EXPECT_TRUE(reports.messages().empty());
   for (int i = 0; i < 3; ++i) EXPECT_EQ(r->read(line.data()), 0u);
   ASSERT_EQ(reports.messages().size(), 1u);
-  EXPECT_TRUE(reports.has_error(-3, "RstReadTamsel::read()"));
+  EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_DATA, "RstReadTamsel::read()"));
   EXPECT_EQ(log.line_calls, 10);  // not called again after the failure
   // A reset starts the page again.
   r->reset();
