@@ -296,8 +296,9 @@ std::vector<RefusalCase> refusal_cases() {
                       zlib_compress(grey_samples(100, 9))),
        1, 0, kInitiate},
       {"DCT data behind ASCIIHex",
-       one_image_page("100 0 0 10 0 0", kGrey100x10 + " /Filter [/ASCIIHexDecode /DCTDecode]", "00>"), 1,
-       RST_STATUS_NOT_SUPPORTED, kInitiate},
+       one_image_page("100 0 0 10 0 0", kGrey100x10 + " /Filter [/ASCIIHexDecode /DCTDecode]",
+                      "00>"),
+       1, RST_STATUS_NOT_SUPPORTED, kInitiate},
       {"a damaged cross-reference", damaged_xref(grey_page()), 1, -13, kInitiate},
       {"no PDF at all", "just some text\n", 1, -13, kInitiate},
   };

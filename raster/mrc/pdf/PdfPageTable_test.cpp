@@ -202,7 +202,8 @@ TEST(PdfPageTable, ImagesBehindFiltersBecomeTheirSamples) {
        lzw_encode(png_predict(grey_rows, 16, 1, {2})), 0, grey_rows, 1, 16},
       {"RunLength", rgb + "/Filter /RunLengthDecode", run_length_encode(rgb_rows), 0, rgb_rows, 1,
        32},
-      {"ASCIIHex", grey + "/Filter /ASCIIHexDecode", ascii_hex_encode(grey_rows), 0, grey_rows, 1, 16},
+      {"ASCIIHex", grey + "/Filter /ASCIIHexDecode", ascii_hex_encode(grey_rows), 0, grey_rows, 1,
+       16},
       {"ASCII85", grey + "/Filter /ASCII85Decode", ascii85_encode(grey_rows), 0, grey_rows, 1, 16},
       {"ASCII85 over Flate with PNG predictors",
        rgb + "/Filter [/ASCII85Decode /FlateDecode] /DecodeParms [null << /Predictor 15 " +
