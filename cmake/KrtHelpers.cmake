@@ -151,17 +151,32 @@ function(add_benchmark name)
 endfunction()
 
 # add_fuzzer(<name> SOURCES ... [DEPS ...])
-# A libFuzzer target; built only with -DKRT_FUZZ=ON and clang.
+# A fuzz target: with -DKRT_FUZZ=ON (clang) a libFuzzer program; in any other
+# build a replay program of the same name, the target's sources with a small
+# main (fuzz/replay_main.cpp) that feeds the empty input and each file of the
+# target's seeds folder to LLVMFuzzerTestOneInput, built with the build's own
+# compiler and sanitizers over the libraries the build has made anyway. The
+# test <name>.Seeds runs it (in the fuzz build the fuzzer itself runs the
+# seeds once, without fuzzing).
 function(add_fuzzer name)
-  if(NOT KRT_FUZZ)
-    return()
-  endif()
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE krt_flags ${A_DEPS})
+  set(seeds)
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/seeds)
+    set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/seeds)
+  endif()
+  if(KRT_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_test(NAME ${name}.Seeds COMMAND ${name} -runs=0 ${seeds})
+  else()
+    target_link_libraries(${name} PRIVATE krt_fuzz_replay)
+    krt_quick_program(${name})
+    add_test(NAME ${name}.Seeds COMMAND ${name} ${seeds})
+  endif()
+  set_tests_properties(${name}.Seeds PROPERTIES TIMEOUT 120)
 endfunction()
 
 # Called once at the end of the top-level list: a target that runs every

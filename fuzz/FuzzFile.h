@@ -10,10 +10,17 @@
 #include <cstdlib>
 #include <string>
 
+// Removes the input file when the program ends.
+struct FuzzFileRemover {
+  const std::string& path;
+  ~FuzzFileRemover() { unlink(path.c_str()); }
+};
+
 // Replaces the file's contents with data and returns its path.
 inline const std::string& fuzz_write_file(const char* target, const uint8_t* data, size_t size) {
   static const std::string path =
       std::string("/tmp/") + target + "_fuzz." + std::to_string(getpid());
+  static const FuzzFileRemover remover{path};
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) abort();
   size_t done = 0;

@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EscJobSettingInit(&p.escJobSetting, kVersions[ext & 3], (ext >> 2) & 1, (ext >> 3) & 1);
   p.escJobSetting.mode = (ext >> 4) & 1;
   p.escJobSetting.transferCounter = (ext >> 5) & 1 ? 0x3FFE : 0;
-  p.ddiState = (ext >> 6) & 1 ? kDdiDocumentStarted : 0;
+  p.ddiState = (ext >> 6) & 1 ? DWORD{kDdiDocumentStarted} : DWORD{0};
   p.clipState = 0;
   while (in.rest_size() > 0) {
     const uint32_t selector = in.take(1);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/files/path_map.h"
+#include "platform/files/work_files.h"
 #include "platform/system/system_root.h"
 #include "platform/text/code_page.h"
 #include "platform/text/wide_string.h"
@@ -257,6 +258,16 @@ bool disk_full_limit(DWORD* size) {
   return true;
 }
 
+// Files and folders made within the system root are the user's alone;
+// elsewhere (an output the user named) they follow the user's umask.
+mode_t new_file_mode(const std::string& path) {
+  return platform::within_system_root(path) ? 0600 : 0666;
+}
+
+mode_t new_folder_mode(const std::string& path) {
+  return platform::within_system_root(path) ? 0700 : 0777;
+}
+
 std::u16string folder_under_root(const char* name) {
   std::string dir = platform::system_root() + "/" + name;
   platform::make_directories(dir);
@@ -333,11 +344,12 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
   if (may_create) {
     // Whether the file was there decides ERROR_ALREADY_EXISTS: O_EXCL tells
     // it without a separate look that another open could overtake.
-    fd = ::open(path.c_str(), oflags | O_CREAT | O_EXCL, 0666);
+    const mode_t mode = new_file_mode(path);
+    fd = ::open(path.c_str(), oflags | O_CREAT | O_EXCL, mode);
     existed = fd < 0 && errno == EEXIST;
-    if (existed) fd = ::open(path.c_str(), oflags | O_CREAT, 0666);
+    if (existed) fd = ::open(path.c_str(), oflags | O_CREAT, mode);
   } else {
-    fd = ::open(path.c_str(), oflags, 0666);
+    fd = ::open(path.c_str(), oflags, new_file_mode(path));
   }
   if (fd < 0) {
     SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : fail_errno(path));
@@ -533,6 +545,9 @@ BOOL DeleteFileW(LPCWSTR name) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
   }
+  // Off the work-file list first: a process killed in between leaves the
+  // file behind rather than having another's file of that name deleted.
+  platform::note_work_file_gone(path);
   if (::unlink(path.c_str()) != 0) {
     SetLastError(fail_errno(path));
     return FALSE;
@@ -589,7 +604,10 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
   }
   int rc = replace ? ::rename(src.c_str(), dst.c_str())
                    : ::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE);
-  if (rc == 0) return TRUE;
+  if (rc == 0) {
+    platform::note_work_file_moved(src, dst);
+    return TRUE;
+  }
   int e = errno;
   if (e == EXDEV && (flags & MOVEFILE_COPY_ALLOWED) && S_ISREG(st.st_mode)) {
     std::string tmp = copy_beside(src, dst);
@@ -599,6 +617,7 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
       e = errno;
       if (rc == 0) {
         ::unlink(src.c_str());
+        platform::note_work_file_moved(src, dst);
         return TRUE;
       }
       ::unlink(tmp.c_str());
@@ -627,7 +646,7 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
 BOOL CreateDirectoryW(LPCWSTR name, SECURITY_ATTRIBUTES*) {
   std::string path;
   if (!resolve(name, &path)) return FALSE;
-  if (::mkdir(path.c_str(), 0777) != 0) {
+  if (::mkdir(path.c_str(), new_folder_mode(path)) != 0) {
     int e = errno;
     SetLastError(e == EEXIST   ? ERROR_ALREADY_EXISTS
                  : e == ENOENT ? ERROR_PATH_NOT_FOUND
@@ -692,6 +711,7 @@ UINT GetTempFileNameW(LPCWSTR path, LPCWSTR prefix, UINT unique, LPWSTR buffer) 
   std::u16string pre(platform::view(prefix).substr(0, 3));
   std::u16string dir = platform::utf8_to_utf16(folder) + u"/";
   auto name_of = [&](unsigned n) { return dir + pre + hex(n) + u".tmp"; };
+  const mode_t mode = new_file_mode(folder + "/");
   if (name_of(0xFFFF).size() + 1 > MAX_PATH) {
     SetLastError(ERROR_BUFFER_OVERFLOW);
     return 0;
@@ -706,9 +726,10 @@ UINT GetTempFileNameW(LPCWSTR path, LPCWSTR prefix, UINT unique, LPWSTR buffer) 
     unsigned n = temp_counter().fetch_add(1) % 0xFFFF + 1;
     std::u16string name = name_of(n);
     int fd = ::open(platform::utf16_to_utf8(name).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
-                    0666);
+                    mode);
     if (fd >= 0) {
       ::close(fd);
+      platform::note_work_file_made(platform::utf16_to_utf8(name));
       copy_out(name, buffer, MAX_PATH);
       return n;
     }

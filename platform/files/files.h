@@ -1,8 +1,9 @@
 // Files family of the platform layer: path mapping under the system root
 // (resolve_path, allow_folder), handles and CloseHandle, CreateFileW and the
 // file calls, temporary folder and names, the 16-bit OpenFile/_l* calls,
-// read-only file mapping, profile (INI) files, and the atomic-write and lock
-// helpers that the registry and spooler share. Library: platform_files.
+// read-only file mapping, profile (INI) files, the atomic-write and lock
+// helpers that the registry and spooler share, and the reclaiming of dead
+// processes' work files. Library: platform_files.
 #pragma once
 
 #include "platform/files/atomic_file.h"
@@ -11,4 +12,5 @@
 #include "platform/files/legacy_file.h"
 #include "platform/files/path_map.h"
 #include "platform/files/profile.h"
+#include "platform/files/work_files.h"
 #include "platform/system/kernel_object.h"

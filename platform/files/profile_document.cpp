@@ -36,12 +36,14 @@ std::u16string ProfileDocument::decode(std::string_view bytes) {
 
 void ProfileDocument::parse(std::u16string_view text) {
   lines_.clear();
+  // A line ends at a line feed, a carriage return or the pair of them: no
+  // line keeps a line break, so the text written back reads as the same
+  // lines, of the same kinds, whatever the bytes were.
   std::size_t i = 0;
   while (i < text.size()) {
-    std::size_t j = text.find(u'\n', i);
+    std::size_t j = text.find_first_of(u"\r\n", i);
     if (j == std::u16string_view::npos) j = text.size();
     std::u16string_view raw = text.substr(i, j - i);
-    if (!raw.empty() && raw.back() == u'\r') raw.remove_suffix(1);
     std::u16string t = trim(raw);
     Line line;
     line.raw = std::u16string(raw);
@@ -55,12 +57,8 @@ void ProfileDocument::parse(std::u16string_view text) {
       line.name = trim(std::u16string_view(t).substr(0, eq));
       line.value = trim(std::u16string_view(t).substr(eq + 1));
     }
-    // A line that is neither keeps its text; a bare carriage return inside it
-    // would end a line when written, so it becomes a blank.
-    for (char16_t& c : line.raw)
-      if (c == u'\r') c = u' ';
     lines_.push_back(std::move(line));
-    i = j + 1;
+    i = j + (j + 1 < text.size() && text[j] == u'\r' && text[j + 1] == u'\n' ? 2 : 1);
   }
 }
 

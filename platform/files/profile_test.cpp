@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files/files.h"
+#include "platform/files/profile_document.h"
 #include "platform/system/system.h"
 #include "platform/text/text.h"
 
@@ -144,6 +145,34 @@ TEST_F(Profile, WriteIntoAMissingFolderFailsAndMakesNothing) {
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"Marlet.ini"});
+}
+
+// A carriage return ends a line as a line feed does, alone or before one:
+// whatever the bytes, the text written reads back as the same lines.
+TEST(ProfileDocument, ALoneCarriageReturnEndsALineAndTheTextReadsBackAlike) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::u16string written;
+  } cases[] = {
+      {"section after a lone CR", u"[L<\n\r[Window]\"", u"[L<\r\n\r\n[Window]\r\n"},
+      {"old line ends", u"[S]\rA=1\rB = 2\r", u"[S]\r\nA=1\r\nB=2\r\n"},
+      {"CR inside a comment", u"; a\rb=c\r\n", u"; a\r\nb=c\r\n"},
+      {"pairs stay one break", u"[S]\r\n\r\nX=5", u"[S]\r\n\r\nX=5\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ProfileDocument doc;
+    doc.parse(c.text);
+    const std::u16string once = doc.text();
+    EXPECT_EQ(once, c.written);
+    platform::ProfileDocument again;
+    again.parse(once);
+    EXPECT_EQ(again.text(), once);
+  }
+  platform::ProfileDocument doc;
+  doc.parse(u"[S]\rA=1\rB = 2\r");
+  EXPECT_EQ(doc.get(u"s", u"b"), u"2");
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include "platform/gdi/driver_folder.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "platform/modules/module_loader.h"
-
 #include "platform/spooler/spooler_api.h"
 #include "platform/text/wide_string.h"
 
@@ -79,14 +80,15 @@ bool initialize_printer(const std::u16string& name, const std::u16string& librar
   DWORD needed = 0;
   GetPrinterW(printer, 2, nullptr, 0, &needed);
   std::vector<BYTE> info(needed);
-  bool ok = needed >= sizeof(PRINTER_INFO_2W) &&
-            GetPrinterW(printer, 2, info.data(), needed, &needed);
+  bool ok =
+      needed >= sizeof(PRINTER_INFO_2W) && GetPrinterW(printer, 2, info.data(), needed, &needed);
   if (ok) {
     reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode = devmode;
     ok = SetPrinterW(printer, 2, info.data(), 0) != FALSE;
   }
   ClosePrinter(printer);
-  if (!ok) *error = "cannot store the printer's devmode (error " + std::to_string(GetLastError()) + ")";
+  if (!ok)
+    *error = "cannot store the printer's devmode (error " + std::to_string(GetLastError()) + ")";
   return ok;
 }
 
@@ -99,7 +101,8 @@ bool plain_name(const std::string& name) {
 }  // namespace
 
 bool install_printer_from_folder(const std::u16string& name, const std::string& folder,
-                                 const std::u16string& port, std::string* error) {
+                                 const std::u16string& port, std::string* error,
+                                 std::string* notice) {
   if (folder.empty() || folder[0] != '/') {
     *error = "the driver folder " + folder + " is not an absolute path";
     return false;
@@ -149,6 +152,18 @@ bool install_printer_from_folder(const std::u16string& name, const std::string& 
     *error = "driver.txt in " + folder + " names no driver or no library";
     return false;
   }
+  // A damaged store would refuse every change: it is kept aside for a look,
+  // and the printer starts afresh from its folder.
+  if (const std::string damaged = platform::damaged_printer_store(name); !damaged.empty()) {
+    if (!platform::set_aside_damaged_store(damaged)) {
+      *error = "the printer store " + damaged +
+               " is damaged and cannot be moved aside: " + std::strerror(errno);
+      return false;
+    }
+    if (notice != nullptr)
+      *notice = "the printer store " + damaged + " was damaged: kept as " + damaged +
+                ".damaged; the printer is installed again from " + folder;
+  }
   DWORD rc = platform::install_printer(setup);
   if (rc != ERROR_SUCCESS) {
     *error = "the spooler did not install the printer (error " + std::to_string(rc) + ")";
@@ -176,11 +191,12 @@ bool initialize_installed_printer(const std::u16string& name, std::string* error
 }
 
 HANDLE open_or_install_printer(const std::u16string& name, const std::string& folder,
-                               const std::u16string& port, std::string* error) {
+                               const std::u16string& port, std::string* error,
+                               std::string* notice) {
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   HANDLE printer = nullptr;
   if (OpenPrinterW(name.c_str(), &printer, &defaults)) return printer;
-  if (!install_printer_from_folder(name, folder, port, error) ||
+  if (!install_printer_from_folder(name, folder, port, error, notice) ||
       !initialize_installed_printer(name, error))
     return nullptr;
   if (!OpenPrinterW(name.c_str(), &printer, &defaults)) {

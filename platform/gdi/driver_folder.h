@@ -15,10 +15,14 @@ namespace platform::gdi {
 
 // Installs the printer `name` from the driver folder `folder` (an absolute
 // path) with `port` (a file path, "FILE:", or a name for the spool folder),
-// replacing the settings of one already there. False with a message when
-// the folder holds no usable driver.txt or the spooler refuses.
+// replacing the settings of one already there. A printer whose store file
+// is damaged is installed afresh, the damaged file kept aside as
+// "<file>.damaged"; `notice` (when given) then tells of it, naming the file.
+// False with a message when the folder holds no usable driver.txt or the
+// spooler refuses.
 bool install_printer_from_folder(const std::u16string& name, const std::string& folder,
-                                 const std::u16string& port, std::string* error);
+                                 const std::u16string& port, std::string* error,
+                                 std::string* notice = nullptr);
 
 // The spooler's steps after adding a printer whose driver names a
 // user-interface library: the library's start-up event (DrvPrinterEvent),
@@ -28,8 +32,10 @@ bool install_printer_from_folder(const std::u16string& name, const std::string& 
 bool initialize_installed_printer(const std::u16string& name, std::string* error);
 
 // The printer `name` opened for printing; installed from `folder` first when
-// it is absent (with the steps after adding it). Null with a message on failure.
+// it is absent or its store is damaged (with the steps after adding it; see
+// install_printer_from_folder for `notice`). Null with a message on failure.
 HANDLE open_or_install_printer(const std::u16string& name, const std::string& folder,
-                               const std::u16string& port, std::string* error);
+                               const std::u16string& port, std::string* error,
+                               std::string* notice = nullptr);
 
 }  // namespace platform::gdi

@@ -1,18 +1,21 @@
 // Printers installed from a driver folder: the folder the build assembles
 // for the test driver installs a printer that prints; a folder whose
 // driver.txt is missing, incomplete or names a file outside the folder
-// installs nothing and says why.
+// installs nothing and says why; a printer whose store is damaged is
+// installed again, the damaged file kept aside.
 #include "platform/gdi/driver_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/files/files.h"
 #include "platform/gdi/print_host.h"
 #include "platform/spooler/spooler.h"
+#include "platform/spooler/spooler_store.h"
 #include "platform/system/system.h"
 #include "platform/text/wide_string.h"
 
@@ -106,6 +109,39 @@ TEST_F(DriverFolder, ABadFolderInstallsNothing) {
   EXPECT_FALSE(
       platform::gdi::install_printer_from_folder(u"Relative", "drivers/test", u"FILE:", &error));
   EXPECT_FALSE(error.empty());
+}
+
+TEST_F(DriverFolder, ADamagedStoreIsKeptAsideAndThePrinterInstalledAgain) {
+  std::string error;
+  HANDLE printer =
+      platform::gdi::open_or_install_printer(u"Damaged", KRT_TEST_DRIVER_FOLDER, u"FILE:", &error);
+  ASSERT_NE(printer, nullptr) << error;
+  ClosePrinter(printer);
+  const std::string store = platform::printer_store(u"Damaged").path();
+  const std::string garbage = "not a printer store \x01\x02\xff";
+  std::ofstream(store, std::ios::binary | std::ios::trunc) << garbage;
+  // No earlier copy of the store on the disk stands in for it.
+  std::remove((store + ".~disk").c_str());
+  EXPECT_EQ(platform::damaged_printer_store(u"Damaged"), store);
+  // The printer no longer opens; the next open of the model installs it again.
+  PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ACCESS_USE};
+  HANDLE h = nullptr;
+  EXPECT_FALSE(OpenPrinterW(u"Damaged", &h, &d));
+  std::string notice;
+  printer = platform::gdi::open_or_install_printer(u"Damaged", KRT_TEST_DRIVER_FOLDER, u"FILE:",
+                                                   &error, &notice);
+  ASSERT_NE(printer, nullptr) << error;
+  ClosePrinter(printer);
+  EXPECT_NE(notice.find(store), std::string::npos) << notice;
+  EXPECT_EQ(platform::damaged_printer_store(u"Damaged"), "");
+  std::ifstream kept(store + ".damaged", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), garbage);
+  // A sound store is left as it is.
+  notice.clear();
+  ASSERT_TRUE(platform::gdi::install_printer_from_folder(u"Damaged", KRT_TEST_DRIVER_FOLDER,
+                                                         u"FILE:", &error, &notice))
+      << error;
+  EXPECT_EQ(notice, "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/files/path_map.h"
+#include "platform/files/work_files.h"
 #include "platform/registry/registry_api.h"
 #include "platform/spooler/spooler_api.h"
 #include "platform/spooler/spooler_store.h"
@@ -74,6 +75,8 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, const BYTE* doc_info) {
   if (o->job_id != 0) return fail(ERROR_INVALID_PRINTER_STATE);
   if (level != 1 && level != 2) return fail(ERROR_INVALID_LEVEL);
   if (doc_info == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  // A job starting is where the work files of jobs that died are reclaimed.
+  platform::reclaim_dead_work_files();
   DOC_INFO_1W doc;
   std::memcpy(&doc, doc_info, sizeof doc);
   if (doc.pDatatype != nullptr && doc.pDatatype[0] != 0 &&
@@ -112,7 +115,10 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, const BYTE* doc_info) {
   } else if ((e = platform::resolve_path(std::u16string_view(named), &path)) != ERROR_SUCCESS) {
     return fail(e);
   }
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A spool file is the user's alone; an output the user named follows the
+  // umask.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                  platform::within_system_root(path) ? 0600 : 0666);
   if (fd < 0)
     return fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : platform::error_from_errno(errno));
 

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 
 #include "platform/files/path_map.h"
@@ -343,6 +344,16 @@ DWORD remove_printer(std::u16string_view name) {
   std::string folder = store.path().substr(0, store.path().find_last_of('/'));
   remove_tree(folder);
   return ERROR_SUCCESS;
+}
+
+std::string damaged_printer_store(std::u16string_view name) {
+  HiveStore store = printer_store(name);
+  const DWORD e = store.read([](const RegKey&) -> DWORD { return ERROR_SUCCESS; });
+  return e == ERROR_FILE_INVALID ? store.path() : std::string();
+}
+
+bool set_aside_damaged_store(const std::string& path) {
+  return ::rename(path.c_str(), (path + ".damaged").c_str()) == 0;
 }
 
 }  // namespace platform

@@ -98,4 +98,12 @@ DWORD install_printer(const PrinterSetup& setup);
 // Removes a printer with its settings and data.
 DWORD remove_printer(std::u16string_view name);
 
+// The path of the printer's store file when the file is there but cannot be
+// read (it is damaged, and no copy of it stands in); empty otherwise.
+std::string damaged_printer_store(std::u16string_view name);
+// Keeps a damaged store file aside as "<file>.damaged" (in place of an older
+// one), so that the printer can be installed again; false (errno set) when
+// it cannot be moved.
+bool set_aside_damaged_store(const std::string& path);
+
 }  // namespace platform

@@ -149,6 +149,11 @@ int main(int argc, char** argv) {
     usage();
     return 2;
   }
+  // The system root must be the user's alone before anything goes into it.
+  if (std::string problem; !platform::check_system_root(&problem)) {
+    std::fprintf(stderr, "printhost: %s\n", problem.c_str());
+    return 1;
+  }
   if (output.empty()) {
     std::size_t dot = pdf.rfind('.');
     output =
@@ -169,8 +174,10 @@ int main(int argc, char** argv) {
   std::error_code fec;
   std::string driver_folder = std::filesystem::absolute(folder, fec).lexically_normal().string();
   const std::u16string printer_name16 = platform::utf8_to_utf16(printer_name);
-  HANDLE printer =
-      platform::gdi::open_or_install_printer(printer_name16, driver_folder, u"FILE:", &error);
+  std::string notice;
+  HANDLE printer = platform::gdi::open_or_install_printer(printer_name16, driver_folder, u"FILE:",
+                                                          &error, &notice);
+  if (!notice.empty()) std::fprintf(stderr, "printhost: warning: %s\n", notice.c_str());
   if (printer == nullptr) {
     std::fprintf(stderr, "printhost: %s\n", error.c_str());
     return 1;

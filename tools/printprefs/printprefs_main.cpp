@@ -156,6 +156,14 @@ bool StoreDevmode(HANDLE printer, DEVMODEW* devmode, std::string* error) {
   return true;
 }
 
+// Why the printer `name` does not open: absent, or its store is damaged.
+std::string NoPrinter(const std::u16string& name) {
+  const std::string damaged = platform::damaged_printer_store(name);
+  if (damaged.empty()) return "no printer " + narrow(name);
+  return "the printer store " + damaged + " of " + narrow(name) +
+         " is damaged; printprefs --install installs the printer again";
+}
+
 int Install(const std::string& drivers) {
   for (const SamplePrinter& sample : kSamplePrinters) {
     const std::string folder = drivers + "/" + sample.folder;
@@ -167,8 +175,11 @@ int Install(const std::string& drivers) {
     }
     // The spooler's steps: the printer, the driver's start-up event and its
     // default devmode as the printer's own.
-    if (!platform::gdi::install_printer_from_folder(name, folder, u"FILE:", &error) ||
-        !platform::gdi::initialize_installed_printer(name, &error))
+    std::string notice;
+    const bool installed =
+        platform::gdi::install_printer_from_folder(name, folder, u"FILE:", &error, &notice);
+    if (!notice.empty()) std::fprintf(stderr, "printprefs: warning: %s\n", notice.c_str());
+    if (!installed || !platform::gdi::initialize_installed_printer(name, &error))
       return fail(error);
     std::printf("printprefs: installed %s from %s\n", narrow(name).c_str(), folder.c_str());
   }
@@ -177,7 +188,7 @@ int Install(const std::string& drivers) {
 
 int Preferences(const std::u16string& name) {
   Printer printer(name);
-  if (printer.get() == nullptr) return fail("no printer " + narrow(name));
+  if (printer.get() == nullptr) return fail(NoPrinter(name));
   std::string error;
   Module ui(LoadUiLibrary(printer.get(), &error));
   if (ui.get() == nullptr) return fail(error);
@@ -217,7 +228,7 @@ int Preferences(const std::u16string& name) {
 
 int Properties(const std::u16string& name) {
   Printer printer(name);
-  if (printer.get() == nullptr) return fail("no printer " + narrow(name));
+  if (printer.get() == nullptr) return fail(NoPrinter(name));
   std::string error;
   Module ui(LoadUiLibrary(printer.get(), &error));
   if (ui.get() == nullptr) return fail(error);
@@ -268,6 +279,8 @@ int main(int argc, char** argv) {
     usage();
     return 2;
   }
+  // The system root must be the user's alone before anything goes into it.
+  if (!platform::check_system_root(&error)) return fail(error);
   ChooseAdministrator(user);
   if (install) return Install(drivers);
   const std::u16string name = platform::utf8_to_utf16(printer);

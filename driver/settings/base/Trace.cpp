@@ -60,7 +60,8 @@ int OpenLocked(TraceState& s) {
     ++s.users;
     return 1;
   }
-  const int fd = ::open(s.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // The trace log is the system's own file: the user's alone.
+  const int fd = ::open(s.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return 0;
   if (::lseek(fd, 0, SEEK_END) < 0) {
     ::close(fd);

@@ -1,0 +1,104 @@
+#!/bin/sh
+# The system root is the user's own: printhost refuses a root, or a folder in
+# it, that another user owns or others may write, naming the folder; a fresh
+# root holds only 0700 folders and 0600 files while the output keeps the
+# umask; the work files of a job killed with SIGKILL are gone after the next
+# job; a damaged printer store is kept aside and the printer installed again
+# (by printhost and by printprefs --install).
+# Usage: printhost_root_test.sh <printhost> <printprefs>
+set -eu
+host=$1
+prefs=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+umask 022
+fail() { echo "$1"; exit 1; }
+
+printf '%%!PS\n0 setgray 72 72 144 144 rectfill showpage\n' > "$dir/one.ps"
+gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -sDEVICE=pdfwrite -o "$dir/one.pdf" "$dir/one.ps"
+
+# Refusals: the message names the folder and what is wrong; nothing printed.
+refused() {  # root, folder named, problem
+  if "$host" --root "$1" --dpi 100 -o "$dir/refused.pbm" "$dir/one.pdf" 2> "$dir/err"; then
+    fail "a root with $2 $3 was used"
+  fi
+  grep -q "$2 .*$3" "$dir/err" || fail "no message naming $2 ($3): $(cat "$dir/err")"
+  [ ! -e "$dir/refused.pbm" ] || fail "printed into a refused root"
+}
+mkdir -m 777 "$dir/shared"
+for f in registry printers spooler tmp; do mkdir -m 777 "$dir/shared/$f"; done
+refused "$dir/shared" "$dir/shared" "is writable by others (mode 0777)"
+chmod 700 "$dir/shared"
+refused "$dir/shared" "$dir/shared/[a-z]*" "is writable by others (mode 0777)"
+chmod 700 "$dir/shared"/*
+chmod 770 "$dir/shared/tmp"
+refused "$dir/shared" "$dir/shared/tmp" "is writable by its group (mode 0770)"
+chmod 700 "$dir/shared/tmp"
+if chown 65534 "$dir/shared/registry" 2> /dev/null; then
+  refused "$dir/shared" "$dir/shared/registry" "belongs to another user (uid 65534)"
+  chown "$(id -u)" "$dir/shared/registry"
+  chown 65534 "$dir/shared"
+  refused "$dir/shared" "$dir/shared" "belongs to another user (uid 65534)"
+fi
+
+# A fresh root: 0700 folders, 0600 files; the output follows the umask.
+root="$dir/root"
+"$host" --root "$root" --model KRT-M35 -o "$dir/out.tif" "$dir/one.pdf" > /dev/null 2> "$dir/err" ||
+  fail "a fresh root does not print: $(cat "$dir/err")"
+[ "$(find "$root" -type d ! -perm 700 | wc -l)" = 0 ] ||
+  fail "folders of the root open to others: $(find "$root" -type d ! -perm 700)"
+[ "$(find "$root" -type f ! -perm 600 | wc -l)" = 0 ] ||
+  fail "files of the root open to others: $(find "$root" -type f ! -perm 600)"
+[ "$(stat -c %a "$dir/out.tif")" = 644 ] || fail "the output does not follow the umask"
+
+# A job killed with SIGKILL while it renders: the next job leaves none of its
+# work files.
+i=0
+: > "$dir/many.ps"
+while [ $i -lt 60 ]; do
+  printf '0 setgray %d 72 200 300 rectfill showpage\n' $((72 + i)) >> "$dir/many.ps"
+  i=$((i + 1))
+done
+gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -sDEVICE=pdfwrite -o "$dir/many.pdf" "$dir/many.ps"
+"$host" --root "$root" --model KRT-M35 -o "$dir/killed.tif" "$dir/many.pdf" > /dev/null 2>&1 &
+job=$!
+tries=0
+until [ -n "$(find "$root/tmp" -name 'MLT*.tmp' -size +0 2> /dev/null)" ]; do
+  tries=$((tries + 1))
+  [ $tries -lt 600 ] || { kill -9 $job; fail "the job made no work file"; }
+  sleep 0.1
+done
+kill -9 $job
+wait $job 2> /dev/null || true
+find "$root/tmp" -type f ! -path "$root/tmp/jobs/*" > "$dir/dead"
+[ -s "$dir/dead" ] || fail "the killed job left no work file to reclaim"
+"$host" --root "$root" --model KRT-M35 -o "$dir/next.tif" "$dir/one.pdf" > /dev/null 2>&1 ||
+  fail "the next job does not print"
+while read -r f; do
+  [ ! -e "$f" ] || fail "work file of the killed job left: $f"
+done < "$dir/dead"
+[ "$(find "$root/tmp" -type f | wc -l)" = 0 ] ||
+  fail "files left in the temporary folder: $(find "$root/tmp" -type f)"
+cmp -s "$dir/out.tif" "$dir/next.tif" || fail "the next job prints otherwise"
+
+# A damaged printer store: named, kept aside, the printer installed again.
+damage() {
+  store=$(grep -l . "$root"/printers/krtm35-*/printer.hive | head -n 1)
+  [ -n "$store" ] || fail "no printer store of KRT-M35"
+  printf 'garbage\001\377' > "$store"
+  rm -f "$store.~disk" "$store.damaged"
+}
+damage
+"$host" --root "$root" --model KRT-M35 -o "$dir/again.tif" "$dir/one.pdf" > /dev/null 2> "$dir/err" ||
+  fail "a damaged printer store is not recovered: $(cat "$dir/err")"
+grep -q "$store" "$dir/err" || fail "the message does not name the damaged store"
+[ "$(cat "$store.damaged")" = "$(printf 'garbage\001\377')" ] || fail "the damaged store is not kept"
+cmp -s "$dir/out.tif" "$dir/again.tif" || fail "the reinstalled printer prints otherwise"
+damage
+KRT_UI_HEADLESS=1 "$prefs" --root "$root" --install > /dev/null 2> "$dir/err" ||
+  fail "printprefs --install does not recover a damaged store: $(cat "$dir/err")"
+grep -q "$store" "$dir/err" || fail "printprefs does not name the damaged store"
+[ -s "$store.damaged" ] || fail "printprefs does not keep the damaged store"
+"$host" --root "$root" --model KRT-M35 -o "$dir/last.tif" "$dir/one.pdf" > /dev/null 2>&1 ||
+  fail "the printer printprefs installed again does not print"
+echo "printhost root: 5 passed, 0 failed"
