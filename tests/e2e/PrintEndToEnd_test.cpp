@@ -363,12 +363,12 @@ TEST_F(PrintEndToEnd, ColouredTextFollowsTheTextColourRules) {
     for (unsigned char v : page) ink += v;
     return ink;
   };
-  const long long black = ink_of("black", "0 setgray", "");
+  const long long black = ink_of("words_black", "0 setgray", "");
   ASSERT_GT(black, 10000);
   for (const char* colour : {"0.5 setgray", "0.2 0.4 0.9 setrgbcolor"}) {
     SCOPED_TRACE(colour);
-    EXPECT_EQ(ink_of("plain", colour, ""), black);
-    const long long halftoned = ink_of("halftoned", colour, "--set 1311=1");
+    EXPECT_EQ(ink_of("words_solid", colour, ""), black);
+    const long long halftoned = ink_of("words_halftoned", colour, "--set 1311=1");
     EXPECT_GT(halftoned, black / 10);
     EXPECT_LT(halftoned, black * 9 / 10);
   }
