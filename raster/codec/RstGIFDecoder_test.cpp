@@ -277,7 +277,7 @@ Bytes small_gif(const RstTestTempDir& dir, bool interlace) {
   return RstTestTempDir::read_file(out);
 }
 
-TEST(RstGIFDecoder, FileCutAtEveryByteGivesExactLinesThenZerosWithWarnings) {
+TEST(RstGIFDecoder, FileCutAtEveryByteGivesExactLinesThenAnError) {
   RstTestTempDir dir;
   const Bytes file = small_gif(dir, false);
   const Decoded whole = decode(file);
@@ -292,20 +292,13 @@ TEST(RstGIFDecoder, FileCutAtEveryByteGivesExactLinesThenZerosWithWarnings) {
       EXPECT_LE(reports.last_error(), 0);  // the header is cut: a reported error
       continue;
     }
+    // The lines before the break, exact; the page ends at the line where
+    // the data broke, with an error.
     const Rows rows = rst_test_read_all(node.get());
-    ASSERT_EQ(rows.size(), whole.rows.size());
-    size_t good = 0;
-    while (good < rows.size() && rows[good] == whole.rows[good]) ++good;
-    size_t warnings = 0;
-    for (const auto& m : reports.messages()) warnings += m.code == 4 ? 1 : 0;
-    // The line where the data broke may be partly right; every later line
-    // is zeros, and each line from the break on carries warning 4.
-    const size_t broken = rows.size() - warnings;
-    EXPECT_LE(broken, good);
-    for (size_t y = broken + 1; y < rows.size(); ++y) EXPECT_EQ(rows[y], Bytes(23, 0)) << y;
-    // Lines that differ from the whole file's always come with a warning.
-    if (rows != whole.rows) {
-      EXPECT_GT(warnings, 0u);
+    ASSERT_LE(rows.size(), whole.rows.size());
+    for (size_t y = 0; y < rows.size(); ++y) EXPECT_EQ(rows[y], whole.rows[y]) << y;
+    if (rows.size() < whole.rows.size()) {
+      EXPECT_LE(reports.last_error(), 0);
     }
   }
 }
@@ -319,7 +312,11 @@ TEST(RstGIFDecoder, CutInterlacedFileNeverOverruns) {
     RstTestReportScope reports;
     std::unique_ptr<RstRead, RstEnd> node(TestGIFNode::create(&storage));
     if (node) {
-      EXPECT_EQ(rst_test_read_all(node.get()).size(), 11u);
+      const size_t lines = rst_test_read_all(node.get()).size();
+      EXPECT_LE(lines, 11u);
+      if (lines < 11u) {
+        EXPECT_LE(reports.last_error(), 0);
+      }
     }
   }
 }

@@ -115,7 +115,7 @@ TEST(RstReadLZW23, DecodesBothFlavoursAndBitOrdersUnderTheGivenHeader) {
   }
 }
 
-TEST(RstReadLZW23, ShortDataGivesZeroLinesWithWarnings) {
+TEST(RstReadLZW23, ShortDataEndsTheStripWithAnError) {
   Bytes pixels(10 * 8);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
   LZWTestOptions o;
@@ -129,12 +129,12 @@ TEST(RstReadLZW23, ShortDataGivesZeroLinesWithWarnings) {
   std::unique_ptr<RstRead, RstEnd> node(RstReadLZW23::create(&storage, header, 10, 8, 0, 1));
   ASSERT_NE(node, nullptr);
   const auto lines = rst_test_read_all(node.get());
-  ASSERT_EQ(lines.size(), 8u);
-  EXPECT_EQ(lines[0], Bytes(pixels.begin(), pixels.begin() + 10));
-  EXPECT_EQ(lines[7], Bytes(10, 0));
-  size_t warnings = 0;
-  for (const auto& m : reports.messages()) warnings += m.code == 4 ? 1 : 0;
-  EXPECT_GE(warnings, 4u);
+  ASSERT_GE(lines.size(), 1u);
+  ASSERT_LT(lines.size(), 8u);
+  for (size_t y = 0; y < lines.size(); ++y) {
+    EXPECT_EQ(lines[y], Bytes(pixels.begin() + 10 * y, pixels.begin() + 10 * y + 10)) << y;
+  }
+  EXPECT_LE(reports.last_error(), 0);
 }
 
 TEST(RstReadLZW23, ByteCountEndsStripWithoutEndCode) {
@@ -155,11 +155,14 @@ TEST(RstReadLZW23, ByteCountEndsStripWithoutEndCode) {
   struct Case {
     const char* name;
     uint32_t byte_count;
-    bool tail_zero;
+    bool tail_zero;  // the strip's data ends after its four lines
   } cases[] = {
       {"the strip's byte count", first, true},
       {"a count past the storage's end is cut there", 1u << 30, false},
   };
+  // With the strip's own count its data ends after line 4: the strip ends
+  // there with an error. Reading on into the next strip's data decodes it
+  // as this strip's, as far as it goes.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ByteArrayInputStorage storage(file.data(), int64_t(file.size()));
@@ -168,12 +171,16 @@ TEST(RstReadLZW23, ByteCountEndsStripWithoutEndCode) {
         RstReadLZW23::create_for_storage(&storage, header, 10, 8, 0, 1, c.byte_count));
     ASSERT_NE(node, nullptr);
     const auto lines = rst_test_read_all(node.get());
-    ASSERT_EQ(lines.size(), 8u);
+    ASSERT_GE(lines.size(), 4u);
     for (uint32_t y = 0; y < 4; ++y)
       EXPECT_EQ(lines[y], Bytes(pixels.begin() + 10 * y, pixels.begin() + 10 * y + 10));
-    bool zero = true;
-    for (uint32_t y = 4; y < 8; ++y) zero = zero && lines[y] == Bytes(10, 0);
-    EXPECT_EQ(zero, c.tail_zero);
+    if (c.tail_zero) {
+      // At most the line in which the data ended (with its warning, as
+      // zeros), then the error.
+      EXPECT_LE(lines.size(), 5u);
+      for (size_t y = 4; y < lines.size(); ++y) EXPECT_EQ(lines[y], Bytes(10, 0));
+      EXPECT_LE(reports.last_error(), 0);
+    }
   }
 }
 

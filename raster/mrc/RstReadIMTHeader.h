@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "raster/core/DataInput.h"
@@ -63,6 +64,10 @@ struct RstIMSObjectEntry {
   float c = 0.0f;
   float d = 1.0f;
   RstHeader header;
+  // Data held in memory in place of the data storage (data_size bytes; the
+  // data offset is then 0): the decoded samples of a PDF image. Null for
+  // every record read from a file.
+  std::shared_ptr<const uint8_t> samples;
 
   uint32_t type() const { return word[0]; }
   uint32_t data_width() const { return word[5]; }

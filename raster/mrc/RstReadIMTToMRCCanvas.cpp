@@ -4,10 +4,12 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "raster/codec/RstReadRaw.h"
 #include "raster/color/RstGenerateConstantColorRaster.h"
+#include "raster/core/ByteArrayInputStorage.h"
 #include "raster/core/MovableInputStreamBound.h"
 #include "raster/core/MoveInMoveOutInputStorage.h"
 #include "raster/core/RstInputOwningRead.h"
@@ -41,6 +43,17 @@ bool is_colour_code(uint32_t color) {
   return color == 32 || color == 33 || color == 35 || color == 36 || color == 38 || color == 39;
 }
 
+// A storage over a record's samples held in memory, which it keeps alive as
+// long as a reader of them exists.
+class SharedSamplesStorage : public ByteArrayInputStorage {
+ public:
+  SharedSamplesStorage(std::shared_ptr<const uint8_t> samples, int64_t size)
+      : ByteArrayInputStorage(samples.get(), size), samples_(std::move(samples)) {}
+
+ private:
+  std::shared_ptr<const uint8_t> samples_;
+};
+
 // The record checks of the object types.
 bool image_ok(const RstIMSObjectEntry& e) {
   if (e.type() != RstIMSFormat::kImage) return false;
@@ -67,8 +80,12 @@ RstHeader mask_header(const RstIMSObjectEntry& e) {
 // The data window lies inside the storage (in 64 bits: offset + size may
 // pass 2^32), and raw rows are at least one line apart.
 bool data_fits(InputStorage* data, const RstIMSObjectEntry& e, const RstHeader& header) {
-  const int64_t end = int64_t{e.data_offset()} + int64_t{e.data_size()};
-  if (!data || data->fail() || end > data->size()) return false;
+  if (e.samples) {
+    if (e.data_offset() != 0) return false;
+  } else {
+    const int64_t end = int64_t{e.data_offset()} + int64_t{e.data_size()};
+    if (!data || data->fail() || end > data->size()) return false;
+  }
   if (header.encode_type == RstEncodeType::kRaw) {
     const uint64_t line = header.raw_line_bytes();
     if (line == 0 || line > RstHeader::kMaxLineBytes) return false;
@@ -95,6 +112,40 @@ RstMRCCanvas::ConstantColor record_color(const RstIMSObjectEntry& e) {
     components.push_back(static_cast<uint8_t>(e.word[13 + i]));
   }
   return RstMRCCanvas::ConstantColor(std::move(components), type, 8);
+}
+
+// The reader of a record's data in `window`, which it takes.
+template <class Storage>
+RstRead* object_reader(std::unique_ptr<Storage>& window, const RstIMSObjectEntry& e,
+                       const RstHeader& object_header) {
+  if (!window) {
+    rst_report(RST_STATUS_NO_MEMORY, kReaderText);
+    return nullptr;
+  }
+  switch (object_header.encode_type) {
+    case RstEncodeType::kRaw: {
+      const unsigned stride = e.row_bytes() != 0
+                                  ? e.row_bytes()
+                                  : static_cast<unsigned>(object_header.raw_line_bytes());
+      return RstInputOwningRead<RstReadRaw>::create_taking(
+          window,
+          [&](InputStorage* s) {
+            return RstReadRaw::create(s, object_header, stride, false, false);
+          },
+          kReaderText);
+    }
+    case RstEncodeType::kMH:
+    case RstEncodeType::kMMR:
+    case RstEncodeType::kJPEG: {
+      const unsigned block = std::min(e.data_size(), kMaxCodeBlock);
+      return RstInputOwningRead<RstReadCode>::create_taking(
+          window,
+          [&](InputStorage* s) { return RstReadCode::create(s, block, object_header, false); },
+          kReaderText);
+    }
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace
@@ -132,36 +183,14 @@ RstRead* RstReadIMSToMRCCanvasCore::create_object_reader(InputStorage* data,
                                                          const RstIMSObjectEntry& e,
                                                          const RstHeader& object_header) {
   if (!data_fits(data, e, object_header)) return nullptr;
+  if (e.samples) {
+    std::unique_ptr<SharedSamplesStorage> window(
+        new (std::nothrow) SharedSamplesStorage(e.samples, e.data_size()));
+    return object_reader(window, e, object_header);
+  }
   const int64_t start = e.data_offset();
   std::unique_ptr<Window> window(new (std::nothrow) Window(data, start, start + e.data_size()));
-  if (!window) {
-    rst_report(RST_STATUS_NO_MEMORY, kReaderText);
-    return nullptr;
-  }
-  switch (object_header.encode_type) {
-    case RstEncodeType::kRaw: {
-      const unsigned stride = e.row_bytes() != 0
-                                  ? e.row_bytes()
-                                  : static_cast<unsigned>(object_header.raw_line_bytes());
-      return RstInputOwningRead<RstReadRaw>::create_taking(
-          window,
-          [&](InputStorage* s) {
-            return RstReadRaw::create(s, object_header, stride, false, false);
-          },
-          kReaderText);
-    }
-    case RstEncodeType::kMH:
-    case RstEncodeType::kMMR:
-    case RstEncodeType::kJPEG: {
-      const unsigned block = std::min(e.data_size(), kMaxCodeBlock);
-      return RstInputOwningRead<RstReadCode>::create_taking(
-          window,
-          [&](InputStorage* s) { return RstReadCode::create(s, block, object_header, false); },
-          kReaderText);
-    }
-    default:
-      return nullptr;
-  }
+  return object_reader(window, e, object_header);
 }
 
 RstMRCCanvas* RstReadIMSToMRCCanvasCore::convert_to_canvas(InputStorage* data,

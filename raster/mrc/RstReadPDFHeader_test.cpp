@@ -130,17 +130,16 @@ TEST(RstReadPDFHeader, ALongChainIsDeletedWithoutNesting) {
 }
 
 TEST(RstReadPDFHeader, ChainGoesOnPastRefusedPagesAsSinglePagesDo) {
-  // Page 4 is refused by the core (a Flate image), page 3 by the page
+  // Page 4 is refused by the core (a JBIG2 image), page 3 by the page
   // reader (no image): each header of the chain answers as the header of
   // its page alone, and the pages after them are read as well.
   const std::string mask = "/Width 16 /Height 8 /ImageMask true /BitsPerComponent 1";
   const std::vector<std::string> contents = {
       kDraw, kDraw, "q Q", "q 100 0 0 10 0 0 cm /Im2 Do Q", "q 32 0 0 16 0 0 cm /Im3 Do Q", kDraw};
   std::vector<std::string> page_entries;
-  std::vector<std::string> objects = {
-      pdf_image(kGrey, std::string(1000, 'g')),
-      pdf_image(kGrey + " /Filter /FlateDecode", zlib_compress(std::string(1000, 'g'))),
-      pdf_image(mask, std::string(16, 'm'))};
+  std::vector<std::string> objects = {pdf_image(kGrey, std::string(1000, 'g')),
+                                      pdf_image(kGrey + " /Filter /JBIG2Decode", "not read"),
+                                      pdf_image(mask, std::string(16, 'm'))};
   const int n = static_cast<int>(contents.size());
   for (int i = 0; i < n; ++i) {
     const int first_object = 3 + n;
@@ -246,9 +245,9 @@ std::vector<ResultCase> result_cases() {
        RST_STATUS_BAD_LINK},
       {"raw 100 x 10 with 999 bytes", grey_page(std::string(999, 'g')), 1, true,
        RST_STATUS_NOT_SUPPORTED},
-      {"a Flate image",
+      {"a JBIG2 image",
        page_of(kDraw, "/XObject << /Im1 5 0 R >>",
-               {pdf_image(kGrey + " /Filter /FlateDecode", zlib_compress(std::string(1000, 'g')))}),
+               {pdf_image(kGrey + " /Filter /JBIG2Decode", "not read")}),
        1, true, RST_STATUS_NOT_SUPPORTED},
       {"only a thumbnail", page_of("q Q", "", {thumbnail()}, "/Thumb 5 0 R"), 1, true,
        RST_STATUS_BAD_LINK},

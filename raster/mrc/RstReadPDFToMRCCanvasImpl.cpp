@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -15,6 +16,7 @@
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
 #include "raster/mrc/RstPDFCoreSession.h"
+#include "raster/mrc/RstReadIMTHeader.h"
 #include "raster/mrc/RstReadIMTToMRCCanvas.h"
 #include "raster/mrc/pdf/PdfCore.h"
 #include "raster/mrc/pdf/PdfPageTable.h"
@@ -169,16 +171,26 @@ bool RstReadPDFToMRCCanvasImpl::add_strg(const void* bytes, int64_t length) {
   return true;
 }
 
-bool RstReadPDFToMRCCanvasImpl::make_imt_file(const PdfTableNode* head) {
+bool RstReadPDFToMRCCanvasImpl::make_imt_file(PdfTableNode* head) {
   const PdfTableHeader& h = head->header;
   rotation_ = h.rotate == -1 ? 0 : h.rotate;
   if (!add_strg(&h, kHeaderBytes)) return false;
-  for (const PdfTableNode* node = head->next; node != nullptr; node = node->next) {
+  samples_.clear();
+  for (PdfTableNode* node = head->next; node != nullptr; node = node->next) {
     if (is_end(node)) {
       if (!add_strg(&node->end, kEndBytes)) return false;
       break;
     }
     if (!add_strg(&node->record, kRecordBytes)) return false;
+    // The samples leave the core's table, which closing the core frees.
+    uint8_t* samples = node->samples;
+    node->samples = nullptr;
+    try {
+      samples_.emplace_back(samples, [](const uint8_t* p) { std::free(const_cast<uint8_t*>(p)); });
+    } catch (const std::bad_alloc&) {  // the deleter has run
+      rst_report(RST_STATUS_NO_MEMORY, kInitiateText);
+      return false;
+    }
   }
   std::vector<InputStorage*> parts;
   parts.reserve(record_storages_.size());
@@ -349,7 +361,13 @@ RstMRCCanvas* RstReadPDFToMRCCanvasImpl::make() {
     return nullptr;
   }
   imt_storage_->rewind();
-  RstMRCCanvas* canvas = RstReadIMTToMRCCanvas::create(imt_storage_.get(), source_);
   ++made_count_;
-  return canvas;
+  std::unique_ptr<RstReadIMTHeader, RstPrivateHeaderRelease> header(
+      RstReadIMTToMRCCanvas::private_header(imt_storage_.get()));
+  if (!header) return RstReadIMTToMRCCanvas::create(imt_storage_.get(), source_);
+  // The records are the table's, in its order, the end marker last.
+  for (size_t i = 0; i < header->entries.size() && i < samples_.size(); ++i) {
+    header->entries[i].samples = samples_[i];
+  }
+  return RstReadIMTToMRCCanvas::create(imt_storage_.get(), source_, header.get());
 }

@@ -5,7 +5,9 @@
 // and cropped to the area its images cover, copies it into an in-memory IMT
 // object file and closes the core. make() then reads that IMT file into a
 // canvas whose objects read their coded or raw data straight from the PDF
-// file: the source storage must outlive the canvas and every painting of it.
+// file (the source storage must outlive the canvas and every painting of
+// it), or, for images the core decoded through their filters, from the
+// decoded samples, which the readers of the canvas share and keep.
 #pragma once
 
 #include <cstdint>
@@ -67,8 +69,9 @@ class RstReadPDFToMRCCanvasImpl : public RstObjectMaker<RstMRCCanvas*> {
   bool add_strg(const void* bytes, int64_t length);
   // Rewrites the page table in place (see the .cpp); false after a report.
   bool mod_imt(PdfTableNode* table);
-  // Copies header, records and end node of the table into the IMT buffer.
-  bool make_imt_file(const PdfTableNode* table);
+  // Copies header, records and end node of the table into the IMT buffer,
+  // and takes the decoded samples of the records from the core's table.
+  bool make_imt_file(PdfTableNode* table);
 
   uint32_t page_;
   int32_t rotation_ = 0;
@@ -82,5 +85,8 @@ class RstReadPDFToMRCCanvasImpl : public RstObjectMaker<RstMRCCanvas*> {
   int32_t area_top_ = 0;
   InputStorage* source_;
   std::unique_ptr<ByteArrayInputStorage> imt_storage_;
+  // The decoded samples of each record in table order; null for a record
+  // whose data is read from the file.
+  std::vector<std::shared_ptr<const uint8_t>> samples_;
   RstPDFDocumentRun* run_ = nullptr;  // during the initiation only
 };

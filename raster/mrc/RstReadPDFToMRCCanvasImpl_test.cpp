@@ -131,6 +131,72 @@ TEST(RstReadPDFToMRCCanvasImpl, CanvasPaintsTheStoredSamples) {
   }
 }
 
+// Images behind the core's filters paint their decoded samples, and the
+// canvas keeps them after the reader has ended: a Flate grey image with PNG
+// predictors, an LZW RGB image and an ASCII85-over-Flate image mask in red,
+// side by side at 72 dpi.
+TEST(RstReadPDFToMRCCanvasImpl, DecodedImagesPaintAfterTheReaderHasEnded) {
+  const std::string grey = grey_samples(100, 10);
+  std::string rgb;
+  for (int i = 0; i < 100 * 10; ++i) {
+    rgb += static_cast<char>(i & 0xFF);
+    rgb += static_cast<char>((i * 3) & 0xFF);
+    rgb += static_cast<char>(255 - (i & 0xFF));
+  }
+  std::string mask;
+  for (int y = 0; y < 10; ++y) mask += std::string(13, y % 2 == 0 ? '\xF0' : '\x0F');
+  const std::string pdf = pdf_content_page(
+      "q 100 0 0 10 0 0 cm /Im1 Do Q q 100 0 0 10 100 0 cm /Im2 Do Q "
+      "q 1 0 0 rg 100 0 0 10 200 0 cm /Im3 Do Q",
+      "/XObject << /Im1 5 0 R /Im2 6 0 R /Im3 7 0 R >>",
+      {pdf_image(kGrey100x10 + " /Filter /FlateDecode /DecodeParms << /Predictor 15 "
+                               "/Columns 100 >>",
+                 zlib_compress(png_predict(grey, 100, 1, {0, 1, 2, 3, 4}))),
+       pdf_image("/Width 100 /Height 10 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                 "/Filter /LZWDecode",
+                 lzw_encode(rgb)),
+       pdf_image("/Width 100 /Height 10 /ImageMask true /BitsPerComponent 1 "
+                 "/Filter [/ASCII85Decode /FlateDecode]",
+                 ascii85_encode(zlib_compress(mask)))});
+  RstPDFTestFile file(pdf);
+  Canvas canvas;
+  {
+    Reader reader(RstReadPDFToMRCCanvasImpl::create(file.storage(), 1));
+    ASSERT_NE(reader, nullptr);
+    IMTHeader h = imt_header_of(*reader);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->entries.size(), 4u);
+    EXPECT_EQ(h->entries[0].data_size(), 1000u);
+    EXPECT_EQ(h->entries[1].data_size(), 3000u);
+    EXPECT_EQ(h->entries[2].data_size(), 130u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(h->entries[i].data_offset(), 0u);
+    canvas.reset(reader->make());
+  }
+  ASSERT_NE(canvas, nullptr);
+  ASSERT_EQ(canvas->objects().size(), 3u);
+  const auto lines = rst_test_paint(canvas.release());
+  ASSERT_EQ(lines.size(), 10u);
+  for (size_t y = 0; y < lines.size(); ++y) {
+    SCOPED_TRACE(y);
+    ASSERT_EQ(lines[y].size(), 300u * 3);
+    for (int x = 0; x < 100; ++x) {
+      const uint8_t g = static_cast<uint8_t>(grey[y * 100 + x]);
+      EXPECT_EQ(lines[y][3 * x], g);
+      EXPECT_EQ(lines[y][3 * x + 1], g);
+      EXPECT_EQ(lines[y][3 * x + 2], g);
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(lines[y][3 * (100 + x) + k], static_cast<uint8_t>(rgb[3 * (y * 100 + x) + k]));
+      }
+      // The mask paints red where its sample is 0 (the default Decode).
+      const bool set = (static_cast<uint8_t>(mask[y * 13 + x / 8]) >> (7 - x % 8)) & 1;
+      const uint8_t* p = &lines[y][3 * (200 + x)];
+      EXPECT_EQ(p[0], 255);
+      EXPECT_EQ(p[1], set ? 255 : 0);
+      EXPECT_EQ(p[2], set ? 255 : 0);
+    }
+  }
+}
+
 TEST(RstReadPDFToMRCCanvasImpl, ImageMaskIsTheReferenceEvenWhenItComesSecond) {
   // An RGB image of 50 x 25 pixels drawn over 200 x 100 points (18 dpi),
   // then an image mask of 100 x 50 pixels over 100 x 50 points (72 dpi).
@@ -223,9 +289,15 @@ std::vector<RefusalCase> refusal_cases() {
       {"an image scaled beyond 32 bits",
        one_image_page("0.0000001 0 0 0.0000001 0 0", kGrey100x10, grey_samples(100, 10)), 1,
        RST_STATUS_BAD_LINK, kModImt},
-      {"a Flate image",
+      // The core refuses image data that ends before the last row (its
+      // result 14, reported as 0).
+      {"a Flate image a row short",
        one_image_page("100 0 0 10 0 0", kGrey100x10 + " /Filter /FlateDecode",
-                      zlib_compress(grey_samples(100, 10))),
+                      zlib_compress(grey_samples(100, 9))),
+       1, 0, kInitiate},
+      {"DCT data behind ASCIIHex",
+       one_image_page("100 0 0 10 0 0", kGrey100x10 + " /Filter [/ASCIIHexDecode /DCTDecode]",
+                      "00>"),
        1, RST_STATUS_NOT_SUPPORTED, kInitiate},
       {"a damaged cross-reference", damaged_xref(grey_page()), 1, -13, kInitiate},
       {"no PDF at all", "just some text\n", 1, -13, kInitiate},

@@ -19,6 +19,7 @@
 #include "raster/core/ByteArrayInputStorage.h"
 #include "raster/core/RstColorType.h"
 #include "raster/core/RstHeader.h"
+#include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestPnm.h"
 #include "raster/core/testing/RstTestReadAll.h"
 #include "raster/core/testing/RstTestReportScope.h"
@@ -545,13 +546,20 @@ TEST(RstReadDIB, CreatorsReportTheirArguments) {
   ByteArrayInputStorage storage(junk.data(), int64_t(junk.size()));
   EXPECT_EQ(RstReadBMP::create(&storage, nullptr, true), nullptr);
   EXPECT_TRUE(reports.has_error(-12, "RstReadBMP::create()"));
-  // A truncated bitmap: the rows that are there, then warnings, no crash.
+  // A truncated bitmap: too short for its rows, refused before a row is
+  // read; with the last row's padding missing only, it reads whole.
   Bmp b;
   b.width = 8, b.height = 4, b.bits = 24;
   b.data = Bytes(40, 9);
   const Bytes file = b.encode();
   ByteArrayInputStorage cut(file.data(), int64_t(file.size()));
-  Reader reader(RstReadBMP::create(&cut, nullptr, true));
+  EXPECT_EQ(RstReadBMP::create(&cut, nullptr, true), nullptr);
+  EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_DATA, "RstReadDIBRaw::create()"));
+  b.width = 7;  // rows of 21 bytes padded to 24: 3 x 24 + 21
+  b.data = Bytes(93, 9);
+  const Bytes unpadded = b.encode();
+  ByteArrayInputStorage last(unpadded.data(), int64_t(unpadded.size()));
+  Reader reader(RstReadBMP::create(&last, nullptr, true));
   ASSERT_TRUE(reader);
   EXPECT_EQ(rst_test_read_all(reader.get()).size(), 4u);
 }

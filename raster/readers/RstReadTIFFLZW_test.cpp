@@ -105,7 +105,7 @@ TEST(RstReadTIFFLZW, StripsOfTiffcpDecodeToTheUncompressedPage) {
   }
 }
 
-TEST(RstReadTIFFLZW, CutStripGivesWarningsNotACrash) {
+TEST(RstReadTIFFLZW, SpoiledStripEndsThePageWithAnError) {
   RstTestTempDir dir;
   const RstTestPnm image = picture(40, 20, 1, 3);
   const std::string pnm = dir.path("page.pgm"), raw = dir.path("raw.tif"),
@@ -123,9 +123,10 @@ TEST(RstReadTIFFLZW, CutStripGivesWarningsNotACrash) {
   std::unique_ptr<RstRead, RstEnd> reader(RstReadTIFF::create(&storage, 1u));
   ASSERT_NE(reader, nullptr);
   const Rows rows = rst_test_read_all(reader.get());
-  EXPECT_EQ(rows.size(), 20u);
+  ASSERT_GE(rows.size(), 1u);
+  EXPECT_LT(rows.size(), 20u);
   EXPECT_EQ(rows.front(), image.rows.front());
-  EXPECT_FALSE(reports.messages().empty());
+  EXPECT_LE(reports.last_error(), 0);
 }
 
 }  // namespace

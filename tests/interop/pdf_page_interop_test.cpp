@@ -398,14 +398,19 @@ TEST_F(PdfPageInterop, EncryptedFileIsDescribedAsUnsupported) {
   }
 }
 
-TEST_F(PdfPageInterop, FlateImageFromImg2pdfOfAPngIsNotSupported) {
+TEST_F(PdfPageInterop, FlateImageFromImg2pdfOfAPngIsDescribed) {
   ASSERT_TRUE(pdf_test_picture(40, 30, 3).save(path("colour.ppm").string()));
-  shell("pnmtopng colour.ppm > colour.png && img2pdf colour.png -o flate.pdf");
+  shell("pnmtopng -force colour.ppm > colour.png && img2pdf colour.png -o flate.pdf");
   FileInputStorage storage;
   storage.open(path("flate.pdf").string());
   RstReadPDFHeader header(&storage, 1);
   EXPECT_TRUE(header.initialize());
-  EXPECT_EQ(header.status(), RST_STATUS_NOT_SUPPORTED);
+  EXPECT_EQ(header.status(), 1);
+  EXPECT_EQ(header.layers(), 1);
+  EXPECT_EQ(header.header().width, 40u);
+  EXPECT_EQ(header.header().height, 30u);
+  EXPECT_EQ(header.header().bits_per_sample, 8u);
+  EXPECT_EQ(header.header().samples_per_pixel, 3u);
 }
 
 TEST_F(PdfPageInterop, Utf16TitleFromExiftoolIsReadInCodePage932) {

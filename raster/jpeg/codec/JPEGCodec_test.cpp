@@ -597,28 +597,83 @@ TEST_F(JPEGCodecTest, ScanComponentOrder) {
   }
 }
 
-// A stream cut inside an MCU row still delivers every line, with the
-// warning 3 for the rows whose data ended.
-TEST_F(JPEGCodecTest, CutStreamDeliversEveryLine) {
-  for (const Bytes* stream : {&colour_, &restart_, &grey_, &progressive_}) {
-    const size_t header = stream->size() - split(*stream).rest.size();
-    const size_t data = stream->size() - header;
-    for (size_t keep : {header + data * 3 / 5, stream->size() - 2, header + data / 3}) {
+// A sequential stream cut inside its data delivers the lines up to the MCU
+// row in which the data ran out, that row with the warning 3, and then ends
+// with -3 on every further line instead of rows made of nothing. A
+// progressive stream delivers every line from the scans it holds; a stream
+// that lacks only its EOI delivers every line.
+TEST_F(JPEGCodecTest, CutStreamEndsWithTheRowWhereItsDataRanOut) {
+  struct Case {
+    const Bytes* stream;
+    bool progressive;
+  };
+  for (const Case& c : {Case{&colour_, false}, Case{&restart_, false}, Case{&grey_, false},
+                        Case{&progressive_, true}}) {
+    const Bytes& stream = *c.stream;
+    const size_t header = stream.size() - split(stream).rest.size();
+    const size_t data = stream.size() - header;
+    for (size_t keep : {header + data * 3 / 5, stream.size() - 2, header + data / 3}) {
       SCOPED_TRACE(keep);
-      const Bytes cut(stream->begin(), stream->begin() + static_cast<ptrdiff_t>(keep));
+      const Bytes cut(stream.begin(), stream.begin() + static_cast<ptrdiff_t>(keep));
       const JPEGDecodeResult r = jpeg_test_decode(cut);
       ASSERT_GT(r.create_status, 0);
       ASSERT_EQ(r.line_status.size(), r.header.height);
+      const bool whole = c.progressive || keep == stream.size() - 2;
+      size_t delivered = 0;
       bool warned = false;
       for (int32_t st : r.line_status) {
-        EXPECT_GT(st, 0);
+        if (st < 0) break;
+        ++delivered;
         warned |= st == kJPEGRowEndedEarly;
       }
-      if (keep != stream->size() - 2) {
+      if (whole) {
+        EXPECT_EQ(delivered, r.line_status.size());
+      } else {
         EXPECT_TRUE(warned);
+        EXPECT_LT(delivered, r.line_status.size());
+        for (size_t y = delivered; y < r.line_status.size(); ++y) {
+          EXPECT_EQ(r.line_status[y], kJPEGBadData) << y;
+        }
       }
     }
   }
+}
+
+// Every MCU costs at least one bit: a frame that states more MCUs than its
+// data has bits is refused before a line is decoded (65535 x 65535 grey has
+// 8192 x 8192 MCUs, needing 8 MB). Told it has more data than it holds, the
+// decoder lets the frame pass and ends it with -3 once the data runs out,
+// rows after the real image's.
+TEST_F(JPEGCodecTest, StatedSizeBeyondItsDataIsRefusedOrEndsWithTheData) {
+  Segments s = split(grey_);
+  for (auto& [m, pl] : s.list) {
+    if (m == 0xC0) pl[1] = pl[2] = pl[3] = pl[4] = 0xFF;
+  }
+  const Bytes huge = join(s);
+  EXPECT_EQ(jpeg_test_decode(huge).create_status, kJPEGBadData);
+  // Told the stream is 1 GB, the decoder is let through; it is then read
+  // with a budget of 100 lines and must end within it.
+  ByteArrayInputStorage storage(huge.data(), static_cast<int64_t>(huge.size()));
+  LiranoStream* stream = rstCreateStreamByLiranoInputStorage(&storage);
+  TamselObject* d = rstCreateJPEGDecoder(stream, 0, 0, 0x7FFFFFFF, nullptr, 0xFFFF, 0xFFFF, 0, 0, 8,
+                                         uint64_t{1} << 30, 0, 1, 0);
+  ASSERT_NE(d, nullptr);
+  EXPECT_GT(d->status, 0);
+  TamselImageHeader header{};
+  d->header(d, &header);
+  EXPECT_EQ(header.height, 65535u);
+  Bytes line(65535);
+  std::vector<int32_t> statuses;
+  for (int y = 0; y < 100; ++y) statuses.push_back(d->line(d, line.data()));
+  rst_tamsel_destroy(d);
+  stream->close(stream);
+  size_t delivered = 0;
+  while (delivered < statuses.size() && statuses[delivered] > 0) ++delivered;
+  // The 48 x 40 image's data spread over rows of 65535 pixels ends within
+  // the first MCU rows.
+  EXPECT_GT(delivered, 0u);
+  EXPECT_LE(delivered, 40u);
+  for (size_t y = delivered; y < statuses.size(); ++y) EXPECT_EQ(statuses[y], kJPEGBadData) << y;
 }
 
 // The stream probe: image record, thumbnail record, position kept.

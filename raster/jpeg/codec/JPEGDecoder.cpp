@@ -203,10 +203,22 @@ int32_t decoder_header(TamselObject* object, void* record) {
   return 1;
 }
 
+// True when the scan's coded data can give no more bits: the stream has no
+// more bytes, or the marker met is EOI. Another marker met inside the data
+// (a restart marker after a damaged interval) may still resynchronise.
+bool coded_data_exhausted(const JPEGCodecContext* c) {
+  const bool stream_ended = c->bytes_left == 0 && c->buffer_position >= c->buffer_bytes;
+  return stream_ended || c->pending_marker == 0xD9;
+}
+
 int32_t next_line(JPEGCodecContext* c, uint8_t* line) {
   if (c->lines_delivered >= uint32_t{c->last_line} + 1) return kJPEGBadArgument;
   int32_t result = 1;
   if (c->rows_left <= 0) {
+    // The row in which the data ran out was delivered with warning 3; a
+    // row after it would be made of nothing but filler, so the image ends
+    // here with an error rather than with rows of grey up to its height.
+    if (c->coded_data_ended) return kJPEGBadData;
     if (c->strip_countdown == 0) {
       jpeg_strip_reset(c);
       c->strip_countdown = c->strip_lines;
@@ -215,6 +227,9 @@ int32_t next_line(JPEGCodecContext* c, uint8_t* line) {
     c->rows_left = static_cast<int16_t>(c->planes[0].rows / c->scale);
     result = c->row_decoder(c);
     c->row_status = result;
+    if (result == kJPEGRowEndedEarly && !c->progressive && coded_data_exhausted(c)) {
+      c->coded_data_ended = 1;
+    }
     if (result < 0) {
       // The row's lines still come from what the planes hold.
       c->line_output(c, line);
@@ -330,6 +345,14 @@ int32_t create(JPEGDecoderObject* object, JPEGCodecContext* c, JPEGCodecContext*
   if (r < 0) return r;
   r = jpeg_setup_planes(c);
   if (r < 0) return r;
+  // Every MCU of the frame costs at least one bit of coded data: the DC code
+  // of a block of component 0 (a one-bit code at the shortest) in the
+  // sequential scan or the first DC scan. A stated size with more MCUs than
+  // the bytes left hold bits cannot be coded in them, and is refused before
+  // a row is decoded.
+  const uint64_t mcus = uint64_t{static_cast<uint32_t>(c->mcu_rows)} *
+                        uint64_t{static_cast<uint32_t>(c->mcus_per_row)};
+  if (mcus > c->bytes_left * 8) return kJPEGBadData;
   if (first_line >= c->height) return kJPEGBadArgument;
   c->first_line = 0;
   c->last_line = static_cast<uint16_t>(c->height - 1);

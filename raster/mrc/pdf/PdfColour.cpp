@@ -172,6 +172,19 @@ void pdfSetFillColour(int red, int green, int blue) {
   fill[2] = static_cast<unsigned char>(blue);
 }
 
+PdfObject* pdfIndexedSpace(PdfObject* object) {
+  if (object == nullptr) return nullptr;
+  if (object->kind == kPdfName) {
+    const int32_t kind = pdfFindColourSpace(object->data.bytes);
+    if (kind != kPdfUnknownSpace) return nullptr;  // a family name, never Indexed alone
+    object = colour_space_resource(object->data.bytes);
+  }
+  if (object->kind != kPdfArray) return nullptr;
+  const PdfObject* family = pdfArrayGet(object, 0);
+  if (family == nullptr || family->kind != kPdfName) return nullptr;
+  return pdfFindColourSpace(family->data.bytes) == kPdfIndexed ? object : nullptr;
+}
+
 int32_t pdfSetColourSpace(bool stroking, PdfObject* object, int32_t allowed) {
   if (object == nullptr || (object->kind != kPdfName && object->kind != kPdfArray)) {
     pdfRaise(kPdfWrongKind);

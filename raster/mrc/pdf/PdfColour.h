@@ -45,6 +45,9 @@ int32_t pdfFindColourSpace(const char* name);
 // Sets the current colour space from a name or an array: 0, or -1 when the
 // family is not in allowed (the colour space then stays as it was).
 int32_t pdfSetColourSpace(bool stroking, PdfObject* object, int32_t allowed);
+// The array of an image's Indexed colour space (given as an array, or as the
+// name of a ColorSpace resource that is one), or null for any other space.
+PdfObject* pdfIndexedSpace(PdfObject* object);
 void pdfCalGray(bool stroking, PdfObject* array);
 void pdfCalRGB(bool stroking, PdfObject* array);
 void pdfLab(bool stroking, PdfObject* array);

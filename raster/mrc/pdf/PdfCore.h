@@ -117,6 +117,8 @@ inline constexpr int64_t kPdfMaxDecodedBytes = int64_t{256} << 20;  // one strea
 // Resolutions met while resolving (a stream's Length, an object stream's own
 // entries) nest at most this deep.
 inline constexpr int32_t kPdfMaxResolveDepth = 8;
+// Filters of one stream's chain.
+inline constexpr int32_t kPdfMaxFilters = 8;
 // Levels of the page tree below its root.
 inline constexpr int32_t kPdfMaxPageTreeDepth = 64;
 // Levels of the graphics-state stack (q and Q).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 #include "raster/mrc/pdf/PdfCore.h"
@@ -525,6 +526,13 @@ void pdfCcittParams(PdfObject* parameters) {
   }
   if (k > 0) pdfRaise(kPdfUnsupported);
   pdfSetImageCoding(k < 0 ? kPdfCodingG4 : kPdfCodingG3, black_is_one);
+}
+
+bool pdfIsImageCoding(const char* name) {
+  for (const char* coding : {"DCTDecode", "CCITTFaxDecode", "JBIG2Decode", "JPXDecode"}) {
+    if (std::strcmp(name, coding) == 0) return true;
+  }
+  return false;
 }
 
 void pdfSetupFilter(PdfStreamReader* r, const char* name, PdfObject* dictionary, int32_t index) {

@@ -1,4 +1,5 @@
-// The decoders of a stream's filter chain: ASCIIHex, ASCII85, run-length,
+// The decoders of a stream's filter chain (up to kPdfMaxFilters, each over
+// the one before): ASCIIHex, ASCII85, run-length,
 // Flate (through zlib) and LZW, the PNG and TIFF predictors behind Flate and
 // LZW, and the two image codings that are recorded and passed on as stored
 // (DCT and CCITT fax). Each decoder replaces the reader's source and keeps the
@@ -19,8 +20,13 @@ enum : int32_t {
   kPdfCodingG4 = 4,
 };
 
+// Sets up the filter `name` over the reader with the element parameter_index
+// of DecodeParms (when that is an array; else DecodeParms itself).
 void pdfSetupFilter(PdfStreamReader* reader, const char* name, PdfObject* stream_dictionary,
                     int32_t parameter_index);
+// True for the filters whose data the core passes on or refuses rather than
+// decodes (DCT, CCITT fax, JBIG2, JPX).
+bool pdfIsImageCoding(const char* name);
 
 void pdfAsciiHexCreate(PdfStreamReader* reader);
 void pdfAscii85Create(PdfStreamReader* reader);

@@ -413,9 +413,17 @@ PdfStreamReader* pdfOpenStream(PdfStreamReader* r, PdfObject* dictionary) {
   if (filter->kind == kPdfName) {
     pdfSetupFilter(data, filter->data.bytes, dictionary, 0);
   } else if (filter->kind == kPdfArray) {
-    if (pdfListLength(filter->data.list) != 1) pdfRaise(kPdfUnsupported);
-    const PdfObject* only = pdfArrayGet(filter, 0);
-    if (only->kind == kPdfName) pdfSetupFilter(data, only->data.bytes, dictionary, 0);
+    // A chain: each filter decodes the output of the one before, with the
+    // DecodeParms element of its own place. An image coding passed on as
+    // stored can only come last, since nothing here decodes it.
+    const int32_t count = pdfListLength(filter->data.list);
+    if (count > kPdfMaxFilters) pdfRaise(kPdfUnsupported);
+    for (int32_t i = 0; i < count; ++i) {
+      const PdfObject* name = pdfArrayGet(filter, i);
+      if (name == nullptr || name->kind != kPdfName) continue;
+      if (i + 1 < count && pdfIsImageCoding(name->data.bytes)) pdfRaise(kPdfUnsupported);
+      pdfSetupFilter(data, name->data.bytes, dictionary, i);
+    }
   } else {
     pdfRaise(kPdfUnsupported);
   }

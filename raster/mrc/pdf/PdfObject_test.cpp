@@ -164,7 +164,12 @@ TEST(PdfObjectStream, LengthAndFilterEntriesAreChecked) {
       {"<< /Length 9999 >>", kPdfMalformed, ""},        // past the end of the file
       {"<< /Length 18 >>", 0, "414243>\nendstream\n"},  // up to the end exactly
       {"<< /Length 19 >>", kPdfMalformed, ""},
-      {"<< /Length 7 /Filter [/AHx /ASCIIHexDecode] >>", kPdfUnsupported, ""},
+      {"<< /Length 7 /Filter [/Unknown /ASCIIHexDecode] >>", 0, "ABC"},
+      {"<< /Length 7 /Filter [/ASCIIHexDecode /ASCIIHexDecode] >>", 0, "\xAB"},
+      {"<< /Length 7 /Filter [/DCTDecode /ASCIIHexDecode] /Width 1 >>", kPdfUnsupported, ""},
+      {"<< /Length 7 /Filter [/ASCIIHexDecode /DCTDecode] /Width 1 >>", 0, "ABC"},
+      {"<< /Length 7 /Filter [/A /A /A /A /A /A /A /A] >>", 0, "414243>"},
+      {"<< /Length 7 /Filter [/A /A /A /A /A /A /A /A /A] >>", kPdfUnsupported, ""},
       {"<< /Length 7 /Filter 3 >>", kPdfUnsupported, ""},
       {"<< /Length 7 /Filter [(x)] >>", 0, "414243>"},
       {"<< /Length 7 /Filter [/ASCIIHexDecode] >>", 0, "ABC"},

@@ -1,9 +1,13 @@
 #include "raster/mrc/pdf/PdfPageTable.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "raster/mrc/pdf/PdfColour.h"
 #include "raster/mrc/pdf/PdfContent.h"
@@ -103,11 +107,154 @@ bool image_decode(int32_t depth, const PdfObject* decode, bool is_mask) {
   return first->data.integer == 1;
 }
 
+// ---- Decoded samples ----------------------------------------------------------
+
+struct FreeBytes {
+  void operator()(unsigned char* p) const { std::free(p); }
+};
+using Samples = std::unique_ptr<unsigned char, FreeBytes>;
+
+// The colour table of an Indexed image: up to 256 entries of one or three
+// bytes in its base space.
+struct Palette {
+  int32_t components = 0;
+  int32_t high = 0;  // the largest index; larger ones are taken as it
+  unsigned char table[256 * 3] = {};
+};
+
+int32_t components_of(int32_t kind) {
+  switch (kind) {
+    case kPdfDeviceGray:
+    case kPdfCalGray:
+      return 1;
+    case kPdfDeviceRGB:
+    case kPdfCalRGB:
+    case kPdfLab:
+      return 3;
+    default:
+      pdfRaise(kPdfUnsupported);
+  }
+}
+
+// [/Indexed base hival lookup]: the base (grey or RGB, as its own space or
+// through ICCBased) becomes the current colour space; the lookup is a string
+// or a stream of at least (hival + 1) x components bytes.
+void read_palette(PdfObject* indexed, Palette* palette) {
+  if (pdfListLength(indexed->data.list) != 4) pdfRaise(kPdfWrongKind);
+  PdfObject* base = pdfArrayGet(indexed, 1);
+  const PdfObject* high = pdfArrayGet(indexed, 2);
+  PdfObject* lookup = pdfArrayGet(indexed, 3);
+  if (base == nullptr || high == nullptr || lookup == nullptr) pdfRaise(kPdfMissing);
+  if (high->kind != kPdfInteger || high->data.integer < 0 || high->data.integer > 255) {
+    pdfRaise(kPdfWrongKind);
+  }
+  constexpr int32_t kBases =
+      kPdfDeviceGray | kPdfDeviceRGB | kPdfCalGray | kPdfCalRGB | kPdfICCBased;
+  if (base->kind == kPdfName) {
+    // A family name other than the two device spaces names no base read here.
+    const int32_t named = pdfFindColourSpace(base->data.bytes);
+    if (named != kPdfUnknownSpace && named != kPdfDeviceGray && named != kPdfDeviceRGB) {
+      pdfRaise(kPdfUnsupported);
+    }
+  }
+  if (pdfSetColourSpace(false, base, kBases) != 0) pdfRaise(kPdfUnsupported);
+  const int32_t kind = pdfColourState()->kind;
+  if (kind != kPdfDeviceGray && kind != kPdfDeviceRGB && kind != kPdfCalGray &&
+      kind != kPdfCalRGB) {
+    pdfRaise(kPdfUnsupported);
+  }
+  palette->components = components_of(kind);
+  palette->high = high->data.integer;
+  const int64_t needed = int64_t{palette->high + 1} * palette->components;
+  if (lookup->kind == kPdfString) {
+    if (lookup->length < needed) pdfRaise(kPdfMalformed);
+    std::memcpy(palette->table, lookup->data.bytes, static_cast<size_t>(needed));
+  } else if (lookup->kind == kPdfStream && lookup->stream != nullptr) {
+    if (pdfReaderRead(lookup->stream, palette->table, needed) != needed) pdfRaise(kPdfMalformed);
+    pdfReaderClose(lookup->stream);
+  } else {
+    pdfRaise(kPdfWrongKind);
+  }
+}
+
+// Lets the stream's decoders deliver the image's whole size while it is read,
+// however the document's limit on one stream stands.
+class ImageLimit {
+ public:
+  explicit ImageLimit(int64_t size) : saved_(doc().decoded_limit) {
+    doc().decoded_limit = std::max(saved_, size);
+  }
+  ~ImageLimit() {
+    if (PdfDocument* d = pdfDoc()) d->decoded_limit = saved_;
+  }
+  ImageLimit(const ImageLimit&) = delete;
+  ImageLimit& operator=(const ImageLimit&) = delete;
+
+ private:
+  int64_t saved_;
+};
+
+// Reads exactly n bytes from the reader; data ending earlier raises 14.
+void read_exactly(PdfStreamReader* reader, unsigned char* buffer, int64_t n) {
+  while (n > 0) {
+    const int64_t got = pdfReaderRead(reader, buffer, n);
+    if (got <= 0) pdfRaise(kPdfBadData);
+    buffer += got;
+    n -= got;
+  }
+}
+
+// The image's samples: height rows of in_row decoded bytes, expanded through
+// the palette (when there is one) into rows of out_row bytes. The buffer
+// grows with the data, never beyond out_row x height (which the caller has
+// checked), so neither a stream that ends early nor one that would inflate
+// without end costs more than the image's own size; the decoders are never
+// asked for a byte past the last row. Data that ends before the last row
+// raises 14.
+Samples read_samples(PdfStreamReader* reader, int64_t in_row, int64_t out_row, int32_t height,
+                     int32_t bits, const Palette* palette) {
+  constexpr int64_t kFirstGrant = int64_t{1} << 20;
+  const int64_t size = out_row * height;
+  ImageLimit limit(size);
+  Samples buffer;
+  int64_t capacity = 0;
+  std::vector<unsigned char> indices(palette != nullptr ? static_cast<size_t>(in_row) : 0);
+  for (int64_t row = 0, have = 0; row < height; ++row, have += out_row) {
+    if (have + out_row > capacity) {
+      int64_t grant = std::max(capacity * 2, std::max(kFirstGrant, have + out_row));
+      grant = std::min(grant, size);
+      auto* grown =
+          static_cast<unsigned char*>(std::realloc(buffer.get(), static_cast<size_t>(grant)));
+      if (grown == nullptr) pdfRaise(kPdfNoMemory);
+      (void)buffer.release();
+      buffer.reset(grown);
+      capacity = grant;
+    }
+    unsigned char* out = buffer.get() + have;
+    if (palette == nullptr) {
+      read_exactly(reader, out, out_row);
+      continue;
+    }
+    read_exactly(reader, indices.data(), in_row);
+    const int32_t n = palette->components;
+    const int32_t per_byte = 8 / bits;
+    const int32_t index_mask = (1 << bits) - 1;
+    for (int64_t x = 0, columns = out_row / n; x < columns; ++x) {
+      const int32_t shift = 8 - bits * (1 + static_cast<int32_t>(x % per_byte));
+      const int32_t index = std::min(
+          (indices[static_cast<size_t>(x / per_byte)] >> shift) & index_mask, palette->high);
+      std::memcpy(out + x * n, palette->table + index * n, static_cast<size_t>(n));
+    }
+  }
+  return buffer;
+}
+
 }  // namespace
 
 void pdfFreePageTable(PdfTableNode* head) {
   while (head != nullptr) {
     PdfTableNode* next = head->next;
+    std::free(head->samples);
     delete head;
     head = next;
   }
@@ -229,23 +376,30 @@ void pdfImageXObject(PdfObject* stream) {
   const int32_t width = integer_entry(stream, "Width");
   const int32_t height = integer_entry(stream, "Height");
   const int32_t bits = integer_entry(stream, "BitsPerComponent");
-  if (bits != 1 && bits != 8) pdfRaise(kPdfUnsupported);
-  if (width <= 0 || height <= 0) pdfRaise(kPdfMalformed);
   const PdfObject* image_mask = pdfDictGet(stream, "ImageMask");
   const bool is_mask =
       image_mask != nullptr && image_mask->kind == kPdfBoolean && image_mask->data.integer != 0;
   PdfObject* space = pdfDictGet(stream, "ColorSpace");
+  PdfObject* indexed = is_mask ? nullptr : pdfIndexedSpace(space);
+  if (bits != 1 && bits != 8 && (indexed == nullptr || (bits != 2 && bits != 4))) {
+    pdfRaise(kPdfUnsupported);
+  }
+  if (width <= 0 || height <= 0) pdfRaise(kPdfMalformed);
   const PdfObject* mask = pdfDictGet(stream, "Mask");
   const PdfObject* soft_mask = pdfDictGet(stream, "SMask");
   const PdfObject* decode = pdfDictGet(stream, "Decode");
-  pdfDictGet(stream, "DecodeParms");  // looked up, not used
-  if (!is_mask) {
+  pdfDictGet(stream, "DecodeParms");  // read by the filters, not here
+  Palette palette;
+  if (indexed != nullptr) {
+    read_palette(indexed, &palette);
+  } else if (!is_mask) {
     if (space == nullptr) pdfRaise(kPdfMissing);
     if (pdfSetColourSpace(false, space, kPdfAllowedSpaces) != 0) pdfRaise(kPdfMalformed);
   } else if (bits != 1 || space != nullptr || mask != nullptr) {
     pdfRaise(kPdfWrongKind);
   }
-  const bool invert = image_decode(bits, decode, is_mask);
+  // The Decode array of an Indexed image maps indices; it is not read.
+  const bool invert = indexed == nullptr && image_decode(bits, decode, is_mask);
   int32_t mask_kind = kNoMask;
   if (mask != nullptr) mask_kind = mask->kind == kPdfArray ? kColourKey : kStencilMask;
   if (soft_mask != nullptr) mask_kind = kSoftMask;
@@ -254,10 +408,36 @@ void pdfImageXObject(PdfObject* stream) {
   const int32_t kind = pdfColourState()->kind;
   if (!is_mask && mask_kind == kSoftMask) pdfRaise(kPdfUnsupported);
   if (!is_mask && mask_kind != kNoMask) return;  // left out
-  // The front end reads the data as stored, or through its own JPEG and
-  // CCITT decoders: data behind a filter that only the core decodes, and one
-  // bit per sample in a space other than grey, would be misread.
-  if (!pdfReaderIsPlain(stream->stream)) pdfRaise(kPdfUnsupported);
+  // One bit per sample is read as grey only.
+  if (!is_mask && bits == 1 && indexed == nullptr && kind != kPdfDeviceGray) {
+    pdfRaise(kPdfUnsupported);
+  }
+  // Data the front end reads as stored: no filter, or DCT and CCITT data it
+  // decodes itself. Everything else (the filters the core decodes, and the
+  // indices of an Indexed image) becomes samples here. DCT or CCITT data
+  // behind a further filter, or with indices, is not read.
+  const bool plain = pdfReaderIsPlain(stream->stream);
+  if (coding != kPdfCodingNone && (!plain || indexed != nullptr)) pdfRaise(kPdfUnsupported);
+  Samples samples;
+  if (!plain || indexed != nullptr) {
+    const int32_t components = is_mask              ? 1
+                               : indexed != nullptr ? palette.components
+                                                    : components_of(kind);
+    // In 64 bits: Width < 2^31 times at most 8 x 3 bits.
+    const int64_t row_bits = int64_t{width} * bits * (indexed != nullptr ? 1 : components);
+    const int64_t in_row = (row_bits + 7) / 8;
+    const int64_t out_row = indexed != nullptr ? int64_t{width} * components : in_row;
+    if (out_row > kPdfMaxImageSamples / height) pdfRaise(kPdfUnsupported);
+    samples = read_samples(stream->stream, in_row, out_row, height, bits,
+                           indexed != nullptr ? &palette : nullptr);
+    offset = 0;
+    size = out_row * height;
+  }
+  const int32_t depth_class = indexed != nullptr
+                                  ? (kind == kPdfDeviceGray || kind == kPdfCalGray ? 8 : 24)
+                              : bits == 1              ? 1
+                              : kind == kPdfDeviceGray ? 8
+                                                       : 24;
   if (is_mask) {
     // A mask paints where Decode maps its sample to 0: with [0 1] (the
     // default) a 0 sample, with [1 0] a 1 sample. The front end paints where
@@ -265,12 +445,11 @@ void pdfImageXObject(PdfObject* stream) {
     // as 1 for black, which is the sample only with BlackIs1 true.
     const bool bit_is_sample = coding == kPdfCodingNone || black_is_one == 1;
     pdfAddImageRecord(kind, width, height, 1, coding, offset, size, bit_is_sample != invert, true);
-  } else if (bits == 1) {
-    if (kind != kPdfDeviceGray) pdfRaise(kPdfUnsupported);
+  } else if (depth_class == 1) {
     pdfAddImageRecord(kind, width, height, 1, coding, offset, size, invert != (black_is_one == 1),
                       false);
   } else {
-    pdfAddImageRecord(kind, width, height, kind == kPdfDeviceGray ? 8 : 24, coding, offset, size,
-                      false, false);
+    pdfAddImageRecord(kind, width, height, depth_class, coding, offset, size, false, false);
   }
+  d.table_tail->samples = samples.release();
 }

@@ -2,8 +2,10 @@
 // nodes (they outlive the page's pool scope): a header, one 96-byte record per
 // image drawn, in drawing order with the thumbnail first, and an end node.
 // Every word is 32-bit in the machine's byte order; the payloads are laid out
-// as the object records of IMT files. Each record points at the image's bytes
-// in the PDF file as stored: the core decodes no image data.
+// as the object records of IMT files. A record points at the image's bytes
+// in the PDF file as stored when they can be read so (no filter, or DCT and
+// CCITT data that the front end decodes); any other image is decoded through
+// its filter chain into a heap buffer of its samples that the node holds.
 #pragma once
 
 #include <cstddef>
@@ -82,6 +84,11 @@ struct PdfTableNode {
     PdfImageRecord record;
     PdfTableEnd end;
   };
+  // The decoded samples of a record (data_size bytes, rows of bytes_per_row
+  // bytes; data_offset 0), or null when the record points into the file.
+  // Allocated with malloc; pdfFreePageTable frees them unless the reader of
+  // the table took them (and set the pointer to null).
+  unsigned char* samples;
 };
 
 static_assert(sizeof(PdfTableHeader) == 32);
@@ -113,5 +120,10 @@ void pdfFreePageTable(PdfTableNode* head);
 // can read, otherwise nothing.
 void pdfThumbnail(PdfObject* thumb);
 // The record of an image XObject (its stream open), or none when the image is
-// left out.
+// left out. An image behind filters the core decodes, and an Indexed image,
+// is decoded into its samples (see below).
 void pdfImageXObject(PdfObject* stream);
+
+// The largest image the core decodes into samples: the record's data size is
+// a 32-bit word.
+inline constexpr int64_t kPdfMaxImageSamples = 0x7FFFFFFF;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,14 +58,13 @@ TEST(PdfPageTable, RecordsOfImageXObjects) {
       {"stencil Mask: left out", "/Im1 Do", rgb + "/Mask 4 0 R", 0, 0, 0, 0},
       {"SMask", "/Im1 Do", rgb + "/SMask 4 0 R", kPdfUnsupported, 0, 0, 0},
       {"an image mask with SMask", "/Im1 Do", mask + "/SMask 4 0 R", 0, 3, 1, 32},
-      // Data the front end would read as stored samples although a filter
-      // of the core encodes them.
-      {"FlateDecode", "/Im1 Do", rgb + "/Filter /FlateDecode", kPdfUnsupported, 0, 0, 0},
-      {"LZWDecode", "/Im1 Do", rgb + "/Filter /LZWDecode", kPdfUnsupported, 0, 0, 0},
-      {"RunLengthDecode", "/Im1 Do", rgb + "/Filter /RunLengthDecode", kPdfUnsupported, 0, 0, 0},
-      {"ASCIIHexDecode", "/Im1 Do", rgb + "/Filter /ASCIIHexDecode", kPdfUnsupported, 0, 0, 0},
-      {"ASCII85Decode", "/Im1 Do", rgb + "/Filter [/ASCII85Decode]", kPdfUnsupported, 0, 0, 0},
-      {"a Flate image mask", "/Im1 Do", mask + "/Filter /FlateDecode", kPdfUnsupported, 0, 0, 0},
+      // DCT or CCITT data behind a filter of the core is not read.
+      {"DCT behind ASCIIHex", "/Im1 Do", rgb + "/Filter [/ASCIIHexDecode /DCTDecode]",
+       kPdfUnsupported, 0, 0, 0},
+      {"CCITT behind Flate", "/Im1 Do",
+       "/Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+       "/Filter [/FlateDecode /CCITTFaxDecode]",
+       kPdfUnsupported, 0, 0, 0},
       {"one bit in RGB", "/Im1 Do",
        "/Width 16 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 1", kPdfUnsupported, 0, 0, 0},
       {"one bit CCITT in RGB", "/Im1 Do",
@@ -72,9 +72,19 @@ TEST(PdfPageTable, RecordsOfImageXObjects) {
        kPdfUnsupported, 0, 0, 0},
       {"4 bits", "/Im1 Do", "/Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 4",
        kPdfUnsupported, 0, 0, 0},
-      {"Indexed", "/Im1 Do",
-       "/Width 16 /Height 8 /ColorSpace [/Indexed /DeviceRGB 0 <000000>] /BitsPerComponent 8",
+      {"Indexed with DCT data", "/Im1 Do",
+       "/Width 16 /Height 8 /ColorSpace [/Indexed /DeviceRGB 0 <000000>] /BitsPerComponent 8 "
+       "/Filter /DCTDecode",
+       kPdfUnsupported, 0, 0, 0},
+      {"Indexed over CMYK", "/Im1 Do",
+       "/Width 16 /Height 8 /ColorSpace [/Indexed /DeviceCMYK 0 <00000000>] /BitsPerComponent 8",
+       kPdfUnsupported, 0, 0, 0},
+      {"Indexed with a short table", "/Im1 Do",
+       "/Width 16 /Height 8 /ColorSpace [/Indexed /DeviceRGB 1 <000000>] /BitsPerComponent 8",
        kPdfMalformed, 0, 0, 0},
+      {"Indexed of 300 colours", "/Im1 Do",
+       "/Width 16 /Height 8 /ColorSpace [/Indexed /DeviceRGB 299 <000000>] /BitsPerComponent 8",
+       kPdfWrongKind, 0, 0, 0},
       {"no Width", "/Im1 Do", "/Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8", kPdfMissing,
        0, 0, 0},
       {"real Width", "/Im1 Do", "/Width 16.5 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8",
@@ -125,6 +135,178 @@ TEST(PdfPageTable, RecordsOfImageXObjects) {
     EXPECT_EQ(r.data_offset, static_cast<int32_t>(at));
     EXPECT_EQ(r.data_size, static_cast<int32_t>(sizeof kData - 1));
   }
+}
+
+struct DecodeCase {
+  const char* name;
+  std::string image;  // the entries of Im1 but Type and Subtype
+  std::string data;   // as stored
+  int32_t code;
+  std::string samples;  // what the record holds when code is 0
+  int32_t type;
+  int32_t colour;
+};
+
+// The samples of 16 x 8 images behind every filter the core decodes, alone
+// and in chains, with and without predictors: each record holds exactly the
+// image's rows, the data offset 0.
+TEST(PdfPageTable, ImagesBehindFiltersBecomeTheirSamples) {
+  const std::string rgb = "/Width 16 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 ";
+  const std::string grey = "/Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 ";
+  const std::string bits = "/Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 ";
+  const std::string mask = "/Width 16 /Height 8 /ImageMask true /BitsPerComponent 1 ";
+  const std::string rgb_rows = random_bytes(16 * 3 * 8, 1);
+  const std::string grey_rows = random_bytes(16 * 8, 2);
+  const std::string bit_rows = random_bytes(2 * 8, 3);
+  const std::string parms_rgb = "/Colors 3 /Columns 16";
+  // A palette of four RGB colours, and indices 0 to 5 (beyond the last
+  // colour: taken as the last) at 8, 4, 2 and 1 bits.
+  const std::string palette = "[/Indexed /DeviceRGB 3 <FF000000FF000000FF808080>]";
+  const std::string colours[4] = {std::string("\xFF\x00\x00", 3), std::string("\x00\xFF\x00", 3),
+                                  std::string("\x00\x00\xFF", 3), std::string("\x80\x80\x80", 3)};
+  std::string index_rows, expanded, nibble_rows, nibble_expanded, two_bit_rows, two_bit_expanded,
+      one_bit_rows, one_bit_expanded;
+  for (int i = 0; i < 128; ++i) {
+    const int index = (i * 7 + i / 16) % 6;
+    index_rows += static_cast<char>(index);
+    expanded += colours[std::min(index, 3)];
+    if (i % 2 == 1) nibble_rows += static_cast<char>((index_rows[i - 1] << 4) | index);
+    const int two = index % 4;
+    if (i % 4 == 0) two_bit_rows += '\0';
+    two_bit_rows.back() = static_cast<char>(two_bit_rows.back() | (two << (6 - 2 * (i % 4))));
+    two_bit_expanded += colours[two];
+    const int one = index % 2;
+    if (i % 8 == 0) one_bit_rows += '\0';
+    one_bit_rows.back() = static_cast<char>(one_bit_rows.back() | (one << (7 - i % 8)));
+    one_bit_expanded += colours[one];
+  }
+  nibble_expanded = expanded;
+  const std::string grey_palette = "[/Indexed /DeviceGray 1 <10E0>]";
+  std::string grey_expanded;
+  for (int i = 0; i < 128; ++i) {
+    grey_expanded += static_cast<char>((one_bit_rows[i / 8] >> (7 - i % 8)) & 1 ? 0xE0 : 0x10);
+  }
+  const std::vector<DecodeCase> cases = {
+      {"Flate", rgb + "/Filter /FlateDecode", zlib_compress(rgb_rows), 0, rgb_rows, 1, 32},
+      {"Flate, PNG predictors",
+       rgb + "/Filter /FlateDecode /DecodeParms << /Predictor 15 " + parms_rgb + " >>",
+       zlib_compress(png_predict(rgb_rows, 48, 3, {0, 1, 2, 3, 4})), 0, rgb_rows, 1, 32},
+      {"Flate, TIFF predictor",
+       rgb + "/Filter /FlateDecode /DecodeParms << /Predictor 2 " + parms_rgb + " >>",
+       zlib_compress(tiff_predict(rgb_rows, 48, 3)), 0, rgb_rows, 1, 32},
+      {"Flate, Predictor 1", grey + "/Filter /FlateDecode /DecodeParms << /Predictor 1 >>",
+       zlib_compress(grey_rows), 0, grey_rows, 1, 16},
+      {"LZW", grey + "/Filter /LZWDecode", lzw_encode(grey_rows), 0, grey_rows, 1, 16},
+      {"LZW, PNG predictor",
+       grey + "/Filter /LZWDecode /DecodeParms << /Predictor 12 /Columns 16 >>",
+       lzw_encode(png_predict(grey_rows, 16, 1, {2})), 0, grey_rows, 1, 16},
+      {"RunLength", rgb + "/Filter /RunLengthDecode", run_length_encode(rgb_rows), 0, rgb_rows, 1,
+       32},
+      {"ASCIIHex", grey + "/Filter /ASCIIHexDecode", ascii_hex_encode(grey_rows), 0, grey_rows, 1,
+       16},
+      {"ASCII85", grey + "/Filter /ASCII85Decode", ascii85_encode(grey_rows), 0, grey_rows, 1, 16},
+      {"ASCII85 over Flate with PNG predictors",
+       rgb + "/Filter [/ASCII85Decode /FlateDecode] /DecodeParms [null << /Predictor 15 " +
+           parms_rgb + " >>]",
+       ascii85_encode(zlib_compress(png_predict(rgb_rows, 48, 3, {4, 3, 2, 1}))), 0, rgb_rows, 1,
+       32},
+      {"ASCIIHex over LZW", grey + "/Filter [/ASCIIHexDecode /LZWDecode]",
+       ascii_hex_encode(lzw_encode(grey_rows)), 0, grey_rows, 1, 16},
+      {"one-bit grey", bits + "/Filter /FlateDecode", zlib_compress(bit_rows), 0, bit_rows, 7, 16},
+      {"one-bit grey, Decode [1 0]", bits + "/Decode [1 0] /Filter /FlateDecode",
+       zlib_compress(bit_rows), 0, bit_rows, 9, 16},
+      {"an image mask", mask + "/Filter /FlateDecode", zlib_compress(bit_rows), 0, bit_rows, 3, 32},
+      {"Indexed, 8 bits, no filter",
+       "/Width 16 /Height 8 /BitsPerComponent 8 /ColorSpace " + palette, index_rows, 0, expanded, 1,
+       32},
+      {"Indexed, 4 bits",
+       "/Width 16 /Height 8 /BitsPerComponent 4 /Filter /FlateDecode "
+       "/ColorSpace " +
+           palette,
+       zlib_compress(nibble_rows), 0, nibble_expanded, 1, 32},
+      {"Indexed, 2 bits",
+       "/Width 16 /Height 8 /BitsPerComponent 2 /Filter /FlateDecode "
+       "/ColorSpace " +
+           palette,
+       zlib_compress(two_bit_rows), 0, two_bit_expanded, 1, 32},
+      {"Indexed, 1 bit",
+       "/Width 16 /Height 8 /BitsPerComponent 1 /Filter /FlateDecode "
+       "/ColorSpace " +
+           palette,
+       zlib_compress(one_bit_rows), 0, one_bit_expanded, 1, 32},
+      {"Indexed over grey",
+       "/Width 16 /Height 8 /BitsPerComponent 1 /Filter /FlateDecode "
+       "/ColorSpace " +
+           grey_palette,
+       zlib_compress(one_bit_rows), 0, grey_expanded, 1, 16},
+      {"Indexed as a resource", "/Width 16 /Height 8 /BitsPerComponent 8 /ColorSpace /P",
+       index_rows, 0, expanded, 1, 32},
+      // Data past the last row is never decoded; data short of it refuses.
+      {"more data than rows", grey + "/Filter /FlateDecode", zlib_compress(grey_rows + grey_rows),
+       0, grey_rows, 1, 16},
+      {"a row short", grey + "/Filter /FlateDecode", zlib_compress(grey_rows.substr(16)),
+       kPdfBadData, "", 0, 0},
+      {"a byte short", grey + "/Filter /FlateDecode", zlib_compress(grey_rows.substr(1)),
+       kPdfBadData, "", 0, 0},
+      {"Indexed a byte short", "/Width 16 /Height 8 /BitsPerComponent 8 /ColorSpace " + palette,
+       index_rows.substr(1), kPdfBadData, "", 0, 0},
+      {"bad Flate data", grey + "/Filter /FlateDecode", "not deflated at all", kPdfBadData, "", 0,
+       0},
+      // Sizes beyond a record's 32-bit data size are refused before any byte
+      // is decoded; a large size with little data ends when the data ends.
+      {"65535 x 65535 RGB",
+       "/Width 65535 /Height 65535 /ColorSpace /DeviceRGB "
+       "/BitsPerComponent 8 /Filter /FlateDecode",
+       zlib_compress(std::string(100, '\0')), kPdfUnsupported, "", 0, 0},
+      {"40000 x 40000 grey from 1 KB",
+       "/Width 40000 /Height 40000 /ColorSpace /DeviceGray "
+       "/BitsPerComponent 8 /Filter /FlateDecode",
+       zlib_compress(std::string(1000, '\0')), kPdfBadData, "", 0, 0},
+  };
+  for (const DecodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = pdf_content_page(
+        "/Im1 Do", "/XObject << /Im1 5 0 R >> /ColorSpace << /P " + palette + " >>",
+        {pdf_image(c.image, c.data)});
+    const PdfPageRun run = pdf_run_page(file);
+    ASSERT_EQ(run.info_code, 0);
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_EQ(run.close_code, 0);
+    if (c.code != 0) continue;
+    ASSERT_EQ(run.records.size(), 1u);
+    const PdfImageRecord& r = run.records[0];
+    EXPECT_EQ(r.type, c.type);
+    EXPECT_EQ(r.compression, kPdfCompressionNone);
+    EXPECT_EQ(r.colour, c.colour);
+    EXPECT_EQ(r.data_offset, 0);
+    EXPECT_EQ(r.data_size, static_cast<int32_t>(c.samples.size()));
+    EXPECT_EQ(run.samples[0] == c.samples, true);
+  }
+}
+
+// An image whose data would inflate far beyond its size is decoded only as
+// far as its own size, whatever the document's limit on one stream.
+TEST(PdfPageTable, AnInflatingImageStopsAtItsOwnSize) {
+  const std::string bomb = zlib_compress(std::string(size_t{16} << 20, '\x55'));
+  const std::string file =
+      pdf_content_page("/Im1 Do", "/XObject << /Im1 5 0 R >>",
+                       {pdf_image("/Width 64 /Height 64 /ColorSpace /DeviceGray "
+                                  "/BitsPerComponent 8 /Filter /FlateDecode",
+                                  bomb)});
+  PdfTestFile f(file);
+  ASSERT_EQ(f.open_code(), 0);
+  pdfDoc()->decoded_limit = 1 << 16;  // the image's 4 KB and one inflate buffer fit
+  PdfDocInfo info{};
+  ASSERT_EQ(pdfGetInfo(&info), 0);
+  void* table = nullptr;
+  ASSERT_EQ(pdfGetPage(1, &table), 0);
+  const PdfTableNode* record = static_cast<const PdfTableNode*>(table)->next;
+  ASSERT_NE(record, nullptr);
+  ASSERT_NE(record->samples, nullptr);
+  EXPECT_EQ(record->record.data_size, 64 * 64);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(record->samples), 64 * 64),
+            std::string(64 * 64, '\x55'));
+  EXPECT_EQ(pdfDoc()->decoded_limit, 1 << 16);
 }
 
 TEST(PdfPageTable, ImageMaskPolarityFollowsDecodeAndBlackIs1) {

@@ -457,6 +457,11 @@ void copy_table(const PdfTableNode* head, PdfPageRun* run) {
       run->end = node->end;
     } else {
       run->records.push_back(node->record);
+      run->samples.emplace_back();
+      if (node->samples != nullptr) {
+        run->samples.back().assign(reinterpret_cast<const char*>(node->samples),
+                                   static_cast<size_t>(node->record.data_size));
+      }
     }
   }
 }

@@ -150,6 +150,8 @@ struct PdfPageRun {
   bool has_header = false;
   PdfTableHeader header{};
   std::vector<PdfImageRecord> records;
+  // The decoded samples of each record, empty for one read from the file.
+  std::vector<std::string> samples;
   bool has_end = false;
   PdfTableEnd end{};
 };
