@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -48,10 +49,13 @@ LONG to_pixel(double v) {
 }
 
 // The path of the state in device coordinates; false when memory is short or
-// the path is empty.
-bool make_path(GfxState* state, EngPath* out) {
+// the path is empty. `bounds` (may be null) receives the box of its points
+// in pixels, which holds its curves too.
+bool make_path(GfxState* state, EngPath* out, RECTL* bounds = nullptr) {
   const GfxPath* path = state->getPath();
   bool any = false;
+  FIX left = std::numeric_limits<FIX>::max(), top = left;
+  FIX right = std::numeric_limits<FIX>::min(), bottom = right;
   for (int i = 0; i < path->getNumSubpaths(); ++i) {
     const GfxSubpath* sub = path->getSubpath(i);
     int n = sub->getNumPoints();
@@ -59,7 +63,12 @@ bool make_path(GfxState* state, EngPath* out) {
     auto point = [&](int k) {
       double x, y;
       state->transform(sub->getX(k), sub->getY(k), &x, &y);
-      return POINTFIX{to_fix(x), to_fix(y)};
+      POINTFIX p{to_fix(x), to_fix(y)};
+      left = std::min(left, p.x);
+      right = std::max(right, p.x);
+      top = std::min(top, p.y);
+      bottom = std::max(bottom, p.y);
+      return p;
     };
     if (!out->move_to(point(0))) return false;
     for (int k = 1; k < n;) {
@@ -76,6 +85,8 @@ bool make_path(GfxState* state, EngPath* out) {
     if (sub->isClosed() && !out->close_figure()) return false;
     any = true;
   }
+  if (any && bounds != nullptr)
+    *bounds = RECTL{(left >> 4) - 1, (top >> 4) - 1, (right >> 4) + 2, (bottom >> 4) + 2};
   return any;
 }
 
@@ -190,20 +201,53 @@ void BandOutputDev::note(const std::string& problem) {
     problems_->push_back(problem);
 }
 
-std::unique_ptr<EngBrush> BandOutputDev::brush_of(ULONG rgb) const {
-  BYTE dark = Halftone::darkness(BYTE(rgb), BYTE(rgb >> 8), BYTE(rgb >> 16));
-  if (halftone_brushes_ && dark != 0 && dark != 255) {
-    auto brush = EngBrush::create_halftone(dark, pattern_code_, device_colour(palette_, 0x000000),
-                                           device_colour(palette_, 0xFFFFFF));
+void BandOutputDev::set_halftone(ULONG format, ULONG pattern_code) {
+  halftone_brushes_ = format == HT_FORMAT_1BPP;
+  // A driver realises brushes as 8 × 8 patterns: a matrix whose side does
+  // not divide 8 gives way to the 8 × 8 one (code 7).
+  const ULONG side = halftone_pattern_side(pattern_code);
+  pattern_code_ = side <= 8 && 8 % side == 0 ? pattern_code : 7;
+  tone_.reset();
+  brushes_.clear();
+  text_brushes_.clear();
+}
+
+EngBrush* BandOutputDev::brush_of(ULONG rgb, bool text) {
+  // The driver draws text itself on a surface of device colours: it gets
+  // the colour as it is and applies its own rules for coloured text.
+  const bool solid_text =
+      text && (surface_->iBitmapFormat == BMF_24BPP || surface_->iBitmapFormat == BMF_32BPP);
+  auto& kept = solid_text ? text_brushes_ : brushes_;
+  auto at = kept.find(rgb);
+  if (at != kept.end()) return at->second.get();
+  if (!tone_) {
+    auto device = device_of(surface_);
+    tone_ = Halftone::create(HT_FORMAT_1BPP, pattern_code_, nullptr, POINTL{0, 0},
+                             device ? &device->gdi_info().ciDevice : nullptr);
+    if (!tone_) return nullptr;
+  }
+  std::unique_ptr<EngBrush> brush;
+  const BYTE dark = tone_->darkness_of(rgb);
+  if (!solid_text && halftone_brushes_ && dark != 0 && dark != 255) {
+    brush = EngBrush::create_halftone(dark, pattern_code_, device_colour(palette_, 0x000000),
+                                      device_colour(palette_, 0xFFFFFF));
     // A pattern brush is realized by the surface's driver when it asks for
     // it (BRUSHOBJ_pvGetRbrush), as GDI does for a device that draws itself.
     auto device = device_of(surface_);
     if (brush && device)
       brush->set_target(surface_,
                         device->driver().function_as<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush));
-    return brush;
+  } else {
+    brush = EngBrush::create_solid(device_colour(palette_, rgb));
   }
-  return EngBrush::create_solid(device_colour(palette_, rgb));
+  if (!brush) return nullptr;
+  EngBrush* made = brush.get();
+  try {
+    kept.emplace(rgb, std::move(brush));
+  } catch (...) {
+    return nullptr;
+  }
+  return made;
 }
 
 void BandOutputDev::startPage(int, GfxState*, XRef* xref) {
@@ -246,14 +290,24 @@ void BandOutputDev::fill(GfxState* state) { fill_path(state, FP_WINDINGMODE); }
 void BandOutputDev::eoFill(GfxState* state) { fill_path(state, FP_ALTERNATEMODE); }
 
 template <typename Draw>
-void BandOutputDev::draw(GfxState* state, ULONG rgb, Draw&& call) {
+void BandOutputDev::draw(GfxState* state, ULONG rgb, LONG reach, Draw&& call) {
   const Bands& region = clip_bands();
   if (region.empty()) return;
-  auto clip = EngClip::create(region);
   EngPath path;
-  if (!clip || !make_path(state, &path)) return;
-  auto brush = brush_of(rgb);
-  if (!brush) {
+  RECTL box;
+  if (!make_path(state, &path, &box)) return;
+  // A path whose points, widened by what its drawing reaches past them,
+  // miss the band's clip draws nothing here: the page is played once a band.
+  const RECTL window = bounds_of(region);
+  if (std::int64_t(box.right) + reach <= window.left ||
+      std::int64_t(box.left) - reach >= window.right ||
+      std::int64_t(box.bottom) + reach <= window.top ||
+      std::int64_t(box.top) - reach >= window.bottom)
+    return;
+  auto clip = EngClip::create(region);
+  if (!clip) return;
+  EngBrush* brush = brush_of(rgb, false);
+  if (brush == nullptr) {
     ok_ = false;
     return;
   }
@@ -274,16 +328,16 @@ void BandOutputDev::draw(GfxState* state, ULONG rgb, Draw&& call) {
       note("a curve has too many points to be drawn; it is left out");
       return;
     }
-    if (!call(&lines, clip.get(), brush.get())) ok_ = false;
+    if (!call(&lines, clip.get(), brush)) ok_ = false;
     return;
   }
-  if (!call(&path, clip.get(), brush.get())) ok_ = false;
+  if (!call(&path, clip.get(), brush)) ok_ = false;
 }
 
 void BandOutputDev::fill_path(GfxState* state, FLONG mode) {
   GfxRGB rgb;
   state->getFillRGB(&rgb);
-  draw(state, rgb_of(rgb), [&](PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush) {
+  draw(state, rgb_of(rgb), 0, [&](PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush) {
     POINTL origin = page_origin_;
     if (auto f = hooked<PFN_DrvFillPath>(surface_, HOOK_FILLPATH, INDEX_DrvFillPath)) {
       HookCall call(INDEX_DrvFillPath);
@@ -304,7 +358,13 @@ void BandOutputDev::stroke(GfxState* state) {
   // transform is the identity, which a driver that strokes geometric lines
   // itself asks for.
   auto xform = EngXform::create(XFORML{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
-  draw(state, rgb_of(rgb), [&](PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush) {
+  // A stroke reaches past its points by half its width, a miter join by the
+  // miter limit times that, a square cap by the half-width's diagonal.
+  const double half =
+      ((la.fl & LA_GEOMETRIC) != 0 ? std::max(1.0, double(la.elWidth.e)) : 1.0) / 2;
+  const LONG reach =
+      LONG(std::min(std::ceil(half * std::max(1.5, double(la.eMiterLimit))) + 2, double(1 << 20)));
+  draw(state, rgb_of(rgb), reach, [&](PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush) {
     POINTL origin = page_origin_;
     // A wide line goes to a device's DrvStrokePath only when it strokes
     // geometric wide lines itself (GCAPS_GEOMETRICWIDE); otherwise the
@@ -380,21 +440,22 @@ void BandOutputDev::flush_text() {
   const Bands& region = clip_bands();
   if (region.empty()) return;
   auto clip = EngClip::create(region);
-  auto brush = brush_of(run_colour_);
-  if (!string || !clip || !brush) {
+  auto f = hooked<PFN_DrvTextOut>(surface_, HOOK_TEXTOUT, INDEX_DrvTextOut);
+  EngBrush* brush = brush_of(run_colour_, f != nullptr);
+  if (!string || !clip || brush == nullptr) {
     ok_ = false;
     return;
   }
   ++calls_;
   POINTL origin = page_origin_;
   BOOL done;
-  if (auto f = hooked<PFN_DrvTextOut>(surface_, HOOK_TEXTOUT, INDEX_DrvTextOut)) {
+  if (f) {
     HookCall call(INDEX_DrvTextOut);
-    done = f(surface_, string.get(), font, clip.get(), nullptr, nullptr, brush.get(), nullptr,
-             &origin, kCopyPen);
+    done = f(surface_, string.get(), font, clip.get(), nullptr, nullptr, brush, nullptr, &origin,
+             kCopyPen);
   } else {
-    done = EngTextOut(surface_, string.get(), font, clip.get(), nullptr, nullptr, brush.get(),
-                      nullptr, &origin, kCopyPen);
+    done = EngTextOut(surface_, string.get(), font, clip.get(), nullptr, nullptr, brush, nullptr,
+                      &origin, kCopyPen);
   }
   if (!done) ok_ = false;
 }
@@ -601,10 +662,10 @@ void BandOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, int
   GfxRGB rgb;
   state->getFillRGB(&rgb);
   auto clip = EngClip::create(region);
-  auto brush = brush_of(rgb_of(rgb));
+  EngBrush* brush = brush_of(rgb_of(rgb), false);
   auto table = EngXlate::create_table(
       {device_colour(palette_, 0x000000), device_colour(palette_, 0xFFFFFF)});
-  if (!clip || !brush || !table) {
+  if (!clip || brush == nullptr || !table) {
     ok_ = false;
     return;
   }
@@ -614,11 +675,11 @@ void BandOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, int
   BOOL done;
   if (auto f = hooked<PFN_DrvBitBlt>(surface_, HOOK_BITBLT, INDEX_DrvBitBlt)) {
     HookCall call(INDEX_DrvBitBlt);
-    done = f(surface_, bitmap.so, nullptr, clip.get(), table.get(), &dst, &zero, nullptr,
-             brush.get(), &origin, kRopStencil);
+    done = f(surface_, bitmap.so, nullptr, clip.get(), table.get(), &dst, &zero, nullptr, brush,
+             &origin, kRopStencil);
   } else {
     done = EngBitBlt(surface_, bitmap.so, nullptr, clip.get(), table.get(), &dst, &zero, nullptr,
-                     brush.get(), &origin, kRopStencil);
+                     brush, &origin, kRopStencil);
   }
   if (!done) ok_ = false;
 }

@@ -6,8 +6,14 @@
 // - Fills and strokes become 28.4 PATHOBJs with a solid brush in the device
 //   palette, handed to DrvFillPath / DrvStrokePath when the surface hooks
 //   them, to EngFillPath / EngStrokePath otherwise. On a 1-bit device a
-//   colour between black and white is a brush of its halftone, phased on
-//   the page's corner as pictures are. A pen wider than a pixel
+//   colour between black and white is a brush of its halftone (darkness and
+//   device gamma as the engine's halftoning of pictures gives them), phased
+//   on the page's corner as pictures are; brushes are 8 × 8 patterns, the
+//   size a driver's brush realisation takes. Each colour's brush is made
+//   once for the page and reused by every fill of every band, so a driver
+//   realises it once (BRUSHOBJ_pvGetRbrush keeps the realisation with the
+//   brush). Paths that miss the band are left out before any call. A pen
+//   wider than a pixel
 //   is geometric, a thinner one a cosmetic hairline; a dashed pen is a
 //   geometric pen with its dashes as the style.
 // - The clip is a region kept per graphics state (each clip path's fill cut
@@ -15,8 +21,10 @@
 //   rectangle or of many.
 // - Text runs become STROBJs of a FONTOBJ (pdf_fonts.h), the glyphs placed
 //   where the document puts them, handed to DrvTextOut when hooked, else
-//   EngTextOut. A run of up to kShortRun glyphs carries its GLYPHPOS array;
-//   a longer one is read by STROBJ_bEnum in batches.
+//   EngTextOut. A driver that draws text itself on a surface of device
+//   colours gets the text's colour as a solid brush and applies its own
+//   rules for coloured text; the engine draws it with the fills' brush. A run of up to kShortRun
+//   glyphs carries its GLYPHPOS array; a longer one is read by STROBJ_bEnum in batches.
 // - Pictures become 24-bit engine bitmaps with an XLATEOBJ, stretched with
 //   HALFTONE (DrvStretchBlt, else EngStretchBlt); one already at the device's
 //   size that needs no halftoning goes to DrvBitBlt SRCCOPY. Stencil masks
@@ -34,6 +42,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gdi/ddi_types.h"
@@ -43,6 +52,7 @@ namespace platform::gdi {
 
 class EngBrush;
 class EngClip;
+class Halftone;
 class ImagePlacement;
 
 class BandOutputDev : public OutputDev {
@@ -67,10 +77,7 @@ class BandOutputDev : public OutputDev {
   // The device's halftone (GDIINFO's ulHTOutputFormat and ulHTPatternSize):
   // on a 1-bit device, colours between black and white are halftoned
   // brushes.
-  void set_halftone(ULONG format, ULONG pattern_code) {
-    halftone_brushes_ = format == HT_FORMAT_1BPP;
-    pattern_code_ = pattern_code;
-  }
+  void set_halftone(ULONG format, ULONG pattern_code);
 
   bool upsideDown() override { return true; }
   bool useDrawChar() override { return true; }
@@ -108,9 +115,10 @@ class BandOutputDev : public OutputDev {
   void clip_path(GfxState* state, FLONG mode);
   // The clip region within the band.
   const Bands& clip_bands() const;
-  // Makes the path, clip and brush of the state and hands them to `call`.
+  // Makes the path, clip and brush of the state and hands them to `call`;
+  // `reach` is how far the drawing goes past the path's points.
   template <typename Draw>
-  void draw(GfxState* state, ULONG rgb, Draw&& call);
+  void draw(GfxState* state, ULONG rgb, LONG reach, Draw&& call);
   void flush_text();
   // A picture with its mask (null: none) in the placement of the mask.
   void draw_picture(GfxState* state, Stream* str, int width, int height,
@@ -126,8 +134,9 @@ class BandOutputDev : public OutputDev {
   // copied at 1:1 when no halftoning is needed.
   bool put_bitmap(SURFOBJ* bitmap, const RECTL& target, CLIPOBJ* clip, bool bilevel);
   void note(const std::string& problem);
-  // The brush of an 0x00BBGGRR colour on this device.
-  std::unique_ptr<EngBrush> brush_of(ULONG rgb) const;
+  // The brush of an 0x00BBGGRR colour on this device, for text or for
+  // fills; kept for the page (null when it cannot be made).
+  EngBrush* brush_of(ULONG rgb, bool text);
 
   SURFOBJ* surface_;
   HPALETTE palette_;
@@ -137,6 +146,8 @@ class BandOutputDev : public OutputDev {
   POINTL page_origin_{0, 0};
   bool halftone_brushes_ = false;
   ULONG pattern_code_ = 0;
+  std::unique_ptr<Halftone> tone_;  // the darkness of brush colours
+  std::unordered_map<ULONG, std::unique_ptr<EngBrush>> brushes_, text_brushes_;
   bool ok_ = true;
   unsigned long calls_ = 0;
 

@@ -124,6 +124,34 @@ bool realise_pattern(BRUSHOBJ* brush, ULONG target_bpp, RealisedPattern* out) {
   return ok;
 }
 
+// The pattern of a brush whose cells are all the device's black or white,
+// as 1-bit rows with the brush's table: on a device whose halftone output is
+// 1-bit, such a pattern (a halftone brush) is already that output. Null
+// otherwise.
+const EngXlate* halftone_pattern_table(const BltCall& c, SURFOBJ** pattern) {
+  if (c.brush == nullptr || c.brush->iSolidColor != 0xFFFFFFFF) return nullptr;
+  std::shared_ptr<DdiDevice> dev = device_of(c.dst);
+  if (!dev || dev->gdi_info().ulHTOutputFormat != HT_FORMAT_1BPP) return nullptr;
+  EngBrush* b = EngBrush::from(c.brush);
+  const EngXlate* table = b != nullptr ? b->pattern_xlate() : nullptr;
+  if (table == nullptr || b->pattern() == nullptr || (table->flXlate & XO_TABLE) == 0 ||
+      table->cEntries != 2 || table->pulXlate == nullptr)
+    return nullptr;
+  ULONG black, white;
+  black_and_white(c.dst, &black, &white);
+  for (ULONG i = 0; i < 2; ++i)
+    if (table->pulXlate[i] != black && table->pulXlate[i] != white) return nullptr;
+  SURFOBJ* so = EngLockSurface(b->pattern());
+  if (so == nullptr) return nullptr;
+  if (so->iBitmapFormat != BMF_1BPP || so->pvScan0 == nullptr || so->sizlBitmap.cx <= 0 ||
+      so->sizlBitmap.cy <= 0) {
+    EngUnlockSurface(so);
+    return nullptr;
+  }
+  *pattern = so;
+  return table;
+}
+
 // A ROP4 drawn into an engine bitmap over `c.area`.
 bool blt_bitmap(const BltCall& c) {
   SURFOBJ* dst = c.dst;
@@ -356,6 +384,46 @@ bool blt_device(const BltCall& c) {
               LONG(std::int64_t(c.src_pt.y) + area.top - c.rect.top)};
     HookCall mark(INDEX_DrvCopyBits);
     return copy(c.dst, c.src, clip, device_pixels ? nullptr : c.xlate, &r, &pt) != FALSE;
+  }
+
+  // A halftone brush's fill: its pattern tiled into 1-bit strips handed over
+  // with the brush's table, as halftoned pictures are. Strips of the
+  // device's pixels would come back to the engine to be halftoned again, to
+  // the same pixels.
+  SURFOBJ* pattern = nullptr;
+  const EngXlate* table = c.src == nullptr && mask == nullptr && rop3 == 0xF0
+                              ? halftone_pattern_table(c, &pattern)
+                              : nullptr;
+  if (table != nullptr) {
+    struct Unlock {
+      SURFOBJ* so;
+      ~Unlock() { EngUnlockSurface(so); }
+    } unlock{pattern};
+    const LONG pw = pattern->sizlBitmap.cx, ph = pattern->sizlBitmap.cy;
+    const SIZEL dims = strip_size(area.right - area.left, area.bottom - area.top, BMF_1BPP);
+    StripBitmap strip;
+    if (!strip.create(dims, BMF_1BPP)) return false;
+    for (LONG y = area.top; y < area.bottom; y += dims.cy) {
+      for (LONG x = area.left; x < area.right; x += dims.cx) {
+        RECTL part{x, y, std::min(area.right, x + dims.cx), std::min(area.bottom, y + dims.cy)};
+        for (LONG row = part.top; row < part.bottom; ++row) {
+          const BYTE* prow =
+              scan_row(pattern, LONG(floor_mod(std::int64_t(row) - c.brush_org.y, ph)));
+          BYTE* out = scan_row(strip.so(), row - part.top);
+          std::memset(out, 0, std::size_t((part.right - part.left + 7) / 8));
+          LONG px = LONG(floor_mod(std::int64_t(part.left) - c.brush_org.x, pw));
+          for (LONG i = 0; i < part.right - part.left; ++i) {
+            if (((prow[px >> 3] >> (7 - (px & 7))) & 1) != 0) out[i >> 3] |= BYTE(0x80 >> (i & 7));
+            if (++px == pw) px = 0;
+          }
+        }
+        POINTL zero{0, 0};
+        HookCall mark(INDEX_DrvCopyBits);
+        if (!copy(c.dst, strip.so(), clip, const_cast<EngXlate*>(table), &part, &zero))
+          return false;
+      }
+    }
+    return true;
   }
 
   // Strips of the device's format.

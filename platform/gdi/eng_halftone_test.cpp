@@ -48,6 +48,89 @@ TEST(Halftone, EveryTileInksTheGreysShare) {
   }
 }
 
+// The cells ink as clustered dots: on the 8 × 8 and 16 × 16 matrices every
+// darkness up to half inks its cells in at most two groups a tile (the two
+// dots, each grown from its centre, joined edge to edge across the tile's
+// wrap), and the two dots hold as many cells as each other to within one
+// growth step; past half, the paper left is in at most two groups.
+TEST(Halftone, CellsInkAsTwoGrowingDotsATile) {
+  for (ULONG code : {7u, 15u}) {
+    auto ht = Halftone::create(HT_FORMAT_1BPP, code, nullptr, POINTL{0, 0});
+    ASSERT_TRUE(ht);
+    const LONG n = LONG(ht->side());
+    SCOPED_TRACE(n);
+    for (int dark = 1; dark < 255; ++dark) {
+      const bool ink_side = dark <= 128;
+      // Groups of cells of one kind, neighbours by an edge, the tile wrapping.
+      std::vector<int> group(std::size_t(n * n), -1);
+      std::vector<int> sizes;
+      auto kind = [&](LONG x, LONG y) { return (dark > ht->threshold(x, y)) == ink_side; };
+      for (LONG y = 0; y < n; ++y) {
+        for (LONG x = 0; x < n; ++x) {
+          if (!kind(x, y) || group[std::size_t(y * n + x)] >= 0) continue;
+          const int g = int(sizes.size());
+          sizes.push_back(0);
+          std::vector<std::pair<LONG, LONG>> stack{{x, y}};
+          group[std::size_t(y * n + x)] = g;
+          while (!stack.empty()) {
+            auto [cx, cy] = stack.back();
+            stack.pop_back();
+            ++sizes.back();
+            const std::pair<LONG, LONG> next[4] = {{(cx + 1) % n, cy},
+                                                   {(cx + n - 1) % n, cy},
+                                                   {cx, (cy + 1) % n},
+                                                   {cx, (cy + n - 1) % n}};
+            for (auto [nx, ny] : next) {
+              if (kind(nx, ny) && group[std::size_t(ny * n + nx)] < 0) {
+                group[std::size_t(ny * n + nx)] = g;
+                stack.push_back({nx, ny});
+              }
+            }
+          }
+        }
+      }
+      ASSERT_LE(sizes.size(), 2u) << "darkness " << dark;
+      if (ink_side && sizes.size() == 2) {
+        ASSERT_LE(std::abs(sizes[0] - sizes[1]), 4) << "darkness " << dark;
+      }
+    }
+  }
+}
+
+// A colour's grey is its luminance (linear-light primaries weighted 0.2126,
+// 0.7152, 0.0722) as a level again; a grey is its own level. The device's
+// gamma (ciDevice, 10000 = 1.0) then raises the level to 1 / gamma; gammas
+// out of range count as 1.0.
+TEST(Halftone, DarknessIsTheLuminanceLevelUnderTheDeviceGamma) {
+  auto level = [](double r, double g, double b) {
+    return std::pow(
+        0.2126 * std::pow(r, 2.2) + 0.7152 * std::pow(g, 2.2) + 0.0722 * std::pow(b, 2.2), 1 / 2.2);
+  };
+  struct Case {
+    LONG gamma;
+    ULONG rgb;  // 0x00BBGGRR
+    double darkness;
+  } cases[] = {{12500, 0x808080, 255 * (1 - std::pow(128 / 255.0, 0.8))},
+               {12500, 0x000000, 255},
+               {12500, 0xFFFFFF, 0},
+               {20000, 0x404040, 255 * (1 - std::sqrt(64 / 255.0))},
+               {0, 0x808080, 127},
+               {70000, 0x808080, 127},
+               {10000, 0x0000FF, 255 * (1 - level(1, 0, 0))},
+               {10000, 0x00FF00, 255 * (1 - level(0, 1, 0))},
+               {10000, 0xFF0000, 255 * (1 - level(0, 0, 1))},
+               {12500, 0x00FFFF, 255 * (1 - std::pow(level(1, 1, 0), 0.8))},
+               {12500, 0x336699, 255 * (1 - std::pow(level(0.6, 0.4, 0.2), 0.8))}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.gamma) + " " + std::to_string(c.rgb));
+    COLORINFO ci{};
+    ci.RedGamma = ci.GreenGamma = ci.BlueGamma = c.gamma;
+    auto ht = Halftone::create(HT_FORMAT_1BPP, 7, nullptr, POINTL{0, 0}, &ci);
+    ASSERT_TRUE(ht);
+    EXPECT_NEAR(ht->darkness_of(c.rgb), c.darkness, 1.0);
+  }
+}
+
 TEST(Halftone, RefusesAdjustmentsOutOfRange) {
   COLORADJUSTMENT ok{sizeof(COLORADJUSTMENT), 0, 0, 10000, 10000, 10000, 0, 10000, 0, 0, 0, 0};
   EXPECT_TRUE(Halftone::create(HT_FORMAT_1BPP, 7, &ok, POINTL{}));

@@ -78,7 +78,7 @@ class SourceColours {
         continue;
       }
       colour(row, x, &r, &g, &b);
-      *out++ = Halftone::darkness(r, g, b);
+      *out++ = ht_->darkness(r, g, b);
     }
   }
   // Adjusted primaries of source pixels [x0, x1), as R, G, B planes.
@@ -94,7 +94,7 @@ class SourceColours {
     rgb_[v][0] = r;
     rgb_[v][1] = g;
     rgb_[v][2] = b;
-    dark_[v] = Halftone::darkness(r, g, b);
+    dark_[v] = ht_->darkness(r, g, b);
   }
   void colour(const BYTE* row, LONG x, BYTE* r, BYTE* g, BYTE* b) const {
     switch (kind_) {
@@ -382,15 +382,19 @@ extern "C" BOOL EngStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ
                      : dst->iBitmapFormat == BMF_24BPP ? HT_FORMAT_24BPP
                                                        : ~0u;
       ULONG code = kDefaultPatternCode;
-      if (std::shared_ptr<DdiDevice> dev = device_of(dst)) {
+      const COLORINFO* device_colours = nullptr;
+      std::shared_ptr<DdiDevice> dev = device_of(dst);
+      if (dev) {
         format = dev->gdi_info().ulHTOutputFormat;
         code = dev->gdi_info().ulHTPatternSize;
+        device_colours = &dev->gdi_info().ciDevice;
       }
       // A 24-bit halftone is drawn only on a 24-bit target.
       if (format == HT_FORMAT_1BPP ||
           (format == HT_FORMAT_24BPP && dst->iBitmapFormat == BMF_24BPP)) {
         ht = Halftone::create(format, code, adjustment,
-                              halftone_origin != nullptr ? *halftone_origin : POINTL{0, 0});
+                              halftone_origin != nullptr ? *halftone_origin : POINTL{0, 0},
+                              device_colours);
         if (!ht) return FALSE;
       } else {
         s.mode = COLORONCOLOR;

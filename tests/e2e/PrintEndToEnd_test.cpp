@@ -277,6 +277,103 @@ TEST_F(PrintEndToEnd, GreyFillsAreHalftonedLikeGhostscript) {
   }
 }
 
+// The tone of fills: a grey wedge (0 to 100 % in 5 % steps) and ramps of red,
+// green, blue and yellow in the same steps. The engine halftones a colour's
+// luminance as a level (linear-light primaries weighted 0.2126, 0.7152,
+// 0.0722, raised to 1 / 2.2; a grey is its own level) under the gamma that
+// KRT-M35 declares for its primaries (GDIINFO's ciDevice, 1.25): the ink is
+// 1 − level^(1 / 1.25) within 3 % in every step, rising step by step.
+TEST_F(PrintEndToEnd, WedgeAndColourRampsFollowTheDevicesTransfer) {
+  struct Ramp {
+    double r, g, b;   // the colour at the ramp's end; a ramp runs from white...
+    bool from_white;  // ...or from black (a grey wedge from white to black)
+  };
+  constexpr Ramp kRamps[] = {
+      {0, 0, 0, true}, {1, 0, 0, false}, {0, 1, 0, false}, {0, 0, 1, false}, {1, 1, 0, false}};
+  constexpr int kSteps = 21;
+  auto colour_of = [&](const Ramp& ramp, int i, double rgb[3]) {
+    const double t = i / 20.0;
+    const double end[3] = {ramp.r, ramp.g, ramp.b};
+    for (int c = 0; c < 3; ++c) rgb[c] = ramp.from_white ? 1 - t * (1 - end[c]) : t * end[c];
+  };
+  auto box_of = [](int ramp, int i) { return Box{30 + 26 * i, 700 - 100 * ramp, 24, 60}; };
+  std::string ps = "%!PS\n";
+  for (int k = 0; k < 5; ++k) {
+    for (int i = 0; i < kSteps; ++i) {
+      double rgb[3];
+      colour_of(kRamps[k], i, rgb);
+      const Box b = box_of(k, i);
+      char line[160];
+      std::snprintf(line, sizeof line, "%.4f %.4f %.4f setrgbcolor %d %d %d %d rectfill\n", rgb[0],
+                    rgb[1], rgb[2], b.x, b.y, b.w, b.h);
+      ps += line;
+    }
+  }
+  const std::string pdf = Pdf("wedge", ps + "showpage\n");
+  const std::string out = path("out.tif");
+  ASSERT_EQ(Print("KRT-M35", pdf, out), 0) << Read(path("said"));
+  const auto ours = OurPage(out, 1);
+  ASSERT_FALSE(ours.empty());
+  for (int k = 0; k < 5; ++k) {
+    double last = -1;
+    for (int i = 0; i < kSteps; ++i) {
+      SCOPED_TRACE("ramp " + std::to_string(k) + " step " + std::to_string(i));
+      double rgb[3];
+      colour_of(kRamps[k], i, rgb);
+      const double level = std::pow(0.2126 * std::pow(rgb[0], 2.2) +
+                                        0.7152 * std::pow(rgb[1], 2.2) +
+                                        0.0722 * std::pow(rgb[2], 2.2),
+                                    1 / 2.2);
+      const double shown = std::pow(level, 1 / 1.25);
+      const Box b = box_of(k, i);
+      const int left = b.x * kDpi / 72 - kOffsetX + 8;
+      const int right = (b.x + b.w) * kDpi / 72 - kOffsetX - 8;
+      const int top = (842 - b.y - b.h) * kDpi / 72 - kOffsetY + 8;
+      const int bottom = (842 - b.y) * kDpi / 72 - kOffsetY - 8;
+      long long ink = 0;
+      for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) ink += ours[std::size_t(y) * kPageWidth + x];
+      const double share = double(ink) / (double(right - left) * (bottom - top));
+      EXPECT_NEAR(share, 1 - shown, 0.03);
+      if (kRamps[k].from_white) {
+        EXPECT_GE(share, last);
+      } else {
+        EXPECT_LE(share, last < 0 ? 1.0 : last);
+      }
+      last = share;
+    }
+  }
+}
+
+// Coloured text follows the driver's rules for text colours: by default
+// (greys not halftoned) it prints as solid as black text; with item 1311 set
+// (greys halftoned on the black plane) a mid-grey or coloured text prints as
+// a halftone of its grey, lighter than black text but not blank.
+TEST_F(PrintEndToEnd, ColouredTextFollowsTheTextColourRules) {
+  auto text_page = [](const std::string& colour) {
+    return "%!PS\n/Helvetica-Bold findfont 60 scalefont setfont " + colour +
+           " 72 600 moveto (Coloured words) show showpage\n";
+  };
+  auto ink_of = [&](const std::string& name, const std::string& colour, const std::string& more) {
+    const std::string pdf = Pdf(name, text_page(colour));
+    const std::string out = path(name + ".tif");
+    EXPECT_EQ(Print("KRT-M35", pdf, out, more), 0) << Read(path("said"));
+    const auto page = OurPage(out, 1);
+    long long ink = 0;
+    for (unsigned char v : page) ink += v;
+    return ink;
+  };
+  const long long black = ink_of("words_black", "0 setgray", "");
+  ASSERT_GT(black, 10000);
+  for (const char* colour : {"0.5 setgray", "0.2 0.4 0.9 setrgbcolor"}) {
+    SCOPED_TRACE(colour);
+    EXPECT_EQ(ink_of("words_solid", colour, ""), black);
+    const long long halftoned = ink_of("words_halftoned", colour, "--set 1311=1");
+    EXPECT_GT(halftoned, black / 10);
+    EXPECT_LT(halftoned, black * 9 / 10);
+  }
+}
+
 // Curves (arcs as Bézier segments, stroked with round caps and joins, and
 // filled) print as curves: the page matches Ghostscript's within a pixel
 // as rectangles and text do, where the polygons of the curves' control

@@ -1,0 +1,217 @@
+// Whole processes, as a user runs them: `printhost --model KRT-M35 --dpi 600`
+// and `gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r600` on the same
+// PDF, start-up and set-up included. The documents:
+// - text10, text1: ten and one A4 text pages (the generator of the in-process
+//   benchmark, through Ghostscript's pdfwrite);
+// - vector: a colour vector page, bench/e2e/colour_vector_page.ps through
+//   pdfwrite (a radial shading under 1500 curves in random colours, an axial
+//   gradient, a grey wedge, strokes and coloured text);
+// - photo: two A4 photograph-like pages (the raster benchmarks' seeded page at
+//   300 dpi) as JPEG through img2pdf.
+// Each iteration is one interleaved pair (the order alternating), so both
+// programs meet the same load. Reported: each program's wall and processor
+// time (user and system, its child's rusage) per run, our time over
+// Ghostscript's for both, and the output sizes and their ratio. The printer
+// is installed by a first, untimed run, as a user's second job finds it.
+//
+//   whole_process_benchmark --benchmark_filter=vector
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/platform/TextPagesDocument.h"
+#include "bench/raster/PhotoPage.h"
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+  double wall = 0;  // seconds
+  double cpu = 0;   // user and system seconds of the process and its children
+  bool ok = false;
+};
+
+double Seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+// Runs `args` (no shell) with its output to /dev/null.
+Run RunProcess(const std::vector<std::string>& args) {
+  Run r;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return r;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return r;
+  r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return r;
+}
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+long long FileBytes(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+bool PdfOfPostScript(const std::string& ps, const std::string& pdf) {
+  return Shell(
+      "gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -dFIXEDMEDIA -sDEVICE=pdfwrite "
+      "-o '" +
+      pdf + "' '" + ps + "' >/dev/null 2>&1");
+}
+
+#ifdef NDEBUG
+constexpr int kPairs = 5;
+constexpr int kPhotoDpi = 300;
+#else
+// The sanitizer build runs each benchmark once to prove it works.
+constexpr int kPairs = 1;
+constexpr int kPhotoDpi = 75;
+#endif
+
+// Two photograph-like A4 pages as JPEG pages of one PDF.
+bool PhotoPdf(const std::string& dir, const std::string& pdf) {
+  std::string jpegs;
+  for (uint32_t seed = 1; seed <= 2; ++seed) {
+    const bench_pages::RgbPage page = bench_pages::make_photo_page(kPhotoDpi, seed);
+    const std::string ppm = dir + "/photo" + std::to_string(seed) + ".ppm";
+    const std::string jpeg = dir + "/photo" + std::to_string(seed) + ".jpg";
+    {
+      std::ofstream out(ppm, std::ios::binary);
+      out << "P6\n" << page.width << " " << page.height << "\n255\n";
+      out.write(reinterpret_cast<const char*>(page.pixels.data()),
+                static_cast<std::streamsize>(page.pixels.size()));
+      if (!out) return false;
+    }
+    if (!Shell("cjpeg -quality 90 -outfile '" + jpeg + "' '" + ppm + "'")) return false;
+    jpegs += " '" + jpeg + "'";
+  }
+  return Shell("img2pdf --pagesize A4 -o '" + pdf + "'" + jpegs);
+}
+
+struct Fixture {
+  std::string dir;
+  std::string pdfs[4];  // text10, text1, vector, photo
+  bool ok = false;
+
+  Fixture() {
+    char name[] = "/tmp/krt-whole-bench-XXXXXX";
+    if (mkdtemp(name) == nullptr) return;
+    dir = name;
+    for (int pages : {10, 1}) {
+      const std::string ps = dir + "/text" + std::to_string(pages) + ".ps";
+      std::ofstream(ps) << TextPagesPostScript(pages);
+      std::string& pdf = pdfs[pages == 10 ? 0 : 1];
+      pdf = dir + "/text" + std::to_string(pages) + ".pdf";
+      if (!PdfOfPostScript(ps, pdf)) return;
+    }
+    pdfs[2] = dir + "/vector.pdf";
+    pdfs[3] = dir + "/photo.pdf";
+    ok = PdfOfPostScript(KRT_BENCH_E2E_DIR "/colour_vector_page.ps", pdfs[2]) &&
+         PhotoPdf(dir, pdfs[3]);
+  }
+  ~Fixture() {
+    if (!dir.empty()) Shell("rm -rf '" + dir + "'");
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void BM_WholeProcess(benchmark::State& state, int document) {
+  Fixture& f = fixture();
+  if (!f.ok) {
+    state.SkipWithError("the documents could not be made (gs, cjpeg, img2pdf)");
+    return;
+  }
+  const std::string& pdf = f.pdfs[document];
+  const std::string ours_out = f.dir + "/ours.tif", gs_out = f.dir + "/gs.tif";
+  const std::vector<std::string> ours = {KRT_PRINTHOST, "--root", f.dir + "/root", "--model",
+                                         "KRT-M35",     "--dpi",  "600",           "-o",
+                                         ours_out,      pdf};
+  const std::vector<std::string> gs = {
+      "gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffg4", "-r600", "-o", gs_out, pdf};
+  // Installs the printer into the root.
+  if (!RunProcess(ours).ok) {
+    state.SkipWithError("printhost failed");
+    return;
+  }
+  Run sum_ours, sum_gs;
+  long long n = 0;
+  for (auto _ : state) {
+    Run a, b;
+    if (n % 2 == 0) {
+      a = RunProcess(ours);
+      b = RunProcess(gs);
+    } else {
+      b = RunProcess(gs);
+      a = RunProcess(ours);
+    }
+    if (!a.ok || !b.ok) {
+      state.SkipWithError(a.ok ? "gs failed" : "printhost failed");
+      return;
+    }
+    state.SetIterationTime(a.wall + b.wall);
+    sum_ours.wall += a.wall;
+    sum_ours.cpu += a.cpu;
+    sum_gs.wall += b.wall;
+    sum_gs.cpu += b.cpu;
+    ++n;
+  }
+  if (n == 0) return;
+  state.counters["ours_wall_s"] = sum_ours.wall / double(n);
+  state.counters["gs_wall_s"] = sum_gs.wall / double(n);
+  state.counters["wall_ratio"] = sum_ours.wall / sum_gs.wall;
+  state.counters["ours_cpu_s"] = sum_ours.cpu / double(n);
+  state.counters["gs_cpu_s"] = sum_gs.cpu / double(n);
+  state.counters["cpu_ratio"] = sum_ours.cpu / sum_gs.cpu;
+  const long long ours_bytes = FileBytes(ours_out), gs_bytes = FileBytes(gs_out);
+  state.counters["ours_MB"] = double(ours_bytes) / 1e6;
+  state.counters["gs_MB"] = double(gs_bytes) / 1e6;
+  state.counters["size_ratio"] = double(ours_bytes) / double(gs_bytes);
+}
+
+// Five interleaved pairs each (one in the sanitizer build).
+BENCHMARK_CAPTURE(BM_WholeProcess, text10, 0)
+    ->Iterations(kPairs)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeProcess, text1, 1)
+    ->Iterations(kPairs)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeProcess, vector, 2)
+    ->Iterations(kPairs)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeProcess, photo, 3)
+    ->Iterations(kPairs)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
