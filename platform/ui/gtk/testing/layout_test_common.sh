@@ -24,7 +24,8 @@ snapshot() {
     sleep 0.1
   done
   awk -v want="$before" '$0 == "end" { n++; next } n == want' "$KRT_UI_LAYOUT" >"$work/$1.layout"
-  [ "${2:-}" = noshot ] || import-im6.q16 -window root "$work/$1.png"
+  # The screen a moment later: the toolkit paints after it lays out.
+  [ "${2:-}" = noshot ] || { sleep 0.3; import-im6.q16 -window root "$work/$1.png"; }
   if ! awk -f "$layout_awk" "$work/$1.layout" >"$work/$1.faults"; then
     sed "s/^/$1: /" "$work/$1.faults" >>"$work/faults.txt"
   fi
