@@ -30,6 +30,7 @@ open_sheet() {
     --device) title="$1 Properties" ;;
     *) title="$1 Printing Preferences" ;;
   esac
+  # shellcheck disable=SC2086
   "$program" --root "$root" ${2:-} "$1" >>"$work/prefs.txt" 2>>"$work/prefs.err" &
   sheet=$!
   timeout "$patience" xdotool search --sync --onlyvisible --name "$title" >/dev/null ||
@@ -195,8 +196,8 @@ check_sheet() {
 }
 
 for printer in KRT-M35 KRT-C55F; do
-  check_sheet $printer
-  check_sheet $printer --device
+  check_sheet "$printer"
+  check_sheet "$printer" --device
 done
 
 # Faults not mended yet are reported, but do not fail the check.
