@@ -37,7 +37,7 @@ constexpr WORD kItemSecondZoom = 480;
 constexpr WORD kItemZoomByHand = 1281;
 constexpr WORD kItemEqualZooms = 1347;
 constexpr WORD kItemSecurePrint = 334;
-constexpr DWORD kZoomEdit = 1010;
+constexpr DWORD kZoomEditId = 1010;
 constexpr DWORD kSecondZoomEdit = 1794;
 constexpr LONG kFullZoom = 1000;
 constexpr DWORD kFeatureCopiesFree = 0x4000;
@@ -66,6 +66,14 @@ constexpr UiCtrlItemRef k334[] = {{kItemSecurePrint, kChecked}};
 constexpr UiCtrlItemRef k36893[] = {{36893, 0}};
 constexpr UiCtrlItemRef k437[] = {{437, kChecked}};
 
+// The zoom values are stored in per mille and shown in percent, with a
+// tenth only where the value has one ("100" for 1000, "123.4" for 1234).
+constexpr UiDecimalSpec kPercentTenths = {1, 0};
+constexpr UiEditSpec kZoomSpec = {
+    kUiEditNumeric | kUiEditFixedDecimals | kUiEditDropZero | kUiEditLenient, 6, nullptr,
+    &kPercentTenths, kUiEditCheckKillActive | kUiEditCheckQuery};
+constexpr const UiEditSpec* kZoomEdit = &kZoomSpec;
+
 constexpr LONG kOrderButtons[] = {1035, 1036};
 constexpr UiRadioSpec kOrderRadio = {2, kOrderButtons};
 
@@ -89,10 +97,10 @@ const UiCtrlItemRef kUiPictureItems[24] = {
 const UiCtrlRow kUiBasicRows[] = {
     LabelRow(1184, 1, k1281, UICT_CHECK_BOX, nullptr, nullptr, 1184, 462),
     LabelRow(1793, 1, k1347, UICT_CHECK_BOX, nullptr, nullptr, 1793, 437),
-    LabelRow(kZoomEdit, 1, k263, UICT_EDIT, BasicZoomHandler, &kNumberEdit, 1177, 419),
+    LabelRow(kZoomEditId, 1, k263, UICT_EDIT, BasicZoomHandler, &kZoomEdit, 1177, 419),
     Row(1177, 1, k36900, UICT_TEXT, nullptr, &kStateText),
     Row(1185, 1, k36900, UICT_TEXT, nullptr, &kStateText),
-    LabelRow(kSecondZoomEdit, 1, k480, UICT_EDIT, BasicZoomHandler, &kNumberEdit, 1795, 404),
+    LabelRow(kSecondZoomEdit, 1, k480, UICT_EDIT, BasicZoomHandler, &kZoomEdit, 1795, 404),
     Row(1795, 1, k36901, UICT_TEXT, nullptr, &kStateText),
     Row(1796, 1, k36901, UICT_TEXT, nullptr, &kStateText),
     LabelRow(1011, 1, k12, UICT_EDIT, BasicCopiesHandler, &kNumberEdit, 1327, 421),
@@ -264,7 +272,7 @@ LONG_PTR BasicZoomHandler(UiCtrlContext* context, UINT message, WPARAM wParam, L
   if (context == nullptr || row == nullptr || row->itemCount < 1) return 0;
   const bool leaving = UiIsNotification(message, lParam, PSN_KILLACTIVE);
   const bool focusMoves = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS &&
-                          (FocusOn(context, kZoomEdit) || FocusOn(context, kSecondZoomEdit));
+                          (FocusOn(context, kZoomEditId) || FocusOn(context, kSecondZoomEdit));
   if (!Refreshing(message, lParam) && !leaving && !focusMoves)
     return RunType(context, message, wParam, lParam, row, extra);
   LONG byHand = 0, equal = 0, zoom = 0, secondZoom = 0;
@@ -285,7 +293,7 @@ LONG_PTR BasicZoomHandler(UiCtrlContext* context, UINT message, WPARAM wParam, L
   if (byHand != 0) {
     if (UiCtxIsItemChanged(context, kItemZoomByHand)) {
       OfferZoom(context, row, kFullZoom);
-      if (itemId == kItemZoom) SetFocus(ControlOf(context, kZoomEdit));
+      if (itemId == kItemZoom) SetFocus(ControlOf(context, kZoomEditId));
     } else if (equal != 0) {
       LONG take = 0;
       if (UiCtxIsItemChanged(context, kItemZoom) || UiCtxIsItemChanged(context, kItemEqualZooms))

@@ -170,22 +170,25 @@ TEST_F(UiPagesTest, BasicZoomByHandSetsBothZoomsToFull) {
   Change({{1281, 1}});
   EXPECT_EQ(Value(263), 1000);
   EXPECT_EQ(Value(480), 1000);
-  EXPECT_EQ(Text(1010), u"1000");
-  EXPECT_EQ(Text(1794), u"1000");
+  // Per mille shown in percent.
+  EXPECT_EQ(Text(1010), u"100");
+  EXPECT_EQ(Text(1794), u"100");
   EXPECT_EQ(GetWindowLongW(Control(1010), GWL_STYLE) & ES_READONLY, 0);
 }
 
 TEST_F(UiPagesTest, BasicZoomFollowsThePapers) {
   struct Case {
     LONGLONG paper, output, zoom;
+    const char16_t* shown;  // in percent
   };
-  const Case cases[] = {{8, 11, 498}, {11, 8, 2000}, {9, 267, 1000}, {9, 11, 704}};
+  const Case cases[] = {
+      {8, 11, 498, u"49.8"}, {11, 8, 2000, u"200"}, {9, 267, 1000, u"100"}, {9, 11, 704, u"70.4"}};
   Open(0, 520);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.paper << " -> " << c.output);
     Change({{8, c.paper}, {262, c.output}});
     EXPECT_EQ(Value(263), c.zoom);
-    EXPECT_EQ(Text(1010), platform::utf8_to_utf16(std::to_string(c.zoom)));
+    EXPECT_EQ(Text(1010), c.shown);
     // The computed zoom is shown, not typed.
     EXPECT_NE(GetWindowLongW(Control(1010), GWL_STYLE) & ES_READONLY, 0);
   }
@@ -196,7 +199,7 @@ TEST_F(UiPagesTest, BasicZoomTypedIsInBothZoomsWhenThePageIsLeft) {
   Change({{1281, 1}});
   Change({{1347, 1}});
   SetFocus(Control(1010));
-  SetWindowTextW(Control(1010), u"1500");
+  SetWindowTextW(Control(1010), u"150");
   Command(1010, EN_CHANGE);
   EXPECT_EQ(Notify(PSN_KILLACTIVE), 0);
   EXPECT_EQ(Value(263), 1500);

@@ -9,6 +9,7 @@
 #include "driver/settings/defaults/DdmDefaults.h"
 #include "driver/ui/UiCom.h"
 #include "driver/ui/UiComNumber.h"
+#include "driver/ui/UiCtrlCore.h"
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiMessages.h"
 #include "driver/ui/UiMsg.h"
@@ -111,6 +112,32 @@ void ShowLabel(HWND label, bool show, bool enable) {
   EnableWindow(label, enable ? TRUE : FALSE);
 }
 
+// Whether the model lacks every setting item of the row: the driver data
+// gives none of them a value list. Rows of the UI's own items, and rows
+// without items, belong to every model.
+bool AbsentFromModel(HWND page, const UiCtrlRow* row) {
+  if (row->itemCount <= 0 || row->items == nullptr) return false;
+  for (LONG j = 0; j < row->itemCount; ++j) {
+    const WORD item = row->items[j].itemId;
+    if (item >= kUiFirstPseudoItem || UiDocFindValueList(page, item) != nullptr) return false;
+  }
+  return true;
+}
+
+// A row the model does not have, or whose current entry stands for no item
+// (its label is cleared), is hidden with its label, never shown empty; the
+// rows' own handling may have shown it again.
+void HideAbsentRows(HWND page, const UiCtrlRow* rows, LONG count) {
+  for (LONG i = 0; i < count; ++i) {
+    const UiCtrlRow* row = &rows[i];
+    HWND control = ControlOf(page, row->controlId);
+    if (control == nullptr) continue;
+    if (!AbsentFromModel(page, row) && UiDocGetSelItemId(page, row) != kItemNoneLabel) continue;
+    UiCtrlShowByState(control, kUiStateHidden);
+    if (HWND label = ControlOf(page, row->labelId)) ShowLabel(label, false, false);
+  }
+}
+
 }  // namespace
 
 const UiCtrlRow UiMsgCommonRows[kUiCommonRowCount] = {
@@ -185,6 +212,7 @@ void UiMsgUpdateLabelsFor(UiCtrlContext* context, const UiCtrlRow* rows, LONG co
       ShowLabel(label, state != kUiStateHidden, false);
     }
   }
+  HideAbsentRows(page, rows, count);
 }
 
 void UiPrpDatDisablePage(HWND page, LONG slot, const UiMsgRows* rows) {
@@ -287,9 +315,9 @@ LONG_PTR UiMsgResetAdvancedHandler(UiCtrlContext* context, UINT message, WPARAM 
                                 std::size(kAdvancedResetItems));
 }
 
-LONG_PTR UiMsgResetItemsHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
-                                LPARAM lParam, const UiCtrlRow* row, const void* extra,
-                                const WORD* items, std::size_t count) {
+LONG_PTR UiMsgResetItemsHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const UiCtrlRow* row, const void* extra, const WORD* items,
+                                std::size_t count) {
   if (context == nullptr || row == nullptr) return 0;
   if (context->editable != 0) {
     const UiCtrlHandler button = UiCtrlGetTypeHandler(UICT_BUTTON);

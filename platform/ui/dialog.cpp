@@ -14,8 +14,22 @@ namespace {
 
 using platform::detail::DialogWords;
 
-constexpr int kBaseX = 6;   // pixels per 4 horizontal dialog units
-constexpr int kBaseY = 13;  // pixels per 8 vertical dialog units
+// Pixels per 4 horizontal and per 8 vertical dialog units: the model's own,
+// or on a display those of its dialog font, taken once so that every dialog
+// of the process is laid out alike.
+constexpr int kModelBaseX = 6;
+constexpr int kModelBaseY = 13;
+
+SIZE base_units() {
+  static const SIZE base = [] {
+    const platform::DisplayBackend* display = platform::display_backend();
+    const SIZE shown = display != nullptr ? display->dialog_base_units() : SIZE{0, 0};
+    return shown.cx > 0 && shown.cy > 0 ? shown : SIZE{kModelBaseX, kModelBaseY};
+  }();
+  return base;
+}
+int to_x(int units) { return platform::detail::mul_div(units, base_units().cx, 4); }
+int to_y(int units) { return platform::detail::mul_div(units, base_units().cy, 8); }
 
 // The messages whose dialog-procedure answer is the message's result itself,
 // not DWLP_MSGRESULT.
@@ -273,13 +287,11 @@ BOOL MapDialogRect(HWND dialog, RECT* rect) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  using platform::detail::mul_div;
-  *rect = RECT{mul_div(rect->left, kBaseX, 4), mul_div(rect->top, kBaseY, 8),
-               mul_div(rect->right, kBaseX, 4), mul_div(rect->bottom, kBaseY, 8)};
+  *rect = RECT{to_x(rect->left), to_y(rect->top), to_x(rect->right), to_y(rect->bottom)};
   return TRUE;
 }
 
-LONG GetDialogBaseUnits() { return MAKELONG(kBaseX, kBaseY); }
+LONG GetDialogBaseUnits() { return MAKELONG(base_units().cx, base_units().cy); }
 
 namespace platform {
 
@@ -305,14 +317,13 @@ bool load_dialog_template(HINSTANCE instance, LPCWSTR name, DialogTemplate* dial
 
 HWND create_dialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC proc,
                    LPARAM param, int template_id, bool modal) {
-  using detail::mul_div;
   const bool child = (t.style & WS_CHILD) != 0;
   if (child && owner == nullptr) {
     SetLastError(ERROR_NOT_CHILD_WINDOW);
     return nullptr;
   }
-  int x = mul_div(t.x, kBaseX, 4), y = mul_div(t.y, kBaseY, 8);
-  const int cx = mul_div(t.cx, kBaseX, 4), cy = mul_div(t.cy, kBaseY, 8);
+  int x = to_x(t.x), y = to_y(t.y);
+  const int cx = to_x(t.cx), cy = to_y(t.cy);
   if (!child) {
     RECT area{0, 0, 1024, 768};
     if (owner != nullptr) GetWindowRect(owner, &area);
@@ -334,11 +345,11 @@ HWND create_dialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGP
   words->font_face = t.font_face;
   words->font_size = t.font_size;
   for (const DialogItem& item : t.items) {
-    HWND control = CreateWindowExW(
-        item.ex_style, item.class_name.c_str(), item.text.c_str(),
-        (item.style | WS_CHILD) & ~WS_POPUP, mul_div(item.x, kBaseX, 4), mul_div(item.y, kBaseY, 8),
-        mul_div(item.cx, kBaseX, 4), mul_div(item.cy, kBaseY, 8), dialog,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), instance, nullptr);
+    HWND control =
+        CreateWindowExW(item.ex_style, item.class_name.c_str(), item.text.c_str(),
+                        (item.style | WS_CHILD) & ~WS_POPUP, to_x(item.x), to_y(item.y),
+                        to_x(item.cx), to_y(item.cy), dialog,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), instance, nullptr);
     if (control == nullptr) {
       const DWORD error = GetLastError();
       DestroyWindow(dialog);

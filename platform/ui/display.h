@@ -42,6 +42,10 @@ class DisplayBackend {
   virtual void wake() = 0;
   // False once the display has gone away; the toolkit is headless again.
   virtual bool alive() const = 0;
+  // The dialog base units of the display's dialog font (the average letter
+  // width and the line height in pixels), by which dialog templates are laid
+  // out on it; zero for the model's own.
+  virtual SIZE dialog_base_units() const { return SIZE{0, 0}; }
 };
 
 // The name of the module's one export: extern "C" DisplayBackend* (void),

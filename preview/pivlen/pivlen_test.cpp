@@ -177,4 +177,20 @@ TEST_F(PivlenDisplay, PagesOnARealDisplayEqualTheirTIFF) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
 }
 
+// The preview's dialogs as a person sees them on the display
+// (pivlen_layout_test.sh). A suite of its own: it starts Xvfb.
+class PivlenLayout : public Pivlen {};
+
+TEST_F(PivlenLayout, EveryDialogIsReadable) {
+  const char* keep = std::getenv("KRT_KEEP_SCREENSHOTS");
+  const std::string command = std::string("sh '") + KRT_PIVLEN_LAYOUT_TEST + "' '" + KRT_PIVLEN +
+                              "' '" + root_.path() + "'" +
+                              (keep != nullptr ? std::string(" '") + keep + "'" : std::string()) +
+                              " > '" + root_.path() + "/layout.txt' 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(root_.path() + "/layout.txt");
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "driver/settings/ddd/DddFormat.h"
+#include "tools/rescomp/ResPicture.h"
 
 namespace {
 
@@ -66,6 +67,8 @@ struct Record {
   std::vector<std::uint8_t> blob, attributes;
   std::vector<std::pair<std::uint16_t, Value>> settings;
   std::vector<std::uint32_t> tableValues;
+  std::uint16_t bitmapWidth = 0, bitmapHeight = 0;
+  std::vector<std::vector<platform::LineToken>> drawing;  // a picture's shapes
   std::uint32_t offset = 0;
 };
 
@@ -480,8 +483,12 @@ class Parser {
       if (words.size() != 2 || size.size() != 2) Fail("words=W1,W2 bitmap=W,H");
       r.words[0] = words[0];
       r.words[1] = words[1];
+      r.bitmapWidth = size[0];
+      r.bitmapHeight = size[1];
       r.blob = Bitmap(size[0], size[1]);
-      return NoneLeft(a);
+      NoneLeft(a);
+      current_ = &r;  // its drawing may follow
+      return;
     }
     if (w == "font") {
       Need(t, 4);
@@ -570,6 +577,7 @@ class Parser {
     const std::string& w = t[0];
     const bool item = r.kind == kDddItem || r.kind == kDddFlagItem;
     const bool rule = r.kind == kDddRule1 || r.kind == kDddRule2;
+    if (r.kind == kDddPictureData) return Draw(r, t);
     if (w == "value" && item) {
       Need(t, 3);
       Entry e;
@@ -627,6 +635,33 @@ class Parser {
       return;
     }
     Fail("'" + w + "' does not belong here");
+  }
+
+  // One shape of a drawn picture (the resource compiler's picture lines:
+  // COLOUR, FILL, BOX, FRAME, LINE, ROW): the picture becomes a complete
+  // bitmap file of 8 bits a pixel with a colour table of 16 entries.
+  void Draw(Record& r, const std::vector<std::string>& t) {
+    std::vector<platform::LineToken> line;
+    for (const std::string& word : t) {
+      const bool quoted = word.size() >= 2 && word.front() == '"' && word.back() == '"';
+      line.push_back(platform::LineToken{quoted ? word.substr(1, word.size() - 2) : word, quoted});
+    }
+    r.drawing.push_back(std::move(line));
+    try {
+      ResPicture picture(false, r.bitmapWidth, r.bitmapHeight, 16);
+      for (const auto& shape : r.drawing) picture.Add(shape);
+      const std::vector<std::uint8_t> packed = picture.Bytes();
+      std::vector<std::uint8_t> b;
+      b.push_back('B');
+      b.push_back('M');
+      Put(b, static_cast<std::uint32_t>(14 + packed.size()), 4);
+      Put(b, 0, 4);
+      Put(b, 14 + 40 + 16 * 4, 4);
+      b.insert(b.end(), packed.begin(), packed.end());
+      r.blob = std::move(b);
+    } catch (const ResPictureError& e) {
+      Fail(e.what());
+    }
   }
 
   // A complete 1-bit bitmap file: a frame with a diagonal, so pictures are

@@ -195,6 +195,23 @@ TEST_F(PrintPrefsDisplay, APaperPickedOnARealDisplayIsThePrintersOwn) {
   EXPECT_EQ(ItemOf(Devmode(u"KRT-M35"), kItemPaper), kPaperA5);
 }
 
+// Every page and sub-dialog of both printers' sheets as a person sees them
+// on the display, and values typed, stepped and picked there kept after OK
+// (printprefs_layout_test.sh). A suite of its own: it starts Xvfb.
+class PrintPrefsLayout : public PrintPrefs {};
+
+TEST_F(PrintPrefsLayout, EverySettingsWindowIsReadableAndKeepsWhatIsSet) {
+  const char* keep = std::getenv("KRT_KEEP_SCREENSHOTS");
+  const std::string command = std::string("sh '") + KRT_PRINTPREFS_LAYOUT_TEST + "' '" +
+                              KRT_PRINTPREFS + "' '" + root_.path() + "'" +
+                              (keep != nullptr ? std::string(" '") + keep + "'" : std::string()) +
+                              " > '" + root_.path() + "/layout.txt' 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(root_.path() + "/layout.txt");
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+}
+
 TEST_F(PrintPrefs, MistakesGiveAMessageAndExitCode) {
   struct Case {
     const char* what;

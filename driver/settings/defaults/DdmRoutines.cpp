@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "driver/settings/base/DdmText.h"
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/defaults/Cddd.h"
@@ -140,6 +141,20 @@ int ListHeader(void* record, WORD kind, LONG count) {
   return 1;
 }
 
+// The name a model's driver data gives the item, as the name of a list the
+// routine builds (none when the model does not name the item).
+int NameFromDataFile(DddInstance* instance, WORD item, void* record) {
+  auto* list = static_cast<SettingListHeaderRecord*>(record)->list;
+  WORD type = 0, error = 0;
+  DWORD entries = 0;
+  const WCHAR* name = nullptr;
+  DddRecord* data = nullptr;
+  if (!CdddGetItemInfo(instance, item, &type, &entries, &name, &data, &error)) return 1;
+  const bool ok = name == nullptr || (list->name = DdmCopyText(name)) != nullptr;
+  CdddFreeRecord(data);
+  return ok ? 1 : 0;
+}
+
 constexpr UINT kStringNoStamp = 426;
 constexpr WCHAR kEmptyText[] = {0};
 
@@ -267,7 +282,7 @@ int Copies(DddInstance* instance, WORD item, WORD mode, void* record) {
     case kDdmModeLenient:
       return Positive(item, record) ? 1 : 0;
     case kDdmModeListHeader:
-      return ListHeader(record, kItemListRange, 3);
+      return ListHeader(record, kItemListRange, 3) && NameFromDataFile(instance, item, record);
     case kDdmModeListEntries: {
       // A range: 1, the model's maximum, step 1.
       auto* r = static_cast<SettingListEntryRecord*>(record);

@@ -4,6 +4,10 @@
 // every turn delivers the posted messages and carries the model's changes to
 // the widgets. A display that goes away (the X connection breaks) ends the
 // loop instead of the process: the toolkit is headless from then on.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -105,6 +109,9 @@ class GtkDisplay final : public DisplayBackend {
   void poll() override;
   void wake() override { g_main_context_wakeup(nullptr); }
   bool alive() const override { return !display_lost(); }
+  SIZE dialog_base_units() const override { return base_; }
+  // Appends what every shown window shows to `path`, ended by a line "end".
+  void write_layout_report(const char* path) const;
 
  private:
   void sync_all() {
@@ -126,7 +133,25 @@ class GtkDisplay final : public DisplayBackend {
   std::vector<std::unique_ptr<MirroredWindow>> program_;  // program windows, modeless dialogs
   // The widgets of a display that went away are left alone.
   std::vector<std::unique_ptr<MirroredWindow>> abandoned_;
+  SIZE base_ = font_base_units();
 };
+
+void GtkDisplay::write_layout_report(const char* path) const {
+  FILE* out = std::fopen(path, "a");
+  if (out == nullptr) return;
+  for (MirroredWindow* w : shown_) w->report(out);
+  for (const auto& w : program_) w->report(out);
+  std::fputs("end\n", out);
+  std::fclose(out);
+}
+
+// For display tests: with KRT_UI_LAYOUT naming a file, SIGUSR1 asks for the
+// layout of the shown windows as the toolkit lays them out.
+gboolean on_layout_signal(gpointer data) {
+  if (const char* path = std::getenv("KRT_UI_LAYOUT"))
+    static_cast<const GtkDisplay*>(data)->write_layout_report(path);
+  return G_SOURCE_CONTINUE;
+}
 
 bool GtkDisplay::run_modal(HWND dialog) {
   if (display_lost()) return false;
@@ -363,7 +388,11 @@ extern "C" __attribute__((visibility("default"))) platform::DisplayBackend* krt_
   try {
     if (!platform::gtk::open_connection()) return nullptr;
     platform::gtk::install_style();
-    return new (std::nothrow) platform::gtk::GtkDisplay;
+    auto* display = new (std::nothrow) platform::gtk::GtkDisplay;
+    const char* layout = std::getenv("KRT_UI_LAYOUT");
+    if (display != nullptr && layout != nullptr && *layout != 0)
+      g_unix_signal_add(SIGUSR1, platform::gtk::on_layout_signal, display);
+    return display;
   } catch (...) {
     return nullptr;
   }

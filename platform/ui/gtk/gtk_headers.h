@@ -6,4 +6,5 @@
 // clang-format off
 #include "platform/win/win.h"
 #include <gtk/gtk.h>
+#include <glib-unix.h>
 // clang-format on

@@ -94,16 +94,17 @@ gboolean on_paint_press(GtkWidget* widget, GdkEventButton*, gpointer) {
 namespace {
 
 // The columns of a list with tab stops start at the stops (dialog units:
-// 4 of them are 6 pixels).
+// 4 of them are the dialog base unit's width).
 void set_tab_columns(GtkTreeView* view, const std::vector<int>& stops) {
   const int columns = static_cast<int>(gtk_tree_view_get_n_columns(view));
+  const int base = LOWORD(static_cast<DWORD>(GetDialogBaseUnits()));
   int left = 0;
   for (int c = 0; c + 1 < columns; ++c) {
     const int units = stops.empty()                        ? 32 * (c + 1)
                       : stops.size() == 1                  ? stops[0] * (c + 1)
                       : c < static_cast<int>(stops.size()) ? stops[static_cast<std::size_t>(c)]
-                                                           : left * 4 / 6 + 32;
-    const int right = std::max(left + 1, detail::mul_div(units, 6, 4));
+                                                           : left * 4 / base + 32;
+    const int right = std::max(left + 1, detail::mul_div(units, base, 4));
     GtkTreeViewColumn* column = gtk_tree_view_get_column(view, c);
     // At least as wide as the stops are apart; a longer text pushes on.
     gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_AUTOSIZE);
@@ -436,6 +437,15 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
       const DWORD type = style & 3;
       const bool edit = type == CBS_DROPDOWN || type == CBS_SIMPLE;
       w = m->inner = edit ? gtk_combo_box_text_new_with_entry() : gtk_combo_box_text_new();
+      if (!edit) {
+        // A line longer than the box is cut with an ellipsis rather than
+        // making the box wider than its control, over its neighbours.
+        GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(w));
+        for (GList* c = cells; c != nullptr; c = c->next)
+          if (GTK_IS_CELL_RENDERER_TEXT(c->data))
+            g_object_set(c->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+        g_list_free(cells);
+      }
       g_signal_connect(w, "changed", G_CALLBACK(on_combo_changed), data_of(child));
       focus_signal(w, child);
       if (edit) {
@@ -461,8 +471,13 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
           horizontal ? "pan-end-symbolic" : "pan-up-symbolic", GTK_ICON_SIZE_MENU);
       GtkWidget* down = gtk_button_new_from_icon_name(
           horizontal ? "pan-start-symbolic" : "pan-down-symbolic", GTK_ICON_SIZE_MENU);
-      gtk_widget_set_can_focus(up, FALSE);
-      gtk_widget_set_can_focus(down, FALSE);
+      // Arrows small enough for the two to share an edit's height.
+      for (GtkWidget* arrow : {up, down}) {
+        gtk_widget_set_can_focus(arrow, FALSE);
+        gtk_style_context_add_class(gtk_widget_get_style_context(arrow), "krt-spin");
+        if (GtkWidget* image = gtk_button_get_image(GTK_BUTTON(arrow)))
+          gtk_image_set_pixel_size(GTK_IMAGE(image), 8);
+      }
       g_signal_connect(up, "clicked", G_CALLBACK(on_spin_up), data_of(child));
       g_signal_connect(down, "clicked", G_CALLBACK(on_spin_down), data_of(child));
       gtk_box_pack_start(GTK_BOX(w), horizontal ? down : up, TRUE, TRUE, 0);
@@ -828,12 +843,187 @@ void MirroredWindow::update_toolbar(Mirror& m) {
   m.buttons = std::move(buttons);
 }
 
+namespace {
+
+const char* kind_name(Kind kind) {
+  switch (kind) {
+    case Kind::kDialog:
+      return "page";
+    case Kind::kPush:
+      return "button";
+    case Kind::kCheck:
+      return "check";
+    case Kind::kRadio:
+      return "radio";
+    case Kind::kGroup:
+      return "group";
+    case Kind::kLabel:
+      return "label";
+    case Kind::kPaint:
+      return "picture";
+    case Kind::kEntry:
+      return "entry";
+    case Kind::kList:
+      return "list";
+    case Kind::kCombo:
+      return "combo";
+    case Kind::kTabs:
+      return "tabs";
+    case Kind::kUpDown:
+      return "spin";
+    case Kind::kScale:
+      return "slider";
+    case Kind::kScroll:
+      return "scrollbar";
+    case Kind::kToolbar:
+      return "toolbar";
+    case Kind::kStatus:
+      return "status";
+    case Kind::kOwnerDrawn:
+      return "drawn";
+    case Kind::kOwnerList:
+      return "drawnlist";
+  }
+  return "other";
+}
+
+// The size `text` takes in `widget`'s font on one line (width) and wrapped
+// at `wrap` pixels (height).
+void text_size(GtkWidget* widget, const char* text, int wrap, int* width, int* height) {
+  PangoLayout* layout = gtk_widget_create_pango_layout(widget, text);
+  pango_layout_get_pixel_size(layout, width, nullptr);
+  pango_layout_set_width(layout, std::max(1, wrap) * PANGO_SCALE);
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  pango_layout_get_pixel_size(layout, nullptr, height);
+  g_object_unref(layout);
+}
+
+std::string one_line(std::string text) {
+  for (char& c : text)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+}  // namespace
+
+void MirroredWindow::report(FILE* out) const {
+  GdkWindow* surface = gtk_widget_get_window(top_);
+  if (!gtk_widget_get_visible(top_) || surface == nullptr) return;
+  int ox = 0, oy = 0, lx = 0, ly = 0;
+  gdk_window_get_origin(surface, &ox, &oy);
+  if (gtk_widget_translate_coordinates(layout_, top_, 0, 0, &lx, &ly)) {
+    ox += lx;
+    oy += ly;
+  }
+  const std::string title = one_line(gtk_window_get_title(GTK_WINDOW(top_)));
+  std::fprintf(out, "window\t%s\t%d %d\t%ld %ld\n", title.c_str(), ox, oy,
+               static_cast<long>(size_.cx), static_cast<long>(size_.cy));
+  const auto line = [&](int id, const char* kind, bool enabled, const RECT& model, int x, int y,
+                        const GtkAllocation& a, int need, int need_height, long lines, long current,
+                        const std::string& text) {
+    std::fprintf(out, "control\t%s\t%d\t%s\t%d\t%ld %ld %ld %ld\t%d %d %d %d\t%d %d\t%ld %ld\t%s\n",
+                 title.c_str(), id, kind, enabled ? 1 : 0, static_cast<long>(model.left),
+                 static_cast<long>(model.top), static_cast<long>(model.right - model.left),
+                 static_cast<long>(model.bottom - model.top), ox + x, oy + y, a.width, a.height,
+                 need, need_height, lines, current, text.c_str());
+  };
+  for (const auto& [h, m] : mirrors_) {
+    if (h == window_ || !gtk_widget_is_visible(m->outer)) continue;
+    RECT r{};
+    GetWindowRect(h, &r);
+    int x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(m->outer, layout_, 0, 0, &x, &y)) continue;
+    GtkAllocation a{};
+    gtk_widget_get_allocation(m->outer, &a);
+    const LONG width = r.right - r.left;
+    // What the control's text asks for: a label's text on one line and
+    // wrapped at the control's width; a button's or a list's natural size.
+    int need = 0, need_height = 0;
+    std::string text = one_line(utf8(m->text));
+    long lines = 0, current = -1;
+    switch (m->kind) {
+      case Kind::kLabel:
+        text = one_line(gtk_label_get_text(GTK_LABEL(m->inner)));
+        text_size(m->inner, text.c_str(), static_cast<int>(width), &need, &need_height);
+        break;
+      case Kind::kPush:
+      case Kind::kCheck:
+      case Kind::kRadio:
+      case Kind::kCombo: {
+        // The natural size of the widget itself, without the size its place
+        // asks for.
+        int w = -1, h = -1;
+        gtk_widget_get_size_request(m->outer, &w, &h);
+        gtk_widget_set_size_request(m->outer, -1, -1);
+        gtk_widget_get_preferred_width(m->inner, nullptr, &need);
+        gtk_widget_get_preferred_height(m->inner, nullptr, &need_height);
+        gtk_widget_set_size_request(m->outer, w, h);
+        break;
+      }
+      case Kind::kEntry:
+        if (GTK_IS_ENTRY(m->inner)) {
+          int unused = 0;
+          text_size(m->inner, gtk_entry_get_text(GTK_ENTRY(m->inner)), 1 << 20, &need, &unused);
+          GtkBorder padding{}, border{};
+          GtkStyleContext* style = gtk_widget_get_style_context(m->inner);
+          gtk_style_context_get_padding(style, gtk_style_context_get_state(style), &padding);
+          gtk_style_context_get_border(style, gtk_style_context_get_state(style), &border);
+          need += padding.left + padding.right + border.left + border.right;
+        }
+        break;
+      default:
+        break;
+    }
+    if (m->kind == Kind::kCombo || m->kind == Kind::kList || m->kind == Kind::kOwnerList) {
+      const std::vector<std::u16string> all = detail::control_lines(h);
+      lines = static_cast<long>(all.size());
+      current = detail::list_current(h);
+      text = current >= 0 && current < lines
+                 ? one_line(utf8(all[static_cast<std::size_t>(current)]))
+                 : std::string();
+    }
+    line(GetDlgCtrlID(h), kind_name(m->kind), gtk_widget_is_sensitive(m->outer) != 0, r, x, y, a,
+         need, need_height, lines, current, text);
+    if (m->kind == Kind::kTabs) {
+      // Each tab, by its index, where the user clicks it.
+      GtkNotebook* notebook = GTK_NOTEBOOK(m->inner);
+      for (int i = 0; i < gtk_notebook_get_n_pages(notebook); ++i) {
+        GtkWidget* tab =
+            gtk_notebook_get_tab_label(notebook, gtk_notebook_get_nth_page(notebook, i));
+        int tx = 0, ty = 0;
+        if (tab == nullptr || !gtk_widget_translate_coordinates(tab, layout_, 0, 0, &tx, &ty))
+          continue;
+        GtkAllocation t{};
+        gtk_widget_get_allocation(tab, &t);
+        const RECT none{};
+        line(i, "tab", true, none, tx, ty, t, 0, 0, 0, -1,
+             one_line(gtk_label_get_text(GTK_LABEL(tab))));
+      }
+    }
+  }
+}
+
+SIZE font_base_units() {
+  GtkWidget* label = gtk_label_new(nullptr);
+  g_object_ref_sink(label);
+  int width = 0, height = 0;
+  PangoLayout* layout =
+      gtk_widget_create_pango_layout(label, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  pango_layout_get_pixel_size(layout, &width, &height);
+  g_object_unref(layout);
+  g_object_unref(label);
+  // The average letter rounded up, so that a text the template's units
+  // were made for is never cut.
+  return SIZE{(width + 51) / 52, height};
+}
+
 void install_style() {
   // Widgets fit the small rectangles dialog units give them.
   static const char kCss[] =
       "* { font-size: 9pt; }"
       "button { padding: 0 4px; min-height: 0; min-width: 0; }"
       "button.flat, button image { padding: 0; min-height: 0; }"
+      "button.krt-spin { padding: 0; min-height: 0; min-width: 0; }"
       "entry { padding: 0 3px; min-height: 0; }"
       "combobox button, combobox entry { padding: 0 3px; min-height: 0; }"
       "checkbutton, radiobutton { padding: 0; min-height: 0; }"

@@ -9,6 +9,7 @@
 // the user agent's steps send.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -83,6 +84,9 @@ class MirroredWindow {
   // Carries the model's state to the widgets; new children get widgets and
   // gone ones lose them.
   void sync();
+  // Writes one line per control of the window as the user sees it (see
+  // write_layout_report in gtk_display.cpp for the form).
+  void report(FILE* out) const;
   // Whether a widget event handler is to be ignored (the sync is setting it).
   static bool muted();
   // Mutes the handlers while it lives.
@@ -130,5 +134,9 @@ std::string mnemonic_label(const std::u16string& text);
 
 // Installs the style that fits widgets into dialog-unit rectangles.
 void install_style();
+
+// The dialog base units of the style's font, as the dialog manager uses
+// them: the average width of a letter and the height of a line, in pixels.
+SIZE font_base_units();
 
 }  // namespace platform::gtk

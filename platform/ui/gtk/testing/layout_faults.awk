@@ -1,0 +1,87 @@
+# The faults a person sees in a layout report of the display backend (one
+# block of "window" and "control" lines, as SIGUSR1 with KRT_UI_LAYOUT
+# writes it): one line per fault, nothing when the windows look right.
+#
+#   control TITLE ID KIND ENABLED  MX MY MW MH  AX AY AW AH  NEEDW NEEDH  LINES CURRENT  TEXT
+#
+# M* is the control's place as the dialog's template gives it, A* the place
+# the toolkit gave its widget, NEED* what its text asks for as the toolkit
+# lays it out (a label: one line wide, and high when wrapped at its width;
+# a button, check box or list box: its natural size; an entry: its text).
+# Checked, for the controls a person can see:
+#  - a check box, radio button or push button has a text;
+#  - the label of an entry or list (the nearest label on its left on the
+#    same line, or just above it) says what it is: more than a mnemonic
+#    and a colon;
+#  - an enabled list has lines;
+#  - no two controls overlap (pictures may lie over each other);
+#  - no text is wider than its control, and no widget wider than its place.
+BEGIN { FS = "\t"; n = 0 }
+$1 == "control" && $4 != "tab" {
+  # A widget the toolkit has not laid out yet (at most 1x1) is not seen.
+  split($7, a, " ")
+  if (a[3] <= 1 || a[4] <= 1) next
+  n++
+  title[n] = $2; id[n] = $3; kind[n] = $4; enabled[n] = $5; text[n] = $10
+  split($6, m, " "); mx[n] = m[1]; my[n] = m[2]; mw[n] = m[3]; mh[n] = m[4]
+  split($7, a, " "); ax[n] = a[1]; ay[n] = a[2]; aw[n] = a[3]; ah[n] = a[4]
+  split($8, d, " "); needw[n] = d[1]; needh[n] = d[2]
+  split($9, l, " "); lines[n] = l[1]
+}
+function fault(i, what) {
+  printf "%s: control %s (%s \"%s\"): %s\n", title[i], id[i], kind[i], text[i], what
+  faults++
+}
+# The words of a label without its mnemonic "(&X)" or "(X)" and its colon.
+function words(s) {
+  gsub(/\(&?.\)/, "", s)
+  gsub(/[: \t]/, "", s)
+  gsub(/：/, "", s)
+  return s
+}
+function is_input(k) { return k == "entry" || k == "combo" || k == "list" || k == "drawnlist" }
+function inert(k) { return k == "page" || k == "tabs" || k == "group" || k == "toolbar" || k == "status" }
+END {
+  for (i = 1; i <= n; i++) {
+    k = kind[i]
+    if ((k == "check" || k == "radio" || k == "button") && words(text[i]) == "")
+      fault(i, "no text")
+    if ((k == "combo" || k == "list" || k == "drawnlist") && enabled[i] == 1 && lines[i] == 0)
+      fault(i, "an enabled list without lines")
+    if (k == "label" && needw[i] > mw[i] + 1 && needh[i] > mh[i] + 1)
+      fault(i, sprintf("text of %dx%d pixels in a label of %dx%d", needw[i], needh[i], mw[i], mh[i]))
+    if ((k == "check" || k == "radio" || k == "button" || k == "combo" || k == "entry") &&
+        needw[i] > mw[i] + 1)
+      fault(i, sprintf("text needs %d pixels, the control is %d wide", needw[i], mw[i]))
+    if (!inert(k) && aw[i] > mw[i] + 1)
+      fault(i, sprintf("shown %d pixels wide in a place of %d", aw[i], mw[i]))
+    if (is_input(k)) {
+      # The nearest label on the left on the same line, else just above.
+      best = 0; gap = 1e9
+      for (j = 1; j <= n; j++) {
+        if (kind[j] != "label" || title[j] != title[i]) continue
+        centre = my[j] + mh[j] / 2
+        if (mx[j] + mw[j] <= mx[i] + 2 && centre >= my[i] && centre <= my[i] + (k == "combo" ? 30 : mh[i])) {
+          g = mx[i] - (mx[j] + mw[j])
+        } else if (my[j] + mh[j] <= my[i] + 2 && my[i] - (my[j] + mh[j]) < mh[j] &&
+                   mx[j] <= mx[i] + 2 && mx[j] + mw[j] > mx[i]) {
+          g = my[i] - (my[j] + mh[j])
+        } else {
+          continue
+        }
+        if (g < gap) { gap = g; best = j }
+      }
+      if (best > 0 && words(text[best]) == "")
+        fault(i, "its label \"" text[best] "\" (control " id[best] ") does not say what it is")
+    }
+    if (inert(k) || aw[i] <= 0 || ah[i] <= 0) continue
+    for (j = i + 1; j <= n; j++) {
+      if (title[j] != title[i] || inert(kind[j]) || aw[j] <= 0 || ah[j] <= 0) continue
+      if (k == "picture" && kind[j] == "picture") continue
+      if (ax[i] < ax[j] + aw[j] && ax[j] < ax[i] + aw[i] && ay[i] < ay[j] + ah[j] && ay[j] < ay[i] + ah[i])
+        fault(i, sprintf("overlaps control %s (%s \"%s\") at %d,%d %dx%d and %d,%d %dx%d", id[j], kind[j], text[j],
+                         ax[i], ay[i], aw[i], ah[i], ax[j], ay[j], aw[j], ah[j]))
+    }
+  }
+  exit (faults > 0)
+}

@@ -1,0 +1,55 @@
+# What the layout checks of the display tests share, sourced after
+# display_test_common.sh with $sheet naming the program on the display and
+# KRT_UI_LAYOUT exported: `snapshot NAME` asks the program for the layout of
+# its shown windows (SIGUSR1), keeps it in $work/NAME.layout with a
+# screenshot $work/NAME.png (none with `snapshot NAME noshot`), and adds the faults a person would see to
+# $work/faults.txt (layout_faults.awk); `field NAME ID COLUMN` reads a column
+# of a control's line (5 enabled, 6 place, 7 shown place, 9 lines and
+# current line, 10 text); `at NAME ID [KIND]` is the centre of a control's
+# shown place on the screen, `windows NAME` the number of windows shown.
+layout_awk="$(dirname "$0")/../../platform/ui/gtk/testing/layout_faults.awk"
+: >"$work/faults.txt"
+
+reports() {
+  if [ -f "$KRT_UI_LAYOUT" ]; then grep -c '^end$' "$KRT_UI_LAYOUT" || true; else echo 0; fi
+}
+
+snapshot() {
+  before=$(reports)
+  kill -USR1 "$sheet"
+  i=0
+  until [ "$(reports)" -gt "$before" ]; do
+    i=$((i + 1))
+    [ $i -le $((patience * 10)) ] || fail "no layout of $1"
+    sleep 0.1
+  done
+  awk -v want="$before" '$0 == "end" { n++; next } n == want' "$KRT_UI_LAYOUT" >"$work/$1.layout"
+  # The screen a moment later: the toolkit paints after it lays out.
+  [ "${2:-}" = noshot ] || { sleep 0.3; import-im6.q16 -window root "$work/$1.png"; }
+  if ! awk -f "$layout_awk" "$work/$1.layout" >"$work/$1.faults"; then
+    sed "s/^/$1: /" "$work/$1.faults" >>"$work/faults.txt"
+  fi
+}
+
+# The line of control ID (of kind KIND, when given) in the innermost window.
+control_line() {
+  awk -F '\t' -v id="$2" -v kind="${3:-}" '
+    $1 == "window" { w = $2 }
+    $1 == "control" && $3 == id && (kind == "" ? $4 != "tab" : $4 == kind) { line[w] = $0; last = w }
+    END { if (last != "") print line[last] }' "$work/$1.layout"
+}
+field() { control_line "$1" "$2" | cut -f "$3"; }
+at() {
+  # shellcheck disable=SC2046
+  set -- $(control_line "$1" "$2" "${3:-}" | cut -f 7)
+  [ $# -eq 4 ] || return 1
+  echo $(($1 + $3 / 2)) $(($2 + $4 / 2))
+}
+windows() { grep -c '^window' "$work/$1.layout" || true; }
+
+# Clicks control ID of snapshot NAME (of kind KIND, when given).
+click() {
+  xy=$(at "$1" "$2" "${3:-}") || fail "no control $2 in $1"
+  # shellcheck disable=SC2086
+  xdotool mousemove $xy click 1
+}
