@@ -98,4 +98,9 @@ DWORD install_printer(const PrinterSetup& setup);
 // Removes a printer with its settings and data.
 DWORD remove_printer(std::u16string_view name);
 
+// Why the job printing on `printer` could not write its output (the error
+// code of its first failed WritePrinter, ERROR_DISK_FULL for a full disk);
+// ERROR_SUCCESS while every write went through or no job runs.
+DWORD printer_job_error(HANDLE printer);
+
 }  // namespace platform
