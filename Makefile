@@ -1,5 +1,6 @@
 # Entry points: `make test` (sanitizer build, each benchmark once, then all tests),
-# `make demo` (release build, prints the demo document), `make bench`.
+# `make demo` (release build of what the demo runs, then prints the demo
+# document), `make bench`.
 
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
@@ -31,7 +32,13 @@ release: deps
 	cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(REL_DIR) -j $(JOBS)
 
-demo: release
+# The demo builds only what it runs: the print host, the driver libraries and
+# the sample models' driver folders, and the demo document.
+DEMO_TARGETS := printhost demo_pdf
+
+demo: deps
+	cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(REL_DIR) -j $(JOBS) --target $(DEMO_TARGETS)
 	@sh cmake/demo.sh $(REL_DIR)
 
 bench: release

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/ddi_device.h"
@@ -196,6 +198,7 @@ BandOutputDev::BandOutputDev(SURFOBJ* surface, HPALETTE palette, PdfFonts* fonts
 BandOutputDev::~BandOutputDev() = default;
 
 void BandOutputDev::note(const std::string& problem) {
+  if (left_out_++ == 0) first_left_out_ = problem;
   if (problems_ != nullptr &&
       std::find(problems_->begin(), problems_->end(), problem) == problems_->end())
     problems_->push_back(problem);
@@ -370,9 +373,8 @@ void BandOutputDev::stroke(GfxState* state) {
     // geometric wide lines itself (GCAPS_GEOMETRICWIDE); otherwise the
     // engine widens it, with its caps and joins, and fills the outline.
     auto device = device_of(surface_);
-    const bool device_widens =
-        (la.fl & LA_GEOMETRIC) == 0 || !device ||
-        (device->dev_info().flGraphicsCaps & GCAPS_GEOMETRICWIDE) != 0;
+    const bool device_widens = (la.fl & LA_GEOMETRIC) == 0 || !device ||
+                               (device->dev_info().flGraphicsCaps & GCAPS_GEOMETRICWIDE) != 0;
     auto f = device_widens
                  ? hooked<PFN_DrvStrokePath>(surface_, HOOK_STROKEPATH, INDEX_DrvStrokePath)
                  : nullptr;
@@ -397,6 +399,11 @@ void BandOutputDev::beginString(GfxState* state, const GooString*) {
   const std::shared_ptr<GfxFont>& font = state->getFont();
   if (!font || font->getType() == fontType3) return;
   run_font_ = fonts_->select(state, xref_);
+  if (run_font_ == nullptr && left_out_++ == 0) {
+    const std::optional<std::string>& name = font->getName();
+    first_left_out_ =
+        "text in the font " + (name ? *name : std::string("(unnamed)")) + " cannot be drawn";
+  }
   GfxRGB rgb;
   state->getFillRGB(&rgb);
   run_colour_ = rgb_of(rgb);

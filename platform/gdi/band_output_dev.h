@@ -70,6 +70,12 @@ class BandOutputDev : public OutputDev {
 
   // False once a drawing call failed.
   bool ok() const { return ok_; }
+  // How many things this device left out (each problem noted, and text
+  // runs whose font cannot be used); the first one's text in `first`.
+  unsigned long left_out(std::string* first) const {
+    if (first != nullptr) *first = first_left_out_;
+    return left_out_;
+  }
   // The page's top-left corner in band coordinates: the halftone origin, so
   // that the dither of an image runs on across bands.
   void set_page_origin(POINTL origin) { page_origin_ = origin; }
@@ -150,6 +156,8 @@ class BandOutputDev : public OutputDev {
   std::unordered_map<ULONG, std::unique_ptr<EngBrush>> brushes_, text_brushes_;
   bool ok_ = true;
   unsigned long calls_ = 0;
+  unsigned long left_out_ = 0;
+  std::string first_left_out_;
 
   Bands band_;                         // the band's rectangle
   std::shared_ptr<const Bands> clip_;  // null: the whole band

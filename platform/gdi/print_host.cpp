@@ -1,22 +1,33 @@
 #include "platform/gdi/print_host.h"
 
+#include <Error.h>
+#include <ErrorCodes.h>
 #include <GlobalParams.h>
 #include <PDFDoc.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <goo/GooString.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <vector>
 
 #include "platform/gdi/band_output_dev.h"
 #include "platform/gdi/ddi_device.h"
 #include "platform/gdi/eng_surface.h"
 #include "platform/gdi/pdf_fonts.h"
+#include "platform/modules/module_loader.h"
 #include "platform/spooler/spooler_api.h"
 #include "platform/text/wide_string.h"
 
@@ -26,11 +37,51 @@ namespace {
 // Largest number of pages a job plays, and of bands a page may take.
 constexpr int kMaxPages = 100000;
 constexpr int kMaxBands = 1 << 20;
+// A page is of a paper's size when both sides are within this many points.
+constexpr double kPaperMatchPoints = 3.0;
+// Papers of a printer taken into account, and the first id of the custom
+// sizes (DMPAPER_USER), which never match a page.
+constexpr DWORD kMaxPapers = 1000;
+constexpr WORD kFirstCustomPaper = 256;
+// DeviceCapabilities queries of the user-interface library.
+constexpr WORD kCapPapers = 2;     // DC_PAPERS
+constexpr WORD kCapPaperSize = 3;  // DC_PAPERSIZE, tenths of a millimetre
+
+// The interpreter's complaints about the page being played: counted for the
+// job of this thread, not printed.
+struct PopplerErrors {
+  unsigned long count = 0;
+  std::string first;
+};
+thread_local PopplerErrors* t_errors = nullptr;
+
+void on_poppler_error(ErrorCategory category, Goffset, const char* message) {
+  // Warnings are flaws that the interpreter works round; the others leave
+  // something undrawn.
+  if (t_errors == nullptr || category == errSyntaxWarning || category == errConfig ||
+      category == errCommandLine)
+    return;
+  if (t_errors->count++ == 0 && message != nullptr) t_errors->first = message;
+}
+
+class ErrorScope {
+ public:
+  explicit ErrorScope(PopplerErrors* errors) : previous_(t_errors) { t_errors = errors; }
+  ~ErrorScope() { t_errors = previous_; }
+  ErrorScope(const ErrorScope&) = delete;
+  ErrorScope& operator=(const ErrorScope&) = delete;
+
+ private:
+  PopplerErrors* previous_;
+};
 
 void init_poppler() {
   static std::once_flag once;
   std::call_once(once, [] {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
+    // The interpreter's messages would go to standard error, hundreds of
+    // lines for one damaged page; the host tells the page instead.
+    setErrorCallback(&on_poppler_error);
     // poppler finds the fonts a document does not embed through fontconfig,
     // whose configuration is loaded once; it is released when the process
     // ends.
@@ -48,8 +99,14 @@ std::unique_ptr<PDFDoc> open_document(const std::string& path, std::string* erro
       std::make_unique<PDFDoc>(std::make_unique<GooString>(path), std::optional<GooString>{},
                                std::optional<GooString>{}, nullptr, [&rebuilt] { rebuilt = true; });
   if (!doc->isOk()) {
-    *error =
-        path + ": not a readable PDF document (error " + std::to_string(doc->getErrorCode()) + ")";
+    const int code = doc->getErrorCode();
+    if (code == errEncrypted) {
+      *error = path + ": the PDF document needs a password";
+    } else if (code == errOpenFile) {
+      *error = path + ": cannot open the document (" + std::strerror(errno) + ")";
+    } else {
+      *error = path + ": not a readable PDF document (error " + std::to_string(code) + ")";
+    }
     return nullptr;
   }
   if (rebuilt) {
@@ -76,7 +133,8 @@ std::string driver_path_of(HANDLE printer) {
 
 // The printer's devmode (public part and the driver's own), or a public
 // one when the printer has none, with the job's options in its public fields.
-std::vector<BYTE> job_devmode(HANDLE printer, const PrintOptions& options, bool landscape) {
+std::vector<BYTE> job_devmode(HANDLE printer, const PrintOptions& options, bool landscape,
+                              SHORT paper) {
   std::vector<BYTE> dm(sizeof(DEVMODEW));
   DWORD needed = 0;
   const auto* given = reinterpret_cast<const DEVMODEW*>(options.devmode.data());
@@ -107,18 +165,115 @@ std::vector<BYTE> job_devmode(HANDLE printer, const PrintOptions& options, bool 
   d->dmFields |= DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY | DM_YRESOLUTION;
   d->dmFields &= ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
   d->dmOrientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-  d->dmPaperSize = options.paper;
+  d->dmPaperSize = paper;
   d->dmCopies = options.copies;
   d->dmPrintQuality = static_cast<SHORT>(options.dpi);
   d->dmYResolution = static_cast<SHORT>(options.dpi);
   return dm;
 }
 
+// A page's size as it is shown, in points.
+void page_size(PDFDoc* doc, int page, double* w, double* h) {
+  *w = doc->getPageCropWidth(page);
+  *h = doc->getPageCropHeight(page);
+  if (doc->getPageRotate(page) % 180 != 0) std::swap(*w, *h);
+}
+
 // Whether a page is wider than tall as it is shown.
 bool page_is_landscape(PDFDoc* doc, int page) {
-  double w = doc->getPageCropWidth(page), h = doc->getPageCropHeight(page);
-  if (doc->getPageRotate(page) % 180 != 0) std::swap(w, h);
+  double w, h;
+  page_size(doc, page, &w, &h);
   return w > h;
+}
+
+// The page's MediaBox as the document gives it (inherited from its parents
+// when it has none), before the interpreter puts a default paper in place
+// of an empty one: false with its width and height when that box is empty.
+bool page_has_size(PDFDoc* doc, int page, double* w, double* h) {
+  *w = doc->getPageMediaWidth(page);
+  *h = doc->getPageMediaHeight(page);
+  Page* p = doc->getPage(page);
+  if (p == nullptr) return false;
+  XRef* xref = doc->getXRef();
+  Object node = xref->fetch(p->getRef());
+  for (int depth = 0; depth < 64 && node.isDict(); ++depth) {
+    Object box = node.dictLookup("MediaBox");
+    if (box.isArray()) {
+      double v[4] = {};
+      bool numbers = box.arrayGetLength() == 4;
+      for (int i = 0; numbers && i < 4; ++i) {
+        Object n = box.arrayGet(i);
+        numbers = n.isNum() && std::isfinite(n.getNum());
+        if (numbers) v[i] = n.getNum();
+      }
+      if (!numbers) break;
+      // Any two opposite corners name a rectangle.
+      *w = std::abs(v[2] - v[0]);
+      *h = std::abs(v[3] - v[1]);
+      break;
+    }
+    node = node.dictLookup("Parent");
+  }
+  return *w > 0 && *h > 0 && std::isfinite(*w) && std::isfinite(*h);
+}
+
+// A paper of the printer, portrait, in tenths of a millimetre.
+struct Paper {
+  SHORT id;
+  LONG width, length;
+};
+
+// The papers the printer offers, as an application asks for them: the
+// driver's user-interface library answers DeviceCapabilities (DC_PAPERS,
+// DC_PAPERSIZE). Empty for a driver without one.
+std::vector<Paper> printer_papers(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_3W) || needed > (1u << 20)) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterDriverW(printer, nullptr, 3, buffer.data(), needed, &needed)) return {};
+  const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
+  if (info->pConfigFile == nullptr || info->pConfigFile[0] == 0) return {};
+  HMODULE ui = LoadLibraryW(info->pConfigFile);
+  if (ui == nullptr) return {};
+  using CapabilitiesFn = DWORD (*)(HANDLE, LPWSTR, WORD, void*, DEVMODEW*);
+  auto capabilities = reinterpret_cast<CapabilitiesFn>(GetProcAddress(ui, "DrvDeviceCapabilities"));
+  std::vector<Paper> papers;
+  DWORD n =
+      capabilities != nullptr ? capabilities(printer, nullptr, kCapPapers, nullptr, nullptr) : 0;
+  if (n > 0 && n <= kMaxPapers) {
+    std::vector<WORD> ids(n);
+    std::vector<POINT> sizes(n);
+    if (capabilities(printer, nullptr, kCapPapers, ids.data(), nullptr) == n &&
+        capabilities(printer, nullptr, kCapPaperSize, sizes.data(), nullptr) == n) {
+      for (DWORD i = 0; i < n; ++i) {
+        if (ids[i] == 0 || ids[i] >= kFirstCustomPaper || sizes[i].x <= 0 || sizes[i].y <= 0)
+          continue;
+        papers.push_back(Paper{SHORT(ids[i]), std::min(sizes[i].x, sizes[i].y),
+                               std::max(sizes[i].x, sizes[i].y)});
+      }
+    }
+  }
+  FreeLibrary(ui);
+  return papers;
+}
+
+// The printer's paper of a page's size (either way round), or 0.
+SHORT paper_of_size(const std::vector<Paper>& papers, double w_points, double h_points) {
+  const double tolerance = kPaperMatchPoints * 254.0 / 72.0;
+  const double shorter = std::min(w_points, h_points) * 254.0 / 72.0;
+  const double longer = std::max(w_points, h_points) * 254.0 / 72.0;
+  for (const Paper& p : papers)
+    if (std::abs(p.width - shorter) <= tolerance && std::abs(p.length - longer) <= tolerance)
+      return p.id;
+  return 0;
+}
+
+std::string millimetres(double w_points, double h_points) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.0f x %.0f mm", w_points * 25.4 / 72.0,
+                h_points * 25.4 / 72.0);
+  return text;
 }
 
 // SETCOPYCOUNT: the number of copies a job asks of the driver.
@@ -142,22 +297,25 @@ class Job {
   }
   SURFOBJ* surface() const { return so_; }
   bool landscape() const { return landscape_; }
+  SHORT paper() const { return paper_; }
 
-  // Enables the device in an orientation and its surface.
-  bool open_device(bool landscape, std::string* error) {
-    auto device = enable(landscape);
+  // Enables the device in an orientation on a paper, and its surface.
+  bool open_device(bool landscape, SHORT paper, std::string* error) {
+    auto device = enable(landscape, paper);
     if (!device) {
       *error = "the driver refused the device (DrvEnablePDEV)";
       return false;
     }
-    return take_device(std::move(device), landscape, error);
+    return take_device(std::move(device), landscape, paper, error);
   }
 
-  // A device of the other orientation takes over the running document.
-  bool reset_device(bool landscape, std::string* error) {
-    auto next = enable(landscape);
+  // A device of another orientation or paper takes over the running
+  // document, as an application's ResetDC between pages does.
+  bool reset_device(bool landscape, SHORT paper, std::string* error) {
+    auto next = enable(landscape, paper);
     if (!next) {
-      *error = "the driver refused the device of the other orientation (DrvEnablePDEV)";
+      *error = "the driver refused the device of paper " + std::to_string(paper) + " in " +
+               (landscape ? "landscape" : "portrait") + " (DrvEnablePDEV)";
       return false;
     }
     auto reset = fn<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
@@ -165,7 +323,7 @@ class Job {
       *error = "DrvResetPDEV failed";
       return false;
     }
-    return take_device(std::move(next), landscape, error);
+    return take_device(std::move(next), landscape, paper, error);
   }
 
   // Asks the driver for the job's copies, as an application's SETCOPYCOUNT
@@ -185,8 +343,9 @@ class Job {
     return all;
   }
 
-  // Plays the page through every band.
-  bool play_page(PDFDoc* doc, int page, std::string* error) {
+  // Plays the page through every band; a page drawn incompletely goes to
+  // `report` with its first cause.
+  bool play_page(PDFDoc* doc, int page, PrintReport* report, std::string* error) {
     auto start_page = fn<PFN_DrvStartPage>(INDEX_DrvStartPage);
     auto send_page = fn<PFN_DrvSendPage>(INDEX_DrvSendPage);
     auto start_banding = fn<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
@@ -200,10 +359,13 @@ class Job {
       return false;
     }
     const GDIINFO& gi = device_->gdi_info();
-    const double dpi = double(options_.dpi);
     // A page of the other orientation than the device's is turned onto it.
     const int rotate = page_is_landscape(doc, page) != landscape_ ? 90 : 0;
+    const Placement at = place(doc, page, rotate != 0);
+    const double dpi = double(options_.dpi) * at.scale;
     BandOutputDev out(so_, device_->dev_info().hpalDefault, fonts_, &problems_);
+    PopplerErrors errors;
+    ErrorScope scope(&errors);
     // Greys become halftone pattern brushes when the device's halftone
     // output is 1-bit (ulHTOutputFormat), whatever its surface's pixels: a
     // device printing in one bit keeps a solid brush's grey only where it
@@ -221,9 +383,11 @@ class Job {
         return false;
       }
       LONG rows = so_->sizlBitmap.cy, cols = so_->sizlBitmap.cx;
-      out.set_page_origin(POINTL{-(gi.ptlPhysOffset.x + band.x), -(gi.ptlPhysOffset.y + band.y)});
-      doc->displayPageSlice(&out, page, dpi, dpi, rotate, true, false, true,
-                            gi.ptlPhysOffset.x + band.x, gi.ptlPhysOffset.y + band.y, cols, rows);
+      // The band's corner on the page's pixels.
+      const LONG x = gi.ptlPhysOffset.x + band.x - at.origin.x;
+      const LONG y = gi.ptlPhysOffset.y + band.y - at.origin.y;
+      out.set_page_origin(POINTL{-x, -y});
+      doc->displayPageSlice(&out, page, dpi, dpi, rotate, true, false, true, x, y, cols, rows);
       if (!out.ok()) {
         *error = "a drawing call failed on page " + std::to_string(page);
         return false;
@@ -238,17 +402,77 @@ class Job {
       *error = "DrvSendPage failed on page " + std::to_string(page);
       return false;
     }
+    std::string cause;
+    if (errors.count > 0) {
+      cause = "its content is damaged (" + errors.first + ")";
+    } else if (out.left_out(&cause) == 0) {
+      return true;
+    }
+    if (report != nullptr) report->incomplete.emplace_back(page, cause);
     return true;
   }
 
  private:
-  // A PDEV of the job's devmode in an orientation.
-  std::shared_ptr<DdiDevice> enable(bool landscape) {
-    std::vector<BYTE> dm = job_devmode(printer_, options_, landscape);
+  // Where a page lies on the paper: its scale and its top-left corner in the
+  // paper's pixels.
+  struct Placement {
+    double scale = 1.0;
+    POINTL origin{0, 0};
+  };
+
+  // A page of the paper's size fills it from its corner, as does any page
+  // when fitting is off (what does not fit is cut off, and told). Another
+  // page is centred on the printable area, shrunk to it when larger.
+  Placement place(PDFDoc* doc, int page, bool turned) {
+    const GDIINFO& gi = device_->gdi_info();
+    const double dpi = double(options_.dpi);
+    double w, h;
+    page_size(doc, page, &w, &h);
+    const std::string what = "page " + std::to_string(page) + " (" + millimetres(w, h) + ")";
+    if (turned) std::swap(w, h);
+    const double pw = w * dpi / 72.0, ph = h * dpi / 72.0;
+    const double tolerance = kPaperMatchPoints * dpi / 72.0;
+    const double paper_w = gi.szlPhysSize.cx, paper_h = gi.szlPhysSize.cy;
+    const std::string paper_mm = millimetres(paper_w * 72.0 / dpi, paper_h * 72.0 / dpi) + " paper";
+    Placement at;
+    if (std::abs(pw - paper_w) <= tolerance && std::abs(ph - paper_h) <= tolerance) return at;
+    if (!options_.fit) {
+      if (pw > paper_w + tolerance || ph > paper_h + tolerance)
+        warn(what + " is larger than the " + paper_mm + "; what lies beyond it is cut off");
+      return at;
+    }
+    // A driver may give the whole paper as its printable size beside the
+    // offset of its margins; the area is then taken with the same margin on
+    // the far side, so that it lies on the paper.
+    double area_w = gi.ulHorzRes, area_h = gi.ulVertRes;
+    if (gi.ptlPhysOffset.x + area_w > paper_w)
+      area_w = std::max(1.0, paper_w - 2.0 * gi.ptlPhysOffset.x);
+    if (gi.ptlPhysOffset.y + area_h > paper_h)
+      area_h = std::max(1.0, paper_h - 2.0 * gi.ptlPhysOffset.y);
+    at.scale = std::min({1.0, area_w / pw, area_h / ph});
+    at.origin.x = gi.ptlPhysOffset.x + LONG(std::lround((area_w - pw * at.scale) / 2));
+    at.origin.y = gi.ptlPhysOffset.y + LONG(std::lround((area_h - ph * at.scale) / 2));
+    char scale[32];
+    std::snprintf(scale, sizeof scale, "%.1f%%", at.scale * 100.0);
+    warn(what + " matches no paper of the printer: " +
+         (at.scale < 1.0 ? std::string("shrunk to ") + scale + " and centred"
+                         : std::string("centred at full size")) +
+         " on the printable area of the " + paper_mm);
+    return at;
+  }
+
+  void warn(const std::string& text) const {
+    if (options_.warn) options_.warn(text);
+  }
+
+  // A PDEV of the job's devmode in an orientation on a paper.
+  std::shared_ptr<DdiDevice> enable(bool landscape, SHORT paper) {
+    std::vector<BYTE> dm = job_devmode(printer_, options_, landscape, paper);
     return DdiDevice::enable(driver_, reinterpret_cast<DEVMODEW*>(dm.data()), options_.device_name,
                              printer_);
   }
-  bool take_device(std::shared_ptr<DdiDevice> device, bool landscape, std::string* error) {
+  bool take_device(std::shared_ptr<DdiDevice> device, bool landscape, SHORT paper,
+                   std::string* error) {
     HSURF hs = device->enable_surface();
     SURFOBJ* so = hs != nullptr ? EngLockSurface(hs) : nullptr;
     if (so == nullptr) {
@@ -259,6 +483,7 @@ class Job {
     device_ = std::move(device);
     so_ = so;
     landscape_ = landscape;
+    paper_ = paper;
     return true;
   }
   void close_device() {
@@ -275,16 +500,81 @@ class Job {
   std::shared_ptr<DdiDevice> device_;
   SURFOBJ* so_ = nullptr;
   bool landscape_ = false;
+  SHORT paper_ = 0;
   std::vector<std::string> problems_;
 };
+
+// What keeps a job from writing in its output folder, in words.
+std::string folder_problem(int e, const std::string& folder) {
+  switch (e) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "the output folder " + folder + " is not writable (" + std::strerror(e) + ")";
+    case ENOSPC:
+    case EDQUOT:
+      return "the disk is full: no room for the output in " + folder;
+    case ENOENT:
+    case ENOTDIR:
+      return "the output folder " + folder + " does not exist";
+    default:
+      return "cannot write in the output folder " + folder + " (" + std::strerror(e) + ")";
+  }
+}
+
+}  // namespace
+
+std::string create_partial_file(const std::string& output, std::string* error) {
+  namespace fs = std::filesystem;
+  const fs::path out(output);
+  const std::string folder = out.has_parent_path() ? out.parent_path().string() : ".";
+  std::string base = out.filename().string();
+  if (base.size() > 200) base.resize(200);
+  static std::atomic<unsigned> serial{0};
+  std::random_device seed;
+  std::mt19937_64 random((std::uint64_t(seed()) << 32) ^ std::uint64_t(::getpid()) ^
+                         (std::uint64_t(serial.fetch_add(1)) << 48));
+  int e = EEXIST;
+  for (int attempt = 0; attempt < 100 && e == EEXIST; ++attempt) {
+    char tag[24];
+    std::snprintf(tag, sizeof tag, "%012llx", static_cast<unsigned long long>(random() >> 16));
+    std::string name = folder + "/." + base + "." + tag + ".part";
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return name;
+    }
+    e = errno;
+  }
+  *error = folder_problem(e, folder);
+  return "";
+}
+
+namespace {
+
+// The cause of a failed job where the output could not be written, put
+// before what failed; `what` alone otherwise.
+std::string with_cause(DWORD write_error, const std::string& folder, const std::string& what) {
+  if (write_error == ERROR_DISK_FULL)
+    return "the disk is full: the output in " + folder + " could not be written (" + what + ")";
+  if (write_error == ERROR_ACCESS_DENIED)
+    return "the output folder " + folder + " is not writable (" + what + ")";
+  if (write_error != ERROR_SUCCESS)
+    return "the output in " + folder + " could not be written (error " +
+           std::to_string(write_error) + "; " + what + ")";
+  return what;
+}
 
 }  // namespace
 
 bool print_document(HANDLE printer, const std::string& pdf_path, const std::string& output_path,
-                    const PrintOptions& options, std::string* error) {
+                    const PrintOptions& options, std::string* error, PrintReport* report) {
   std::string ignored;
   if (error == nullptr) error = &ignored;
   error->clear();
+  PrintReport own_report;
+  if (report == nullptr) report = &own_report;
+  *report = PrintReport();
   if (options.dpi < 50 || options.dpi > 4800 || options.copies < 1) {
     *error = "resolution or copies out of range";
     return false;
@@ -298,6 +588,17 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
     *error = "no page of the document is in the range asked for";
     return false;
   }
+  // A page of no size has nothing to print on: refused before anything is.
+  for (int page = first; page <= last; ++page) {
+    double w = 0, h = 0;
+    if (!page_has_size(doc.get(), page, &w, &h)) {
+      char size[64];
+      std::snprintf(size, sizeof size, "%g x %g points", w, h);
+      *error = pdf_path + ": page " + std::to_string(page) + " has no size (" + size +
+               "); nothing printed";
+      return false;
+    }
+  }
 
   std::string driver_file =
       options.driver_path.empty() ? driver_path_of(printer) : options.driver_path;
@@ -306,18 +607,34 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
     *error = "the printer's driver does not load (" + driver_file + ")";
     return false;
   }
+  // Each page's paper: the printer's paper of its size, else the job's.
+  const std::vector<Paper> papers =
+      options.force_paper ? std::vector<Paper>() : printer_papers(printer);
+  auto paper_for = [&](int page) {
+    double w, h;
+    page_size(doc.get(), page, &w, &h);
+    SHORT id = options.force_paper ? 0 : paper_of_size(papers, w, h);
+    return id != 0 ? id : options.paper;
+  };
+  auto landscape_for = [&](int page) {
+    return options.follow_page_orientation ? page_is_landscape(doc.get(), page) : options.landscape;
+  };
   // Fonts are read once for the whole job; without FreeType the text is
   // left out.
   std::unique_ptr<PdfFonts> fonts = PdfFonts::create();
   if (!fonts && options.warn) options.warn("FreeType does not start; the text is left out");
   Job job(printer, driver, options, fonts.get());
-  bool landscape =
-      options.follow_page_orientation ? page_is_landscape(doc.get(), first) : options.landscape;
-  if (!job.open_device(landscape, error)) return false;
+  if (!job.open_device(landscape_for(first), paper_for(first), error)) return false;
   job.set_copy_count();
 
-  // The job writes a temporary file that becomes the output at its end.
-  std::string partial = output_path + ".part";
+  // The job writes a temporary file of its own that becomes the output at
+  // its end.
+  const std::string folder = [&] {
+    std::filesystem::path out(output_path);
+    return out.has_parent_path() ? out.parent_path().string() : std::string(".");
+  }();
+  const std::string partial = create_partial_file(output_path, error);
+  if (partial.empty()) return false;
   std::u16string partial16 = platform::utf8_to_utf16(partial);
   // The document's name is its file's name, as an application titles the
   // document it prints; the folder is no part of it.
@@ -326,8 +643,12 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
   DOC_INFO_1W info{name16.data(), partial16.data(), const_cast<LPWSTR>(u"RAW")};
   DWORD job_id = StartDocPrinterW(printer, 1, reinterpret_cast<const BYTE*>(&info));
   if (job_id == 0) {
-    *error = "the spooler refused the job (StartDocPrinterW, error " +
-             std::to_string(GetLastError()) + ")";
+    const DWORD e = GetLastError();
+    *error = e == ERROR_ACCESS_DENIED ? "the output folder " + folder + " is not writable"
+             : e == ERROR_DISK_FULL   ? "the disk is full: no room for the output in " + folder
+                                      : "the spooler refused the job (StartDocPrinterW, error " +
+                                          std::to_string(e) + ")";
+    std::remove(partial.c_str());
     return false;
   }
   auto start_doc = job.fn<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
@@ -336,9 +657,12 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
   if (!ok) *error = "DrvStartDoc failed";
   bool doc_started = ok;
   for (int page = first; ok && page <= last; ++page) {
-    if (options.follow_page_orientation && page_is_landscape(doc.get(), page) != job.landscape())
-      ok = job.reset_device(!job.landscape(), error);
-    if (ok) ok = job.play_page(doc.get(), page, error);
+    const bool landscape = landscape_for(page);
+    const SHORT paper = paper_for(page);
+    if (landscape != job.landscape() || paper != job.paper())
+      ok = job.reset_device(landscape, paper, error);
+    if (ok) ok = job.play_page(doc.get(), page, report, error);
+    if (ok) ++report->pages;
     if (ok && options.cancel_after > 0 && page - first + 1 == options.cancel_after) {
       *error = "the document was cancelled after page " + std::to_string(page);
       ok = false;
@@ -349,22 +673,28 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
     ok = false;
     doc_started = false;
   }
+  // Why the job's output could not be written, when that is the cause.
+  DWORD write_error = platform::printer_job_error(printer);
+  if (!ok && write_error == ERROR_SUCCESS && GetLastError() == ERROR_DISK_FULL)
+    write_error = ERROR_DISK_FULL;
   if (options.warn) {
     for (const std::string& p : job.problems()) options.warn(p);
   }
   if (!ok) {
+    *error = with_cause(write_error, folder, *error);
     if (doc_started && end_doc != nullptr) end_doc(job.surface(), ED_ABORTDOC);
     AbortPrinter(printer);
     std::remove(partial.c_str());
     return false;
   }
   if (!EndDocPrinter(printer)) {
-    *error = "the spooler could not end the job (EndDocPrinter)";
+    *error =
+        with_cause(GetLastError(), folder, "the spooler could not end the job (EndDocPrinter)");
     std::remove(partial.c_str());
     return false;
   }
   if (std::rename(partial.c_str(), output_path.c_str()) != 0) {
-    *error = "cannot name the output " + output_path;
+    *error = "cannot name the output " + output_path + " (" + std::strerror(errno) + ")";
     std::remove(partial.c_str());
     return false;
   }

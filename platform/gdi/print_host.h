@@ -6,14 +6,25 @@
 // answers the origin (-1, -1), DrvSendPage; DrvEndDoc. No display list is
 // kept, so memory is bounded by the band.
 //
-// The job's bytes go to a temporary file beside the output, renamed to the
-// output only when the whole job succeeded; a failed call ends the driver's
-// document with ED_ABORTDOC, aborts the spooler job and removes what was
-// written, so no output that looks complete is left.
+// Each page is printed on the printer's paper of the page's size (portrait
+// or landscape, within a few points), set between pages by the driver's
+// mid-document devmode change (a new PDEV taking over by DrvResetPDEV). A
+// page that matches no paper of the printer goes on the job's paper, shrunk
+// to its printable area when larger (keeping its aspect) and centred, and
+// the host says so; a page of no size is refused before the job starts.
+//
+// The job's bytes go to a temporary file in the output's folder, created
+// there under a name of its own, renamed to the output only when the whole
+// job succeeded: two jobs on one output never mix, the last to end wins
+// whole. A failed call ends the driver's document with ED_ABORTDOC, aborts
+// the spooler job and removes what was written, so no output that looks
+// complete is left. Messages name the cause where it is known: a folder that
+// cannot be written, a full disk, a document that needs a password.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win/win.h"
@@ -22,7 +33,15 @@ namespace platform::gdi {
 
 struct PrintOptions {
   LONG dpi = 600;
-  SHORT paper = 9;  // DMPAPER_ code: 9 A4, 1 letter
+  // The job's paper (DMPAPER_ code: 9 A4, 1 letter): the paper of a page
+  // whose size no paper of the printer has, and of every page when
+  // force_paper is set.
+  SHORT paper = 9;
+  bool force_paper = false;
+  // A page that does not fit its paper is shrunk to the printable area and
+  // centred; false keeps it at full size from the paper's corner, cut off
+  // where it does not fit (told as a warning).
+  bool fit = true;
   bool landscape = false;
   // Each page in its own orientation: the first page's sets the device's,
   // and a page of the other orientation resets the device (a new PDEV takes
@@ -49,10 +68,25 @@ struct PrintOptions {
   std::function<void(const std::string&)> warn;
 };
 
+// A new empty file of the caller's own in the folder of `output`: hidden,
+// named after the output, created exclusively, so that no other job (nor a
+// file already there) shares it. "" with a message naming the cause (a
+// folder that is not writable, a full disk) on failure.
+std::string create_partial_file(const std::string& output, std::string* error);
+
+// What a job printed.
+struct PrintReport {
+  int pages = 0;  // pages the driver received
+  // Pages that could not be drawn completely (damaged content, a font that
+  // cannot be read, a picture too large), each with its first cause.
+  std::vector<std::pair<int, std::string>> incomplete;
+};
+
 // Prints the PDF at `pdf_path` (UTF-8) on the open printer into the file
 // `output_path`. False with a message in `*error` when the document cannot be
-// read or a call of the job fails; the output file is then absent.
+// read or a call of the job fails; the output file is then absent. `report`
+// (may be null) receives the pages printed and those drawn incompletely.
 bool print_document(HANDLE printer, const std::string& pdf_path, const std::string& output_path,
-                    const PrintOptions& options, std::string* error);
+                    const PrintOptions& options, std::string* error, PrintReport* report = nullptr);
 
 }  // namespace platform::gdi

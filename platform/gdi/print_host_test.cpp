@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "platform/files/files.h"
+#include "platform/gdi/testing/pdf_objects.h"
 #include "platform/gdi/testing/test_driver_printer.h"
 #include "platform/spooler/spooler.h"
 #include "platform/system/system.h"
@@ -22,6 +25,11 @@
 namespace {
 
 using platform::gdi::PrintOptions;
+using platform::gdi::PrintReport;
+using platform::gdi::testing::pdf_of_objects;
+using platform::gdi::testing::pdf_of_pages;
+using platform::gdi::testing::PdfPage;
+using platform::gdi::testing::stream_object;
 
 std::string file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -557,32 +565,6 @@ TEST_F(PrintHost, ClipsDashesAndStencilsMatchGhostscript) {
   EXPECT_TRUE(file_bytes(device) == file_bytes(out));
 }
 
-// A PDF of the objects given (numbered from 1, the first the catalog), with
-// its cross-reference table.
-std::string pdf_of_objects(const std::vector<std::string>& objects) {
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  std::size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t o : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
-}
-
-std::string stream_object(const std::string& dict, const std::string& data) {
-  return dict.substr(0, dict.size() - 2) + " /Length " + std::to_string(data.size()) +
-         " >>\nstream\n" + data + "\nendstream";
-}
-
 // A PDF of one A4 page with the content stream and image objects given
 // (each "<< dictionary >>" and its data), objects 5 on.
 std::string hand_made_pdf(const std::string& content,
@@ -830,6 +812,175 @@ TEST_F(PrintHost, BadDocumentsGiveAnErrorAndNoOutput) {
   std::string error;
   EXPECT_FALSE(print(root_.path() + "/absent.pdf", root_.path() + "/absent.pbm", u"", &error));
   EXPECT_FALSE(exists(root_.path() + "/absent.pbm"));
+}
+
+// An A4 page, an A2 page (twice A4 each way) and a small card on a printer
+// whose only paper is the job's A4: the A4 page prints as it is, the A2 page
+// is shrunk to the paper and the card centred at full size, as Ghostscript
+// fits them (-dPDFFitPage), each told by a warning naming its page. Without
+// fitting the A2 page is cut at the paper's edges, and told so.
+TEST_F(PrintHost, PagesOfNoPaperOfTheirSizeAreFittedAndTold) {
+  const std::string frame = "0 g 20 w 60 60 m 535 60 l 535 782 l 60 782 l h S 150 300 300 200 re f";
+  std::string pdf = root_.path() + "/sizes.pdf";
+  std::ofstream(pdf, std::ios::binary)
+      << pdf_of_pages({{"0 0 595 842", frame},
+                       {"0 0 1190 1684",
+                        "0 g 40 w 100 100 m 1090 100 l 1090 1584 l 100 1584 l h S "
+                        "300 600 600 400 re f"},
+                       {"0 0 150 200", "0 g 20 20 110 160 re f"}});
+  std::vector<std::string> warnings;
+  PrintOptions o;
+  o.warn = [&](const std::string& w) { warnings.push_back(w); };
+  std::string out = root_.path() + "/sizes.pbm", error;
+  PrintReport report;
+  ASSERT_TRUE(platform::gdi::print_document(
+      printer_.printer(), pdf, out,
+      [&] {
+        PrintOptions p = o;
+        p.dpi = kDpi;
+        p.device_name = u"surface=bitmap;band=300";
+        return p;
+      }(),
+      &error, &report))
+      << error;
+  EXPECT_EQ(report.pages, 3);
+  EXPECT_TRUE(report.incomplete.empty());
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("page 2 (420 x 594 mm) matches no paper"), std::string::npos)
+      << warnings[0];
+  EXPECT_NE(warnings[0].find("shrunk to 50.0%"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[1].find("page 3 (53 x 71 mm)"), std::string::npos) << warnings[1];
+  EXPECT_NE(warnings[1].find("centred at full size"), std::string::npos) << warnings[1];
+  std::string fitted = root_.path() + "/sizes-gs.pbm";
+  ASSERT_EQ(run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pbmraw -r" + std::to_string(kDpi) +
+                " -sPAPERSIZE=a4 -dFIXEDMEDIA -dPDFFitPage -o '" + fitted + "' '" + pdf + "'"),
+            0);
+  std::vector<Page> want = read_pbm_pages(file_bytes(fitted)),
+                    got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(want.size(), 3u);
+  ASSERT_EQ(got.size(), 3u);
+  // Ghostscript enlarges the card to fit; ours stays at full size, centred.
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    expect_same_drawing(want[i], got[i]);
+  }
+  int left = got[2].width, right = 0, top = got[2].height, bottom = 0;
+  for (int y = 0; y < got[2].height; ++y)
+    for (int x = 0; x < got[2].width; ++x)
+      if (got[2].at(x, y)) {
+        left = std::min(left, x), right = std::max(right, x + 1);
+        top = std::min(top, y), bottom = std::max(bottom, y + 1);
+      }
+  EXPECT_NEAR(right - left, 110 * kDpi / 72, 2);
+  EXPECT_NEAR(bottom - top, 160 * kDpi / 72, 2);
+  EXPECT_NEAR(left, got[2].width - right, 2);
+  EXPECT_NEAR(top, got[2].height - bottom, 2);
+
+  // Without fitting: the A2 page from the paper's corner, its far sides cut off.
+  warnings.clear();
+  o.fit = false;
+  o.dpi = kDpi;
+  o.device_name = u"surface=bitmap;band=300";
+  ASSERT_TRUE(platform::gdi::print_document(printer_.printer(), pdf, out, o, &error)) << error;
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("page 2 (420 x 594 mm) is larger than the 210 x 297 mm paper"),
+            std::string::npos)
+      << warnings[0];
+  EXPECT_NE(warnings[0].find("cut off"), std::string::npos) << warnings[0];
+  got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(got.size(), 3u);
+  // The frame's corner at (100, 1584) points lies at the top left; its
+  // filled box (300..900 x 600..1000 points) runs over the paper's edge.
+  EXPECT_TRUE(got[1].at(100 * kDpi / 72, (1684 - 1584) * kDpi / 72));
+  EXPECT_TRUE(got[1].at(got[1].width - 2, (1684 - 900) * kDpi / 72));
+}
+
+// Pages of no size are refused before anything prints; a page whose
+// content stream is damaged prints as far as it goes and is reported with
+// its cause, the pages around it whole.
+TEST_F(PrintHost, NoSizePagesAreRefusedAndDamagedPagesReported) {
+  const std::string box = "0 g 100 100 200 200 re f";
+  for (const char* empty : {"0 0 0 0", "0 0 595 0", "100 100 100 500"}) {
+    SCOPED_TRACE(empty);
+    std::string pdf = root_.path() + "/nosize.pdf", out = root_.path() + "/nosize.pbm", error;
+    std::ofstream(pdf, std::ios::binary) << pdf_of_pages({{"0 0 595 842", box}, {empty, box}});
+    EXPECT_FALSE(print(pdf, out, u"surface=bitmap", &error));
+    EXPECT_NE(error.find("page 2 has no size"), std::string::npos) << error;
+    EXPECT_FALSE(exists(out));
+  }
+  // Any two opposite corners make a MediaBox, as the PDF reference allows.
+  std::string turned = root_.path() + "/corners.pdf", error;
+  std::ofstream(turned, std::ios::binary) << pdf_of_pages({{"595 842 0 0", box}});
+  EXPECT_TRUE(print(turned, root_.path() + "/corners.pbm", u"surface=bitmap", &error)) << error;
+
+  std::string pdf = root_.path() + "/damaged.pdf", out = root_.path() + "/damaged.pbm";
+  std::ofstream(pdf, std::ios::binary) << pdf_of_pages(
+      {{"0 0 595 842", box},
+       {"0 0 595 842", "0 g 100 100 200 200 re f ]]>> 7 7 (unclosed <<<< 300 300 50 50 re f"},
+       {"0 0 595 842", box}});
+  PrintReport report;
+  PrintOptions o;
+  o.dpi = kDpi;
+  o.device_name = u"surface=bitmap";
+  ASSERT_TRUE(platform::gdi::print_document(printer_.printer(), pdf, out, o, &error, &report))
+      << error;
+  EXPECT_EQ(report.pages, 3);
+  ASSERT_EQ(report.incomplete.size(), 1u);
+  EXPECT_EQ(report.incomplete[0].first, 2);
+  EXPECT_NE(report.incomplete[0].second.find("damaged"), std::string::npos)
+      << report.incomplete[0].second;
+  std::vector<Page> got = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(ink_count(got[0]), ink_count(got[2]));
+}
+
+// Two jobs on one output at once, each through its own temporary file: the
+// output is one whole job's pages, and neither job fails for the other.
+TEST_F(PrintHost, TwoJobsOnOneOutputNeverMix) {
+  std::string pdfs[2] = {make_pdf("long", std::string(kShapes) + kShapes + kShapes + kShapes),
+                         make_pdf("short", "0 setgray 50 50 400 30 rectfill showpage\n")};
+  std::string alone[2], error;
+  for (int i = 0; i < 2; ++i) {
+    std::string out = root_.path() + "/alone" + std::to_string(i) + ".pbm";
+    ASSERT_TRUE(print(pdfs[i], out, u"surface=bitmap;band=50", &error)) << error;
+    alone[i] = file_bytes(out);
+  }
+  HANDLE handles[2] = {};
+  PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ACCESS_USE};
+  for (HANDLE& h : handles) ASSERT_TRUE(OpenPrinterW(u"Print Host Printer", &h, &d));
+  const std::string out = root_.path() + "/shared.pbm";
+  bool ok[2] = {false, false};
+  std::string errors[2];
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i)
+    threads.emplace_back(
+        [&, i] { ok[i] = print(pdfs[i], out, u"surface=bitmap;band=50", &errors[i], handles[i]); });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(ok[i]) << errors[i];
+    ClosePrinter(handles[i]);
+  }
+  const std::string result = file_bytes(out);
+  EXPECT_TRUE(result == alone[0] || result == alone[1]) << result.size() << " bytes";
+  int left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(root_.path()))
+    left += entry.path().filename().string().rfind(".shared.pbm.", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(left, 0) << "temporary files left";
+}
+
+// A folder the job cannot write in and a document that needs a password
+// are named as the cause, and nothing is left.
+TEST_F(PrintHost, MessagesNameTheCause) {
+  std::string pdf = make_pdf("plain", kShapes), error;
+  EXPECT_FALSE(print(pdf, root_.path() + "/absent-folder/out.pbm", u"surface=bitmap", &error));
+  EXPECT_NE(error.find("the output folder " + root_.path() + "/absent-folder does not exist"),
+            std::string::npos)
+      << error;
+  std::string locked = root_.path() + "/locked.pdf";
+  ASSERT_EQ(run("qpdf --encrypt secret owner 256 -- '" + pdf + "' '" + locked + "'"), 0);
+  EXPECT_FALSE(print(locked, root_.path() + "/locked.pbm", u"surface=bitmap", &error));
+  EXPECT_NE(error.find("needs a password"), std::string::npos) << error;
+  EXPECT_FALSE(exists(root_.path() + "/locked.pbm"));
 }
 
 }  // namespace

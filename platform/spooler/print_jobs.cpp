@@ -63,6 +63,7 @@ void end_job(PrinterObject* o) {
   o->job_fd = -1;
   o->job_output.clear();
   o->job_failed = false;
+  o->job_error = ERROR_SUCCESS;
   o->pages = 0;
 }
 
@@ -172,9 +173,11 @@ BOOL WritePrinter(HANDLE printer, LPCVOID data, DWORD size, LPDWORD written) {
     ssize_t n = ::write(o->job_fd, static_cast<const char*>(data) + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      const DWORD e = n == 0 ? ERROR_DISK_FULL : platform::error_from_errno(errno);
+      if (!o->job_failed) o->job_error = e;
       o->job_failed = true;
       if (written != nullptr) *written = done;
-      return fail(n == 0 ? ERROR_DISK_FULL : platform::error_from_errno(errno));
+      return fail(e);
     }
     done += static_cast<DWORD>(n);
   }
@@ -191,8 +194,11 @@ BOOL EndDocPrinter(HANDLE printer) {
   bool failed = o->job_failed || e != 0;
   record_end(o->job_id, failed ? JOB_STATUS_ERROR : (JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE),
              o->pages);
+  // A job that lost a write is not whole: its end says so, with the cause,
+  // even when the writer went on.
+  const DWORD cause = o->job_failed ? o->job_error : e != 0 ? platform::error_from_errno(e) : 0;
   end_job(o);
-  return e == 0 ? TRUE : fail(platform::error_from_errno(e));
+  return cause == 0 ? TRUE : fail(cause);
 }
 
 BOOL AbortPrinter(HANDLE printer) {
@@ -204,6 +210,15 @@ BOOL AbortPrinter(HANDLE printer) {
   end_job(o);
   return TRUE;
 }
+
+namespace platform {
+
+DWORD printer_job_error(HANDLE printer) {
+  PrinterObject* o = platform::printer_of(printer);
+  return o != nullptr && o->job_id != 0 ? o->job_error : ERROR_SUCCESS;
+}
+
+}  // namespace platform
 
 BOOL GetJobW(HANDLE printer, DWORD job_id, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
   PrinterObject* o = platform::printer_of(printer);

@@ -105,5 +105,9 @@ std::string damaged_printer_store(std::u16string_view name);
 // one), so that the printer can be installed again; false (errno set) when
 // it cannot be moved.
 bool set_aside_damaged_store(const std::string& path);
+// Why the job printing on `printer` could not write its output (the error
+// code of its first failed WritePrinter, ERROR_DISK_FULL for a full disk);
+// ERROR_SUCCESS while every write went through or no job runs.
+DWORD printer_job_error(HANDLE printer);
 
 }  // namespace platform

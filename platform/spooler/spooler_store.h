@@ -66,6 +66,7 @@ class PrinterObject : public KernelObject {
   std::string job_output;
   bool job_in_spool_folder = false;
   bool job_failed = false;
+  DWORD job_error = ERROR_SUCCESS;  // the first write of the job that failed
   DWORD pages = 0;
   ~PrinterObject() override;
 };

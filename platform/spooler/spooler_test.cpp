@@ -399,7 +399,8 @@ TEST_F(Spooler, JobErrorsAreReported) {
   EXPECT_FALSE(EndDocPrinter(h));
   ClosePrinter(h);
 
-  // A write that the file system refuses fails and says so.
+  // A write that the file system refuses fails and says so; the job keeps
+  // the cause, and its end fails with it though the writer went on.
   pid_t pid = ::fork();
   if (pid == 0) {
     ::signal(SIGXFSZ, SIG_IGN);
@@ -413,6 +414,11 @@ TEST_F(Spooler, JobErrorsAreReported) {
     DWORD w = 0;
     if (WritePrinter(p, big.data(), 5000, &w)) _exit(12);
     if (w != 1000) _exit(13);
+    const DWORD cause = platform::printer_job_error(p);
+    if (cause == ERROR_SUCCESS || cause != GetLastError()) _exit(14);
+    if (WritePrinter(p, big.data(), 10, &w) || platform::printer_job_error(p) != cause) _exit(15);
+    if (EndDocPrinter(p) || GetLastError() != cause) _exit(16);
+    if (platform::printer_job_error(p) != ERROR_SUCCESS) _exit(17);
     _exit(0);
   }
   int status = 0;

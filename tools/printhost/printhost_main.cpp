@@ -7,9 +7,15 @@
 // what the driver sends to the port (KRT-M35 by default a multi-page MMR
 // TIFF, KRT-C55F a page file). The test driver writes PBM pages; an output
 // named .tif or .tiff gets them packed into one multi-page MMR TIFF. --set
-// gives the job private settings by item id. A document that cannot be
-// read, or a job that fails, gives a message and exit code 1, and no output
-// file.
+// gives the job private settings by item id.
+//
+// Each page goes on the printer's paper of its size; a page of a size the
+// printer lacks is fitted to the job's paper, with a warning naming it.
+// Exit codes: 0 every page printed whole; 2 printed, but some page could not
+// be drawn completely (each told as a warning); 1 nothing printed (a
+// document that cannot be read, a failed job, a wrong command line), with a
+// message naming the cause and no output file left.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +34,18 @@
 
 namespace {
 
-void usage() {
-  std::fprintf(stderr,
+// The papers --paper names, as DMPAPER_ codes.
+struct NamedPaper {
+  const char* name;
+  SHORT id;
+};
+constexpr NamedPaper kPapers[] = {
+    {"a3", 8},     {"a4", 9},    {"a5", 11},       {"a6", 70},       {"b4", 12},     {"b5", 13},
+    {"letter", 1}, {"legal", 5}, {"executive", 7}, {"statement", 6}, {"tabloid", 3},
+};
+
+void usage(std::FILE* to) {
+  std::fprintf(to,
                "usage: printhost [options] document.pdf\n"
                "  -o FILE          output file (default: the document's name with .tif); .tif\n"
                "                   or .tiff packs the pages into a multi-page MMR TIFF\n"
@@ -43,12 +59,40 @@ void usage() {
                "  --device OPTS    options handed to the driver as its device name\n"
                "  --root DIR       system root (default: $KRT_ROOT or the user's state folder)\n"
                "  --dpi N          resolution (default 600)\n"
-               "  --paper a4|letter\n"
+               "  --paper NAME     print every page on this paper (a3, a4, a5, a6, b4, b5,\n"
+               "                   letter, legal, executive, statement, tabloid); without\n"
+               "                   it each page goes on the printer's paper of its size,\n"
+               "                   and a page of another size on A4\n"
+               "  --no-fit         a page that does not fit its paper is cut off at the\n"
+               "                   paper's edges; by default it is shrunk to the printable\n"
+               "                   area and centred (either way the host warns, naming it)\n"
                "  --landscape      landscape orientation\n"
                "  --page-orientation  each page in its own orientation (resets the device)\n"
                "  --copies N       copies (default 1)\n"
                "  --pages A-B      pages to print (default all)\n"
-               "  --cancel-after N cancel the document after N pages, as a user cancels it\n");
+               "  --cancel-after N cancel the document after N pages, as a user cancels it\n"
+               "  -h, --help       this text\n"
+               "Every path may be relative to the current folder.\n"
+               "Exit codes: 0 every page printed whole; 2 printed, but some page could not\n"
+               "be drawn completely (a warning names each); 1 nothing printed (the message\n"
+               "names the cause, and no output file is left).\n");
+}
+
+// Exit codes.
+constexpr int kExitWhole = 0;
+constexpr int kExitNothing = 1;
+constexpr int kExitIncomplete = 2;
+
+int bad_usage() {
+  usage(stderr);
+  return kExitNothing;
+}
+
+// A path of the command line made absolute against the current folder.
+std::string absolute_path(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
 }
 
 bool ends_with(const std::string& s, const std::string& tail) {
@@ -78,12 +122,16 @@ bool parse_setting(const char* text, PrivateSetting* out) {
 int main(int argc, char** argv) {
   platform::gdi::PrintOptions options;
   std::string pdf, output, printer_name = "Print Host Printer", folder = KRT_TEST_DRIVER_FOLDER;
+  std::string root;
   std::vector<PrivateSetting> sets;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool has_value = i + 1 < argc;
     long v = 0;
-    if (a == "-o" && has_value) {
+    if (a == "-h" || a == "--help") {
+      usage(stdout);
+      return kExitWhole;
+    } else if (a == "-o" && has_value) {
       output = argv[++i];
     } else if (a == "--printer" && has_value) {
       printer_name = argv[++i];
@@ -91,35 +139,29 @@ int main(int argc, char** argv) {
       folder = argv[++i];
     } else if (a == "--model" && has_value) {
       printer_name = argv[++i];
-      if (printer_name != "KRT-M35" && printer_name != "KRT-C55F") {
-        usage();
-        return 2;
-      }
+      if (printer_name != "KRT-M35" && printer_name != "KRT-C55F") return bad_usage();
       folder = std::string(KRT_DRIVER_FOLDERS) + "/" + printer_name;
     } else if (a == "--set" && has_value) {
       PrivateSetting set;
-      if (!parse_setting(argv[++i], &set)) {
-        usage();
-        return 2;
-      }
+      if (!parse_setting(argv[++i], &set)) return bad_usage();
       sets.push_back(set);
     } else if (a == "--device" && has_value) {
       options.device_name = platform::utf8_to_utf16(argv[++i]);
     } else if (a == "--root" && has_value) {
-      platform::set_system_root(argv[++i]);
+      root = argv[++i];
     } else if (a == "--dpi" && has_value && parse_int(argv[i + 1], 50, 4800, &v)) {
       options.dpi = LONG(v);
       ++i;
     } else if (a == "--paper" && has_value) {
       std::string p = argv[++i];
-      if (p == "a4") {
-        options.paper = 9;
-      } else if (p == "letter") {
-        options.paper = 1;
-      } else {
-        usage();
-        return 2;
-      }
+      const NamedPaper* named = nullptr;
+      for (const NamedPaper& n : kPapers)
+        if (p == n.name) named = &n;
+      if (named == nullptr) return bad_usage();
+      options.paper = named->id;
+      options.force_paper = true;
+    } else if (a == "--no-fit") {
+      options.fit = false;
     } else if (a == "--landscape") {
       options.landscape = true;
     } else if (a == "--page-orientation") {
@@ -132,88 +174,112 @@ int main(int argc, char** argv) {
       ++i;
     } else if (a == "--pages" && has_value) {
       int first = 0, last = 0;
-      if (std::sscanf(argv[++i], "%d-%d", &first, &last) != 2 || first < 1 || last < first) {
-        usage();
-        return 2;
-      }
+      if (std::sscanf(argv[++i], "%d-%d", &first, &last) != 2 || first < 1 || last < first)
+        return bad_usage();
       options.first_page = first;
       options.last_page = last;
     } else if (!a.empty() && a[0] != '-' && pdf.empty()) {
       pdf = a;
     } else {
-      usage();
-      return 2;
+      return bad_usage();
     }
   }
-  if (pdf.empty()) {
-    usage();
-    return 2;
+  if (pdf.empty()) return bad_usage();
+  if (output.empty()) {
+    std::size_t dot = pdf.rfind('.');
+    std::size_t slash = pdf.rfind('/');
+    output = (dot == std::string::npos || (slash != std::string::npos && dot < slash + 1)
+                  ? pdf
+                  : pdf.substr(0, dot)) +
+             ".tif";
   }
+  // Every path the user gave is taken from the current folder, once, here:
+  // the driver and the spooler see absolute paths only.
+  pdf = absolute_path(pdf);
+  output = absolute_path(output);
+  folder = absolute_path(folder);
+  if (root.empty() && std::getenv("KRT_ROOT") != nullptr) root = std::getenv("KRT_ROOT");
+  if (!root.empty()) platform::set_system_root(absolute_path(root));
   // The system root must be the user's alone before anything goes into it.
   if (std::string problem; !platform::check_system_root(&problem)) {
     std::fprintf(stderr, "printhost: %s\n", problem.c_str());
-    return 1;
-  }
-  if (output.empty()) {
-    std::size_t dot = pdf.rfind('.');
-    output =
-        (dot == std::string::npos || dot < pdf.rfind('/') + 1 ? pdf : pdf.substr(0, dot)) + ".tif";
+    return kExitNothing;
   }
   // The output goes where the user named it, also outside the system root.
   std::error_code ec;
-  std::filesystem::path output_folder = std::filesystem::absolute(output, ec).parent_path();
-  if (ec || !std::filesystem::is_directory(output_folder, ec)) {
-    std::fprintf(stderr, "printhost: no folder for the output %s\n", output.c_str());
-    return 1;
+  std::filesystem::path output_folder = std::filesystem::path(output).parent_path();
+  if (!std::filesystem::is_directory(output_folder, ec)) {
+    std::fprintf(stderr, "printhost: the output folder %s does not exist\n",
+                 output_folder.string().c_str());
+    return kExitNothing;
   }
   platform::allow_folder(std::filesystem::canonical(output_folder, ec).string());
   // The host stands in for the print service: it installs printers and
   // keeps the job records, which an ordinary process may not write.
   platform::set_administrator(true);
   std::string error;
-  std::error_code fec;
-  std::string driver_folder = std::filesystem::absolute(folder, fec).lexically_normal().string();
   const std::u16string printer_name16 = platform::utf8_to_utf16(printer_name);
   std::string notice;
-  HANDLE printer = platform::gdi::open_or_install_printer(printer_name16, driver_folder, u"FILE:",
-                                                          &error, &notice);
+  HANDLE printer =
+      platform::gdi::open_or_install_printer(printer_name16, folder, u"FILE:", &error, &notice);
   if (!notice.empty()) std::fprintf(stderr, "printhost: warning: %s\n", notice.c_str());
   if (printer == nullptr) {
     std::fprintf(stderr, "printhost: %s\n", error.c_str());
-    return 1;
+    return kExitNothing;
   }
-  if (!sets.empty() && !apply_private_settings(printer, printer_name16, sets, &options.devmode, &error)) {
+  if (!sets.empty() &&
+      !apply_private_settings(printer, printer_name16, sets, &options.devmode, &error)) {
     std::fprintf(stderr, "printhost: %s\n", error.c_str());
     ClosePrinter(printer);
-    return 1;
+    return kExitNothing;
   }
   options.warn = [](const std::string& w) {
     std::fprintf(stderr, "printhost: warning: %s\n", w.c_str());
   };
-  // The test driver's pages go first to a file beside the TIFF that is made
-  // of them; a printer model's driver writes its own output.
-  const bool test_driver = driver_folder == std::filesystem::path(KRT_TEST_DRIVER_FOLDER)
-                                                .lexically_normal()
-                                                .string();
+  // The test driver's pages go first to a file of this job's own beside the
+  // output, then into a TIFF of its own that becomes the output; a printer
+  // model's driver writes its own output.
+  const bool test_driver =
+      folder == std::filesystem::path(KRT_TEST_DRIVER_FOLDER).lexically_normal().string();
   bool tiff = test_driver && (ends_with(output, ".tif") || ends_with(output, ".tiff"));
-  std::string printed = tiff ? output + ".pages.pbm" : output;
-  bool ok = platform::gdi::print_document(printer, pdf, printed, options, &error);
+  std::string printed = output, packed;
+  if (tiff) {
+    printed = platform::gdi::create_partial_file(output, &error);
+    packed = printed.empty() ? "" : platform::gdi::create_partial_file(output, &error);
+    if (packed.empty()) {
+      if (!printed.empty()) std::remove(printed.c_str());
+      std::fprintf(stderr, "printhost: %s\n", error.c_str());
+      ClosePrinter(printer);
+      return kExitNothing;
+    }
+  }
+  platform::gdi::PrintReport report;
+  bool ok = platform::gdi::print_document(printer, pdf, printed, options, &error, &report);
   ClosePrinter(printer);
-  int pages = 0;
-  if (ok && tiff) {
-    ok = pack_pbm_pages_as_tiff(printed, output, unsigned(options.dpi), &pages, &error);
+  int pages = report.pages;
+  if (tiff) {
+    if (ok) ok = pack_pbm_pages_as_tiff(printed, packed, unsigned(options.dpi), &pages, &error);
+    if (ok && std::rename(packed.c_str(), output.c_str()) != 0) {
+      error = "cannot name the output " + output + " (" + std::strerror(errno) + ")";
+      ok = false;
+    }
     std::remove(printed.c_str());
+    if (!ok) std::remove(packed.c_str());
   }
   if (!ok) {
     std::fprintf(stderr, "printhost: %s\n", error.c_str());
-    return 1;
+    return kExitNothing;
   }
-  if (tiff) {
-    std::printf("printhost: %s printed on \"%s\"; output in %s (%d pages, MMR TIFF)\n", pdf.c_str(),
-                printer_name.c_str(), output.c_str(), pages);
-  } else {
-    std::printf("printhost: %s printed on \"%s\"; output in %s\n", pdf.c_str(),
-                printer_name.c_str(), output.c_str());
+  for (const auto& [page, cause] : report.incomplete)
+    std::fprintf(stderr, "printhost: warning: page %d could not be drawn completely: %s\n", page,
+                 cause.c_str());
+  std::printf("printhost: %s printed on \"%s\"; output in %s (%d page%s%s)\n", pdf.c_str(),
+              printer_name.c_str(), output.c_str(), pages, pages == 1 ? "" : "s",
+              tiff ? ", MMR TIFF" : "");
+  if (!report.incomplete.empty()) {
+    std::printf("printhost: %zu of the pages could not be drawn completely\n",
+                report.incomplete.size());
+    return kExitIncomplete;
   }
-  return 0;
+  return kExitWhole;
 }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # printhost from the command line: a small PDF made by Ghostscript prints to
 # a PBM file, and to a multi-page MMR TIFF holding the same pages, whose
-# names the tool gives; a cut-short PDF gives exit code 1 and no output file.
+# names the tool gives; a cut-short PDF gives exit code 1 and no output file;
+# --help tells the exit codes, and a wrong command line exits 1.
 # Usage: printhost_test.sh <printhost>
 set -eu
 host=$1
@@ -40,4 +41,15 @@ fi
 [ "$rc" = 1 ] || { echo "exit code $rc for a cut-short document"; exit 1; }
 [ ! -e "$dir/cut.pbm" ] && [ ! -e "$dir/cut.pbm.part" ] || { echo "output left behind"; exit 1; }
 grep -q "printhost:" "$dir/err" || { echo "no message for a cut-short document"; exit 1; }
-echo "printhost: 3 passed, 0 failed"
+grep -q "cut.pdf" "$dir/err" || { echo "the message does not name the document"; exit 1; }
+"$host" --help > "$dir/help" || { echo "--help fails"; exit 1; }
+for text in "Exit codes: 0 every page printed whole; 2" "1 nothing printed" "--no-fit" "--paper NAME"; do
+  grep -q -e "$text" "$dir/help" || { echo "--help lacks: $text"; exit 1; }
+done
+if "$host" --paper folio "$dir/doc.pdf" 2> /dev/null; then
+  echo "an unknown paper was taken"; exit 1
+else
+  rc=$?
+fi
+[ "$rc" = 1 ] || { echo "exit code $rc for a wrong command line"; exit 1; }
+echo "printhost: 4 passed, 0 failed"

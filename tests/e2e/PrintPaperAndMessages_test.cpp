@@ -1,0 +1,339 @@
+// printhost on the sample printer KRT-M35: each page on the printer's paper
+// of its size, or fitted to the job's paper, with its ink where Ghostscript
+// puts it after the same fit; and the jobs that cannot print whole say why,
+// in words and in the exit code, leaving nothing that looks complete.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/testing/pdf_objects.h"
+#include "tests/interop/PbmCompare.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::gdi::testing::pdf_of_pages;
+
+constexpr int kDpi = 600;
+// The sample models' margins: 4.2 mm all round.
+constexpr int kMarginTenths = 42;
+// Ghostscript's ink may lie this far from ours.
+constexpr int kReach = 2;
+
+int Shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int Pixels(double tenths) { return int(std::lround(tenths * kDpi / 254.0)); }
+
+// Pixels of ink in `theirs` with no ink of `ours` within kReach pixels.
+long long InkMissing(const std::vector<unsigned char>& theirs,
+                     const std::vector<unsigned char>& ours, int width, int height) {
+  long long missing = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      if (!theirs[std::size_t(y) * width + x]) continue;
+      bool found = false;
+      for (int dy = -kReach; dy <= kReach && !found; ++dy)
+        for (int dx = -kReach; dx <= kReach && !found; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          found = nx >= 0 && ny >= 0 && nx < width && ny < height &&
+                  ours[std::size_t(ny) * width + nx] != 0;
+        }
+      missing += found ? 0 : 1;
+    }
+  return missing;
+}
+
+long long Ink(const std::vector<unsigned char>& page) {
+  long long n = 0;
+  for (unsigned char v : page) n += v;
+  return n;
+}
+
+// A page of w x h points: a frame 40 points in, a box and a cross.
+std::string Shapes(int w, int h) {
+  std::string ps = "<< /PageSize [" + std::to_string(w) + " " + std::to_string(h) +
+                   "] >> setpagedevice 0 setgray 6 setlinewidth\n";
+  ps += "40 40 " + std::to_string(w - 80) + " " + std::to_string(h - 80) + " rectstroke\n";
+  ps += "80 80 " + std::to_string(w / 3) + " " + std::to_string(h / 5) + " rectfill\n";
+  ps += "2 setlinewidth 40 40 moveto " + std::to_string(w - 40) + " " + std::to_string(h - 40) +
+        " lineto stroke\n";
+  return ps + "showpage\n";
+}
+
+class PrintPaperAndMessages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("krt_paper_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // printhost on KRT-M35; its exit code, what it said in said_.
+  int Print(const std::string& pdf, const std::string& out, const std::string& more = "",
+            const std::string& said = "said") {
+    return Shell(std::string(KRT_PRINTHOST) + " --root '" + path("root") +
+                 "' --model KRT-M35 --dpi " + std::to_string(kDpi) + " " + more + " -o '" + out +
+                 "' '" + pdf + "' > '" + path(said) + "' 2>&1");
+  }
+
+  std::string Pdf(const std::string& name, const std::string& ps) {
+    std::ofstream(path(name + ".ps")) << "%!PS\n" << ps;
+    const std::string pdf = path(name + ".pdf");
+    EXPECT_EQ(Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -o '" + pdf + "' '" +
+                    path(name + ".ps") + "'"),
+              0);
+    return pdf;
+  }
+
+  // The sizes of a TIFF's pages, through tiffinfo.
+  std::vector<std::pair<int, int>> PageSizes(const std::string& tiff) {
+    std::vector<std::pair<int, int>> sizes;
+    if (Shell("tiffinfo '" + tiff + "' > '" + path("info") + "' 2>&1") != 0) return sizes;
+    const std::string info = Read(path("info"));
+    for (std::size_t at = info.find("Image Width: "); at != std::string::npos;
+         at = info.find("Image Width: ", at + 1)) {
+      int w = 0, h = 0;
+      if (std::sscanf(info.c_str() + at, "Image Width: %d Image Length: %d", &w, &h) == 2)
+        sizes.emplace_back(w, h);
+    }
+    return sizes;
+  }
+
+  // Our page n (from 0) of a TIFF, through libtiff's and netpbm's tools.
+  std::vector<unsigned char> OurPage(const std::string& tiff, int n, int w, int h) {
+    const std::string plain = path("plain.tif"), pbm = path("our.pbm");
+    EXPECT_EQ(Shell("tiffcp -c none '" + tiff + "," + std::to_string(n) + "' '" + plain + "'"), 0);
+    EXPECT_EQ(Shell("tifftopnm '" + plain + "' > '" + pbm + "' 2>/dev/null"), 0);
+    return ReadPbm(pbm, w, h);
+  }
+
+  // Files in a folder, hidden ones too.
+  int FilesIn(const std::string& folder) {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) n += entry.is_regular_file() ? 1 : 0;
+    return n;
+  }
+
+  fs::path dir_;
+};
+
+// Letter, Legal, A3 and a landscape A4 page go on their papers (the TIFF
+// page is the paper's printable area), a page of no paper's size is shrunk
+// to A4's printable area and centred; every ink pixel Ghostscript draws,
+// on the same paper or after the same fit, lies within two pixels of ours.
+TEST_F(PrintPaperAndMessages, PagesGoOnTheirPapersWithGhostscriptsInk) {
+  struct Case {
+    const char* what;
+    int w, h;              // the page in points
+    int paper_w, paper_h;  // the paper it goes on, tenths of a millimetre, as printed
+    bool fitted;
+  };
+  const Case cases[] = {
+      {"Letter", 612, 792, 2159, 2794, false},
+      {"Legal", 612, 1008, 2159, 3556, false},
+      {"A3", 842, 1191, 2970, 4200, false},
+      {"A4 landscape", 842, 595, 2100, 2970, false},
+      {"no paper of its size", 700, 1000, 2100, 2970, true},
+  };
+  std::string ps;
+  for (const Case& c : cases) ps += Shapes(c.w, c.h);
+  const std::string pdf = Pdf("papers", ps), out = path("papers.tif");
+  ASSERT_EQ(Print(pdf, out), 0) << Read(path("said"));
+  const std::string said = Read(path("said"));
+  EXPECT_NE(said.find("warning: page 5 (247 x 353 mm) matches no paper of the printer: shrunk"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("page 1 ("), std::string::npos) << said;
+  const auto sizes = PageSizes(out);
+  ASSERT_EQ(sizes.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    // A landscape page is turned onto the portrait paper.
+    const bool turned = c.w > c.h;
+    const int area_w = Pixels(c.paper_w - 2 * kMarginTenths);
+    const int area_h = Pixels(c.paper_h - 2 * kMarginTenths);
+    const auto [w, h] = sizes[i];
+    // The driver's bands are a whole number of bytes wide.
+    EXPECT_NEAR(w, area_w / 8 * 8, 2);
+    EXPECT_NEAR(h, area_h, 2);
+    const auto ours = OurPage(out, int(i), w, h);
+    ASSERT_FALSE(ours.empty());
+    // Ghostscript's page on the same paper, cut to the printable area; or
+    // fitted to the printable area itself.
+    const std::string theirs_full = path("gs.pbm"), theirs = path("gscut.pbm");
+    const std::string page =
+        " -dFirstPage=" + std::to_string(i + 1) + " -dLastPage=" + std::to_string(i + 1) + " ";
+    if (c.fitted) {
+      // Ghostscript fits the page to a paper of the printable area's size,
+      // whose left part (the whole bytes of the driver's bands) we print.
+      ASSERT_EQ(Shell("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pbmraw -r" + std::to_string(kDpi) +
+                      page + "-dDEVICEWIDTHPOINTS=" + std::to_string(area_w * 72.0 / kDpi) +
+                      " -dDEVICEHEIGHTPOINTS=" + std::to_string(area_h * 72.0 / kDpi) +
+                      " -dFIXEDMEDIA -dPDFFitPage -o '" + theirs_full + "' '" + pdf + "'"),
+                0);
+      ASSERT_EQ(Shell("pamcut -left 0 -top 0 -width " + std::to_string(w) + " -height " +
+                      std::to_string(h) + " '" + theirs_full + "' > '" + theirs + "'"),
+                0);
+    } else {
+      ASSERT_EQ(Shell("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pbmraw -r" + std::to_string(kDpi) +
+                      page + "-o '" + theirs_full + "' '" + pdf + "'"),
+                0);
+      const std::string turn =
+          turned ? "pamflip -r270 '" + theirs_full + "' | " : "cat '" + theirs_full + "' | ";
+      ASSERT_EQ(Shell(turn + "pamcut -left " + std::to_string(Pixels(kMarginTenths)) + " -top " +
+                      std::to_string(Pixels(kMarginTenths)) + " -width " + std::to_string(w) +
+                      " -height " + std::to_string(h) + " > '" + theirs + "'"),
+                0);
+    }
+    const auto gs = ReadPbm(theirs, w, h);
+    ASSERT_FALSE(gs.empty());
+    EXPECT_GT(Ink(gs), 10000);
+    EXPECT_EQ(InkMissing(gs, ours, w, h), 0);
+    EXPECT_EQ(InkMissing(ours, gs, w, h), 0);
+  }
+  // A page of no size prints nothing.
+  const std::string empty = path("empty.pdf"), none = path("none.tif");
+  std::ofstream(empty, std::ios::binary)
+      << pdf_of_pages({{"0 0 595 842", "0 g 100 100 50 50 re f"}, {"0 0 0 0", ""}});
+  EXPECT_EQ(Print(empty, none), 1) << Read(path("said"));
+  EXPECT_NE(Read(path("said")).find("page 2 has no size"), std::string::npos) << Read(path("said"));
+  EXPECT_FALSE(fs::exists(none));
+}
+
+// What keeps a job from printing whole is named, with exit code 1 when
+// nothing printed (and nothing left in the output's folder) and 2 when a
+// page printed incompletely.
+TEST_F(PrintPaperAndMessages, FailuresAreNamedWithTheirExitCodes) {
+  const std::string box = "0 g 100 100 300 300 re f BT /F1 24 Tf 100 600 Td (Words) Tj ET";
+  const std::string good = path("good.pdf");
+  std::ofstream(good, std::ios::binary)
+      << pdf_of_pages({{"0 0 595 842", box}, {"0 0 595 842", box}, {"0 0 595 842", box}});
+  // A document that needs a password.
+  const std::string locked = path("locked.pdf");
+  ASSERT_EQ(Shell("qpdf --encrypt secret owner 256 -- '" + good + "' '" + locked + "'"), 0);
+  fs::create_directories(path("out"));
+  EXPECT_EQ(Print(locked, path("out/locked.tif")), 1) << Read(path("said"));
+  EXPECT_NE(Read(path("said")).find("needs a password"), std::string::npos) << Read(path("said"));
+  EXPECT_EQ(FilesIn(path("out")), 0);
+  // A damaged content stream on page 2: the job prints, and says which page
+  // came out incomplete, without the interpreter's noise.
+  const std::string damaged = path("damaged.pdf");
+  std::ofstream(damaged, std::ios::binary) << pdf_of_pages(
+      {{"0 0 595 842", box},
+       {"0 0 595 842", "0 g 100 100 300 300 re f ]]>> 7 7 (unclosed <<<< 300 300 50 50 re f"},
+       {"0 0 595 842", box}});
+  EXPECT_EQ(Print(damaged, path("out/damaged.tif")), 2) << Read(path("said"));
+  const std::string said = Read(path("said"));
+  EXPECT_NE(said.find("warning: page 2 could not be drawn completely"), std::string::npos) << said;
+  EXPECT_EQ(said.find("page 1 could not"), std::string::npos) << said;
+  EXPECT_LT(std::count(said.begin(), said.end(), '\n'), 6) << said;
+  EXPECT_EQ(PageSizes(path("out/damaged.tif")).size(), 3u);
+
+  // A read-only folder and a full disk: small file systems of a private
+  // mount namespace, gone when the job ends; what the host left in them is
+  // listed before they go.
+  const std::string mount = path("mnt");
+  fs::create_directories(mount);
+  struct Case {
+    const char* what;
+    const char* options;
+    const char* message;
+  } cases[] = {
+      {"read-only folder", "ro,size=1m", "is not writable"},
+      {"full disk", "size=64k", "the disk is full"},
+  };
+  // Fine stripes: pages of several hundred kilobytes.
+  std::string stripes = "0 g 0.5 w";
+  for (int x = 50; x < 550; x += 2)
+    stripes += " " + std::to_string(x) + " 50 m " + std::to_string(x) + " 800 l S";
+  std::ofstream(good, std::ios::binary)
+      << pdf_of_pages({{"0 0 595 842", stripes}, {"0 0 595 842", stripes}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = mount + "/out.tif";
+    const int rc = Shell(
+        "unshare -rm sh -c 'mount -t tmpfs -o " + std::string(c.options) + " tmpfs \"" + mount +
+        "\" || exit 99; \"$0\" --root \"$1\" --model KRT-M35 --dpi 600 -o \"$2\" \"$3\"; rc=$?; "
+        "ls -A \"" +
+        mount + "\" > \"$4\"; exit $rc' '" + KRT_PRINTHOST + "' '" + path("root") + "' '" + out +
+        "' '" + good + "' '" + path("left") + "' > '" + path("said") + "' 2>&1");
+    ASSERT_NE(rc, 99) << "no file system could be mounted";
+    EXPECT_EQ(rc, 1) << Read(path("said"));
+    EXPECT_NE(Read(path("said")).find(c.message), std::string::npos) << Read(path("said"));
+    EXPECT_NE(Read(path("said")).find(mount), std::string::npos) << Read(path("said"));
+    EXPECT_EQ(Read(path("left")), "");
+  }
+}
+
+// A relative system root, document and output: the paths are the current
+// folder's.
+TEST_F(PrintPaperAndMessages, RelativePathsPrint) {
+  std::ofstream(path("doc.pdf"), std::ios::binary)
+      << pdf_of_pages({{"0 0 595 842", "0 g 100 100 300 300 re f"}});
+  fs::create_directories(path("out"));
+  EXPECT_EQ(Shell("cd '" + dir_.string() + "' && " + KRT_PRINTHOST +
+                  " --root myroot --model KRT-M35 -o out/doc.tif doc.pdf > said 2>&1"),
+            0)
+      << Read(path("said"));
+  EXPECT_EQ(PageSizes(path("out/doc.tif")).size(), 1u);
+  EXPECT_TRUE(fs::is_directory(path("myroot")));
+}
+
+// Two hosts print to one output at once, a long job and a short one: the
+// output is one job's pages whole, and each host tells its own job's pages.
+TEST_F(PrintPaperAndMessages, TwoHostsOnOneOutputNeverMix) {
+  std::vector<platform::gdi::testing::PdfPage> long_pages(12, {"0 0 595 842", ""});
+  for (std::size_t i = 0; i < long_pages.size(); ++i)
+    long_pages[i].content = "0 g 50 " + std::to_string(50 + 40 * i) + " 400 20 re f";
+  std::ofstream(path("long.pdf"), std::ios::binary) << pdf_of_pages(long_pages);
+  std::ofstream(path("short.pdf"), std::ios::binary) << pdf_of_pages(
+      {{"0 0 595 842", "0 g 300 300 30 30 re f"}, {"0 0 595 842", "0 g 300 300 30 30 re f"}});
+  // The printer is installed first, so that both hosts find it.
+  ASSERT_EQ(Print(path("short.pdf"), path("first.tif")), 0) << Read(path("said"));
+  const std::string out = path("shared.tif"), host = KRT_PRINTHOST;
+  const std::string common = " --root '" + path("root") + "' --model KRT-M35 -o '" + out + "' ";
+  const int rc = Shell("(" + host + common + "'" + path("long.pdf") + "' > '" + path("said-long") +
+                       "' 2>&1; echo $? > '" + path("rc-long") + "') & (" + host + common + "'" +
+                       path("short.pdf") + "' > '" + path("said-short") + "' 2>&1; echo $? > '" +
+                       path("rc-short") + "'); wait");
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(Read(path("rc-long")), "0\n") << Read(path("said-long"));
+  EXPECT_EQ(Read(path("rc-short")), "0\n") << Read(path("said-short"));
+  EXPECT_NE(Read(path("said-long")).find("(12 pages)"), std::string::npos)
+      << Read(path("said-long"));
+  EXPECT_NE(Read(path("said-short")).find("(2 pages)"), std::string::npos)
+      << Read(path("said-short"));
+  const std::size_t pages = PageSizes(out).size();
+  EXPECT_TRUE(pages == 12 || pages == 2) << pages << " pages";
+  EXPECT_EQ(Shell("tiffinfo -D '" + out + "' > /dev/null 2>&1"), 0);
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(dir_))
+    files += entry.path().filename().string().rfind(".shared.tif", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(files, 0) << "temporary files left";
+}
+
+}  // namespace
