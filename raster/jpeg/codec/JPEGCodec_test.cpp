@@ -535,6 +535,38 @@ TEST(JPEGCodecEntropy, EndOfBandRun) {
   s->close(s);
 }
 
+// Lookahead widths of 10 bits and fewer decode short AC codes with their
+// magnitude bits in one look-up; wider ones never do. Every width gives the
+// same lines and line results, for whole, damaged and cut streams.
+TEST_F(JPEGCodecTest, AcShortCutsDecodeAsCodeByCode) {
+  TempDir dir;
+  const Bytes fine = jpeg_test_cjpeg(jpeg_test_photo(101, 51, 3, 7), "-quality 98", dir);
+  Bytes damaged = colour_;
+  for (size_t i = damaged.size() / 2; i < damaged.size() - 8; i += 97) damaged[i] ^= 0x5A;
+  const Bytes cut(colour_.begin(),
+                  colour_.begin() + static_cast<std::ptrdiff_t>(colour_.size() / 2));
+  const struct {
+    const char* name;
+    const Bytes* stream;
+  } cases[] = {{"4:2:0", &colour_},   {"restarts", &restart_}, {"grey", &grey_},
+               {"quality 98", &fine}, {"damaged", &damaged},   {"cut", &cut}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JPEGDecodeOptions wide;
+    wide.lookahead_bits = 16;
+    const JPEGDecodeResult want = jpeg_test_decode(*c.stream, wide);
+    ASSERT_GT(want.create_status, 0);
+    for (const int width : {1, 6, 8, 10, 11}) {
+      SCOPED_TRACE(width);
+      JPEGDecodeOptions o;
+      o.lookahead_bits = width;
+      const JPEGDecodeResult got = jpeg_test_decode(*c.stream, o);
+      EXPECT_EQ(got.line_status, want.line_status);
+      EXPECT_EQ(got.pixels, want.pixels);
+    }
+  }
+}
+
 TEST_F(JPEGCodecTest, FillBytesBeforeRestartMarkers) {
   Bytes filled;
   for (size_t i = 0; i < restart_.size(); ++i) {

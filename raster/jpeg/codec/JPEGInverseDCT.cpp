@@ -179,6 +179,30 @@ KRT_JPEG_AVX2 void lane_transform(__m256i* d) {
   for (int i = 0; i < 8; ++i) d[i] = _mm256_srai_epi32(d[i], 5);
 }
 
+// True when coefficients 1 to 63 of a block are all zero.
+KRT_JPEG_AVX2 bool lane_dc_only(const int16_t* coef) {
+  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coef));
+  // All but coefficient 0.
+  __m256i any = _mm256_and_si256(
+      first, _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+  for (int k = 1; k < 4; ++k) {
+    any = _mm256_or_si256(any, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coef + 16 * k)));
+  }
+  return _mm256_testz_si256(any, any) != 0;
+}
+
+// lane_transform() of prepared rows; with `dc_only` (every input but the
+// first of row 0 zero) both passes carry that input unchanged to every
+// output, which is set at once.
+KRT_JPEG_AVX2 void lane_transform(__m256i* d, bool dc_only) {
+  if (dc_only) {
+    const __m256i v = _mm256_srai_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(d[0])), 5);
+    for (int i = 0; i < 8; ++i) d[i] = v;
+    return;
+  }
+  lane_transform(d);
+}
+
 // q(c x): the product divided by 512, rounded half away from zero.
 KRT_JPEG_AVX2 __m256i lane_q512(__m256i x) {
   const __m256i magnitude =
@@ -245,9 +269,10 @@ __attribute__((target("avx2"))) bool rgb_mcu_subsampled_avx2(
       db[k] = lane_q512(_mm256_mullo_epi32(pcb[k], k906));
     }
   }
-  lane_transform(dr);
-  lane_transform(dg);
-  lane_transform(db);
+  const bool chroma_dc_only = lane_dc_only(cb) && lane_dc_only(cr);
+  lane_transform(dr, chroma_dc_only);
+  lane_transform(dg, chroma_dc_only);
+  lane_transform(db, chroma_dc_only);
   const __m256i shift = _mm256_set1_epi32(128);
   // Dwords of the packed bytes: R 0-3, R 4-7, G 0-3, G 4-7, B 0-3, B 4-7.
   const __m256i gather = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
@@ -255,7 +280,7 @@ __attribute__((target("avx2"))) bool rgb_mcu_subsampled_avx2(
     for (int bx = 0; bx < h; ++bx) {
       __m256i ys[8];
       lane_dequantise(y[by * h + bx], mult_y, ys);
-      lane_transform(ys);
+      lane_transform(ys, lane_dc_only(y[by * h + bx]));
       const int c0 = 4 * bx;
       const __m256i spread =
           _mm256_setr_epi32(c0, c0, c0 + 1, c0 + 1, c0 + 2, c0 + 2, c0 + 3, c0 + 3);
@@ -305,9 +330,10 @@ __attribute__((target("avx2"))) bool rgb_block_111_avx2(const int16_t* y, const 
       pb[k] = lane_q512(_mm256_add_epi32(lum, _mm256_mullo_epi32(pcb[k], k906)));
     }
   }
-  lane_transform(pr);
-  lane_transform(pg);
-  lane_transform(pb);
+  const bool dc_only = lane_dc_only(y) && lane_dc_only(cb) && lane_dc_only(cr);
+  lane_transform(pr, dc_only);
+  lane_transform(pg, dc_only);
+  lane_transform(pb, dc_only);
   lane_store_samples(pr, r, stride);
   lane_store_samples(pg, g, stride);
   lane_store_samples(pb, b, stride);
