@@ -18,7 +18,8 @@
 // The busy-line coders are built twice on x86-64 (ELF): as plain x86-64
 // and with BMI2, whose shifts by a register amount need neither the CL
 // register nor a copy of the shifted value; the loader picks one for the
-// processor once.
+// processor once. Only for functions of internal linkage (see
+// raster/core/RstCpuClones.h).
 #if defined(__x86_64__) && defined(__ELF__)
 #define JBIG_BUSY_CODER __attribute__((target_clones("bmi2", "default")))
 #else

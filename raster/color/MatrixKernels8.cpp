@@ -168,6 +168,16 @@ __attribute__((target("avx2"))) void m3_to_3_avx2(const std::int32_t a[9], const
 
 #endif
 
+RST_AVX2_CLONES void m3_to_1_cloned(const std::int32_t a[3], const std::int32_t t[1],
+                                    const std::uint8_t* in, std::uint8_t* out, unsigned pixels) {
+  run<3, 1>(a, t, in, out, pixels);
+}
+
+RST_AVX2_CLONES void m1_to_3_cloned(const std::int32_t a[3], const std::int32_t t[3],
+                                    const std::uint8_t* in, std::uint8_t* out, unsigned pixels) {
+  run<1, 3>(a, t, in, out, pixels);
+}
+
 }  // namespace
 
 void MatrixKernels8::m3_to_3(const std::int32_t a[9], const std::int32_t t[3],
@@ -182,14 +192,12 @@ void MatrixKernels8::m3_to_3(const std::int32_t a[9], const std::int32_t t[3],
   m3_to_3_plain(a, t, in, out, pixels);
 }
 
-RST_AVX2_CLONES void MatrixKernels8::m3_to_1(const std::int32_t a[3], const std::int32_t t[1],
-                                             const std::uint8_t* in, std::uint8_t* out,
-                                             unsigned pixels) {
-  run<3, 1>(a, t, in, out, pixels);
+void MatrixKernels8::m3_to_1(const std::int32_t a[3], const std::int32_t t[1],
+                             const std::uint8_t* in, std::uint8_t* out, unsigned pixels) {
+  m3_to_1_cloned(a, t, in, out, pixels);
 }
 
-RST_AVX2_CLONES void MatrixKernels8::m1_to_3(const std::int32_t a[3], const std::int32_t t[3],
-                                             const std::uint8_t* in, std::uint8_t* out,
-                                             unsigned pixels) {
-  run<1, 3>(a, t, in, out, pixels);
+void MatrixKernels8::m1_to_3(const std::int32_t a[3], const std::int32_t t[3],
+                             const std::uint8_t* in, std::uint8_t* out, unsigned pixels) {
+  m1_to_3_cloned(a, t, in, out, pixels);
 }

@@ -10,10 +10,8 @@ template <std::size_t S>
   for (std::size_t p = 0; p < pixels; ++p) out[p] = in[p * S];
 }
 
-}  // namespace
-
-RST_AVX2_CLONES void SelectChannelKernels8::take(const std::uint8_t* in, std::uint8_t* out,
-                                                 std::size_t pixels, std::size_t stride) {
+RST_AVX2_CLONES void take_cloned(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels,
+                                 std::size_t stride) {
   switch (stride) {
     case 2:
       take_every<2>(in, out, pixels);
@@ -28,4 +26,11 @@ RST_AVX2_CLONES void SelectChannelKernels8::take(const std::uint8_t* in, std::ui
       for (std::size_t p = 0; p < pixels; ++p) out[p] = in[p * stride];
       break;
   }
+}
+
+}  // namespace
+
+void SelectChannelKernels8::take(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels,
+                                 std::size_t stride) {
+  take_cloned(in, out, pixels, stride);
 }

@@ -526,8 +526,10 @@ void jpeg_decimate(const JPEGPlaneDescriptor& in, JPEGPlaneDescriptor* out, int 
   *out = {width, height, width, in.position};
 }
 
-RST_AVX2_CLONES void jpeg_average_block(const JPEGPlaneDescriptor& in, JPEGPlaneDescriptor* out,
-                                        int h, int v, uint32_t width, uint32_t height) {
+namespace {
+
+RST_AVX2_CLONES void average_block_cloned(const JPEGPlaneDescriptor& in, JPEGPlaneDescriptor* out,
+                                          int h, int v, uint32_t width, uint32_t height) {
   // h x h blocks sum to a power of four (shift h: 2 for 2 x 2, 4 for 4 x 4);
   // the unequal blocks (2 x 4, 4 x 2) hold eight samples.
   const int shift = h == v ? h : 3;
@@ -557,6 +559,13 @@ RST_AVX2_CLONES void jpeg_average_block(const JPEGPlaneDescriptor& in, JPEGPlane
     dst += width;
   }
   *out = {width, height, width, in.position};
+}
+
+}  // namespace
+
+void jpeg_average_block(const JPEGPlaneDescriptor& in, JPEGPlaneDescriptor* out, int h, int v,
+                        uint32_t width, uint32_t height) {
+  average_block_cloned(in, out, h, v, width, height);
 }
 
 void jpeg_average_h(const JPEGPlaneDescriptor& in, JPEGPlaneDescriptor* out, int h, int,
@@ -630,15 +639,23 @@ void jpeg_forward_dct(int32_t* block) {
   fdct_transposed(t, block);
 }
 
+namespace {
+
 // Built also for AVX2, picked when the processor has it: the same
 // arithmetic, in wider and fewer instructions.
-RST_AVX2_CLONES void jpeg_forward_block(const uint8_t* at, uint32_t stride, int32_t* block) {
+RST_AVX2_CLONES void forward_block_cloned(const uint8_t* at, uint32_t stride, int32_t* block) {
   alignas(16) int16_t t[64];
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) t[8 * x + y] = static_cast<int16_t>(at[x] - 128);
     at += stride;
   }
   fdct_transposed(t, block);
+}
+
+}  // namespace
+
+void jpeg_forward_block(const uint8_t* at, uint32_t stride, int32_t* block) {
+  forward_block_cloned(at, stride, block);
 }
 
 uint64_t jpeg_quantise_block(const int32_t* block, const int32_t* division, int16_t* natural) {
@@ -661,6 +678,6 @@ uint64_t jpeg_transform_block(const uint8_t* at, uint32_t stride, const int32_t*
   if (kHaveAvx2) return transform_block_avx2(at, stride, division, natural);
 #endif
   alignas(32) int32_t block[64];
-  jpeg_forward_block(at, stride, block);
+  forward_block_cloned(at, stride, block);
   return jpeg_quantise_block(block, division, natural);
 }
