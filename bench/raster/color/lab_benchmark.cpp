@@ -1,7 +1,8 @@
 // Speed of the colour-space conversions on an A4 300 dpi page of seeded
-// random pixels, each pulled line by line through the chain that
-// RstTransformColorTo builds, side by side with lcms2 converting the same
-// pixels between equivalent profiles:
+// random pixels (and, for RGB to ITU Lab, also on the photograph-like page
+// Ghostscript renders from bench/raster/photo_page.ps: "page" 1), each pulled line by line through
+// the chain that RstTransformColorTo builds, side by side with lcms2 converting the same pixels
+// between equivalent profiles:
 // - RGB to GrayReverse (the colour-to-monochrome road): a linear RGB profile
 //   of the sRGB primaries to a linear grey profile, output inverted;
 // - RGB to ITU Lab: an RGB profile of the sRGB primaries, D65 and gamma 2.2
@@ -14,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/raster/GhostscriptPhotoPage.h"
 #include "bench/raster/color/ColorBenchPage.h"
 #include "raster/color/RstTransformColorSRGBToITULAB.h"
 #include "raster/color/RstTransformColorTo.h"
@@ -23,11 +25,30 @@
 
 namespace {
 
+// The page of argument 0 of a benchmark: 0 random pixels, 1 the photo page
+// as lines (empty when it was not rendered).
+const BenchLines& page_lines(benchmark::State& state) {
+  if (state.range(0) == 0) return bench_rgb_page();
+  static const BenchLines photo = [] {
+    const bench_pages::RgbPage& p = bench_pages::ghostscript_photo_page();
+    BenchLines l;
+    if (p.width != kBenchPageWidth || p.height != kBenchPageHeight) return l;
+    for (uint32_t y = 0; y < p.height; ++y) l.emplace_back(p.row(y), p.row(y) + p.width * 3);
+    return l;
+  }();
+  return photo;
+}
+
 // Pulls the page through RstTransformColorTo from `source` to `target`.
-void run_chain(benchmark::State& state, const RstColorType* source, const RstColorType* target) {
+void run_chain(benchmark::State& state, const RstColorType* source, const RstColorType* target,
+               const BenchLines& lines) {
+  if (lines.empty()) {
+    state.SkipWithError("photo page not rendered");
+    return;
+  }
   RstTestSource::Config config;
   config.header = RstHeader(kBenchPageWidth, kBenchPageHeight, 8, 3, RstEncodeType::kRaw, source);
-  config.lines = bench_rgb_page();
+  config.lines = lines;
   RstTestSource* input = RstTestSource::create(std::move(config));
   std::unique_ptr<RstRead, RstEnd> chain(RstTransformColorTo::create(input, target));
   if (!chain) {
@@ -57,7 +78,7 @@ cmsHPROFILE rgb_profile(double gamma) {
 
 // Converts the page with lcms2 from `in` to `out` (both closed here).
 void run_lcms2(benchmark::State& state, cmsHPROFILE in, cmsUInt32Number in_format, cmsHPROFILE out,
-               cmsUInt32Number out_format, unsigned out_channels) {
+               cmsUInt32Number out_format, unsigned out_channels, const BenchLines& lines) {
   cmsHTRANSFORM transform = in && out ? cmsCreateTransform(in, in_format, out, out_format,
                                                            INTENT_RELATIVE_COLORIMETRIC, 0)
                                       : nullptr;
@@ -67,7 +88,11 @@ void run_lcms2(benchmark::State& state, cmsHPROFILE in, cmsUInt32Number in_forma
     state.SkipWithError("transform not created");
     return;
   }
-  const BenchLines& lines = bench_rgb_page();
+  if (lines.empty()) {
+    cmsDeleteTransform(transform);
+    state.SkipWithError("photo page not rendered");
+    return;
+  }
   std::vector<std::uint8_t> line(std::size_t{kBenchPageWidth} * out_channels);
   for (auto _ : state) {
     for (std::uint32_t y = 0; y < kBenchPageHeight; ++y) {
@@ -80,7 +105,7 @@ void run_lcms2(benchmark::State& state, cmsHPROFILE in, cmsUInt32Number in_forma
 }
 
 void BM_RgbToGrayReverse(benchmark::State& state) {
-  run_chain(state, RstColorType::rgb(), RstColorType::gray_reverse());
+  run_chain(state, RstColorType::rgb(), RstColorType::gray_reverse(), bench_rgb_page());
 }
 
 void BM_Lcms2RgbToGrayReverse(benchmark::State& state) {
@@ -90,29 +115,31 @@ void BM_Lcms2RgbToGrayReverse(benchmark::State& state) {
   cmsXYZ2xyY(&d65, &d65_xyz);
   cmsHPROFILE gray = cmsCreateGrayProfile(&d65, linear);
   cmsFreeToneCurve(linear);
-  run_lcms2(state, rgb_profile(1.0), TYPE_RGB_8, gray, TYPE_GRAY_8_REV, 1);
+  run_lcms2(state, rgb_profile(1.0), TYPE_RGB_8, gray, TYPE_GRAY_8_REV, 1, bench_rgb_page());
 }
 
 void BM_RgbToItuLab(benchmark::State& state) {
-  run_chain(state, RstColorType::rgb(), RstColorType::itu_lab());
+  run_chain(state, RstColorType::rgb(), RstColorType::itu_lab(), page_lines(state));
 }
 
 void BM_Lcms2RgbToLab(benchmark::State& state) {
-  run_lcms2(state, rgb_profile(2.2), TYPE_RGB_8, cmsCreateLab4Profile(nullptr), TYPE_Lab_8, 3);
+  run_lcms2(state, rgb_profile(2.2), TYPE_RGB_8, cmsCreateLab4Profile(nullptr), TYPE_Lab_8, 3,
+            page_lines(state));
 }
 
 void BM_ItuLabToRgb(benchmark::State& state) {
-  run_chain(state, RstColorType::itu_lab(), RstColorType::rgb());
+  run_chain(state, RstColorType::itu_lab(), RstColorType::rgb(), bench_rgb_page());
 }
 
 void BM_Lcms2LabToRgb(benchmark::State& state) {
-  run_lcms2(state, cmsCreateLab4Profile(nullptr), TYPE_Lab_8, rgb_profile(2.2), TYPE_RGB_8, 3);
+  run_lcms2(state, cmsCreateLab4Profile(nullptr), TYPE_Lab_8, rgb_profile(2.2), TYPE_RGB_8, 3,
+            bench_rgb_page());
 }
 
 BENCHMARK(BM_RgbToGrayReverse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lcms2RgbToGrayReverse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RgbToItuLab)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lcms2RgbToLab)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RgbToItuLab)->ArgName("page")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lcms2RgbToLab)->ArgName("page")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ItuLabToRgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lcms2LabToRgb)->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,10 @@
-// JPEG encoding of the seeded photograph-like A4 page at 300 dpi (2480 x
-// 3508) at quality 83: our encoder object against libjpeg on the same pixels
-// in the same run, in 4:2:0, in 4:4:4 and for the page's grey version. Both
-// code the page's YCbCr samples as they are (no colour conversion) with the
-// accurate integer transform and the Annex K Huffman tables. Reports
+// JPEG encoding of the photograph-like A4 page at 300 dpi (2480 x 3508) that
+// Ghostscript renders from bench/raster/photo_page.ps, at quality 83: our
+// encoder object against libjpeg on the same pixels in the same run, in
+// 4:2:0, in 4:4:4 and for the page's grey version, coding the page's YCbCr
+// samples as they are, and from the RGB page in 4:2:0 (both converting to
+// YCbCr and averaging the chrominance), all with the accurate integer
+// transform and the Annex K Huffman tables. Reports
 // megapixels per second, the stream size and, for ours, the bytes the
 // encoder holds (one MCU row of planes, the division tables and the output
 // buffer).
@@ -13,7 +15,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "bench/raster/PhotoPage.h"
+#include "bench/raster/GhostscriptPhotoPage.h"
 #include "raster/codec/LiranoStream.h"
 #include "raster/codec/TamselObject.h"
 #include "raster/core/ByteArrayOutputStorage.h"
@@ -23,7 +25,7 @@
 
 namespace {
 
-enum Kind { k420 = 0, k444 = 1, kGrey = 2 };
+enum Kind { k420 = 0, k444 = 1, kGrey = 2, kRgb420 = 3 };
 constexpr int kQuality = 83;
 
 struct Page {
@@ -35,7 +37,7 @@ struct Page {
 // The photo page converted once to YCbCr (JFIF, fixed point).
 const Page& page() {
   static const Page p = [] {
-    const bench_pages::RgbPage& rgb = bench_pages::photo_page(300);
+    const bench_pages::RgbPage& rgb = bench_pages::ghostscript_photo_page();
     Page out;
     out.width = rgb.width;
     out.height = rgb.height;
@@ -57,25 +59,37 @@ const Page& page() {
   return p;
 }
 
+// The samples a kind codes.
+const std::vector<uint8_t>& pixels_of(Kind kind) {
+  if (kind == kGrey) return page().grey;
+  return kind == kRgb420 ? bench_pages::ghostscript_photo_page().pixels : page().ycc;
+}
+
 void BM_Ours(benchmark::State& state) {
   const Kind kind = static_cast<Kind>(state.range(0));
   const Page& p = page();
+  if (p.width == 0) {
+    state.SkipWithError("photo page not rendered");
+    return;
+  }
   const uint32_t channels = kind == kGrey ? 1 : 3;
-  const std::vector<uint8_t>& pixels = kind == kGrey ? p.grey : p.ycc;
+  const std::vector<uint8_t>& pixels = pixels_of(kind);
+  const bool rgb = kind == kRgb420;
   // The output room is made once, outside every timed run.
   static std::vector<uint8_t> out(page().ycc.size() + (1 << 20));
   uint64_t pixel_count = 0, bytes = 0, held = 0;
   for (auto _ : state) {
     ByteArrayOutputStorage storage(out.data(), static_cast<int64_t>(out.size()));
     LiranoStream* s = rstCreateStreamByLiranoOutputStorage(&storage);
-    TamselObject* e = rstCreateJPEGEncoder(s, nullptr, kJPEGKindJFIF, 0, 1, 0, 0);
+    TamselObject* e = rstCreateJPEGEncoder(s, nullptr, kJPEGKindJFIF, 0, 1, 0, rgb ? 1 : 0);
     JPEGEncoderHeader h;
     h.width = p.width;
     h.height = p.height;
-    h.format = (channels * 8) << 16 | (channels == 1 ? 0x48 : 0x28);
+    h.format = (channels * 8) << 16 | (channels == 1 ? 0x48 : rgb ? 0x08 : 0x28);
     h.x_resolution = h.y_resolution = 300;
     h.quality = -kQuality;
-    if (kind == k420) h.h_ratio[1] = h.h_ratio[2] = h.v_ratio[1] = h.v_ratio[2] = 2;
+    if (kind == k420 || kind == kRgb420)
+      h.h_ratio[1] = h.h_ratio[2] = h.v_ratio[1] = h.v_ratio[2] = 2;
     if (e->header(e, &h) != 1) {
       state.SkipWithError("header refused");
       break;
@@ -102,8 +116,12 @@ void BM_Ours(benchmark::State& state) {
 void BM_Libjpeg(benchmark::State& state) {
   const Kind kind = static_cast<Kind>(state.range(0));
   const Page& p = page();
+  if (p.width == 0) {
+    state.SkipWithError("photo page not rendered");
+    return;
+  }
   const int channels = kind == kGrey ? 1 : 3;
-  const std::vector<uint8_t>& pixels = kind == kGrey ? p.grey : p.ycc;
+  const std::vector<uint8_t>& pixels = pixels_of(kind);
   uint64_t pixel_count = 0, bytes = 0;
   for (auto _ : state) {
     jpeg_compress_struct c{};
@@ -116,11 +134,11 @@ void BM_Libjpeg(benchmark::State& state) {
     c.image_width = p.width;
     c.image_height = p.height;
     c.input_components = channels;
-    c.in_color_space = kind == kGrey ? JCS_GRAYSCALE : JCS_YCbCr;
+    c.in_color_space = kind == kGrey ? JCS_GRAYSCALE : kind == kRgb420 ? JCS_RGB : JCS_YCbCr;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, kQuality, TRUE);
     c.dct_method = JDCT_ISLOW;
-    const int h = kind == k420 ? 2 : 1;
+    const int h = kind == k420 || kind == kRgb420 ? 2 : 1;
     c.comp_info[0].h_samp_factor = h;
     c.comp_info[0].v_samp_factor = h;
     jpeg_start_compress(&c, TRUE);
@@ -142,7 +160,7 @@ void BM_Libjpeg(benchmark::State& state) {
 
 void Cases(benchmark::internal::Benchmark* b) {
   b->ArgNames({"kind"});
-  b->Arg(k420)->Arg(k444)->Arg(kGrey);
+  b->Arg(k420)->Arg(k444)->Arg(kGrey)->Arg(kRgb420);
   b->Unit(benchmark::kMillisecond);
 }
 

@@ -38,10 +38,12 @@ void rstFreeJPEGHuffmanTable(JPEGHuffmanTable* table) {
   delete[] table->bits;
   delete[] table->huffval;
   delete[] table->lookahead;
+  delete[] table->fast_ac;
   table->code_table = nullptr;
   table->bits = nullptr;
   table->huffval = nullptr;
   table->lookahead = nullptr;
+  table->fast_ac = nullptr;
   table->value_count = 0;
 }
 
@@ -133,7 +135,9 @@ int32_t rstBuildJPEGHuffmanTable(JPEGHuffmanTable* table, const uint8_t* bits,
 
 int32_t rstBuildJPEGLookahead(JPEGHuffmanTable* table, int width) {
   delete[] table->lookahead;
+  delete[] table->fast_ac;
   table->lookahead = nullptr;
+  table->fast_ac = nullptr;
   if (!table->huffval) return 1;
   const size_t entries = size_t{1} << width;
   table->lookahead = new (std::nothrow) uint16_t[entries]();
@@ -148,6 +152,20 @@ int32_t rstBuildJPEGLookahead(JPEGHuffmanTable* table, int width) {
       const uint16_t entry = static_cast<uint16_t>((l << 8) | table->huffval[k]);
       for (size_t j = 0; j < count; ++j) table->lookahead[first + j] = entry;
     }
+  }
+  if (table->symbol_range != 256 || width > kJPEGFastACMaxWidth) return 1;
+  table->fast_ac = new (std::nothrow) int32_t[entries]();
+  if (!table->fast_ac) return -1;
+  for (size_t i = 0; i < entries; ++i) {
+    const int len = table->lookahead[i] >> 8;
+    const int s = table->lookahead[i] & 15;
+    const int run = table->lookahead[i] >> 4 & 15;
+    if (len == 0 || s == 0 || s > 7 || len + s > width) continue;
+    // The s bits after the code, as T.81 F.2.2.1 extends them.
+    const auto bits = static_cast<int32_t>(i >> (width - len - s) & ((size_t{1} << s) - 1));
+    const int32_t v = bits < (int32_t{1} << (s - 1)) ? bits - (int32_t{1} << s) + 1 : bits;
+    table->fast_ac[i] =
+        static_cast<int32_t>(static_cast<uint32_t>(v) << 16) | run << 12 | s << 8 | len;
   }
   return 1;
 }

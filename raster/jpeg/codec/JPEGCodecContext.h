@@ -69,7 +69,14 @@ struct JPEGHuffmanTable {
   int32_t maxcode[16];     // last code of each length, -1 when none
   int64_t symbol_range;    // 16 (DC) or 256 (AC)
   uint16_t* lookahead;     // 2^lookahead width entries
+  // AC tables with a lookahead of at most kJPEGFastACMaxWidth bits: for each
+  // entry whose code and magnitude bits both fit in it (magnitude category 1
+  // to 7), the coefficient at once: bits 16 to 31 the value, 12 to 15 the
+  // run, 8 to 11 the category, 0 to 7 the code length; 0 otherwise.
+  int32_t* fast_ac;
 };
+
+inline constexpr int kJPEGFastACMaxWidth = 10;
 
 // One quantisation table: 64 values in natural (row-major) order; the
 // division table is the encoder's (null in a decoder): the multipliers and

@@ -380,6 +380,106 @@ TEST(JPEGInverseDCT, FullBlocksMatchThe64BitTransform) {
   }
 }
 
+// Direct RGB against the coefficient-domain conversion written out with the
+// 64-bit transform: whichever path the processor takes (multipliers of
+// 16-bit tables take the 64-bit one), conforming blocks give the same
+// samples, for 1:1:1 blocks and for 4:2:0 and 4:2:2 MCUs.
+TEST(JPEGInverseDCT, DirectRGBMatchesThe64BitConversion) {
+  std::mt19937 rng(23);
+  auto q512 = [](int64_t x) -> int64_t {
+    return x > 0 ? (x + 256) >> 9 : x < 0 ? -((256 - x) >> 9) : 0;
+  };
+  auto clamp255 = [](int64_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+  struct Case {
+    const char* name;
+    int max_coef;
+    int max_mult;
+  } cases[] = {
+      {"typical magnitudes", 60, 200},
+      {"large coefficients", 1023, 8},
+      {"16-bit table multipliers", 300, 60000},
+  };
+  constexpr uint32_t kStride = 19;  // room beyond the MCU shows stray writes
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int trial = 0; trial < 60; ++trial) {
+      int16_t coef[6][64];
+      int32_t mult[3][64];
+      for (auto& block : coef) {
+        const int nonzero = 1 + int(rng() % 64);
+        for (int k = 0; k < 64; ++k) {
+          block[k] = k < nonzero ? int16_t(int(rng() % (2 * c.max_coef + 1)) - c.max_coef) : 0;
+        }
+      }
+      for (auto& m : mult) {
+        for (int k = 0; k < 64; ++k) m[k] = 1 + int(rng() % c.max_mult);
+      }
+      const int16_t* cb = coef[4];
+      const int16_t* cr = coef[5];
+      int64_t pr[64], pg[64], pb[64];
+      int32_t vr[64], vg[64], vb[64];
+      {
+        SCOPED_TRACE("1:1:1");
+        for (int k = 0; k < 64; ++k) {
+          const int64_t y = 512 * (int64_t{coef[0][k]} * mult[0][k]);
+          const int64_t pcb = int64_t{cb[k]} * mult[1][k], pcr = int64_t{cr[k]} * mult[2][k];
+          pr[k] = q512(y + 718 * pcr);
+          pg[k] = q512(y - 176 * pcb - 365 * pcr);
+          pb[k] = q512(y + 906 * pcb);
+        }
+        jpeg_idct_8x8_prepared(pr, vr);
+        jpeg_idct_8x8_prepared(pg, vg);
+        jpeg_idct_8x8_prepared(pb, vb);
+        uint8_t out[3][8 * kStride];
+        std::memset(out, 0xEE, sizeof out);
+        jpeg_rgb_block_111(coef[0], cb, cr, mult[0], mult[1], mult[2], out[0], out[1], out[2],
+                           kStride);
+        for (int k = 0; k < 64; ++k) {
+          const size_t at = kStride * (k / 8) + k % 8;
+          ASSERT_EQ(out[0][at], jpeg_range_limit(vr[k])) << k;
+          ASSERT_EQ(out[1][at], jpeg_range_limit(vg[k])) << k;
+          ASSERT_EQ(out[2][at], jpeg_range_limit(vb[k])) << k;
+        }
+        for (int r = 0; r < 8; ++r) ASSERT_EQ(out[0][kStride * r + 8], 0xEE);
+      }
+      for (int k = 0; k < 64; ++k) {
+        const int64_t pcb = int64_t{cb[k]} * mult[1][k], pcr = int64_t{cr[k]} * mult[2][k];
+        pr[k] = q512(718 * pcr);
+        pg[k] = q512(-176 * pcb - 365 * pcr);
+        pb[k] = q512(906 * pcb);
+      }
+      jpeg_idct_8x8_prepared(pr, vr);
+      jpeg_idct_8x8_prepared(pg, vg);
+      jpeg_idct_8x8_prepared(pb, vb);
+      for (int v : {1, 2}) {
+        SCOPED_TRACE(v == 2 ? "4:2:0" : "4:2:2");
+        const int16_t* ys[4] = {coef[0], coef[1], coef[2], coef[3]};
+        int32_t lum[4][64];
+        for (int i = 0; i < 2 * v; ++i) {
+          int64_t p[64];
+          for (int k = 0; k < 64; ++k) p[k] = int64_t{ys[i][k]} * mult[0][k];
+          jpeg_idct_8x8_prepared(p, lum[i]);
+        }
+        uint8_t out[3][16 * kStride];
+        std::memset(out, 0xEE, sizeof out);
+        jpeg_rgb_mcu_subsampled(ys, cb, cr, mult[0], mult[1], mult[2], 2, v, out[0], out[1], out[2],
+                                kStride);
+        for (int row = 0; row < 8 * v; ++row) {
+          for (int col = 0; col < 16; ++col) {
+            const int64_t y = lum[(row / 8) * 2 + col / 8][(row % 8) * 8 + col % 8] + 128;
+            const int ci = (v == 2 ? row / 2 : row) * 8 + col / 2;
+            const size_t at = size_t{kStride} * row + col;
+            ASSERT_EQ(out[0][at], clamp255(y + vr[ci])) << row << "," << col;
+            ASSERT_EQ(out[1][at], clamp255(y + vg[ci])) << row << "," << col;
+            ASSERT_EQ(out[2][at], clamp255(y + vb[ci])) << row << "," << col;
+          }
+          ASSERT_EQ(out[2][size_t{kStride} * row + 16], 0xEE);
+        }
+      }
+    }
+  }
+}
+
 TEST(JPEGCodecTables, HuffmanBuilder) {
   JPEGHuffmanTable t{};
   uint8_t bits[16] = {0, 1, 5, 1, 1, 1, 1, 1, 1};
@@ -433,6 +533,38 @@ TEST(JPEGCodecEntropy, EndOfBandRun) {
   EXPECT_EQ(c->eob_run, 0);
   rstFreeJPEGCodecContext(c);
   s->close(s);
+}
+
+// Lookahead widths of 10 bits and fewer decode short AC codes with their
+// magnitude bits in one look-up; wider ones never do. Every width gives the
+// same lines and line results, for whole, damaged and cut streams.
+TEST_F(JPEGCodecTest, AcShortCutsDecodeAsCodeByCode) {
+  TempDir dir;
+  const Bytes fine = jpeg_test_cjpeg(jpeg_test_photo(101, 51, 3, 7), "-quality 98", dir);
+  Bytes damaged = colour_;
+  for (size_t i = damaged.size() / 2; i < damaged.size() - 8; i += 97) damaged[i] ^= 0x5A;
+  const Bytes cut(colour_.begin(),
+                  colour_.begin() + static_cast<std::ptrdiff_t>(colour_.size() / 2));
+  const struct {
+    const char* name;
+    const Bytes* stream;
+  } cases[] = {{"4:2:0", &colour_},   {"restarts", &restart_}, {"grey", &grey_},
+               {"quality 98", &fine}, {"damaged", &damaged},   {"cut", &cut}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JPEGDecodeOptions wide;
+    wide.lookahead_bits = 16;
+    const JPEGDecodeResult want = jpeg_test_decode(*c.stream, wide);
+    ASSERT_GT(want.create_status, 0);
+    for (const int width : {1, 6, 8, 10, 11}) {
+      SCOPED_TRACE(width);
+      JPEGDecodeOptions o;
+      o.lookahead_bits = width;
+      const JPEGDecodeResult got = jpeg_test_decode(*c.stream, o);
+      EXPECT_EQ(got.line_status, want.line_status);
+      EXPECT_EQ(got.pixels, want.pixels);
+    }
+  }
 }
 
 TEST_F(JPEGCodecTest, FillBytesBeforeRestartMarkers) {

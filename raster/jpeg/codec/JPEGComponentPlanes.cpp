@@ -6,6 +6,7 @@
 
 #include "raster/jpeg/codec/JPEGCodecContext.h"
 #include "raster/jpeg/codec/JPEGInverseDCT.h"
+#include "raster/jpeg/codec/JPEGLanes.h"
 
 namespace {
 
@@ -20,13 +21,62 @@ void luminance_copy(JPEGCodecContext* c, uint8_t* line) {
   for (int k = 0; k < c->loop_component_count; ++k) c->planes[k].cursor += c->planes[k].stride;
 }
 
+#if defined(__x86_64__)
+// Byte shuffles that place 16 samples of each of three planes into 48 bytes
+// of interleaved output: kInterleave[3 * chunk + plane] picks the plane's
+// bytes of output chunk 0, 1 or 2; other bytes are zeroed (0x80).
+constexpr auto kInterleave = [] {
+  struct Masks {
+    uint8_t m[9][16];
+  } t{};
+  for (int chunk = 0; chunk < 3; ++chunk) {
+    for (int plane = 0; plane < 3; ++plane) {
+      for (int i = 0; i < 16; ++i) {
+        const int at = 16 * chunk + i;
+        t.m[3 * chunk + plane][i] = at % 3 == plane ? static_cast<uint8_t>(at / 3) : 0x80;
+      }
+    }
+  }
+  return t;
+}();
+
+// Interleaves 16 samples at a time with byte shuffles; returns the samples
+// done (a multiple of 16 not above w).
+__attribute__((target("avx2"))) uint32_t interleave_avx2(const uint8_t* a, const uint8_t* b,
+                                                         const uint8_t* d, uint32_t w,
+                                                         uint8_t* line) {
+  __m128i m[9];
+  for (int i = 0; i < 9; ++i)
+    m[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kInterleave.m[i]));
+  uint32_t x = 0;
+  for (; x + 16 <= w; x += 16, line += 48) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+    const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+    for (int chunk = 0; chunk < 3; ++chunk) {
+      const __m128i out = _mm_or_si128(
+          _mm_or_si128(_mm_shuffle_epi8(va, m[3 * chunk]), _mm_shuffle_epi8(vb, m[3 * chunk + 1])),
+          _mm_shuffle_epi8(vd, m[3 * chunk + 2]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 16 * chunk), out);
+    }
+  }
+  return x;
+}
+
+const bool kHaveAvx2 = jpeg_have_avx2();
+#endif
+
 void interleave(JPEGCodecContext* c, uint8_t* line) {
   JPEGComponentPlane* p = c->planes;
   const uint8_t* a = p[0].cursor;
   const uint8_t* b = p[1].cursor;
   const uint8_t* d = p[2].cursor;
   const uint32_t w = c->width;
-  for (uint32_t x = 0; x < w; ++x) {
+  uint32_t x = 0;
+#if defined(__x86_64__)
+  if (kHaveAvx2) x = interleave_avx2(a, b, d, w, line);
+#endif
+  for (line += 3 * size_t{x}; x < w; ++x) {
     line[0] = a[x];
     line[1] = b[x];
     line[2] = d[x];
@@ -43,7 +93,25 @@ void replicate_h(uint8_t* base, uint32_t in_width, uint32_t rows, uint32_t from,
     const uint8_t* src = base + size_t{y} * from;
     uint8_t* dst = base + size_t{y} * to;
     if (h == 2) {
-      for (uint32_t x = in_width; x-- > 0;) {
+      uint32_t x = in_width;
+#if defined(__x86_64__)
+      // Whole groups of 16 at the left run in lanes (SSE2), right to left:
+      // each group is read before the 32 bytes it becomes are written, and
+      // those lie at or beyond every byte still to be read.
+      const uint32_t lanes = in_width & ~15u;
+      for (uint32_t i = in_width; i-- > lanes;) {
+        const uint8_t v = src[i];
+        dst[2 * i] = v;
+        dst[2 * i + 1] = v;
+      }
+      for (x = lanes; x >= 16;) {
+        x -= 16;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * x + 16), _mm_unpackhi_epi8(v, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * x), _mm_unpacklo_epi8(v, v));
+      }
+#endif
+      for (; x-- > 0;) {
         const uint8_t v = src[x];
         dst[2 * x] = v;
         dst[2 * x + 1] = v;

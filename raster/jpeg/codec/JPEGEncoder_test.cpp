@@ -202,6 +202,46 @@ void expect_bytes(const Bytes& s, size_t at, std::initializer_list<int> want) {
 
 // Three components at 200 dpi, quality 75, 4:2:0, 50 MCUs a row: the header
 // byte for byte, and the table positions the record receives.
+// RGB lines converted by the encoder (the direct-conversion flag) code to
+// the very stream of the same lines converted beforehand with JFIF's
+// fixed-point formulas, at widths that end in whole and partial groups of
+// the vectorised conversion, and with saturated colours.
+TEST(JPEGEncoderRGB, ConversionEqualsJfifFormulas) {
+  // T.871's conversion in 16-bit fixed point, rounded.
+  auto to_ycc = [](const Bytes& rgb) {
+    Bytes out(rgb.size());
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+      const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
+      out[i] = static_cast<uint8_t>((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
+      out[i + 1] =
+          static_cast<uint8_t>((-11059 * r - 21709 * g + 32768 * b + (128 << 16) + 32767) >> 16);
+      out[i + 2] =
+          static_cast<uint8_t>((32768 * r - 27439 * g - 5329 * b + (128 << 16) + 32767) >> 16);
+    }
+    return out;
+  };
+  for (const uint32_t width : {16u, 37u, 101u}) {
+    SCOPED_TRACE(width);
+    Bytes rgb = jpeg_test_samples(jpeg_test_photo(width, 19, 3, width));
+    // Pure and extreme colours in the first line.
+    const uint8_t extremes[][3] = {{255, 0, 0}, {0, 255, 0},   {0, 0, 255},   {255, 255, 255},
+                                   {0, 0, 0},   {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+    for (size_t i = 0; i < 8; ++i) std::copy(extremes[i], extremes[i] + 3, rgb.begin() + 3 * i);
+    JPEGEncodeOptions direct;
+    direct.color_code = 0x08;
+    direct.convert_rgb = 1;
+    jpeg_test_sampling(&direct, 2, 2);
+    JPEGEncodeOptions plain;
+    jpeg_test_sampling(&plain, 2, 2);
+    const JPEGEncodeResult a = jpeg_test_encode(rgb, width, 19, 3, direct);
+    const JPEGEncodeResult b = jpeg_test_encode(to_ycc(rgb), width, 19, 3, plain);
+    ASSERT_EQ(a.header_status, 1);
+    ASSERT_EQ(b.header_status, 1);
+    // The frame and scan data agree; only the colour code in the record differs.
+    EXPECT_EQ(a.stream, b.stream);
+  }
+}
+
 TEST(JPEGEncoderMarkers, ThreeComponentHeader) {
   const uint32_t width = 800, height = 16;
   JPEGEncodeOptions o;

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "raster/codec/LiranoStream.h"
 #include "raster/jpeg/codec/JPEGCodecContext.h"
 #include "raster/jpeg/codec/JPEGCodecTables.h"
@@ -96,10 +100,14 @@ inline uint32_t take(Bits& b, int n) {
 // True when the bits consumed so far reach into the filler.
 inline bool overrun(const Bits& b) { return b.count < b.filler; }
 
-// T.81 F.2.2.1: s bits as a signed value (s from 1 to 15).
+// T.81 F.2.2.1: s bits as a signed value (s from 1 to 15). Without a
+// branch: the sign of a coefficient is as good as random, and a mispredicted
+// branch per coefficient costs more than the arithmetic.
 inline int32_t extend(uint32_t v, int s) {
-  return v < (uint32_t{1} << (s - 1)) ? static_cast<int32_t>(v) - (int32_t{1} << s) + 1
-                                      : static_cast<int32_t>(v);
+  const auto x = static_cast<int32_t>(v);
+  // All ones when v is below 2^(s - 1), that is when the value is negative.
+  const int32_t negative = (x - (int32_t{1} << (s - 1))) >> 31;
+  return x + (negative & (1 - (int32_t{1} << s)));
 }
 
 // Decodes one symbol (at least 16 bits must be held); -1 for a code longer
@@ -147,6 +155,18 @@ inline int32_t add_prediction(int32_t prediction, int32_t diff) {
 }
 
 inline int16_t to_coef(int32_t v) { return static_cast<int16_t>(v); }
+
+// Zeroes the 64 coefficients in eight 16-byte stores (SSE2) rather than a
+// call for every block.
+inline void clear_block(JPEGBlock* block) {
+#if defined(__x86_64__)
+  for (int i = 0; i < 64; i += 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block->coef + i), _mm_setzero_si128());
+  }
+#else
+  std::memset(block->coef, 0, sizeof block->coef);
+#endif
+}
 
 inline int16_t shifted(int32_t v, int al) {
   return static_cast<int16_t>(static_cast<uint32_t>(v) << al);
@@ -238,7 +258,7 @@ int32_t jpeg_read_restart_marker(JPEGCodecContext* c) {
 }
 
 int32_t jpeg_decode_block_baseline(JPEGCodecContext* c, JPEGBlock* block, int component) {
-  std::memset(block->coef, 0, sizeof block->coef);
+  clear_block(block);
   c->entropy_status = 1;
   c->last_block_count = 64;
   const JPEGHuffmanTable& dc = c->dc_tables[c->dc_selector[component]];
@@ -254,8 +274,27 @@ int32_t jpeg_decode_block_baseline(JPEGCodecContext* c, JPEGBlock* block, int co
   c->dc_prediction[component] = add_prediction(c->dc_prediction[component], diff);
   block->coef[0] = to_coef(c->dc_prediction[component]);
   const uint8_t* zz = c->zigzag;
+  const int32_t* fast = ac.fast_ac;
   for (int k = 1; k < 64;) {
     if (b.count < 32) fill(c, b);
+    if (fast) {
+      // A short code with its magnitude bits: the coefficient from one
+      // look-up, in the same steps as below.
+      const int32_t f = fast[b.buf >> (64 - width)];
+      if (f != 0) {
+        const int len = f & 0xFF;
+        b.buf <<= len;
+        b.count -= len;
+        k += f >> 12 & 15;
+        if (k > 63) return overrun(b) ? ended(c, b) : bad(c, b);
+        const int bits = f >> 8 & 15;
+        b.buf <<= bits;
+        b.count -= bits;
+        block->coef[zz[k]] = to_coef(f >> 16);
+        ++k;
+        continue;
+      }
+    }
     const int rs = decode(ac, width, b);
     if (rs < 0) return overrun(b) ? ended(c, b) : bad(c, b);
     const int r = rs >> 4;

@@ -28,13 +28,75 @@ void line_input_one(JPEGCodecContext* c, const uint8_t* line) {
   p.cursor += p.stride;
 }
 
+#if defined(__x86_64__)
+// Byte shuffles that split 48 bytes of interleaved samples into 16 of
+// each channel: kSplit[3 * chunk + channel] picks, from input chunk 0, 1 or
+// 2, the bytes of the channel that lie in it; other bytes are zeroed (0x80).
+constexpr auto kSplit = [] {
+  struct Masks {
+    uint8_t m[9][16];
+  } t{};
+  for (int chunk = 0; chunk < 3; ++chunk) {
+    for (int channel = 0; channel < 3; ++channel) {
+      for (int i = 0; i < 16; ++i) {
+        const int at = 3 * i + channel;
+        t.m[3 * chunk + channel][i] = at / 16 == chunk ? static_cast<uint8_t>(at % 16) : 0x80;
+      }
+    }
+  }
+  return t;
+}();
+
+// The three channels of 16 pixels (48 bytes at `line`) in ch[0..2].
+KRT_JPEG_AVX2 void split_lanes(const uint8_t* line, const __m128i* m, __m128i* ch) {
+  const __m128i in0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+  const __m128i in1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16));
+  const __m128i in2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 32));
+  for (int k = 0; k < 3; ++k) {
+    ch[k] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in0, m[k]), _mm_shuffle_epi8(in1, m[3 + k])),
+                         _mm_shuffle_epi8(in2, m[6 + k]));
+  }
+}
+
+KRT_JPEG_AVX2 void split_masks(__m128i* m) {
+  for (int i = 0; i < 9; ++i) {
+    m[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSplit.m[i]));
+  }
+}
+
+// The split of line_input_three() 16 pixels at a time; returns the pixels
+// done (a multiple of 16 not above w).
+__attribute__((target("avx2"))) uint32_t split_avx2(const uint8_t* line, uint32_t w, uint8_t* a,
+                                                    uint8_t* b, uint8_t* d) {
+  __m128i m[9];
+  split_masks(m);
+  uint32_t x = 0;
+  for (; x + 16 <= w; x += 16, line += 48) {
+    __m128i ch[3];
+    split_lanes(line, m, ch);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), ch[0]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), ch[1]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), ch[2]);
+  }
+  return x;
+}
+
+#endif
+
 RST_AVX2_CLONES void line_input_three(JPEGCodecContext* c, const uint8_t* line) {
   JPEGComponentPlane* p = c->planes;
   uint8_t* a = p[0].cursor;
   uint8_t* b = p[1].cursor;
   uint8_t* d = p[2].cursor;
   const uint32_t w = c->width;
-  for (uint32_t x = 0; x < w; ++x) {
+  uint32_t x = 0;
+#if defined(__x86_64__)
+  if (jpeg_have_avx2()) {
+    x = split_avx2(line, w, a, b, d);
+    line += 3 * size_t{x};
+  }
+#endif
+  for (; x < w; ++x) {
     a[x] = line[0];
     b[x] = line[1];
     d[x] = line[2];
@@ -78,6 +140,61 @@ constexpr RgbToYccTables kRgbToYcc = [] {
   return t;
 }();
 
+#if defined(__x86_64__)
+// One output of the conversion for eight pixels: the sum of the three
+// products and the offset, shifted, exactly as the tables give it.
+KRT_JPEG_AVX2 __m256i ycc_lanes(__m256i r, __m256i g, __m256i b, int32_t cr, int32_t cg, int32_t cb,
+                                int32_t offset) {
+  const __m256i sum = _mm256_add_epi32(
+      _mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(cr)),
+                       _mm256_mullo_epi32(g, _mm256_set1_epi32(cg))),
+      _mm256_add_epi32(_mm256_mullo_epi32(b, _mm256_set1_epi32(cb)), _mm256_set1_epi32(offset)));
+  return _mm256_srai_epi32(sum, kYccShift);
+}
+
+// Sixteen 32-bit results (two vectors, in order) to 16 bytes.
+KRT_JPEG_AVX2 __m128i lanes_to_bytes(__m256i lo, __m256i hi) {
+  const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
+  return _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+}
+
+// The conversion of line_input_rgb_to_ycc() 16 pixels at a time: the channels
+// are split by byte shuffles, widened to 32-bit lanes and combined with the
+// tables' fixed-point factors, offsets and rounding. Returns the pixels done
+// (a multiple of 16 not above w).
+__attribute__((target("avx2"))) uint32_t rgb_to_ycc_avx2(const uint8_t* line, uint32_t w,
+                                                         uint8_t* a, uint8_t* b, uint8_t* d) {
+  const RgbToYccTables& t = kRgbToYcc;
+  __m128i m[9];
+  split_masks(m);
+  // Factors and offsets as the tables hold them (entry 1 less entry 0).
+  const int32_t ry = t.ry[1], gy = t.gy[1], by = t.by[1] - t.by[0], y0 = t.by[0];
+  const int32_t rcb = t.rcb[1], gcb = t.gcb[1], bcb = t.bcb[1] - t.bcb[0], c0 = t.bcb[0];
+  const int32_t gcr = t.gcr[1], bcr = t.bcr[1];
+  uint32_t x = 0;
+  for (; x + 16 <= w; x += 16, line += 48) {
+    __m128i ch[3];
+    split_lanes(line, m, ch);
+    __m256i yv[2], cbv[2], crv[2];
+    for (int half = 0; half < 2; ++half) {
+      if (half == 1) {
+        for (__m128i& v : ch) v = _mm_unpackhi_epi64(v, v);
+      }
+      const __m256i r = _mm256_cvtepu8_epi32(ch[0]);
+      const __m256i g = _mm256_cvtepu8_epi32(ch[1]);
+      const __m256i bl = _mm256_cvtepu8_epi32(ch[2]);
+      yv[half] = ycc_lanes(r, g, bl, ry, gy, by, y0);
+      cbv[half] = ycc_lanes(r, g, bl, rcb, gcb, bcb, c0);
+      crv[half] = ycc_lanes(r, g, bl, bcb, gcr, bcr, c0);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), lanes_to_bytes(yv[0], yv[1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), lanes_to_bytes(cbv[0], cbv[1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), lanes_to_bytes(crv[0], crv[1]));
+  }
+  return x;
+}
+#endif
+
 void line_input_rgb_to_ycc(JPEGCodecContext* c, const uint8_t* line) {
   JPEGComponentPlane* p = c->planes;
   uint8_t* a = p[0].cursor;
@@ -85,7 +202,14 @@ void line_input_rgb_to_ycc(JPEGCodecContext* c, const uint8_t* line) {
   uint8_t* d = p[2].cursor;
   const RgbToYccTables& t = kRgbToYcc;
   const uint32_t w = c->width;
-  for (uint32_t x = 0; x < w; ++x) {
+  uint32_t x = 0;
+#if defined(__x86_64__)
+  if (jpeg_have_avx2()) {
+    x = rgb_to_ycc_avx2(line, w, a, b, d);
+    line += 3 * size_t{x};
+  }
+#endif
+  for (; x < w; ++x) {
     const uint8_t r = line[0], g = line[1], bl = line[2];
     a[x] = static_cast<uint8_t>((t.ry[r] + t.gy[g] + t.by[bl]) >> kYccShift);
     b[x] = static_cast<uint8_t>((t.rcb[r] + t.gcb[g] + t.bcb[bl]) >> kYccShift);

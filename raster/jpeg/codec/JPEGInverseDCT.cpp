@@ -140,51 +140,203 @@ KRT_JPEG_AVX2 void aan_lanes(const __m256i* d, __m256i* r) {
   r[3] = _mm256_sub_epi32(e3, o4);
 }
 
-// The transform of a block and its samples at `out` (rows `stride` apart),
-// range-limited as jpeg_range_limit() does. False, with nothing written,
-// when a multiplier is beyond what the lanes take.
-__attribute__((target("avx2"))) bool idct_8x8_avx2(const int16_t* coef, const int32_t* mult,
-                                                   uint8_t* out, uint32_t stride) {
-  const __m256i mult_limit = _mm256_set1_epi32(kLaneMultiplierLimit);
-  __m256i m[8];
+// True when every multiplier of the table is one the lanes take.
+KRT_JPEG_AVX2 bool lane_multipliers(const int32_t* mult) {
+  const __m256i limit = _mm256_set1_epi32(kLaneMultiplierLimit);
   __m256i big = _mm256_setzero_si256();
   for (int k = 0; k < 8; ++k) {
-    m[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mult + 8 * k));
-    big = _mm256_or_si256(big, _mm256_cmpgt_epi32(m[k], mult_limit));
+    big = _mm256_or_si256(
+        big, _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mult + 8 * k)),
+                                limit));
   }
-  if (!_mm256_testz_si256(big, big)) return false;
+  return _mm256_testz_si256(big, big) != 0;
+}
+
+// The dequantised coefficients of a block, row k in d[k], clamped as in
+// idct_8x8_avx2.
+KRT_JPEG_AVX2 void lane_dequantise(const int16_t* coef, const int32_t* mult, __m256i* d) {
   const __m256i coef_hi = _mm256_set1_epi32(kLaneCoefficientLimit);
   const __m256i coef_lo = _mm256_set1_epi32(-kLaneCoefficientLimit);
   const __m256i in_hi = _mm256_set1_epi32(kLaneInputLimit);
   const __m256i in_lo = _mm256_set1_epi32(-kLaneInputLimit);
-  __m256i d[8];
   for (int k = 0; k < 8; ++k) {
     __m256i x =
         _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * k)));
     x = _mm256_min_epi32(_mm256_max_epi32(x, coef_lo), coef_hi);
-    x = _mm256_mullo_epi32(x, m[k]);
+    x = _mm256_mullo_epi32(x, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mult + 8 * k)));
     d[k] = _mm256_min_epi32(_mm256_max_epi32(x, in_lo), in_hi);
   }
+}
+
+// Both passes over prepared rows d[0..7]; d[i] becomes output row i before
+// the level shift, scaled as in aan().
+KRT_JPEG_AVX2 void lane_transform(__m256i* d) {
   __m256i r[8];
-  aan_lanes(d, r);          // lane j is column j; r[i] is row i
-  jpeg_transpose_lanes(r);  // r[i] is column i, lane j row j
-  aan_lanes(r, d);          // d[i] is output column i, lane j row j
-  jpeg_transpose_lanes(d);  // d[i] is output row i
-  // Level shift and clamp; outputs of 640 and beyond (wrapped negative
-  // values) are black, as in the range-limit table.
+  aan_lanes(d, r);
+  jpeg_transpose_lanes(r);
+  aan_lanes(r, d);
+  jpeg_transpose_lanes(d);
+  for (int i = 0; i < 8; ++i) d[i] = _mm256_srai_epi32(d[i], 5);
+}
+
+// True when coefficients 1 to 63 of a block are all zero.
+KRT_JPEG_AVX2 bool lane_dc_only(const int16_t* coef) {
+  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coef));
+  // All but coefficient 0.
+  __m256i any = _mm256_and_si256(
+      first, _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+  for (int k = 1; k < 4; ++k) {
+    any = _mm256_or_si256(any, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coef + 16 * k)));
+  }
+  return _mm256_testz_si256(any, any) != 0;
+}
+
+// lane_transform() of prepared rows; with `dc_only` (every input but the
+// first of row 0 zero) both passes carry that input unchanged to every
+// output, which is set at once.
+KRT_JPEG_AVX2 void lane_transform(__m256i* d, bool dc_only) {
+  if (dc_only) {
+    const __m256i v = _mm256_srai_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(d[0])), 5);
+    for (int i = 0; i < 8; ++i) d[i] = v;
+    return;
+  }
+  lane_transform(d);
+}
+
+// q(c x): the product divided by 512, rounded half away from zero.
+KRT_JPEG_AVX2 __m256i lane_q512(__m256i x) {
+  const __m256i magnitude =
+      _mm256_srli_epi32(_mm256_add_epi32(_mm256_abs_epi32(x), _mm256_set1_epi32(256)), 9);
+  return _mm256_sign_epi32(magnitude, x);
+}
+
+// Level shift and clamp of output rows (after lane_transform) to samples at
+// `out`, rows `stride` apart; outputs of 640 and beyond (wrapped negative
+// values) are black, as in the range-limit table.
+KRT_JPEG_AVX2 void lane_store_samples(const __m256i* d, uint8_t* out, uint32_t stride) {
   const __m256i shift = _mm256_set1_epi32(128);
   const __m256i wrapped = _mm256_set1_epi32(639);
   const __m256i gather = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   for (int i = 0; i < 8; ++i, out += stride) {
-    const __m256i v = _mm256_srai_epi32(d[i], 5);
     const __m256i level =
-        _mm256_andnot_si256(_mm256_cmpgt_epi32(v, wrapped), _mm256_add_epi32(v, shift));
+        _mm256_andnot_si256(_mm256_cmpgt_epi32(d[i], wrapped), _mm256_add_epi32(d[i], shift));
     // Saturating packs clamp to 0..255; the bytes land in dwords 0 and 4.
     const __m256i words = _mm256_packus_epi32(level, level);
     const __m256i bytes = _mm256_packus_epi16(words, words);
     const __m256i row = _mm256_permutevar8x32_epi32(bytes, gather);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(row));
   }
+}
+
+// The transform of a block and its samples at `out` (rows `stride` apart),
+// range-limited as jpeg_range_limit() does. False, with nothing written,
+// when a multiplier is beyond what the lanes take.
+__attribute__((target("avx2"))) bool idct_8x8_avx2(const int16_t* coef, const int32_t* mult,
+                                                   uint8_t* out, uint32_t stride) {
+  if (!lane_multipliers(mult)) return false;
+  __m256i d[8];
+  lane_dequantise(coef, mult, d);
+  lane_transform(d);
+  lane_store_samples(d, out, stride);
+  return true;
+}
+
+// Direct RGB with sub-sampled chrominance, as jpeg_rgb_mcu_subsampled: the
+// three difference blocks and every luminance block go through the lane
+// transform, and each row of eight output samples is formed at once: the
+// four chrominance differences that cover it are spread over pairs of lanes,
+// added to the luminance, clamped by saturating packs and stored to the
+// three planes. False, with nothing written, when a multiplier is beyond
+// what the lanes take.
+__attribute__((target("avx2"))) bool rgb_mcu_subsampled_avx2(
+    const int16_t* const* y, const int16_t* cb, const int16_t* cr, const int32_t* mult_y,
+    const int32_t* mult_cb, const int32_t* mult_cr, int h, int v, uint8_t* r, uint8_t* g,
+    uint8_t* b, uint32_t stride) {
+  if (!lane_multipliers(mult_y) || !lane_multipliers(mult_cb) || !lane_multipliers(mult_cr)) {
+    return false;
+  }
+  __m256i dr[8], dg[8], db[8];
+  {
+    __m256i pcb[8], pcr[8];
+    lane_dequantise(cb, mult_cb, pcb);
+    lane_dequantise(cr, mult_cr, pcr);
+    const __m256i k718 = _mm256_set1_epi32(718), k176 = _mm256_set1_epi32(-176);
+    const __m256i k365 = _mm256_set1_epi32(-365), k906 = _mm256_set1_epi32(906);
+    for (int k = 0; k < 8; ++k) {
+      dr[k] = lane_q512(_mm256_mullo_epi32(pcr[k], k718));
+      dg[k] = lane_q512(
+          _mm256_add_epi32(_mm256_mullo_epi32(pcb[k], k176), _mm256_mullo_epi32(pcr[k], k365)));
+      db[k] = lane_q512(_mm256_mullo_epi32(pcb[k], k906));
+    }
+  }
+  const bool chroma_dc_only = lane_dc_only(cb) && lane_dc_only(cr);
+  lane_transform(dr, chroma_dc_only);
+  lane_transform(dg, chroma_dc_only);
+  lane_transform(db, chroma_dc_only);
+  const __m256i shift = _mm256_set1_epi32(128);
+  // Dwords of the packed bytes: R 0-3, R 4-7, G 0-3, G 4-7, B 0-3, B 4-7.
+  const __m256i gather = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  for (int by = 0; by < v; ++by) {
+    for (int bx = 0; bx < h; ++bx) {
+      __m256i ys[8];
+      lane_dequantise(y[by * h + bx], mult_y, ys);
+      lane_transform(ys, lane_dc_only(y[by * h + bx]));
+      const int c0 = 4 * bx;
+      const __m256i spread =
+          _mm256_setr_epi32(c0, c0, c0 + 1, c0 + 1, c0 + 2, c0 + 2, c0 + 3, c0 + 3);
+      for (int row = 0; row < 8; ++row) {
+        const int crow = v == 2 ? (by * 8 + row) >> 1 : row;
+        const __m256i lum = _mm256_add_epi32(ys[row], shift);
+        const __m256i rv = _mm256_add_epi32(lum, _mm256_permutevar8x32_epi32(dr[crow], spread));
+        const __m256i gv = _mm256_add_epi32(lum, _mm256_permutevar8x32_epi32(dg[crow], spread));
+        const __m256i bv = _mm256_add_epi32(lum, _mm256_permutevar8x32_epi32(db[crow], spread));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(
+            _mm256_packus_epi16(_mm256_packs_epi32(rv, gv), _mm256_packs_epi32(bv, bv)), gather);
+        const size_t at = (size_t{static_cast<uint32_t>(by)} * 8 + row) * stride + bx * 8;
+        const __m128i rg = _mm256_castsi256_si128(bytes);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(r + at), rg);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(g + at), _mm_unpackhi_epi64(rg, rg));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(b + at), _mm256_extracti128_si256(bytes, 1));
+      }
+    }
+  }
+  return true;
+}
+
+// Direct RGB, 1:1:1, as jpeg_rgb_block_111: the R, G and B coefficient
+// blocks are formed in lanes and go through the lane transform, then are
+// level-shifted and clamped as idct_8x8_avx2 does.
+__attribute__((target("avx2"))) bool rgb_block_111_avx2(const int16_t* y, const int16_t* cb,
+                                                        const int16_t* cr, const int32_t* mult_y,
+                                                        const int32_t* mult_cb,
+                                                        const int32_t* mult_cr, uint8_t* r,
+                                                        uint8_t* g, uint8_t* b, uint32_t stride) {
+  if (!lane_multipliers(mult_y) || !lane_multipliers(mult_cb) || !lane_multipliers(mult_cr)) {
+    return false;
+  }
+  __m256i pr[8], pg[8], pb[8];
+  {
+    __m256i py[8], pcb[8], pcr[8];
+    lane_dequantise(y, mult_y, py);
+    lane_dequantise(cb, mult_cb, pcb);
+    lane_dequantise(cr, mult_cr, pcr);
+    const __m256i k718 = _mm256_set1_epi32(718), k176 = _mm256_set1_epi32(-176);
+    const __m256i k365 = _mm256_set1_epi32(-365), k906 = _mm256_set1_epi32(906);
+    for (int k = 0; k < 8; ++k) {
+      const __m256i lum = _mm256_slli_epi32(py[k], 9);
+      pr[k] = lane_q512(_mm256_add_epi32(lum, _mm256_mullo_epi32(pcr[k], k718)));
+      pg[k] = lane_q512(_mm256_add_epi32(lum, _mm256_add_epi32(_mm256_mullo_epi32(pcb[k], k176),
+                                                               _mm256_mullo_epi32(pcr[k], k365))));
+      pb[k] = lane_q512(_mm256_add_epi32(lum, _mm256_mullo_epi32(pcb[k], k906)));
+    }
+  }
+  const bool dc_only = lane_dc_only(y) && lane_dc_only(cb) && lane_dc_only(cr);
+  lane_transform(pr, dc_only);
+  lane_transform(pg, dc_only);
+  lane_transform(pb, dc_only);
+  lane_store_samples(pr, r, stride);
+  lane_store_samples(pg, g, stride);
+  lane_store_samples(pb, b, stride);
   return true;
 }
 
@@ -193,8 +345,30 @@ const bool kHaveAvx2 = jpeg_have_avx2();
 bool idct_8x8_lanes(const int16_t* coef, const int32_t* mult, uint8_t* out, uint32_t stride) {
   return kHaveAvx2 && idct_8x8_avx2(coef, mult, out, stride);
 }
+
+bool rgb_mcu_subsampled_lanes(const int16_t* const* y, const int16_t* cb, const int16_t* cr,
+                              const int32_t* mult_y, const int32_t* mult_cb, const int32_t* mult_cr,
+                              int h, int v, uint8_t* r, uint8_t* g, uint8_t* b, uint32_t stride) {
+  return kHaveAvx2 &&
+         rgb_mcu_subsampled_avx2(y, cb, cr, mult_y, mult_cb, mult_cr, h, v, r, g, b, stride);
+}
+
+bool rgb_block_111_lanes(const int16_t* y, const int16_t* cb, const int16_t* cr,
+                         const int32_t* mult_y, const int32_t* mult_cb, const int32_t* mult_cr,
+                         uint8_t* r, uint8_t* g, uint8_t* b, uint32_t stride) {
+  return kHaveAvx2 && rgb_block_111_avx2(y, cb, cr, mult_y, mult_cb, mult_cr, r, g, b, stride);
+}
 #else
 bool idct_8x8_lanes(const int16_t*, const int32_t*, uint8_t*, uint32_t) { return false; }
+bool rgb_block_111_lanes(const int16_t*, const int16_t*, const int16_t*, const int32_t*,
+                         const int32_t*, const int32_t*, uint8_t*, uint8_t*, uint8_t*, uint32_t) {
+  return false;
+}
+bool rgb_mcu_subsampled_lanes(const int16_t* const*, const int16_t*, const int16_t*, const int32_t*,
+                              const int32_t*, const int32_t*, int, int, uint8_t*, uint8_t*,
+                              uint8_t*, uint32_t) {
+  return false;
+}
 #endif
 
 inline void store(const int32_t* v, int n, uint8_t* out, uint32_t stride) {
@@ -401,6 +575,7 @@ void jpeg_idct_1x1(const int16_t* coef, const int32_t* mult, int, uint8_t* out, 
 void jpeg_rgb_block_111(const int16_t* y, const int16_t* cb, const int16_t* cr,
                         const int32_t* mult_y, const int32_t* mult_cb, const int32_t* mult_cr,
                         uint8_t* r, uint8_t* g, uint8_t* b, uint32_t stride) {
+  if (rgb_block_111_lanes(y, cb, cr, mult_y, mult_cb, mult_cr, r, g, b, stride)) return;
   int64_t pr[64], pg[64], pb[64];
   for (int k = 0; k < 64; ++k) {
     const int64_t py = 512 * (int64_t{y[k]} * mult_y[k]);
@@ -422,6 +597,7 @@ void jpeg_rgb_block_111(const int16_t* y, const int16_t* cb, const int16_t* cr,
 void jpeg_rgb_mcu_subsampled(const int16_t* const* y, const int16_t* cb, const int16_t* cr,
                              const int32_t* mult_y, const int32_t* mult_cb, const int32_t* mult_cr,
                              int h, int v, uint8_t* r, uint8_t* g, uint8_t* b, uint32_t stride) {
+  if (rgb_mcu_subsampled_lanes(y, cb, cr, mult_y, mult_cb, mult_cr, h, v, r, g, b, stride)) return;
   int64_t pr[64], pg[64], pb[64];
   for (int k = 0; k < 64; ++k) {
     const int64_t pcb = int64_t{cb[k]} * mult_cb[k];

@@ -248,6 +248,7 @@ struct JPEGEncodeOptions {
   int32_t restart_interval = 0;
   uint32_t lines = 0xFFFFFFFF;  // lines to send: all when above the height
   size_t capacity = 0;          // output bytes; 0: plenty
+  int32_t convert_rgb = 0;      // the direct-conversion flag: RGB lines to YCbCr
 };
 
 // An encoder writing into a buffer of fixed size, as a test drives it.
@@ -258,11 +259,11 @@ struct JPEGBufferEncoder {
   TamselObject* encoder;
 
   explicit JPEGBufferEncoder(size_t capacity, uint64_t kind = kJPEGKindJFIF, int32_t method = 1,
-                             JPEGApp1Writer writer = nullptr)
+                             JPEGApp1Writer writer = nullptr, int32_t convert_rgb = 0)
       : buffer(capacity),
         storage(buffer.data(), static_cast<int64_t>(buffer.size())),
         stream(rstCreateStreamByLiranoOutputStorage(&storage)),
-        encoder(rstCreateJPEGEncoder(stream, writer, kind, 0, method, 0, 0)) {}
+        encoder(rstCreateJPEGEncoder(stream, writer, kind, 0, method, 0, convert_rgb)) {}
   ~JPEGBufferEncoder() {
     destroy();
     stream->close(stream);
@@ -305,7 +306,7 @@ inline JPEGEncodeResult jpeg_test_encode(const Bytes& pixels, uint32_t width, ui
                                          uint32_t channels, const JPEGEncodeOptions& o = {}) {
   JPEGEncodeResult result;
   JPEGBufferEncoder e(o.capacity ? o.capacity : size_t{width} * height * channels * 2 + 65536,
-                      o.kind, o.method);
+                      o.kind, o.method, nullptr, o.convert_rgb);
   result.create_status = e.encoder->status;
   JPEGEncoderHeader& r = result.record;
   r.width = width;
