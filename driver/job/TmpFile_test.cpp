@@ -189,8 +189,9 @@ TEST_F(TmpFileTest, DeletesSucceedWhileOtherJobsCleanUp) {
   EXPECT_EQ(TmpFileCleanStale(), 0);
   EXPECT_EQ(EntryCount(), 0u);
   std::vector<std::string> left;
+  // "jobs" holds this process's own list of its live work files.
   for (const auto& entry : fs::directory_iterator(root_.path() + "/tmp"))
-    left.push_back(entry.path().filename().string());
+    if (entry.path().filename() != "jobs") left.push_back(entry.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{});
 }
 

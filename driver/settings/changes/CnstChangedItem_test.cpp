@@ -167,10 +167,11 @@ TEST_F(CnstChangedItemTest, ModesWithoutFiredRules) {
   } cases[] = {
       {0, {}, kCnstChangeMade, 5, 0},           {1, {}, kCnstChangeError, 1, 0},
       {6, {}, kCnstChangeError, 1, 0},          {4, {}, kCnstChangeMade, 5, 0},
-      // Without fired rules the conflict texts have no lines: nothing is
-      // shown, and the questions count as Cancel.
-      {7, {}, kCnstChangeStopped, 1, 0},        {8, {IDOK}, kCnstChangeStopped, 1, 0},
-      {3, {IDOK}, kCnstChangeRefused, 1, 0},
+      // Without fired rules the conflict texts hold only the changed item,
+      // which the model names ("Copies"): the notice is shown, and OK to a
+      // question makes the change.
+      {7, {}, kCnstChangeStopped, 1, 1},        {8, {IDOK}, kCnstChangeMade, 5, 1},
+      {3, {IDOK}, kCnstChangeMade, 5, 1},
       {5, {}, kCnstChangeRefused, 1, 0},        {9, {}, kCnstChangeMade, 5, 0},
       {10, {IDOK}, kCnstChangeRefused, 1, 1},   {11, {IDOK}, kCnstChangeRefused, 1, 1},
       {12, {}, kCnstChangeError, 1, 0},
