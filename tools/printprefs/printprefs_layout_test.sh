@@ -66,6 +66,12 @@ answered_message() {
   return 1
 }
 
+# Whether the system colour dialog (which the layout report does not show)
+# is open.
+colour_dialog_open() {
+  xdotool search --onlyvisible --name "^Color$" >/dev/null 2>&1
+}
+
 # Snapshot NAME of page TAB after clicking its tab; then every sub-dialog
 # its "..." buttons open, each closed again with Escape.
 visit_page() {
@@ -79,7 +85,7 @@ visit_page() {
     sleep 0.8
     snapshot "$1-$button"
     tries=0
-    while [ "$(windows "$1-$button")" -gt 1 ] || answered_message; do
+    while [ "$(windows "$1-$button")" -gt 1 ] || colour_dialog_open || answered_message; do
       tries=$((tries + 1))
       [ $tries -le 3 ] || fail "the dialog of button $button did not close"
       xdotool key Escape
@@ -200,14 +206,6 @@ for printer in KRT-M35 KRT-C55F; do
   check_sheet "$printer" --device
 done
 
-# Faults not mended yet are reported, but do not fail the check.
-known="$(dirname "$0")/printprefs_layout_known.txt"
-grep -v '^#' "$known" | grep -v '^$' >"$work/known.txt" || true
-if [ -s "$work/known.txt" ] && grep -F -f "$work/known.txt" "$work/faults.txt" >"$work/known-found.txt"; then
-  echo "known faults, not mended yet: $(wc -l <"$work/known-found.txt")"
-  grep -v -F -f "$work/known.txt" "$work/faults.txt" >"$work/left.txt" || true
-  mv "$work/left.txt" "$work/faults.txt"
-fi
 if [ -s "$work/faults.txt" ]; then
   cat "$work/faults.txt" >&2
   fail "the settings windows show $(wc -l <"$work/faults.txt") faults"

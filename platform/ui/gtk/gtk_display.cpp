@@ -259,8 +259,11 @@ gint GtkDisplay::run_dialog(const HeldDialog& dialog) {
       g_signal_connect(dialog.widget, "response", G_CALLBACK(on_response), &response);
   gtk_window_set_position(GTK_WINDOW(dialog.widget),
                           owner() != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
-  // Presenting asks for the keyboard too (from the window manager, or from
-  // the server where there is none).
+  // Modal, so that it takes the input the modal window beneath it would
+  // otherwise keep (a chooser opened from a settings sheet got no clicks or
+  // keys). Presenting asks for the keyboard too (from the window manager,
+  // or from the server where there is none).
+  gtk_window_set_modal(GTK_WINDOW(dialog.widget), TRUE);
   gtk_window_present(GTK_WINDOW(dialog.widget));
   while (!display_lost() && response == 0) {
     deliver_posted_messages();

@@ -9,7 +9,9 @@
 # lays it out (a label: one line wide, and high when wrapped at its width;
 # a button, check box or list box: its natural size; an entry: its text).
 # Checked, for the controls a person can see:
-#  - a check box, radio button or push button has a text;
+#  - a check box, radio button or push button has a text (a check box or
+#    radio button may instead have a label that says something right
+#    beside it on its right, on the same line);
 #  - the label of an entry or list (the nearest label on its left on the
 #    same line, or just above it) says what it is: more than a mnemonic
 #    and a colon;
@@ -39,12 +41,23 @@ function words(s) {
   gsub(/：/, "", s)
   return s
 }
+# Whether a label that says something starts right of control i, on its line.
+function labelled_right(i,    j, centre, g) {
+  for (j = 1; j <= n; j++) {
+    if (kind[j] != "label" || title[j] != title[i] || words(text[j]) == "") continue
+    centre = my[j] + mh[j] / 2
+    g = mx[j] - (mx[i] + mw[i])
+    if (g >= -1 && g <= 8 && centre >= my[i] && centre <= my[i] + mh[i]) return 1
+  }
+  return 0
+}
 function is_input(k) { return k == "entry" || k == "combo" || k == "list" || k == "drawnlist" }
 function inert(k) { return k == "page" || k == "tabs" || k == "group" || k == "toolbar" || k == "status" }
 END {
   for (i = 1; i <= n; i++) {
     k = kind[i]
-    if ((k == "check" || k == "radio" || k == "button") && words(text[i]) == "")
+    if ((k == "check" || k == "radio" || k == "button") && words(text[i]) == "" &&
+        (k == "button" || !labelled_right(i)))
       fault(i, "no text")
     if ((k == "combo" || k == "list" || k == "drawnlist") && enabled[i] == 1 && lines[i] == 0)
       fault(i, "an enabled list without lines")
