@@ -38,12 +38,12 @@ void rstFreeJPEGHuffmanTable(JPEGHuffmanTable* table) {
   delete[] table->bits;
   delete[] table->huffval;
   delete[] table->lookahead;
-  delete[] table->fast_ac;
+  delete[] table->fast;
   table->code_table = nullptr;
   table->bits = nullptr;
   table->huffval = nullptr;
   table->lookahead = nullptr;
-  table->fast_ac = nullptr;
+  table->fast = nullptr;
   table->value_count = 0;
 }
 
@@ -135,9 +135,9 @@ int32_t rstBuildJPEGHuffmanTable(JPEGHuffmanTable* table, const uint8_t* bits,
 
 int32_t rstBuildJPEGLookahead(JPEGHuffmanTable* table, int width) {
   delete[] table->lookahead;
-  delete[] table->fast_ac;
+  delete[] table->fast;
   table->lookahead = nullptr;
-  table->fast_ac = nullptr;
+  table->fast = nullptr;
   if (!table->huffval) return 1;
   const size_t entries = size_t{1} << width;
   table->lookahead = new (std::nothrow) uint16_t[entries]();
@@ -153,19 +153,33 @@ int32_t rstBuildJPEGLookahead(JPEGHuffmanTable* table, int width) {
       for (size_t j = 0; j < count; ++j) table->lookahead[first + j] = entry;
     }
   }
-  if (table->symbol_range != 256 || width > kJPEGFastACMaxWidth) return 1;
-  table->fast_ac = new (std::nothrow) int32_t[entries]();
-  if (!table->fast_ac) return -1;
-  for (size_t i = 0; i < entries; ++i) {
-    const int len = table->lookahead[i] >> 8;
-    const int s = table->lookahead[i] & 15;
-    const int run = table->lookahead[i] >> 4 & 15;
-    if (len == 0 || s == 0 || s > 7 || len + s > width) continue;
-    // The s bits after the code, as T.81 F.2.2.1 extends them.
-    const auto bits = static_cast<int32_t>(i >> (width - len - s) & ((size_t{1} << s) - 1));
-    const int32_t v = bits < (int32_t{1} << (s - 1)) ? bits - (int32_t{1} << s) + 1 : bits;
-    table->fast_ac[i] =
-        static_cast<int32_t>(static_cast<uint32_t>(v) << 16) | run << 12 | s << 8 | len;
+  if (width > kJPEGFastMaxWidth) return 1;
+  table->fast = new (std::nothrow) int32_t[size_t{1} << kJPEGFastBits]();
+  if (!table->fast) return -1;
+  const bool ac = table->symbol_range == 256;
+  k = 0;
+  for (int l = 1; l <= kJPEGFastBits; ++l) {
+    for (int i = 0; i < table->bits[l - 1]; ++i, ++k) {
+      const int symbol = table->huffval[k];
+      const int s = symbol & 15;
+      const int run = ac ? symbol >> 4 : 0;
+      // A zero run of 16 stays with the code-by-code path; so do codes whose
+      // magnitude bits do not fit.
+      if ((s == 0 && run == 15) || l + s > kJPEGFastBits) continue;
+      const int32_t code = table->mincode[l - 1] + i;
+      const int free_bits = kJPEGFastBits - l;
+      for (int j = 0; j < (1 << free_bits); ++j) {
+        int32_t entry = l;
+        if (s != 0) {
+          // The s bits after the code, extended.
+          const int32_t bits = j >> (free_bits - s) & ((int32_t{1} << s) - 1);
+          const int32_t v = bits < (int32_t{1} << (s - 1)) ? bits - (int32_t{1} << s) + 1 : bits;
+          entry =
+              static_cast<int32_t>(static_cast<uint32_t>(v) << 16) | run << 12 | s << 8 | (l + s);
+        }
+        table->fast[(static_cast<size_t>(code) << free_bits) | static_cast<size_t>(j)] = entry;
+      }
+    }
   }
   return 1;
 }

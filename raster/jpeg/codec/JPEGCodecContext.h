@@ -69,14 +69,19 @@ struct JPEGHuffmanTable {
   int32_t maxcode[16];     // last code of each length, -1 when none
   int64_t symbol_range;    // 16 (DC) or 256 (AC)
   uint16_t* lookahead;     // 2^lookahead width entries
-  // AC tables with a lookahead of at most kJPEGFastACMaxWidth bits: for each
-  // entry whose code and magnitude bits both fit in it (magnitude category 1
-  // to 7), the coefficient at once: bits 16 to 31 the value, 12 to 15 the
-  // run, 8 to 11 the category, 0 to 7 the code length; 0 otherwise.
-  int32_t* fast_ac;
+  // Built with the lookahead table when its width is at most
+  // kJPEGFastMaxWidth: 2^kJPEGFastBits entries, one per value of the next
+  // kJPEGFastBits bits. An entry whose code and magnitude bits both fit in
+  // them gives the decoded value at once: bits 16 to 31 the value (as T.81
+  // F.2.2.1 extends the magnitude bits), 12 to 15 the run (AC), 8 to 11 the
+  // magnitude category, 0 to 7 the code length plus the category. A code of
+  // category 0 fits alone: a DC difference of 0 or, in an AC table, the end
+  // of a block (any run but 15), with the code length only. 0 otherwise.
+  int32_t* fast;
 };
 
-inline constexpr int kJPEGFastACMaxWidth = 10;
+inline constexpr int kJPEGFastMaxWidth = 10;
+inline constexpr int kJPEGFastBits = 10;
 
 // One quantisation table: 64 values in natural (row-major) order; the
 // division table is the encoder's (null in a decoder): the multipliers and

@@ -567,6 +567,96 @@ TEST_F(JPEGCodecTest, AcShortCutsDecodeAsCodeByCode) {
   }
 }
 
+// The blocks of a component decoded in one run (all coefficients, or the DC
+// coefficient only) equal the blocks decoded one at a time: coefficients,
+// counts, the bit reader and, where the data is bad or cut, the failing
+// block and its result.
+TEST_F(JPEGCodecTest, BlockRunsDecodeAsSingleBlocks) {
+  Bytes damaged = colour_;
+  for (size_t i = damaged.size() / 3; i < damaged.size() - 8; i += 61) damaged[i] ^= 0x3C;
+  const Bytes cut(colour_.begin(),
+                  colour_.begin() + static_cast<std::ptrdiff_t>(colour_.size() * 2 / 3));
+  const struct {
+    const char* name;
+    const Bytes* stream;
+  } cases[] = {{"4:2:0", &colour_},
+               {"restarts", &restart_},
+               {"grey", &grey_},
+               {"damaged", &damaged},
+               {"cut", &cut}};
+  for (const auto& t : cases) {
+    for (const bool dc_only : {false, true}) {
+      for (const int width : {8, 16}) {
+        SCOPED_TRACE(std::string(t.name) + (dc_only ? " dc only" : "") + " width " +
+                     std::to_string(width));
+        auto open = [&](ByteArrayInputStorage& storage, LiranoStream*& s) {
+          s = rstCreateStreamByLiranoInputStorage(&storage);
+          return rstCreateJPEGDecoder(s, 0, 0, 0x7FFFFFFF, nullptr, 0xFFFF, 0xFFFF, 0, 0, width,
+                                      t.stream->size(), 0, 1, 0);
+        };
+        ByteArrayInputStorage sa(t.stream->data(), static_cast<int64_t>(t.stream->size()));
+        ByteArrayInputStorage sb(t.stream->data(), static_cast<int64_t>(t.stream->size()));
+        LiranoStream* la = nullptr;
+        LiranoStream* lb = nullptr;
+        TamselObject* da = open(sa, la);
+        TamselObject* db = open(sb, lb);
+        ASSERT_GT(da->status, 0);
+        ASSERT_GT(db->status, 0);
+        JPEGCodecContext* a = rst_jpeg_decoder_context(da);
+        JPEGCodecContext* b = rst_jpeg_decoder_context(db);
+        bool failed = false;
+        int runs = 0;
+        for (int mcu = 0; !failed && mcu < a->mcu_rows * a->mcus_per_row; ++mcu) {
+          for (int i = 0; !failed && i < a->scan_component_count; ++i) {
+            const int k = a->scan_components[i];
+            const int n = a->component_blocks[k];
+            JPEGBlock one[kJPEGMaxBlocksPerMCU];
+            JPEGBlock run[kJPEGMaxBlocksPerMCU];
+            int32_t one_counts[kJPEGMaxBlocksPerMCU];
+            int32_t run_counts[kJPEGMaxBlocksPerMCU];
+            int good = 0;
+            int32_t status = 1;
+            for (; good < n; ++good) {
+              status = jpeg_decode_block_baseline(a, &one[good], k);
+              one_counts[good] = a->last_block_count;
+              if (status != 1) break;
+            }
+            std::memset(run, 0, sizeof run);
+            ASSERT_EQ(jpeg_decode_blocks_baseline(b, run, run_counts, n, k, dc_only), good);
+            ++runs;
+            for (int j = 0; j < good; ++j) {
+              EXPECT_EQ(run[j].coef[0], one[j].coef[0]);
+              if (!dc_only) {
+                EXPECT_EQ(0, std::memcmp(run[j].coef, one[j].coef, sizeof run[j].coef));
+              }
+              EXPECT_EQ(run_counts[j], one_counts[j]);
+            }
+            if (good < n) {
+              EXPECT_EQ(b->entropy_status, status);
+              failed = true;
+            }
+            ASSERT_EQ(b->bit_buffer, a->bit_buffer);
+            ASSERT_EQ(b->bit_count, a->bit_count);
+            ASSERT_EQ(b->filler_bits, a->filler_bits);
+            ASSERT_EQ(b->buffer_position, a->buffer_position);
+            ASSERT_EQ(b->dc_prediction[k], a->dc_prediction[k]);
+          }
+        }
+        // Every stream here ends in bad data or a marker before its last MCU
+        // or runs through all of them.
+        EXPECT_GT(runs, 1);
+        if (t.stream != &colour_ && t.stream != &grey_) {
+          EXPECT_TRUE(failed);
+        }
+        rst_tamsel_destroy(da);
+        rst_tamsel_destroy(db);
+        la->close(la);
+        lb->close(lb);
+      }
+    }
+  }
+}
+
 TEST_F(JPEGCodecTest, FillBytesBeforeRestartMarkers) {
   Bytes filled;
   for (size_t i = 0; i < restart_.size(); ++i) {

@@ -27,10 +27,25 @@ JPEGCodecContext* context_of(TamselObject* object) {
 
 // Decodes the blocks of one component of an MCU into `blocks`. Once a row has
 // met bad data or the data's end, blocks stay zero until a restart marker
-// resynchronises. Returns 1, 3 or -3.
-int32_t decode_component(JPEGCodecContext* c, int k, JPEGBlock* blocks, int32_t* counts) {
+// resynchronises. With `dc_only` only coefficient 0 of each block is kept,
+// for rows that use nothing else. Returns 1, 3 or -3.
+int32_t decode_component(JPEGCodecContext* c, int k, JPEGBlock* blocks, int32_t* counts,
+                         bool dc_only) {
   int32_t result = 1;
-  for (int b = 0; b < c->component_blocks[k]; ++b) {
+  const int n = c->component_blocks[k];
+  int b = 0;
+  if (!c->entropy_failed && c->block_decoder == &jpeg_decode_block_baseline) {
+    // The sequential blocks in one run of the bit reader.
+    b = jpeg_decode_blocks_baseline(c, blocks, counts, n, k, dc_only);
+    if (b < n) {
+      c->entropy_failed = c->entropy_status;
+      std::memset(blocks[b].coef, 0, sizeof blocks[b].coef);
+      counts[b] = 1;
+      result = c->entropy_status == kJPEGMarkerMet ? kJPEGRowEndedEarly : c->entropy_status;
+      ++b;
+    }
+  }
+  for (; b < n; ++b) {
     counts[b] = 1;
     if (c->entropy_failed) {
       std::memset(blocks[b].coef, 0, sizeof blocks[b].coef);
@@ -57,13 +72,15 @@ int32_t combine(int32_t a, int32_t b) {
 }
 
 // Decodes the blocks of one MCU, component by component in the order of the
-// scan header (T.81 A.2.3), into their slots of the block buffer.
-int32_t decode_mcu(JPEGCodecContext* c) {
+// scan header (T.81 A.2.3), into their slots of the block buffer; the
+// components marked in `dc_only` keep coefficient 0 only.
+int32_t decode_mcu(JPEGCodecContext* c, const bool* dc_only) {
   int32_t result = 1;
   for (int i = 0; i < c->scan_component_count; ++i) {
     const int k = c->scan_components[i];
-    result = combine(result, decode_component(c, k, c->block_buffer + c->component_first_block[k],
-                                              c->block_counts + c->component_first_block[k]));
+    result = combine(result,
+                     decode_component(c, k, c->block_buffer + c->component_first_block[k],
+                                      c->block_counts + c->component_first_block[k], dc_only[k]));
   }
   return result;
 }
@@ -100,10 +117,15 @@ void store_component(JPEGCodecContext* c, int k, const JPEGBlock* blocks, const 
 int32_t sequential_rows(JPEGCodecContext* c, bool luminance_only) {
   const int n = c->component_count;
   JPEGPlaneDescriptor d[kJPEGMaxComponents];
-  for (int k = 0; k < n; ++k) d[k] = jpeg_plane_descriptor(c, k);
+  bool dc_only[kJPEGMaxComponents] = {};
+  for (int k = 0; k < n; ++k) {
+    d[k] = jpeg_plane_descriptor(c, k);
+    // A component not stored, or transformed to one sample per block.
+    dc_only[k] = (luminance_only && k != 0) || c->inverse_transform[k] == &jpeg_idct_1x1;
+  }
   int32_t result = 1;
   for (int32_t mx = 0; mx < c->mcus_per_row; ++mx) {
-    result = combine(result, decode_mcu(c));
+    result = combine(result, decode_mcu(c, dc_only));
     for (int k = 0; k < n; ++k) {
       if (!luminance_only || k == 0) {
         store_component(c, k, c->block_buffer + c->component_first_block[k],
@@ -157,9 +179,10 @@ int32_t rgb_row(JPEGCodecContext* c) {
   const int32_t* m0 = c->dequant;
   const int32_t* m1 = c->dequant + 64;
   const int32_t* m2 = c->dequant + 128;
+  const bool dc_only[kJPEGMaxComponents] = {};
   int32_t result = 1;
   for (int32_t mx = 0; mx < c->mcus_per_row; ++mx) {
-    result = combine(result, decode_mcu(c));
+    result = combine(result, decode_mcu(c, dc_only));
     const JPEGBlock* y = c->block_buffer;
     const JPEGBlock* cb = c->block_buffer + c->component_first_block[1];
     const JPEGBlock* cr = c->block_buffer + c->component_first_block[2];

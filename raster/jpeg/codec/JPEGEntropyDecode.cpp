@@ -58,6 +58,21 @@ inline int next_data_byte(JPEGCodecContext* c) {
   return -1;
 }
 
+// The byte-wise refill: 0xFF bytes, markers and the end of the data.
+// Takes and gives the state by value, so that callers keep it in registers.
+__attribute__((noinline)) Bits fill_bytewise(JPEGCodecContext* c, Bits b) {
+  while (b.count <= 56) {
+    const int byte = next_data_byte(c);
+    if (byte < 0) {
+      b.filler += 8;
+    } else {
+      b.buf |= uint64_t(byte) << (56 - b.count);
+    }
+    b.count += 8;
+  }
+  return b;
+}
+
 // Fills the bit buffer to at least 57 bits; past the data, zero bits are
 // added and counted as filler.
 inline void fill(JPEGCodecContext* c, Bits& b) {
@@ -79,15 +94,7 @@ inline void fill(JPEGCodecContext* c, Bits& b) {
       return;
     }
   }
-  while (b.count <= 56) {
-    const int byte = next_data_byte(c);
-    if (byte < 0) {
-      b.filler += 8;
-    } else {
-      b.buf |= uint64_t(byte) << (56 - b.count);
-    }
-    b.count += 8;
-  }
+  b = fill_bytewise(c, b);
 }
 
 inline uint32_t take(Bits& b, int n) {
@@ -158,13 +165,22 @@ inline int16_t to_coef(int32_t v) { return static_cast<int16_t>(v); }
 
 // Zeroes the 64 coefficients in eight 16-byte stores (SSE2) rather than a
 // call for every block.
-inline void clear_block(JPEGBlock* block) {
+inline void clear_block(int16_t* coef) {
 #if defined(__x86_64__)
-  for (int i = 0; i < 64; i += 8) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(block->coef + i), _mm_setzero_si128());
-  }
+  // Written out: as a loop, the compiler makes a string store of it, which
+  // starts slowly.
+  const __m128i zero = _mm_setzero_si128();
+  auto* p = reinterpret_cast<__m128i*>(coef);
+  _mm_storeu_si128(p, zero);
+  _mm_storeu_si128(p + 1, zero);
+  _mm_storeu_si128(p + 2, zero);
+  _mm_storeu_si128(p + 3, zero);
+  _mm_storeu_si128(p + 4, zero);
+  _mm_storeu_si128(p + 5, zero);
+  _mm_storeu_si128(p + 6, zero);
+  _mm_storeu_si128(p + 7, zero);
 #else
-  std::memset(block->coef, 0, sizeof block->coef);
+  std::memset(coef, 0, 64 * sizeof *coef);
 #endif
 }
 
@@ -257,52 +273,85 @@ int32_t jpeg_read_restart_marker(JPEGCodecContext* c) {
   return kJPEGBadData;
 }
 
-int32_t jpeg_decode_block_baseline(JPEGCodecContext* c, JPEGBlock* block, int component) {
-  clear_block(block);
+namespace {
+
+// Decodes one baseline block into `coef` (cleared here) with the reader in
+// `b`; `count` receives the coefficients up to the end of block (64 when the
+// block runs to its last coefficient). On failure the state is saved and the
+// status (-3 or kJPEGMarkerMet) given; on success the caller saves it. With
+// `kStoreAc` false only the DC coefficient is stored (for transforms that
+// read nothing else); the AC codes are passed over all the same.
+template <bool kStoreAc>
+inline int32_t baseline_block(JPEGCodecContext* c, Bits& b, int16_t* coef,
+                              const JPEGHuffmanTable& dc, const JPEGHuffmanTable& ac, int component,
+                              int& count) {
+  if (kStoreAc) clear_block(coef);
   c->entropy_status = 1;
-  c->last_block_count = 64;
-  const JPEGHuffmanTable& dc = c->dc_tables[c->dc_selector[component]];
-  const JPEGHuffmanTable& ac = c->ac_tables[c->ac_selector[component]];
+  count = 64;
   const int width = c->lookahead_bits;
-  Bits b = load(c);
   if (b.count < 32) fill(c, b);
-  int s = decode(dc, width, b);
-  if (s < 0) return overrun(b) ? ended(c, b) : bad(c, b);
-  if (s > 15) return bad(c, b);
-  int32_t diff = s ? extend(take(b, s), s) : 0;
+  int32_t diff;
+  const int32_t fd = dc.fast ? dc.fast[b.buf >> (64 - kJPEGFastBits)] : 0;
+  if (fd != 0) {
+    // The difference with its code from one look-up.
+    const int len = fd & 0xFF;
+    b.buf <<= len;
+    b.count -= len;
+    diff = fd >> 16;
+  } else {
+    const int s = decode(dc, width, b);
+    if (s < 0) return overrun(b) ? ended(c, b) : bad(c, b);
+    if (s > 15) return bad(c, b);
+    diff = s ? extend(take(b, s), s) : 0;
+  }
   if (overrun(b)) return ended(c, b);
   c->dc_prediction[component] = add_prediction(c->dc_prediction[component], diff);
-  block->coef[0] = to_coef(c->dc_prediction[component]);
+  coef[0] = to_coef(c->dc_prediction[component]);
   const uint8_t* zz = c->zigzag;
-  const int32_t* fast = ac.fast_ac;
+  // Without fast tables every look-up misses.
+  static const int32_t kNoFastEntries[size_t{1} << kJPEGFastBits] = {};
+  const int32_t* fast = ac.fast ? ac.fast : kNoFastEntries;
   for (int k = 1; k < 64;) {
     if (b.count < 32) fill(c, b);
-    if (fast) {
-      // A short code with its magnitude bits: the coefficient from one
-      // look-up, in the same steps as below.
-      const int32_t f = fast[b.buf >> (64 - width)];
-      if (f != 0) {
-        const int len = f & 0xFF;
+    const int32_t f = fast[b.buf >> (64 - kJPEGFastBits)];
+    if (f & 0xF00) {
+      // A short code with its magnitude bits: the coefficient at once.
+      k += f >> 12 & 15;
+      if (k > 63) {
+        // As code by code: the code taken, its magnitude bits not.
+        const int len = (f & 0xFF) - (f >> 8 & 15);
         b.buf <<= len;
         b.count -= len;
-        k += f >> 12 & 15;
-        if (k > 63) return overrun(b) ? ended(c, b) : bad(c, b);
-        const int bits = f >> 8 & 15;
-        b.buf <<= bits;
-        b.count -= bits;
-        block->coef[zz[k]] = to_coef(f >> 16);
-        ++k;
-        continue;
+        return overrun(b) ? ended(c, b) : bad(c, b);
       }
+      // The length is below 64: masked to the six bits a shift count
+      // takes, the entry itself serves as the count.
+      const int len = f & 0x3F;
+      b.buf <<= len;
+      b.count -= len;
+      if (kStoreAc) coef[zz[k]] = to_coef(f >> 16);
+      ++k;
+      continue;
     }
-    const int rs = decode(ac, width, b);
-    if (rs < 0) return overrun(b) ? ended(c, b) : bad(c, b);
-    const int r = rs >> 4;
-    s = rs & 15;
+    int r;
+    int s;
+    if (f != 0) {
+      // The end of the block.
+      const int len = f & 0xFF;
+      b.buf <<= len;
+      b.count -= len;
+      r = 0;
+      s = 0;
+    } else {
+      const int rs = decode(ac, width, b);
+      if (rs < 0) return overrun(b) ? ended(c, b) : bad(c, b);
+      r = rs >> 4;
+      s = rs & 15;
+    }
     if (s == 0) {
       if (r != 15) {
         if (overrun(b)) return ended(c, b);
-        c->last_block_count = k;
+        count = k;
         break;
       }
       k += 16;
@@ -310,12 +359,52 @@ int32_t jpeg_decode_block_baseline(JPEGCodecContext* c, JPEGBlock* block, int co
     }
     k += r;
     if (k > 63) return overrun(b) ? ended(c, b) : bad(c, b);
-    block->coef[zz[k]] = to_coef(extend(take(b, s), s));
+    const int16_t v = to_coef(extend(take(b, s), s));
+    if (kStoreAc) coef[zz[k]] = v;
     ++k;
   }
   if (overrun(b)) return ended(c, b);
-  save(c, b);
   return 1;
+}
+
+template <bool kStoreAc>
+int jpeg_decode_blocks(JPEGCodecContext* c, JPEGBlock* blocks, int32_t* counts, int n,
+                       int component) {
+  const JPEGHuffmanTable& dc = c->dc_tables[c->dc_selector[component]];
+  const JPEGHuffmanTable& ac = c->ac_tables[c->ac_selector[component]];
+  Bits b = load(c);
+  for (int i = 0; i < n; ++i) {
+    int count;
+    if (kStoreAc) {
+      if (baseline_block<true>(c, b, blocks[i].coef, dc, ac, component, count) != 1) return i;
+    } else {
+      blocks[i].coef[0] = 0;
+      if (baseline_block<false>(c, b, blocks[i].coef, dc, ac, component, count) != 1) return i;
+    }
+    counts[i] = count;
+    c->last_block_count = count;
+  }
+  save(c, b);
+  return n;
+}
+
+}  // namespace
+
+int32_t jpeg_decode_block_baseline(JPEGCodecContext* c, JPEGBlock* block, int component) {
+  const JPEGHuffmanTable& dc = c->dc_tables[c->dc_selector[component]];
+  const JPEGHuffmanTable& ac = c->ac_tables[c->ac_selector[component]];
+  Bits b = load(c);
+  int count;
+  const int32_t r = baseline_block<true>(c, b, block->coef, dc, ac, component, count);
+  c->last_block_count = count;
+  if (r == 1) save(c, b);
+  return r;
+}
+
+int jpeg_decode_blocks_baseline(JPEGCodecContext* c, JPEGBlock* blocks, int32_t* counts, int n,
+                                int component, bool dc_only) {
+  return dc_only ? jpeg_decode_blocks<false>(c, blocks, counts, n, component)
+                 : jpeg_decode_blocks<true>(c, blocks, counts, n, component);
 }
 
 int32_t jpeg_decode_block_dc_first(JPEGCodecContext* c, JPEGBlock* block, int component) {

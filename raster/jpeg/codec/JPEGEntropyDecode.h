@@ -38,6 +38,13 @@ int32_t jpeg_decode_progressive_scans(JPEGCodecContext* c);
 // the baseline decoder leaves the number of coefficients up to the end of
 // block in c->last_block_count.
 int32_t jpeg_decode_block_baseline(JPEGCodecContext* c, JPEGBlock* block, int component);
+// Decodes n baseline blocks of one component in a row, each as
+// jpeg_decode_block_baseline does, its coefficient count into `counts`, and
+// gives the number decoded; when below n, that block failed and
+// c->entropy_status holds its result. With `dc_only`, only coefficient 0 of
+// each block is written (the AC codes are passed over) and counts are given.
+int jpeg_decode_blocks_baseline(JPEGCodecContext* c, JPEGBlock* blocks, int32_t* counts, int n,
+                                int component, bool dc_only);
 int32_t jpeg_decode_block_dc_first(JPEGCodecContext* c, JPEGBlock* block, int component);
 int32_t jpeg_decode_block_dc_refine(JPEGCodecContext* c, JPEGBlock* block, int component);
 int32_t jpeg_decode_block_ac_first(JPEGCodecContext* c, JPEGBlock* block, int component);

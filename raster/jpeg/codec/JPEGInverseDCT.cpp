@@ -217,14 +217,24 @@ KRT_JPEG_AVX2 void lane_store_samples(const __m256i* d, uint8_t* out, uint32_t s
   const __m256i shift = _mm256_set1_epi32(128);
   const __m256i wrapped = _mm256_set1_epi32(639);
   const __m256i gather = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  for (int i = 0; i < 8; ++i, out += stride) {
-    const __m256i level =
+  __m256i level[8];
+  for (int i = 0; i < 8; ++i) {
+    level[i] =
         _mm256_andnot_si256(_mm256_cmpgt_epi32(d[i], wrapped), _mm256_add_epi32(d[i], shift));
-    // Saturating packs clamp to 0..255; the bytes land in dwords 0 and 4.
-    const __m256i words = _mm256_packus_epi32(level, level);
-    const __m256i bytes = _mm256_packus_epi16(words, words);
-    const __m256i row = _mm256_permutevar8x32_epi32(bytes, gather);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(row));
+  }
+  // Four rows at a time: saturating packs clamp to 0..255 and leave, per
+  // 128-bit half, columns 0-3 (low half) or 4-7 (high half) of rows 0 to 3;
+  // one permutation puts the rows in order, 8 bytes each.
+  for (int i = 0; i < 8; i += 4, out += 4 * size_t{stride}) {
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(level[i], level[i + 1]),
+                                              _mm256_packus_epi32(level[i + 2], level[i + 3]));
+    const __m256i rows = _mm256_permutevar8x32_epi32(bytes, gather);
+    const __m128i lo = _mm256_castsi256_si128(rows);
+    const __m128i hi = _mm256_extracti128_si256(rows, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), lo);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(out + stride), _mm_castsi128_ps(lo));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * size_t{stride}), hi);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(out + 3 * size_t{stride}), _mm_castsi128_ps(hi));
   }
 }
 
