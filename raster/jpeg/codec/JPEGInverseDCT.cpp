@@ -153,13 +153,14 @@ KRT_JPEG_AVX2 bool lane_multipliers(const int32_t* mult) {
 }
 
 // The dequantised coefficients of a block, row k in d[k], clamped as in
-// idct_8x8_avx2.
-KRT_JPEG_AVX2 void lane_dequantise(const int16_t* coef, const int32_t* mult, __m256i* d) {
+// idct_8x8_avx2; with `rows` below 8, only the first rows.
+KRT_JPEG_AVX2 void lane_dequantise(const int16_t* coef, const int32_t* mult, __m256i* d,
+                                   int rows = 8) {
   const __m256i coef_hi = _mm256_set1_epi32(kLaneCoefficientLimit);
   const __m256i coef_lo = _mm256_set1_epi32(-kLaneCoefficientLimit);
   const __m256i in_hi = _mm256_set1_epi32(kLaneInputLimit);
   const __m256i in_lo = _mm256_set1_epi32(-kLaneInputLimit);
-  for (int k = 0; k < 8; ++k) {
+  for (int k = 0; k < rows; ++k) {
     __m256i x =
         _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * k)));
     x = _mm256_min_epi32(_mm256_max_epi32(x, coef_lo), coef_hi);
@@ -179,28 +180,68 @@ KRT_JPEG_AVX2 void lane_transform(__m256i* d) {
   for (int i = 0; i < 8; ++i) d[i] = _mm256_srai_epi32(d[i], 5);
 }
 
-// True when coefficients 1 to 63 of a block are all zero.
-KRT_JPEG_AVX2 bool lane_dc_only(const int16_t* coef) {
-  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coef));
-  // All but coefficient 0.
-  __m256i any = _mm256_and_si256(
-      first, _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
-  for (int k = 1; k < 4; ++k) {
-    any = _mm256_or_si256(any, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coef + 16 * k)));
-  }
-  return _mm256_testz_si256(any, any) != 0;
+// Which coefficients of a block may be non-zero: the first alone, those of
+// the top-left 4 x 4 corner, or any. Ordered: the shape of two blocks
+// together is the larger.
+enum class LaneShape { kDcOnly, kCorner, kFull };
+
+KRT_JPEG_AVX2 LaneShape lane_shape(const int16_t* coef) {
+  const auto* p = reinterpret_cast<const __m256i*>(coef);
+  const __m256i top = _mm256_or_si256(_mm256_loadu_si256(p), _mm256_loadu_si256(p + 1));
+  const __m256i bottom = _mm256_or_si256(_mm256_loadu_si256(p + 2), _mm256_loadu_si256(p + 3));
+  // Columns 4 to 7 of rows 0 to 3 (`top` holds rows 0 and 2 OR-ed in its low
+  // half, rows 1 and 3 in its high half), and rows 4 to 7 whole.
+  const __m256i right = _mm256_setr_epi16(0, 0, 0, 0, -1, -1, -1, -1, 0, 0, 0, 0, -1, -1, -1, -1);
+  const __m256i outside = _mm256_or_si256(_mm256_and_si256(top, right), bottom);
+  if (!_mm256_testz_si256(outside, outside)) return LaneShape::kFull;
+  // Rows 0 to 3 but coefficient 0.
+  const __m256i first = _mm256_loadu_si256(p);
+  const __m256i rest = _mm256_or_si256(
+      _mm256_and_si256(
+          first, _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+      _mm256_loadu_si256(p + 1));
+  return _mm256_testz_si256(rest, rest) ? LaneShape::kDcOnly : LaneShape::kCorner;
 }
 
-// lane_transform() of prepared rows; with `dc_only` (every input but the
-// first of row 0 zero) both passes carry that input unchanged to every
-// output, which is set at once.
-KRT_JPEG_AVX2 void lane_transform(__m256i* d, bool dc_only) {
-  if (dc_only) {
+// lane_transform() of prepared rows whose inputs outside the top-left 4 x 4
+// corner are zero: rows 4 to 7 are not read. The first pass leaves columns 4
+// to 7 zero, so only columns 0 to 3 are transposed for the second: rows i
+// and i + 4 share a register, then a 4 x 4 transpose in each half.
+KRT_JPEG_AVX2 void lane_transform_corner(__m256i* d) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i in[8] = {d[0], d[1], d[2], d[3], zero, zero, zero, zero};
+  __m256i r[8];
+  aan_lanes(in, r);
+  __m256i q[4];
+  for (int i = 0; i < 4; ++i)
+    q[i] = _mm256_inserti128_si256(r[i], _mm256_castsi256_si128(r[i + 4]), 1);
+  const __m256i a0 = _mm256_unpacklo_epi32(q[0], q[1]), a1 = _mm256_unpackhi_epi32(q[0], q[1]);
+  const __m256i a2 = _mm256_unpacklo_epi32(q[2], q[3]), a3 = _mm256_unpackhi_epi32(q[2], q[3]);
+  const __m256i columns[8] = {_mm256_unpacklo_epi64(a0, a2),
+                              _mm256_unpackhi_epi64(a0, a2),
+                              _mm256_unpacklo_epi64(a1, a3),
+                              _mm256_unpackhi_epi64(a1, a3),
+                              zero,
+                              zero,
+                              zero,
+                              zero};
+  aan_lanes(columns, d);
+  jpeg_transpose_lanes(d);
+  for (int i = 0; i < 8; ++i) d[i] = _mm256_srai_epi32(d[i], 5);
+}
+
+// lane_transform() of prepared rows of the given shape; with kDcOnly (every
+// input but the first of row 0 zero) both passes carry that input unchanged
+// to every output, which is set at once.
+KRT_JPEG_AVX2 void lane_transform(__m256i* d, LaneShape shape) {
+  if (shape == LaneShape::kDcOnly) {
     const __m256i v = _mm256_srai_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(d[0])), 5);
     for (int i = 0; i < 8; ++i) d[i] = v;
-    return;
+  } else if (shape == LaneShape::kCorner) {
+    lane_transform_corner(d);
+  } else {
+    lane_transform(d);
   }
-  lane_transform(d);
 }
 
 // q(c x): the product divided by 512, rounded half away from zero.
@@ -245,8 +286,9 @@ __attribute__((target("avx2"))) bool idct_8x8_avx2(const int16_t* coef, const in
                                                    uint8_t* out, uint32_t stride) {
   if (!lane_multipliers(mult)) return false;
   __m256i d[8];
-  lane_dequantise(coef, mult, d);
-  lane_transform(d);
+  const LaneShape shape = lane_shape(coef);
+  lane_dequantise(coef, mult, d, shape == LaneShape::kFull ? 8 : 4);
+  lane_transform(d, shape);
   lane_store_samples(d, out, stride);
   return true;
 }
@@ -265,32 +307,35 @@ __attribute__((target("avx2"))) bool rgb_mcu_subsampled_avx2(
   if (!lane_multipliers(mult_y) || !lane_multipliers(mult_cb) || !lane_multipliers(mult_cr)) {
     return false;
   }
+  // The difference blocks are zero wherever both chrominance blocks are.
+  const LaneShape chroma = std::max(lane_shape(cb), lane_shape(cr));
+  const int rows = chroma == LaneShape::kFull ? 8 : 4;
   __m256i dr[8], dg[8], db[8];
   {
     __m256i pcb[8], pcr[8];
-    lane_dequantise(cb, mult_cb, pcb);
-    lane_dequantise(cr, mult_cr, pcr);
+    lane_dequantise(cb, mult_cb, pcb, rows);
+    lane_dequantise(cr, mult_cr, pcr, rows);
     const __m256i k718 = _mm256_set1_epi32(718), k176 = _mm256_set1_epi32(-176);
     const __m256i k365 = _mm256_set1_epi32(-365), k906 = _mm256_set1_epi32(906);
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < rows; ++k) {
       dr[k] = lane_q512(_mm256_mullo_epi32(pcr[k], k718));
       dg[k] = lane_q512(
           _mm256_add_epi32(_mm256_mullo_epi32(pcb[k], k176), _mm256_mullo_epi32(pcr[k], k365)));
       db[k] = lane_q512(_mm256_mullo_epi32(pcb[k], k906));
     }
   }
-  const bool chroma_dc_only = lane_dc_only(cb) && lane_dc_only(cr);
-  lane_transform(dr, chroma_dc_only);
-  lane_transform(dg, chroma_dc_only);
-  lane_transform(db, chroma_dc_only);
+  lane_transform(dr, chroma);
+  lane_transform(dg, chroma);
+  lane_transform(db, chroma);
   const __m256i shift = _mm256_set1_epi32(128);
   // Dwords of the packed bytes: R 0-3, R 4-7, G 0-3, G 4-7, B 0-3, B 4-7.
   const __m256i gather = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   for (int by = 0; by < v; ++by) {
     for (int bx = 0; bx < h; ++bx) {
       __m256i ys[8];
-      lane_dequantise(y[by * h + bx], mult_y, ys);
-      lane_transform(ys, lane_dc_only(y[by * h + bx]));
+      const LaneShape shape = lane_shape(y[by * h + bx]);
+      lane_dequantise(y[by * h + bx], mult_y, ys, shape == LaneShape::kFull ? 8 : 4);
+      lane_transform(ys, shape);
       const int c0 = 4 * bx;
       const __m256i spread =
           _mm256_setr_epi32(c0, c0, c0 + 1, c0 + 1, c0 + 2, c0 + 2, c0 + 3, c0 + 3);
@@ -324,15 +369,18 @@ __attribute__((target("avx2"))) bool rgb_block_111_avx2(const int16_t* y, const 
   if (!lane_multipliers(mult_y) || !lane_multipliers(mult_cb) || !lane_multipliers(mult_cr)) {
     return false;
   }
+  // The R, G and B blocks are zero wherever all three blocks are.
+  const LaneShape shape = std::max({lane_shape(y), lane_shape(cb), lane_shape(cr)});
+  const int rows = shape == LaneShape::kFull ? 8 : 4;
   __m256i pr[8], pg[8], pb[8];
   {
     __m256i py[8], pcb[8], pcr[8];
-    lane_dequantise(y, mult_y, py);
-    lane_dequantise(cb, mult_cb, pcb);
-    lane_dequantise(cr, mult_cr, pcr);
+    lane_dequantise(y, mult_y, py, rows);
+    lane_dequantise(cb, mult_cb, pcb, rows);
+    lane_dequantise(cr, mult_cr, pcr, rows);
     const __m256i k718 = _mm256_set1_epi32(718), k176 = _mm256_set1_epi32(-176);
     const __m256i k365 = _mm256_set1_epi32(-365), k906 = _mm256_set1_epi32(906);
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < rows; ++k) {
       const __m256i lum = _mm256_slli_epi32(py[k], 9);
       pr[k] = lane_q512(_mm256_add_epi32(lum, _mm256_mullo_epi32(pcr[k], k718)));
       pg[k] = lane_q512(_mm256_add_epi32(lum, _mm256_add_epi32(_mm256_mullo_epi32(pcb[k], k176),
@@ -340,10 +388,9 @@ __attribute__((target("avx2"))) bool rgb_block_111_avx2(const int16_t* y, const 
       pb[k] = lane_q512(_mm256_add_epi32(lum, _mm256_mullo_epi32(pcb[k], k906)));
     }
   }
-  const bool dc_only = lane_dc_only(y) && lane_dc_only(cb) && lane_dc_only(cr);
-  lane_transform(pr, dc_only);
-  lane_transform(pg, dc_only);
-  lane_transform(pb, dc_only);
+  lane_transform(pr, shape);
+  lane_transform(pg, shape);
+  lane_transform(pb, shape);
   lane_store_samples(pr, r, stride);
   lane_store_samples(pg, g, stride);
   lane_store_samples(pb, b, stride);

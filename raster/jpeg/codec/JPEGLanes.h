@@ -36,10 +36,11 @@ KRT_JPEG_AVX2 void jpeg_transpose_lanes(__m256i* m) {
   const __m256i b2 = _mm256_unpacklo_epi64(a1, a3), b3 = _mm256_unpackhi_epi64(a1, a3);
   const __m256i b4 = _mm256_unpacklo_epi64(a4, a6), b5 = _mm256_unpackhi_epi64(a4, a6);
   const __m256i b6 = _mm256_unpacklo_epi64(a5, a7), b7 = _mm256_unpackhi_epi64(a5, a7);
-  m[0] = _mm256_permute2x128_si256(b0, b4, 0x20);
-  m[1] = _mm256_permute2x128_si256(b1, b5, 0x20);
-  m[2] = _mm256_permute2x128_si256(b2, b6, 0x20);
-  m[3] = _mm256_permute2x128_si256(b3, b7, 0x20);
+  // The low halves joined by inserts, which need no shuffle unit.
+  m[0] = _mm256_inserti128_si256(b0, _mm256_castsi256_si128(b4), 1);
+  m[1] = _mm256_inserti128_si256(b1, _mm256_castsi256_si128(b5), 1);
+  m[2] = _mm256_inserti128_si256(b2, _mm256_castsi256_si128(b6), 1);
+  m[3] = _mm256_inserti128_si256(b3, _mm256_castsi256_si128(b7), 1);
   m[4] = _mm256_permute2x128_si256(b0, b4, 0x31);
   m[5] = _mm256_permute2x128_si256(b1, b5, 0x31);
   m[6] = _mm256_permute2x128_si256(b2, b6, 0x31);
