@@ -358,12 +358,13 @@ TEST(JPEGInverseDCT, FullBlocksMatchThe64BitTransform) {
       int32_t mult[64];
       int64_t prepared[64];
       const int nonzero = 1 + int(rng() % 64);
-      // Every third block has non-zero coefficients in the top-left 4 x 4
-      // corner only, which the lanes transform in fewer steps.
-      const bool corner = trial % 3 == 1;
+      // Blocks with non-zero coefficients in rows 0 to 3 or columns 0 to 3
+      // only, or both, which the lanes transform in fewer steps, and others.
+      const int region = trial % 4;
       for (int k = 0; k < 64; ++k) {
         const int span = 2 * c.max_coef + 1;
-        const bool used = k < nonzero && (!corner || (k / 8 < 4 && k % 8 < 4));
+        const bool used =
+            k < nonzero && ((region & 1) == 0 || k / 8 < 4) && ((region & 2) == 0 || k % 8 < 4);
         coef[k] = used || k == 0 ? int16_t(int(rng() % span) - c.max_coef) : 0;
         mult[k] = 1 + int(rng() % c.max_mult);
         prepared[k] = int64_t{coef[k]} * mult[k];
@@ -411,11 +412,12 @@ TEST(JPEGInverseDCT, DirectRGBMatchesThe64BitConversion) {
       int32_t mult[3][64];
       for (auto& block : coef) {
         const int nonzero = 1 + int(rng() % 64);
-        // Blocks with non-zero coefficients in the top-left 4 x 4 corner only
-        // (a shorter lane transform) mixed with others.
-        const bool corner = rng() % 2 == 0;
+        // Blocks with non-zero coefficients in rows 0 to 3 or columns 0 to 3
+        // only, or both (shorter lane transforms), mixed with others.
+        const int region = static_cast<int>(rng() % 4);
         for (int k = 0; k < 64; ++k) {
-          const bool used = k < nonzero && (!corner || (k / 8 < 4 && k % 8 < 4));
+          const bool used =
+              k < nonzero && ((region & 1) == 0 || k / 8 < 4) && ((region & 2) == 0 || k % 8 < 4);
           block[k] = used ? int16_t(int(rng() % (2 * c.max_coef + 1)) - c.max_coef) : 0;
         }
       }

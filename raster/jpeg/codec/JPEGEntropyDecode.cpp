@@ -282,9 +282,11 @@ namespace {
 // `kStoreAc` false only the DC coefficient is stored (for transforms that
 // read nothing else); the AC codes are passed over all the same.
 template <bool kStoreAc>
-inline int32_t baseline_block(JPEGCodecContext* c, Bits& b, int16_t* coef,
-                              const JPEGHuffmanTable& dc, const JPEGHuffmanTable& ac, int component,
-                              int& count) {
+__attribute__((always_inline)) inline int32_t baseline_block(JPEGCodecContext* c, Bits& b,
+                                                             int16_t* coef,
+                                                             const JPEGHuffmanTable& dc,
+                                                             const JPEGHuffmanTable& ac,
+                                                             int component, int& count) {
   if (kStoreAc) clear_block(coef);
   c->entropy_status = 1;
   count = 64;
@@ -368,8 +370,8 @@ inline int32_t baseline_block(JPEGCodecContext* c, Bits& b, int16_t* coef,
 }
 
 template <bool kStoreAc>
-int jpeg_decode_blocks(JPEGCodecContext* c, JPEGBlock* blocks, int32_t* counts, int n,
-                       int component) {
+__attribute__((always_inline)) inline int decode_blocks(JPEGCodecContext* c, JPEGBlock* blocks,
+                                                        int32_t* counts, int n, int component) {
   const JPEGHuffmanTable& dc = c->dc_tables[c->dc_selector[component]];
   const JPEGHuffmanTable& ac = c->ac_tables[c->ac_selector[component]];
   Bits b = load(c);
@@ -401,10 +403,39 @@ int32_t jpeg_decode_block_baseline(JPEGCodecContext* c, JPEGBlock* block, int co
   return r;
 }
 
+namespace {
+
+int decode_blocks_plain(JPEGCodecContext* c, JPEGBlock* blocks, int32_t* counts, int n,
+                        int component, bool dc_only) {
+  return dc_only ? decode_blocks<false>(c, blocks, counts, n, component)
+                 : decode_blocks<true>(c, blocks, counts, n, component);
+}
+
+#if defined(__x86_64__)
+// The same, built for processors with BMI2, whose shifts by a variable count
+// take one step: the bit reader's shifts are on the critical path of every
+// code.
+__attribute__((target("bmi2"))) int decode_blocks_bmi2(JPEGCodecContext* c, JPEGBlock* blocks,
+                                                       int32_t* counts, int n, int component,
+                                                       bool dc_only) {
+  return dc_only ? decode_blocks<false>(c, blocks, counts, n, component)
+                 : decode_blocks<true>(c, blocks, counts, n, component);
+}
+
+const bool kHaveBmi2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("bmi2") != 0;
+}();
+#endif
+
+}  // namespace
+
 int jpeg_decode_blocks_baseline(JPEGCodecContext* c, JPEGBlock* blocks, int32_t* counts, int n,
                                 int component, bool dc_only) {
-  return dc_only ? jpeg_decode_blocks<false>(c, blocks, counts, n, component)
-                 : jpeg_decode_blocks<true>(c, blocks, counts, n, component);
+#if defined(__x86_64__)
+  if (kHaveBmi2) return decode_blocks_bmi2(c, blocks, counts, n, component, dc_only);
+#endif
+  return decode_blocks_plain(c, blocks, counts, n, component, dc_only);
 }
 
 int32_t jpeg_decode_block_dc_first(JPEGCodecContext* c, JPEGBlock* block, int component) {

@@ -180,69 +180,100 @@ KRT_JPEG_AVX2 void lane_transform(__m256i* d) {
   for (int i = 0; i < 8; ++i) d[i] = _mm256_srai_epi32(d[i], 5);
 }
 
-// Which coefficients of a block may be non-zero: the first alone, those of
-// the top-left 4 x 4 corner, or any. Ordered: the shape of two blocks
-// together is the larger.
-enum class LaneShape { kDcOnly, kCorner, kFull };
+// Where a block's non-zero coefficients may lie, as flags: kLowRows when
+// rows 4 to 7 are zero, kLowColumns when columns 4 to 7 are; kDcOnly (both,
+// and more) when all but the first are. The shape of blocks taken together
+// is the AND of theirs.
+using LaneShape = int;
+constexpr LaneShape kLowRows = 1;
+constexpr LaneShape kLowColumns = 2;
+constexpr LaneShape kDcOnly = 7;
 
 KRT_JPEG_AVX2 LaneShape lane_shape(const int16_t* coef) {
   const auto* p = reinterpret_cast<const __m256i*>(coef);
-  const __m256i top = _mm256_or_si256(_mm256_loadu_si256(p), _mm256_loadu_si256(p + 1));
-  const __m256i bottom = _mm256_or_si256(_mm256_loadu_si256(p + 2), _mm256_loadu_si256(p + 3));
-  // Columns 4 to 7 of rows 0 to 3 (`top` holds rows 0 and 2 OR-ed in its low
-  // half, rows 1 and 3 in its high half), and rows 4 to 7 whole.
-  const __m256i right = _mm256_setr_epi16(0, 0, 0, 0, -1, -1, -1, -1, 0, 0, 0, 0, -1, -1, -1, -1);
-  const __m256i outside = _mm256_or_si256(_mm256_and_si256(top, right), bottom);
-  if (!_mm256_testz_si256(outside, outside)) return LaneShape::kFull;
-  // Rows 0 to 3 but coefficient 0.
   const __m256i first = _mm256_loadu_si256(p);
-  const __m256i rest = _mm256_or_si256(
-      _mm256_and_si256(
-          first, _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
-      _mm256_loadu_si256(p + 1));
-  return _mm256_testz_si256(rest, rest) ? LaneShape::kDcOnly : LaneShape::kCorner;
+  const __m256i top = _mm256_or_si256(first, _mm256_loadu_si256(p + 1));
+  const __m256i bottom = _mm256_or_si256(_mm256_loadu_si256(p + 2), _mm256_loadu_si256(p + 3));
+  // Each 128-bit half of `top | bottom` holds four rows OR-ed together;
+  // words 4 to 7 of a half are columns 4 to 7.
+  const __m256i right = _mm256_setr_epi16(0, 0, 0, 0, -1, -1, -1, -1, 0, 0, 0, 0, -1, -1, -1, -1);
+  LaneShape shape = 0;
+  if (_mm256_testz_si256(bottom, bottom)) shape |= kLowRows;
+  if (_mm256_testz_si256(_mm256_or_si256(top, bottom), right)) shape |= kLowColumns;
+  if (shape == (kLowRows | kLowColumns)) {
+    // Rows 0 to 3 but coefficient 0.
+    const __m256i rest =
+        _mm256_or_si256(_mm256_and_si256(first, _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                  -1, -1, -1, -1, -1, -1, -1)),
+                        _mm256_loadu_si256(p + 1));
+    if (_mm256_testz_si256(rest, rest)) shape = kDcOnly;
+  }
+  return shape;
 }
 
-// lane_transform() of prepared rows whose inputs outside the top-left 4 x 4
-// corner are zero: rows 4 to 7 are not read. The first pass leaves columns 4
-// to 7 zero, so only columns 0 to 3 are transposed for the second: rows i
-// and i + 4 share a register, then a 4 x 4 transpose in each half.
-KRT_JPEG_AVX2 void lane_transform_corner(__m256i* d) {
+// lane_transform() of prepared rows with zero inputs left out: with
+// kZeroRows rows 4 to 7 are taken as zero (and not read). With kZeroColumns
+// (columns 4 to 7 zero) the first pass leaves columns 4 to 7 zero, so only
+// columns 0 to 3 are transposed for the second: rows i and i + 4 share a
+// register, then a 4 x 4 transpose in each half. The results are those of
+// the full transform.
+template <bool kZeroRows, bool kZeroColumns>
+KRT_JPEG_AVX2 void lane_transform_part(__m256i* d) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i in[8] = {d[0], d[1], d[2], d[3], zero, zero, zero, zero};
+  __m256i in[8];
+  for (int i = 0; i < 8; ++i) in[i] = kZeroRows && i >= 4 ? zero : d[i];
   __m256i r[8];
   aan_lanes(in, r);
-  __m256i q[4];
-  for (int i = 0; i < 4; ++i)
-    q[i] = _mm256_inserti128_si256(r[i], _mm256_castsi256_si128(r[i + 4]), 1);
-  const __m256i a0 = _mm256_unpacklo_epi32(q[0], q[1]), a1 = _mm256_unpackhi_epi32(q[0], q[1]);
-  const __m256i a2 = _mm256_unpacklo_epi32(q[2], q[3]), a3 = _mm256_unpackhi_epi32(q[2], q[3]);
-  const __m256i columns[8] = {_mm256_unpacklo_epi64(a0, a2),
-                              _mm256_unpackhi_epi64(a0, a2),
-                              _mm256_unpacklo_epi64(a1, a3),
-                              _mm256_unpackhi_epi64(a1, a3),
-                              zero,
-                              zero,
-                              zero,
-                              zero};
-  aan_lanes(columns, d);
+  if (kZeroColumns) {
+    __m256i q[4];
+    for (int i = 0; i < 4; ++i) {
+      q[i] = _mm256_inserti128_si256(r[i], _mm256_castsi256_si128(r[i + 4]), 1);
+    }
+    const __m256i a0 = _mm256_unpacklo_epi32(q[0], q[1]), a1 = _mm256_unpackhi_epi32(q[0], q[1]);
+    const __m256i a2 = _mm256_unpacklo_epi32(q[2], q[3]), a3 = _mm256_unpackhi_epi32(q[2], q[3]);
+    const __m256i columns[8] = {_mm256_unpacklo_epi64(a0, a2),
+                                _mm256_unpackhi_epi64(a0, a2),
+                                _mm256_unpacklo_epi64(a1, a3),
+                                _mm256_unpackhi_epi64(a1, a3),
+                                zero,
+                                zero,
+                                zero,
+                                zero};
+    aan_lanes(columns, d);
+  } else {
+    jpeg_transpose_lanes(r);
+    aan_lanes(r, d);
+  }
   jpeg_transpose_lanes(d);
   for (int i = 0; i < 8; ++i) d[i] = _mm256_srai_epi32(d[i], 5);
 }
 
-// lane_transform() of prepared rows of the given shape; with kDcOnly (every
+// lane_transform() of prepared rows of the given shape; for kDcOnly (every
 // input but the first of row 0 zero) both passes carry that input unchanged
 // to every output, which is set at once.
-KRT_JPEG_AVX2 void lane_transform(__m256i* d, LaneShape shape) {
-  if (shape == LaneShape::kDcOnly) {
-    const __m256i v = _mm256_srai_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(d[0])), 5);
-    for (int i = 0; i < 8; ++i) d[i] = v;
-  } else if (shape == LaneShape::kCorner) {
-    lane_transform_corner(d);
-  } else {
-    lane_transform(d);
+__attribute__((target("avx2"), noinline)) void lane_transform(__m256i* d, LaneShape shape) {
+  switch (shape) {
+    case kDcOnly: {
+      const __m256i v = _mm256_srai_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(d[0])), 5);
+      for (int i = 0; i < 8; ++i) d[i] = v;
+      break;
+    }
+    case kLowRows | kLowColumns:
+      lane_transform_part<true, true>(d);
+      break;
+    case kLowRows:
+      lane_transform_part<true, false>(d);
+      break;
+    case kLowColumns:
+      lane_transform_part<false, true>(d);
+      break;
+    default:
+      lane_transform(d);
   }
 }
+
+// The rows lane_dequantise() forms for a shape.
+inline int lane_rows(LaneShape shape) { return shape & kLowRows ? 4 : 8; }
 
 // q(c x): the product divided by 512, rounded half away from zero.
 KRT_JPEG_AVX2 __m256i lane_q512(__m256i x) {
@@ -282,15 +313,24 @@ KRT_JPEG_AVX2 void lane_store_samples(const __m256i* d, uint8_t* out, uint32_t s
 // The transform of a block and its samples at `out` (rows `stride` apart),
 // range-limited as jpeg_range_limit() does. False, with nothing written,
 // when a multiplier is beyond what the lanes take.
+KRT_JPEG_AVX2 void lane_idct_8x8(const int16_t* coef, const int32_t* mult, uint8_t* out,
+                                 uint32_t stride) {
+  __m256i d[8];
+  const LaneShape shape = lane_shape(coef);
+  lane_dequantise(coef, mult, d, lane_rows(shape));
+  lane_transform(d, shape);
+  lane_store_samples(d, out, stride);
+}
+
 __attribute__((target("avx2"))) bool idct_8x8_avx2(const int16_t* coef, const int32_t* mult,
                                                    uint8_t* out, uint32_t stride) {
   if (!lane_multipliers(mult)) return false;
-  __m256i d[8];
-  const LaneShape shape = lane_shape(coef);
-  lane_dequantise(coef, mult, d, shape == LaneShape::kFull ? 8 : 4);
-  lane_transform(d, shape);
-  lane_store_samples(d, out, stride);
+  lane_idct_8x8(coef, mult, out, stride);
   return true;
+}
+
+__attribute__((target("avx2"))) bool lane_multipliers_avx2(const int32_t* mult) {
+  return lane_multipliers(mult);
 }
 
 // Direct RGB with sub-sampled chrominance, as jpeg_rgb_mcu_subsampled: the
@@ -308,8 +348,8 @@ __attribute__((target("avx2"))) bool rgb_mcu_subsampled_avx2(
     return false;
   }
   // The difference blocks are zero wherever both chrominance blocks are.
-  const LaneShape chroma = std::max(lane_shape(cb), lane_shape(cr));
-  const int rows = chroma == LaneShape::kFull ? 8 : 4;
+  const LaneShape chroma = lane_shape(cb) & lane_shape(cr);
+  const int rows = lane_rows(chroma);
   __m256i dr[8], dg[8], db[8];
   {
     __m256i pcb[8], pcr[8];
@@ -334,7 +374,7 @@ __attribute__((target("avx2"))) bool rgb_mcu_subsampled_avx2(
     for (int bx = 0; bx < h; ++bx) {
       __m256i ys[8];
       const LaneShape shape = lane_shape(y[by * h + bx]);
-      lane_dequantise(y[by * h + bx], mult_y, ys, shape == LaneShape::kFull ? 8 : 4);
+      lane_dequantise(y[by * h + bx], mult_y, ys, lane_rows(shape));
       lane_transform(ys, shape);
       const int c0 = 4 * bx;
       const __m256i spread =
@@ -370,8 +410,8 @@ __attribute__((target("avx2"))) bool rgb_block_111_avx2(const int16_t* y, const 
     return false;
   }
   // The R, G and B blocks are zero wherever all three blocks are.
-  const LaneShape shape = std::max({lane_shape(y), lane_shape(cb), lane_shape(cr)});
-  const int rows = shape == LaneShape::kFull ? 8 : 4;
+  const LaneShape shape = lane_shape(y) & lane_shape(cb) & lane_shape(cr);
+  const int rows = lane_rows(shape);
   __m256i pr[8], pg[8], pb[8];
   {
     __m256i py[8], pcb[8], pcr[8];
@@ -403,6 +443,9 @@ bool idct_8x8_lanes(const int16_t* coef, const int32_t* mult, uint8_t* out, uint
   return kHaveAvx2 && idct_8x8_avx2(coef, mult, out, stride);
 }
 
+// True when idct_8x8_lanes() takes every block with these multipliers.
+bool lanes_take(const int32_t* mult) { return kHaveAvx2 && lane_multipliers_avx2(mult); }
+
 bool rgb_mcu_subsampled_lanes(const int16_t* const* y, const int16_t* cb, const int16_t* cr,
                               const int32_t* mult_y, const int32_t* mult_cb, const int32_t* mult_cr,
                               int h, int v, uint8_t* r, uint8_t* g, uint8_t* b, uint32_t stride) {
@@ -417,6 +460,7 @@ bool rgb_block_111_lanes(const int16_t* y, const int16_t* cb, const int16_t* cr,
 }
 #else
 bool idct_8x8_lanes(const int16_t*, const int32_t*, uint8_t*, uint32_t) { return false; }
+bool lanes_take(const int32_t*) { return false; }
 bool rgb_block_111_lanes(const int16_t*, const int16_t*, const int16_t*, const int32_t*,
                          const int32_t*, const int32_t*, uint8_t*, uint8_t*, uint8_t*, uint32_t) {
   return false;
@@ -442,6 +486,20 @@ inline void fill(uint8_t value, int n, uint8_t* out, uint32_t stride) {
 inline int64_t q512(int64_t x) { return x > 0 ? (x + 256) >> 9 : x < 0 ? -((256 - x) >> 9) : 0; }
 
 inline uint8_t clamp255(int64_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+#if defined(__x86_64__)
+// jpeg_idct_8x8 for a component whose multipliers the lanes were found to
+// take when the decoder was set up: no check per block.
+__attribute__((target("avx2"))) void idct_8x8_lanes_taken(const int16_t* coef, const int32_t* mult,
+                                                          int count, uint8_t* out,
+                                                          uint32_t stride) {
+  if (count <= 1) {
+    fill(jpeg_range_limit((int64_t{coef[0]} * mult[0]) >> 5), 8, out, stride);
+    return;
+  }
+  lane_idct_8x8(coef, mult, out, stride);
+}
+#endif
 
 }  // namespace
 
@@ -526,6 +584,11 @@ int32_t jpeg_prepare_dequant(JPEGCodecContext* c) {
                  ? static_cast<int32_t>((int64_t{qv} * kJPEGAanScale[i] + 2048) >> 12)
                  : qv;
     }
+#if defined(__x86_64__)
+    if (c->inverse_transform[k] == &jpeg_idct_8x8 && lanes_take(m)) {
+      c->inverse_transform[k] = &idct_8x8_lanes_taken;
+    }
+#endif
   }
   return 1;
 }
