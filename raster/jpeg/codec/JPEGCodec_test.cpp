@@ -667,6 +667,48 @@ TEST_F(JPEGCodecTest, BlockRunsDecodeAsSingleBlocks) {
   }
 }
 
+// Full-size 4:2:0 lines take each decoded chrominance sample for 2 x 2
+// samples, with the luminance of a luminance-only decode. The chrominance is
+// that of the half-size decode (which hands the chrominance out as decoded);
+// progressive frames, which have no reduced sizes, are checked for the
+// repetition.
+TEST_F(JPEGCodecTest, FullSize420RepeatsTheDecodedChrominance) {
+  for (const Bytes* stream : {&colour_, &restart_, &progressive_}) {
+    const bool progressive = stream == &progressive_;
+    SCOPED_TRACE(stream == &colour_ ? "sequential" : progressive ? "progressive" : "restarts");
+    const JPEGDecodeResult full = jpeg_test_decode(*stream);
+    JPEGDecodeOptions l;
+    l.luminance_only = 1;
+    const JPEGDecodeResult y = jpeg_test_decode(*stream, l);
+    ASSERT_GT(full.create_status, 0);
+    ASSERT_GT(y.create_status, 0);
+    const uint32_t w = full.header.width;
+    ASSERT_EQ(w, 101u);
+    ASSERT_EQ(full.pixels.size(), size_t{w} * full.header.height * 3);
+    JPEGDecodeResult half;
+    if (!progressive) {
+      JPEGDecodeOptions o;
+      o.scale = 2;
+      half = jpeg_test_decode(*stream, o);
+      ASSERT_GT(half.create_status, 0);
+      ASSERT_EQ(half.header.width, 51u);
+    }
+    for (uint32_t r = 0; r < full.header.height; ++r) {
+      for (uint32_t x = 0; x < w; ++x) {
+        const size_t at = 3 * (size_t{r} * w + x);
+        ASSERT_EQ(full.pixels[at], y.pixels[size_t{r} * w + x]) << r << " " << x;
+        const size_t corner = 3 * (size_t{r & ~1u} * w + (x & ~1u));
+        ASSERT_EQ(full.pixels[at + 1], full.pixels[corner + 1]) << r << " " << x;
+        ASSERT_EQ(full.pixels[at + 2], full.pixels[corner + 2]) << r << " " << x;
+        if (progressive) continue;
+        const size_t from = 3 * (size_t{r / 2} * half.header.width + x / 2);
+        ASSERT_EQ(full.pixels[at + 1], half.pixels[from + 1]) << r << " " << x;
+        ASSERT_EQ(full.pixels[at + 2], half.pixels[from + 2]) << r << " " << x;
+      }
+    }
+  }
+}
+
 TEST_F(JPEGCodecTest, FillBytesBeforeRestartMarkers) {
   Bytes filled;
   for (size_t i = 0; i < restart_.size(); ++i) {

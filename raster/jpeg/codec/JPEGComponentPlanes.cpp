@@ -63,6 +63,31 @@ __attribute__((target("avx2"))) uint32_t interleave_avx2(const uint8_t* a, const
   return x;
 }
 
+// interleave_avx2() for 4:2:0 rows as decoded: 16 luminance samples with 8
+// of each chrominance row, each repeated for two samples.
+__attribute__((target("avx2"))) uint32_t interleave_420_avx2(const uint8_t* a, const uint8_t* b,
+                                                             const uint8_t* d, uint32_t w,
+                                                             uint8_t* line) {
+  __m128i m[9];
+  for (int i = 0; i < 9; ++i)
+    m[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kInterleave.m[i]));
+  uint32_t x = 0;
+  for (; x + 16 <= w; x += 16, line += 48) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+    const __m128i hb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + x / 2));
+    const __m128i hd = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + x / 2));
+    const __m128i vb = _mm_unpacklo_epi8(hb, hb);
+    const __m128i vd = _mm_unpacklo_epi8(hd, hd);
+    for (int chunk = 0; chunk < 3; ++chunk) {
+      const __m128i out = _mm_or_si128(
+          _mm_or_si128(_mm_shuffle_epi8(va, m[3 * chunk]), _mm_shuffle_epi8(vb, m[3 * chunk + 1])),
+          _mm_shuffle_epi8(vd, m[3 * chunk + 2]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 16 * chunk), out);
+    }
+  }
+  return x;
+}
+
 const bool kHaveAvx2 = jpeg_have_avx2();
 #endif
 
@@ -80,6 +105,31 @@ void interleave(JPEGCodecContext* c, uint8_t* line) {
     line[0] = a[x];
     line[1] = b[x];
     line[2] = d[x];
+    line += 3;
+  }
+  for (int k = 0; k < 3; ++k) p[k].cursor += p[k].stride;
+}
+
+// interleave() for 4:2:0 data whose chrominance was not upsampled: line y of
+// the MCU row takes chrominance row y / 2 as decoded (half the plane's
+// stride apart), each sample for two luminance samples: the samples that
+// replication would have given.
+void interleave_420(JPEGCodecContext* c, uint8_t* line) {
+  JPEGComponentPlane* p = c->planes;
+  const size_t y = static_cast<size_t>(p[0].cursor - p[0].buffer) / p[0].stride;
+  const size_t at = y / 2 * (p[0].padded_width / 2);
+  const uint8_t* a = p[0].cursor;
+  const uint8_t* b = p[1].buffer + at;
+  const uint8_t* d = p[2].buffer + at;
+  const uint32_t w = c->width;
+  uint32_t x = 0;
+#if defined(__x86_64__)
+  if (kHaveAvx2) x = interleave_420_avx2(a, b, d, w, line);
+#endif
+  for (line += 3 * size_t{x}; x < w; ++x) {
+    line[0] = a[x];
+    line[1] = b[x / 2];
+    line[2] = d[x / 2];
     line += 3;
   }
   for (int k = 0; k < 3; ++k) p[k].cursor += p[k].stride;
@@ -282,6 +332,16 @@ void jpeg_choose_upsamplers(JPEGCodecContext* c) {
     c->resampler_width[k] = padded / c->scale;
     c->resampler_height[k] = c->planes[0].rows / c->scale;
   }
+}
+
+void jpeg_join_420_upsampling(JPEGCodecContext* c) {
+  if (c->scale != 1 || c->component_count != 3 || c->line_output != &interleave) return;
+  if (c->h_ratio[0] != 1 || c->v_ratio[0] != 1) return;
+  for (int k = 1; k < 3; ++k) {
+    if (c->h_ratio[k] != 2 || c->v_ratio[k] != 2 || c->resampler[k] != &jpeg_upsample_hv) return;
+  }
+  c->resampler[1] = c->resampler[2] = nullptr;
+  c->line_output = &interleave_420;
 }
 
 void jpeg_reset_cursors(JPEGCodecContext* c) {

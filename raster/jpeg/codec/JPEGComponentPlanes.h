@@ -16,6 +16,10 @@ struct JPEGPlaneDescriptor;
 int32_t jpeg_setup_planes(JPEGCodecContext* c);
 // Chooses each component's upsampler for the scale.
 void jpeg_choose_upsamplers(JPEGCodecContext* c);
+// For YCbCr lines of 4:2:0 data (at full size): leaves the chrominance as
+// decoded and has the line output replicate it while it interleaves, which
+// gives the same lines with less copying.
+void jpeg_join_420_upsampling(JPEGCodecContext* c);
 // Sets every plane's cursor to its buffer start.
 void jpeg_reset_cursors(JPEGCodecContext* c);
 // The descriptor a row decoder fills for component k: the compact layout the

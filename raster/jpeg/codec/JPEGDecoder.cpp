@@ -389,6 +389,7 @@ int32_t create(JPEGDecoderObject* object, JPEGCodecContext* c, JPEGCodecContext*
     c->row_decoder = c->progressive ? &luminance_progressive_row : &luminance_sequential_row;
   } else if (c->progressive) {
     c->row_decoder = &progressive_row;
+    jpeg_join_420_upsampling(c);
   } else if (code == 0x28 && rgb_flag == 1 &&
              ((sampling == JPEGSampling::k111 && c->h[0] == c->h[1] && c->v[0] == c->v[1]) ||
               ((sampling == JPEGSampling::k420 || sampling == JPEGSampling::k422) && c->h[1] == 1 &&
@@ -399,6 +400,7 @@ int32_t create(JPEGDecoderObject* object, JPEGCodecContext* c, JPEGCodecContext*
     for (auto& up : c->resampler) up = nullptr;
   } else {
     c->row_decoder = &sequential_row;
+    jpeg_join_420_upsampling(c);
   }
   r = skip_to_first_line(c, static_cast<uint32_t>(first_line));
   if (r < 0) return r;

@@ -294,7 +294,7 @@ __attribute__((always_inline)) inline int32_t baseline_block(JPEGCodecContext* c
   if (b.count < 32) fill(c, b);
   int32_t diff;
   const int32_t fd = dc.fast ? dc.fast[b.buf >> (64 - kJPEGFastBits)] : 0;
-  if (fd != 0) {
+  if (__builtin_expect(fd != 0, 1)) {
     // The difference with its code from one look-up.
     const int len = fd & 0xFF;
     b.buf <<= len;
@@ -316,10 +316,10 @@ __attribute__((always_inline)) inline int32_t baseline_block(JPEGCodecContext* c
   for (int k = 1; k < 64;) {
     if (b.count < 32) fill(c, b);
     const int32_t f = fast[b.buf >> (64 - kJPEGFastBits)];
-    if (f & 0xF00) {
+    if (__builtin_expect((f & 0xF00) != 0, 1)) {
       // A short code with its magnitude bits: the coefficient at once.
       k += f >> 12 & 15;
-      if (k > 63) {
+      if (__builtin_expect(k > 63, 0)) {
         // As code by code: the code taken, its magnitude bits not.
         const int len = (f & 0xFF) - (f >> 8 & 15);
         b.buf <<= len;
