@@ -413,11 +413,13 @@ TEST(JPEGInverseDCT, DirectRGBMatchesThe64BitConversion) {
       for (auto& block : coef) {
         const int nonzero = 1 + int(rng() % 64);
         // Blocks with non-zero coefficients in rows 0 to 3 or columns 0 to 3
-        // only, or both (shorter lane transforms), mixed with others.
-        const int region = static_cast<int>(rng() % 4);
+        // only, or both, or the first only (shorter lane transforms), mixed
+        // with others.
+        const int region = static_cast<int>(rng() % 5);
         for (int k = 0; k < 64; ++k) {
-          const bool used =
-              k < nonzero && ((region & 1) == 0 || k / 8 < 4) && ((region & 2) == 0 || k % 8 < 4);
+          const bool used = region == 4 ? k == 0
+                                        : k < nonzero && ((region & 1) == 0 || k / 8 < 4) &&
+                                              ((region & 2) == 0 || k % 8 < 4);
           block[k] = used ? int16_t(int(rng() % (2 * c.max_coef + 1)) - c.max_coef) : 0;
         }
       }

@@ -347,8 +347,10 @@ __attribute__((target("avx2"))) bool rgb_mcu_subsampled_avx2(
   if (!lane_multipliers(mult_y) || !lane_multipliers(mult_cb) || !lane_multipliers(mult_cr)) {
     return false;
   }
-  // The difference blocks are zero wherever both chrominance blocks are.
-  const LaneShape chroma = lane_shape(cb) & lane_shape(cr);
+  // The difference blocks are zero wherever both chrominance blocks are; the
+  // R difference comes from Cr alone, the B difference from Cb alone.
+  const LaneShape shape_cb = lane_shape(cb), shape_cr = lane_shape(cr);
+  const LaneShape chroma = shape_cb & shape_cr;
   const int rows = lane_rows(chroma);
   __m256i dr[8], dg[8], db[8];
   {
@@ -364,9 +366,9 @@ __attribute__((target("avx2"))) bool rgb_mcu_subsampled_avx2(
       db[k] = lane_q512(_mm256_mullo_epi32(pcb[k], k906));
     }
   }
-  lane_transform(dr, chroma);
+  lane_transform(dr, shape_cr);
   lane_transform(dg, chroma);
-  lane_transform(db, chroma);
+  lane_transform(db, shape_cb);
   const __m256i shift = _mm256_set1_epi32(128);
   // Dwords of the packed bytes: R 0-3, R 4-7, G 0-3, G 4-7, B 0-3, B 4-7.
   const __m256i gather = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
