@@ -281,19 +281,37 @@ namespace {
 // status (-3 or kJPEGMarkerMet) given; on success the caller saves it. With
 // `kStoreAc` false only the DC coefficient is stored (for transforms that
 // read nothing else); the AC codes are passed over all the same.
+// What a run of blocks of one component decodes with.
+struct BaselineTables {
+  const JPEGHuffmanTable& dc;
+  const JPEGHuffmanTable& ac;
+  const int32_t* fast_dc;  // null without fast tables
+  const int32_t* fast_ac;  // an all-miss table without fast tables
+  const uint8_t* zigzag;
+  int width;
+};
+
+inline BaselineTables baseline_tables(const JPEGCodecContext* c, int component) {
+  const JPEGHuffmanTable& dc = c->dc_tables[c->dc_selector[component]];
+  const JPEGHuffmanTable& ac = c->ac_tables[c->ac_selector[component]];
+  // Without fast tables every look-up misses.
+  static const int32_t kNoFastEntries[size_t{1} << kJPEGFastBits] = {};
+  return {dc, ac, dc.fast, ac.fast ? ac.fast : kNoFastEntries, c->zigzag, c->lookahead_bits};
+}
+
 template <bool kStoreAc>
 __attribute__((always_inline)) inline int32_t baseline_block(JPEGCodecContext* c, Bits& b,
-                                                             int16_t* coef,
-                                                             const JPEGHuffmanTable& dc,
-                                                             const JPEGHuffmanTable& ac,
+                                                             int16_t* coef, const BaselineTables& t,
                                                              int component, int& count) {
   if (kStoreAc) clear_block(coef);
   c->entropy_status = 1;
   count = 64;
-  const int width = c->lookahead_bits;
+  const JPEGHuffmanTable& dc = t.dc;
+  const JPEGHuffmanTable& ac = t.ac;
+  const int width = t.width;
   if (b.count < 32) fill(c, b);
   int32_t diff;
-  const int32_t fd = dc.fast ? dc.fast[b.buf >> (64 - kJPEGFastBits)] : 0;
+  const int32_t fd = t.fast_dc ? t.fast_dc[b.buf >> (64 - kJPEGFastBits)] : 0;
   if (__builtin_expect(fd != 0, 1)) {
     // The difference with its code from one look-up.
     const int len = fd & 0xFF;
@@ -309,10 +327,8 @@ __attribute__((always_inline)) inline int32_t baseline_block(JPEGCodecContext* c
   if (overrun(b)) return ended(c, b);
   c->dc_prediction[component] = add_prediction(c->dc_prediction[component], diff);
   coef[0] = to_coef(c->dc_prediction[component]);
-  const uint8_t* zz = c->zigzag;
-  // Without fast tables every look-up misses.
-  static const int32_t kNoFastEntries[size_t{1} << kJPEGFastBits] = {};
-  const int32_t* fast = ac.fast ? ac.fast : kNoFastEntries;
+  const uint8_t* zz = t.zigzag;
+  const int32_t* fast = t.fast_ac;
   for (int k = 1; k < 64;) {
     if (b.count < 32) fill(c, b);
     const int32_t f = fast[b.buf >> (64 - kJPEGFastBits)];
@@ -372,16 +388,15 @@ __attribute__((always_inline)) inline int32_t baseline_block(JPEGCodecContext* c
 template <bool kStoreAc>
 __attribute__((always_inline)) inline int decode_blocks(JPEGCodecContext* c, JPEGBlock* blocks,
                                                         int32_t* counts, int n, int component) {
-  const JPEGHuffmanTable& dc = c->dc_tables[c->dc_selector[component]];
-  const JPEGHuffmanTable& ac = c->ac_tables[c->ac_selector[component]];
+  const BaselineTables t = baseline_tables(c, component);
   Bits b = load(c);
   for (int i = 0; i < n; ++i) {
     int count;
     if (kStoreAc) {
-      if (baseline_block<true>(c, b, blocks[i].coef, dc, ac, component, count) != 1) return i;
+      if (baseline_block<true>(c, b, blocks[i].coef, t, component, count) != 1) return i;
     } else {
       blocks[i].coef[0] = 0;
-      if (baseline_block<false>(c, b, blocks[i].coef, dc, ac, component, count) != 1) return i;
+      if (baseline_block<false>(c, b, blocks[i].coef, t, component, count) != 1) return i;
     }
     counts[i] = count;
     c->last_block_count = count;
@@ -393,11 +408,10 @@ __attribute__((always_inline)) inline int decode_blocks(JPEGCodecContext* c, JPE
 }  // namespace
 
 int32_t jpeg_decode_block_baseline(JPEGCodecContext* c, JPEGBlock* block, int component) {
-  const JPEGHuffmanTable& dc = c->dc_tables[c->dc_selector[component]];
-  const JPEGHuffmanTable& ac = c->ac_tables[c->ac_selector[component]];
+  const BaselineTables t = baseline_tables(c, component);
   Bits b = load(c);
   int count;
-  const int32_t r = baseline_block<true>(c, b, block->coef, dc, ac, component, count);
+  const int32_t r = baseline_block<true>(c, b, block->coef, t, component, count);
   c->last_block_count = count;
   if (r == 1) save(c, b);
   return r;
