@@ -1,15 +1,24 @@
 #include "platform/gdi/eng_memory.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace platform::gdi {
 namespace {
 
+// The size of a transparent huge page on x86-64; mapped blocks are aligned
+// to it and sized in it, so that each of their 2 MB can be one page.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::size_t mapped_length(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+
 struct Blocks {
   std::mutex mutex;
-  std::unordered_set<void*> live;
+  std::unordered_map<void*, std::size_t> live;  // block -> its size
 };
 
 Blocks& blocks() {
@@ -18,6 +27,48 @@ Blocks& blocks() {
 }
 
 }  // namespace
+
+void* alloc_zeroed(std::size_t bytes) {
+  if (bytes < kLargeBlockBytes) return std::calloc(bytes == 0 ? 1 : bytes, 1);
+  if (bytes > SIZE_MAX - 2 * kHugePage) return nullptr;
+  const std::size_t length = mapped_length(bytes);
+  // Mapped with a huge page's slack, then cut to an aligned run.
+  void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+  if (aligned > start) ::munmap(raw, aligned - start);
+  const std::size_t tail = start + length + kHugePage - (aligned + length);
+  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + length), tail);
+  void* block = reinterpret_cast<void*>(aligned);
+  // Advice only: without huge pages the block is ordinary zero memory.
+  ::madvise(block, length, MADV_HUGEPAGE);
+  return block;
+}
+
+void free_zeroed(void* block, std::size_t bytes) {
+  if (block == nullptr) return;
+  if (bytes < kLargeBlockBytes) {
+    std::free(block);
+  } else {
+    ::munmap(block, mapped_length(bytes));
+  }
+}
+
+bool ZeroedBytes::allocate(std::size_t bytes) {
+  reset();
+  data_ = static_cast<BYTE*>(alloc_zeroed(bytes));
+  if (data_ == nullptr) return false;
+  size_ = bytes;
+  return true;
+}
+
+void ZeroedBytes::reset() {
+  free_zeroed(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
+}
 
 long long engine_block_count() {
   Blocks& b = blocks();
@@ -29,14 +80,18 @@ long long engine_block_count() {
 
 extern "C" PVOID EngAllocMem(ULONG flags, ULONG bytes, ULONG) {
   if (bytes == 0 || bytes > 0x7FFFFFFF) return nullptr;
-  void* p = (flags & FL_ZERO_MEMORY) != 0 ? std::calloc(bytes, 1) : std::malloc(bytes);
+  // Large blocks are mapped zero pages in any case; small ones are cleared
+  // only when asked.
+  void* p = (flags & FL_ZERO_MEMORY) != 0 || bytes >= platform::gdi::kLargeBlockBytes
+                ? platform::gdi::alloc_zeroed(bytes)
+                : std::malloc(bytes);
   if (p == nullptr) return nullptr;
   platform::gdi::Blocks& b = platform::gdi::blocks();
   try {
     std::lock_guard<std::mutex> lock(b.mutex);
-    b.live.insert(p);
+    b.live.emplace(p, bytes);
   } catch (...) {
-    std::free(p);
+    platform::gdi::free_zeroed(p, bytes);
     return nullptr;
   }
   return p;
@@ -45,9 +100,14 @@ extern "C" PVOID EngAllocMem(ULONG flags, ULONG bytes, ULONG) {
 extern "C" void EngFreeMem(PVOID memory) {
   if (memory == nullptr) return;
   platform::gdi::Blocks& b = platform::gdi::blocks();
+  std::size_t bytes = 0;
   {
     std::lock_guard<std::mutex> lock(b.mutex);
-    if (b.live.erase(memory) == 0) return;  // not ours, or freed already
+    auto it = b.live.find(memory);
+    if (it == b.live.end()) return;  // not ours, or freed already
+    bytes = it->second;
+    b.live.erase(it);
   }
-  std::free(memory);
+  // Small blocks of either kind came from the C heap.
+  platform::gdi::free_zeroed(memory, bytes);
 }
