@@ -4,8 +4,19 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KRT_POISON(block, bytes) ASAN_POISON_MEMORY_REGION(block, bytes)
+#define KRT_UNPOISON(block, bytes) ASAN_UNPOISON_MEMORY_REGION(block, bytes)
+#else
+#define KRT_POISON(block, bytes) ((void)(block), (void)(bytes))
+#define KRT_UNPOISON(block, bytes) ((void)(block), (void)(bytes))
+#endif
 
 namespace platform::gdi {
 namespace {
@@ -15,6 +26,23 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 std::size_t mapped_length(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+
+// The last page-sized block freed, kept for the next block of its mapped
+// length: a job makes the same band planes and bitmaps page after page, and
+// clearing a block in hand costs far less than the kernel's first touch of
+// fresh pages. Blocks larger than kMaxSpare are returned at once.
+constexpr std::size_t kMaxSpare = std::size_t{64} << 20;
+
+struct Spare {
+  std::mutex mutex;
+  void* block = nullptr;
+  std::size_t length = 0;
+};
+
+Spare& spare() {
+  static Spare s;
+  return s;
+}
 
 struct Blocks {
   std::mutex mutex;
@@ -32,6 +60,19 @@ void* alloc_zeroed(std::size_t bytes) {
   if (bytes < kLargeBlockBytes) return std::calloc(bytes == 0 ? 1 : bytes, 1);
   if (bytes > SIZE_MAX - 2 * kHugePage) return nullptr;
   const std::size_t length = mapped_length(bytes);
+  void* kept = nullptr;
+  {
+    Spare& s = spare();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.block != nullptr && s.length == length) {
+      kept = s.block;
+      s.block = nullptr;
+    }
+  }
+  if (kept != nullptr) {
+    KRT_UNPOISON(kept, bytes);
+    return std::memset(kept, 0, bytes);
+  }
   // Mapped with a huge page's slack, then cut to an aligned run.
   void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -44,6 +85,9 @@ void* alloc_zeroed(std::size_t bytes) {
   void* block = reinterpret_cast<void*>(aligned);
   // Advice only: without huge pages the block is ordinary zero memory.
   ::madvise(block, length, MADV_HUGEPAGE);
+  // The address checker sees a mapped block's slack, and a kept block, as
+  // out of bounds.
+  KRT_POISON(static_cast<char*>(block) + bytes, length - bytes);
   return block;
 }
 
@@ -51,8 +95,19 @@ void free_zeroed(void* block, std::size_t bytes) {
   if (block == nullptr) return;
   if (bytes < kLargeBlockBytes) {
     std::free(block);
-  } else {
-    ::munmap(block, mapped_length(bytes));
+    return;
+  }
+  std::size_t length = mapped_length(bytes);
+  if (length <= kMaxSpare) {
+    KRT_POISON(block, length);
+    Spare& s = spare();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    std::swap(s.block, block);
+    std::swap(s.length, length);
+  }
+  if (block != nullptr) {
+    KRT_UNPOISON(block, length);
+    ::munmap(block, length);
   }
 }
 
