@@ -2,12 +2,12 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
-#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -27,20 +27,60 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 std::size_t mapped_length(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
 
-// The last page-sized block freed, kept for the next block of its mapped
-// length: a job makes the same band planes and bitmaps page after page, and
-// clearing a block in hand costs far less than the kernel's first touch of
-// fresh pages. Blocks larger than kMaxSpare are returned at once.
-constexpr std::size_t kMaxSpare = std::size_t{64} << 20;
+// The last page-sized blocks freed, kept for the next blocks of their
+// mapped lengths: a job makes the same band planes, strips and bitmaps page
+// after page, and clearing a block in hand costs far less than the kernel's
+// first touch of fresh pages. At most kSpares blocks of kMaxSpareBytes in
+// all are kept; the oldest goes first.
+constexpr std::size_t kSpares = 4;
+constexpr std::size_t kMaxSpareBytes = std::size_t{64} << 20;
 
-struct Spare {
+struct Spares {
+  struct Kept {
+    void* block = nullptr;
+    std::size_t length = 0;
+  };
   std::mutex mutex;
-  void* block = nullptr;
-  std::size_t length = 0;
+  Kept kept[kSpares];  // oldest first
+  std::size_t count = 0;
+  std::size_t bytes = 0;
+
+  void* take(std::size_t length) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (kept[i].length != length) continue;
+      void* block = kept[i].block;
+      bytes -= length;
+      std::copy(kept + i + 1, kept + count, kept + i);
+      --count;
+      return block;
+    }
+    return nullptr;
+  }
+  // Keeps the block; the blocks to return to the system go to `out`
+  // (kSpares + 1 of room), their number is answered.
+  std::size_t keep(void* block, std::size_t length, Kept* out) {
+    if (length > kMaxSpareBytes) {
+      out[0] = {block, length};
+      return 1;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    std::size_t n = 0;
+    // Room for the new block, within the byte budget; the oldest go.
+    while (count > 0 && (count == kSpares || bytes + length > kMaxSpareBytes)) {
+      out[n++] = kept[0];
+      bytes -= kept[0].length;
+      std::copy(kept + 1, kept + count, kept);
+      --count;
+    }
+    kept[count++] = {block, length};
+    bytes += length;
+    return n;
+  }
 };
 
-Spare& spare() {
-  static Spare s;
+Spares& spares() {
+  static Spares s;
   return s;
 }
 
@@ -60,16 +100,7 @@ void* alloc_zeroed(std::size_t bytes) {
   if (bytes < kLargeBlockBytes) return std::calloc(bytes == 0 ? 1 : bytes, 1);
   if (bytes > SIZE_MAX - 2 * kHugePage) return nullptr;
   const std::size_t length = mapped_length(bytes);
-  void* kept = nullptr;
-  {
-    Spare& s = spare();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.block != nullptr && s.length == length) {
-      kept = s.block;
-      s.block = nullptr;
-    }
-  }
-  if (kept != nullptr) {
+  if (void* kept = spares().take(length)) {
     KRT_UNPOISON(kept, bytes);
     return std::memset(kept, 0, bytes);
   }
@@ -97,17 +128,13 @@ void free_zeroed(void* block, std::size_t bytes) {
     std::free(block);
     return;
   }
-  std::size_t length = mapped_length(bytes);
-  if (length <= kMaxSpare) {
-    KRT_POISON(block, length);
-    Spare& s = spare();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    std::swap(s.block, block);
-    std::swap(s.length, length);
-  }
-  if (block != nullptr) {
-    KRT_UNPOISON(block, length);
-    ::munmap(block, length);
+  const std::size_t length = mapped_length(bytes);
+  KRT_POISON(block, length);
+  Spares::Kept out[kSpares + 1];
+  const std::size_t n = spares().keep(block, length, out);
+  for (std::size_t i = 0; i < n; ++i) {
+    KRT_UNPOISON(out[i].block, out[i].length);
+    ::munmap(out[i].block, out[i].length);
   }
 }
 

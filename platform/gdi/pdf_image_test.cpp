@@ -1,8 +1,7 @@
 #include "platform/gdi/pdf_image.h"
 
-#include <Array.h>
 #include <GfxState.h>
-#include <Object.h>
+#include <Object.h>  // and Array.h, which it must come before
 #include <Stream.h>
 #include <gtest/gtest.h>
 
