@@ -24,7 +24,8 @@ long long engine_block_count();
 // A block of kLargeBlockBytes or more is mapped from the kernel on its own,
 // in 2 MB pages where the system allows them: its pages are zero without a
 // pass over them, cost nothing until touched, and a touched 2 MB costs one
-// page fault instead of 512. Smaller blocks come from calloc. Null when the
+// page fault instead of 512; the last few freed are kept and cleared for the
+// next blocks of their size. Smaller blocks come from calloc. Null when the
 // memory is not there; free_zeroed takes the size the block was made with.
 inline constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 20;
 void* alloc_zeroed(std::size_t bytes);
