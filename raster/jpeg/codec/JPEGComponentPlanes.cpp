@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "raster/jpeg/codec/JPEGCodecContext.h"
 #include "raster/jpeg/codec/JPEGInverseDCT.h"
@@ -40,50 +41,62 @@ constexpr auto kInterleave = [] {
   return t;
 }();
 
-// Interleaves 16 samples at a time with byte shuffles; returns the samples
-// done (a multiple of 16 not above w).
+// The shuffles of kInterleave in both 128-bit halves.
+KRT_JPEG_AVX2 void interleave_masks(__m256i* m) {
+  for (int i = 0; i < 9; ++i) {
+    m[i] = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kInterleave.m[i])));
+  }
+}
+
+// Interleaves 32 samples of three planes held 16 to a 128-bit half (samples
+// 0-15 low, 16-31 high) into 96 bytes at `line`.
+KRT_JPEG_AVX2 void interleave_32(__m256i va, __m256i vb, __m256i vd, const __m256i* m,
+                                 uint8_t* line) {
+  for (int chunk = 0; chunk < 3; ++chunk) {
+    const __m256i out = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(va, m[3 * chunk]),
+                                                        _mm256_shuffle_epi8(vb, m[3 * chunk + 1])),
+                                        _mm256_shuffle_epi8(vd, m[3 * chunk + 2]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 16 * chunk), _mm256_castsi256_si128(out));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 48 + 16 * chunk),
+                     _mm256_extracti128_si256(out, 1));
+  }
+}
+
+// Interleaves 32 samples at a time with byte shuffles; returns the samples
+// done (a multiple of 32 not above w).
 __attribute__((target("avx2"))) uint32_t interleave_avx2(const uint8_t* a, const uint8_t* b,
                                                          const uint8_t* d, uint32_t w,
                                                          uint8_t* line) {
-  __m128i m[9];
-  for (int i = 0; i < 9; ++i)
-    m[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kInterleave.m[i]));
+  __m256i m[9];
+  interleave_masks(m);
   uint32_t x = 0;
-  for (; x + 16 <= w; x += 16, line += 48) {
-    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-    const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-    for (int chunk = 0; chunk < 3; ++chunk) {
-      const __m128i out = _mm_or_si128(
-          _mm_or_si128(_mm_shuffle_epi8(va, m[3 * chunk]), _mm_shuffle_epi8(vb, m[3 * chunk + 1])),
-          _mm_shuffle_epi8(vd, m[3 * chunk + 2]));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 16 * chunk), out);
-    }
+  for (; x + 32 <= w; x += 32, line += 96) {
+    interleave_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x)),
+                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x)),
+                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x)), m, line);
   }
   return x;
 }
 
-// interleave_avx2() for 4:2:0 rows as decoded: 16 luminance samples with 8
+// interleave_avx2() for 4:2:0 rows as decoded: 32 luminance samples with 16
 // of each chrominance row, each repeated for two samples.
 __attribute__((target("avx2"))) uint32_t interleave_420_avx2(const uint8_t* a, const uint8_t* b,
                                                              const uint8_t* d, uint32_t w,
                                                              uint8_t* line) {
-  __m128i m[9];
-  for (int i = 0; i < 9; ++i)
-    m[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kInterleave.m[i]));
+  __m256i m[9];
+  interleave_masks(m);
+  auto doubled = [](const uint8_t* p) {
+    const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return std::pair{_mm_unpacklo_epi8(h, h), _mm_unpackhi_epi8(h, h)};
+  };
   uint32_t x = 0;
-  for (; x + 16 <= w; x += 16, line += 48) {
-    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-    const __m128i hb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + x / 2));
-    const __m128i hd = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + x / 2));
-    const __m128i vb = _mm_unpacklo_epi8(hb, hb);
-    const __m128i vd = _mm_unpacklo_epi8(hd, hd);
-    for (int chunk = 0; chunk < 3; ++chunk) {
-      const __m128i out = _mm_or_si128(
-          _mm_or_si128(_mm_shuffle_epi8(va, m[3 * chunk]), _mm_shuffle_epi8(vb, m[3 * chunk + 1])),
-          _mm_shuffle_epi8(vd, m[3 * chunk + 2]));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 16 * chunk), out);
-    }
+  for (; x + 32 <= w; x += 32, line += 96) {
+    const auto [b0, b1] = doubled(b + x / 2);
+    const auto [d0, d1] = doubled(d + x / 2);
+    interleave_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x)),
+                  _mm256_inserti128_si256(_mm256_castsi128_si256(b0), b1, 1),
+                  _mm256_inserti128_si256(_mm256_castsi128_si256(d0), d1, 1), m, line);
   }
   return x;
 }
