@@ -29,6 +29,7 @@
 #include "platform/gdi/eng_text.h"
 #include "platform/gdi/eng_xform.h"
 #include "platform/gdi/pdf_image.h"
+#include "platform/gdi/pdf_shading.h"
 
 namespace platform::gdi {
 namespace {
@@ -40,6 +41,8 @@ constexpr double kMaxCoordinate = 1 << 24;
 constexpr std::size_t kMaxDashes = 64;
 
 constexpr MIX kCopyPen = 0x0D0D;  // R2_COPYPEN on both sides
+// Rows of a shading drawn as one picture.
+constexpr LONG kShadeRows = 64;
 
 FIX to_fix(double v) {
   v = std::clamp(v, -kMaxCoordinate, kMaxCoordinate);
@@ -148,12 +151,23 @@ LINEATTRS line_attributes(GfxState* state, std::vector<FLOAT_LONG>* style) {
 struct BitmapHandle {
   HSURF surface = nullptr;
   SURFOBJ* so = nullptr;
-  bool create(SIZEL size, ULONG format) {
+  // `memory` (may be null: the engine's own, zeroed) holds the pixels,
+  // grown to fit; what it held before is left as it was.
+  bool create(SIZEL size, ULONG format, std::vector<BYTE>* memory = nullptr) {
     std::uint64_t row = padded_row_bytes(std::uint64_t(size.cx), format);
     if (size.cx <= 0 || size.cy <= 0 || row == 0 || row * std::uint64_t(size.cy) > kMaxImageBytes)
       return false;
-    surface =
-        reinterpret_cast<HSURF>(EngCreateBitmap(size, LONG(row), format, BMF_TOPDOWN, nullptr));
+    void* bits = nullptr;
+    if (memory != nullptr) {
+      const std::size_t bytes = std::size_t(row * std::uint64_t(size.cy));
+      try {
+        if (memory->size() < bytes) memory->resize(bytes);
+      } catch (...) {
+        return false;
+      }
+      bits = memory->data();
+    }
+    surface = reinterpret_cast<HSURF>(EngCreateBitmap(size, LONG(row), format, BMF_TOPDOWN, bits));
     so = surface != nullptr ? EngLockSurface(surface) : nullptr;
     return so != nullptr;
   }
@@ -363,8 +377,7 @@ void BandOutputDev::stroke(GfxState* state) {
   auto xform = EngXform::create(XFORML{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
   // A stroke reaches past its points by half its width, a miter join by the
   // miter limit times that, a square cap by the half-width's diagonal.
-  const double half =
-      ((la.fl & LA_GEOMETRIC) != 0 ? std::max(1.0, double(la.elWidth.e)) : 1.0) / 2;
+  const double half = ((la.fl & LA_GEOMETRIC) != 0 ? std::max(1.0, double(la.elWidth.e)) : 1.0) / 2;
   const LONG reach =
       LONG(std::min(std::ceil(half * std::max(1.5, double(la.eMiterLimit))) + 2, double(1 << 20)));
   draw(state, rgb_of(rgb), reach, [&](PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush) {
@@ -467,6 +480,61 @@ void BandOutputDev::flush_text() {
   if (!done) ok_ = false;
 }
 
+// ---- Shadings ----------------------------------------------------------------
+
+bool BandOutputDev::functionShadedFill(GfxState* state, GfxFunctionShading* shading) {
+  return shade(state, shading);
+}
+
+bool BandOutputDev::axialShadedFill(GfxState* state, GfxAxialShading* shading, double, double) {
+  return shade(state, shading);
+}
+
+bool BandOutputDev::radialShadedFill(GfxState* state, GfxRadialShading* shading, double, double) {
+  return shade(state, shading);
+}
+
+bool BandOutputDev::shade(GfxState* state, GfxShading* shading) {
+  const Bands& region = clip_bands();
+  if (region.empty()) return true;
+  auto painter = ShadingPainter::create(state, shading);
+  if (!painter) return false;
+  const RECTL window = bounds_of(region);
+  // The window in slices of rows, one picture each, their pixels in memory
+  // kept for the page: a whole page's shading is never held at once.
+  for (LONG top = window.top; top < window.bottom; top += kShadeRows) {
+    const RECTL slice{window.left, top, window.right, std::min(window.bottom, top + kShadeRows)};
+    BitmapHandle bitmap;
+    if (!bitmap.create(SIZEL{slice.right - slice.left, slice.bottom - slice.top}, BMF_24BPP,
+                       &shade_pixels_)) {
+      // Too wide for a picture: poppler draws it, unless part is drawn.
+      if (top == window.top) return false;
+      ok_ = false;
+      return true;
+    }
+    std::vector<RowSpan> painted;
+    Bands cut;
+    for (LONG y = slice.top; y < slice.bottom; ++y) {
+      if (!painter->row(y, slice.left, slice.right, bitmap.row(y - slice.top), &painted)) {
+        ok_ = false;
+        return true;
+      }
+    }
+    if (!bands_of_spans(std::move(painted), &cut)) {
+      ok_ = false;
+      return true;
+    }
+    const Bands shown = intersect_bands(region, cut);
+    if (shown.empty()) continue;
+    auto clip = EngClip::create(shown);
+    if (!clip || !put_bitmap(bitmap.so, slice, clip.get(), false)) {
+      ok_ = false;
+      return true;
+    }
+  }
+  return true;
+}
+
 // ---- Pictures ----------------------------------------------------------------
 
 bool BandOutputDev::put_bitmap(SURFOBJ* bitmap, const RECTL& target, CLIPOBJ* clip, bool bilevel) {
@@ -484,7 +552,7 @@ bool BandOutputDev::put_bitmap(SURFOBJ* bitmap, const RECTL& target, CLIPOBJ* cl
     POINTL zero{0, 0};
     if (auto f = hooked<PFN_DrvBitBlt>(surface_, HOOK_BITBLT, INDEX_DrvBitBlt)) {
       HookCall call(INDEX_DrvBitBlt);
-      if (f(surface_, bitmap, nullptr, clip, xlate.get(), &dst, &zero, nullptr, nullptr, nullptr,
+      if (f(surface_, bitmap, nullptr, clip, xlate.get(), &dst, &zero, nullptr, nullptr, &origin,
             kRopSrcCopy))
         return true;
       return false;

@@ -1,0 +1,299 @@
+#include "platform/gdi/pdf_shading.h"
+
+#include <GfxState.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace platform::gdi {
+namespace {
+
+// The inverse of a transform (x' = m0 x + m2 y + m4, y' = m1 x + m3 y + m5);
+// false when it squeezes the plane to a line or holds no finite numbers.
+bool invert(const double* m, double* out) {
+  const double det = m[0] * m[3] - m[1] * m[2];
+  if (!std::isfinite(det) || std::abs(det) < 1e-12) return false;
+  out[0] = m[3] / det;
+  out[1] = -m[1] / det;
+  out[2] = -m[2] / det;
+  out[3] = m[0] / det;
+  out[4] = (m[2] * m[5] - m[3] * m[4]) / det;
+  out[5] = (m[1] * m[4] - m[0] * m[5]) / det;
+  for (int i = 0; i < 6; ++i)
+    if (!std::isfinite(out[i])) return false;
+  return true;
+}
+
+void put_rgb(GfxColorSpace* space, const GfxColor& colour, BYTE* bgr) {
+  GfxRGB rgb{};
+  space->getRGB(&colour, &rgb);
+  bgr[0] = colToByte(rgb.b);
+  bgr[1] = colToByte(rgb.g);
+  bgr[2] = colToByte(rgb.r);
+}
+
+// Adds the run [start, end) of row y when it holds pixels.
+bool add_run(std::vector<RowSpan>* painted, LONG y, LONG start, LONG end) {
+  if (start >= end) return true;
+  try {
+    painted->push_back(RowSpan{y, start, end});
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+// Axial and radial shadings: one parameter s a pixel, 0 at the first end
+// and 1 at the second, the colour read from a table of the function.
+// `Shape::parameter(u, v, &s)` gives the parameter of the shading's point
+// (u, v), false where it paints nothing; a parameter before 0 or past 1
+// takes the end's colour.
+template <typename Shape>
+class UnivariatePainter : public ShadingPainter {
+ public:
+  bool init(GfxState* state, GfxUnivariateShading* shading) {
+    if (!invert(state->getCTM(), inverse_)) return false;
+    extend0_ = shading->getExtend0();
+    extend1_ = shading->getExtend1();
+    const double t0 = shading->getDomain0(), t1 = shading->getDomain1();
+    GfxColorSpace* space = shading->getColorSpace();
+    if (space == nullptr) return false;
+    try {
+      table_.resize(std::size_t(kShadingSteps + 1) * 3);
+    } catch (...) {
+      return false;
+    }
+    for (int i = 0; i <= kShadingSteps; ++i) {
+      GfxColor colour{};
+      shading->getColor(t0 + (t1 - t0) * i / kShadingSteps, &colour);
+      put_rgb(space, colour, &table_[std::size_t(i) * 3]);
+    }
+    return true;
+  }
+
+  bool row(LONG y, LONG left, LONG right, BYTE* bgr, std::vector<RowSpan>* painted) override {
+    const double* m = inverse_;
+    const double cy = y + 0.5;
+    LONG start = left;
+    bool in_run = false;
+    for (LONG x = left; x < right; ++x) {
+      const double cx = x + 0.5;
+      double s;
+      BYTE* px = bgr + std::size_t(x - left) * 3;
+      if (static_cast<const Shape*>(this)->parameter(m[0] * cx + m[2] * cy + m[4],
+                                                     m[1] * cx + m[3] * cy + m[5], &s)) {
+        const double at = std::clamp(s, 0.0, 1.0) * kShadingSteps + 0.5;
+        std::memcpy(px, &table_[std::size_t(at) * 3], 3);
+        if (!in_run) start = x;
+        in_run = true;
+      } else {
+        std::memset(px, 0xFF, 3);
+        if (in_run && !add_run(painted, y, start, x)) return false;
+        in_run = false;
+      }
+    }
+    return !in_run || add_run(painted, y, start, right);
+  }
+
+ protected:
+  // Whether a parameter lies where the shading paints.
+  bool reaches(double s) const {
+    return !std::isnan(s) && (s >= 0 || extend0_) && (s <= 1 || extend1_);
+  }
+
+ private:
+  double inverse_[6] = {};
+  bool extend0_ = false, extend1_ = false;
+  std::vector<BYTE> table_;  // B, G, R at s = i / kShadingSteps
+};
+
+// An axial shading: s is the point's place along the axis from (x0, y0) to
+// (x1, y1), constant across it.
+class AxialPainter final : public UnivariatePainter<AxialPainter> {
+ public:
+  bool init(GfxState* state, GfxAxialShading* shading) {
+    shading->getCoords(&x0_, &y0_, &dx_, &dy_);
+    dx_ -= x0_;
+    dy_ -= y0_;
+    const double length = dx_ * dx_ + dy_ * dy_;
+    if (!(length > 0) || !std::isfinite(length)) return false;
+    dx_ /= length;
+    dy_ /= length;
+    return UnivariatePainter::init(state, shading);
+  }
+
+  bool parameter(double u, double v, double* s) const {
+    *s = (u - x0_) * dx_ + (v - y0_) * dy_;
+    return reaches(*s);
+  }
+
+ private:
+  double x0_ = 0, y0_ = 0, dx_ = 0, dy_ = 0;  // the axis over its length squared
+};
+
+// A radial shading: the circles of centre (x0, y0) + s (x1 - x0, y1 - y0)
+// and radius r0 + s (r1 - r0), a later circle over an earlier one; a point
+// takes the largest s whose circle passes through it with a radius of 0 or
+// more, among the parameters the shading paints.
+class RadialPainter final : public UnivariatePainter<RadialPainter> {
+ public:
+  bool init(GfxState* state, GfxRadialShading* shading) {
+    double x1, y1, r1;
+    shading->getCoords(&x0_, &y0_, &r0_, &x1, &y1, &r1);
+    cx_ = x1 - x0_;
+    cy_ = y1 - y0_;
+    dr_ = r1 - r0_;
+    a_ = cx_ * cx_ + cy_ * cy_ - dr_ * dr_;
+    if (!std::isfinite(a_) || r0_ < 0 || r1 < 0) return false;
+    return UnivariatePainter::init(state, shading);
+  }
+
+  bool parameter(double u, double v, double* s) const {
+    const double px = u - x0_, py = v - y0_;
+    // |p - s c| = r0 + s dr: a s^2 - 2 b s + c = 0.
+    const double b = px * cx_ + py * cy_ + r0_ * dr_;
+    const double c = px * px + py * py - r0_ * r0_;
+    auto fits = [&](double t) { return r0_ + t * dr_ >= 0 && reaches(t); };
+    if (std::abs(a_) < 1e-9) {
+      if (b == 0) return false;
+      *s = c / (2 * b);
+      return fits(*s);
+    }
+    const double disc = b * b - a_ * c;
+    if (disc < 0) return false;
+    const double root = std::sqrt(disc);
+    const double s1 = (b + root) / a_, s2 = (b - root) / a_;
+    const double high = std::max(s1, s2), low = std::min(s1, s2);
+    if (fits(high)) {
+      *s = high;
+      return true;
+    }
+    *s = low;
+    return fits(low);
+  }
+
+ private:
+  double x0_ = 0, y0_ = 0, r0_ = 0, cx_ = 0, cy_ = 0, dr_ = 0, a_ = 0;
+};
+
+// A function-based shading: the function of the point in its domain, which
+// the shading's matrix places in the shading's space; nothing outside the
+// domain.
+class FunctionPainter final : public ShadingPainter {
+ public:
+  bool init(GfxState* state, GfxFunctionShading* shading) {
+    shading_ = shading;
+    space_ = shading->getColorSpace();
+    if (space_ == nullptr) return false;
+    shading->getDomain(&x0_, &y0_, &x1_, &y1_);
+    if (!std::isfinite(x0_) || !std::isfinite(y0_) || !std::isfinite(x1_) || !std::isfinite(y1_))
+      return false;
+    if (x0_ > x1_) std::swap(x0_, x1_);
+    if (y0_ > y1_) std::swap(y0_, y1_);
+    const double* a = shading->getMatrix();
+    const double* b = state->getCTM();
+    // The domain to device pixels: the shading's matrix, then the CTM.
+    const double m[6] = {b[0] * a[0] + b[2] * a[1],        b[1] * a[0] + b[3] * a[1],
+                         b[0] * a[2] + b[2] * a[3],        b[1] * a[2] + b[3] * a[3],
+                         b[0] * a[4] + b[2] * a[5] + b[4], b[1] * a[4] + b[3] * a[5] + b[5]};
+    return invert(m, inverse_);
+  }
+
+  bool row(LONG y, LONG left, LONG right, BYTE* bgr, std::vector<RowSpan>* painted) override {
+    const LONG block_row = floor_div(y);
+    if (block_row != cached_row_ || left != cached_left_ || right != cached_right_) {
+      if (!sample_blocks(block_row, left, right)) return false;
+    }
+    const double* m = inverse_;
+    const double cy = y + 0.5;
+    const LONG first_block = floor_div(left);
+    LONG start = left;
+    bool in_run = false;
+    for (LONG x = left; x < right; ++x) {
+      const double cx = x + 0.5;
+      const double u = m[0] * cx + m[2] * cy + m[4], v = m[1] * cx + m[3] * cy + m[5];
+      BYTE* px = bgr + std::size_t(x - left) * 3;
+      if (u >= x0_ && u <= x1_ && v >= y0_ && v <= y1_) {
+        std::memcpy(px, &cells_[std::size_t(floor_div(x) - first_block) * 3], 3);
+        if (!in_run) start = x;
+        in_run = true;
+      } else {
+        std::memset(px, 0xFF, 3);
+        if (in_run && !add_run(painted, y, start, x)) return false;
+        in_run = false;
+      }
+    }
+    return !in_run || add_run(painted, y, start, right);
+  }
+
+ private:
+  static LONG floor_div(LONG v) {
+    return v >= 0 ? v / kFunctionCell : -((-v + kFunctionCell - 1) / kFunctionCell);
+  }
+
+  // The colours of the blocks of row `block_row` that [left, right) meets,
+  // each taken at the block's centre held within the domain.
+  bool sample_blocks(LONG block_row, LONG left, LONG right) {
+    const LONG first = floor_div(left), last = floor_div(right - 1);
+    try {
+      cells_.resize(std::size_t(last - first + 1) * 3);
+    } catch (...) {
+      return false;
+    }
+    const double* m = inverse_;
+    const double cy = (double(block_row) + 0.5) * kFunctionCell;
+    for (LONG k = first; k <= last; ++k) {
+      const double cx = (double(k) + 0.5) * kFunctionCell;
+      const double u = std::clamp(m[0] * cx + m[2] * cy + m[4], x0_, x1_);
+      const double v = std::clamp(m[1] * cx + m[3] * cy + m[5], y0_, y1_);
+      GfxColor colour{};
+      shading_->getColor(u, v, &colour);
+      put_rgb(space_, colour, &cells_[std::size_t(k - first) * 3]);
+    }
+    cached_row_ = block_row;
+    cached_left_ = left;
+    cached_right_ = right;
+    return true;
+  }
+
+  GfxFunctionShading* shading_ = nullptr;
+  GfxColorSpace* space_ = nullptr;
+  double inverse_[6] = {};  // device point to the domain
+  double x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
+  std::vector<BYTE> cells_;  // B, G, R of each block of the cached row
+  LONG cached_row_ = 0, cached_left_ = 0, cached_right_ = -1;
+};
+
+template <typename Painter, typename Shading>
+std::unique_ptr<ShadingPainter> make(GfxState* state, GfxShading* shading) {
+  std::unique_ptr<Painter> painter;
+  try {
+    painter = std::make_unique<Painter>();
+  } catch (...) {
+    return nullptr;
+  }
+  if (!painter->init(state, static_cast<Shading*>(shading))) return nullptr;
+  return painter;
+}
+
+}  // namespace
+
+std::unique_ptr<ShadingPainter> ShadingPainter::create(GfxState* state, GfxShading* shading) {
+  if (state == nullptr || shading == nullptr) return nullptr;
+  switch (shading->getType()) {
+    case 1:
+      return make<FunctionPainter, GfxFunctionShading>(state, shading);
+    case 2:
+      return make<AxialPainter, GfxAxialShading>(state, shading);
+    case 3:
+      return make<RadialPainter, GfxRadialShading>(state, shading);
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace platform::gdi
