@@ -482,19 +482,8 @@ void BandOutputDev::flush_text() {
 
 // ---- Shadings ----------------------------------------------------------------
 
-bool BandOutputDev::functionShadedFill(GfxState* state, GfxFunctionShading* shading) {
-  return shade(state, shading);
-}
-
-bool BandOutputDev::axialShadedFill(GfxState* state, GfxAxialShading* shading, double, double) {
-  return shade(state, shading);
-}
-
-bool BandOutputDev::radialShadedFill(GfxState* state, GfxRadialShading* shading, double, double) {
-  return shade(state, shading);
-}
-
-bool BandOutputDev::shade(GfxState* state, GfxShading* shading) {
+template <typename Shading>
+bool BandOutputDev::shade(GfxState* state, Shading* shading) {
   const Bands& region = clip_bands();
   if (region.empty()) return true;
   auto painter = ShadingPainter::create(state, shading);
@@ -533,6 +522,18 @@ bool BandOutputDev::shade(GfxState* state, GfxShading* shading) {
     }
   }
   return true;
+}
+
+bool BandOutputDev::functionShadedFill(GfxState* state, GfxFunctionShading* shading) {
+  return shade(state, shading);
+}
+
+bool BandOutputDev::axialShadedFill(GfxState* state, GfxAxialShading* shading, double, double) {
+  return shade(state, shading);
+}
+
+bool BandOutputDev::radialShadedFill(GfxState* state, GfxRadialShading* shading, double, double) {
+  return shade(state, shading);
 }
 
 // ---- Pictures ----------------------------------------------------------------

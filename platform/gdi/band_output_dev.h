@@ -149,7 +149,8 @@ class BandOutputDev : public OutputDev {
                       int mask_height, const std::function<bool(std::vector<BYTE>*)>& read_mask);
   // A smooth shading as a picture of its colours over the clip; false
   // leaves it to poppler.
-  bool shade(GfxState* state, GfxShading* shading);
+  template <typename Shading>
+  bool shade(GfxState* state, Shading* shading);
   // Draws a bitmap onto `target` under `clip`: stretched with HALFTONE, or
   // copied at 1:1 when no halftoning is needed.
   bool put_bitmap(SURFOBJ* bitmap, const RECTL& target, CLIPOBJ* clip, bool bilevel);

@@ -36,6 +36,9 @@ void put_rgb(GfxColorSpace* space, const GfxColor& colour, BYTE* bgr) {
   bgr[2] = colToByte(rgb.r);
 }
 
+// v / n rounded down.
+LONG floor_div(LONG v, LONG n) { return v >= 0 ? v / n : -((-v + n - 1) / n); }
+
 // Adds the run [start, end) of row y when it holds pixels.
 bool add_run(std::vector<RowSpan>* painted, LONG y, LONG start, LONG end) {
   if (start >= end) return true;
@@ -76,27 +79,17 @@ class UnivariatePainter : public ShadingPainter {
   }
 
   bool row(LONG y, LONG left, LONG right, BYTE* bgr, std::vector<RowSpan>* painted) override {
-    const double* m = inverse_;
-    const double cy = y + 0.5;
-    LONG start = left;
-    bool in_run = false;
-    for (LONG x = left; x < right; ++x) {
-      const double cx = x + 0.5;
-      double s;
-      BYTE* px = bgr + std::size_t(x - left) * 3;
-      if (static_cast<const Shape*>(this)->parameter(m[0] * cx + m[2] * cy + m[4],
-                                                     m[1] * cx + m[3] * cy + m[5], &s)) {
-        const double at = std::clamp(s, 0.0, 1.0) * kShadingSteps + 0.5;
-        std::memcpy(px, &table_[std::size_t(at) * 3], 3);
-        if (!in_run) start = x;
-        in_run = true;
-      } else {
-        std::memset(px, 0xFF, 3);
-        if (in_run && !add_run(painted, y, start, x)) return false;
-        in_run = false;
-      }
+    const LONG block_row = floor_div(y, kShadingCell);
+    if (block_row != cached_row_ || left != cached_left_ || right != cached_right_) {
+      if (!colour_blocks(block_row, left, right)) return false;
     }
-    return !in_run || add_run(painted, y, start, right);
+    std::memcpy(bgr, colours_.data(), colours_.size());
+    try {
+      for (const auto& [start, end] : runs_) painted->push_back(RowSpan{y, start, end});
+    } catch (...) {
+      return false;
+    }
+    return true;
   }
 
  protected:
@@ -106,9 +99,52 @@ class UnivariatePainter : public ShadingPainter {
   }
 
  private:
+  // The colours of the pixels [left, right) of the rows of `block_row`, each
+  // block's pixels the colour at its centre, and the runs of blocks painted.
+  bool colour_blocks(LONG block_row, LONG left, LONG right) {
+    try {
+      colours_.resize(std::size_t(right - left) * 3);
+      runs_.clear();
+    } catch (...) {
+      return false;
+    }
+    const double* m = inverse_;
+    const double cy = (double(block_row) + 0.5) * kShadingCell;
+    LONG start = left;
+    bool in_run = false;
+    for (LONG x = left; x < right;) {
+      const LONG block = floor_div(x, kShadingCell);
+      const LONG end = std::min(right, (block + 1) * kShadingCell);
+      const double cx = (double(block) + 0.5) * kShadingCell;
+      double at;
+      BYTE* px = colours_.data() + std::size_t(x - left) * 3;
+      if (static_cast<const Shape*>(this)->parameter(m[0] * cx + m[2] * cy + m[4],
+                                                     m[1] * cx + m[3] * cy + m[5], &at)) {
+        const BYTE* c = &table_[std::size_t(std::clamp(at, 0.0, 1.0) * kShadingSteps + 0.5) * 3];
+        for (LONG k = x; k < end; ++k, px += 3) std::memcpy(px, c, 3);
+        if (!in_run) start = x;
+        in_run = true;
+      } else {
+        std::memset(px, 0xFF, std::size_t(end - x) * 3);
+        if (in_run) runs_.emplace_back(start, x);
+        in_run = false;
+      }
+      x = end;
+    }
+    if (in_run) runs_.emplace_back(start, right);
+    cached_row_ = block_row;
+    cached_left_ = left;
+    cached_right_ = right;
+    return true;
+  }
+
   double inverse_[6] = {};
   bool extend0_ = false, extend1_ = false;
   std::vector<BYTE> table_;  // B, G, R at s = i / kShadingSteps
+  // The row of blocks last coloured: its pixels and painted runs.
+  std::vector<BYTE> colours_;
+  std::vector<std::pair<LONG, LONG>> runs_;
+  LONG cached_row_ = 0, cached_left_ = 0, cached_right_ = -1;
 };
 
 // An axial shading: s is the point's place along the axis from (x0, y0) to
@@ -204,13 +240,13 @@ class FunctionPainter final : public ShadingPainter {
   }
 
   bool row(LONG y, LONG left, LONG right, BYTE* bgr, std::vector<RowSpan>* painted) override {
-    const LONG block_row = floor_div(y);
+    const LONG block_row = floor_div(y, kFunctionCell);
     if (block_row != cached_row_ || left != cached_left_ || right != cached_right_) {
       if (!sample_blocks(block_row, left, right)) return false;
     }
     const double* m = inverse_;
     const double cy = y + 0.5;
-    const LONG first_block = floor_div(left);
+    const LONG first_block = floor_div(left, kFunctionCell);
     LONG start = left;
     bool in_run = false;
     for (LONG x = left; x < right; ++x) {
@@ -218,7 +254,7 @@ class FunctionPainter final : public ShadingPainter {
       const double u = m[0] * cx + m[2] * cy + m[4], v = m[1] * cx + m[3] * cy + m[5];
       BYTE* px = bgr + std::size_t(x - left) * 3;
       if (u >= x0_ && u <= x1_ && v >= y0_ && v <= y1_) {
-        std::memcpy(px, &cells_[std::size_t(floor_div(x) - first_block) * 3], 3);
+        std::memcpy(px, &cells_[std::size_t(floor_div(x, kFunctionCell) - first_block) * 3], 3);
         if (!in_run) start = x;
         in_run = true;
       } else {
@@ -231,14 +267,10 @@ class FunctionPainter final : public ShadingPainter {
   }
 
  private:
-  static LONG floor_div(LONG v) {
-    return v >= 0 ? v / kFunctionCell : -((-v + kFunctionCell - 1) / kFunctionCell);
-  }
-
   // The colours of the blocks of row `block_row` that [left, right) meets,
   // each taken at the block's centre held within the domain.
   bool sample_blocks(LONG block_row, LONG left, LONG right) {
-    const LONG first = floor_div(left), last = floor_div(right - 1);
+    const LONG first = floor_div(left, kFunctionCell), last = floor_div(right - 1, kFunctionCell);
     try {
       cells_.resize(std::size_t(last - first + 1) * 3);
     } catch (...) {
@@ -269,31 +301,31 @@ class FunctionPainter final : public ShadingPainter {
 };
 
 template <typename Painter, typename Shading>
-std::unique_ptr<ShadingPainter> make(GfxState* state, GfxShading* shading) {
+std::unique_ptr<ShadingPainter> make(GfxState* state, Shading* shading) {
+  if (state == nullptr || shading == nullptr) return nullptr;
   std::unique_ptr<Painter> painter;
   try {
     painter = std::make_unique<Painter>();
   } catch (...) {
     return nullptr;
   }
-  if (!painter->init(state, static_cast<Shading*>(shading))) return nullptr;
+  if (!painter->init(state, shading)) return nullptr;
   return painter;
 }
 
 }  // namespace
 
-std::unique_ptr<ShadingPainter> ShadingPainter::create(GfxState* state, GfxShading* shading) {
-  if (state == nullptr || shading == nullptr) return nullptr;
-  switch (shading->getType()) {
-    case 1:
-      return make<FunctionPainter, GfxFunctionShading>(state, shading);
-    case 2:
-      return make<AxialPainter, GfxAxialShading>(state, shading);
-    case 3:
-      return make<RadialPainter, GfxRadialShading>(state, shading);
-    default:
-      return nullptr;
-  }
+std::unique_ptr<ShadingPainter> ShadingPainter::create(GfxState* state,
+                                                       GfxFunctionShading* shading) {
+  return make<FunctionPainter>(state, shading);
+}
+
+std::unique_ptr<ShadingPainter> ShadingPainter::create(GfxState* state, GfxAxialShading* shading) {
+  return make<AxialPainter>(state, shading);
+}
+
+std::unique_ptr<ShadingPainter> ShadingPainter::create(GfxState* state, GfxRadialShading* shading) {
+  return make<RadialPainter>(state, shading);
 }
 
 }  // namespace platform::gdi

@@ -6,10 +6,11 @@
 // extend) are reported as such, so that they can be cut from the clip.
 //
 // Axial and radial shadings read their colours from a table of the function
-// at kShadingSteps + 1 points of its parameter; a function-based shading is
-// evaluated at the centre of each kFunctionCell x kFunctionCell block of
-// pixels (its domain is still tested pixel by pixel), finer than a halftone
-// cell of a 1-bit device.
+// at kShadingSteps + 1 points of its parameter, and take the colour (or
+// none) at the centre of each kShadingCell x kShadingCell block of pixels; a
+// function-based shading is evaluated at the centre of each kFunctionCell x
+// kFunctionCell block (its domain is tested pixel by pixel). Both are finer
+// than a halftone cell of a 1-bit device.
 #pragma once
 
 #include <memory>
@@ -19,20 +20,25 @@
 #include "platform/gdi/eng_region.h"
 
 class GfxState;
-class GfxShading;
+class GfxFunctionShading;
+class GfxAxialShading;
+class GfxRadialShading;
 
 namespace platform::gdi {
 
 inline constexpr int kShadingSteps = 1024;
+inline constexpr LONG kShadingCell = 2;
 inline constexpr LONG kFunctionCell = 4;
 
 class ShadingPainter {
  public:
   virtual ~ShadingPainter() = default;
-  // A painter of shading types 1, 2 or 3 under the state's transform; null
-  // for another type, a transform that squeezes the shading to nothing, a
-  // degenerate shading or short memory.
-  static std::unique_ptr<ShadingPainter> create(GfxState* state, GfxShading* shading);
+  // A painter of the shading under the state's transform; null for a
+  // transform that squeezes the shading to nothing, a degenerate shading or
+  // short memory.
+  static std::unique_ptr<ShadingPainter> create(GfxState* state, GfxFunctionShading* shading);
+  static std::unique_ptr<ShadingPainter> create(GfxState* state, GfxAxialShading* shading);
+  static std::unique_ptr<ShadingPainter> create(GfxState* state, GfxRadialShading* shading);
 
   // Colours the pixels [left, right) of row y into `bgr` (3 bytes a pixel,
   // pixel `left` first) and adds the runs it paints to `painted`. False
