@@ -41,8 +41,9 @@ constexpr double kMaxCoordinate = 1 << 24;
 constexpr std::size_t kMaxDashes = 64;
 
 constexpr MIX kCopyPen = 0x0D0D;  // R2_COPYPEN on both sides
-// Rows of a shading drawn as one picture.
+// Rows of a shading drawn as one picture (a multiple of its blocks' side).
 constexpr LONG kShadeRows = 64;
+static_assert(kShadeRows % kShadingCell == 0);
 
 FIX to_fix(double v) {
   v = std::clamp(v, -kMaxCoordinate, kMaxCoordinate);
@@ -489,26 +490,39 @@ bool BandOutputDev::shade(GfxState* state, Shading* shading) {
   auto painter = ShadingPainter::create(state, shading);
   if (!painter) return false;
   const RECTL window = bounds_of(region);
-  // The window in slices of rows, one picture each, their pixels in memory
-  // kept for the page: a whole page's shading is never held at once.
+  constexpr LONG n = kShadingCell;
+  const LONG columns = (window.right - window.left + n - 1) / n;
+  // The window in slices of rows, one picture each (a pixel a block,
+  // stretched onto the blocks), its pixels in memory kept for the page.
+  ShadingPainter::Runs runs;
+  std::vector<RowSpan> painted;
   for (LONG top = window.top; top < window.bottom; top += kShadeRows) {
-    const RECTL slice{window.left, top, window.right, std::min(window.bottom, top + kShadeRows)};
+    const LONG bottom = std::min(window.bottom, top + kShadeRows);
+    const LONG rows = (bottom - top + n - 1) / n;
     BitmapHandle bitmap;
-    if (!bitmap.create(SIZEL{slice.right - slice.left, slice.bottom - slice.top}, BMF_24BPP,
-                       &shade_pixels_)) {
+    if (!bitmap.create(SIZEL{columns, rows}, BMF_24BPP, &shade_pixels_)) {
       // Too wide for a picture: poppler draws it, unless part is drawn.
       if (top == window.top) return false;
       ok_ = false;
       return true;
     }
-    std::vector<RowSpan> painted;
-    Bands cut;
-    for (LONG y = slice.top; y < slice.bottom; ++y) {
-      if (!painter->row(y, slice.left, slice.right, bitmap.row(y - slice.top), &painted)) {
+    painted.clear();
+    for (LONG j = 0; j < rows; ++j) {
+      if (!painter->blocks(POINTL{window.left, top}, j, columns, bitmap.row(j), &runs)) {
+        ok_ = false;
+        return true;
+      }
+      try {
+        for (LONG y = top + j * n; y < std::min(bottom, top + (j + 1) * n); ++y)
+          for (const auto& [first, end] : runs)
+            painted.push_back(
+                RowSpan{y, window.left + first * n, std::min(window.right, window.left + end * n)});
+      } catch (...) {
         ok_ = false;
         return true;
       }
     }
+    Bands cut;
     if (!bands_of_spans(std::move(painted), &cut)) {
       ok_ = false;
       return true;
@@ -516,7 +530,8 @@ bool BandOutputDev::shade(GfxState* state, Shading* shading) {
     const Bands shown = intersect_bands(region, cut);
     if (shown.empty()) continue;
     auto clip = EngClip::create(shown);
-    if (!clip || !put_bitmap(bitmap.so, slice, clip.get(), false)) {
+    const RECTL target{window.left, top, window.left + columns * n, top + rows * n};
+    if (!clip || !put_bitmap(bitmap.so, target, clip.get(), false)) {
       ok_ = false;
       return true;
     }

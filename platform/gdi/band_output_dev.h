@@ -25,11 +25,12 @@
 //   colours gets the text's colour as a solid brush and applies its own
 //   rules for coloured text; the engine draws it with the fills' brush. A run of up to kShortRun
 //   glyphs carries its GLYPHPOS array; a longer one is read by STROBJ_bEnum in batches.
-// - Smooth shadings (function-based, axial, radial) are coloured pixel by
-//   pixel over the clip's box in the band (pdf_shading.h) and drawn as a
-//   picture under the clip cut to the pixels they paint: one picture a
-//   shading and band, halftoned like any other, where poppler would draw
-//   hundreds of fills. Mesh shadings are left to poppler's fills.
+// - Smooth shadings (function-based, axial, radial) are coloured in blocks
+//   of 2 x 2 pixels over the clip's box in the band (pdf_shading.h), a
+//   picture of a pixel a block in slices of rows, stretched onto the blocks
+//   with HALFTONE under the clip cut to the blocks the shading paints: a
+//   few pictures a shading, halftoned like any other, where poppler would
+//   draw hundreds of fills. Mesh shadings are left to poppler's fills.
 // - Pictures become 24-bit engine bitmaps with an XLATEOBJ, stretched with
 //   HALFTONE (DrvStretchBlt, else EngStretchBlt); one already at the device's
 //   size that needs no halftoning goes to DrvBitBlt SRCCOPY. Stencil masks

@@ -36,14 +36,10 @@ void put_rgb(GfxColorSpace* space, const GfxColor& colour, BYTE* bgr) {
   bgr[2] = colToByte(rgb.r);
 }
 
-// v / n rounded down.
-LONG floor_div(LONG v, LONG n) { return v >= 0 ? v / n : -((-v + n - 1) / n); }
-
-// Adds the run [start, end) of row y when it holds pixels.
-bool add_run(std::vector<RowSpan>* painted, LONG y, LONG start, LONG end) {
-  if (start >= end) return true;
+// Adds the run [start, end) of blocks.
+bool add_run(ShadingPainter::Runs* painted, LONG start, LONG end) {
   try {
-    painted->push_back(RowSpan{y, start, end});
+    painted->emplace_back(start, end);
   } catch (...) {
     return false;
   }
@@ -78,18 +74,29 @@ class UnivariatePainter : public ShadingPainter {
     return true;
   }
 
-  bool row(LONG y, LONG left, LONG right, BYTE* bgr, std::vector<RowSpan>* painted) override {
-    const LONG block_row = floor_div(y, kShadingCell);
-    if (block_row != cached_row_ || left != cached_left_ || right != cached_right_) {
-      if (!colour_blocks(block_row, left, right)) return false;
+  bool blocks(POINTL origin, LONG row, LONG count, BYTE* bgr, Runs* painted) override {
+    painted->clear();
+    const double* m = inverse_;
+    const double cy = origin.y + (double(row) + 0.5) * kShadingCell;
+    LONG start = 0;
+    bool in_run = false;
+    for (LONG i = 0; i < count; ++i) {
+      const double cx = origin.x + (double(i) + 0.5) * kShadingCell;
+      double at;
+      BYTE* px = bgr + std::size_t(i) * 3;
+      if (static_cast<const Shape*>(this)->parameter(m[0] * cx + m[2] * cy + m[4],
+                                                     m[1] * cx + m[3] * cy + m[5], &at)) {
+        std::memcpy(px, &table_[std::size_t(std::clamp(at, 0.0, 1.0) * kShadingSteps + 0.5) * 3],
+                    3);
+        if (!in_run) start = i;
+        in_run = true;
+      } else {
+        std::memset(px, 0xFF, 3);
+        if (in_run && !add_run(painted, start, i)) return false;
+        in_run = false;
+      }
     }
-    std::memcpy(bgr, colours_.data(), colours_.size());
-    try {
-      for (const auto& [start, end] : runs_) painted->push_back(RowSpan{y, start, end});
-    } catch (...) {
-      return false;
-    }
-    return true;
+    return !in_run || add_run(painted, start, count);
   }
 
  protected:
@@ -99,52 +106,9 @@ class UnivariatePainter : public ShadingPainter {
   }
 
  private:
-  // The colours of the pixels [left, right) of the rows of `block_row`, each
-  // block's pixels the colour at its centre, and the runs of blocks painted.
-  bool colour_blocks(LONG block_row, LONG left, LONG right) {
-    try {
-      colours_.resize(std::size_t(right - left) * 3);
-      runs_.clear();
-    } catch (...) {
-      return false;
-    }
-    const double* m = inverse_;
-    const double cy = (double(block_row) + 0.5) * kShadingCell;
-    LONG start = left;
-    bool in_run = false;
-    for (LONG x = left; x < right;) {
-      const LONG block = floor_div(x, kShadingCell);
-      const LONG end = std::min(right, (block + 1) * kShadingCell);
-      const double cx = (double(block) + 0.5) * kShadingCell;
-      double at;
-      BYTE* px = colours_.data() + std::size_t(x - left) * 3;
-      if (static_cast<const Shape*>(this)->parameter(m[0] * cx + m[2] * cy + m[4],
-                                                     m[1] * cx + m[3] * cy + m[5], &at)) {
-        const BYTE* c = &table_[std::size_t(std::clamp(at, 0.0, 1.0) * kShadingSteps + 0.5) * 3];
-        for (LONG k = x; k < end; ++k, px += 3) std::memcpy(px, c, 3);
-        if (!in_run) start = x;
-        in_run = true;
-      } else {
-        std::memset(px, 0xFF, std::size_t(end - x) * 3);
-        if (in_run) runs_.emplace_back(start, x);
-        in_run = false;
-      }
-      x = end;
-    }
-    if (in_run) runs_.emplace_back(start, right);
-    cached_row_ = block_row;
-    cached_left_ = left;
-    cached_right_ = right;
-    return true;
-  }
-
   double inverse_[6] = {};
   bool extend0_ = false, extend1_ = false;
   std::vector<BYTE> table_;  // B, G, R at s = i / kShadingSteps
-  // The row of blocks last coloured: its pixels and painted runs.
-  std::vector<BYTE> colours_;
-  std::vector<std::pair<LONG, LONG>> runs_;
-  LONG cached_row_ = 0, cached_left_ = 0, cached_right_ = -1;
 };
 
 // An axial shading: s is the point's place along the axis from (x0, y0) to
@@ -239,45 +203,48 @@ class FunctionPainter final : public ShadingPainter {
     return invert(m, inverse_);
   }
 
-  bool row(LONG y, LONG left, LONG right, BYTE* bgr, std::vector<RowSpan>* painted) override {
-    const LONG block_row = floor_div(y, kFunctionCell);
-    if (block_row != cached_row_ || left != cached_left_ || right != cached_right_) {
-      if (!sample_blocks(block_row, left, right)) return false;
-    }
+  bool blocks(POINTL origin, LONG row, LONG count, BYTE* bgr, Runs* painted) override {
+    painted->clear();
     const double* m = inverse_;
-    const double cy = y + 0.5;
-    const LONG first_block = floor_div(left, kFunctionCell);
-    LONG start = left;
+    const double cy = origin.y + (double(row) + 0.5) * kShadingCell;
+    const double first_x = origin.x + 0.5 * kShadingCell;
+    const double last_x = origin.x + (double(count) - 0.5) * kShadingCell;
+    const LONG cell_row = LONG(std::floor(cy / kFunctionCell));
+    const LONG first_cell = LONG(std::floor(first_x / kFunctionCell));
+    if (!sample_cells(cell_row, first_cell, LONG(std::floor(last_x / kFunctionCell)))) return false;
+    LONG start = 0;
     bool in_run = false;
-    for (LONG x = left; x < right; ++x) {
-      const double cx = x + 0.5;
+    for (LONG i = 0; i < count; ++i) {
+      const double cx = origin.x + (double(i) + 0.5) * kShadingCell;
       const double u = m[0] * cx + m[2] * cy + m[4], v = m[1] * cx + m[3] * cy + m[5];
-      BYTE* px = bgr + std::size_t(x - left) * 3;
+      BYTE* px = bgr + std::size_t(i) * 3;
       if (u >= x0_ && u <= x1_ && v >= y0_ && v <= y1_) {
-        std::memcpy(px, &cells_[std::size_t(floor_div(x, kFunctionCell) - first_block) * 3], 3);
-        if (!in_run) start = x;
+        const LONG cell = LONG(std::floor(cx / kFunctionCell)) - first_cell;
+        std::memcpy(px, &cells_[std::size_t(cell) * 3], 3);
+        if (!in_run) start = i;
         in_run = true;
       } else {
         std::memset(px, 0xFF, 3);
-        if (in_run && !add_run(painted, y, start, x)) return false;
+        if (in_run && !add_run(painted, start, i)) return false;
         in_run = false;
       }
     }
-    return !in_run || add_run(painted, y, start, right);
+    return !in_run || add_run(painted, start, count);
   }
 
  private:
-  // The colours of the blocks of row `block_row` that [left, right) meets,
-  // each taken at the block's centre held within the domain.
-  bool sample_blocks(LONG block_row, LONG left, LONG right) {
-    const LONG first = floor_div(left, kFunctionCell), last = floor_div(right - 1, kFunctionCell);
+  // The colours of cells [first, last] of cell row `cell_row`, each the
+  // function at the cell's centre held within the domain; kept while the
+  // same cells are asked for.
+  bool sample_cells(LONG cell_row, LONG first, LONG last) {
+    if (cell_row == cached_row_ && first == cached_first_ && last == cached_last_) return true;
     try {
       cells_.resize(std::size_t(last - first + 1) * 3);
     } catch (...) {
       return false;
     }
     const double* m = inverse_;
-    const double cy = (double(block_row) + 0.5) * kFunctionCell;
+    const double cy = (double(cell_row) + 0.5) * kFunctionCell;
     for (LONG k = first; k <= last; ++k) {
       const double cx = (double(k) + 0.5) * kFunctionCell;
       const double u = std::clamp(m[0] * cx + m[2] * cy + m[4], x0_, x1_);
@@ -286,9 +253,9 @@ class FunctionPainter final : public ShadingPainter {
       shading_->getColor(u, v, &colour);
       put_rgb(space_, colour, &cells_[std::size_t(k - first) * 3]);
     }
-    cached_row_ = block_row;
-    cached_left_ = left;
-    cached_right_ = right;
+    cached_row_ = cell_row;
+    cached_first_ = first;
+    cached_last_ = last;
     return true;
   }
 
@@ -296,8 +263,8 @@ class FunctionPainter final : public ShadingPainter {
   GfxColorSpace* space_ = nullptr;
   double inverse_[6] = {};  // device point to the domain
   double x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
-  std::vector<BYTE> cells_;  // B, G, R of each block of the cached row
-  LONG cached_row_ = 0, cached_left_ = 0, cached_right_ = -1;
+  std::vector<BYTE> cells_;  // B, G, R of each cell of the cached row
+  LONG cached_row_ = 0, cached_first_ = 0, cached_last_ = -1;
 };
 
 template <typename Painter, typename Shading>
