@@ -46,6 +46,10 @@ bool add_run(ShadingPainter::Runs* painted, LONG start, LONG end) {
   return true;
 }
 
+// Blocks between the exact parameters of a row of an axial or radial shading.
+constexpr LONG kAnchorStep = 4;
+constexpr double kSmoothSteps = 8;
+
 // Axial and radial shadings: one parameter s a pixel, 0 at the first end
 // and 1 at the second, the colour read from a table of the function.
 // `Shape::parameter(u, v, &s)` gives the parameter of the shading's point
@@ -78,22 +82,61 @@ class UnivariatePainter : public ShadingPainter {
     painted->clear();
     const double* m = inverse_;
     const double cy = origin.y + (double(row) + 0.5) * kShadingCell;
+    // The parameter of block i, false where nothing is painted.
+    auto exact = [&](LONG i, double* at) {
+      const double cx = origin.x + (double(i) + 0.5) * kShadingCell;
+      return static_cast<const Shape*>(this)->parameter(m[0] * cx + m[2] * cy + m[4],
+                                                        m[1] * cx + m[3] * cy + m[5], at);
+    };
     LONG start = 0;
     bool in_run = false;
-    for (LONG i = 0; i < count; ++i) {
-      const double cx = origin.x + (double(i) + 0.5) * kShadingCell;
-      double at;
+    auto put = [&](LONG i, bool shown, double at) {
       BYTE* px = bgr + std::size_t(i) * 3;
-      if (static_cast<const Shape*>(this)->parameter(m[0] * cx + m[2] * cy + m[4],
-                                                     m[1] * cx + m[3] * cy + m[5], &at)) {
+      if (shown && !std::isnan(at)) {
         std::memcpy(px, &table_[std::size_t(std::clamp(at, 0.0, 1.0) * kShadingSteps + 0.5) * 3],
                     3);
         if (!in_run) start = i;
         in_run = true;
+        return true;
+      }
+      std::memset(px, 0xFF, 3);
+      if (in_run && !add_run(painted, start, i)) return false;
+      in_run = false;
+      return true;
+    };
+    // The parameter is found exactly every kAnchorStep blocks; between two
+    // painted anchors whose parameters differ by less than kSmoothSteps
+    // steps of the table it runs on linearly: a curve between them strays
+    // from the line by less than that, which the halftone's 65 levels do
+    // not show.
+    double s0 = 0;
+    bool p0 = exact(0, &s0);
+    for (LONG a = 0; a < count;) {
+      const LONG b = std::min(count - 1, a + kAnchorStep);
+      if (b == a) {
+        if (!put(a, p0, s0)) return false;
+        break;
+      }
+      double s1 = 0;
+      const bool p1 = exact(b, &s1);
+      if (p0 && p1 && std::abs(s1 - s0) < kSmoothSteps / kShadingSteps) {
+        const double step = (s1 - s0) / double(b - a);
+        for (LONG i = a; i < b; ++i)
+          if (!put(i, true, s0 + step * double(i - a))) return false;
       } else {
-        std::memset(px, 0xFF, 3);
-        if (in_run && !add_run(painted, start, i)) return false;
-        in_run = false;
+        if (!put(a, p0, s0)) return false;
+        for (LONG i = a + 1; i < b; ++i) {
+          double at = 0;
+          const bool shown = exact(i, &at);
+          if (!put(i, shown, at)) return false;
+        }
+      }
+      a = b;
+      s0 = s1;
+      p0 = p1;
+      if (a == count - 1) {
+        if (!put(a, p0, s0)) return false;
+        break;
       }
     }
     return !in_run || add_run(painted, start, count);
@@ -149,6 +192,11 @@ class RadialPainter final : public UnivariatePainter<RadialPainter> {
     dr_ = r1 - r0_;
     a_ = cx_ * cx_ + cy_ * cy_ - dr_ * dr_;
     if (!std::isfinite(a_) || r0_ < 0 || r1 < 0) return false;
+    linear_ = std::abs(a_) < 1e-9;
+    // The larger root first: (b + root) / a when a > 0, (b - root) / a when
+    // a < 0.
+    inverse_a_ = linear_ ? 0 : 1 / a_;
+    larger_ = a_ > 0 ? 1 : -1;
     return UnivariatePainter::init(state, shading);
   }
 
@@ -158,26 +206,24 @@ class RadialPainter final : public UnivariatePainter<RadialPainter> {
     const double b = px * cx_ + py * cy_ + r0_ * dr_;
     const double c = px * px + py * py - r0_ * r0_;
     auto fits = [&](double t) { return r0_ + t * dr_ >= 0 && reaches(t); };
-    if (std::abs(a_) < 1e-9) {
+    if (linear_) {
       if (b == 0) return false;
       *s = c / (2 * b);
       return fits(*s);
     }
     const double disc = b * b - a_ * c;
     if (disc < 0) return false;
-    const double root = std::sqrt(disc);
-    const double s1 = (b + root) / a_, s2 = (b - root) / a_;
-    const double high = std::max(s1, s2), low = std::min(s1, s2);
-    if (fits(high)) {
-      *s = high;
-      return true;
-    }
-    *s = low;
-    return fits(low);
+    const double root = std::sqrt(disc) * larger_;
+    *s = (b + root) * inverse_a_;
+    if (fits(*s)) return true;
+    *s = (b - root) * inverse_a_;
+    return fits(*s);
   }
 
  private:
   double x0_ = 0, y0_ = 0, r0_ = 0, cx_ = 0, cy_ = 0, dr_ = 0, a_ = 0;
+  double inverse_a_ = 0, larger_ = 1;
+  bool linear_ = false;  // a = 0: one root
 };
 
 // A function-based shading: the function of the point in its domain, which
