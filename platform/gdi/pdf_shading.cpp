@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -120,9 +121,16 @@ class UnivariatePainter : public ShadingPainter {
       double s1 = 0;
       const bool p1 = exact(b, &s1);
       if (p0 && p1 && std::abs(s1 - s0) < kSmoothSteps / kShadingSteps) {
-        const double step = (s1 - s0) / double(b - a);
-        for (LONG i = a; i < b; ++i)
-          if (!put(i, true, s0 + step * double(i - a))) return false;
+        // Table places in 16.16 fixed point, rounded to the nearest entry.
+        const double f0 = std::clamp(s0, 0.0, 1.0) * kShadingSteps * 65536 + 32768;
+        const double f1 = std::clamp(s1, 0.0, 1.0) * kShadingSteps * 65536 + 32768;
+        std::int32_t place = std::int32_t(f0);
+        const std::int32_t step = std::int32_t((f1 - f0) / double(b - a));
+        BYTE* px = bgr + std::size_t(a) * 3;
+        for (LONG i = a; i < b; ++i, px += 3, place += step)
+          std::memcpy(px, &table_[std::size_t(place >> 16) * 3], 3);
+        if (!in_run) start = a;
+        in_run = true;
       } else {
         if (!put(a, p0, s0)) return false;
         for (LONG i = a + 1; i < b; ++i) {
