@@ -48,8 +48,8 @@ bool add_run(ShadingPainter::Runs* painted, LONG start, LONG end) {
 }
 
 // Blocks between the exact parameters of a row of an axial or radial shading.
-constexpr LONG kAnchorStep = 4;
-constexpr double kSmoothSteps = 8;
+constexpr LONG kAnchorStep = 8;
+constexpr double kSmoothSteps = 16;
 
 // Axial and radial shadings: one parameter s a pixel, 0 at the first end
 // and 1 at the second, the colour read from a table of the function.
