@@ -378,7 +378,8 @@ void BandOutputDev::stroke(GfxState* state) {
   auto xform = EngXform::create(XFORML{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
   // A stroke reaches past its points by half its width, a miter join by the
   // miter limit times that, a square cap by the half-width's diagonal.
-  const double half = ((la.fl & LA_GEOMETRIC) != 0 ? std::max(1.0, double(la.elWidth.e)) : 1.0) / 2;
+  const double half =
+      ((la.fl & LA_GEOMETRIC) != 0 ? std::max(1.0, double(la.elWidth.e)) : 1.0) / 2;
   const LONG reach =
       LONG(std::min(std::ceil(half * std::max(1.5, double(la.eMiterLimit))) + 2, double(1 << 20)));
   draw(state, rgb_of(rgb), reach, [&](PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush) {

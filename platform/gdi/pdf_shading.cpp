@@ -51,7 +51,7 @@ bool add_run(ShadingPainter::Runs* painted, LONG start, LONG end) {
 constexpr LONG kAnchorStep = 8;
 constexpr double kSmoothSteps = 16;
 
-// Axial and radial shadings: one parameter s a pixel, 0 at the first end
+// Axial and radial shadings: one parameter s a block, 0 at the first end
 // and 1 at the second, the colour read from a table of the function.
 // `Shape::parameter(u, v, &s)` gives the parameter of the shading's point
 // (u, v), false where it paints nothing; a parameter before 0 or past 1
