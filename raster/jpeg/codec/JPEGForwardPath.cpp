@@ -81,6 +81,18 @@ __attribute__((target("avx2"))) uint32_t split_avx2(const uint8_t* line, uint32_
   return x;
 }
 
+// The split of line_input_three() in SSE2.
+uint32_t split_sse2(const uint8_t* line, uint32_t w, uint8_t* a, uint8_t* b, uint8_t* d) {
+  uint32_t x = 0;
+  for (; x + 16 <= w; x += 16, line += 48) {
+    __m128i ch[3];
+    jpeg_split3_sse2(line, ch);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), ch[0]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), ch[1]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), ch[2]);
+  }
+  return x;
+}
 #endif
 
 RST_AVX2_CLONES void line_input_three(JPEGCodecContext* c, const uint8_t* line) {
@@ -91,10 +103,8 @@ RST_AVX2_CLONES void line_input_three(JPEGCodecContext* c, const uint8_t* line) 
   const uint32_t w = c->width;
   uint32_t x = 0;
 #if defined(__x86_64__)
-  if (jpeg_have_avx2()) {
-    x = split_avx2(line, w, a, b, d);
-    line += 3 * size_t{x};
-  }
+  x = jpeg_have_avx2() ? split_avx2(line, w, a, b, d) : split_sse2(line, w, a, b, d);
+  line += 3 * size_t{x};
 #endif
   for (; x < w; ++x) {
     a[x] = line[0];
@@ -141,58 +151,144 @@ constexpr RgbToYccTables kRgbToYcc = [] {
 }();
 
 #if defined(__x86_64__)
-// One output of the conversion for eight pixels: the sum of the three
-// products and the offset, shifted, exactly as the tables give it.
-KRT_JPEG_AVX2 __m256i ycc_lanes(__m256i r, __m256i g, __m256i b, int32_t cr, int32_t cg, int32_t cb,
-                                int32_t offset) {
-  const __m256i sum = _mm256_add_epi32(
-      _mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(cr)),
-                       _mm256_mullo_epi32(g, _mm256_set1_epi32(cg))),
-      _mm256_add_epi32(_mm256_mullo_epi32(b, _mm256_set1_epi32(cb)), _mm256_set1_epi32(offset)));
-  return _mm256_srai_epi32(sum, kYccShift);
+// The conversion in 16 x 16-bit multiply-adds: each output is the sum of two
+// products of sample pairs, (r, g), (g, b) or (r, b), with factors that fit
+// 16 bits (a factor of 0.5 or more is split between the two pairs that hold
+// its channel), plus the table's offset, shifted. The same sums as the
+// tables', so the same results.
+struct YccPairFactors {
+  int16_t y_rg[2], y_gb[2];
+  int16_t cb_rb[2], cb_gb[2];
+  int16_t cr_rg[2], cr_rb[2];
+  int32_t y_offset, c_offset;
+};
+
+constexpr YccPairFactors kYccPairs = [] {
+  const RgbToYccTables& t = kRgbToYcc;
+  const auto low = [](int32_t f) { return static_cast<int16_t>(f / 2); };
+  const auto high = [](int32_t f) { return static_cast<int16_t>(f - f / 2); };
+  const int32_t ry = t.ry[1], gy = t.gy[1], by = t.by[1] - t.by[0];
+  const int32_t rcb = t.rcb[1], gcb = t.gcb[1], bcb = t.bcb[1] - t.bcb[0];
+  const int32_t gcr = t.gcr[1], bcr = t.bcr[1];
+  return YccPairFactors{{static_cast<int16_t>(ry), low(gy)},
+                        {high(gy), static_cast<int16_t>(by)},
+                        {static_cast<int16_t>(rcb), low(bcb)},
+                        {static_cast<int16_t>(gcb), high(bcb)},
+                        {low(bcb), static_cast<int16_t>(gcr)},
+                        {high(bcb), static_cast<int16_t>(bcr)},
+                        t.by[0],
+                        t.bcb[0]};
+}();
+
+// Every factor is linear in its sample and each split adds up.
+static_assert(kRgbToYcc.ry[255] == 255 * kRgbToYcc.ry[1]);
+static_assert(kYccPairs.y_rg[1] + kYccPairs.y_gb[0] == kRgbToYcc.gy[1]);
+static_assert(kYccPairs.cb_rb[1] + kYccPairs.cb_gb[1] == kRgbToYcc.bcb[1] - kRgbToYcc.bcb[0]);
+static_assert(kYccPairs.cr_rg[0] + kYccPairs.cr_rb[0] == kRgbToYcc.bcb[1] - kRgbToYcc.bcb[0]);
+static_assert(kYccPairs.y_rg[1] > 0 && kYccPairs.y_gb[0] > 0 && kYccPairs.cb_gb[1] > 0 &&
+              kYccPairs.cr_rb[0] > 0);
+
+inline int32_t pair_word(const int16_t* f) {
+  return static_cast<int32_t>(static_cast<uint16_t>(f[0]) | uint32_t{static_cast<uint16_t>(f[1])}
+                                                                << 16);
 }
 
-// Sixteen 32-bit results (two vectors, in order) to 16 bytes.
-KRT_JPEG_AVX2 __m128i lanes_to_bytes(__m256i lo, __m256i hi) {
-  const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
+// p and q times their pairs of factors, plus the offset, shifted.
+KRT_JPEG_AVX2 __m256i ycc_sum_avx2(__m256i p, const int16_t* fp, __m256i q, const int16_t* fq,
+                                   __m256i offset) {
+  const __m256i s = _mm256_add_epi32(_mm256_madd_epi16(p, _mm256_set1_epi32(pair_word(fp))),
+                                     _mm256_madd_epi16(q, _mm256_set1_epi32(pair_word(fq))));
+  return _mm256_srai_epi32(_mm256_add_epi32(s, offset), kYccShift);
+}
+
+// Sixteen results, lo and hi halves as ycc_avx2() makes them, to bytes.
+KRT_JPEG_AVX2 __m128i ycc_bytes_avx2(__m256i lo, __m256i hi) {
+  const __m256i words = _mm256_packs_epi32(lo, hi);
   return _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
 }
 
-// The conversion of line_input_rgb_to_ycc() 16 pixels at a time: the channels
-// are split by byte shuffles, widened to 32-bit lanes and combined with the
-// tables' fixed-point factors, offsets and rounding. Returns the pixels done
-// (a multiple of 16 not above w).
+// 16 pixels' samples r, g, b (bytes) to Y, Cb and Cr (bytes) in out[0..2].
+KRT_JPEG_AVX2 void ycc_avx2(__m128i r8, __m128i g8, __m128i b8, __m128i* out) {
+  const YccPairFactors& f = kYccPairs;
+  const __m256i r = _mm256_cvtepu8_epi16(r8), g = _mm256_cvtepu8_epi16(g8);
+  const __m256i b = _mm256_cvtepu8_epi16(b8);
+  // Pairs of pixels 0-3 and 8-11 (lo), 4-7 and 12-15 (hi); packing the lo
+  // and hi results restores the order.
+  const __m256i rg[2] = {_mm256_unpacklo_epi16(r, g), _mm256_unpackhi_epi16(r, g)};
+  const __m256i gb[2] = {_mm256_unpacklo_epi16(g, b), _mm256_unpackhi_epi16(g, b)};
+  const __m256i rb[2] = {_mm256_unpacklo_epi16(r, b), _mm256_unpackhi_epi16(r, b)};
+  const __m256i y_offset = _mm256_set1_epi32(f.y_offset);
+  const __m256i c_offset = _mm256_set1_epi32(f.c_offset);
+  out[0] = ycc_bytes_avx2(ycc_sum_avx2(rg[0], f.y_rg, gb[0], f.y_gb, y_offset),
+                          ycc_sum_avx2(rg[1], f.y_rg, gb[1], f.y_gb, y_offset));
+  out[1] = ycc_bytes_avx2(ycc_sum_avx2(rb[0], f.cb_rb, gb[0], f.cb_gb, c_offset),
+                          ycc_sum_avx2(rb[1], f.cb_rb, gb[1], f.cb_gb, c_offset));
+  out[2] = ycc_bytes_avx2(ycc_sum_avx2(rg[0], f.cr_rg, rb[0], f.cr_rb, c_offset),
+                          ycc_sum_avx2(rg[1], f.cr_rg, rb[1], f.cr_rb, c_offset));
+}
+
+// ycc_avx2() in SSE2: eight pixels at a time in each half.
+inline void ycc_sse2(__m128i r8, __m128i g8, __m128i b8, __m128i* out) {
+  const YccPairFactors& f = kYccPairs;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i y_offset = _mm_set1_epi32(f.y_offset);
+  const __m128i c_offset = _mm_set1_epi32(f.c_offset);
+  const auto sum = [](__m128i p, const int16_t* fp, __m128i q, const int16_t* fq, __m128i offset) {
+    const __m128i s = _mm_add_epi32(_mm_madd_epi16(p, _mm_set1_epi32(pair_word(fp))),
+                                    _mm_madd_epi16(q, _mm_set1_epi32(pair_word(fq))));
+    return _mm_srai_epi32(_mm_add_epi32(s, offset), kYccShift);
+  };
+  __m128i words[3][2];
+  for (int half = 0; half < 2; ++half) {
+    const __m128i r = half == 0 ? _mm_unpacklo_epi8(r8, zero) : _mm_unpackhi_epi8(r8, zero);
+    const __m128i g = half == 0 ? _mm_unpacklo_epi8(g8, zero) : _mm_unpackhi_epi8(g8, zero);
+    const __m128i b = half == 0 ? _mm_unpacklo_epi8(b8, zero) : _mm_unpackhi_epi8(b8, zero);
+    const __m128i rg[2] = {_mm_unpacklo_epi16(r, g), _mm_unpackhi_epi16(r, g)};
+    const __m128i gb[2] = {_mm_unpacklo_epi16(g, b), _mm_unpackhi_epi16(g, b)};
+    const __m128i rb[2] = {_mm_unpacklo_epi16(r, b), _mm_unpackhi_epi16(r, b)};
+    words[0][half] = _mm_packs_epi32(sum(rg[0], f.y_rg, gb[0], f.y_gb, y_offset),
+                                     sum(rg[1], f.y_rg, gb[1], f.y_gb, y_offset));
+    words[1][half] = _mm_packs_epi32(sum(rb[0], f.cb_rb, gb[0], f.cb_gb, c_offset),
+                                     sum(rb[1], f.cb_rb, gb[1], f.cb_gb, c_offset));
+    words[2][half] = _mm_packs_epi32(sum(rg[0], f.cr_rg, rb[0], f.cr_rb, c_offset),
+                                     sum(rg[1], f.cr_rg, rb[1], f.cr_rb, c_offset));
+  }
+  for (int k = 0; k < 3; ++k) out[k] = _mm_packus_epi16(words[k][0], words[k][1]);
+}
+
+// The conversion of line_input_rgb_to_ycc() 16 pixels at a time: the
+// channels are split by byte shuffles and converted in multiply-adds.
+// Returns the pixels done (a multiple of 16 not above w).
 __attribute__((target("avx2"))) uint32_t rgb_to_ycc_avx2(const uint8_t* line, uint32_t w,
                                                          uint8_t* a, uint8_t* b, uint8_t* d) {
-  const RgbToYccTables& t = kRgbToYcc;
   __m128i m[9];
   split_masks(m);
-  // Factors and offsets as the tables hold them (entry 1 less entry 0).
-  const int32_t ry = t.ry[1], gy = t.gy[1], by = t.by[1] - t.by[0], y0 = t.by[0];
-  const int32_t rcb = t.rcb[1], gcb = t.gcb[1], bcb = t.bcb[1] - t.bcb[0], c0 = t.bcb[0];
-  const int32_t gcr = t.gcr[1], bcr = t.bcr[1];
   uint32_t x = 0;
   for (; x + 16 <= w; x += 16, line += 48) {
-    __m128i ch[3];
+    __m128i ch[3], out[3];
     split_lanes(line, m, ch);
-    __m256i yv[2], cbv[2], crv[2];
-    for (int half = 0; half < 2; ++half) {
-      if (half == 1) {
-        for (__m128i& v : ch) v = _mm_unpackhi_epi64(v, v);
-      }
-      const __m256i r = _mm256_cvtepu8_epi32(ch[0]);
-      const __m256i g = _mm256_cvtepu8_epi32(ch[1]);
-      const __m256i bl = _mm256_cvtepu8_epi32(ch[2]);
-      yv[half] = ycc_lanes(r, g, bl, ry, gy, by, y0);
-      cbv[half] = ycc_lanes(r, g, bl, rcb, gcb, bcb, c0);
-      crv[half] = ycc_lanes(r, g, bl, bcb, gcr, bcr, c0);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), lanes_to_bytes(yv[0], yv[1]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), lanes_to_bytes(cbv[0], cbv[1]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), lanes_to_bytes(crv[0], crv[1]));
+    ycc_avx2(ch[0], ch[1], ch[2], out);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), out[0]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), out[1]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), out[2]);
   }
   return x;
 }
+
+// rgb_to_ycc_avx2() in SSE2: the channels split by unpacking.
+uint32_t rgb_to_ycc_sse2(const uint8_t* line, uint32_t w, uint8_t* a, uint8_t* b, uint8_t* d) {
+  uint32_t x = 0;
+  for (; x + 16 <= w; x += 16, line += 48) {
+    __m128i ch[3], out[3];
+    jpeg_split3_sse2(line, ch);
+    ycc_sse2(ch[0], ch[1], ch[2], out);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), out[0]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), out[1]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), out[2]);
+  }
+  return x;
+}
+
 #endif
 
 void line_input_rgb_to_ycc(JPEGCodecContext* c, const uint8_t* line) {
@@ -204,10 +300,8 @@ void line_input_rgb_to_ycc(JPEGCodecContext* c, const uint8_t* line) {
   const uint32_t w = c->width;
   uint32_t x = 0;
 #if defined(__x86_64__)
-  if (jpeg_have_avx2()) {
-    x = rgb_to_ycc_avx2(line, w, a, b, d);
-    line += 3 * size_t{x};
-  }
+  x = jpeg_have_avx2() ? rgb_to_ycc_avx2(line, w, a, b, d) : rgb_to_ycc_sse2(line, w, a, b, d);
+  line += 3 * size_t{x};
 #endif
   for (; x < w; ++x) {
     const uint8_t r = line[0], g = line[1], bl = line[2];
