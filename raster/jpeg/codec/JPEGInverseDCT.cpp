@@ -422,35 +422,38 @@ inline void transpose_sse2(Row2* m) {
   for (int i = 0; i < 4; ++i) std::swap(m[i].hi, m[4 + i].lo);
 }
 
-// lane_multipliers() in SSE2.
+// lane_multipliers() in SSE2; a negative multiplier (which the decoder never
+// makes) is refused too, so that every one taken fits 16 bits.
 bool lane_multipliers_sse2(const int32_t* mult) {
   const __m128i limit = _mm_set1_epi32(kLaneMultiplierLimit);
   __m128i big = _mm_setzero_si128();
   for (int k = 0; k < 16; ++k) {
+    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mult + 4 * k));
     big = _mm_or_si128(
-        big,
-        _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mult + 4 * k)), limit));
+        big, _mm_or_si128(_mm_cmpgt_epi32(m, limit), _mm_cmpgt_epi32(_mm_setzero_si128(), m)));
   }
   return _mm_movemask_epi8(big) == 0;
 }
 
-// lane_dequantise() in SSE2: coefficients widened by unpacking with
-// themselves and shifting the copy out.
+// lane_dequantise() in SSE2. The clamped coefficients and the multipliers
+// (0 to 4095, as the decoder makes them and lane_multipliers_sse2() checks)
+// fit 16 bits, so their products are formed exactly from the low and high
+// halves of 16 x 16-bit multiplications.
 void lane_dequantise_sse2(const int16_t* coef, const int32_t* mult, Row2* d) {
-  const __m128i coef_hi = _mm_set1_epi32(kLaneCoefficientLimit);
-  const __m128i coef_lo = _mm_set1_epi32(-kLaneCoefficientLimit);
+  const __m128i coef_hi = _mm_set1_epi16(kLaneCoefficientLimit);
+  const __m128i coef_lo = _mm_set1_epi16(-kLaneCoefficientLimit);
   const __m128i in_hi = _mm_set1_epi32(kLaneInputLimit);
   const __m128i in_lo = _mm_set1_epi32(-kLaneInputLimit);
   for (int k = 0; k < 8; ++k) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * k));
-    __m128i half[2] = {_mm_srai_epi32(_mm_unpacklo_epi16(c, c), 16),
-                       _mm_srai_epi32(_mm_unpackhi_epi16(c, c), 16)};
-    for (int i = 0; i < 2; ++i) {
-      const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mult + 8 * k + 4 * i));
-      half[i] =
-          clamp32_sse2(mullo32_sse2(clamp32_sse2(half[i], coef_lo, coef_hi), m), in_lo, in_hi);
-    }
-    d[k] = {half[0], half[1]};
+    const __m128i c = _mm_min_epi16(
+        _mm_max_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * k)), coef_lo),
+        coef_hi);
+    const __m128i m =
+        _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mult + 8 * k)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(mult + 8 * k + 4)));
+    const __m128i low = _mm_mullo_epi16(c, m), high = _mm_mulhi_epi16(c, m);
+    d[k] = {clamp32_sse2(_mm_unpacklo_epi16(low, high), in_lo, in_hi),
+            clamp32_sse2(_mm_unpackhi_epi16(low, high), in_lo, in_hi)};
   }
 }
 
