@@ -446,26 +446,30 @@ __attribute__((target("avx2"))) uint64_t transform_block_avx2(const uint8_t* at,
   jpeg_transpose_lanes(b);  // b[y]: row y, lane u
   fdct_lanes(b, a);         // a[v]: row v of the coefficients, lane u
   const int32_t dc = _mm256_cvtsi256_si32(a[0]);
-  const __m256i limit = _mm256_set1_epi32(kJPEGDivisionLimit - 256);
-  const __m256i ac_limit = _mm256_set1_epi32(kJPEGMaxAC);
+  // Quantised in 16-bit lanes, two rows at a time, with the division table's
+  // words: the same quotients as jpeg_quantise_block() (the coefficients
+  // fit 16 bits).
+  const auto* words = reinterpret_cast<const int16_t*>(division + kJPEGDivisionWords);
+  const __m256i limit = _mm256_set1_epi16(kJPEGDivisionLimit - 256);
+  const __m256i ac_limit = _mm256_set1_epi16(kJPEGMaxAC);
   const __m256i zero = _mm256_setzero_si256();
   uint64_t zeros = 0;
   for (int v = 0; v < 8; v += 2) {
-    __m256i q[2];
-    for (int i = 0; i < 2; ++i) {
-      const int32_t* d = division + 8 * (v + i);
-      const __m256i multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-      const __m256i rounding = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 64));
-      const __m256i magnitude = _mm256_min_epi32(_mm256_abs_epi32(a[v + i]), limit);
-      const __m256i quotient =
-          _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_add_epi32(magnitude, rounding), multiplier),
-                            kJPEGDivisionShift);
-      q[i] = _mm256_sign_epi32(_mm256_min_epi32(quotient, ac_limit), a[v + i]);
-    }
     // Packing works within 128-bit halves: put the two rows back in order.
-    const __m256i rows = _mm256_permute4x64_epi64(_mm256_packs_epi32(q[0], q[1]), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(natural + 8 * v), rows);
-    a[v >> 1] = _mm256_cmpeq_epi16(rows, zero);  // a[0..3] are free now
+    const __m256i rows = _mm256_permute4x64_epi64(_mm256_packs_epi32(a[v], a[v + 1]), 0xD8);
+    const __m256i low =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + kJPEGDivisionLowWords + 8 * v));
+    const __m256i high = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(words + kJPEGDivisionHighWords + 8 * v));
+    const __m256i rounding = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(words + kJPEGDivisionRoundingWords + 8 * v));
+    const __m256i n = _mm256_add_epi16(_mm256_min_epi16(_mm256_abs_epi16(rows), limit), rounding);
+    const __m256i scaled =
+        _mm256_add_epi16(_mm256_mullo_epi16(n, high), _mm256_mulhi_epu16(n, low));
+    const __m256i quotient = _mm256_min_epi16(_mm256_srli_epi16(scaled, 3), ac_limit);
+    const __m256i q = _mm256_sign_epi16(quotient, rows);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(natural + 8 * v), q);
+    a[v >> 1] = _mm256_cmpeq_epi16(q, zero);  // a[0..3] are free now
   }
   for (int half = 0; half < 2; ++half) {
     // Bytes of rows 4 half + (0, 2, 1, 3) to (0, 1, 2, 3).
@@ -548,11 +552,16 @@ int32_t jpeg_prepare_quant_tables(JPEGCodecContext* c, int32_t quality_word,
     for (int k = 0; k < 64; ++k) t.values[k] = jpeg_scale_quant_value(base[k], f);
     t.division = new (std::nothrow) int32_t[kJPEGDivisionEntries];
     if (!t.division) return kJPEGNoMemory;  // the context frees what was made
+    uint16_t words[192];
     for (int k = 0; k < 64; ++k) {
       const int32_t q = t.values[k];
       t.division[k] = ((int32_t{1} << kJPEGDivisionShift) + q - 1) / q;
       t.division[64 + k] = q >> 1;
+      words[kJPEGDivisionLowWords + k] = static_cast<uint16_t>(t.division[k] & 0xFFFF);
+      words[kJPEGDivisionHighWords + k] = static_cast<uint16_t>(t.division[k] >> 16);
+      words[kJPEGDivisionRoundingWords + k] = static_cast<uint16_t>(q >> 1);
     }
+    std::memcpy(t.division + kJPEGDivisionWords, words, sizeof words);
   }
   for (int k = 0; k < 3; ++k) c->quant_selector[k] = k == 0 ? 0 : 1;
   c->quant_record[0] = &c->quant_tables[0];
