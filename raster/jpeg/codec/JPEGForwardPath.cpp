@@ -435,13 +435,25 @@ KRT_JPEG_AVX2 void fdct_lanes(const __m256i* x, __m256i* out) {
 __attribute__((target("avx2"))) uint64_t transform_block_avx2(const uint8_t* at, uint32_t stride,
                                                               const int32_t* division,
                                                               int16_t* natural) {
-  const __m256i level = _mm256_set1_epi32(128);
   __m256i a[8], b[8];
+  // The samples are turned into columns while they are bytes (three rounds
+  // of unpacking: two columns of eight in each vector), level-shifted by
+  // flipping their top bit (x - 128 is the signed byte x ^ 0x80) and widened.
+  __m128i r[8];
   for (int y = 0; y < 8; ++y, at += stride) {
-    const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
-    a[y] = _mm256_sub_epi32(_mm256_cvtepu8_epi32(row), level);
+    r[y] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
   }
-  jpeg_transpose_lanes(a);  // a[x]: column x, lane y
+  for (int i = 0; i < 4; ++i) r[i] = _mm_unpacklo_epi8(r[2 * i], r[2 * i + 1]);
+  const __m128i u0 = _mm_unpacklo_epi16(r[0], r[1]), u1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i u2 = _mm_unpacklo_epi16(r[2], r[3]), u3 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i pairs[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2),
+                            _mm_unpacklo_epi32(u1, u3), _mm_unpackhi_epi32(u1, u3)};
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  for (int i = 0; i < 4; ++i) {
+    const __m128i shifted = _mm_xor_si128(pairs[i], flip);
+    a[2 * i] = _mm256_cvtepi8_epi32(shifted);  // a[x]: column x, lane y
+    a[2 * i + 1] = _mm256_cvtepi8_epi32(_mm_unpackhi_epi64(shifted, shifted));
+  }
   fdct_lanes(a, b);         // b[u]: coefficient u of each row, lane y
   jpeg_transpose_lanes(b);  // b[y]: row y, lane u
   fdct_lanes(b, a);         // a[v]: row v of the coefficients, lane u
