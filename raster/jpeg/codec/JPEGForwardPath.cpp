@@ -428,6 +428,25 @@ KRT_JPEG_AVX2 void fdct_lanes(const __m256i* x, __m256i* out) {
   out[7] = round_shift<11>(n);
 }
 
+// The samples of a block turned into columns while they are bytes (three
+// rounds of unpacking: columns 2 i and 2 i + 1 in pairs[i], eight bytes
+// each) and level-shifted by flipping their top bit (x - 128 is the signed
+// byte x ^ 0x80).
+inline void level_shifted_columns(const uint8_t* at, uint32_t stride, __m128i* pairs) {
+  __m128i r[8];
+  for (int y = 0; y < 8; ++y, at += stride) {
+    r[y] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+  }
+  for (int i = 0; i < 4; ++i) r[i] = _mm_unpacklo_epi8(r[2 * i], r[2 * i + 1]);
+  const __m128i u0 = _mm_unpacklo_epi16(r[0], r[1]), u1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i u2 = _mm_unpacklo_epi16(r[2], r[3]), u3 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  pairs[0] = _mm_xor_si128(_mm_unpacklo_epi32(u0, u2), flip);
+  pairs[1] = _mm_xor_si128(_mm_unpackhi_epi32(u0, u2), flip);
+  pairs[2] = _mm_xor_si128(_mm_unpacklo_epi32(u1, u3), flip);
+  pairs[3] = _mm_xor_si128(_mm_unpackhi_epi32(u1, u3), flip);
+}
+
 // jpeg_transform_block() in AVX2: the rows of samples are turned into
 // columns for the row transforms, back for the column transforms, whose
 // results are the rows of coefficients; each row is quantised as
@@ -436,23 +455,11 @@ __attribute__((target("avx2"))) uint64_t transform_block_avx2(const uint8_t* at,
                                                               const int32_t* division,
                                                               int16_t* natural) {
   __m256i a[8], b[8];
-  // The samples are turned into columns while they are bytes (three rounds
-  // of unpacking: two columns of eight in each vector), level-shifted by
-  // flipping their top bit (x - 128 is the signed byte x ^ 0x80) and widened.
-  __m128i r[8];
-  for (int y = 0; y < 8; ++y, at += stride) {
-    r[y] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
-  }
-  for (int i = 0; i < 4; ++i) r[i] = _mm_unpacklo_epi8(r[2 * i], r[2 * i + 1]);
-  const __m128i u0 = _mm_unpacklo_epi16(r[0], r[1]), u1 = _mm_unpackhi_epi16(r[0], r[1]);
-  const __m128i u2 = _mm_unpacklo_epi16(r[2], r[3]), u3 = _mm_unpackhi_epi16(r[2], r[3]);
-  const __m128i pairs[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2),
-                            _mm_unpacklo_epi32(u1, u3), _mm_unpackhi_epi32(u1, u3)};
-  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  __m128i pairs[4];
+  level_shifted_columns(at, stride, pairs);
   for (int i = 0; i < 4; ++i) {
-    const __m128i shifted = _mm_xor_si128(pairs[i], flip);
-    a[2 * i] = _mm256_cvtepi8_epi32(shifted);  // a[x]: column x, lane y
-    a[2 * i + 1] = _mm256_cvtepi8_epi32(_mm_unpackhi_epi64(shifted, shifted));
+    a[2 * i] = _mm256_cvtepi8_epi32(pairs[i]);  // a[x]: column x, lane y
+    a[2 * i + 1] = _mm256_cvtepi8_epi32(_mm_unpackhi_epi64(pairs[i], pairs[i]));
   }
   fdct_lanes(a, b);         // b[u]: coefficient u of each row, lane y
   jpeg_transpose_lanes(b);  // b[y]: row y, lane u
@@ -488,6 +495,97 @@ __attribute__((target("avx2"))) uint64_t transform_block_avx2(const uint8_t* at,
     const __m256i bytes =
         _mm256_permute4x64_epi64(_mm256_packs_epi16(a[2 * half], a[2 * half + 1]), 0xD8);
     zeros |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(bytes))} << (32 * half);
+  }
+  natural[0] = static_cast<int16_t>(jpeg_quantise(division, 0, dc));
+  return (~zeros & ~uint64_t{1}) | (natural[0] != 0 ? 1 : 0);
+}
+
+// fdct_lanes() in SSE2, on rows held in halves: the multiplications are the
+// same 16 x 16-bit multiply-adds.
+inline Row2 mul2(Row2 x, int32_t c) {
+  const __m128i k = _mm_set1_epi32(c);
+  return {_mm_madd_epi16(x.lo, k), _mm_madd_epi16(x.hi, k)};
+}
+template <int N>
+inline Row2 round_shift2(Row2 x) {
+  const __m128i half = _mm_set1_epi32(1 << (N - 1));
+  return {_mm_srai_epi32(_mm_add_epi32(x.lo, half), N),
+          _mm_srai_epi32(_mm_add_epi32(x.hi, half), N)};
+}
+
+void fdct_sse2(const Row2* x, Row2* out) {
+  const Row2 s07 = add2(x[0], x[7]), s34 = add2(x[3], x[4]);
+  const Row2 s16 = add2(x[1], x[6]), s25 = add2(x[2], x[5]);
+  const Row2 d34 = sub2(x[3], x[4]), d25 = sub2(x[2], x[5]);
+  const Row2 e = add2(s34, s07), f = add2(s25, s16), h = sub2(s16, s25);
+  const Row2 g = mul2(sub2(s07, s34), 554);
+  const Row2 p = mul2(sub2(x[0], x[7]), 522), r = mul2(sub2(x[1], x[6]), 615);
+  const Row2 d34m = mul2(d34, 2624), d25m = mul2(d25, 921);
+  const Row2 P = add2(d34m, p), R = add2(d25m, r);
+  const Row2 u = mul2(round_shift2<10>(sub2(r, d25m)), 1337);
+  const Row2 t = mul2(round_shift2<10>(sub2(p, d34m)), 554);
+  const Row2 hm = mul2(h, 1337);
+  const Row2 w = mul2(round_shift2<10>(sub2(g, hm)), 724);
+  const Row2 m = mul2(round_shift2<10>(sub2(P, R)), 724);
+  const Row2 n = mul2(round_shift2<10>(sub2(t, u)), 724);
+  const Row2 cc = add2(add2(n, u), t);
+  out[0] = round_shift2<11>(mul2(add2(f, e), 724));
+  out[4] = round_shift2<11>(mul2(sub2(e, f), 724));
+  out[1] = round_shift2<11>(add2(add2(cc, R), P));
+  out[3] = round_shift2<11>(add2(cc, m));
+  out[2] = round_shift2<11>(add2(add2(w, hm), g));
+  out[5] = round_shift2<11>(add2(n, m));
+  out[6] = round_shift2<11>(w);
+  out[7] = round_shift2<11>(n);
+}
+
+// Eight signed bytes to 32-bit lanes.
+inline Row2 widen_bytes(__m128i bytes) {
+  const __m128i words = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
+  return {_mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16),
+          _mm_srai_epi32(_mm_unpackhi_epi16(words, words), 16)};
+}
+
+// transform_block_avx2() in SSE2: the same steps, one row of the block at a
+// time in the quantisation, whose absolute value and sign come from the
+// row's sign mask (a zero coefficient quantises to zero either way).
+uint64_t transform_block_sse2(const uint8_t* at, uint32_t stride, const int32_t* division,
+                              int16_t* natural) {
+  Row2 a[8], b[8];
+  __m128i pairs[4];
+  level_shifted_columns(at, stride, pairs);
+  for (int i = 0; i < 4; ++i) {
+    a[2 * i] = widen_bytes(pairs[i]);  // a[x]: column x, lane y
+    a[2 * i + 1] = widen_bytes(_mm_unpackhi_epi64(pairs[i], pairs[i]));
+  }
+  fdct_sse2(a, b);         // b[u]: coefficient u of each row, lane y
+  jpeg_transpose_sse2(b);  // b[y]: row y, lane u
+  fdct_sse2(b, a);         // a[v]: row v of the coefficients, lane u
+  const int32_t dc = _mm_cvtsi128_si32(a[0].lo);
+  const auto* words = reinterpret_cast<const int16_t*>(division + kJPEGDivisionWords);
+  const __m128i limit = _mm_set1_epi16(kJPEGDivisionLimit - 256);
+  const __m128i ac_limit = _mm_set1_epi16(kJPEGMaxAC);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i is_zero[8];
+  for (int v = 0; v < 8; ++v) {
+    const __m128i row = _mm_packs_epi32(a[v].lo, a[v].hi);
+    const __m128i sign = _mm_srai_epi16(row, 15);
+    const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(row, sign), sign);
+    const auto table = reinterpret_cast<const __m128i*>(words + 8 * v);
+    const __m128i n = _mm_add_epi16(_mm_min_epi16(magnitude, limit),
+                                    _mm_loadu_si128(table + kJPEGDivisionRoundingWords / 8));
+    const __m128i scaled =
+        _mm_add_epi16(_mm_mullo_epi16(n, _mm_loadu_si128(table + kJPEGDivisionHighWords / 8)),
+                      _mm_mulhi_epu16(n, _mm_loadu_si128(table + kJPEGDivisionLowWords / 8)));
+    const __m128i quotient = _mm_min_epi16(_mm_srli_epi16(scaled, 3), ac_limit);
+    const __m128i q = _mm_sub_epi16(_mm_xor_si128(quotient, sign), sign);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(natural + 8 * v), q);
+    is_zero[v] = _mm_cmpeq_epi16(q, zero);
+  }
+  uint64_t zeros = 0;
+  for (int v = 0; v < 8; v += 2) {
+    const __m128i bytes = _mm_packs_epi16(is_zero[v], is_zero[v + 1]);
+    zeros |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(bytes))} << (8 * v);
   }
   natural[0] = static_cast<int16_t>(jpeg_quantise(division, 0, dc));
   return (~zeros & ~uint64_t{1}) | (natural[0] != 0 ? 1 : 0);
@@ -790,9 +888,11 @@ uint64_t jpeg_quantise_block(const int32_t* block, const int32_t* division, int1
 uint64_t jpeg_transform_block(const uint8_t* at, uint32_t stride, const int32_t* division,
                               int16_t* natural) {
 #if defined(__x86_64__)
-  if (kHaveAvx2) return transform_block_avx2(at, stride, division, natural);
-#endif
+  return kHaveAvx2 ? transform_block_avx2(at, stride, division, natural)
+                   : transform_block_sse2(at, stride, division, natural);
+#else
   alignas(32) int32_t block[64];
   forward_block_cloned(at, stride, block);
   return jpeg_quantise_block(block, division, natural);
+#endif
 }

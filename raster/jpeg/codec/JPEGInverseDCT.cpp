@@ -351,10 +351,6 @@ __attribute__((target("avx2"))) bool rgb_block_111_avx2(const int16_t* y, const 
 // halves of two unsigned 32 x 32-bit products are those of the signed
 // ones), so the results are those of the AVX2 paths.
 
-struct Row2 {
-  __m128i lo, hi;  // lanes 0-3 and 4-7
-};
-
 inline __m128i mullo32_sse2(__m128i a, __m128i b) {
   const __m128i even = _mm_mul_epu32(a, b);
   const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
@@ -368,8 +364,6 @@ inline __m128i clamp32_sse2(__m128i x, __m128i lo, __m128i hi) {
   return _mm_or_si128(_mm_and_si128(above, hi), _mm_andnot_si128(above, x));
 }
 
-inline Row2 add2(Row2 a, Row2 b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
-inline Row2 sub2(Row2 a, Row2 b) { return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)}; }
 inline Row2 mulk2(Row2 x, __m128i k) { return {mullo32_sse2(x.lo, k), mullo32_sse2(x.hi, k)}; }
 
 // lane_mul(): (x c) >> 8 in 32 bits.
@@ -400,26 +394,6 @@ void aan_sse2(const Row2* d, Row2* r) {
   r[5] = sub2(e2, o5);
   r[4] = add2(e3, o4);
   r[3] = sub2(e3, o4);
-}
-
-// A 4 x 4 transpose of 32-bit lanes.
-inline void transpose4_sse2(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
-  const __m128i t0 = _mm_unpacklo_epi32(a, b), t1 = _mm_unpackhi_epi32(a, b);
-  const __m128i t2 = _mm_unpacklo_epi32(c, d), t3 = _mm_unpackhi_epi32(c, d);
-  a = _mm_unpacklo_epi64(t0, t2);
-  b = _mm_unpackhi_epi64(t0, t2);
-  c = _mm_unpacklo_epi64(t1, t3);
-  d = _mm_unpackhi_epi64(t1, t3);
-}
-
-// jpeg_transpose_lanes() on halves: four 4 x 4 transposes, the off-diagonal
-// quarters swapped.
-inline void transpose_sse2(Row2* m) {
-  transpose4_sse2(m[0].lo, m[1].lo, m[2].lo, m[3].lo);
-  transpose4_sse2(m[4].hi, m[5].hi, m[6].hi, m[7].hi);
-  transpose4_sse2(m[0].hi, m[1].hi, m[2].hi, m[3].hi);
-  transpose4_sse2(m[4].lo, m[5].lo, m[6].lo, m[7].lo);
-  for (int i = 0; i < 4; ++i) std::swap(m[i].hi, m[4 + i].lo);
 }
 
 // lane_multipliers() in SSE2; a negative multiplier (which the decoder never
@@ -476,9 +450,9 @@ void lane_transform_sse2(Row2* d, bool dc_only) {
   }
   Row2 r[8];
   aan_sse2(d, r);
-  transpose_sse2(r);
+  jpeg_transpose_sse2(r);
   aan_sse2(r, d);
-  transpose_sse2(d);
+  jpeg_transpose_sse2(d);
   for (int i = 0; i < 8; ++i) d[i] = {_mm_srai_epi32(d[i].lo, 5), _mm_srai_epi32(d[i].hi, 5)};
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -100,5 +101,35 @@ inline void jpeg_interleave3_sse2(__m128i a, __m128i b, __m128i c, uint8_t* out)
                    _mm_or_si128(_mm_srli_si128(g[1], 4), _mm_slli_si128(g[2], 8)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
                    _mm_or_si128(_mm_srli_si128(g[2], 8), _mm_slli_si128(g[3], 4)));
+}
+#endif
+
+#if defined(__x86_64__)
+// The SSE2 form of a row of eight 32-bit lanes: two 128-bit halves.
+struct Row2 {
+  __m128i lo, hi;  // lanes 0-3 and 4-7
+};
+
+inline Row2 add2(Row2 a, Row2 b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
+inline Row2 sub2(Row2 a, Row2 b) { return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)}; }
+
+// A 4 x 4 transpose of 32-bit lanes.
+inline void jpeg_transpose4_sse2(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
+  const __m128i t0 = _mm_unpacklo_epi32(a, b), t1 = _mm_unpackhi_epi32(a, b);
+  const __m128i t2 = _mm_unpacklo_epi32(c, d), t3 = _mm_unpackhi_epi32(c, d);
+  a = _mm_unpacklo_epi64(t0, t2);
+  b = _mm_unpackhi_epi64(t0, t2);
+  c = _mm_unpacklo_epi64(t1, t3);
+  d = _mm_unpackhi_epi64(t1, t3);
+}
+
+// jpeg_transpose_lanes() on halves: four 4 x 4 transposes, the off-diagonal
+// quarters swapped.
+inline void jpeg_transpose_sse2(Row2* m) {
+  jpeg_transpose4_sse2(m[0].lo, m[1].lo, m[2].lo, m[3].lo);
+  jpeg_transpose4_sse2(m[4].hi, m[5].hi, m[6].hi, m[7].hi);
+  jpeg_transpose4_sse2(m[0].hi, m[1].hi, m[2].hi, m[3].hi);
+  jpeg_transpose4_sse2(m[4].lo, m[5].lo, m[6].lo, m[7].lo);
+  for (int i = 0; i < 4; ++i) std::swap(m[i].hi, m[4 + i].lo);
 }
 #endif
