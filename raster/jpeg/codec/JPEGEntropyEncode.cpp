@@ -159,10 +159,13 @@ int32_t jpeg_encode_block(JPEGCodecContext* c, const int32_t* block, int k) {
   return jpeg_code_block(c, natural, nonzero, k);
 }
 
-int32_t jpeg_code_block(JPEGCodecContext* c, const int16_t* natural, uint64_t nonzero, int k) {
+namespace {
+
+// Codes one quantised block of component k into the bit writer s.
+inline void code_block(JPEGCodecContext* c, BitSink& s, const int16_t* natural, uint64_t nonzero,
+                       int k) {
   const int32_t* dc = c->dc_code[c->dc_selector[k]];
   const int32_t* ac = c->ac_code[c->ac_selector[k]];
-  BitSink s = sink_of(c);
 
   // DC: the difference from the prediction, limited to what category 11
   // holds; the prediction follows what is coded, as a decoder's does.
@@ -191,6 +194,22 @@ int32_t jpeg_code_block(JPEGCodecContext* c, const int16_t* natural, uint64_t no
     last = i;
   }
   if (last != 63) s.put_code(ac, 0x00, 0, 0);
+}
+
+}  // namespace
+
+int32_t jpeg_code_block(JPEGCodecContext* c, const int16_t* natural, uint64_t nonzero, int k) {
+  BitSink s = sink_of(c);
+  code_block(c, s, natural, nonzero, k);
+  store(c, s);
+  c->entropy_status = c->write_failed ? kJPEGEndOfStream : 1;
+  return c->entropy_status;
+}
+
+int32_t jpeg_code_blocks(JPEGCodecContext* c, const int16_t (*natural)[64], const uint64_t* nonzero,
+                         const uint8_t* component, int count) {
+  BitSink s = sink_of(c);
+  for (int i = 0; i < count; ++i) code_block(c, s, natural[i], nonzero[i], component[i]);
   store(c, s);
   c->entropy_status = c->write_failed ? kJPEGEndOfStream : 1;
   return c->entropy_status;
