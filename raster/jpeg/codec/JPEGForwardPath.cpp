@@ -201,30 +201,32 @@ KRT_JPEG_AVX2 __m256i ycc_sum_avx2(__m256i p, const int16_t* fp, __m256i q, cons
   return _mm256_srai_epi32(_mm256_add_epi32(s, offset), kYccShift);
 }
 
-// Sixteen results, lo and hi halves as ycc_avx2() makes them, to bytes.
-KRT_JPEG_AVX2 __m128i ycc_bytes_avx2(__m256i lo, __m256i hi) {
-  const __m256i words = _mm256_packs_epi32(lo, hi);
-  return _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
-}
-
-// 16 pixels' samples r, g, b (bytes) to Y, Cb and Cr (bytes) in out[0..2].
-KRT_JPEG_AVX2 void ycc_avx2(__m128i r8, __m128i g8, __m128i b8, __m128i* out) {
+// 32 pixels' samples r, g, b (bytes; pixels 0-15 in the low 128-bit half,
+// 16-31 in the high one) to Y, Cb and Cr (bytes, in the same order) in
+// out[0..2]. Widening by unpacking takes pixels 0-7 and 16-23 (lo) and 8-15
+// and 24-31 (hi); pairing takes four of each; the packs put them back in
+// order.
+KRT_JPEG_AVX2 void ycc_avx2(__m256i r8, __m256i g8, __m256i b8, __m256i* out) {
   const YccPairFactors& f = kYccPairs;
-  const __m256i r = _mm256_cvtepu8_epi16(r8), g = _mm256_cvtepu8_epi16(g8);
-  const __m256i b = _mm256_cvtepu8_epi16(b8);
-  // Pairs of pixels 0-3 and 8-11 (lo), 4-7 and 12-15 (hi); packing the lo
-  // and hi results restores the order.
-  const __m256i rg[2] = {_mm256_unpacklo_epi16(r, g), _mm256_unpackhi_epi16(r, g)};
-  const __m256i gb[2] = {_mm256_unpacklo_epi16(g, b), _mm256_unpackhi_epi16(g, b)};
-  const __m256i rb[2] = {_mm256_unpacklo_epi16(r, b), _mm256_unpackhi_epi16(r, b)};
+  const __m256i zero = _mm256_setzero_si256();
   const __m256i y_offset = _mm256_set1_epi32(f.y_offset);
   const __m256i c_offset = _mm256_set1_epi32(f.c_offset);
-  out[0] = ycc_bytes_avx2(ycc_sum_avx2(rg[0], f.y_rg, gb[0], f.y_gb, y_offset),
-                          ycc_sum_avx2(rg[1], f.y_rg, gb[1], f.y_gb, y_offset));
-  out[1] = ycc_bytes_avx2(ycc_sum_avx2(rb[0], f.cb_rb, gb[0], f.cb_gb, c_offset),
-                          ycc_sum_avx2(rb[1], f.cb_rb, gb[1], f.cb_gb, c_offset));
-  out[2] = ycc_bytes_avx2(ycc_sum_avx2(rg[0], f.cr_rg, rb[0], f.cr_rb, c_offset),
-                          ycc_sum_avx2(rg[1], f.cr_rg, rb[1], f.cr_rb, c_offset));
+  __m256i words[3][2];
+  for (int half = 0; half < 2; ++half) {
+    const __m256i r = half == 0 ? _mm256_unpacklo_epi8(r8, zero) : _mm256_unpackhi_epi8(r8, zero);
+    const __m256i g = half == 0 ? _mm256_unpacklo_epi8(g8, zero) : _mm256_unpackhi_epi8(g8, zero);
+    const __m256i b = half == 0 ? _mm256_unpacklo_epi8(b8, zero) : _mm256_unpackhi_epi8(b8, zero);
+    const __m256i rg[2] = {_mm256_unpacklo_epi16(r, g), _mm256_unpackhi_epi16(r, g)};
+    const __m256i gb[2] = {_mm256_unpacklo_epi16(g, b), _mm256_unpackhi_epi16(g, b)};
+    const __m256i rb[2] = {_mm256_unpacklo_epi16(r, b), _mm256_unpackhi_epi16(r, b)};
+    words[0][half] = _mm256_packs_epi32(ycc_sum_avx2(rg[0], f.y_rg, gb[0], f.y_gb, y_offset),
+                                        ycc_sum_avx2(rg[1], f.y_rg, gb[1], f.y_gb, y_offset));
+    words[1][half] = _mm256_packs_epi32(ycc_sum_avx2(rb[0], f.cb_rb, gb[0], f.cb_gb, c_offset),
+                                        ycc_sum_avx2(rb[1], f.cb_rb, gb[1], f.cb_gb, c_offset));
+    words[2][half] = _mm256_packs_epi32(ycc_sum_avx2(rg[0], f.cr_rg, rb[0], f.cr_rb, c_offset),
+                                        ycc_sum_avx2(rg[1], f.cr_rg, rb[1], f.cr_rb, c_offset));
+  }
+  for (int k = 0; k < 3; ++k) out[k] = _mm256_packus_epi16(words[k][0], words[k][1]);
 }
 
 // ycc_avx2() in SSE2: eight pixels at a time in each half.
@@ -256,21 +258,35 @@ inline void ycc_sse2(__m128i r8, __m128i g8, __m128i b8, __m128i* out) {
   for (int k = 0; k < 3; ++k) out[k] = _mm_packus_epi16(words[k][0], words[k][1]);
 }
 
-// The conversion of line_input_rgb_to_ycc() 16 pixels at a time: the
-// channels are split by byte shuffles and converted in multiply-adds.
+// The conversion of line_input_rgb_to_ycc() 32 pixels at a time (then 16):
+// the channels are split by byte shuffles and converted in multiply-adds.
 // Returns the pixels done (a multiple of 16 not above w).
 __attribute__((target("avx2"))) uint32_t rgb_to_ycc_avx2(const uint8_t* line, uint32_t w,
                                                          uint8_t* a, uint8_t* b, uint8_t* d) {
   __m128i m[9];
   split_masks(m);
   uint32_t x = 0;
-  for (; x + 16 <= w; x += 16, line += 48) {
-    __m128i ch[3], out[3];
+  for (; x + 32 <= w; x += 32, line += 96) {
+    __m128i lo[3], hi[3];
+    split_lanes(line, m, lo);
+    split_lanes(line + 48, m, hi);
+    __m256i out[3];
+    ycc_avx2(_mm256_setr_m128i(lo[0], hi[0]), _mm256_setr_m128i(lo[1], hi[1]),
+             _mm256_setr_m128i(lo[2], hi[2]), out);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + x), out[0]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + x), out[1]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), out[2]);
+  }
+  if (x + 16 <= w) {
+    __m128i ch[3];
     split_lanes(line, m, ch);
-    ycc_avx2(ch[0], ch[1], ch[2], out);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), out[0]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), out[1]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), out[2]);
+    __m256i out[3];
+    ycc_avx2(_mm256_castsi128_si256(ch[0]), _mm256_castsi128_si256(ch[1]),
+             _mm256_castsi128_si256(ch[2]), out);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), _mm256_castsi256_si128(out[0]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), _mm256_castsi256_si128(out[1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm256_castsi256_si128(out[2]));
+    x += 16;
   }
   return x;
 }
