@@ -22,6 +22,7 @@
 #include "driver/settings/defaults/LibForm.h"
 #include "platform/files/file_api.h"
 #include "platform/files/profile.h"
+#include "platform/gdi/eng_memory.h"
 #include "platform/system/global_memory.h"
 
 namespace {
@@ -105,10 +106,15 @@ int OutputOfMode(RmPdev* pdev, int callType) {
   return PageFileMode(pdev) ? BandOutputPageFile(pdev, callType) : BandOutputTiff(pdev, callType);
 }
 
-uint8_t* NewPlane(DWORD bytes) { return new (std::nothrow) uint8_t[bytes](); }
+// A plane is engine memory: a page-sized plane is mapped zero pages, which
+// cost nothing until drawn on and are made in 2 MB pages where the system
+// has them (a fresh page of 4 KB pages costs a fault every 4 KB).
+uint8_t* NewPlane(DWORD bytes) {
+  return static_cast<uint8_t*>(EngAllocMem(FL_ZERO_MEMORY, bytes, 0));
+}
 
 void FreePlane(uint8_t** plane) {
-  delete[] * plane;
+  EngFreeMem(*plane);
   *plane = nullptr;
 }
 

@@ -7,6 +7,7 @@
 
 #include "driver/render/testing/BandTestJob.h"
 #include "driver/settings/base/PsMem.h"
+#include "platform/gdi/eng_memory.h"
 
 namespace band_test {
 int gEnsurePageAnswer = 0;
@@ -150,12 +151,13 @@ TEST(BandSetup, RefusesASurfaceWithoutAValidPdev) {
 
 TEST(BandFreePlanes, AnswersWhetherBothWereThere) {
   RmJobData job{};
-  job.page.blackPlane = new uint8_t[8];
-  job.page.redPlane = new uint8_t[8];
+  // Planes are engine memory.
+  job.page.blackPlane = static_cast<uint8_t*>(EngAllocMem(FL_ZERO_MEMORY, 8, 0));
+  job.page.redPlane = static_cast<uint8_t*>(EngAllocMem(FL_ZERO_MEMORY, 8, 0));
   EXPECT_EQ(BandFreePlanes(&job), 1);
   EXPECT_EQ(job.page.blackPlane, nullptr);
   EXPECT_EQ(job.page.redPlane, nullptr);
-  job.page.redPlane = new uint8_t[8];
+  job.page.redPlane = static_cast<uint8_t*>(EngAllocMem(FL_ZERO_MEMORY, 8, 0));
   EXPECT_EQ(BandFreePlanes(&job), -1);
   EXPECT_EQ(job.page.redPlane, nullptr);
   EXPECT_EQ(BandFreePlanes(nullptr), -1);

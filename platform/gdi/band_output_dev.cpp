@@ -363,8 +363,7 @@ void BandOutputDev::stroke(GfxState* state) {
   auto xform = EngXform::create(XFORML{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
   // A stroke reaches past its points by half its width, a miter join by the
   // miter limit times that, a square cap by the half-width's diagonal.
-  const double half =
-      ((la.fl & LA_GEOMETRIC) != 0 ? std::max(1.0, double(la.elWidth.e)) : 1.0) / 2;
+  const double half = ((la.fl & LA_GEOMETRIC) != 0 ? std::max(1.0, double(la.elWidth.e)) : 1.0) / 2;
   const LONG reach =
       LONG(std::min(std::ceil(half * std::max(1.5, double(la.eMiterLimit))) + 2, double(1 << 20)));
   draw(state, rgb_of(rgb), reach, [&](PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush) {
@@ -556,14 +555,21 @@ void BandOutputDev::draw_picture(GfxState* state, Stream* str, int width, int he
   bool usable =
       colour_map != nullptr && colour_map->isOk() && placement.init(state->getCTM(), width, height);
   RECTL box = usable ? intersect_rect(placement.bounds(), window) : RECTL{};
-  std::vector<BYTE> samples;
-  if (!usable || empty_rect(box) ||
-      !read_samples(str, width, height, colour_map->getNumPixelComps(), colour_map->getBits(),
-                    &samples)) {
-    if (usable && !empty_rect(box)) note("an image is too large; it is left out");
-    // Reads past the image's data.
+  // Reads past the image's data when it is not drawn.
+  auto skip = [&] {
     OutputDev::drawImage(state, nullptr, str, width, height, colour_map, interpolate, nullptr,
                          inline_image);
+  };
+  // An upright picture without a colour key is coloured into its bitmap row
+  // by row as it is read, without holding its samples.
+  const bool streamed =
+      usable && !empty_rect(box) && mask_colours == nullptr && placement.upright();
+  std::vector<BYTE> samples;
+  if (!streamed && (!usable || empty_rect(box) ||
+                    !read_samples(str, width, height, colour_map->getNumPixelComps(),
+                                  colour_map->getBits(), &samples))) {
+    if (usable && !empty_rect(box)) note("an image is too large; it is left out");
+    skip();
     return;
   }
   // The pixels that show: the clip, cut by the mask or the picture's outline.
@@ -579,6 +585,7 @@ void BandOutputDev::draw_picture(GfxState* state, Stream* str, int width, int he
     Bands cut;
     if (!visible_bands(*mask_placement, *mask, window, &cut)) {
       ok_ = false;
+      if (streamed) skip();
       return;
     }
     shown = intersect_bands(region, cut);
@@ -590,10 +597,10 @@ void BandOutputDev::draw_picture(GfxState* state, Stream* str, int width, int he
   } else {
     shown = region;
   }
-  if (shown.empty()) return;
-  auto clip = EngClip::create(shown);
+  auto clip = shown.empty() ? nullptr : EngClip::create(shown);
   if (!clip) {
-    ok_ = false;
+    if (!shown.empty()) ok_ = false;
+    if (streamed) skip();
     return;
   }
   bool bilevel = colour_map->getNumPixelComps() == 1 && colour_map->getBits() == 1;
@@ -602,13 +609,20 @@ void BandOutputDev::draw_picture(GfxState* state, Stream* str, int width, int he
     const double* m = state->getCTM();
     // Image row 0 lies at the top of the unit square, y = 1.
     RECTL target{to_pixel(m[4]), to_pixel(m[3] + m[5]), to_pixel(m[0] + m[4]), to_pixel(m[5])};
-    if (target.left == target.right || target.top == target.bottom) return;
-    if (!bitmap.create(SIZEL{width, height}, BMF_24BPP)) {
-      note("an image is too large; it is left out");
+    if (target.left == target.right || target.top == target.bottom) {
+      if (streamed) skip();
       return;
     }
-    colour_rows(samples, width, height, colour_map, std::uint64_t(bitmap.so->lDelta),
-                bitmap.row(0));
+    if (!bitmap.create(SIZEL{width, height}, BMF_24BPP) ||
+        (streamed && !read_colour_rows(str, width, height, colour_map,
+                                       std::uint64_t(bitmap.so->lDelta), bitmap.row(0)))) {
+      note("an image is too large; it is left out");
+      if (streamed) skip();
+      return;
+    }
+    if (!streamed)
+      colour_rows(samples, width, height, colour_map, std::uint64_t(bitmap.so->lDelta),
+                  bitmap.row(0));
     if (!put_bitmap(bitmap.so, target, clip.get(), bilevel)) ok_ = false;
     return;
   }

@@ -116,7 +116,11 @@ extern "C" HBITMAP EngCreateBitmap(SIZEL size, LONG width_bytes, ULONG format, F
     auto s = std::make_shared<EngSurface>();
     BYTE* base = static_cast<BYTE*>(bits);
     if (base == nullptr) {
-      s->storage.resize(total);  // zero-filled; BMF_NOZEROINIT changes nothing here
+      // Zero-filled; BMF_NOZEROINIT changes nothing here.
+      if (!s->storage.allocate(total)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+      }
       base = s->storage.data();
     }
     SURFOBJ& so = s->so;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gdi/ddi_types.h"
+#include "platform/gdi/eng_memory.h"
 
 extern "C" {
 HBITMAP EngCreateBitmap(SIZEL size, LONG width_bytes, ULONG format, FLONG flags, PVOID bits);
@@ -41,7 +42,7 @@ class EngSurface {
   FLONG hooks = 0;
   bool banding = false;
   // Engine-allocated bits (empty for device surfaces and caller memory).
-  std::vector<BYTE> storage;
+  ZeroedBytes storage;
 };
 
 // The surface of a handle (kept alive by the caller's reference), or null.

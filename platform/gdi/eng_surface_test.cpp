@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "platform/gdi/ddi_device.h"
+#include "platform/gdi/eng_memory.h"
 #include "platform/gdi/eng_palette.h"
 
 namespace {
@@ -18,10 +21,16 @@ TEST(EngSurface, BitmapsAreLaidOutByFormatWidthAndDirection) {
     LONG delta;
   };
   const Case cases[] = {
-      {BMF_1BPP, 1, 3, 0, 0, -4},         {BMF_1BPP, 33, 2, 0, BMF_TOPDOWN, 8},
-      {BMF_4BPP, 9, 2, 0, 0, -8},         {BMF_8BPP, 5, 4, 0, BMF_TOPDOWN, 8},
-      {BMF_16BPP, 3, 1, 0, 0, -8},        {BMF_24BPP, 5, 2, 0, BMF_TOPDOWN, 16},
-      {BMF_24BPP, 4961, 1, 0, 0, -14884}, {BMF_32BPP, 2, 2, 64, 0, -64},
+      {BMF_1BPP, 1, 3, 0, 0, -4},
+      {BMF_1BPP, 33, 2, 0, BMF_TOPDOWN, 8},
+      {BMF_4BPP, 9, 2, 0, 0, -8},
+      {BMF_8BPP, 5, 4, 0, BMF_TOPDOWN, 8},
+      {BMF_16BPP, 3, 1, 0, 0, -8},
+      {BMF_24BPP, 5, 2, 0, BMF_TOPDOWN, 16},
+      {BMF_24BPP, 4961, 1, 0, 0, -14884},
+      {BMF_32BPP, 2, 2, 64, 0, -64},
+      // Page-sized: engine memory of its own pages.
+      {BMF_8BPP, 1024, 1100, 0, BMF_TOPDOWN, 1024},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.format << " " << c.cx << "x" << c.cy);
@@ -41,6 +50,58 @@ TEST(EngSurface, BitmapsAreLaidOutByFormatWidthAndDirection) {
     EngUnlockSurface(so);
     EXPECT_TRUE(EngDeleteSurface(reinterpret_cast<HSURF>(bm)));
   }
+}
+
+// Engine blocks of every size, small ones from the heap and page-sized ones
+// mapped on their own: zero when asked (page-sized ones always), writable
+// from the first byte to the last, counted while live, freed once.
+TEST(EngMemory, BlocksOfEverySizeAreWholeAndFreedOnce) {
+  using platform::gdi::kLargeBlockBytes;
+  const std::size_t sizes[] = {1, 4095, kLargeBlockBytes - 1, kLargeBlockBytes,
+                               (std::size_t{3} << 20) + 5};
+  for (std::size_t size : sizes) {
+    for (ULONG flags : {ULONG{0}, FL_ZERO_MEMORY}) {
+      SCOPED_TRACE(testing::Message() << size << " bytes, flags " << flags);
+      const long long before = platform::gdi::engine_block_count();
+      auto* block = static_cast<BYTE*>(EngAllocMem(flags, ULONG(size), 0));
+      ASSERT_NE(block, nullptr);
+      EXPECT_EQ(platform::gdi::engine_block_count(), before + 1);
+      if (flags == FL_ZERO_MEMORY || size >= kLargeBlockBytes) {
+        std::size_t nonzero = 0;
+        for (std::size_t i = 0; i < size; ++i) nonzero += block[i] != 0;
+        EXPECT_EQ(nonzero, 0u);
+      }
+      block[0] = 1;
+      block[size - 1] = 2;
+      EngFreeMem(block);
+      EXPECT_EQ(platform::gdi::engine_block_count(), before);
+      EngFreeMem(block);  // freed already: refused
+      EXPECT_EQ(platform::gdi::engine_block_count(), before);
+    }
+  }
+  // A page-sized block freed is kept for the next of its size, which still
+  // comes zero.
+  for (int round = 0; round < 3; ++round) {
+    auto* block = static_cast<BYTE*>(EngAllocMem(0, ULONG(kLargeBlockBytes + 77), 0));
+    ASSERT_NE(block, nullptr);
+    std::size_t nonzero = 0;
+    for (std::size_t i = 0; i < kLargeBlockBytes + 77; ++i) nonzero += block[i] != 0;
+    EXPECT_EQ(nonzero, 0u) << round;
+    std::memset(block, 0xFF, kLargeBlockBytes + 77);
+    EngFreeMem(block);
+  }
+  // Page-sized blocks start on a 2 MB boundary, so that each of their 2 MB
+  // can be one huge page.
+  platform::gdi::ZeroedBytes large;
+  ASSERT_TRUE(large.allocate(kLargeBlockBytes * 5));
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large.data()) % (std::uintptr_t{2} << 20), 0u);
+  EXPECT_EQ(large.size(), kLargeBlockBytes * 5);
+  large.data()[large.size() - 1] = 1;
+  ASSERT_TRUE(large.allocate(10));
+  EXPECT_EQ(large.data()[9], 0);
+  large.reset();
+  EXPECT_EQ(large.data(), nullptr);
+  EXPECT_EQ(EngAllocMem(0, 0, 0), nullptr);
 }
 
 TEST(EngSurface, CallerMemoryIsUsedAsGiven) {

@@ -86,20 +86,74 @@ bool read_samples(Stream* str, int width, int height, int comps, int bits,
   return true;
 }
 
-void colour_rows(const std::vector<BYTE>& samples, int width, int height, GfxImageColorMap* colours,
-                 std::uint64_t row_bytes, BYTE* out) {
-  const int comps = colours->getNumPixelComps();
-  for (int y = 0; y < height; ++y) {
-    const BYTE* in = samples.data() + std::size_t(y) * width * comps;
-    BYTE* row = out + std::size_t(y) * row_bytes;
-    for (int x = 0; x < width; ++x) {
+RowColours::RowColours(GfxImageColorMap* colours)
+    : colours_(colours), comps_(colours->getNumPixelComps()) {
+  const GfxColorSpaceMode mode = colours->getColorSpace()->getMode();
+  const int bits = colours->getBits();
+  // In these spaces red, green and blue each follow one component alone
+  // (grey: all three the one), so a sample value's colour is looked up.
+  tables_ = bits >= 1 && bits <= 8 &&
+            ((mode == csDeviceRGB && comps_ == 3) || (mode == csDeviceGray && comps_ == 1));
+  if (!tables_) return;
+  for (int v = 0; v < (1 << bits); ++v) {
+    const BYTE same[3] = {BYTE(v), BYTE(v), BYTE(v)};
+    GfxRGB rgb;
+    colours->getRGB(same, &rgb);
+    red_[v] = colToByte(rgb.r);
+    green_[v] = colToByte(rgb.g);
+    blue_[v] = colToByte(rgb.b);
+  }
+}
+
+void RowColours::row(const BYTE* in, int width, BYTE* out) const {
+  if (tables_ && comps_ == 3) {
+    for (int x = 0; x < width; ++x, in += 3, out += 3) {
+      out[0] = blue_[in[2]];
+      out[1] = green_[in[1]];
+      out[2] = red_[in[0]];
+    }
+  } else if (tables_) {
+    for (int x = 0; x < width; ++x, out += 3) {
+      out[0] = blue_[in[x]];
+      out[1] = green_[in[x]];
+      out[2] = red_[in[x]];
+    }
+  } else {
+    for (int x = 0; x < width; ++x, in += comps_, out += 3) {
       GfxRGB rgb;
-      colours->getRGB(in + std::size_t(x) * comps, &rgb);
-      row[3 * x] = colToByte(rgb.b);
-      row[3 * x + 1] = colToByte(rgb.g);
-      row[3 * x + 2] = colToByte(rgb.r);
+      colours_->getRGB(in, &rgb);
+      out[0] = colToByte(rgb.b);
+      out[1] = colToByte(rgb.g);
+      out[2] = colToByte(rgb.r);
     }
   }
+}
+
+void colour_rows(const std::vector<BYTE>& samples, int width, int height, GfxImageColorMap* colours,
+                 std::uint64_t row_bytes, BYTE* out) {
+  const RowColours colour(colours);
+  const std::size_t row = std::size_t(width) * colours->getNumPixelComps();
+  for (int y = 0; y < height; ++y)
+    colour.row(samples.data() + std::size_t(y) * row, width, out + std::size_t(y) * row_bytes);
+}
+
+bool read_colour_rows(Stream* str, int width, int height, GfxImageColorMap* colours,
+                      std::uint64_t row_bytes, BYTE* out) {
+  const int comps = colours->getNumPixelComps();
+  if (comps < 1 || comps > 32 || !size_ok(width, height, std::uint64_t(comps))) return false;
+  const RowColours colour(colours);
+  int rows = 0;
+  read_rows(str, width, height, comps, colours->getBits(), [&](int y, const unsigned char* line) {
+    colour.row(line, width, out + std::size_t(y) * row_bytes);
+    rows = y + 1;
+  });
+  // The rows of a cut-short image are samples of 0.
+  if (rows < height) {
+    const std::vector<BYTE> zeros(std::size_t(width) * comps, 0);
+    for (int y = rows; y < height; ++y)
+      colour.row(zeros.data(), width, out + std::size_t(y) * row_bytes);
+  }
+  return true;
 }
 
 bool read_stencil(Stream* str, int width, int height, bool invert, std::vector<BYTE>* visible) {

@@ -48,6 +48,27 @@ bool read_samples(Stream* str, int width, int height, int comps, int bits,
 // least 3 × width).
 void colour_rows(const std::vector<BYTE>& samples, int width, int height, GfxImageColorMap* colours,
                  std::uint64_t row_bytes, BYTE* out);
+// The image's rows read and made into blue, green, red rows as colour_rows
+// does, without holding the samples. False when the size passes
+// kMaxImageBytes (nothing is read then).
+bool read_colour_rows(Stream* str, int width, int height, GfxImageColorMap* colours,
+                      std::uint64_t row_bytes, BYTE* out);
+
+// One row of samples made into blue, green, red bytes: a colour map whose
+// space gives each of red, green and blue from one component (DeviceGray,
+// DeviceRGB) is looked up in tables made once, any other goes through the
+// map for each pixel.
+class RowColours {
+ public:
+  explicit RowColours(GfxImageColorMap* colours);
+  void row(const BYTE* in, int width, BYTE* out) const;
+
+ private:
+  GfxImageColorMap* colours_;
+  int comps_;
+  bool tables_ = false;
+  BYTE red_[256] = {}, green_[256] = {}, blue_[256] = {};
+};
 
 // One byte a pixel, 1 where the image shows. A stencil (1-bit) mask shows
 // where its sample is 0, or 1 when `invert`; a soft mask where its grey is

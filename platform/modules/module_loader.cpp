@@ -1,10 +1,13 @@
 #include "platform/modules/module_loader.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -24,11 +27,40 @@ struct Module {
   bool is_data = false;
   bool pinned = false;
   std::string path;
-  std::string bytes;
+  std::string bytes;       // a data file read whole, when it could not be mapped
+  void* mapped = nullptr;  // or the data file mapped read-only
+  std::size_t mapped_size = 0;
   int users = 0;
   const platform::BuiltinExport* exports = nullptr;  // a built-in module's table
   std::size_t export_count = 0;
+  Module() = default;
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+  ~Module() {
+    if (mapped != nullptr) ::munmap(mapped, mapped_size);
+  }
 };
+
+// Largest data file a module is made of.
+constexpr std::size_t kMaxDataFile = std::size_t{256} << 20;
+
+// A data file mapped read-only, as a library is: resources are looked up a
+// few at a time, and only their pages are read. False when it cannot be
+// mapped (it is read instead).
+bool map_data_file(const std::string& path, Module* m) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  void* mapped = MAP_FAILED;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      static_cast<std::uint64_t>(st.st_size) <= kMaxDataFile)
+    mapped = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (mapped == MAP_FAILED) return false;
+  m->mapped = mapped;
+  m->mapped_size = static_cast<std::size_t>(st.st_size);
+  return true;
+}
 
 struct Builtin {
   const platform::BuiltinExport* exports = nullptr;
@@ -184,7 +216,8 @@ HMODULE load(LPCWSTR name, DWORD flags, const void* caller) {
   m->is_data = as_data;
   m->users = 1;
   if (as_data) {
-    if (platform::read_file(path, &m->bytes) != ERROR_SUCCESS) {
+    if (!map_data_file(path, m.get()) &&
+        platform::read_file(path, &m->bytes, kMaxDataFile) != ERROR_SUCCESS) {
       r.by_path.erase({path, as_data});
       SetLastError(ERROR_BAD_EXE_FORMAT);
       return nullptr;
@@ -365,8 +398,13 @@ bool module_data(HMODULE module, const BYTE** data, std::size_t* size) {
   std::lock_guard<std::mutex> lock(registry().mutex);
   Module* m = known(module);
   if (m == nullptr || !m->is_data || data == nullptr || size == nullptr) return false;
-  *data = reinterpret_cast<const BYTE*>(m->bytes.data());
-  *size = m->bytes.size();
+  if (m->mapped != nullptr) {
+    *data = static_cast<const BYTE*>(m->mapped);
+    *size = m->mapped_size;
+  } else {
+    *data = reinterpret_cast<const BYTE*>(m->bytes.data());
+    *size = m->bytes.size();
+  }
   return true;
 }
 

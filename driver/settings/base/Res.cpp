@@ -1,5 +1,10 @@
 #include "driver/settings/base/Res.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <new>
 #include <vector>
 
@@ -10,9 +15,39 @@ struct ResModule {
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;
   std::uint32_t count = 0;
+  void* mapped = nullptr;  // the file's mapping, when the bytes are that
+  ~ResModule() {
+    if (mapped != nullptr) ::munmap(mapped, size);
+  }
 };
 
 namespace {
+
+// The resource file mapped read-only, as the libraries beside it are: a
+// module is opened for a few strings, and only their pages are read. Null
+// when the file cannot be mapped (the caller reads it instead).
+ResModule* MapModule(const WCHAR* path) {
+  if (path == nullptr || path[0] == 0) return nullptr;
+  const int fd = ::open(LibNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  void* mapped = MAP_FAILED;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      static_cast<std::uint64_t>(st.st_size) <= kResMaxFileSize) {
+    mapped = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  }
+  ::close(fd);
+  if (mapped == MAP_FAILED) return nullptr;
+  auto* module = new (std::nothrow) ResModule;
+  if (module == nullptr) {
+    ::munmap(mapped, static_cast<std::size_t>(st.st_size));
+    return nullptr;
+  }
+  module->mapped = mapped;
+  module->data = static_cast<const std::uint8_t*>(mapped);
+  module->size = static_cast<std::size_t>(st.st_size);
+  return module;
+}
 
 ResModule* CheckModule(ResModule* module) {
   if (!platform::check_resource_file(module->data, module->size, &module->count)) {
@@ -50,6 +85,7 @@ ResModule* ResViewModuleBytes(const void* bytes, std::size_t size) {
 }
 
 ResModule* ResLoadModule(const WCHAR* path) {
+  if (ResModule* mapped = MapModule(path)) return CheckModule(mapped);
   std::vector<std::uint8_t> bytes;
   if (!LibReadWholeFile(path, kResMaxFileSize, &bytes)) return nullptr;
   return ResLoadModuleBytes(bytes.data(), bytes.size());
