@@ -63,6 +63,18 @@ __attribute__((target("avx2"))) uint32_t interleave_avx2(const uint8_t* a, const
   return x;
 }
 
+// interleave_avx2() in SSE2, by unpacking.
+uint32_t interleave_sse2(const uint8_t* a, const uint8_t* b, const uint8_t* d, uint32_t w,
+                         uint8_t* line) {
+  uint32_t x = 0;
+  for (; x + 16 <= w; x += 16, line += 48) {
+    jpeg_interleave3_sse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x)), line);
+  }
+  return x;
+}
+
 const bool kHaveAvx2 = jpeg_have_avx2();
 #endif
 
@@ -74,7 +86,7 @@ void interleave(JPEGCodecContext* c, uint8_t* line) {
   const uint32_t w = c->width;
   uint32_t x = 0;
 #if defined(__x86_64__)
-  if (kHaveAvx2) x = interleave_avx2(a, b, d, w, line);
+  x = kHaveAvx2 ? interleave_avx2(a, b, d, w, line) : interleave_sse2(a, b, d, w, line);
 #endif
   for (line += 3 * size_t{x}; x < w; ++x) {
     line[0] = a[x];
