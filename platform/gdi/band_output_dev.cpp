@@ -29,6 +29,7 @@
 #include "platform/gdi/eng_text.h"
 #include "platform/gdi/eng_xform.h"
 #include "platform/gdi/pdf_image.h"
+#include "platform/gdi/pdf_shading.h"
 
 namespace platform::gdi {
 namespace {
@@ -40,6 +41,9 @@ constexpr double kMaxCoordinate = 1 << 24;
 constexpr std::size_t kMaxDashes = 64;
 
 constexpr MIX kCopyPen = 0x0D0D;  // R2_COPYPEN on both sides
+// Rows of a shading drawn as one picture (a multiple of its blocks' side).
+constexpr LONG kShadeRows = 64;
+static_assert(kShadeRows % kShadingCell == 0);
 
 FIX to_fix(double v) {
   v = std::clamp(v, -kMaxCoordinate, kMaxCoordinate);
@@ -148,12 +152,23 @@ LINEATTRS line_attributes(GfxState* state, std::vector<FLOAT_LONG>* style) {
 struct BitmapHandle {
   HSURF surface = nullptr;
   SURFOBJ* so = nullptr;
-  bool create(SIZEL size, ULONG format) {
+  // `memory` (may be null: the engine's own, zeroed) holds the pixels,
+  // grown to fit; what it held before is left as it was.
+  bool create(SIZEL size, ULONG format, std::vector<BYTE>* memory = nullptr) {
     std::uint64_t row = padded_row_bytes(std::uint64_t(size.cx), format);
     if (size.cx <= 0 || size.cy <= 0 || row == 0 || row * std::uint64_t(size.cy) > kMaxImageBytes)
       return false;
-    surface =
-        reinterpret_cast<HSURF>(EngCreateBitmap(size, LONG(row), format, BMF_TOPDOWN, nullptr));
+    void* bits = nullptr;
+    if (memory != nullptr) {
+      const std::size_t bytes = std::size_t(row * std::uint64_t(size.cy));
+      try {
+        if (memory->size() < bytes) memory->resize(bytes);
+      } catch (...) {
+        return false;
+      }
+      bits = memory->data();
+    }
+    surface = reinterpret_cast<HSURF>(EngCreateBitmap(size, LONG(row), format, BMF_TOPDOWN, bits));
     so = surface != nullptr ? EngLockSurface(surface) : nullptr;
     return so != nullptr;
   }
@@ -466,6 +481,76 @@ void BandOutputDev::flush_text() {
   if (!done) ok_ = false;
 }
 
+// ---- Shadings ----------------------------------------------------------------
+
+template <typename Shading>
+bool BandOutputDev::shade(GfxState* state, Shading* shading) {
+  const Bands& region = clip_bands();
+  if (region.empty()) return true;
+  auto painter = ShadingPainter::create(state, shading);
+  if (!painter) return false;
+  const RECTL window = bounds_of(region);
+  constexpr LONG n = kShadingCell;
+  const LONG columns = (window.right - window.left + n - 1) / n;
+  // The window in slices of rows, one picture each (a pixel a block,
+  // stretched onto the blocks), its pixels in memory kept for the page.
+  ShadingPainter::Runs runs;
+  std::vector<RowSpan> painted;
+  for (LONG top = window.top; top < window.bottom; top += kShadeRows) {
+    const LONG bottom = std::min(window.bottom, top + kShadeRows);
+    const LONG rows = (bottom - top + n - 1) / n;
+    BitmapHandle bitmap;
+    if (!bitmap.create(SIZEL{columns, rows}, BMF_24BPP, &shade_pixels_)) {
+      // Too wide for a picture: poppler draws it, unless part is drawn.
+      if (top == window.top) return false;
+      ok_ = false;
+      return true;
+    }
+    painted.clear();
+    for (LONG j = 0; j < rows; ++j) {
+      if (!painter->blocks(POINTL{window.left, top}, j, columns, bitmap.row(j), &runs)) {
+        ok_ = false;
+        return true;
+      }
+      try {
+        for (LONG y = top + j * n; y < std::min(bottom, top + (j + 1) * n); ++y)
+          for (const auto& [first, end] : runs)
+            painted.push_back(
+                RowSpan{y, window.left + first * n, std::min(window.right, window.left + end * n)});
+      } catch (...) {
+        ok_ = false;
+        return true;
+      }
+    }
+    Bands cut;
+    if (!bands_of_spans(std::move(painted), &cut)) {
+      ok_ = false;
+      return true;
+    }
+    const Bands shown = intersect_bands(region, cut);
+    if (shown.empty()) continue;
+    auto clip = EngClip::create(shown);
+    const RECTL target{window.left, top, window.left + columns * n, top + rows * n};
+    if (!clip || !put_bitmap(bitmap.so, target, clip.get(), false)) {
+      ok_ = false;
+      return true;
+    }
+  }
+  return true;
+}
+
+bool BandOutputDev::functionShadedFill(GfxState* state, GfxFunctionShading* shading) {
+  return shade(state, shading);
+}
+
+bool BandOutputDev::axialShadedFill(GfxState* state, GfxAxialShading* shading, double, double) {
+  return shade(state, shading);
+}
+
+bool BandOutputDev::radialShadedFill(GfxState* state, GfxRadialShading* shading, double, double) {
+  return shade(state, shading);
+}
+
 // ---- Pictures ----------------------------------------------------------------
 
 bool BandOutputDev::put_bitmap(SURFOBJ* bitmap, const RECTL& target, CLIPOBJ* clip, bool bilevel) {
@@ -483,7 +568,7 @@ bool BandOutputDev::put_bitmap(SURFOBJ* bitmap, const RECTL& target, CLIPOBJ* cl
     POINTL zero{0, 0};
     if (auto f = hooked<PFN_DrvBitBlt>(surface_, HOOK_BITBLT, INDEX_DrvBitBlt)) {
       HookCall call(INDEX_DrvBitBlt);
-      if (f(surface_, bitmap, nullptr, clip, xlate.get(), &dst, &zero, nullptr, nullptr, nullptr,
+      if (f(surface_, bitmap, nullptr, clip, xlate.get(), &dst, &zero, nullptr, nullptr, &origin,
             kRopSrcCopy))
         return true;
       return false;

@@ -25,6 +25,12 @@
 //   colours gets the text's colour as a solid brush and applies its own
 //   rules for coloured text; the engine draws it with the fills' brush. A run of up to kShortRun
 //   glyphs carries its GLYPHPOS array; a longer one is read by STROBJ_bEnum in batches.
+// - Smooth shadings (function-based, axial, radial) are coloured in blocks
+//   of 2 x 2 pixels over the clip's box in the band (pdf_shading.h), a
+//   picture of a pixel a block in slices of rows, stretched onto the blocks
+//   with HALFTONE under the clip cut to the blocks the shading paints: a
+//   few pictures a shading, halftoned like any other, where poppler would
+//   draw hundreds of fills. Mesh shadings are left to poppler's fills.
 // - Pictures become 24-bit engine bitmaps with an XLATEOBJ, stretched with
 //   HALFTONE (DrvStretchBlt, else EngStretchBlt); one already at the device's
 //   size that needs no halftoning goes to DrvBitBlt SRCCOPY. Stencil masks
@@ -101,6 +107,12 @@ class BandOutputDev : public OutputDev {
   void endString(GfxState* state) override;
   void drawChar(GfxState* state, double x, double y, double dx, double dy, double origin_x,
                 double origin_y, CharCode code, int bytes, const Unicode* u, int u_len) override;
+  bool useShadedFills(int type) override { return type >= 1 && type <= 3; }
+  bool functionShadedFill(GfxState* state, GfxFunctionShading* shading) override;
+  bool axialShadedFill(GfxState* state, GfxAxialShading* shading, double, double) override;
+  bool axialShadedSupportExtend(GfxState*, GfxAxialShading*) override { return true; }
+  bool radialShadedFill(GfxState* state, GfxRadialShading* shading, double, double) override;
+  bool radialShadedSupportExtend(GfxState*, GfxRadialShading*) override { return true; }
   void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                  GfxImageColorMap* colour_map, bool interpolate, const int* mask_colours,
                  bool inline_image) override;
@@ -136,6 +148,10 @@ class BandOutputDev : public OutputDev {
   void draw_with_mask(GfxState* state, Stream* str, int width, int height,
                       GfxImageColorMap* colour_map, bool interpolate, int mask_width,
                       int mask_height, const std::function<bool(std::vector<BYTE>*)>& read_mask);
+  // A smooth shading as a picture of its colours over the clip; false
+  // leaves it to poppler.
+  template <typename Shading>
+  bool shade(GfxState* state, Shading* shading);
   // Draws a bitmap onto `target` under `clip`: stretched with HALFTONE, or
   // copied at 1:1 when no halftoning is needed.
   bool put_bitmap(SURFOBJ* bitmap, const RECTL& target, CLIPOBJ* clip, bool bilevel);
@@ -154,6 +170,7 @@ class BandOutputDev : public OutputDev {
   ULONG pattern_code_ = 0;
   std::unique_ptr<Halftone> tone_;  // the darkness of brush colours
   std::unordered_map<ULONG, std::unique_ptr<EngBrush>> brushes_, text_brushes_;
+  std::vector<BYTE> shade_pixels_;  // the pixels of shadings, kept for the page
   bool ok_ = true;
   unsigned long calls_ = 0;
   unsigned long left_out_ = 0;

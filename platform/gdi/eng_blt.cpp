@@ -406,13 +406,26 @@ bool blt_device(const BltCall& c) {
     for (LONG y = area.top; y < area.bottom; y += dims.cy) {
       for (LONG x = area.left; x < area.right; x += dims.cx) {
         RECTL part{x, y, std::min(area.right, x + dims.cx), std::min(area.bottom, y + dims.cy)};
+        const LONG width = part.right - part.left;
+        const std::size_t bytes = std::size_t((width + 7) / 8);
         for (LONG row = part.top; row < part.bottom; ++row) {
           const BYTE* prow =
               scan_row(pattern, LONG(floor_mod(std::int64_t(row) - c.brush_org.y, ph)));
           BYTE* out = scan_row(strip.so(), row - part.top);
-          std::memset(out, 0, std::size_t((part.right - part.left + 7) / 8));
-          LONG px = LONG(floor_mod(std::int64_t(part.left) - c.brush_org.x, pw));
-          for (LONG i = 0; i < part.right - part.left; ++i) {
+          const LONG start = LONG(floor_mod(std::int64_t(part.left) - c.brush_org.x, pw));
+          if (8 % pw == 0) {
+            // A pattern whose width divides 8 gives every byte of the row
+            // the same bits: one byte, repeated, the bits past the row clear.
+            BYTE b = 0;
+            for (LONG j = 0, px = start; j < 8; ++j, px = px + 1 == pw ? 0 : px + 1)
+              if (((prow[px >> 3] >> (7 - (px & 7))) & 1) != 0) b |= BYTE(0x80 >> j);
+            std::memset(out, b, bytes);
+            if (width % 8 != 0) out[bytes - 1] &= BYTE(0xFF00 >> (width % 8));
+            continue;
+          }
+          std::memset(out, 0, bytes);
+          LONG px = start;
+          for (LONG i = 0; i < width; ++i) {
             if (((prow[px >> 3] >> (7 - (px & 7))) & 1) != 0) out[i >> 3] |= BYTE(0x80 >> (i & 7));
             if (++px == pw) px = 0;
           }

@@ -78,6 +78,38 @@ std::vector<RECTL> bands_of(const std::vector<RECTL>& input) {
   return out;
 }
 
+// Whether rectangles are already what bands_of makes of them: non-empty,
+// in bands top to bottom (each band's rectangles sharing its top and bottom,
+// left to right and apart), bands apart or touching with other spans. The
+// engine's regions come in this form; it is kept as it is.
+bool in_band_form(const std::vector<RECTL>& rects) {
+  // Bands [previous, band) and [band, end) touching with the same spans
+  // would be one band.
+  auto joinable = [&](std::size_t previous, std::size_t band, std::size_t end) {
+    return rects[previous].bottom == rects[band].top && band - previous == end - band &&
+           std::equal(rects.begin() + std::ptrdiff_t(previous),
+                      rects.begin() + std::ptrdiff_t(band), rects.begin() + std::ptrdiff_t(band),
+                      [](const RECTL& a, const RECTL& b) {
+                        return a.left == b.left && a.right == b.right;
+                      });
+  };
+  std::size_t previous = 0, band = 0;  // the first rectangles of the last two bands
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    const RECTL& r = rects[i];
+    if (r.left >= r.right || r.top >= r.bottom) return false;
+    if (i == band) continue;
+    const RECTL& first = rects[band];
+    if (r.top == first.top && r.bottom == first.bottom) {
+      if (r.left <= rects[i - 1].right) return false;
+      continue;
+    }
+    if (r.top < first.bottom || (band > 0 && joinable(previous, band, i))) return false;
+    previous = band;
+    band = i;
+  }
+  return band == 0 || !joinable(previous, band, rects.size());
+}
+
 }  // namespace
 
 EngClip::EngClip() : CLIPOBJ{} {}
@@ -112,7 +144,7 @@ std::unique_ptr<EngClip> EngClip::create(const std::vector<RECTL>& rectangles) {
   try {
     if (rectangles.size() > kMaxClipRectangles) return nullptr;
     std::unique_ptr<EngClip> c(new EngClip);
-    c->set_region(bands_of(rectangles));
+    c->set_region(in_band_form(rectangles) ? rectangles : bands_of(rectangles));
     if (!live_clips().add(c.get())) return nullptr;
     return c;
   } catch (...) {

@@ -147,6 +147,41 @@ TEST(EngClip, OutlineFilledAlternateIsTheRegionHolesIncluded) {
   }
 }
 
+bool same_rects(const std::vector<RECTL>& a, const std::vector<RECTL>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const RECTL& p, const RECTL& q) {
+    return p.left == q.left && p.top == q.top && p.right == q.right && p.bottom == q.bottom;
+  });
+}
+
+// Rectangles already in the clip's band form are kept as they are; any
+// other order or split of the same region comes to the same bands.
+TEST(EngClip, EveryFormOfARegionComesToTheSameBands) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    auto made = platform::gdi::EngClip::create(random_rects(rng, 1 + round % 9));
+    ASSERT_TRUE(made);
+    const std::vector<RECTL> bands = made->rectangles();
+    auto again = platform::gdi::EngClip::create(bands);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(same_rects(again->rectangles(), bands));
+    // Reversed, each band split into rows, each rectangle cut in two where
+    // it is wide enough: the same bands.
+    std::vector<RECTL> reversed(bands.rbegin(), bands.rend()), rows, halves;
+    for (const RECTL& r : bands) {
+      for (LONG y = r.top; y < r.bottom; ++y) rows.push_back(RECTL{r.left, y, r.right, y + 1});
+      const LONG mid = (r.left + r.right) / 2;
+      if (mid > r.left) halves.push_back(RECTL{r.left, r.top, mid, r.bottom});
+      halves.push_back(RECTL{mid, r.top, r.right, r.bottom});
+    }
+    for (const auto* form : {&reversed, &rows, &halves}) {
+      auto other = platform::gdi::EngClip::create(*form);
+      ASSERT_TRUE(other);
+      EXPECT_TRUE(same_rects(other->rectangles(), bands));
+    }
+  }
+}
+
 TEST(EngClip, ComplexityFollowsTheRegion) {
   auto one = platform::gdi::EngClip::create({{1, 2, 3, 4}, {1, 2, 2, 3}});
   EXPECT_EQ(one->iDComplexity, DC_RECT);

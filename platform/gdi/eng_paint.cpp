@@ -1,6 +1,7 @@
 #include "platform/gdi/eng_paint.h"
 
 #include <memory>
+#include <optional>
 
 #include "platform/gdi/ddi_device.h"
 #include "platform/gdi/eng_blt.h"
@@ -83,26 +84,24 @@ bool paint_region(SURFOBJ* so, const std::vector<RECTL>& bands, BRUSHOBJ* brush,
   if (bands.empty()) return true;
   FallbackDepth depth;
   if (!depth.ok()) return false;
-  if (is_device_surface(so)) {
-    if (auto bitblt = hooked<PFN_DrvBitBlt>(so, HOOK_BITBLT, INDEX_DrvBitBlt)) {
-      HookCall mark(INDEX_DrvBitBlt);
-      for (RECTL r : merge_runs_down(bands)) {
-        if (!bitblt(so, nullptr, nullptr, nullptr, nullptr, &r, nullptr, nullptr, brush, origin,
-                    rop4)) {
-          return false;
-        }
-      }
-      return true;
-    }
-  }
   std::unique_ptr<EngClip> clip = EngClip::create(bands);
   if (!clip) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
   RECTL bounds = clip->rclBounds;
-  return EngBitBlt(so, nullptr, nullptr, clip.get(), nullptr, &bounds, nullptr, nullptr, brush,
-                   origin, rop4) != FALSE;
+  // A device that hooks DrvBitBlt gets the whole region in one call, as its
+  // clip; otherwise the engine paints it through DrvCopyBits.
+  PFN_DrvBitBlt bitblt = &EngBitBlt;
+  std::optional<HookCall> mark;
+  if (is_device_surface(so)) {
+    if (auto hook = hooked<PFN_DrvBitBlt>(so, HOOK_BITBLT, INDEX_DrvBitBlt)) {
+      bitblt = hook;
+      mark.emplace(INDEX_DrvBitBlt);
+    }
+  }
+  return bitblt(so, nullptr, nullptr, clip.get(), nullptr, &bounds, nullptr, nullptr, brush, origin,
+                rop4) != FALSE;
 }
 
 }  // namespace platform::gdi

@@ -3,10 +3,10 @@
 // eng_region.h and eng_stroke.h) and paint them with a brush and the mix's
 // foreground raster operation (R2_COPYPEN is PATCOPY, 0xF0F0).
 //
-// On an engine bitmap a region is one EngBitBlt with the region as its clip.
-// On a surface whose driver hooks DrvBitBlt each rectangle of the region's
-// runs, merged down the rows, is one DrvBitBlt with the brush and no clip;
-// without that hook EngBitBlt draws the region through DrvCopyBits. These
+// A region is one blit of the brush over its bounds with the region as the
+// clip: DrvBitBlt on a surface whose driver hooks it, as GDI hands a driver
+// a fill; EngBitBlt otherwise, which on a device surface draws the region
+// through DrvCopyBits. These
 // calls never go back to DrvFillPath, DrvStrokePath or DrvStrokeAndFillPath,
 // so a driver may hand those to the engine from within them. A path with no
 // area within the clip draws nothing and succeeds.

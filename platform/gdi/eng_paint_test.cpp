@@ -4,8 +4,9 @@
 // PostScript program written here; pages agree when, after a one-pixel
 // tolerance, at most 0.02% of their pixels differ, and a page missing any one
 // shape must not agree. Against itself: the drawing calls on the test
-// driver's device surface paint, through the driver's hooked blits alone,
-// exactly the pixels they paint on an engine bitmap.
+// driver's device surface paint, through the driver's hooked blits alone
+// (one a region, the region as its clip), exactly the pixels they paint on
+// an engine bitmap.
 #include "platform/gdi/eng_paint.h"
 
 #include <gtest/gtest.h>
@@ -481,29 +482,47 @@ TEST_F(EngPaintDevice, DeviceSurfacesGetTheBitmapsPixelsThroughHookedBlitsAlone)
     }
     EXPECT_GT(painted, 50);
 
-    // On the device: the driver's log holds one PATCOPY blit a rectangle.
+    // On the device: the driver's log holds one PATCOPY blit a region, over
+    // the region's bounds with the region as its clip.
     ASSERT_TRUE(draw(so_, black.get()));
     std::vector<int> got(kPageW * kPageH, 0);
     std::istringstream lines(take_log());
     int calls = 0;
     for (std::string line; std::getline(lines, line);) {
-      int rop = 0, parts = 0;
-      RECTL r{};
-      ASSERT_EQ(std::sscanf(line.c_str(), "DrvBitBlt %d %d,%d,%d,%d parts %d", &rop, &r.left,
-                            &r.top, &r.right, &r.bottom, &parts),
-                6)
+      int rop = 0, parts = 0, used = 0;
+      RECTL target{};
+      ASSERT_EQ(
+          std::sscanf(line.c_str(), "DrvBitBlt %d %d,%d,%d,%d parts %d:%n", &rop, &target.left,
+                      &target.top, &target.right, &target.bottom, &parts, &used),
+          6)
           << line;
       EXPECT_EQ(rop, 0xF0F0);
-      EXPECT_EQ(parts, 1);
+      EXPECT_GT(parts, 0);
       ++calls;
-      for (LONG y = r.top; y < r.bottom; ++y) {
-        for (LONG x = r.left; x < r.right; ++x) ++got[y * kPageW + x];
+      std::istringstream rects(line.substr(std::size_t(used)));
+      RECTL bounds{kPageW, kPageH, 0, 0};
+      int listed = 0;
+      for (std::string word; rects >> word; ++listed) {
+        RECTL r{};
+        ASSERT_EQ(std::sscanf(word.c_str(), "%d,%d,%d,%d", &r.left, &r.top, &r.right, &r.bottom), 4)
+            << line;
+        bounds = RECTL{std::min(bounds.left, r.left), std::min(bounds.top, r.top),
+                       std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom)};
+        for (LONG y = r.top; y < r.bottom; ++y) {
+          for (LONG x = r.left; x < r.right; ++x) ++got[y * kPageW + x];
+        }
       }
+      EXPECT_EQ(listed, parts) << line;
+      // The target is the region's bounds: nothing of it is cut away.
+      EXPECT_EQ(bounds.left, target.left) << line;
+      EXPECT_EQ(bounds.top, target.top) << line;
+      EXPECT_EQ(bounds.right, target.right) << line;
+      EXPECT_EQ(bounds.bottom, target.bottom) << line;
     }
-    EXPECT_GT(calls, 0);
     // Each region's rectangles are apart; only the stroke over the fill
     // paints pixels twice.
     bool two_regions = std::strcmp(what, "box filled and stroked") == 0;
+    EXPECT_EQ(calls, two_regions ? 2 : 1);
     int wrong = 0, twice = 0;
     for (std::size_t i = 0; i < got.size(); ++i) {
       wrong += (got[i] != 0) != (want[i] != 0);

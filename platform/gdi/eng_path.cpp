@@ -13,6 +13,12 @@ LiveObjects<PATHOBJ>& live_paths() {
   return set;
 }
 
+// Makes room for one more element, growing the array geometrically.
+template <typename T>
+void room_for_one(std::vector<T>* v) {
+  if (v->size() == v->capacity()) v->reserve(std::max<std::size_t>(16, v->capacity() * 2));
+}
+
 }  // namespace
 
 EngPath::EngPath() : PATHOBJ{PO_ALL_INTEGERS, 0} { live_paths().add(this); }
@@ -26,13 +32,16 @@ EngPath* EngPath::from(PATHOBJ* path) {
 bool EngPath::move_to(POINTFIX p) {
   if (point_count_ + 1 > kMaxPathPoints) return false;
   // A start point with no segment is replaced by the next one.
-  if (open_ && subpaths_.back().runs.empty()) {
-    point_count_ -= subpaths_.back().points.size();
+  if (open_ && subpaths_.back().runs == 0) {
+    point_count_ -= subpaths_.back().count;
+    points_.resize(subpaths_.back().first);
     subpaths_.pop_back();
   }
-  Subpath s;
-  s.points.push_back(p);
-  subpaths_.push_back(std::move(s));
+  // Room first, so that a failure leaves the path as it was.
+  room_for_one(&points_);
+  room_for_one(&subpaths_);
+  points_.push_back(p);
+  subpaths_.push_back(Subpath{points_.size() - 1, 1, runs_.size(), 0, false});
   open_ = true;
   ++point_count_;
   note_points(&p, 1, false);
@@ -46,16 +55,19 @@ bool EngPath::add(const POINTFIX* points, ULONG count, bool beziers) {
   if (point_count_ + count + 1 > kMaxPathPoints) return false;
   if (!open_) {
     // After a closed figure the next segment starts from its start point.
-    POINTFIX start = subpaths_.back().points.front();
+    POINTFIX start = points_[subpaths_.back().first];
     if (!move_to(start)) return false;
   }
   Subpath& s = subpaths_.back();
-  std::size_t begin = s.points.size();
-  s.points.insert(s.points.end(), points, points + count);
-  if (!s.runs.empty() && s.runs.back().beziers == beziers) {
-    s.runs.back().end = s.points.size();
+  const std::size_t begin = s.count;
+  room_for_one(&runs_);
+  points_.insert(points_.end(), points, points + count);
+  s.count += count;
+  if (s.runs != 0 && runs_.back().beziers == beziers) {
+    runs_.back().end = s.count;
   } else {
-    s.runs.push_back(Run{beziers, begin, s.points.size()});
+    runs_.push_back(Run{beziers, begin, s.count});
+    ++s.runs;
   }
   point_count_ += count;
   cCurves += beziers ? count / 3 : count;
@@ -68,7 +80,7 @@ bool EngPath::lines_to(const POINTFIX* points, ULONG count) { return add(points,
 bool EngPath::beziers_to(const POINTFIX* points, ULONG count) { return add(points, count, true); }
 
 bool EngPath::close_figure() {
-  if (!open_ || subpaths_.back().runs.empty()) return false;
+  if (!open_ || subpaths_.back().runs == 0) return false;
   subpaths_.back().closed = true;
   open_ = false;
   return true;
@@ -85,13 +97,13 @@ void EngPath::enum_start() { sub_ = run_ = pos_ = 0; }
 
 bool EngPath::enumerate(PATHDATA* data) {
   // Skip subpaths without segments (a trailing move).
-  while (sub_ < subpaths_.size() && subpaths_[sub_].runs.empty()) ++sub_;
+  while (sub_ < subpaths_.size() && subpaths_[sub_].runs == 0) ++sub_;
   if (sub_ >= subpaths_.size()) {
     *data = PATHDATA{0, 0, nullptr};
     return false;
   }
-  Subpath& s = subpaths_[sub_];
-  const Run& r = s.runs[run_];
+  const Subpath& s = subpaths_[sub_];
+  const Run& r = runs_[s.first_run + run_];
   if (pos_ < r.begin) pos_ = r.begin;
   bool first = run_ == 0 && pos_ == r.begin;
   std::size_t start = first ? 0 : pos_;  // the first batch also holds the start point
@@ -99,37 +111,31 @@ bool EngPath::enumerate(PATHDATA* data) {
   if (r.beziers) room -= room % 3;
   std::size_t take = std::min(room, r.end - pos_);
   data->flags = (first ? PD_BEGINSUBPATH : 0) | (r.beziers ? PD_BEZIERS : 0);
-  data->pptfx = s.points.data() + start;
+  data->pptfx = points_.data() + s.first + start;
   data->count = static_cast<ULONG>(pos_ + take - start);
   pos_ += take;
   if (pos_ >= r.end) {
     ++run_;
-    if (run_ >= s.runs.size()) {
+    if (run_ >= s.runs) {
       data->flags |= PD_ENDSUBPATH | (s.closed ? PD_CLOSEFIGURE : 0);
       ++sub_;
       run_ = pos_ = 0;
-      while (sub_ < subpaths_.size() && subpaths_[sub_].runs.empty()) ++sub_;
+      while (sub_ < subpaths_.size() && subpaths_[sub_].runs == 0) ++sub_;
     } else {
-      pos_ = s.runs[run_].begin;
+      pos_ = runs_[s.first_run + run_].begin;
     }
   }
   return sub_ < subpaths_.size();
 }
 
 RECTFX EngPath::bounds() const {
-  bool any = false;
-  RECTFX b{0, 0, 0, 0};
-  for (const Subpath& s : subpaths_) {
-    for (const POINTFIX& p : s.points) {
-      if (!any) {
-        b = RECTFX{p.x, p.y, p.x, p.y};
-        any = true;
-      }
-      b.xLeft = std::min(b.xLeft, p.x);
-      b.yTop = std::min(b.yTop, p.y);
-      b.xRight = std::max(b.xRight, p.x);
-      b.yBottom = std::max(b.yBottom, p.y);
-    }
+  if (points_.empty()) return RECTFX{0, 0, 0, 0};
+  RECTFX b{points_[0].x, points_[0].y, points_[0].x, points_[0].y};
+  for (const POINTFIX& p : points_) {
+    b.xLeft = std::min(b.xLeft, p.x);
+    b.yTop = std::min(b.yTop, p.y);
+    b.xRight = std::max(b.xRight, p.x);
+    b.yBottom = std::max(b.yBottom, p.y);
   }
   return b;
 }

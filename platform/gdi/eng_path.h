@@ -55,14 +55,20 @@ class EngPath : public PATHOBJ {
     std::size_t begin;  // first point of the run, in the subpath's points
     std::size_t end;
   };
+  // A subpath's points and runs lie together in the path's arrays; only the
+  // last subpath grows, so each stays in one piece.
   struct Subpath {
-    std::vector<POINTFIX> points;  // points[0] is the start point
-    std::vector<Run> runs;
+    std::size_t first;  // its start point in points_
+    std::size_t count;  // its points, the start point included
+    std::size_t first_run;
+    std::size_t runs;
     bool closed = false;
   };
   bool add(const POINTFIX* points, ULONG count, bool beziers);
   void note_points(const POINTFIX* points, std::size_t count, bool beziers);
 
+  std::vector<POINTFIX> points_;
+  std::vector<Run> runs_;
   std::vector<Subpath> subpaths_;
   bool open_ = false;  // the last subpath takes more segments
   std::uint64_t point_count_ = 0;

@@ -34,6 +34,10 @@ constexpr int kOffsetY = 100;
 constexpr double kMostDiffering = 0.0002;
 // At most this difference of ink share in any block of a halftoned page.
 constexpr double kMostBlockDifference = 0.15;
+// Shadings: at most this difference of ink share in a block, and on average
+// over the blocks that hold ink.
+constexpr double kMostShadingBlockDifference = 0.08;
+constexpr double kMostShadingMeanDifference = 0.02;
 
 int Shell(const std::string& command) {
   const int status = std::system(command.c_str());
@@ -90,7 +94,8 @@ class PrintEndToEnd : public ::testing::Test {
     std::ofstream(path(name + ".ps")) << ps;
     const std::string pdf = path(name + ".pdf");
     EXPECT_EQ(Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -dFIXEDMEDIA -sDEVICE=pdfwrite "
-                  "-o '" + pdf + "' '" + path(name + ".ps") + "'"),
+                    "-o '" +
+                    pdf + "' '" + path(name + ".ps") + "'"),
               0);
     return pdf;
   }
@@ -99,8 +104,8 @@ class PrintEndToEnd : public ::testing::Test {
   int Print(const std::string& model, const std::string& pdf, const std::string& out,
             const std::string& more = "") {
     return Shell(std::string(KRT_PRINTHOST) + " --root '" + path("root") + "' --model " + model +
-               " --dpi " + std::to_string(kDpi) + " " + more + " -o '" + out + "' '" + pdf +
-               "' > '" + path("said") + "' 2>&1");
+                 " --dpi " + std::to_string(kDpi) + " " + more + " -o '" + out + "' '" + pdf +
+                 "' > '" + path("said") + "' 2>&1");
   }
 
   // Ghostscript's page n (1-based) cut to the printable area, one byte a
@@ -108,12 +113,12 @@ class PrintEndToEnd : public ::testing::Test {
   std::vector<unsigned char> GsPage(const std::string& pdf, int n) {
     const std::string full = path("gs.pbm"), cut = path("gscut.pbm");
     EXPECT_EQ(Shell("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pbmraw -r600 -dFirstPage=" +
-                  std::to_string(n) + " -dLastPage=" + std::to_string(n) + " -o '" + full +
-                  "' '" + pdf + "'"),
+                    std::to_string(n) + " -dLastPage=" + std::to_string(n) + " -o '" + full +
+                    "' '" + pdf + "'"),
               0);
     EXPECT_EQ(Shell("pamcut -left " + std::to_string(kOffsetX) + " -top " +
-                  std::to_string(kOffsetY) + " -width " + std::to_string(kPageWidth) +
-                  " -height " + std::to_string(kPageHeight) + " '" + full + "' > '" + cut + "'"),
+                    std::to_string(kOffsetY) + " -width " + std::to_string(kPageWidth) +
+                    " -height " + std::to_string(kPageHeight) + " '" + full + "' > '" + cut + "'"),
               0);
     return ReadPbm(cut, kPageWidth, kPageHeight);
   }
@@ -148,9 +153,9 @@ TEST_F(PrintEndToEnd, TiffModePagesMatchGhostscript) {
   const int pages = TiffPages(out, path("info"));
   ASSERT_GT(pages, 0) << "tiffinfo -D refuses the output";
   const std::string g4 = path("gs.tif");
-  ASSERT_EQ(Shell("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r600 -o '" + g4 + "' '" + pdf +
-                "'"),
-            0);
+  ASSERT_EQ(
+      Shell("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r600 -o '" + g4 + "' '" + pdf + "'"),
+      0);
   EXPECT_EQ(pages, TiffPages(g4, path("gsinfo")));
   EXPECT_NE(Read(path("info")).find("CCITT Group 4"), std::string::npos);
   const std::string missing = Pdf("missing", Document(3, ""));
@@ -164,7 +169,8 @@ TEST_F(PrintEndToEnd, TiffModePagesMatchGhostscript) {
     EXPECT_LE(double(Differences(ours, theirs, kPageWidth, kPageHeight)) / total, kMostDiffering);
     // The boxes' interiors are ink, pixel for pixel.
     for (const Box& b : kBoxes) {
-      const int left = b.x * kDpi / 72 - kOffsetX + 2, right = (b.x + b.w) * kDpi / 72 - kOffsetX - 2;
+      const int left = b.x * kDpi / 72 - kOffsetX + 2,
+                right = (b.x + b.w) * kDpi / 72 - kOffsetX - 2;
       const int top = (842 - b.y - b.h) * kDpi / 72 - kOffsetY + 2;
       const int bottom = (842 - b.y) * kDpi / 72 - kOffsetY - 2;
       long long blank = 0;
@@ -174,8 +180,7 @@ TEST_F(PrintEndToEnd, TiffModePagesMatchGhostscript) {
     }
     // The comparison sees a word left out.
     const auto without = GsPage(missing, n);
-    EXPECT_GT(double(Differences(ours, without, kPageWidth, kPageHeight)) / total,
-              kMostDiffering);
+    EXPECT_GT(double(Differences(ours, without, kPageWidth, kPageHeight)) / total, kMostDiffering);
   }
 }
 
@@ -320,10 +325,10 @@ TEST_F(PrintEndToEnd, WedgeAndColourRampsFollowTheDevicesTransfer) {
       SCOPED_TRACE("ramp " + std::to_string(k) + " step " + std::to_string(i));
       double rgb[3];
       colour_of(kRamps[k], i, rgb);
-      const double level = std::pow(0.2126 * std::pow(rgb[0], 2.2) +
-                                        0.7152 * std::pow(rgb[1], 2.2) +
-                                        0.0722 * std::pow(rgb[2], 2.2),
-                                    1 / 2.2);
+      const double level =
+          std::pow(0.2126 * std::pow(rgb[0], 2.2) + 0.7152 * std::pow(rgb[1], 2.2) +
+                       0.0722 * std::pow(rgb[2], 2.2),
+                   1 / 2.2);
       const double shown = std::pow(level, 1 / 1.25);
       const Box b = box_of(k, i);
       const int left = b.x * kDpi / 72 - kOffsetX + 8;
@@ -342,6 +347,92 @@ TEST_F(PrintEndToEnd, WedgeAndColourRampsFollowTheDevicesTransfer) {
       }
       last = share;
     }
+  }
+}
+
+// Block by block ink of two pages where either inks: the largest
+// difference of a block's ink share and the mean difference (ours less
+// theirs).
+struct BlockInk {
+  double largest = 0;
+  double mean = 0;
+};
+BlockInk CompareBlockInk(const std::vector<unsigned char>& ours,
+                         const std::vector<unsigned char>& theirs) {
+  BlockInk r;
+  long long blocks = 0;
+  for (int by = 0; by + kBlock <= kPageHeight; by += kBlock) {
+    for (int bx = 0; bx + kBlock <= kPageWidth; bx += kBlock) {
+      long long a = 0, b = 0;
+      for (int y = by; y < by + kBlock; ++y) {
+        for (int x = bx; x < bx + kBlock; ++x) {
+          a += ours[std::size_t(y) * kPageWidth + x];
+          b += theirs[std::size_t(y) * kPageWidth + x];
+        }
+      }
+      const double d = double(a - b) / (kBlock * kBlock);
+      if (a + b <= kBlock * kBlock / 50) continue;
+      r.largest = std::max(r.largest, std::abs(d));
+      r.mean += d;
+      ++blocks;
+    }
+  }
+  if (blocks > 0) r.mean /= double(blocks);
+  return r;
+}
+
+// Smooth shadings (axial, radial with and without their extends, nested and
+// apart, function-based; through shfill under a clip or none) are drawn as
+// pictures of their colours: block by block the page is as dark as
+// Ghostscript's rendering of the same PDF, and ink lies only where the
+// shading paints.
+TEST_F(PrintEndToEnd, ShadingsAreDrawnLikeGhostscript) {
+  struct Case {
+    const char* name;
+    const char* ps;
+  };
+  const Case cases[] = {
+      {"axial_extended_clipped",
+       "newpath 60 500 moveto 540 500 lineto 540 760 lineto 60 760 lineto closepath clip\n"
+       "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [100 0 500 0] /Function\n"
+       "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0 0] /N 1 >> /Extend [true true] >>\n"
+       "shfill\n"},
+      {"axial_slanted_not_extended",
+       "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [150 300 450 600] /Function\n"
+       "<< /FunctionType 2 /Domain [0 1] /C0 [0.9 0.2 0.1] /C1 [0.1 0.3 0.9] /N 1 >>\n"
+       "/Extend [false false] >> shfill\n"},
+      {"radial_ball_first_extended",
+       "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [280 470 15 300 450 300] /Function\n"
+       "<< /FunctionType 2 /Domain [0 1] /C0 [1 0.95 0.6] /C1 [0.1 0.2 0.55] /N 1 >>\n"
+       "/Extend [true false] >> shfill\n"},
+      {"radial_ring_not_extended",
+       "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [300 420 50 300 420 250] /Function\n"
+       "<< /FunctionType 2 /Domain [0 1] /C0 [0.9] /C1 [0.1] /N 1 >> /Extend [false false] >>\n"
+       "shfill\n"},
+      {"radial_cone_extended_clipped",
+       "newpath 100 100 moveto 500 100 lineto 500 700 lineto 100 700 lineto closepath clip\n"
+       "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [200 300 40 400 550 120] /Function\n"
+       "<< /FunctionType 2 /Domain [0 1] /C0 [0.2 0.8 0.2] /C1 [0.6 0.1 0.6] /N 1 >>\n"
+       "/Extend [true true] >> shfill\n"},
+      {"function_in_a_disc",
+       "newpath 300 420 200 0 360 arc clip\n"
+       "<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [400 0 0 400 100 220]\n"
+       "/Function << /FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Size [2 2]\n"
+       "/BitsPerSample 8 /DataSource <ffffff ff0000 0000ff 000000> >> >> shfill\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = Pdf(c.name, std::string("%!PS\n") + c.ps + "showpage\n");
+    const std::string out = path(std::string(c.name) + ".tif");
+    ASSERT_EQ(Print("KRT-M35", pdf, out), 0) << Read(path("said"));
+    ASSERT_EQ(TiffPages(out, path("info")), 1);
+    const auto ours = OurPage(out, 1);
+    const auto theirs = GsPage(pdf, 1);
+    ASSERT_FALSE(ours.empty());
+    ASSERT_FALSE(theirs.empty());
+    const BlockInk ink = CompareBlockInk(ours, theirs);
+    EXPECT_LE(ink.largest, kMostShadingBlockDifference);
+    EXPECT_LE(std::abs(ink.mean), kMostShadingMeanDifference);
   }
 }
 
@@ -649,8 +740,7 @@ TEST_F(PrintEndToEnd, ACancelledDocumentLeavesNoOutput) {
   const std::string pdf = Pdf("doc", Document(3, "Quarterly"));
   const std::string folder = path("root") + "/saved";
   fs::create_directories(folder);
-  const std::string toFile =
-      "--set 1303=1 --set 4623=1 --set 4624=1 --set 4635='" + folder + "'";
+  const std::string toFile = "--set 1303=1 --set 4623=1 --set 4624=1 --set 4635='" + folder + "'";
   struct Case {
     const char* what;
     const char* model;
@@ -694,9 +784,7 @@ TEST_F(PrintEndToEnd, CopiesAreAskedOfThePrinter) {
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(std::to_string(copies[i]) + " copies");
     const std::string out = path("out" + std::to_string(copies[i]));
-    ASSERT_EQ(Print("KRT-M35", pdf, out,
-                    "--set 4616=1 --copies " + std::to_string(copies[i])),
-              0)
+    ASSERT_EQ(Print("KRT-M35", pdf, out, "--set 4616=1 --copies " + std::to_string(copies[i])), 0)
         << Read(path("said"));
     jobs[i] = Read(out);
     EXPECT_NE(jobs[i].find("@PJL DEFAULT COPIES = " + std::to_string(copies[i]) + "\n"),

@@ -33,7 +33,8 @@
 // SETCOPYCOUNT (logged with the copies asked) and nothing else. Drawing coordinates are those of
 // the band surface. At the last band of a page the page goes out as a PBM (P4) image through
 // WritePrinter on the printer handle given to DrvEnablePDEV. Every call is recorded, one line each,
-// read with TestDriverTakeLog.
+// read with TestDriverTakeLog; a DrvBitBlt's line holds its ROP, its target, and the rectangles
+// of the target within its clip ("DrvBitBlt 61680 l,t,r,b parts 2: l,t,r,b l,t,r,b").
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -283,7 +284,7 @@ DHPDEV EnablePDEV(DEVMODEW* dm, LPWSTR, ULONG patterns, HSURF* pattern_surfaces,
     std::memcpy(caps, &gi, std::min<std::size_t>(cj_caps, sizeof gi));
     ULONG mono[2] = {0x000000, 0xFFFFFF};
     p->palette = p->colour || p->wide_surface ? EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0)
-                           : EngCreatePalette(PAL_INDEXED, 2, mono, 0, 0, 0);
+                                              : EngCreatePalette(PAL_INDEXED, 2, mono, 0, 0, 0);
     if (p->palette == nullptr) return nullptr;
     DEVINFO di{};
     di.flGraphicsCaps = GCAPS_HALFTONE | GCAPS_MONO_DITHER;
@@ -458,8 +459,11 @@ BOOL BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* pco, XLATE
     if (p == nullptr || !p->device_surface || rect == nullptr) return FALSE;
     if (p->null_surface) return TRUE;
     std::vector<RECTL> parts = clipped(pco, *rect);
-    log("DrvBitBlt " + std::to_string(rop4 & 0xFFFF) + " " + rect_text(*rect) + " parts " +
-        std::to_string(parts.size()));
+    std::string line = "DrvBitBlt ";
+    line.append(std::to_string(rop4 & 0xFFFF)).append(" ").append(rect_text(*rect));
+    line.append(" parts ").append(std::to_string(parts.size())).append(":");
+    for (const RECTL& r : parts) line.append(" ").append(rect_text(r));
+    log(line);
     bool black;
     switch (rop4 & 0xFFFF) {
       case 0x0000:

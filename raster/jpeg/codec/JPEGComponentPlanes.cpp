@@ -101,6 +101,18 @@ __attribute__((target("avx2"))) uint32_t interleave_420_avx2(const uint8_t* a, c
   return x;
 }
 
+// interleave_avx2() in SSE2, by unpacking.
+uint32_t interleave_sse2(const uint8_t* a, const uint8_t* b, const uint8_t* d, uint32_t w,
+                         uint8_t* line) {
+  uint32_t x = 0;
+  for (; x + 16 <= w; x += 16, line += 48) {
+    jpeg_interleave3_sse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x)), line);
+  }
+  return x;
+}
+
 const bool kHaveAvx2 = jpeg_have_avx2();
 #endif
 
@@ -112,7 +124,7 @@ void interleave(JPEGCodecContext* c, uint8_t* line) {
   const uint32_t w = c->width;
   uint32_t x = 0;
 #if defined(__x86_64__)
-  if (kHaveAvx2) x = interleave_avx2(a, b, d, w, line);
+  x = kHaveAvx2 ? interleave_avx2(a, b, d, w, line) : interleave_sse2(a, b, d, w, line);
 #endif
   for (line += 3 * size_t{x}; x < w; ++x) {
     line[0] = a[x];
@@ -349,6 +361,10 @@ void jpeg_choose_upsamplers(JPEGCodecContext* c) {
 
 void jpeg_join_420_upsampling(JPEGCodecContext* c) {
   if (c->scale != 1 || c->component_count != 3 || c->line_output != &interleave) return;
+#if defined(__x86_64__)
+  // Without AVX2 the replication and the SSE2 interleaving stay.
+  if (!kHaveAvx2) return;
+#endif
   if (c->h_ratio[0] != 1 || c->v_ratio[0] != 1) return;
   for (int k = 1; k < 3; ++k) {
     if (c->h_ratio[k] != 2 || c->v_ratio[k] != 2 || c->resampler[k] != &jpeg_upsample_hv) return;

@@ -48,23 +48,28 @@ int32_t encode_row(JPEGCodecContext* c, bool last) {
       d[k] = out;
     }
   }
-  alignas(32) int16_t natural[64];
+  // An MCU's blocks are transformed, then coded together.
+  alignas(32) int16_t natural[kJPEGMaxBlocksPerMCU][64];
+  uint64_t nonzero[kJPEGMaxBlocksPerMCU];
+  uint8_t component[kJPEGMaxBlocksPerMCU];
   for (int32_t mx = 0; mx < c->mcus_per_row; ++mx) {
     int32_t r = jpeg_reserve_output(c);
     if (r < 0) return r;
+    int count = 0;
     for (int k = 0; k < n; ++k) {
       const uint32_t stride = d[k].stride;
       const int32_t* division = c->quant_record[c->quant_selector[k]]->division;
       const uint8_t* mcu = d[k].position + size_t(mx) * c->mcu_width[k];
       for (int by = 0; by < c->v[k]; ++by) {
-        for (int bx = 0; bx < c->h[k]; ++bx) {
-          const uint64_t nonzero = jpeg_transform_block(mcu + size_t(by) * 8 * stride + bx * 8,
-                                                        stride, division, natural);
-          r = jpeg_code_block(c, natural, nonzero, k);
-          if (r < 0) return r;
+        for (int bx = 0; bx < c->h[k]; ++bx, ++count) {
+          nonzero[count] = jpeg_transform_block(mcu + size_t(by) * 8 * stride + bx * 8, stride,
+                                                division, natural[count]);
+          component[count] = static_cast<uint8_t>(k);
         }
       }
     }
+    r = jpeg_code_blocks(c, natural, nonzero, component, count);
+    if (r < 0) return r;
     if (c->restart_interval > 0 && ++c->restart_counter == c->restart_interval) {
       r = jpeg_flush_bits(c);
       if (r < 0) return r;

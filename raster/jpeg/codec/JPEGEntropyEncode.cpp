@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
 
 #include "raster/codec/LiranoStream.h"
@@ -30,26 +31,31 @@ struct BitSink {
       emit_byte(static_cast<uint8_t>(buffer >> bits));
     }
   }
-  // Emits the oldest 32 waiting bits: in one store when none of their bytes
-  // is 0xFF (no zero byte in their complement), else byte by byte.
-  inline void emit_word() {
-    bits -= 32;
-    const auto w = static_cast<uint32_t>(buffer >> bits);
-    if (((~w - 0x01010101u) & w & 0x80808080u) == 0) {
-      out[0] = static_cast<uint8_t>(w >> 24);
-      out[1] = static_cast<uint8_t>(w >> 16);
-      out[2] = static_cast<uint8_t>(w >> 8);
-      out[3] = static_cast<uint8_t>(w);
-      out += 4;
+  // Emits 64 bits: in one store when none of their bytes is 0xFF (no zero
+  // byte in their complement), else byte by byte.
+  inline void emit_word(uint64_t w) {
+    if (((~w - 0x0101010101010101ull) & w & 0x8080808080808080ull) == 0) {
+      const uint64_t big_endian = __builtin_bswap64(w);
+      std::memcpy(out, &big_endian, sizeof big_endian);
+      out += 8;
     } else {
-      for (int shift = 24; shift >= 0; shift -= 8) emit_byte(static_cast<uint8_t>(w >> shift));
+      for (int shift = 56; shift >= 0; shift -= 8) emit_byte(static_cast<uint8_t>(w >> shift));
     }
   }
-  // n is at most 27, so 31 waiting bits and n fit in 64.
+  // Up to 63 bits wait, the low `bits` bits of `buffer` (the bits above them
+  // are stale). `value` (below 2^n, n at most 32) joins them; when they
+  // would reach 64, the first 64 leave and the rest of `value` waits.
   inline void put(uint32_t value, int n) {
-    buffer = (buffer << n) | value;
-    bits += n;
-    if (bits >= 32) emit_word();
+    const int room = 64 - bits;
+    if (n < room) {
+      buffer = (buffer << n) | value;
+      bits += n;
+      return;
+    }
+    const int rest = n - room;  // room is 1 to 32 here
+    emit_word((buffer << room) | (uint64_t{value} >> rest));
+    buffer = value;
+    bits = rest;
   }
   // The code of `symbol` followed by `size` extra bits.
   inline void put_code(const int32_t* code, int symbol, uint32_t extra, int size) {
@@ -153,10 +159,13 @@ int32_t jpeg_encode_block(JPEGCodecContext* c, const int32_t* block, int k) {
   return jpeg_code_block(c, natural, nonzero, k);
 }
 
-int32_t jpeg_code_block(JPEGCodecContext* c, const int16_t* natural, uint64_t nonzero, int k) {
+namespace {
+
+// Codes one quantised block of component k into the bit writer s.
+inline void code_block(JPEGCodecContext* c, BitSink& s, const int16_t* natural, uint64_t nonzero,
+                       int k) {
   const int32_t* dc = c->dc_code[c->dc_selector[k]];
   const int32_t* ac = c->ac_code[c->ac_selector[k]];
-  BitSink s = sink_of(c);
 
   // DC: the difference from the prediction, limited to what category 11
   // holds; the prediction follows what is coded, as a decoder's does.
@@ -185,6 +194,22 @@ int32_t jpeg_code_block(JPEGCodecContext* c, const int16_t* natural, uint64_t no
     last = i;
   }
   if (last != 63) s.put_code(ac, 0x00, 0, 0);
+}
+
+}  // namespace
+
+int32_t jpeg_code_block(JPEGCodecContext* c, const int16_t* natural, uint64_t nonzero, int k) {
+  BitSink s = sink_of(c);
+  code_block(c, s, natural, nonzero, k);
+  store(c, s);
+  c->entropy_status = c->write_failed ? kJPEGEndOfStream : 1;
+  return c->entropy_status;
+}
+
+int32_t jpeg_code_blocks(JPEGCodecContext* c, const int16_t (*natural)[64], const uint64_t* nonzero,
+                         const uint8_t* component, int count) {
+  BitSink s = sink_of(c);
+  for (int i = 0; i < count; ++i) code_block(c, s, natural[i], nonzero[i], component[i]);
   store(c, s);
   c->entropy_status = c->write_failed ? kJPEGEndOfStream : 1;
   return c->entropy_status;

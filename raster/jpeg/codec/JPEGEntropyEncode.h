@@ -35,6 +35,10 @@ int32_t jpeg_encode_block(JPEGCodecContext* c, const int32_t* block, int k);
 // (bit k for natural position k; position 0 is not read from it).
 // The same output conditions and result as jpeg_encode_block().
 int32_t jpeg_code_block(JPEGCodecContext* c, const int16_t* natural, uint64_t nonzero, int k);
+// jpeg_code_block() on `count` blocks in turn (an MCU: block i of component
+// component[i]), with the bit writer held in registers between them.
+int32_t jpeg_code_blocks(JPEGCodecContext* c, const int16_t (*natural)[64], const uint64_t* nonzero,
+                         const uint8_t* component, int count);
 // Writes `n` bits (1 to 27) of `value`, most significant first.
 void jpeg_put_bits(JPEGCodecContext* c, uint32_t value, int n);
 // Completes the partly filled byte with 1 bits and clears the DC

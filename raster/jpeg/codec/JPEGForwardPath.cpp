@@ -81,6 +81,18 @@ __attribute__((target("avx2"))) uint32_t split_avx2(const uint8_t* line, uint32_
   return x;
 }
 
+// The split of line_input_three() in SSE2.
+uint32_t split_sse2(const uint8_t* line, uint32_t w, uint8_t* a, uint8_t* b, uint8_t* d) {
+  uint32_t x = 0;
+  for (; x + 16 <= w; x += 16, line += 48) {
+    __m128i ch[3];
+    jpeg_split3_sse2(line, ch);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), ch[0]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), ch[1]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), ch[2]);
+  }
+  return x;
+}
 #endif
 
 RST_AVX2_CLONES void line_input_three(JPEGCodecContext* c, const uint8_t* line) {
@@ -91,10 +103,8 @@ RST_AVX2_CLONES void line_input_three(JPEGCodecContext* c, const uint8_t* line) 
   const uint32_t w = c->width;
   uint32_t x = 0;
 #if defined(__x86_64__)
-  if (jpeg_have_avx2()) {
-    x = split_avx2(line, w, a, b, d);
-    line += 3 * size_t{x};
-  }
+  x = jpeg_have_avx2() ? split_avx2(line, w, a, b, d) : split_sse2(line, w, a, b, d);
+  line += 3 * size_t{x};
 #endif
   for (; x < w; ++x) {
     a[x] = line[0];
@@ -141,58 +151,160 @@ constexpr RgbToYccTables kRgbToYcc = [] {
 }();
 
 #if defined(__x86_64__)
-// One output of the conversion for eight pixels: the sum of the three
-// products and the offset, shifted, exactly as the tables give it.
-KRT_JPEG_AVX2 __m256i ycc_lanes(__m256i r, __m256i g, __m256i b, int32_t cr, int32_t cg, int32_t cb,
-                                int32_t offset) {
-  const __m256i sum = _mm256_add_epi32(
-      _mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(cr)),
-                       _mm256_mullo_epi32(g, _mm256_set1_epi32(cg))),
-      _mm256_add_epi32(_mm256_mullo_epi32(b, _mm256_set1_epi32(cb)), _mm256_set1_epi32(offset)));
-  return _mm256_srai_epi32(sum, kYccShift);
+// The conversion in 16 x 16-bit multiply-adds: each output is the sum of two
+// products of sample pairs, (r, g), (g, b) or (r, b), with factors that fit
+// 16 bits (a factor of 0.5 or more is split between the two pairs that hold
+// its channel), plus the table's offset, shifted. The same sums as the
+// tables', so the same results.
+struct YccPairFactors {
+  int16_t y_rg[2], y_gb[2];
+  int16_t cb_rb[2], cb_gb[2];
+  int16_t cr_rg[2], cr_rb[2];
+  int32_t y_offset, c_offset;
+};
+
+constexpr YccPairFactors kYccPairs = [] {
+  const RgbToYccTables& t = kRgbToYcc;
+  const auto low = [](int32_t f) { return static_cast<int16_t>(f / 2); };
+  const auto high = [](int32_t f) { return static_cast<int16_t>(f - f / 2); };
+  const int32_t ry = t.ry[1], gy = t.gy[1], by = t.by[1] - t.by[0];
+  const int32_t rcb = t.rcb[1], gcb = t.gcb[1], bcb = t.bcb[1] - t.bcb[0];
+  const int32_t gcr = t.gcr[1], bcr = t.bcr[1];
+  return YccPairFactors{{static_cast<int16_t>(ry), low(gy)},
+                        {high(gy), static_cast<int16_t>(by)},
+                        {static_cast<int16_t>(rcb), low(bcb)},
+                        {static_cast<int16_t>(gcb), high(bcb)},
+                        {low(bcb), static_cast<int16_t>(gcr)},
+                        {high(bcb), static_cast<int16_t>(bcr)},
+                        t.by[0],
+                        t.bcb[0]};
+}();
+
+// Every factor is linear in its sample and each split adds up.
+static_assert(kRgbToYcc.ry[255] == 255 * kRgbToYcc.ry[1]);
+static_assert(kYccPairs.y_rg[1] + kYccPairs.y_gb[0] == kRgbToYcc.gy[1]);
+static_assert(kYccPairs.cb_rb[1] + kYccPairs.cb_gb[1] == kRgbToYcc.bcb[1] - kRgbToYcc.bcb[0]);
+static_assert(kYccPairs.cr_rg[0] + kYccPairs.cr_rb[0] == kRgbToYcc.bcb[1] - kRgbToYcc.bcb[0]);
+static_assert(kYccPairs.y_rg[1] > 0 && kYccPairs.y_gb[0] > 0 && kYccPairs.cb_gb[1] > 0 &&
+              kYccPairs.cr_rb[0] > 0);
+
+inline int32_t pair_word(const int16_t* f) {
+  return static_cast<int32_t>(static_cast<uint16_t>(f[0]) | uint32_t{static_cast<uint16_t>(f[1])}
+                                                                << 16);
 }
 
-// Sixteen 32-bit results (two vectors, in order) to 16 bytes.
-KRT_JPEG_AVX2 __m128i lanes_to_bytes(__m256i lo, __m256i hi) {
-  const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
-  return _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+// p and q times their pairs of factors, plus the offset, shifted.
+KRT_JPEG_AVX2 __m256i ycc_sum_avx2(__m256i p, const int16_t* fp, __m256i q, const int16_t* fq,
+                                   __m256i offset) {
+  const __m256i s = _mm256_add_epi32(_mm256_madd_epi16(p, _mm256_set1_epi32(pair_word(fp))),
+                                     _mm256_madd_epi16(q, _mm256_set1_epi32(pair_word(fq))));
+  return _mm256_srai_epi32(_mm256_add_epi32(s, offset), kYccShift);
 }
 
-// The conversion of line_input_rgb_to_ycc() 16 pixels at a time: the channels
-// are split by byte shuffles, widened to 32-bit lanes and combined with the
-// tables' fixed-point factors, offsets and rounding. Returns the pixels done
-// (a multiple of 16 not above w).
+// 32 pixels' samples r, g, b (bytes; pixels 0-15 in the low 128-bit half,
+// 16-31 in the high one) to Y, Cb and Cr (bytes, in the same order) in
+// out[0..2]. Widening by unpacking takes pixels 0-7 and 16-23 (lo) and 8-15
+// and 24-31 (hi); pairing takes four of each; the packs put them back in
+// order.
+KRT_JPEG_AVX2 void ycc_avx2(__m256i r8, __m256i g8, __m256i b8, __m256i* out) {
+  const YccPairFactors& f = kYccPairs;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i y_offset = _mm256_set1_epi32(f.y_offset);
+  const __m256i c_offset = _mm256_set1_epi32(f.c_offset);
+  __m256i words[3][2];
+  for (int half = 0; half < 2; ++half) {
+    const __m256i r = half == 0 ? _mm256_unpacklo_epi8(r8, zero) : _mm256_unpackhi_epi8(r8, zero);
+    const __m256i g = half == 0 ? _mm256_unpacklo_epi8(g8, zero) : _mm256_unpackhi_epi8(g8, zero);
+    const __m256i b = half == 0 ? _mm256_unpacklo_epi8(b8, zero) : _mm256_unpackhi_epi8(b8, zero);
+    const __m256i rg[2] = {_mm256_unpacklo_epi16(r, g), _mm256_unpackhi_epi16(r, g)};
+    const __m256i gb[2] = {_mm256_unpacklo_epi16(g, b), _mm256_unpackhi_epi16(g, b)};
+    const __m256i rb[2] = {_mm256_unpacklo_epi16(r, b), _mm256_unpackhi_epi16(r, b)};
+    words[0][half] = _mm256_packs_epi32(ycc_sum_avx2(rg[0], f.y_rg, gb[0], f.y_gb, y_offset),
+                                        ycc_sum_avx2(rg[1], f.y_rg, gb[1], f.y_gb, y_offset));
+    words[1][half] = _mm256_packs_epi32(ycc_sum_avx2(rb[0], f.cb_rb, gb[0], f.cb_gb, c_offset),
+                                        ycc_sum_avx2(rb[1], f.cb_rb, gb[1], f.cb_gb, c_offset));
+    words[2][half] = _mm256_packs_epi32(ycc_sum_avx2(rg[0], f.cr_rg, rb[0], f.cr_rb, c_offset),
+                                        ycc_sum_avx2(rg[1], f.cr_rg, rb[1], f.cr_rb, c_offset));
+  }
+  for (int k = 0; k < 3; ++k) out[k] = _mm256_packus_epi16(words[k][0], words[k][1]);
+}
+
+// ycc_avx2() in SSE2: eight pixels at a time in each half.
+inline void ycc_sse2(__m128i r8, __m128i g8, __m128i b8, __m128i* out) {
+  const YccPairFactors& f = kYccPairs;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i y_offset = _mm_set1_epi32(f.y_offset);
+  const __m128i c_offset = _mm_set1_epi32(f.c_offset);
+  const auto sum = [](__m128i p, const int16_t* fp, __m128i q, const int16_t* fq, __m128i offset) {
+    const __m128i s = _mm_add_epi32(_mm_madd_epi16(p, _mm_set1_epi32(pair_word(fp))),
+                                    _mm_madd_epi16(q, _mm_set1_epi32(pair_word(fq))));
+    return _mm_srai_epi32(_mm_add_epi32(s, offset), kYccShift);
+  };
+  __m128i words[3][2];
+  for (int half = 0; half < 2; ++half) {
+    const __m128i r = half == 0 ? _mm_unpacklo_epi8(r8, zero) : _mm_unpackhi_epi8(r8, zero);
+    const __m128i g = half == 0 ? _mm_unpacklo_epi8(g8, zero) : _mm_unpackhi_epi8(g8, zero);
+    const __m128i b = half == 0 ? _mm_unpacklo_epi8(b8, zero) : _mm_unpackhi_epi8(b8, zero);
+    const __m128i rg[2] = {_mm_unpacklo_epi16(r, g), _mm_unpackhi_epi16(r, g)};
+    const __m128i gb[2] = {_mm_unpacklo_epi16(g, b), _mm_unpackhi_epi16(g, b)};
+    const __m128i rb[2] = {_mm_unpacklo_epi16(r, b), _mm_unpackhi_epi16(r, b)};
+    words[0][half] = _mm_packs_epi32(sum(rg[0], f.y_rg, gb[0], f.y_gb, y_offset),
+                                     sum(rg[1], f.y_rg, gb[1], f.y_gb, y_offset));
+    words[1][half] = _mm_packs_epi32(sum(rb[0], f.cb_rb, gb[0], f.cb_gb, c_offset),
+                                     sum(rb[1], f.cb_rb, gb[1], f.cb_gb, c_offset));
+    words[2][half] = _mm_packs_epi32(sum(rg[0], f.cr_rg, rb[0], f.cr_rb, c_offset),
+                                     sum(rg[1], f.cr_rg, rb[1], f.cr_rb, c_offset));
+  }
+  for (int k = 0; k < 3; ++k) out[k] = _mm_packus_epi16(words[k][0], words[k][1]);
+}
+
+// The conversion of line_input_rgb_to_ycc() 32 pixels at a time (then 16):
+// the channels are split by byte shuffles and converted in multiply-adds.
+// Returns the pixels done (a multiple of 16 not above w).
 __attribute__((target("avx2"))) uint32_t rgb_to_ycc_avx2(const uint8_t* line, uint32_t w,
                                                          uint8_t* a, uint8_t* b, uint8_t* d) {
-  const RgbToYccTables& t = kRgbToYcc;
   __m128i m[9];
   split_masks(m);
-  // Factors and offsets as the tables hold them (entry 1 less entry 0).
-  const int32_t ry = t.ry[1], gy = t.gy[1], by = t.by[1] - t.by[0], y0 = t.by[0];
-  const int32_t rcb = t.rcb[1], gcb = t.gcb[1], bcb = t.bcb[1] - t.bcb[0], c0 = t.bcb[0];
-  const int32_t gcr = t.gcr[1], bcr = t.bcr[1];
   uint32_t x = 0;
-  for (; x + 16 <= w; x += 16, line += 48) {
+  for (; x + 32 <= w; x += 32, line += 96) {
+    __m128i lo[3], hi[3];
+    split_lanes(line, m, lo);
+    split_lanes(line + 48, m, hi);
+    __m256i out[3];
+    ycc_avx2(_mm256_setr_m128i(lo[0], hi[0]), _mm256_setr_m128i(lo[1], hi[1]),
+             _mm256_setr_m128i(lo[2], hi[2]), out);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + x), out[0]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + x), out[1]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), out[2]);
+  }
+  if (x + 16 <= w) {
     __m128i ch[3];
     split_lanes(line, m, ch);
-    __m256i yv[2], cbv[2], crv[2];
-    for (int half = 0; half < 2; ++half) {
-      if (half == 1) {
-        for (__m128i& v : ch) v = _mm_unpackhi_epi64(v, v);
-      }
-      const __m256i r = _mm256_cvtepu8_epi32(ch[0]);
-      const __m256i g = _mm256_cvtepu8_epi32(ch[1]);
-      const __m256i bl = _mm256_cvtepu8_epi32(ch[2]);
-      yv[half] = ycc_lanes(r, g, bl, ry, gy, by, y0);
-      cbv[half] = ycc_lanes(r, g, bl, rcb, gcb, bcb, c0);
-      crv[half] = ycc_lanes(r, g, bl, bcb, gcr, bcr, c0);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), lanes_to_bytes(yv[0], yv[1]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), lanes_to_bytes(cbv[0], cbv[1]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), lanes_to_bytes(crv[0], crv[1]));
+    __m256i out[3];
+    ycc_avx2(_mm256_castsi128_si256(ch[0]), _mm256_castsi128_si256(ch[1]),
+             _mm256_castsi128_si256(ch[2]), out);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), _mm256_castsi256_si128(out[0]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), _mm256_castsi256_si128(out[1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm256_castsi256_si128(out[2]));
+    x += 16;
   }
   return x;
 }
+
+// rgb_to_ycc_avx2() in SSE2: the channels split by unpacking.
+uint32_t rgb_to_ycc_sse2(const uint8_t* line, uint32_t w, uint8_t* a, uint8_t* b, uint8_t* d) {
+  uint32_t x = 0;
+  for (; x + 16 <= w; x += 16, line += 48) {
+    __m128i ch[3], out[3];
+    jpeg_split3_sse2(line, ch);
+    ycc_sse2(ch[0], ch[1], ch[2], out);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), out[0]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), out[1]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), out[2]);
+  }
+  return x;
+}
+
 #endif
 
 void line_input_rgb_to_ycc(JPEGCodecContext* c, const uint8_t* line) {
@@ -204,10 +316,8 @@ void line_input_rgb_to_ycc(JPEGCodecContext* c, const uint8_t* line) {
   const uint32_t w = c->width;
   uint32_t x = 0;
 #if defined(__x86_64__)
-  if (jpeg_have_avx2()) {
-    x = rgb_to_ycc_avx2(line, w, a, b, d);
-    line += 3 * size_t{x};
-  }
+  x = jpeg_have_avx2() ? rgb_to_ycc_avx2(line, w, a, b, d) : rgb_to_ycc_sse2(line, w, a, b, d);
+  line += 3 * size_t{x};
 #endif
   for (; x < w; ++x) {
     const uint8_t r = line[0], g = line[1], bl = line[2];
@@ -334,6 +444,25 @@ KRT_JPEG_AVX2 void fdct_lanes(const __m256i* x, __m256i* out) {
   out[7] = round_shift<11>(n);
 }
 
+// The samples of a block turned into columns while they are bytes (three
+// rounds of unpacking: columns 2 i and 2 i + 1 in pairs[i], eight bytes
+// each) and level-shifted by flipping their top bit (x - 128 is the signed
+// byte x ^ 0x80).
+inline void level_shifted_columns(const uint8_t* at, uint32_t stride, __m128i* pairs) {
+  __m128i r[8];
+  for (int y = 0; y < 8; ++y, at += stride) {
+    r[y] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+  }
+  for (int i = 0; i < 4; ++i) r[i] = _mm_unpacklo_epi8(r[2 * i], r[2 * i + 1]);
+  const __m128i u0 = _mm_unpacklo_epi16(r[0], r[1]), u1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i u2 = _mm_unpacklo_epi16(r[2], r[3]), u3 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  pairs[0] = _mm_xor_si128(_mm_unpacklo_epi32(u0, u2), flip);
+  pairs[1] = _mm_xor_si128(_mm_unpackhi_epi32(u0, u2), flip);
+  pairs[2] = _mm_xor_si128(_mm_unpacklo_epi32(u1, u3), flip);
+  pairs[3] = _mm_xor_si128(_mm_unpackhi_epi32(u1, u3), flip);
+}
+
 // jpeg_transform_block() in AVX2: the rows of samples are turned into
 // columns for the row transforms, back for the column transforms, whose
 // results are the rows of coefficients; each row is quantised as
@@ -341,43 +470,138 @@ KRT_JPEG_AVX2 void fdct_lanes(const __m256i* x, __m256i* out) {
 __attribute__((target("avx2"))) uint64_t transform_block_avx2(const uint8_t* at, uint32_t stride,
                                                               const int32_t* division,
                                                               int16_t* natural) {
-  const __m256i level = _mm256_set1_epi32(128);
   __m256i a[8], b[8];
-  for (int y = 0; y < 8; ++y, at += stride) {
-    const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
-    a[y] = _mm256_sub_epi32(_mm256_cvtepu8_epi32(row), level);
+  __m128i pairs[4];
+  level_shifted_columns(at, stride, pairs);
+  for (int i = 0; i < 4; ++i) {
+    a[2 * i] = _mm256_cvtepi8_epi32(pairs[i]);  // a[x]: column x, lane y
+    a[2 * i + 1] = _mm256_cvtepi8_epi32(_mm_unpackhi_epi64(pairs[i], pairs[i]));
   }
-  jpeg_transpose_lanes(a);  // a[x]: column x, lane y
   fdct_lanes(a, b);         // b[u]: coefficient u of each row, lane y
   jpeg_transpose_lanes(b);  // b[y]: row y, lane u
   fdct_lanes(b, a);         // a[v]: row v of the coefficients, lane u
   const int32_t dc = _mm256_cvtsi256_si32(a[0]);
-  const __m256i limit = _mm256_set1_epi32(kJPEGDivisionLimit - 256);
-  const __m256i ac_limit = _mm256_set1_epi32(kJPEGMaxAC);
+  // Quantised in 16-bit lanes, two rows at a time, with the division table's
+  // words: the same quotients as jpeg_quantise_block() (the coefficients
+  // fit 16 bits).
+  const auto* words = reinterpret_cast<const int16_t*>(division + kJPEGDivisionWords);
+  const __m256i limit = _mm256_set1_epi16(kJPEGDivisionLimit - 256);
+  const __m256i ac_limit = _mm256_set1_epi16(kJPEGMaxAC);
   const __m256i zero = _mm256_setzero_si256();
   uint64_t zeros = 0;
   for (int v = 0; v < 8; v += 2) {
-    __m256i q[2];
-    for (int i = 0; i < 2; ++i) {
-      const int32_t* d = division + 8 * (v + i);
-      const __m256i multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-      const __m256i rounding = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 64));
-      const __m256i magnitude = _mm256_min_epi32(_mm256_abs_epi32(a[v + i]), limit);
-      const __m256i quotient =
-          _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_add_epi32(magnitude, rounding), multiplier),
-                            kJPEGDivisionShift);
-      q[i] = _mm256_sign_epi32(_mm256_min_epi32(quotient, ac_limit), a[v + i]);
-    }
     // Packing works within 128-bit halves: put the two rows back in order.
-    const __m256i rows = _mm256_permute4x64_epi64(_mm256_packs_epi32(q[0], q[1]), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(natural + 8 * v), rows);
-    a[v >> 1] = _mm256_cmpeq_epi16(rows, zero);  // a[0..3] are free now
+    const __m256i rows = _mm256_permute4x64_epi64(_mm256_packs_epi32(a[v], a[v + 1]), 0xD8);
+    const __m256i low =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + kJPEGDivisionLowWords + 8 * v));
+    const __m256i high = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(words + kJPEGDivisionHighWords + 8 * v));
+    const __m256i rounding = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(words + kJPEGDivisionRoundingWords + 8 * v));
+    const __m256i n = _mm256_add_epi16(_mm256_min_epi16(_mm256_abs_epi16(rows), limit), rounding);
+    const __m256i scaled =
+        _mm256_add_epi16(_mm256_mullo_epi16(n, high), _mm256_mulhi_epu16(n, low));
+    const __m256i quotient = _mm256_min_epi16(_mm256_srli_epi16(scaled, 3), ac_limit);
+    const __m256i q = _mm256_sign_epi16(quotient, rows);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(natural + 8 * v), q);
+    a[v >> 1] = _mm256_cmpeq_epi16(q, zero);  // a[0..3] are free now
   }
   for (int half = 0; half < 2; ++half) {
     // Bytes of rows 4 half + (0, 2, 1, 3) to (0, 1, 2, 3).
     const __m256i bytes =
         _mm256_permute4x64_epi64(_mm256_packs_epi16(a[2 * half], a[2 * half + 1]), 0xD8);
     zeros |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(bytes))} << (32 * half);
+  }
+  natural[0] = static_cast<int16_t>(jpeg_quantise(division, 0, dc));
+  return (~zeros & ~uint64_t{1}) | (natural[0] != 0 ? 1 : 0);
+}
+
+// fdct_lanes() in SSE2, on rows held in halves: the multiplications are the
+// same 16 x 16-bit multiply-adds.
+inline Row2 mul2(Row2 x, int32_t c) {
+  const __m128i k = _mm_set1_epi32(c);
+  return {_mm_madd_epi16(x.lo, k), _mm_madd_epi16(x.hi, k)};
+}
+template <int N>
+inline Row2 round_shift2(Row2 x) {
+  const __m128i half = _mm_set1_epi32(1 << (N - 1));
+  return {_mm_srai_epi32(_mm_add_epi32(x.lo, half), N),
+          _mm_srai_epi32(_mm_add_epi32(x.hi, half), N)};
+}
+
+void fdct_sse2(const Row2* x, Row2* out) {
+  const Row2 s07 = add2(x[0], x[7]), s34 = add2(x[3], x[4]);
+  const Row2 s16 = add2(x[1], x[6]), s25 = add2(x[2], x[5]);
+  const Row2 d34 = sub2(x[3], x[4]), d25 = sub2(x[2], x[5]);
+  const Row2 e = add2(s34, s07), f = add2(s25, s16), h = sub2(s16, s25);
+  const Row2 g = mul2(sub2(s07, s34), 554);
+  const Row2 p = mul2(sub2(x[0], x[7]), 522), r = mul2(sub2(x[1], x[6]), 615);
+  const Row2 d34m = mul2(d34, 2624), d25m = mul2(d25, 921);
+  const Row2 P = add2(d34m, p), R = add2(d25m, r);
+  const Row2 u = mul2(round_shift2<10>(sub2(r, d25m)), 1337);
+  const Row2 t = mul2(round_shift2<10>(sub2(p, d34m)), 554);
+  const Row2 hm = mul2(h, 1337);
+  const Row2 w = mul2(round_shift2<10>(sub2(g, hm)), 724);
+  const Row2 m = mul2(round_shift2<10>(sub2(P, R)), 724);
+  const Row2 n = mul2(round_shift2<10>(sub2(t, u)), 724);
+  const Row2 cc = add2(add2(n, u), t);
+  out[0] = round_shift2<11>(mul2(add2(f, e), 724));
+  out[4] = round_shift2<11>(mul2(sub2(e, f), 724));
+  out[1] = round_shift2<11>(add2(add2(cc, R), P));
+  out[3] = round_shift2<11>(add2(cc, m));
+  out[2] = round_shift2<11>(add2(add2(w, hm), g));
+  out[5] = round_shift2<11>(add2(n, m));
+  out[6] = round_shift2<11>(w);
+  out[7] = round_shift2<11>(n);
+}
+
+// Eight signed bytes to 32-bit lanes.
+inline Row2 widen_bytes(__m128i bytes) {
+  const __m128i words = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
+  return {_mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16),
+          _mm_srai_epi32(_mm_unpackhi_epi16(words, words), 16)};
+}
+
+// transform_block_avx2() in SSE2: the same steps, one row of the block at a
+// time in the quantisation, whose absolute value and sign come from the
+// row's sign mask (a zero coefficient quantises to zero either way).
+uint64_t transform_block_sse2(const uint8_t* at, uint32_t stride, const int32_t* division,
+                              int16_t* natural) {
+  Row2 a[8], b[8];
+  __m128i pairs[4];
+  level_shifted_columns(at, stride, pairs);
+  for (int i = 0; i < 4; ++i) {
+    a[2 * i] = widen_bytes(pairs[i]);  // a[x]: column x, lane y
+    a[2 * i + 1] = widen_bytes(_mm_unpackhi_epi64(pairs[i], pairs[i]));
+  }
+  fdct_sse2(a, b);         // b[u]: coefficient u of each row, lane y
+  jpeg_transpose_sse2(b);  // b[y]: row y, lane u
+  fdct_sse2(b, a);         // a[v]: row v of the coefficients, lane u
+  const int32_t dc = _mm_cvtsi128_si32(a[0].lo);
+  const auto* words = reinterpret_cast<const int16_t*>(division + kJPEGDivisionWords);
+  const __m128i limit = _mm_set1_epi16(kJPEGDivisionLimit - 256);
+  const __m128i ac_limit = _mm_set1_epi16(kJPEGMaxAC);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i is_zero[8];
+  for (int v = 0; v < 8; ++v) {
+    const __m128i row = _mm_packs_epi32(a[v].lo, a[v].hi);
+    const __m128i sign = _mm_srai_epi16(row, 15);
+    const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(row, sign), sign);
+    const auto table = reinterpret_cast<const __m128i*>(words + 8 * v);
+    const __m128i n = _mm_add_epi16(_mm_min_epi16(magnitude, limit),
+                                    _mm_loadu_si128(table + kJPEGDivisionRoundingWords / 8));
+    const __m128i scaled =
+        _mm_add_epi16(_mm_mullo_epi16(n, _mm_loadu_si128(table + kJPEGDivisionHighWords / 8)),
+                      _mm_mulhi_epu16(n, _mm_loadu_si128(table + kJPEGDivisionLowWords / 8)));
+    const __m128i quotient = _mm_min_epi16(_mm_srli_epi16(scaled, 3), ac_limit);
+    const __m128i q = _mm_sub_epi16(_mm_xor_si128(quotient, sign), sign);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(natural + 8 * v), q);
+    is_zero[v] = _mm_cmpeq_epi16(q, zero);
+  }
+  uint64_t zeros = 0;
+  for (int v = 0; v < 8; v += 2) {
+    const __m128i bytes = _mm_packs_epi16(is_zero[v], is_zero[v + 1]);
+    zeros |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(bytes))} << (8 * v);
   }
   natural[0] = static_cast<int16_t>(jpeg_quantise(division, 0, dc));
   return (~zeros & ~uint64_t{1}) | (natural[0] != 0 ? 1 : 0);
@@ -454,11 +678,16 @@ int32_t jpeg_prepare_quant_tables(JPEGCodecContext* c, int32_t quality_word,
     for (int k = 0; k < 64; ++k) t.values[k] = jpeg_scale_quant_value(base[k], f);
     t.division = new (std::nothrow) int32_t[kJPEGDivisionEntries];
     if (!t.division) return kJPEGNoMemory;  // the context frees what was made
+    uint16_t words[192];
     for (int k = 0; k < 64; ++k) {
       const int32_t q = t.values[k];
       t.division[k] = ((int32_t{1} << kJPEGDivisionShift) + q - 1) / q;
       t.division[64 + k] = q >> 1;
+      words[kJPEGDivisionLowWords + k] = static_cast<uint16_t>(t.division[k] & 0xFFFF);
+      words[kJPEGDivisionHighWords + k] = static_cast<uint16_t>(t.division[k] >> 16);
+      words[kJPEGDivisionRoundingWords + k] = static_cast<uint16_t>(q >> 1);
     }
+    std::memcpy(t.division + kJPEGDivisionWords, words, sizeof words);
   }
   for (int k = 0; k < 3; ++k) c->quant_selector[k] = k == 0 ? 0 : 1;
   c->quant_record[0] = &c->quant_tables[0];
@@ -675,9 +904,11 @@ uint64_t jpeg_quantise_block(const int32_t* block, const int32_t* division, int1
 uint64_t jpeg_transform_block(const uint8_t* at, uint32_t stride, const int32_t* division,
                               int16_t* natural) {
 #if defined(__x86_64__)
-  if (kHaveAvx2) return transform_block_avx2(at, stride, division, natural);
-#endif
+  return kHaveAvx2 ? transform_block_avx2(at, stride, division, natural)
+                   : transform_block_sse2(at, stride, division, natural);
+#else
   alignas(32) int32_t block[64];
   forward_block_cloned(at, stride, block);
   return jpeg_quantise_block(block, division, natural);
+#endif
 }

@@ -16,9 +16,20 @@ struct JPEGQuantTable;
 // position k, entry 64 + k its rounding term Q / 2. ((n x multiplier) >> 19) equals n / Q for every
 // n below kJPEGDivisionLimit (the error of the multiplier, below Q, times n stays under 2^19), and
 // transform outputs with their rounding term stay far below it (at most 1024 + 127).
+// Entries 128 on hold the same in 16-bit words for the lanes (see
+// kJPEGDivisionWords).
 inline constexpr int kJPEGDivisionShift = 19;
 inline constexpr int32_t kJPEGDivisionLimit = 2048;
-inline constexpr int kJPEGDivisionEntries = 128;
+inline constexpr int kJPEGDivisionEntries = 128 + 96;
+// The 16-bit words from entry 128 of a division table, 64 of each kind in
+// natural order: the multiplier's low 16 bits, its high bits (at most 8) and
+// the rounding term. With n = magnitude + rounding term (below 2^11),
+// ((n x high) + ((n x low) >> 16)) >> 3 is (n x multiplier) >> 19, and every
+// step fits 16 bits.
+inline constexpr int kJPEGDivisionWords = 128;
+inline constexpr int kJPEGDivisionLowWords = 0;
+inline constexpr int kJPEGDivisionHighWords = 64;
+inline constexpr int kJPEGDivisionRoundingWords = 128;
 
 // The factor the base tables are scaled by: q / 8 for a quality word above 0,
 // else 2 - quality / 50 (quality 50 gives 1, 75 gives 0.5, 100 gives 0).

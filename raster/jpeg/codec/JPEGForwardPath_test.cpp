@@ -302,24 +302,30 @@ TEST(JPEGEncoderSteps, TransformBlockEqualsSteps) {
   }
 }
 
-// 32 waiting bits leave together: as they are when none of their bytes is
-// 0xFF, else with a 0x00 after each 0xFF, wherever it lies.
+// 64 waiting bits leave together: as they are when none of their bytes is
+// 0xFF, else with a 0x00 after each 0xFF, wherever it lies; fewer wait.
 TEST(JPEGEncoderSteps, StuffingAtEachBytePosition) {
-  const std::pair<uint32_t, Bytes> cases[] = {
-      {0x12345678, {0x12, 0x34, 0x56, 0x78}},
-      {0xFF345678, {0xFF, 0x00, 0x34, 0x56, 0x78}},
-      {0x12FF5678, {0x12, 0xFF, 0x00, 0x56, 0x78}},
-      {0x1234FF78, {0x12, 0x34, 0xFF, 0x00, 0x78}},
-      {0x123456FF, {0x12, 0x34, 0x56, 0xFF, 0x00}},
-      {0xFFFFFFFF, {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00}},
-      {0x7FFF80FE, {0x7F, 0xFF, 0x00, 0x80, 0xFE}},
-  };
-  for (const auto& [word, want] : cases) {
+  std::vector<uint64_t> words = {0x123456789ABCDEF0ull, 0xFFFFFFFFFFFFFFFFull,
+                                 0x7FFF80FE00FF017Full, 0x0000000000000000ull};
+  for (int at = 0; at < 8; ++at) words.push_back(0x1122334455667788ull | 0xFFull << (8 * at));
+  for (const uint64_t word : words) {
     SCOPED_TRACE(word);
+    Bytes want;
+    for (int shift = 56; shift >= 0; shift -= 8) {
+      want.push_back(static_cast<uint8_t>(word >> shift));
+      if (want.back() == 0xFF) want.push_back(0x00);
+    }
     Coder coder;
-    jpeg_put_bits(coder.c, word >> 8, 24);
-    jpeg_put_bits(coder.c, word & 0xFF, 8);
+    jpeg_put_bits(coder.c, static_cast<uint32_t>(word >> 40), 24);
+    jpeg_put_bits(coder.c, static_cast<uint32_t>(word >> 16) & 0xFFFFFF, 24);
+    EXPECT_TRUE(coder.bytes().empty());
+    jpeg_put_bits(coder.c, static_cast<uint32_t>(word >> 4) & 0xFFF, 12);
+    EXPECT_TRUE(coder.bytes().empty());
+    // The last 4 bits complete the word; 3 more wait behind it.
+    jpeg_put_bits(coder.c, static_cast<uint32_t>(word & 0xF) << 3 | 0b101, 7);
     EXPECT_EQ(coder.bytes(), want);
+    EXPECT_EQ(coder.c->put_bits, 3);
+    EXPECT_EQ(coder.c->put_buffer & 7, 0b101u);
   }
 }
 

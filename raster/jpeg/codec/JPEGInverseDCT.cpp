@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "raster/jpeg/codec/JPEGCodecContext.h"
 #include "raster/jpeg/codec/JPEGCodecTables.h"
@@ -439,10 +440,254 @@ __attribute__((target("avx2"))) bool rgb_block_111_avx2(const int16_t* y, const 
   return true;
 }
 
+// --- SSE2 lanes --------------------------------------------------------------
+//
+// The lane transform and the direct RGB paths for processors without AVX2:
+// the same steps on the same 32-bit values, a row of eight lanes held in two
+// 128-bit halves. SSE2 has no 32-bit multiplication to the low half, no
+// 32-bit minimum, maximum, absolute value or sign, and no unsigned 32-bit
+// pack; each is made of SSE2 steps that give the very same bits (the low
+// halves of two unsigned 32 x 32-bit products are those of the signed
+// ones), so the results are those of the AVX2 paths.
+
+inline __m128i mullo32_sse2(__m128i a, __m128i b) {
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0xD8), _mm_shuffle_epi32(odd, 0xD8));
+}
+
+inline __m128i clamp32_sse2(__m128i x, __m128i lo, __m128i hi) {
+  const __m128i below = _mm_cmpgt_epi32(lo, x);
+  x = _mm_or_si128(_mm_and_si128(below, lo), _mm_andnot_si128(below, x));
+  const __m128i above = _mm_cmpgt_epi32(x, hi);
+  return _mm_or_si128(_mm_and_si128(above, hi), _mm_andnot_si128(above, x));
+}
+
+inline Row2 mulk2(Row2 x, __m128i k) { return {mullo32_sse2(x.lo, k), mullo32_sse2(x.hi, k)}; }
+
+// lane_mul(): (x c) >> 8 in 32 bits.
+inline Row2 lane_mul_sse2(Row2 x, int32_t c) {
+  const __m128i k = _mm_set1_epi32(c);
+  return {_mm_srai_epi32(mullo32_sse2(x.lo, k), 8), _mm_srai_epi32(mullo32_sse2(x.hi, k), 8)};
+}
+
+// aan_lanes() on halves.
+void aan_sse2(const Row2* d, Row2* r) {
+  const Row2 t10 = add2(d[0], d[4]), t11 = sub2(d[0], d[4]);
+  const Row2 t13 = add2(d[2], d[6]);
+  const Row2 t12 = sub2(lane_mul_sse2(sub2(d[2], d[6]), kFix1_414213562), t13);
+  const Row2 e0 = add2(t10, t13), e3 = sub2(t10, t13);
+  const Row2 e1 = add2(t11, t12), e2 = sub2(t11, t12);
+  const Row2 z13 = add2(d[5], d[3]), z10 = sub2(d[5], d[3]);
+  const Row2 z11 = add2(d[1], d[7]), z12 = sub2(d[1], d[7]);
+  const Row2 o7 = add2(z11, z13);
+  const Row2 z5 = lane_mul_sse2(add2(z10, z12), kFix1_847759065);
+  const Row2 o6 = sub2(add2(lane_mul_sse2(z10, -kFix2_613125930), z5), o7);
+  const Row2 o5 = sub2(lane_mul_sse2(sub2(z11, z13), kFix1_414213562), o6);
+  const Row2 o4 = add2(sub2(lane_mul_sse2(z12, kFix1_082392200), z5), o5);
+  r[0] = add2(e0, o7);
+  r[7] = sub2(e0, o7);
+  r[1] = add2(e1, o6);
+  r[6] = sub2(e1, o6);
+  r[2] = add2(e2, o5);
+  r[5] = sub2(e2, o5);
+  r[4] = add2(e3, o4);
+  r[3] = sub2(e3, o4);
+}
+
+// lane_multipliers() in SSE2; a negative multiplier (which the decoder never
+// makes) is refused too, so that every one taken fits 16 bits.
+bool lane_multipliers_sse2(const int32_t* mult) {
+  const __m128i limit = _mm_set1_epi32(kLaneMultiplierLimit);
+  __m128i big = _mm_setzero_si128();
+  for (int k = 0; k < 16; ++k) {
+    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mult + 4 * k));
+    big = _mm_or_si128(
+        big, _mm_or_si128(_mm_cmpgt_epi32(m, limit), _mm_cmpgt_epi32(_mm_setzero_si128(), m)));
+  }
+  return _mm_movemask_epi8(big) == 0;
+}
+
+// lane_dequantise() in SSE2. The clamped coefficients and the multipliers
+// (0 to 4095, as the decoder makes them and lane_multipliers_sse2() checks)
+// fit 16 bits, so their products are formed exactly from the low and high
+// halves of 16 x 16-bit multiplications.
+void lane_dequantise_sse2(const int16_t* coef, const int32_t* mult, Row2* d) {
+  const __m128i coef_hi = _mm_set1_epi16(kLaneCoefficientLimit);
+  const __m128i coef_lo = _mm_set1_epi16(-kLaneCoefficientLimit);
+  const __m128i in_hi = _mm_set1_epi32(kLaneInputLimit);
+  const __m128i in_lo = _mm_set1_epi32(-kLaneInputLimit);
+  for (int k = 0; k < 8; ++k) {
+    const __m128i c = _mm_min_epi16(
+        _mm_max_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * k)), coef_lo),
+        coef_hi);
+    const __m128i m =
+        _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mult + 8 * k)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(mult + 8 * k + 4)));
+    const __m128i low = _mm_mullo_epi16(c, m), high = _mm_mulhi_epi16(c, m);
+    d[k] = {clamp32_sse2(_mm_unpacklo_epi16(low, high), in_lo, in_hi),
+            clamp32_sse2(_mm_unpackhi_epi16(low, high), in_lo, in_hi)};
+  }
+}
+
+// lane_dc_only() in SSE2.
+bool lane_dc_only_sse2(const int16_t* coef) {
+  __m128i any = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coef)),
+                              _mm_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1));
+  for (int k = 1; k < 8; ++k) {
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * k)));
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// lane_transform() in SSE2, with the DC-only short cut.
+void lane_transform_sse2(Row2* d, bool dc_only) {
+  if (dc_only) {
+    const __m128i v = _mm_srai_epi32(_mm_shuffle_epi32(d[0].lo, 0), 5);
+    for (int i = 0; i < 8; ++i) d[i] = {v, v};
+    return;
+  }
+  Row2 r[8];
+  aan_sse2(d, r);
+  jpeg_transpose_sse2(r);
+  aan_sse2(r, d);
+  jpeg_transpose_sse2(d);
+  for (int i = 0; i < 8; ++i) d[i] = {_mm_srai_epi32(d[i].lo, 5), _mm_srai_epi32(d[i].hi, 5)};
+}
+
+// lane_q512() in SSE2: the magnitude from x's sign mask, and the sign back.
+inline __m128i q512_sse2(__m128i x) {
+  const __m128i sign = _mm_srai_epi32(x, 31);
+  const __m128i magnitude = _mm_sub_epi32(_mm_xor_si128(x, sign), sign);
+  const __m128i q = _mm_srli_epi32(_mm_add_epi32(magnitude, _mm_set1_epi32(256)), 9);
+  return _mm_sub_epi32(_mm_xor_si128(q, sign), sign);
+}
+inline Row2 q512_2(Row2 x) { return {q512_sse2(x.lo), q512_sse2(x.hi)}; }
+
+// The level-shifted, clamped samples of a row (as lane_store_samples()
+// makes them) as 16-bit words. Values stay below 768 after the wrap test,
+// so the signed pack to words then the unsigned pack to bytes clamp as the
+// two unsigned packs do.
+inline __m128i level_words_sse2(Row2 d) {
+  const __m128i shift = _mm_set1_epi32(128);
+  const __m128i wrapped = _mm_set1_epi32(639);
+  const __m128i lo = _mm_andnot_si128(_mm_cmpgt_epi32(d.lo, wrapped), _mm_add_epi32(d.lo, shift));
+  const __m128i hi = _mm_andnot_si128(_mm_cmpgt_epi32(d.hi, wrapped), _mm_add_epi32(d.hi, shift));
+  return _mm_packs_epi32(lo, hi);
+}
+
+void lane_store_samples_sse2(const Row2* d, uint8_t* out, uint32_t stride) {
+  for (int i = 0; i < 8; ++i, out += stride) {
+    const __m128i words = level_words_sse2(d[i]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+  }
+}
+
+// idct_8x8_avx2() in SSE2.
+bool idct_8x8_sse2(const int16_t* coef, const int32_t* mult, uint8_t* out, uint32_t stride) {
+  if (!lane_multipliers_sse2(mult)) return false;
+  Row2 d[8];
+  lane_dequantise_sse2(coef, mult, d);
+  lane_transform_sse2(d, false);
+  lane_store_samples_sse2(d, out, stride);
+  return true;
+}
+
+// The colour difference blocks of direct RGB from the dequantised Cb and Cr
+// and, for 1:1:1, the luminance scaled by 512 (`lum`, else null): R' =
+// q(lum + 718 Cr), G' = q(lum - 176 Cb - 365 Cr), B' = q(lum + 906 Cb).
+void rgb_differences_sse2(const Row2* lum, const Row2* pcb, const Row2* pcr, Row2* dr, Row2* dg,
+                          Row2* db) {
+  const __m128i k718 = _mm_set1_epi32(718), k176 = _mm_set1_epi32(-176);
+  const __m128i k365 = _mm_set1_epi32(-365), k906 = _mm_set1_epi32(906);
+  for (int k = 0; k < 8; ++k) {
+    const Row2 zero = {_mm_setzero_si128(), _mm_setzero_si128()};
+    const Row2 l = lum ? lum[k] : zero;
+    dr[k] = q512_2(add2(l, mulk2(pcr[k], k718)));
+    dg[k] = q512_2(add2(l, add2(mulk2(pcb[k], k176), mulk2(pcr[k], k365))));
+    db[k] = q512_2(add2(l, mulk2(pcb[k], k906)));
+  }
+}
+
+// rgb_mcu_subsampled_avx2() in SSE2: a chrominance difference row's lanes
+// are spread over lane pairs by unpacking with themselves.
+bool rgb_mcu_subsampled_sse2(const int16_t* const* y, const int16_t* cb, const int16_t* cr,
+                             const int32_t* mult_y, const int32_t* mult_cb, const int32_t* mult_cr,
+                             int h, int v, uint8_t* r, uint8_t* g, uint8_t* b, uint32_t stride) {
+  if (!lane_multipliers_sse2(mult_y) || !lane_multipliers_sse2(mult_cb) ||
+      !lane_multipliers_sse2(mult_cr)) {
+    return false;
+  }
+  Row2 dr[8], dg[8], db[8];
+  {
+    Row2 pcb[8], pcr[8];
+    lane_dequantise_sse2(cb, mult_cb, pcb);
+    lane_dequantise_sse2(cr, mult_cr, pcr);
+    rgb_differences_sse2(nullptr, pcb, pcr, dr, dg, db);
+  }
+  const bool chroma_dc_only = lane_dc_only_sse2(cb) && lane_dc_only_sse2(cr);
+  lane_transform_sse2(dr, chroma_dc_only);
+  lane_transform_sse2(dg, chroma_dc_only);
+  lane_transform_sse2(db, chroma_dc_only);
+  const __m128i shift = _mm_set1_epi32(128);
+  for (int by = 0; by < v; ++by) {
+    for (int bx = 0; bx < h; ++bx) {
+      Row2 ys[8];
+      lane_dequantise_sse2(y[by * h + bx], mult_y, ys);
+      lane_transform_sse2(ys, lane_dc_only_sse2(y[by * h + bx]));
+      for (int row = 0; row < 8; ++row) {
+        const int crow = v == 2 ? (by * 8 + row) >> 1 : row;
+        const Row2 lum = {_mm_add_epi32(ys[row].lo, shift), _mm_add_epi32(ys[row].hi, shift)};
+        __m128i words[3];
+        const Row2* diff[3] = {dr, dg, db};
+        for (int ch = 0; ch < 3; ++ch) {
+          const __m128i c = bx == 0 ? diff[ch][crow].lo : diff[ch][crow].hi;
+          words[ch] = _mm_packs_epi32(_mm_add_epi32(lum.lo, _mm_unpacklo_epi32(c, c)),
+                                      _mm_add_epi32(lum.hi, _mm_unpackhi_epi32(c, c)));
+        }
+        const __m128i rg = _mm_packus_epi16(words[0], words[1]);
+        const size_t at = (size_t{static_cast<uint32_t>(by)} * 8 + row) * stride + bx * 8;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(r + at), rg);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(g + at), _mm_unpackhi_epi64(rg, rg));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(b + at), _mm_packus_epi16(words[2], words[2]));
+      }
+    }
+  }
+  return true;
+}
+
+// rgb_block_111_avx2() in SSE2.
+bool rgb_block_111_sse2(const int16_t* y, const int16_t* cb, const int16_t* cr,
+                        const int32_t* mult_y, const int32_t* mult_cb, const int32_t* mult_cr,
+                        uint8_t* r, uint8_t* g, uint8_t* b, uint32_t stride) {
+  if (!lane_multipliers_sse2(mult_y) || !lane_multipliers_sse2(mult_cb) ||
+      !lane_multipliers_sse2(mult_cr)) {
+    return false;
+  }
+  Row2 pr[8], pg[8], pb[8];
+  {
+    Row2 py[8], pcb[8], pcr[8];
+    lane_dequantise_sse2(y, mult_y, py);
+    lane_dequantise_sse2(cb, mult_cb, pcb);
+    lane_dequantise_sse2(cr, mult_cr, pcr);
+    for (Row2& row : py) row = {_mm_slli_epi32(row.lo, 9), _mm_slli_epi32(row.hi, 9)};
+    rgb_differences_sse2(py, pcb, pcr, pr, pg, pb);
+  }
+  const bool dc_only = lane_dc_only_sse2(y) && lane_dc_only_sse2(cb) && lane_dc_only_sse2(cr);
+  lane_transform_sse2(pr, dc_only);
+  lane_transform_sse2(pg, dc_only);
+  lane_transform_sse2(pb, dc_only);
+  lane_store_samples_sse2(pr, r, stride);
+  lane_store_samples_sse2(pg, g, stride);
+  lane_store_samples_sse2(pb, b, stride);
+  return true;
+}
+
 const bool kHaveAvx2 = jpeg_have_avx2();
 
 bool idct_8x8_lanes(const int16_t* coef, const int32_t* mult, uint8_t* out, uint32_t stride) {
-  return kHaveAvx2 && idct_8x8_avx2(coef, mult, out, stride);
+  return kHaveAvx2 ? idct_8x8_avx2(coef, mult, out, stride)
+                   : idct_8x8_sse2(coef, mult, out, stride);
 }
 
 // True when idct_8x8_lanes() takes every block with these multipliers.
@@ -451,14 +696,16 @@ bool lanes_take(const int32_t* mult) { return kHaveAvx2 && lane_multipliers_avx2
 bool rgb_mcu_subsampled_lanes(const int16_t* const* y, const int16_t* cb, const int16_t* cr,
                               const int32_t* mult_y, const int32_t* mult_cb, const int32_t* mult_cr,
                               int h, int v, uint8_t* r, uint8_t* g, uint8_t* b, uint32_t stride) {
-  return kHaveAvx2 &&
-         rgb_mcu_subsampled_avx2(y, cb, cr, mult_y, mult_cb, mult_cr, h, v, r, g, b, stride);
+  return kHaveAvx2
+             ? rgb_mcu_subsampled_avx2(y, cb, cr, mult_y, mult_cb, mult_cr, h, v, r, g, b, stride)
+             : rgb_mcu_subsampled_sse2(y, cb, cr, mult_y, mult_cb, mult_cr, h, v, r, g, b, stride);
 }
 
 bool rgb_block_111_lanes(const int16_t* y, const int16_t* cb, const int16_t* cr,
                          const int32_t* mult_y, const int32_t* mult_cb, const int32_t* mult_cr,
                          uint8_t* r, uint8_t* g, uint8_t* b, uint32_t stride) {
-  return kHaveAvx2 && rgb_block_111_avx2(y, cb, cr, mult_y, mult_cb, mult_cr, r, g, b, stride);
+  return kHaveAvx2 ? rgb_block_111_avx2(y, cb, cr, mult_y, mult_cb, mult_cr, r, g, b, stride)
+                   : rgb_block_111_sse2(y, cb, cr, mult_y, mult_cb, mult_cr, r, g, b, stride);
 }
 #else
 bool idct_8x8_lanes(const int16_t*, const int32_t*, uint8_t*, uint32_t) { return false; }
