@@ -171,13 +171,16 @@ KRT_JPEG_AVX2 void lane_dequantise(const int16_t* coef, const int32_t* mult, __m
 }
 
 // Both passes over prepared rows d[0..7]; d[i] becomes output row i before
-// the level shift, scaled as in aan().
+// the level shift, scaled as in aan(). With kColumnsOut the last transpose is
+// left out: d[j] becomes output column j (lane i row i), for
+// lane_store_columns(), which puts the samples in order for less.
+template <bool kColumnsOut = false>
 KRT_JPEG_AVX2 void lane_transform(__m256i* d) {
   __m256i r[8];
   aan_lanes(d, r);
   jpeg_transpose_lanes(r);
   aan_lanes(r, d);
-  jpeg_transpose_lanes(d);
+  if (!kColumnsOut) jpeg_transpose_lanes(d);
   for (int i = 0; i < 8; ++i) d[i] = _mm256_srai_epi32(d[i], 5);
 }
 
@@ -217,8 +220,8 @@ KRT_JPEG_AVX2 LaneShape lane_shape(const int16_t* coef) {
 // (columns 4 to 7 zero) the first pass leaves columns 4 to 7 zero, so only
 // columns 0 to 3 are transposed for the second: rows i and i + 4 share a
 // register, then a 4 x 4 transpose in each half. The results are those of
-// the full transform.
-template <bool kZeroRows, bool kZeroColumns>
+// the full transform. kColumnsOut as for lane_transform().
+template <bool kZeroRows, bool kZeroColumns, bool kColumnsOut>
 KRT_JPEG_AVX2 void lane_transform_part(__m256i* d) {
   const __m256i zero = _mm256_setzero_si256();
   __m256i in[8];
@@ -245,13 +248,15 @@ KRT_JPEG_AVX2 void lane_transform_part(__m256i* d) {
     jpeg_transpose_lanes(r);
     aan_lanes(r, d);
   }
-  jpeg_transpose_lanes(d);
+  if (!kColumnsOut) jpeg_transpose_lanes(d);
   for (int i = 0; i < 8; ++i) d[i] = _mm256_srai_epi32(d[i], 5);
 }
 
 // lane_transform() of prepared rows of the given shape; for kDcOnly (every
 // input but the first of row 0 zero) both passes carry that input unchanged
-// to every output, which is set at once.
+// to every output, which is set at once. kColumnsOut as for
+// lane_transform().
+template <bool kColumnsOut = false>
 __attribute__((target("avx2"), noinline)) void lane_transform(__m256i* d, LaneShape shape) {
   switch (shape) {
     case kDcOnly: {
@@ -260,16 +265,16 @@ __attribute__((target("avx2"), noinline)) void lane_transform(__m256i* d, LaneSh
       break;
     }
     case kLowRows | kLowColumns:
-      lane_transform_part<true, true>(d);
+      lane_transform_part<true, true, kColumnsOut>(d);
       break;
     case kLowRows:
-      lane_transform_part<true, false>(d);
+      lane_transform_part<true, false, kColumnsOut>(d);
       break;
     case kLowColumns:
-      lane_transform_part<false, true>(d);
+      lane_transform_part<false, true, kColumnsOut>(d);
       break;
     default:
-      lane_transform(d);
+      lane_transform<kColumnsOut>(d);
   }
 }
 
@@ -311,6 +316,41 @@ KRT_JPEG_AVX2 void lane_store_samples(const __m256i* d, uint8_t* out, uint32_t s
   }
 }
 
+// lane_store_samples() of output columns (lane_transform<true>): d[j]
+// holds column j, lane i row i. The packs leave, per 128-bit half, a 4 x 4
+// byte matrix by columns (rows 0-3 in the low half, 4-7 in the high one) of
+// columns 0-3 and of columns 4-7; a byte shuffle turns each into rows and
+// one unpack joins the two halves of each row: 12 shuffles where the
+// transpose and lane_store_samples() take 34.
+KRT_JPEG_AVX2 void lane_store_columns(const __m256i* d, uint8_t* out, uint32_t stride) {
+  const __m256i shift = _mm256_set1_epi32(128);
+  const __m256i wrapped = _mm256_set1_epi32(639);
+  __m256i level[8];
+  for (int i = 0; i < 8; ++i) {
+    level[i] =
+        _mm256_andnot_si256(_mm256_cmpgt_epi32(d[i], wrapped), _mm256_add_epi32(d[i], shift));
+  }
+  const __m256i to_rows = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0,
+                                           4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  const __m256i left =
+      _mm256_shuffle_epi8(_mm256_packus_epi16(_mm256_packus_epi32(level[0], level[1]),
+                                              _mm256_packus_epi32(level[2], level[3])),
+                          to_rows);
+  const __m256i right =
+      _mm256_shuffle_epi8(_mm256_packus_epi16(_mm256_packus_epi32(level[4], level[5]),
+                                              _mm256_packus_epi32(level[6], level[7])),
+                          to_rows);
+  // Rows 0, 1 | 4, 5 and rows 2, 3 | 6, 7.
+  const __m256i even = _mm256_unpacklo_epi32(left, right);
+  const __m256i odd = _mm256_unpackhi_epi32(left, right);
+  const __m128i rows[4] = {_mm256_castsi256_si128(even), _mm256_castsi256_si128(odd),
+                           _mm256_extracti128_si256(even, 1), _mm256_extracti128_si256(odd, 1)};
+  for (int k = 0; k < 4; ++k, out += 2 * size_t{stride}) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), rows[k]);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(out + stride), _mm_castsi128_ps(rows[k]));
+  }
+}
+
 // The transform of a block and its samples at `out` (rows `stride` apart),
 // range-limited as jpeg_range_limit() does. False, with nothing written,
 // when a multiplier is beyond what the lanes take.
@@ -319,8 +359,8 @@ KRT_JPEG_AVX2 void lane_idct_8x8(const int16_t* coef, const int32_t* mult, uint8
   __m256i d[8];
   const LaneShape shape = lane_shape(coef);
   lane_dequantise(coef, mult, d, lane_rows(shape));
-  lane_transform(d, shape);
-  lane_store_samples(d, out, stride);
+  lane_transform<true>(d, shape);
+  lane_store_columns(d, out, stride);
 }
 
 __attribute__((target("avx2"))) bool idct_8x8_avx2(const int16_t* coef, const int32_t* mult,
