@@ -16,20 +16,31 @@
 namespace {
 
 // The bit reader's state held in locals while a block decodes: the next bit
-// is bit 63 of `buf`.
+// is bit 63 of `buf`. The input position is held too, as a pointer, with
+// the end of the bytes the fast refill may read (the buffer's start once the
+// data has ended), so that a refill neither loads nor stores the context.
 struct Bits {
   uint64_t buf;
   int count;
   int filler;
+  const uint8_t* next;
+  const uint8_t* end;
 };
 
+inline void load_input(const JPEGCodecContext* c, Bits& b) {
+  b.next = c->input_buffer + c->buffer_position;
+  b.end = c->data_state == 1 ? c->input_buffer + c->buffer_bytes : c->input_buffer;
+}
 inline Bits load(const JPEGCodecContext* c) {
-  return {c->bit_buffer, c->bit_count, c->filler_bits};
+  Bits b{c->bit_buffer, c->bit_count, c->filler_bits, nullptr, nullptr};
+  load_input(c, b);
+  return b;
 }
 inline void save(JPEGCodecContext* c, const Bits& b) {
   c->bit_buffer = b.buf;
   c->bit_count = b.count;
   c->filler_bits = b.filler;
+  c->buffer_position = static_cast<uint64_t>(b.next - c->input_buffer);
 }
 
 // The next entropy-coded byte, or -1 when the data has ended or a marker has
@@ -58,9 +69,16 @@ inline int next_data_byte(JPEGCodecContext* c) {
   return -1;
 }
 
+// The bit reader's registers without the input position.
+struct BitRegisters {
+  uint64_t buf;
+  int count;
+  int filler;
+};
+
 // The byte-wise refill: 0xFF bytes, markers and the end of the data.
 // Takes and gives the state by value, so that callers keep it in registers.
-__attribute__((noinline)) Bits fill_bytewise(JPEGCodecContext* c, Bits b) {
+__attribute__((noinline)) BitRegisters fill_bytewise(JPEGCodecContext* c, BitRegisters b) {
   while (b.count <= 56) {
     const int byte = next_data_byte(c);
     if (byte < 0) {
@@ -73,28 +91,32 @@ __attribute__((noinline)) Bits fill_bytewise(JPEGCodecContext* c, Bits b) {
   return b;
 }
 
-// Fills the bit buffer to at least 57 bits; past the data, zero bits are
-// added and counted as filler.
+// Fills the bit buffer (holding fewer than 57 bits) to at least 57 bits;
+// past the data, zero bits are added and counted as filler.
 inline void fill(JPEGCodecContext* c, Bits& b) {
-  // Fast path: the bytes needed, none of them 0xFF, straight from the buffer.
-  if (c->data_state == 1 && c->buffer_position + 8 <= c->buffer_bytes) {
-    const int need = (64 - b.count) >> 3;
+  // Fast path: the next eight bytes, none of them 0xFF, straight from the
+  // buffer; as many whole bytes taken as fit. The test covers all eight
+  // bytes, not only those taken, so that it does not wait for the count: a
+  // 0xFF among the others merely sends this refill the byte-wise way.
+  if (b.end - b.next >= 8) {
     uint64_t w;
-    std::memcpy(&w, c->input_buffer + c->buffer_position, 8);
+    std::memcpy(&w, b.next, 8);
     w = __builtin_bswap64(w);  // the first byte in the top bits
-    const uint64_t top = w >> (64 - 8 * need);
-    // A byte of `top` that is 0xFF is a zero byte of its complement.
-    const uint64_t x = ~top & (~uint64_t{0} >> (64 - 8 * need));
-    const uint64_t lows = 0x0101010101010101ull >> (64 - 8 * need);
-    const uint64_t highs = 0x8080808080808080ull >> (64 - 8 * need);
-    if (((x - lows) & ~x & highs) == 0) {
-      b.buf |= top << (64 - b.count - 8 * need);
-      b.count += 8 * need;
-      c->buffer_position += static_cast<uint64_t>(need);
+    // A byte of w that is 0xFF is a zero byte of its complement.
+    if (((~w - 0x0101010101010101ull) & w & 0x8080808080808080ull) == 0) {
+      const int partial = -b.count & 7;  // bits of a byte that does not fit
+      b.buf |= (w >> b.count) & (~uint64_t{0} << partial);
+      b.next += (64 - b.count) >> 3;
+      b.count = 64 - partial;
       return;
     }
   }
-  b = fill_bytewise(c, b);
+  c->buffer_position = static_cast<uint64_t>(b.next - c->input_buffer);
+  const BitRegisters r = fill_bytewise(c, {b.buf, b.count, b.filler});
+  b.buf = r.buf;
+  b.count = r.count;
+  b.filler = r.filler;
+  load_input(c, b);
 }
 
 inline uint32_t take(Bits& b, int n) {
