@@ -288,40 +288,14 @@ KRT_JPEG_AVX2 __m256i lane_q512(__m256i x) {
   return _mm256_sign_epi32(magnitude, x);
 }
 
-// Level shift and clamp of output rows (after lane_transform) to samples at
-// `out`, rows `stride` apart; outputs of 640 and beyond (wrapped negative
-// values) are black, as in the range-limit table.
-KRT_JPEG_AVX2 void lane_store_samples(const __m256i* d, uint8_t* out, uint32_t stride) {
-  const __m256i shift = _mm256_set1_epi32(128);
-  const __m256i wrapped = _mm256_set1_epi32(639);
-  const __m256i gather = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  __m256i level[8];
-  for (int i = 0; i < 8; ++i) {
-    level[i] =
-        _mm256_andnot_si256(_mm256_cmpgt_epi32(d[i], wrapped), _mm256_add_epi32(d[i], shift));
-  }
-  // Four rows at a time: saturating packs clamp to 0..255 and leave, per
-  // 128-bit half, columns 0-3 (low half) or 4-7 (high half) of rows 0 to 3;
-  // one permutation puts the rows in order, 8 bytes each.
-  for (int i = 0; i < 8; i += 4, out += 4 * size_t{stride}) {
-    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(level[i], level[i + 1]),
-                                              _mm256_packus_epi32(level[i + 2], level[i + 3]));
-    const __m256i rows = _mm256_permutevar8x32_epi32(bytes, gather);
-    const __m128i lo = _mm256_castsi256_si128(rows);
-    const __m128i hi = _mm256_extracti128_si256(rows, 1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), lo);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(out + stride), _mm_castsi128_ps(lo));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * size_t{stride}), hi);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(out + 3 * size_t{stride}), _mm_castsi128_ps(hi));
-  }
-}
-
-// lane_store_samples() of output columns (lane_transform<true>): d[j]
-// holds column j, lane i row i. The packs leave, per 128-bit half, a 4 x 4
-// byte matrix by columns (rows 0-3 in the low half, 4-7 in the high one) of
-// columns 0-3 and of columns 4-7; a byte shuffle turns each into rows and
-// one unpack joins the two halves of each row: 12 shuffles where the
-// transpose and lane_store_samples() take 34.
+// Level shift and clamp of output columns (after lane_transform<true>: d[j]
+// holds column j, lane i row i) to samples at `out`, rows `stride` apart;
+// outputs of 640 and beyond (wrapped negative values) are black, as in the
+// range-limit table. The saturating packs clamp to 0..255 and leave, per
+// 128-bit half, a 4 x 4 byte matrix by columns (rows 0-3 in the low half,
+// 4-7 in the high one) of columns 0-3 and of columns 4-7; a byte shuffle
+// turns each into rows and one unpack joins the two halves of each row:
+// 12 shuffles, where a transpose back to rows and packing them take 34.
 KRT_JPEG_AVX2 void lane_store_columns(const __m256i* d, uint8_t* out, uint32_t stride) {
   const __m256i shift = _mm256_set1_epi32(128);
   const __m256i wrapped = _mm256_set1_epi32(639);
@@ -471,12 +445,12 @@ __attribute__((target("avx2"))) bool rgb_block_111_avx2(const int16_t* y, const 
       pb[k] = lane_q512(_mm256_add_epi32(lum, _mm256_mullo_epi32(pcb[k], k906)));
     }
   }
-  lane_transform(pr, shape);
-  lane_transform(pg, shape);
-  lane_transform(pb, shape);
-  lane_store_samples(pr, r, stride);
-  lane_store_samples(pg, g, stride);
-  lane_store_samples(pb, b, stride);
+  lane_transform<true>(pr, shape);
+  lane_transform<true>(pg, shape);
+  lane_transform<true>(pb, shape);
+  lane_store_columns(pr, r, stride);
+  lane_store_columns(pg, g, stride);
+  lane_store_columns(pb, b, stride);
   return true;
 }
 
@@ -604,7 +578,7 @@ inline __m128i q512_sse2(__m128i x) {
 }
 inline Row2 q512_2(Row2 x) { return {q512_sse2(x.lo), q512_sse2(x.hi)}; }
 
-// The level-shifted, clamped samples of a row (as lane_store_samples()
+// The level-shifted, clamped samples of a row (as lane_store_columns()
 // makes them) as 16-bit words. Values stay below 768 after the wrap test,
 // so the signed pack to words then the unsigned pack to bytes clamp as the
 // two unsigned packs do.
