@@ -122,14 +122,18 @@ void BM_Libjpeg(benchmark::State& state) {
   }
   const int channels = kind == kGrey ? 1 : 3;
   const std::vector<uint8_t>& pixels = pixels_of(kind);
+  // The output room is made once, outside every timed run, as for ours:
+  // libjpeg writes into it and grows a buffer of its own only when the
+  // room runs out.
+  static std::vector<uint8_t> out(page().ycc.size() + (1 << 20));
   uint64_t pixel_count = 0, bytes = 0;
   for (auto _ : state) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
     jpeg_create_compress(&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
+    unsigned char* buffer = out.data();
+    unsigned long size = out.size();
     jpeg_mem_dest(&c, &buffer, &size);
     c.image_width = p.width;
     c.image_height = p.height;
@@ -150,7 +154,7 @@ void BM_Libjpeg(benchmark::State& state) {
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
     bytes = size;
-    free(buffer);
+    if (buffer != out.data()) free(buffer);
     pixel_count += uint64_t{p.width} * p.height;
   }
   state.counters["MP/s"] =
