@@ -203,13 +203,13 @@ std::string PicturePage(bool pictures) {
   return ps + "showpage\n";
 }
 
-// The largest difference of ink share between two pages over blocks of
-// kBlock x kBlock pixels: halftones by different matrices agree in their
-// blocks' darkness, not pixel for pixel.
 constexpr int kBlock = 64;
-double LargestBlockDifference(const std::vector<unsigned char>& a,
-                              const std::vector<unsigned char>& b) {
-  double largest = 0.0;
+
+// Calls visit(ink of a, ink of b) for every whole kBlock x kBlock block of
+// two pages.
+template <typename Visit>
+void ForEachBlockInk(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b,
+                     Visit visit) {
   for (int by = 0; by + kBlock <= kPageHeight; by += kBlock) {
     for (int bx = 0; bx + kBlock <= kPageWidth; bx += kBlock) {
       long long ink_a = 0, ink_b = 0;
@@ -219,9 +219,20 @@ double LargestBlockDifference(const std::vector<unsigned char>& a,
           ink_b += b[std::size_t(y) * kPageWidth + x];
         }
       }
-      largest = std::max(largest, std::abs(double(ink_a - ink_b)) / (kBlock * kBlock));
+      visit(ink_a, ink_b);
     }
   }
+}
+
+// The largest difference of ink share between two pages over blocks of
+// kBlock x kBlock pixels: halftones by different matrices agree in their
+// blocks' darkness, not pixel for pixel.
+double LargestBlockDifference(const std::vector<unsigned char>& a,
+                              const std::vector<unsigned char>& b) {
+  double largest = 0.0;
+  ForEachBlockInk(a, b, [&](long long ink_a, long long ink_b) {
+    largest = std::max(largest, std::abs(double(ink_a - ink_b)) / (kBlock * kBlock));
+  });
   return largest;
 }
 
@@ -361,22 +372,13 @@ BlockInk CompareBlockInk(const std::vector<unsigned char>& ours,
                          const std::vector<unsigned char>& theirs) {
   BlockInk r;
   long long blocks = 0;
-  for (int by = 0; by + kBlock <= kPageHeight; by += kBlock) {
-    for (int bx = 0; bx + kBlock <= kPageWidth; bx += kBlock) {
-      long long a = 0, b = 0;
-      for (int y = by; y < by + kBlock; ++y) {
-        for (int x = bx; x < bx + kBlock; ++x) {
-          a += ours[std::size_t(y) * kPageWidth + x];
-          b += theirs[std::size_t(y) * kPageWidth + x];
-        }
-      }
-      const double d = double(a - b) / (kBlock * kBlock);
-      if (a + b <= kBlock * kBlock / 50) continue;
-      r.largest = std::max(r.largest, std::abs(d));
-      r.mean += d;
-      ++blocks;
-    }
-  }
+  ForEachBlockInk(ours, theirs, [&](long long a, long long b) {
+    if (a + b <= kBlock * kBlock / 50) return;
+    const double d = double(a - b) / (kBlock * kBlock);
+    r.largest = std::max(r.largest, std::abs(d));
+    r.mean += d;
+    ++blocks;
+  });
   if (blocks > 0) r.mean /= double(blocks);
   return r;
 }
