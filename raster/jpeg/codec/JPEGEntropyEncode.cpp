@@ -10,13 +10,17 @@
 #include "raster/jpeg/codec/JPEGCodecContext.h"
 #include "raster/jpeg/codec/JPEGEncoderTables.h"
 #include "raster/jpeg/codec/JPEGForwardPath.h"
+#include "raster/jpeg/codec/JPEGLanes.h"
 
 namespace {
 
-// The bit writer's state held in registers while a block is coded.
+// The bit writer's state held in registers while a block is coded: up to
+// 63 bits wait, the low 64 - `room` bits of `buffer` (the bits above them are
+// stale). Counting the room rather than the bits spares the coder a
+// subtraction on every code.
 struct BitSink {
   uint64_t buffer;
-  int32_t bits;
+  int32_t room;  // 1 to 64
   uint8_t* out;
 
   // Emits one byte, a 0xFF followed by a stuffed 0x00.
@@ -26,9 +30,9 @@ struct BitSink {
   }
   // Emits every whole byte.
   inline void emit_bytes() {
-    while (bits >= 8) {
-      bits -= 8;
-      emit_byte(static_cast<uint8_t>(buffer >> bits));
+    while (room <= 56) {
+      emit_byte(static_cast<uint8_t>(buffer >> (56 - room)));
+      room += 8;
     }
   }
   // Emits 64 bits: in one store when none of their bytes is 0xFF (no zero
@@ -42,35 +46,28 @@ struct BitSink {
       for (int shift = 56; shift >= 0; shift -= 8) emit_byte(static_cast<uint8_t>(w >> shift));
     }
   }
-  // Up to 63 bits wait, the low `bits` bits of `buffer` (the bits above them
-  // are stale). `value` (below 2^n, n at most 32) joins them; when they
-  // would reach 64, the first 64 leave and the rest of `value` waits.
-  inline void put(uint32_t value, int n) {
-    const int room = 64 - bits;
+  // `value` (below 2^n, n at most 32) joins the waiting bits; when they would
+  // reach 64, the first 64 leave and the rest of `value` waits.
+  __attribute__((always_inline)) inline void put(uint32_t value, int n) {
     if (n < room) {
       buffer = (buffer << n) | value;
-      bits += n;
+      room -= n;
       return;
     }
     const int rest = n - room;  // room is 1 to 32 here
     emit_word((buffer << room) | (uint64_t{value} >> rest));
     buffer = value;
-    bits = rest;
-  }
-  // The code of `symbol` followed by `size` extra bits.
-  inline void put_code(const int32_t* code, int symbol, uint32_t extra, int size) {
-    const int len = code[2 * symbol];
-    put((static_cast<uint32_t>(code[2 * symbol + 1]) << size) | extra, len + size);
+    room = 64 - rest;
   }
 };
 
 inline BitSink sink_of(JPEGCodecContext* c) {
-  return {c->put_buffer, c->put_bits, c->output_buffer + c->output_fill};
+  return {c->put_buffer, 64 - c->put_bits, c->output_buffer + c->output_fill};
 }
 
 inline void store(JPEGCodecContext* c, const BitSink& s) {
   c->put_buffer = s.buffer;
-  c->put_bits = s.bits;
+  c->put_bits = 64 - s.room;
   c->output_fill = static_cast<size_t>(s.out - c->output_buffer);
 }
 
@@ -104,6 +101,65 @@ inline uint64_t zigzag_mask(uint64_t natural) {
   for (int j = 0; j < 8; ++j) mask |= kZigzagBits[j][natural >> (8 * j) & 0xFF];
   return mask;
 }
+
+// The natural position of each zigzag position, as bytes.
+constexpr std::array<uint8_t, 64> kZigzagBytes = [] {
+  std::array<uint8_t, 64> t{};
+  for (int i = 0; i < 64; ++i) t[i] = static_cast<uint8_t>(kZigzag[i]);
+  return t;
+}();
+
+// Each symbol's code shifted left by the symbol's size (its low four bits,
+// the count of extra bits that follow the code), and the length of code and
+// extra bits together (at most 16 + 11), so that the coder neither shifts
+// by the size nor adds it. The codes are assigned in order of length, as
+// the tables' builder assigns them.
+struct SymbolCodes {
+  std::array<uint32_t, 256> code;
+  std::array<uint8_t, 256> length;
+};
+
+template <size_t N>
+constexpr SymbolCodes symbol_codes(const std::array<uint8_t, 16>& bits,
+                                   const std::array<uint8_t, N>& values) {
+  SymbolCodes t{};
+  uint32_t code = 0;
+  size_t k = 0;
+  for (uint32_t length = 1; length <= 16; ++length, code <<= 1) {
+    for (int i = 0; i < bits[length - 1]; ++i, ++k, ++code) {
+      const uint32_t size = values[k] & 15u;
+      t.code[values[k]] = code << size;
+      t.length[values[k]] = static_cast<uint8_t>(length + size);
+    }
+  }
+  return t;
+}
+
+// DC and AC codes of table 0 (luminance) and 1 (chrominance), as
+// jpeg_entropy_encode_setup() builds the tables the selectors pick.
+constexpr SymbolCodes kDCCodes[2] = {
+    symbol_codes(kJPEGDCLuminanceBits, kJPEGDCLuminanceValues),
+    symbol_codes(kJPEGDCChrominanceBits, kJPEGDCChrominanceValues)};
+constexpr SymbolCodes kACCodes[2] = {
+    symbol_codes(kJPEGACLuminanceBits, kJPEGACLuminanceValues),
+    symbol_codes(kJPEGACChrominanceBits, kJPEGACChrominanceValues)};
+
+// The size and the extra bits of each AC value v (-1023 to 1023) at
+// v + kJPEGMaxAC: the count of bits of |v|, and the low `size` bits of v, or
+// of v - 1 when v is negative.
+struct ValueBits {
+  std::array<uint8_t, 2 * kJPEGMaxAC + 1> size;
+  std::array<uint16_t, 2 * kJPEGMaxAC + 1> extra;
+};
+constexpr ValueBits kValueBits = [] {
+  ValueBits t{};
+  for (int32_t v = -kJPEGMaxAC; v <= kJPEGMaxAC; ++v) {
+    const int size = jpeg_magnitude_category(v);
+    t.size[v + kJPEGMaxAC] = static_cast<uint8_t>(size);
+    t.extra[v + kJPEGMaxAC] = static_cast<uint16_t>((v < 0 ? v - 1 : v) & ((1 << size) - 1));
+  }
+  return t;
+}();
 
 }  // namespace
 
@@ -162,10 +218,11 @@ int32_t jpeg_encode_block(JPEGCodecContext* c, const int32_t* block, int k) {
 namespace {
 
 // Codes one quantised block of component k into the bit writer s.
-inline void code_block(JPEGCodecContext* c, BitSink& s, const int16_t* natural, uint64_t nonzero,
-                       int k) {
-  const int32_t* dc = c->dc_code[c->dc_selector[k]];
-  const int32_t* ac = c->ac_code[c->ac_selector[k]];
+__attribute__((always_inline)) inline void code_block(JPEGCodecContext* c, BitSink& s,
+                                                      const int16_t* natural, uint64_t nonzero,
+                                                      int k) {
+  const SymbolCodes& dc = kDCCodes[c->dc_selector[k]];
+  const SymbolCodes& ac = kACCodes[c->ac_selector[k]];
 
   // DC: the difference from the prediction, limited to what category 11
   // holds; the prediction follows what is coded, as a decoder's does.
@@ -173,46 +230,87 @@ inline void code_block(JPEGCodecContext* c, BitSink& s, const int16_t* natural, 
       std::clamp(natural[0] - c->dc_prediction[k], -kJPEGMaxDCDiff, kJPEGMaxDCDiff);
   c->dc_prediction[k] += diff;
   const int s0 = jpeg_magnitude_category(diff);
-  s.put_code(dc, s0, extra_bits(diff, s0), s0);
+  s.put(dc.code[s0] | extra_bits(diff, s0), dc.length[s0]);
 
   // AC: the non-zero positions in zigzag order as a bit mask, so that runs
-  // of zeros cost nothing.
+  // of zeros cost nothing. With d the distance from the last non-zero
+  // position (the run plus one), the symbol is 16 (d - 1) + size.
   uint64_t mask = zigzag_mask(nonzero) & ~uint64_t{1};
-  int last = 0;
+  // The block ends with an end-of-block code unless position 63 is coded.
+  const bool end_of_block = (mask >> 63) == 0;
+  const uint32_t* code = ac.code.data() - 16;
+  const uint8_t* length = ac.length.data() - 16;
+  int64_t last = 0;
   while (mask != 0) {
-    const int i = __builtin_ctzll(mask);
+    const int64_t i = __builtin_ctzll(mask);
     mask &= mask - 1;
-    int run = i - last - 1;
-    while (run > 15) {
-      s.put_code(ac, 0xF0, 0, 0);
-      run -= 16;
-    }
-    const int32_t v = natural[kZigzag[i]];
-    // The mask marks v as non-zero: its category needs no test for 0.
-    const int size = 32 - __builtin_clz(static_cast<uint32_t>(v < 0 ? -v : v));
-    s.put_code(ac, (run << 4) | size, extra_bits(v, size), size);
+    int64_t d = i - last;
     last = i;
+    while (d > 16) {
+      s.put(ac.code[0xF0], ac.length[0xF0]);
+      d -= 16;
+    }
+    // The mask marks the value as non-zero, within kJPEGMaxAC.
+    const int64_t v = int64_t{natural[kZigzagBytes[i]]} + kJPEGMaxAC;
+    const int64_t symbol = 16 * d + kValueBits.size[v];
+    s.put(code[symbol] | kValueBits.extra[v], length[symbol]);
   }
-  if (last != 63) s.put_code(ac, 0x00, 0, 0);
+  if (end_of_block) s.put(ac.code[0x00], ac.length[0x00]);
 }
 
-}  // namespace
-
-int32_t jpeg_code_block(JPEGCodecContext* c, const int16_t* natural, uint64_t nonzero, int k) {
-  BitSink s = sink_of(c);
-  code_block(c, s, natural, nonzero, k);
-  store(c, s);
-  c->entropy_status = c->write_failed ? kJPEGEndOfStream : 1;
-  return c->entropy_status;
-}
-
-int32_t jpeg_code_blocks(JPEGCodecContext* c, const int16_t (*natural)[64], const uint64_t* nonzero,
-                         const uint8_t* component, int count) {
+// code_block() on `count` blocks (one when `component` is null: of
+// component k), with the bit writer in registers.
+__attribute__((always_inline)) inline int32_t code_blocks(JPEGCodecContext* c,
+                                                          const int16_t (*natural)[64],
+                                                          const uint64_t* nonzero,
+                                                          const uint8_t* component, int count) {
   BitSink s = sink_of(c);
   for (int i = 0; i < count; ++i) code_block(c, s, natural[i], nonzero[i], component[i]);
   store(c, s);
   c->entropy_status = c->write_failed ? kJPEGEndOfStream : 1;
   return c->entropy_status;
+}
+
+int32_t code_blocks_plain(JPEGCodecContext* c, const int16_t (*natural)[64],
+                          const uint64_t* nonzero, const uint8_t* component, int count) {
+  return code_blocks(c, natural, nonzero, component, count);
+}
+
+#if defined(__x86_64__)
+// The same, built for processors with BMI1, BMI2 and LZCNT: the bit
+// writer's shifts by a variable count take one step each, and so do the
+// lowest set bit's clearing and the DC difference's size.
+__attribute__((target("bmi,bmi2,lzcnt"))) int32_t code_blocks_bmi2(JPEGCodecContext* c,
+                                                                   const int16_t (*natural)[64],
+                                                                   const uint64_t* nonzero,
+                                                                   const uint8_t* component,
+                                                                   int count) {
+  return code_blocks(c, natural, nonzero, component, count);
+}
+
+// Tied to the AVX2 paths' choice (processors with AVX2 have both), so that
+// KRT_JPEG_NO_AVX2 also runs the plain build in the codec's tests.
+const bool kHaveBmi2 = [] {
+  __builtin_cpu_init();
+  return jpeg_have_avx2() && __builtin_cpu_supports("bmi") != 0 &&
+         __builtin_cpu_supports("bmi2") != 0 && __builtin_cpu_supports("lzcnt") != 0;
+}();
+#endif
+
+}  // namespace
+
+int32_t jpeg_code_block(JPEGCodecContext* c, const int16_t* natural, uint64_t nonzero, int k) {
+  const uint8_t component = static_cast<uint8_t>(k);
+  return jpeg_code_blocks(c, reinterpret_cast<const int16_t(*)[64]>(natural), &nonzero, &component,
+                          1);
+}
+
+int32_t jpeg_code_blocks(JPEGCodecContext* c, const int16_t (*natural)[64], const uint64_t* nonzero,
+                         const uint8_t* component, int count) {
+#if defined(__x86_64__)
+  if (kHaveBmi2) return code_blocks_bmi2(c, natural, nonzero, component, count);
+#endif
+  return code_blocks_plain(c, natural, nonzero, component, count);
 }
 
 void jpeg_put_bits(JPEGCodecContext* c, uint32_t value, int n) {
@@ -224,8 +322,8 @@ void jpeg_put_bits(JPEGCodecContext* c, uint32_t value, int n) {
 int32_t jpeg_flush_bits(JPEGCodecContext* c) {
   BitSink s = sink_of(c);
   s.emit_bytes();
-  if (s.bits > 0) {
-    const int fill = 8 - s.bits;
+  if (s.room < 64) {
+    const int fill = s.room - 56;
     s.put((uint32_t{1} << fill) - 1, fill);
     s.emit_bytes();
   }

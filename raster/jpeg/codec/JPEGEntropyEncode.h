@@ -21,7 +21,7 @@ inline constexpr int32_t kJPEGMaxDCDiff = 2047;
 int32_t jpeg_entropy_encode_setup(JPEGCodecContext* c);
 
 // Magnitude category of a value: 0 for 0, 1 for 1, 2 for 2..3, ... 15.
-inline int jpeg_magnitude_category(int32_t v) {
+constexpr int jpeg_magnitude_category(int32_t v) {
   const uint32_t a = static_cast<uint32_t>(v < 0 ? -v : v);
   return a == 0 ? 0 : 32 - __builtin_clz(a);
 }

@@ -193,40 +193,53 @@ inline int32_t pair_word(const int16_t* f) {
                                                                 << 16);
 }
 
-// p and q times their pairs of factors, plus the offset, shifted.
+// p and q times their pairs of factors, plus the offset: the output shifted
+// left by kYccShift (16).
 KRT_JPEG_AVX2 __m256i ycc_sum_avx2(__m256i p, const int16_t* fp, __m256i q, const int16_t* fq,
                                    __m256i offset) {
+  static_assert(kYccShift == 16);
   const __m256i s = _mm256_add_epi32(_mm256_madd_epi16(p, _mm256_set1_epi32(pair_word(fp))),
                                      _mm256_madd_epi16(q, _mm256_set1_epi32(pair_word(fq))));
-  return _mm256_srai_epi32(_mm256_add_epi32(s, offset), kYccShift);
+  return _mm256_add_epi32(s, offset);
 }
 
 // 32 pixels' samples r, g, b (bytes; pixels 0-15 in the low 128-bit half,
 // 16-31 in the high one) to Y, Cb and Cr (bytes, in the same order) in
-// out[0..2]. Widening by unpacking takes pixels 0-7 and 16-23 (lo) and 8-15
-// and 24-31 (hi); pairing takes four of each; the packs put them back in
-// order.
+// out[0..2]. The samples are widened apart by parity (even pixels by a mask,
+// odd ones by a shift), so that each sum of an even pixel and the next odd
+// one share a 32-bit lane position; the result, the high 16 bits of each
+// sum, is then one blend of the two (the sums are below 2^31 in magnitude,
+// so these are the sums shifted, as a saturating pack would give them).
 KRT_JPEG_AVX2 void ycc_avx2(__m256i r8, __m256i g8, __m256i b8, __m256i* out) {
   const YccPairFactors& f = kYccPairs;
-  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low_bytes = _mm256_set1_epi16(0x00FF);
   const __m256i y_offset = _mm256_set1_epi32(f.y_offset);
   const __m256i c_offset = _mm256_set1_epi32(f.c_offset);
-  __m256i words[3][2];
-  for (int half = 0; half < 2; ++half) {
-    const __m256i r = half == 0 ? _mm256_unpacklo_epi8(r8, zero) : _mm256_unpackhi_epi8(r8, zero);
-    const __m256i g = half == 0 ? _mm256_unpacklo_epi8(g8, zero) : _mm256_unpackhi_epi8(g8, zero);
-    const __m256i b = half == 0 ? _mm256_unpacklo_epi8(b8, zero) : _mm256_unpackhi_epi8(b8, zero);
+  // sums[k][parity][half]: output k of the even (0) or odd (1) pixels of
+  // the first (0) or second (1) eight of each 16.
+  __m256i sums[3][2][2];
+  for (int parity = 0; parity < 2; ++parity) {
+    // Even pixels by the mask, odd ones by the shift.
+    const __m256i r = parity == 0 ? _mm256_and_si256(r8, low_bytes) : _mm256_srli_epi16(r8, 8);
+    const __m256i g = parity == 0 ? _mm256_and_si256(g8, low_bytes) : _mm256_srli_epi16(g8, 8);
+    const __m256i b = parity == 0 ? _mm256_and_si256(b8, low_bytes) : _mm256_srli_epi16(b8, 8);
     const __m256i rg[2] = {_mm256_unpacklo_epi16(r, g), _mm256_unpackhi_epi16(r, g)};
     const __m256i gb[2] = {_mm256_unpacklo_epi16(g, b), _mm256_unpackhi_epi16(g, b)};
     const __m256i rb[2] = {_mm256_unpacklo_epi16(r, b), _mm256_unpackhi_epi16(r, b)};
-    words[0][half] = _mm256_packs_epi32(ycc_sum_avx2(rg[0], f.y_rg, gb[0], f.y_gb, y_offset),
-                                        ycc_sum_avx2(rg[1], f.y_rg, gb[1], f.y_gb, y_offset));
-    words[1][half] = _mm256_packs_epi32(ycc_sum_avx2(rb[0], f.cb_rb, gb[0], f.cb_gb, c_offset),
-                                        ycc_sum_avx2(rb[1], f.cb_rb, gb[1], f.cb_gb, c_offset));
-    words[2][half] = _mm256_packs_epi32(ycc_sum_avx2(rg[0], f.cr_rg, rb[0], f.cr_rb, c_offset),
-                                        ycc_sum_avx2(rg[1], f.cr_rg, rb[1], f.cr_rb, c_offset));
+    for (int half = 0; half < 2; ++half) {
+      sums[0][parity][half] = ycc_sum_avx2(rg[half], f.y_rg, gb[half], f.y_gb, y_offset);
+      sums[1][parity][half] = ycc_sum_avx2(rb[half], f.cb_rb, gb[half], f.cb_gb, c_offset);
+      sums[2][parity][half] = ycc_sum_avx2(rg[half], f.cr_rg, rb[half], f.cr_rb, c_offset);
+    }
   }
-  for (int k = 0; k < 3; ++k) out[k] = _mm256_packus_epi16(words[k][0], words[k][1]);
+  for (int k = 0; k < 3; ++k) {
+    __m256i words[2];
+    for (int half = 0; half < 2; ++half) {
+      words[half] =
+          _mm256_blend_epi16(_mm256_srli_epi32(sums[k][0][half], 16), sums[k][1][half], 0xAA);
+    }
+    out[k] = _mm256_packus_epi16(words[0], words[1]);
+  }
 }
 
 // ycc_avx2() in SSE2: eight pixels at a time in each half.
@@ -265,14 +278,24 @@ __attribute__((target("avx2"))) uint32_t rgb_to_ycc_avx2(const uint8_t* line, ui
                                                          uint8_t* a, uint8_t* b, uint8_t* d) {
   __m128i m[9];
   split_masks(m);
+  __m256i wide[9];
+  for (int i = 0; i < 9; ++i) wide[i] = _mm256_broadcastsi128_si256(m[i]);
   uint32_t x = 0;
   for (; x + 32 <= w; x += 32, line += 96) {
-    __m128i lo[3], hi[3];
-    split_lanes(line, m, lo);
-    split_lanes(line + 48, m, hi);
+    // Pixels 0-15 in the low halves, 16-31 in the high ones: the same
+    // shuffles split both.
+    __m256i in[3], ch[3];
+    for (int i = 0; i < 3; ++i) {
+      in[i] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(line + 48 + 16 * i),
+                                  reinterpret_cast<const __m128i*>(line + 16 * i));
+    }
+    for (int k = 0; k < 3; ++k) {
+      ch[k] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(in[0], wide[k]),
+                                              _mm256_shuffle_epi8(in[1], wide[3 + k])),
+                              _mm256_shuffle_epi8(in[2], wide[6 + k]));
+    }
     __m256i out[3];
-    ycc_avx2(_mm256_setr_m128i(lo[0], hi[0]), _mm256_setr_m128i(lo[1], hi[1]),
-             _mm256_setr_m128i(lo[2], hi[2]), out);
+    ycc_avx2(ch[0], ch[1], ch[2], out);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + x), out[0]);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + x), out[1]);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), out[2]);
