@@ -29,6 +29,14 @@ void line_input_one(JPEGCodecContext* c, const uint8_t* line) {
 }
 
 #if defined(__x86_64__)
+// Asks for the input 4 KiB ahead of where the loops below read it: the
+// lines come straight from memory, once, and the processor's own
+// prefetching alone leaves the conversion waiting for them. One request
+// covers 64 bytes; the loops read 48 or 96 a step.
+inline void prefetch_ahead(const uint8_t* line) {
+  _mm_prefetch(reinterpret_cast<const char*>(line) + 4096, _MM_HINT_T0);
+}
+
 // Byte shuffles that split 48 bytes of interleaved samples into 16 of
 // each channel: kSplit[3 * chunk + channel] picks, from input chunk 0, 1 or
 // 2, the bytes of the channel that lie in it; other bytes are zeroed (0x80).
@@ -72,6 +80,7 @@ __attribute__((target("avx2"))) uint32_t split_avx2(const uint8_t* line, uint32_
   split_masks(m);
   uint32_t x = 0;
   for (; x + 16 <= w; x += 16, line += 48) {
+    prefetch_ahead(line);
     __m128i ch[3];
     split_lanes(line, m, ch);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), ch[0]);
@@ -85,6 +94,7 @@ __attribute__((target("avx2"))) uint32_t split_avx2(const uint8_t* line, uint32_
 uint32_t split_sse2(const uint8_t* line, uint32_t w, uint8_t* a, uint8_t* b, uint8_t* d) {
   uint32_t x = 0;
   for (; x + 16 <= w; x += 16, line += 48) {
+    prefetch_ahead(line);
     __m128i ch[3];
     jpeg_split3_sse2(line, ch);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), ch[0]);
@@ -282,6 +292,8 @@ __attribute__((target("avx2"))) uint32_t rgb_to_ycc_avx2(const uint8_t* line, ui
   for (int i = 0; i < 9; ++i) wide[i] = _mm256_broadcastsi128_si256(m[i]);
   uint32_t x = 0;
   for (; x + 32 <= w; x += 32, line += 96) {
+    prefetch_ahead(line);
+    prefetch_ahead(line + 64);
     // Pixels 0-15 in the low halves, 16-31 in the high ones: the same
     // shuffles split both.
     __m256i in[3], ch[3];
@@ -318,6 +330,7 @@ __attribute__((target("avx2"))) uint32_t rgb_to_ycc_avx2(const uint8_t* line, ui
 uint32_t rgb_to_ycc_sse2(const uint8_t* line, uint32_t w, uint8_t* a, uint8_t* b, uint8_t* d) {
   uint32_t x = 0;
   for (; x + 16 <= w; x += 16, line += 48) {
+    prefetch_ahead(line);
     __m128i ch[3], out[3];
     jpeg_split3_sse2(line, ch);
     ycc_sse2(ch[0], ch[1], ch[2], out);
