@@ -225,31 +225,32 @@ KRT_JPEG_AVX2 void ycc_avx2(__m256i r8, __m256i g8, __m256i b8, __m256i* out) {
   const __m256i low_bytes = _mm256_set1_epi16(0x00FF);
   const __m256i y_offset = _mm256_set1_epi32(f.y_offset);
   const __m256i c_offset = _mm256_set1_epi32(f.c_offset);
-  // sums[k][parity][half]: output k of the even (0) or odd (1) pixels of
-  // the first (0) or second (1) eight of each 16.
-  __m256i sums[3][2][2];
-  for (int parity = 0; parity < 2; ++parity) {
-    // Even pixels by the mask, odd ones by the shift.
-    const __m256i r = parity == 0 ? _mm256_and_si256(r8, low_bytes) : _mm256_srli_epi16(r8, 8);
-    const __m256i g = parity == 0 ? _mm256_and_si256(g8, low_bytes) : _mm256_srli_epi16(g8, 8);
-    const __m256i b = parity == 0 ? _mm256_and_si256(b8, low_bytes) : _mm256_srli_epi16(b8, 8);
-    const __m256i rg[2] = {_mm256_unpacklo_epi16(r, g), _mm256_unpackhi_epi16(r, g)};
-    const __m256i gb[2] = {_mm256_unpacklo_epi16(g, b), _mm256_unpackhi_epi16(g, b)};
-    const __m256i rb[2] = {_mm256_unpacklo_epi16(r, b), _mm256_unpackhi_epi16(r, b)};
-    for (int half = 0; half < 2; ++half) {
-      sums[0][parity][half] = ycc_sum_avx2(rg[half], f.y_rg, gb[half], f.y_gb, y_offset);
-      sums[1][parity][half] = ycc_sum_avx2(rb[half], f.cb_rb, gb[half], f.cb_gb, c_offset);
-      sums[2][parity][half] = ycc_sum_avx2(rg[half], f.cr_rg, rb[half], f.cr_rb, c_offset);
+  // Even pixels by the mask, odd ones by the shift: wide[parity][channel].
+  __m256i wide[2][3];
+  const __m256i* bytes[3] = {&r8, &g8, &b8};
+  for (int i = 0; i < 3; ++i) {
+    wide[0][i] = _mm256_and_si256(*bytes[i], low_bytes);
+    wide[1][i] = _mm256_srli_epi16(*bytes[i], 8);
+  }
+  // One half (the first or second eight of each 16 pixels) at a time, to
+  // keep few sums alive.
+  __m256i words[3][2];
+  for (int half = 0; half < 2; ++half) {
+    __m256i sums[2][3];
+    for (int parity = 0; parity < 2; ++parity) {
+      const __m256i r = wide[parity][0], g = wide[parity][1], b = wide[parity][2];
+      const __m256i rg = half == 0 ? _mm256_unpacklo_epi16(r, g) : _mm256_unpackhi_epi16(r, g);
+      const __m256i gb = half == 0 ? _mm256_unpacklo_epi16(g, b) : _mm256_unpackhi_epi16(g, b);
+      const __m256i rb = half == 0 ? _mm256_unpacklo_epi16(r, b) : _mm256_unpackhi_epi16(r, b);
+      sums[parity][0] = ycc_sum_avx2(rg, f.y_rg, gb, f.y_gb, y_offset);
+      sums[parity][1] = ycc_sum_avx2(rb, f.cb_rb, gb, f.cb_gb, c_offset);
+      sums[parity][2] = ycc_sum_avx2(rg, f.cr_rg, rb, f.cr_rb, c_offset);
+    }
+    for (int k = 0; k < 3; ++k) {
+      words[k][half] = _mm256_blend_epi16(_mm256_srli_epi32(sums[0][k], 16), sums[1][k], 0xAA);
     }
   }
-  for (int k = 0; k < 3; ++k) {
-    __m256i words[2];
-    for (int half = 0; half < 2; ++half) {
-      words[half] =
-          _mm256_blend_epi16(_mm256_srli_epi32(sums[k][0][half], 16), sums[k][1][half], 0xAA);
-    }
-    out[k] = _mm256_packus_epi16(words[0], words[1]);
-  }
+  for (int k = 0; k < 3; ++k) out[k] = _mm256_packus_epi16(words[k][0], words[k][1]);
 }
 
 // ycc_avx2() in SSE2: eight pixels at a time in each half.
