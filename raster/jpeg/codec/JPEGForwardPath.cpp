@@ -372,11 +372,15 @@ void line_input_rgb_to_ycc(JPEGCodecContext* c, const uint8_t* line) {
 // --- Forward DCT ------------------------------------------------------------
 
 // One 8-point transform: x[0], x[step], ... x[7 step] in, out[0],
-// out[out_step], ... out[7 out_step] out. Every value that is multiplied
-// fits 16 bits (inputs of either pass stay within 362 in magnitude, their
-// sums and the rounded products below 3400), so the products are 16 x 16 to
-// 32 bits, which the compiler vectorises well; the results are those of the
-// same steps in 32 bits.
+// out[out_step], ... out[7 out_step] out. Both passes work in eighths (the
+// samples come in times 8), so the row results keep three fraction bits for
+// the column pass and the column results are coefficients in eighths. Every
+// value that is multiplied fits 16 bits: inputs of either pass stay within
+// 8 x 362 = 2896 in magnitude, their sums within 23 170 and the rounded
+// products within 26 600 (bounds that add the largest magnitude of each
+// term; the transform test runs the blocks that reach them). So the products
+// are 16 x 16 to 32 bits, which the compiler vectorises well; the results
+// are those of the same steps in 32 bits.
 template <typename In, typename Out>
 inline void fdct_1d(const In* x, int step, Out* out, int out_step) {
   using S = int16_t;
@@ -406,7 +410,7 @@ inline void fdct_1d(const In* x, int step, Out* out, int out_step) {
 }
 
 // The transform of a block held transposed (t[8 x + y] is the sample of row
-// y, column x) into `block` in natural order. Each pass runs its eight
+// y, column x, in eighths) into `block` in natural order. Each pass runs its eight
 // transforms side by side (loops the compiler vectorises): the row
 // transforms across the rows of the transposed block, then, after turning
 // their result back, the column transforms across the columns.
@@ -511,8 +515,10 @@ __attribute__((target("avx2"))) uint64_t transform_block_avx2(const uint8_t* at,
   __m128i pairs[4];
   level_shifted_columns(at, stride, pairs);
   for (int i = 0; i < 4; ++i) {
-    a[2 * i] = _mm256_cvtepi8_epi32(pairs[i]);  // a[x]: column x, lane y
-    a[2 * i + 1] = _mm256_cvtepi8_epi32(_mm_unpackhi_epi64(pairs[i], pairs[i]));
+    // a[x]: column x in eighths, lane y.
+    a[2 * i] = _mm256_slli_epi32(_mm256_cvtepi8_epi32(pairs[i]), kJPEGCoefficientShift);
+    a[2 * i + 1] = _mm256_slli_epi32(_mm256_cvtepi8_epi32(_mm_unpackhi_epi64(pairs[i], pairs[i])),
+                                     kJPEGCoefficientShift);
   }
   fdct_lanes(a, b);         // b[u]: coefficient u of each row, lane y
   jpeg_transpose_lanes(b);  // b[y]: row y, lane u
@@ -520,9 +526,9 @@ __attribute__((target("avx2"))) uint64_t transform_block_avx2(const uint8_t* at,
   const int32_t dc = _mm256_cvtsi256_si32(a[0]);
   // Quantised in 16-bit lanes, two rows at a time, with the division table's
   // words: the same quotients as jpeg_quantise_block() (the coefficients
-  // fit 16 bits).
+  // fit 16 bits, and so does a limited magnitude with its rounding term).
   const auto* words = reinterpret_cast<const int16_t*>(division + kJPEGDivisionWords);
-  const __m256i limit = _mm256_set1_epi16(kJPEGDivisionLimit - 256);
+  const __m256i limit = _mm256_set1_epi16(kJPEGCoefficientLimit);
   const __m256i ac_limit = _mm256_set1_epi16(kJPEGMaxAC);
   const __m256i zero = _mm256_setzero_si256();
   uint64_t zeros = 0;
@@ -535,7 +541,9 @@ __attribute__((target("avx2"))) uint64_t transform_block_avx2(const uint8_t* at,
         reinterpret_cast<const __m256i*>(words + kJPEGDivisionHighWords + 8 * v));
     const __m256i rounding = _mm256_loadu_si256(
         reinterpret_cast<const __m256i*>(words + kJPEGDivisionRoundingWords + 8 * v));
-    const __m256i n = _mm256_add_epi16(_mm256_min_epi16(_mm256_abs_epi16(rows), limit), rounding);
+    const __m256i n = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_min_epi16(_mm256_abs_epi16(rows), limit), rounding),
+        kJPEGCoefficientShift);
     const __m256i scaled =
         _mm256_add_epi16(_mm256_mullo_epi16(n, high), _mm256_mulhi_epu16(n, low));
     const __m256i quotient = _mm256_min_epi16(_mm256_srli_epi16(scaled, 3), ac_limit);
@@ -592,9 +600,10 @@ void fdct_sse2(const Row2* x, Row2* out) {
   out[7] = round_shift2<11>(n);
 }
 
-// Eight signed bytes to 32-bit lanes.
+// Eight signed bytes to 32-bit lanes, in eighths.
 inline Row2 widen_bytes(__m128i bytes) {
-  const __m128i words = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
+  const __m128i words =
+      _mm_srai_epi16(_mm_unpacklo_epi8(_mm_setzero_si128(), bytes), 8 - kJPEGCoefficientShift);
   return {_mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16),
           _mm_srai_epi32(_mm_unpackhi_epi16(words, words), 16)};
 }
@@ -608,7 +617,7 @@ uint64_t transform_block_sse2(const uint8_t* at, uint32_t stride, const int32_t*
   __m128i pairs[4];
   level_shifted_columns(at, stride, pairs);
   for (int i = 0; i < 4; ++i) {
-    a[2 * i] = widen_bytes(pairs[i]);  // a[x]: column x, lane y
+    a[2 * i] = widen_bytes(pairs[i]);  // a[x]: column x in eighths, lane y
     a[2 * i + 1] = widen_bytes(_mm_unpackhi_epi64(pairs[i], pairs[i]));
   }
   fdct_sse2(a, b);         // b[u]: coefficient u of each row, lane y
@@ -616,7 +625,7 @@ uint64_t transform_block_sse2(const uint8_t* at, uint32_t stride, const int32_t*
   fdct_sse2(b, a);         // a[v]: row v of the coefficients, lane u
   const int32_t dc = _mm_cvtsi128_si32(a[0].lo);
   const auto* words = reinterpret_cast<const int16_t*>(division + kJPEGDivisionWords);
-  const __m128i limit = _mm_set1_epi16(kJPEGDivisionLimit - 256);
+  const __m128i limit = _mm_set1_epi16(kJPEGCoefficientLimit);
   const __m128i ac_limit = _mm_set1_epi16(kJPEGMaxAC);
   const __m128i zero = _mm_setzero_si128();
   __m128i is_zero[8];
@@ -625,8 +634,10 @@ uint64_t transform_block_sse2(const uint8_t* at, uint32_t stride, const int32_t*
     const __m128i sign = _mm_srai_epi16(row, 15);
     const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(row, sign), sign);
     const auto table = reinterpret_cast<const __m128i*>(words + 8 * v);
-    const __m128i n = _mm_add_epi16(_mm_min_epi16(magnitude, limit),
-                                    _mm_loadu_si128(table + kJPEGDivisionRoundingWords / 8));
+    const __m128i n =
+        _mm_srli_epi16(_mm_add_epi16(_mm_min_epi16(magnitude, limit),
+                                     _mm_loadu_si128(table + kJPEGDivisionRoundingWords / 8)),
+                       kJPEGCoefficientShift);
     const __m128i scaled =
         _mm_add_epi16(_mm_mullo_epi16(n, _mm_loadu_si128(table + kJPEGDivisionHighWords / 8)),
                       _mm_mulhi_epu16(n, _mm_loadu_si128(table + kJPEGDivisionLowWords / 8)));
@@ -719,10 +730,10 @@ int32_t jpeg_prepare_quant_tables(JPEGCodecContext* c, int32_t quality_word,
     for (int k = 0; k < 64; ++k) {
       const int32_t q = t.values[k];
       t.division[k] = ((int32_t{1} << kJPEGDivisionShift) + q - 1) / q;
-      t.division[64 + k] = q >> 1;
+      t.division[64 + k] = q << (kJPEGCoefficientShift - 1);
       words[kJPEGDivisionLowWords + k] = static_cast<uint16_t>(t.division[k] & 0xFFFF);
       words[kJPEGDivisionHighWords + k] = static_cast<uint16_t>(t.division[k] >> 16);
-      words[kJPEGDivisionRoundingWords + k] = static_cast<uint16_t>(q >> 1);
+      words[kJPEGDivisionRoundingWords + k] = static_cast<uint16_t>(t.division[64 + k]);
     }
     std::memcpy(t.division + kJPEGDivisionWords, words, sizeof words);
   }
@@ -900,7 +911,9 @@ void jpeg_extract_block(const uint8_t* at, uint32_t stride, int32_t* block) {
 void jpeg_forward_dct(int32_t* block) {
   alignas(16) int16_t t[64];
   for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) t[8 * x + y] = static_cast<int16_t>(block[8 * y + x]);
+    for (int x = 0; x < 8; ++x) {
+      t[8 * x + y] = static_cast<int16_t>(block[8 * y + x] * (1 << kJPEGCoefficientShift));
+    }
   }
   fdct_transposed(t, block);
 }
@@ -912,7 +925,9 @@ namespace {
 RST_AVX2_CLONES void forward_block_cloned(const uint8_t* at, uint32_t stride, int32_t* block) {
   alignas(16) int16_t t[64];
   for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) t[8 * x + y] = static_cast<int16_t>(at[x] - 128);
+    for (int x = 0; x < 8; ++x) {
+      t[8 * x + y] = static_cast<int16_t>((at[x] - 128) * (1 << kJPEGCoefficientShift));
+    }
     at += stride;
   }
   fdct_transposed(t, block);
@@ -929,8 +944,9 @@ uint64_t jpeg_quantise_block(const int32_t* block, const int32_t* division, int1
     const int32_t v = block[i];
     const int32_t sign = v >> 31;
     int32_t a = (v ^ sign) - sign;
-    a = a < kJPEGDivisionLimit - 256 ? a : kJPEGDivisionLimit - 256;
-    int32_t q = ((a + division[64 + i]) * division[i]) >> kJPEGDivisionShift;
+    a = a < kJPEGCoefficientLimit ? a : kJPEGCoefficientLimit;
+    int32_t q =
+        (((a + division[64 + i]) >> kJPEGCoefficientShift) * division[i]) >> kJPEGDivisionShift;
     q = q < kJPEGMaxAC ? q : kJPEGMaxAC;
     natural[i] = static_cast<int16_t>((q ^ sign) - sign);
   }

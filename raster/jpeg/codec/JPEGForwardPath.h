@@ -11,21 +11,34 @@ struct JPEGCodecContext;
 struct JPEGPlaneDescriptor;
 struct JPEGQuantTable;
 
+// The forward transform keeps kJPEGCoefficientShift fraction bits: its
+// results are coefficients in eighths, and the quantiser rounds each of them
+// once. Rounding the coefficient to a whole value first and then rounding
+// its quotient again moves the thresholds of even table values half a unit
+// down and adds the transform's rounding noise, which makes files about 3 %
+// larger for no gain in quality.
+inline constexpr int kJPEGCoefficientShift = 3;
+
 // The division table of an encoder quantisation table turns each division
 // into a multiplication: entry k is the multiplier ceil(2^19 / Q) of natural
-// position k, entry 64 + k its rounding term Q / 2. ((n x multiplier) >> 19) equals n / Q for every
-// n below kJPEGDivisionLimit (the error of the multiplier, below Q, times n stays under 2^19), and
-// transform outputs with their rounding term stay far below it (at most 1024 + 127).
-// Entries 128 on hold the same in 16-bit words for the lanes (see
-// kJPEGDivisionWords).
+// position k, entry 64 + k its rounding term 8 Q / 2 = 4 Q (half the table
+// value in eighths). With n = (magnitude + 4 Q) >> 3, (n x multiplier) >> 19
+// equals n / Q for every n below kJPEGDivisionLimit (the error of the
+// multiplier, below Q, times n stays under 2^19), and that is
+// (magnitude + 4 Q) / (8 Q). Transform results stay far below the limit
+// (n at most 1024 + 128); magnitudes are limited to kJPEGCoefficientLimit
+// so that no input can pass it. Entries 128 on hold the same in 16-bit words
+// for the lanes (see kJPEGDivisionWords).
 inline constexpr int kJPEGDivisionShift = 19;
 inline constexpr int32_t kJPEGDivisionLimit = 2048;
+inline constexpr int32_t kJPEGCoefficientLimit = (kJPEGDivisionLimit - 256)
+                                                 << kJPEGCoefficientShift;
 inline constexpr int kJPEGDivisionEntries = 128 + 96;
 // The 16-bit words from entry 128 of a division table, 64 of each kind in
 // natural order: the multiplier's low 16 bits, its high bits (at most 8) and
-// the rounding term. With n = magnitude + rounding term (below 2^11),
-// ((n x high) + ((n x low) >> 16)) >> 3 is (n x multiplier) >> 19, and every
-// step fits 16 bits.
+// the rounding term 4 Q. With n = (magnitude + rounding term) >> 3 (below
+// 2^11; the sum stays below 2^15), ((n x high) + ((n x low) >> 16)) >> 3 is
+// (n x multiplier) >> 19, and every step fits 16 bits.
 inline constexpr int kJPEGDivisionWords = 128;
 inline constexpr int kJPEGDivisionLowWords = 0;
 inline constexpr int kJPEGDivisionHighWords = 64;
@@ -42,13 +55,15 @@ int32_t jpeg_scale_quant_value(int32_t base, float factor);
 // selectors (0, 1, 1). -1 when memory runs out.
 int32_t jpeg_prepare_quant_tables(JPEGCodecContext* c, int32_t quality_word,
                                   const int32_t* luminance, const int32_t* chrominance);
-// Quantises coefficient v at natural position k with a division table:
-// sign(v) x ((|v| + Q / 2) / Q), magnitudes limited below the division
-// limit.
+// Quantises coefficient v (in eighths) at natural position k with a
+// division table: sign(v) x ((|v| + 8 Q / 2) / (8 Q)), the coefficient
+// divided by Q and rounded half away from zero; magnitudes limited to
+// kJPEGCoefficientLimit.
 inline int32_t jpeg_quantise(const int32_t* division, int k, int32_t v) {
   int32_t a = v < 0 ? -v : v;
-  a = a < kJPEGDivisionLimit - 256 ? a : kJPEGDivisionLimit - 256;
-  const int32_t q = ((a + division[64 + k]) * division[k]) >> kJPEGDivisionShift;
+  a = a < kJPEGCoefficientLimit ? a : kJPEGCoefficientLimit;
+  const int32_t n = (a + division[64 + k]) >> kJPEGCoefficientShift;
+  const int32_t q = (n * division[k]) >> kJPEGDivisionShift;
   return v < 0 ? -q : q;
 }
 
@@ -76,13 +91,14 @@ void jpeg_average_rows(const JPEGPlaneDescriptor& in, JPEGPlaneDescriptor* out, 
 // `block`, natural order.
 void jpeg_extract_block(const uint8_t* at, uint32_t stride, int32_t* block);
 // The integer forward DCT of one block of level-shifted samples (-128 to
-// 127) in place: rows, then columns, each pass rounded; the result
-// approximates T.81 A.3.3 (a flat block of 1 gives 8 at position 0).
+// 127) in place: rows, then columns, each pass rounded to eighths; the
+// result approximates T.81 A.3.3 in eighths (a flat block of 1 gives 8, as
+// 64 eighths, at position 0).
 void jpeg_forward_dct(int32_t* block);
 // Block extraction and the forward DCT in one step (the same result).
 void jpeg_forward_block(const uint8_t* at, uint32_t stride, int32_t* block);
 
-// Quantises a block of forward-DCT coefficients (natural order) with a
+// Quantises a block of forward-DCT coefficients (in eighths, natural order) with a
 // division table into `natural`: position 0 as jpeg_quantise() gives it, the
 // others also limited to the largest AC value the Huffman tables code (1023).
 // Returns the mask of non-zero positions (bit k for natural position k).

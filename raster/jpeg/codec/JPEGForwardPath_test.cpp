@@ -47,12 +47,39 @@ struct Coder {
   Bytes bytes() const { return Bytes(c->output_buffer, c->output_buffer + c->output_fill); }
 };
 
-// A block of DCT coefficients whose quantised value at zigzag index i is
-// values[i] with quality 50's luminance table (the Annex K values).
+// A block of DCT coefficients (in eighths) whose quantised value at zigzag
+// index i is values[i] with quality 50's luminance table (the Annex K
+// values).
 std::vector<int32_t> coefficients(std::initializer_list<std::pair<int, int>> at) {
   std::vector<int32_t> block(64, 0);
-  for (auto [zz, q] : at) block[kZigzag[zz]] = q * kJPEGAnnexKLuminance[kZigzag[zz]];
+  for (auto [zz, q] : at) {
+    block[kZigzag[zz]] = q * kJPEGAnnexKLuminance[kZigzag[zz]] * (1 << kJPEGCoefficientShift);
+  }
   return block;
+}
+
+// Blocks that drive the transform to its extremes: for each coefficient
+// (u, v), the samples 255 or 0 by the sign of that basis function, and the
+// opposite; then flat 0, 128 and 255.
+std::vector<Bytes> extreme_blocks() {
+  std::vector<Bytes> blocks;
+  for (int u = 0; u < 8; ++u) {
+    for (int v = 0; v < 8; ++v) {
+      for (const bool flip : {false, true}) {
+        Bytes b(64);
+        for (int y = 0; y < 8; ++y) {
+          for (int x = 0; x < 8; ++x) {
+            const double basis =
+                std::cos((2 * x + 1) * v * M_PI / 16) * std::cos((2 * y + 1) * u * M_PI / 16);
+            b[8 * y + x] = (basis >= 0) != flip ? 255 : 0;
+          }
+        }
+        blocks.push_back(b);
+      }
+    }
+  }
+  for (uint8_t v : {0, 128, 255}) blocks.emplace_back(64, v);
+  return blocks;
 }
 
 std::string coded(const std::vector<int32_t>& block) {
@@ -89,17 +116,17 @@ TEST(JPEGEncoderSteps, NumericExamples) {
        [] { return std::to_string(jpeg_scale_quant_value(200, jpeg_quality_factor(0))); }, "255"},
       {"a scale word of 8 eighths keeps 16",
        [] { return std::to_string(jpeg_scale_quant_value(16, jpeg_quality_factor(8))); }, "16"},
+      // The transform gives eighths: 65 (8.125) at position 0, rounded 8.
       {"a flat block of 129 gives 8 at position 0",
        [] {
          const Bytes flat(64, 129);
          int32_t block[64];
          jpeg_extract_block(flat.data(), 8, block);
          jpeg_forward_dct(block);
-         std::string out;
-         for (int32_t v : block) out += std::to_string(v) + " ";
-         return out.substr(0, 4) + std::to_string(std::count(block + 1, block + 64, 0));
+         return std::to_string((block[0] + 4) >> kJPEGCoefficientShift) + " " +
+                std::to_string(std::count(block + 1, block + 64, 0));
        },
-       "8 0 63"},
+       "8 63"},
       {"-700 with Q 16 gives -44",
        [] {
          JPEGCodecContext* c = rstNewJPEGCodecContext();
@@ -108,8 +135,8 @@ TEST(JPEGEncoderSteps, NumericExamples) {
          sixteen.fill(16);
          jpeg_prepare_quant_tables(c, 8, sixteen.data(), sixteen.data());
          const int32_t* division = c->quant_tables[0].division;
-         const std::string out = std::to_string(jpeg_quantise(division, 0, -700)) + " " +
-                                 std::to_string(jpeg_quantise(division, 5, -300));
+         const std::string out = std::to_string(jpeg_quantise(division, 0, -700 * 8)) + " " +
+                                 std::to_string(jpeg_quantise(division, 5, -300 * 8));
          rstFreeJPEGCodecContext(c);
          return out;
        },
@@ -153,8 +180,8 @@ TEST(JPEGEncoderSteps, NumericExamples) {
        [] {
          Coder a(-100), b(-100);
          std::vector<int32_t> big(64, 0), limit(64, 0);
-         big[1] = 5000;
-         limit[1] = 1023;
+         big[1] = 5000 * 8;
+         limit[1] = 1023 * 8;
          jpeg_encode_block(a.c, big.data(), 0);
          jpeg_encode_block(b.c, limit.data(), 0);
          return std::to_string(a.bits() == b.bits());
@@ -191,7 +218,8 @@ TEST(JPEGEncoderSteps, NumericExamples) {
 }
 
 // Quantising by multiplication equals the division it replaces for every
-// table value and every magnitude a transform can give.
+// table value and every magnitude in eighths a transform can give: the
+// coefficient divided by Q, rounded once, half away from zero.
 TEST(JPEGEncoderSteps, QuantisationEqualsDivision) {
   std::array<int32_t, 64> base;
   for (int32_t q = 1; q <= 255; ++q) {
@@ -201,9 +229,9 @@ TEST(JPEGEncoderSteps, QuantisationEqualsDivision) {
     base.fill(q);
     ASSERT_EQ(jpeg_prepare_quant_tables(c, 8, base.data(), base.data()), 1);
     const int32_t* division = c->quant_tables[0].division;
-    for (int32_t v = -1700; v <= 1700; ++v) {
+    for (int32_t v = -1700 * 8; v <= 1700 * 8; ++v) {
       const int32_t a = v < 0 ? -v : v;
-      const int32_t want = (a + q / 2) / q;
+      const int32_t want = (a + 4 * q) / (8 * q);
       ASSERT_EQ(jpeg_quantise(division, 7, v), v < 0 ? -want : want) << v;
     }
     rstFreeJPEGCodecContext(c);
@@ -222,18 +250,23 @@ TEST(JPEGEncoderSteps, FlushRestartsPrediction) {
   EXPECT_EQ(coder.bits(), first + first);
 }
 
-// The integer transform stays within 2 of the exact DCT of T.81 A.3.3 on
-// random blocks, and within 1 on average.
+// The integer transform, in eighths, stays close to the exact DCT of T.81
+// A.3.3 on random blocks and on the blocks that reach its extremes (where a
+// 16-bit step that overflowed would show as a gross error).
 TEST(JPEGEncoderSteps, ForwardDCTNearExact) {
   std::mt19937 rng(3);
-  double worst = 0, total = 0;
+  std::vector<Bytes> blocks = extreme_blocks();
   for (int n = 0; n < 200; ++n) {
+    Bytes b(64);
+    for (uint8_t& v : b) v = static_cast<uint8_t>(rng());
+    blocks.push_back(b);
+  }
+  double worst = 0, total = 0;
+  for (const Bytes& samples : blocks) {
     int32_t block[64];
+    jpeg_extract_block(samples.data(), 8, block);
     double x[64];
-    for (int i = 0; i < 64; ++i) {
-      block[i] = static_cast<int32_t>(rng() % 256) - 128;
-      x[i] = block[i];
-    }
+    for (int i = 0; i < 64; ++i) x[i] = block[i];
     jpeg_forward_dct(block);
     for (int u = 0; u < 8; ++u) {
       for (int v = 0; v < 8; ++v) {
@@ -245,14 +278,16 @@ TEST(JPEGEncoderSteps, ForwardDCTNearExact) {
           }
         }
         f *= 0.25 * (u == 0 ? M_SQRT1_2 : 1) * (v == 0 ? M_SQRT1_2 : 1);
-        const double e = std::abs(f - block[u * 8 + v]);
+        const double e = std::abs(f - block[u * 8 + v] / 8.0);
         worst = std::max(worst, e);
         total += e;
       }
     }
   }
+  // The worst errors are on the extreme blocks, where the 10-bit constants'
+  // own error grows with the magnitude (about 2 at 840); the mean is 0.08.
   EXPECT_LT(worst, 2.5);
-  EXPECT_LT(total / (200 * 64), 1.0);
+  EXPECT_LT(total / (blocks.size() * 64), 0.15);
 }
 
 // The one-step transform (vector registers where the processor has them)
@@ -261,8 +296,7 @@ TEST(JPEGEncoderSteps, ForwardDCTNearExact) {
 // quality 75 tables and with tables of 1 (no AC limit hides a difference).
 TEST(JPEGEncoderSteps, TransformBlockEqualsSteps) {
   std::mt19937 rng(11);
-  std::vector<Bytes> blocks;
-  for (uint8_t v : {0, 128, 255}) blocks.emplace_back(64, v);
+  std::vector<Bytes> blocks = extreme_blocks();
   for (int pattern = 0; pattern < 4; ++pattern) {
     Bytes b(64);
     for (int i = 0; i < 64; ++i) {
