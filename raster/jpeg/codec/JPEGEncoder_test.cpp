@@ -205,7 +205,8 @@ void expect_bytes(const Bytes& s, size_t at, std::initializer_list<int> want) {
 // RGB lines converted by the encoder (the direct-conversion flag) code to
 // the very stream of the same lines converted beforehand with JFIF's
 // fixed-point formulas, at widths that end in whole and partial groups of
-// the vectorised conversion, and with saturated colours.
+// the vectorised conversion, with saturated colours and with sweeps through
+// every sample value.
 TEST(JPEGEncoderRGB, ConversionEqualsJfifFormulas) {
   // T.871's conversion in 16-bit fixed point, rounded.
   auto to_ycc = [](const Bytes& rgb) {
@@ -220,13 +221,24 @@ TEST(JPEGEncoderRGB, ConversionEqualsJfifFormulas) {
     }
     return out;
   };
-  for (const uint32_t width : {16u, 37u, 101u}) {
+  for (const uint32_t width : {16u, 37u, 101u, 256u}) {
     SCOPED_TRACE(width);
     Bytes rgb = jpeg_test_samples(jpeg_test_photo(width, 19, 3, width));
     // Pure and extreme colours in the first line.
     const uint8_t extremes[][3] = {{255, 0, 0}, {0, 255, 0},   {0, 0, 255},   {255, 255, 255},
                                    {0, 0, 0},   {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
     for (size_t i = 0; i < 8; ++i) std::copy(extremes[i], extremes[i] + 3, rgb.begin() + 3 * i);
+    // Lines 1 and 2 sweep each channel through every value (at width 256)
+    // in three different orders, so that each lane of the conversion meets
+    // all of them in many combinations.
+    for (uint32_t line = 1; line <= 2; ++line) {
+      for (uint32_t x = 0; x < width; ++x) {
+        uint8_t* p = rgb.data() + 3 * (size_t{line} * width + x);
+        p[0] = static_cast<uint8_t>(x * 53 * line);
+        p[1] = static_cast<uint8_t>(x * 101 + 17 * line);
+        p[2] = static_cast<uint8_t>(x * 197 + 89);
+      }
+    }
     JPEGEncodeOptions direct;
     direct.color_code = 0x08;
     direct.convert_rgb = 1;
