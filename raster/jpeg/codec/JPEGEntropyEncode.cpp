@@ -277,14 +277,13 @@ int32_t code_blocks_plain(JPEGCodecContext* c, const int16_t (*natural)[64],
 }
 
 #if defined(__x86_64__)
-// The same, built for processors with BMI1, BMI2 and LZCNT: the bit
-// writer's shifts by a variable count take one step each, and so do the
-// lowest set bit's clearing and the DC difference's size.
-__attribute__((target("bmi,bmi2,lzcnt"))) int32_t code_blocks_bmi2(JPEGCodecContext* c,
-                                                                   const int16_t (*natural)[64],
-                                                                   const uint64_t* nonzero,
-                                                                   const uint8_t* component,
-                                                                   int count) {
+// The same, built for processors with BMI1 and BMI2: the bit writer's
+// shifts by a variable count and the lowest set bit's clearing take one
+// step each.
+__attribute__((target("bmi,bmi2"))) int32_t code_blocks_bmi2(JPEGCodecContext* c,
+                                                             const int16_t (*natural)[64],
+                                                             const uint64_t* nonzero,
+                                                             const uint8_t* component, int count) {
   return code_blocks(c, natural, nonzero, component, count);
 }
 
@@ -293,7 +292,7 @@ __attribute__((target("bmi,bmi2,lzcnt"))) int32_t code_blocks_bmi2(JPEGCodecCont
 const bool kHaveBmi2 = [] {
   __builtin_cpu_init();
   return jpeg_have_avx2() && __builtin_cpu_supports("bmi") != 0 &&
-         __builtin_cpu_supports("bmi2") != 0 && __builtin_cpu_supports("lzcnt") != 0;
+         __builtin_cpu_supports("bmi2") != 0;
 }();
 #endif
 
