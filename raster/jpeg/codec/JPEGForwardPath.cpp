@@ -436,16 +436,20 @@ KRT_JPEG_AVX2 void fdct_lanes(const __m256i* x, __m256i* out) {
   const __m256i hm = mul(h, 1337);
   const __m256i w = mul(round_shift<10>(sub(g, hm)), 724);
   const __m256i m = mul(round_shift<10>(sub(P, R)), 724);
-  const __m256i n = mul(round_shift<10>(sub(t, u)), 724);
+  // n and w carry the outputs' rounding term 1024 into every output they
+  // are part of (all but 0 and 4), so it is added twice, not eight times.
+  const __m256i half = _mm256_set1_epi32(1024);
+  const __m256i n = add(mul(round_shift<10>(sub(t, u)), 724), half);
+  const __m256i w1 = add(w, half);
   const __m256i cc = add(add(n, u), t);
-  out[0] = round_shift<11>(mul(add(f, e), 724));
-  out[4] = round_shift<11>(mul(sub(e, f), 724));
-  out[1] = round_shift<11>(add(add(cc, R), P));
-  out[3] = round_shift<11>(add(cc, m));
-  out[2] = round_shift<11>(add(add(w, hm), g));
-  out[5] = round_shift<11>(add(n, m));
-  out[6] = round_shift<11>(w);
-  out[7] = round_shift<11>(n);
+  out[0] = _mm256_srai_epi32(add(mul(add(f, e), 724), half), 11);
+  out[4] = _mm256_srai_epi32(add(mul(sub(e, f), 724), half), 11);
+  out[1] = _mm256_srai_epi32(add(add(cc, R), P), 11);
+  out[3] = _mm256_srai_epi32(add(cc, m), 11);
+  out[2] = _mm256_srai_epi32(add(add(w1, hm), g), 11);
+  out[5] = _mm256_srai_epi32(add(n, m), 11);
+  out[6] = _mm256_srai_epi32(w1, 11);
+  out[7] = _mm256_srai_epi32(n, 11);
 }
 
 // The samples of a block turned into columns while they are bytes (three
@@ -531,6 +535,10 @@ inline Row2 mul2(Row2 x, int32_t c) {
   return {_mm_madd_epi16(x.lo, k), _mm_madd_epi16(x.hi, k)};
 }
 template <int N>
+inline Row2 shift2(Row2 x) {
+  return {_mm_srai_epi32(x.lo, N), _mm_srai_epi32(x.hi, N)};
+}
+template <int N>
 inline Row2 round_shift2(Row2 x) {
   const __m128i half = _mm_set1_epi32(1 << (N - 1));
   return {_mm_srai_epi32(_mm_add_epi32(x.lo, half), N),
@@ -551,16 +559,19 @@ void fdct_sse2(const Row2* x, Row2* out) {
   const Row2 hm = mul2(h, 1337);
   const Row2 w = mul2(round_shift2<10>(sub2(g, hm)), 724);
   const Row2 m = mul2(round_shift2<10>(sub2(P, R)), 724);
-  const Row2 n = mul2(round_shift2<10>(sub2(t, u)), 724);
+  // The rounding term 1024 rides on n and w, as in fdct_lanes().
+  const Row2 half = {_mm_set1_epi32(1024), _mm_set1_epi32(1024)};
+  const Row2 n = add2(mul2(round_shift2<10>(sub2(t, u)), 724), half);
+  const Row2 w1 = add2(w, half);
   const Row2 cc = add2(add2(n, u), t);
-  out[0] = round_shift2<11>(mul2(add2(f, e), 724));
-  out[4] = round_shift2<11>(mul2(sub2(e, f), 724));
-  out[1] = round_shift2<11>(add2(add2(cc, R), P));
-  out[3] = round_shift2<11>(add2(cc, m));
-  out[2] = round_shift2<11>(add2(add2(w, hm), g));
-  out[5] = round_shift2<11>(add2(n, m));
-  out[6] = round_shift2<11>(w);
-  out[7] = round_shift2<11>(n);
+  out[0] = shift2<11>(add2(mul2(add2(f, e), 724), half));
+  out[4] = shift2<11>(add2(mul2(sub2(e, f), 724), half));
+  out[1] = shift2<11>(add2(add2(cc, R), P));
+  out[3] = shift2<11>(add2(cc, m));
+  out[2] = shift2<11>(add2(add2(w1, hm), g));
+  out[5] = shift2<11>(add2(n, m));
+  out[6] = shift2<11>(w1);
+  out[7] = shift2<11>(n);
 }
 
 // Eight signed bytes to 32-bit lanes, in eighths.
