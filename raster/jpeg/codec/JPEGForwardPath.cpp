@@ -502,18 +502,15 @@ __attribute__((target("avx2"))) uint64_t transform_block_avx2(const uint8_t* at,
   for (int v = 0; v < 8; v += 2) {
     // Packing works within 128-bit halves: put the two rows back in order.
     const __m256i rows = _mm256_permute4x64_epi64(_mm256_packs_epi32(a[v], a[v + 1]), 0xD8);
-    const __m256i low =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + kJPEGDivisionLowWords + 8 * v));
-    const __m256i high = _mm256_loadu_si256(
-        reinterpret_cast<const __m256i*>(words + kJPEGDivisionHighWords + 8 * v));
+    const __m256i reciprocal = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(words + kJPEGDivisionReciprocalWords + 8 * v));
+    const __m256i scale = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(words + kJPEGDivisionScaleWords + 8 * v));
     const __m256i rounding = _mm256_loadu_si256(
         reinterpret_cast<const __m256i*>(words + kJPEGDivisionRoundingWords + 8 * v));
-    const __m256i n = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_min_epi16(_mm256_abs_epi16(rows), limit), rounding),
-        kJPEGCoefficientShift);
-    const __m256i scaled =
-        _mm256_add_epi16(_mm256_mullo_epi16(n, high), _mm256_mulhi_epu16(n, low));
-    const __m256i quotient = _mm256_min_epi16(_mm256_srli_epi16(scaled, 3), ac_limit);
+    const __m256i n = _mm256_add_epi16(_mm256_min_epi16(_mm256_abs_epi16(rows), limit), rounding);
+    const __m256i quotient =
+        _mm256_min_epi16(_mm256_mulhi_epu16(_mm256_mulhi_epu16(n, reciprocal), scale), ac_limit);
     const __m256i q = _mm256_sign_epi16(quotient, rows);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(natural + 8 * v), q);
     a[v >> 1] = _mm256_cmpeq_epi16(q, zero);  // a[0..3] are free now
@@ -608,14 +605,13 @@ uint64_t transform_block_sse2(const uint8_t* at, uint32_t stride, const int32_t*
     const __m128i sign = _mm_srai_epi16(row, 15);
     const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(row, sign), sign);
     const auto table = reinterpret_cast<const __m128i*>(words + 8 * v);
-    const __m128i n =
-        _mm_srli_epi16(_mm_add_epi16(_mm_min_epi16(magnitude, limit),
-                                     _mm_loadu_si128(table + kJPEGDivisionRoundingWords / 8)),
-                       kJPEGCoefficientShift);
-    const __m128i scaled =
-        _mm_add_epi16(_mm_mullo_epi16(n, _mm_loadu_si128(table + kJPEGDivisionHighWords / 8)),
-                      _mm_mulhi_epu16(n, _mm_loadu_si128(table + kJPEGDivisionLowWords / 8)));
-    const __m128i quotient = _mm_min_epi16(_mm_srli_epi16(scaled, 3), ac_limit);
+    const __m128i n = _mm_add_epi16(_mm_min_epi16(magnitude, limit),
+                                    _mm_loadu_si128(table + kJPEGDivisionRoundingWords / 8));
+    const __m128i reciprocal =
+        _mm_mulhi_epu16(n, _mm_loadu_si128(table + kJPEGDivisionReciprocalWords / 8));
+    const __m128i quotient = _mm_min_epi16(
+        _mm_mulhi_epu16(reciprocal, _mm_loadu_si128(table + kJPEGDivisionScaleWords / 8)),
+        ac_limit);
     const __m128i q = _mm_sub_epi16(_mm_xor_si128(quotient, sign), sign);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(natural + 8 * v), q);
     is_zero[v] = _mm_cmpeq_epi16(q, zero);
@@ -705,8 +701,13 @@ int32_t jpeg_prepare_quant_tables(JPEGCodecContext* c, int32_t quality_word,
       const int32_t q = t.values[k];
       t.division[k] = ((int32_t{1} << kJPEGDivisionShift) + q - 1) / q;
       t.division[64 + k] = q << (kJPEGCoefficientShift - 1);
-      words[kJPEGDivisionLowWords + k] = static_cast<uint16_t>(t.division[k] & 0xFFFF);
-      words[kJPEGDivisionHighWords + k] = static_cast<uint16_t>(t.division[k] >> 16);
+      // The lanes' reciprocal of D = 8 Q and their scale, 2^s < D <= 2^(s+1).
+      const int32_t d = q << kJPEGCoefficientShift;
+      int s = 0;
+      while ((int32_t{2} << s) < d) ++s;
+      words[kJPEGDivisionReciprocalWords + k] =
+          static_cast<uint16_t>(((int64_t{1} << (16 + s)) + d - 1) / d);
+      words[kJPEGDivisionScaleWords + k] = static_cast<uint16_t>(1 << (16 - s));
       words[kJPEGDivisionRoundingWords + k] = static_cast<uint16_t>(t.division[64 + k]);
     }
     std::memcpy(t.division + kJPEGDivisionWords, words, sizeof words);
