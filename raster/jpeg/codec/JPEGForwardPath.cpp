@@ -473,16 +473,20 @@ KRT_JPEG_AVX2 void fdct_lanes(const __m256i* x, __m256i* out) {
   const __m256i hm = mul(h, 1337);
   const __m256i w = mul(round_shift<10>(sub(g, hm)), 724);
   const __m256i m = mul(round_shift<10>(sub(P, R)), 724);
-  const __m256i n = mul(round_shift<10>(sub(t, u)), 724);
+  // n and w carry the outputs' rounding term 1024 into every output they
+  // are part of (all but 0 and 4), so it is added twice, not eight times.
+  const __m256i half = _mm256_set1_epi32(1024);
+  const __m256i n = add(mul(round_shift<10>(sub(t, u)), 724), half);
+  const __m256i w1 = add(w, half);
   const __m256i cc = add(add(n, u), t);
-  out[0] = round_shift<11>(mul(add(f, e), 724));
-  out[4] = round_shift<11>(mul(sub(e, f), 724));
-  out[1] = round_shift<11>(add(add(cc, R), P));
-  out[3] = round_shift<11>(add(cc, m));
-  out[2] = round_shift<11>(add(add(w, hm), g));
-  out[5] = round_shift<11>(add(n, m));
-  out[6] = round_shift<11>(w);
-  out[7] = round_shift<11>(n);
+  out[0] = _mm256_srai_epi32(add(mul(add(f, e), 724), half), 11);
+  out[4] = _mm256_srai_epi32(add(mul(sub(e, f), 724), half), 11);
+  out[1] = _mm256_srai_epi32(add(add(cc, R), P), 11);
+  out[3] = _mm256_srai_epi32(add(cc, m), 11);
+  out[2] = _mm256_srai_epi32(add(add(w1, hm), g), 11);
+  out[5] = _mm256_srai_epi32(add(n, m), 11);
+  out[6] = _mm256_srai_epi32(w1, 11);
+  out[7] = _mm256_srai_epi32(n, 11);
 }
 
 // The samples of a block turned into columns while they are bytes (three
@@ -535,18 +539,15 @@ __attribute__((target("avx2"))) uint64_t transform_block_avx2(const uint8_t* at,
   for (int v = 0; v < 8; v += 2) {
     // Packing works within 128-bit halves: put the two rows back in order.
     const __m256i rows = _mm256_permute4x64_epi64(_mm256_packs_epi32(a[v], a[v + 1]), 0xD8);
-    const __m256i low =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + kJPEGDivisionLowWords + 8 * v));
-    const __m256i high = _mm256_loadu_si256(
-        reinterpret_cast<const __m256i*>(words + kJPEGDivisionHighWords + 8 * v));
+    const __m256i reciprocal = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(words + kJPEGDivisionReciprocalWords + 8 * v));
+    const __m256i scale = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(words + kJPEGDivisionScaleWords + 8 * v));
     const __m256i rounding = _mm256_loadu_si256(
         reinterpret_cast<const __m256i*>(words + kJPEGDivisionRoundingWords + 8 * v));
-    const __m256i n = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_min_epi16(_mm256_abs_epi16(rows), limit), rounding),
-        kJPEGCoefficientShift);
-    const __m256i scaled =
-        _mm256_add_epi16(_mm256_mullo_epi16(n, high), _mm256_mulhi_epu16(n, low));
-    const __m256i quotient = _mm256_min_epi16(_mm256_srli_epi16(scaled, 3), ac_limit);
+    const __m256i n = _mm256_add_epi16(_mm256_min_epi16(_mm256_abs_epi16(rows), limit), rounding);
+    const __m256i quotient =
+        _mm256_min_epi16(_mm256_mulhi_epu16(_mm256_mulhi_epu16(n, reciprocal), scale), ac_limit);
     const __m256i q = _mm256_sign_epi16(quotient, rows);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(natural + 8 * v), q);
     a[v >> 1] = _mm256_cmpeq_epi16(q, zero);  // a[0..3] are free now
@@ -566,6 +567,10 @@ __attribute__((target("avx2"))) uint64_t transform_block_avx2(const uint8_t* at,
 inline Row2 mul2(Row2 x, int32_t c) {
   const __m128i k = _mm_set1_epi32(c);
   return {_mm_madd_epi16(x.lo, k), _mm_madd_epi16(x.hi, k)};
+}
+template <int N>
+inline Row2 shift2(Row2 x) {
+  return {_mm_srai_epi32(x.lo, N), _mm_srai_epi32(x.hi, N)};
 }
 template <int N>
 inline Row2 round_shift2(Row2 x) {
@@ -588,16 +593,19 @@ void fdct_sse2(const Row2* x, Row2* out) {
   const Row2 hm = mul2(h, 1337);
   const Row2 w = mul2(round_shift2<10>(sub2(g, hm)), 724);
   const Row2 m = mul2(round_shift2<10>(sub2(P, R)), 724);
-  const Row2 n = mul2(round_shift2<10>(sub2(t, u)), 724);
+  // The rounding term 1024 rides on n and w, as in fdct_lanes().
+  const Row2 half = {_mm_set1_epi32(1024), _mm_set1_epi32(1024)};
+  const Row2 n = add2(mul2(round_shift2<10>(sub2(t, u)), 724), half);
+  const Row2 w1 = add2(w, half);
   const Row2 cc = add2(add2(n, u), t);
-  out[0] = round_shift2<11>(mul2(add2(f, e), 724));
-  out[4] = round_shift2<11>(mul2(sub2(e, f), 724));
-  out[1] = round_shift2<11>(add2(add2(cc, R), P));
-  out[3] = round_shift2<11>(add2(cc, m));
-  out[2] = round_shift2<11>(add2(add2(w, hm), g));
-  out[5] = round_shift2<11>(add2(n, m));
-  out[6] = round_shift2<11>(w);
-  out[7] = round_shift2<11>(n);
+  out[0] = shift2<11>(add2(mul2(add2(f, e), 724), half));
+  out[4] = shift2<11>(add2(mul2(sub2(e, f), 724), half));
+  out[1] = shift2<11>(add2(add2(cc, R), P));
+  out[3] = shift2<11>(add2(cc, m));
+  out[2] = shift2<11>(add2(add2(w1, hm), g));
+  out[5] = shift2<11>(add2(n, m));
+  out[6] = shift2<11>(w1);
+  out[7] = shift2<11>(n);
 }
 
 // Eight signed bytes to 32-bit lanes, in eighths.
@@ -634,14 +642,13 @@ uint64_t transform_block_sse2(const uint8_t* at, uint32_t stride, const int32_t*
     const __m128i sign = _mm_srai_epi16(row, 15);
     const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(row, sign), sign);
     const auto table = reinterpret_cast<const __m128i*>(words + 8 * v);
-    const __m128i n =
-        _mm_srli_epi16(_mm_add_epi16(_mm_min_epi16(magnitude, limit),
-                                     _mm_loadu_si128(table + kJPEGDivisionRoundingWords / 8)),
-                       kJPEGCoefficientShift);
-    const __m128i scaled =
-        _mm_add_epi16(_mm_mullo_epi16(n, _mm_loadu_si128(table + kJPEGDivisionHighWords / 8)),
-                      _mm_mulhi_epu16(n, _mm_loadu_si128(table + kJPEGDivisionLowWords / 8)));
-    const __m128i quotient = _mm_min_epi16(_mm_srli_epi16(scaled, 3), ac_limit);
+    const __m128i n = _mm_add_epi16(_mm_min_epi16(magnitude, limit),
+                                    _mm_loadu_si128(table + kJPEGDivisionRoundingWords / 8));
+    const __m128i reciprocal =
+        _mm_mulhi_epu16(n, _mm_loadu_si128(table + kJPEGDivisionReciprocalWords / 8));
+    const __m128i quotient = _mm_min_epi16(
+        _mm_mulhi_epu16(reciprocal, _mm_loadu_si128(table + kJPEGDivisionScaleWords / 8)),
+        ac_limit);
     const __m128i q = _mm_sub_epi16(_mm_xor_si128(quotient, sign), sign);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(natural + 8 * v), q);
     is_zero[v] = _mm_cmpeq_epi16(q, zero);
@@ -731,8 +738,13 @@ int32_t jpeg_prepare_quant_tables(JPEGCodecContext* c, int32_t quality_word,
       const int32_t q = t.values[k];
       t.division[k] = ((int32_t{1} << kJPEGDivisionShift) + q - 1) / q;
       t.division[64 + k] = q << (kJPEGCoefficientShift - 1);
-      words[kJPEGDivisionLowWords + k] = static_cast<uint16_t>(t.division[k] & 0xFFFF);
-      words[kJPEGDivisionHighWords + k] = static_cast<uint16_t>(t.division[k] >> 16);
+      // The lanes' reciprocal of D = 8 Q and their scale, 2^s < D <= 2^(s+1).
+      const int32_t d = q << kJPEGCoefficientShift;
+      int s = 0;
+      while ((int32_t{2} << s) < d) ++s;
+      words[kJPEGDivisionReciprocalWords + k] =
+          static_cast<uint16_t>(((int64_t{1} << (16 + s)) + d - 1) / d);
+      words[kJPEGDivisionScaleWords + k] = static_cast<uint16_t>(1 << (16 - s));
       words[kJPEGDivisionRoundingWords + k] = static_cast<uint16_t>(t.division[64 + k]);
     }
     std::memcpy(t.division + kJPEGDivisionWords, words, sizeof words);

@@ -27,7 +27,7 @@ inline constexpr int kJPEGCoefficientShift = 3;
 // multiplier, below Q, times n stays under 2^19), and that is
 // (magnitude + 4 Q) / (8 Q). Transform results stay far below the limit
 // (n at most 1024 + 128); magnitudes are limited to kJPEGCoefficientLimit
-// so that no input can pass it. Entries 128 on hold the same in 16-bit words
+// so that no input can pass it. Entries 128 on hold 16-bit words
 // for the lanes (see kJPEGDivisionWords).
 inline constexpr int kJPEGDivisionShift = 19;
 inline constexpr int32_t kJPEGDivisionLimit = 2048;
@@ -35,13 +35,14 @@ inline constexpr int32_t kJPEGCoefficientLimit = (kJPEGDivisionLimit - 256)
                                                  << kJPEGCoefficientShift;
 inline constexpr int kJPEGDivisionEntries = 128 + 96;
 // The 16-bit words from entry 128 of a division table, 64 of each kind in
-// natural order: the multiplier's low 16 bits, its high bits (at most 8) and
-// the rounding term 4 Q. With n = (magnitude + rounding term) >> 3 (below
-// 2^11; the sum stays below 2^15), ((n x high) + ((n x low) >> 16)) >> 3 is
-// (n x multiplier) >> 19, and every step fits 16 bits.
+// natural order, with which the lanes divide N = magnitude + 4 Q (below
+// 2^15) by D = 8 Q in two unsigned high multiplications: the reciprocal
+// M = ceil(2^(16+s) / D) with 2^s < D <= 2^(s+1), then the scale 2^(16-s).
+// (N M) >> (16 + s) is N / D, since the error of M, below D, times N stays
+// under 2^(16+s); every step fits 16 bits.
 inline constexpr int kJPEGDivisionWords = 128;
-inline constexpr int kJPEGDivisionLowWords = 0;
-inline constexpr int kJPEGDivisionHighWords = 64;
+inline constexpr int kJPEGDivisionReciprocalWords = 0;
+inline constexpr int kJPEGDivisionScaleWords = 64;
 inline constexpr int kJPEGDivisionRoundingWords = 128;
 
 // The factor the base tables are scaled by: q / 8 for a quality word above 0,

@@ -293,7 +293,8 @@ TEST(JPEGEncoderSteps, ForwardDCTNearExact) {
 // The one-step transform (vector registers where the processor has them)
 // gives the values and non-zero mask of the forward DCT followed by
 // quantisation, on flat, extreme, striped and random blocks, with the
-// quality 75 tables and with tables of 1 (no AC limit hides a difference).
+// quality 75 tables, with tables of 1 (no AC limit hides a difference) and
+// with tables of every value from 1 to 255.
 TEST(JPEGEncoderSteps, TransformBlockEqualsSteps) {
   std::mt19937 rng(11);
   std::vector<Bytes> blocks = extreme_blocks();
@@ -314,11 +315,9 @@ TEST(JPEGEncoderSteps, TransformBlockEqualsSteps) {
     for (uint8_t& v : b) v = static_cast<uint8_t>(rng());
     blocks.push_back(b);
   }
-  for (int32_t quality : {-75, -100, 8}) {
-    SCOPED_TRACE(quality);
-    Coder coder(quality);
-    const int32_t* division = coder.c->quant_tables[0].division;
-    for (size_t n = 0; n < blocks.size(); ++n) {
+  // The blocks through one division table; `count` of them.
+  const auto compare = [&blocks](const int32_t* division, size_t count) {
+    for (size_t n = 0; n < count; ++n) {
       // Samples 8 apart in a wider plane: the stride is honoured.
       Bytes plane(8 * 24, 7);
       for (int y = 0; y < 8; ++y) std::copy_n(&blocks[n][8 * y], 8, &plane[24 * y + 8]);
@@ -333,6 +332,23 @@ TEST(JPEGEncoderSteps, TransformBlockEqualsSteps) {
       for (int i = 0; i < 64; ++i) mask |= uint64_t{want[i] != 0} << i;
       ASSERT_EQ(want_mask, mask) << n;
     }
+  };
+  for (int32_t quality : {-75, -100, 8}) {
+    SCOPED_TRACE(quality);
+    Coder coder(quality);
+    compare(coder.c->quant_tables[0].division, blocks.size());
+  }
+  // Every table value, each with its own reciprocal and scale in the lanes,
+  // on the extreme blocks and some random ones.
+  std::array<int32_t, 64> base;
+  for (int32_t q = 1; q <= 255; ++q) {
+    SCOPED_TRACE(q);
+    JPEGCodecContext* c = rstNewJPEGCodecContext();
+    c->component_count = 1;
+    base.fill(q);
+    ASSERT_EQ(jpeg_prepare_quant_tables(c, 8, base.data(), base.data()), 1);
+    compare(c->quant_tables[0].division, extreme_blocks().size() + 4 + 40);
+    rstFreeJPEGCodecContext(c);
   }
 }
 
