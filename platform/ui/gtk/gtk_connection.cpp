@@ -1,6 +1,8 @@
 #include "platform/ui/gtk/gtk_connection.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <dlfcn.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -36,3 +38,34 @@ bool open_connection() {
 bool display_lost() { return g_lost.load(); }
 
 }  // namespace platform::gtk
+
+// The toolkit asks the pointer's place and buttons with XIQueryPointer and
+// frees the button mask it returns, even when the call failed and filled
+// nothing: once the connection is gone (the process lives on after it, see
+// on_io_error), a pointer query frees or reads whatever the stack held, and
+// the process crashes. The toolkit and Xlib resolve this name in this module
+// before the input extension's library (the module is loaded with its own
+// scope, itself first), so this wrapper runs in its place: it calls the
+// extension's function and, when that fails, gives empty answers (no buttons,
+// no modifiers, the pointer at 0, 0) that the caller can read and free.
+extern "C" __attribute__((visibility("default"))) Bool XIQueryPointer(
+    Display* display, int device, Window window, Window* root, Window* child, double* root_x,
+    double* root_y, double* window_x, double* window_y, XIButtonState* buttons,
+    XIModifierState* modifiers, XIGroupState* group) {
+  using Query = Bool (*)(Display*, int, Window, Window*, Window*, double*, double*, double*,
+                         double*, XIButtonState*, XIModifierState*, XIGroupState*);
+  static const auto real = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "XIQueryPointer"));
+  if (real != nullptr && real(display, device, window, root, child, root_x, root_y, window_x,
+                              window_y, buttons, modifiers, group)) {
+    return True;
+  }
+  if (root != nullptr) *root = None;
+  if (child != nullptr) *child = None;
+  for (double* v : {root_x, root_y, window_x, window_y}) {
+    if (v != nullptr) *v = 0;
+  }
+  if (buttons != nullptr) *buttons = XIButtonState{0, nullptr};
+  if (modifiers != nullptr) *modifiers = XIModifierState{0, 0, 0, 0};
+  if (group != nullptr) *group = XIGroupState{0, 0, 0, 0};
+  return False;
+}

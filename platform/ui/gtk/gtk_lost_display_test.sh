@@ -1,0 +1,17 @@
+#!/bin/sh
+# Pointer queries after the display went away answer instead of crashing:
+# the program kills the virtual display under an open connection and then
+# asks the toolkit where the pointer is, with stale values on the stack.
+# Usage: gtk_lost_display_test.sh LOST_POINTER_PROGRAM BACKEND_MODULE
+set -eu
+program=$1
+module=$2
+. "$(dirname "$0")/testing/display_test_common.sh"
+export KRT_ROOT="$work/root"
+start_xvfb
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$program" "$xvfb" "$module" \
+  >"$work/lost.txt" 2>"$work/lost.err" || fail "the program failed after its display went away"
+xvfb=""
+grep -qx "pointer after the display went away: 0 0 0" "$work/lost.txt" ||
+  fail "the pointer query gave no empty answer"
+echo "ok"
