@@ -9,6 +9,7 @@ module=$2
 . "$(dirname "$0")/testing/display_test_common.sh"
 export KRT_ROOT="$work/root"
 start_xvfb
+unset KRT_UI_HEADLESS
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$program" "$xvfb" "$module" \
   >"$work/lost.txt" 2>"$work/lost.err" || fail "the program failed after its display went away"
 xvfb=""
