@@ -234,12 +234,11 @@ __attribute__((always_inline)) inline void code_block(JPEGCodecContext* c, BitSi
 
   // AC: the non-zero positions in zigzag order as a bit mask, so that runs
   // of zeros cost nothing. With d the distance from the last non-zero
-  // position (the run plus one), the symbol is 16 (d - 1) + size.
+  // position (the run plus one), the symbol is 16 (d - 1) + size (the
+  // constant part of its address folds into the load).
   uint64_t mask = zigzag_mask(nonzero) & ~uint64_t{1};
   // The block ends with an end-of-block code unless position 63 is coded.
   const bool end_of_block = (mask >> 63) == 0;
-  const uint32_t* code = ac.code.data() - 16;
-  const uint8_t* length = ac.length.data() - 16;
   int64_t last = 0;
   while (mask != 0) {
     const int64_t i = __builtin_ctzll(mask);
@@ -252,8 +251,8 @@ __attribute__((always_inline)) inline void code_block(JPEGCodecContext* c, BitSi
     }
     // The mask marks the value as non-zero, within kJPEGMaxAC.
     const int64_t v = int64_t{natural[kZigzagBytes[i]]} + kJPEGMaxAC;
-    const int64_t symbol = 16 * d + kValueBits.size[v];
-    s.put(code[symbol] | kValueBits.extra[v], length[symbol]);
+    const int64_t symbol = 16 * (d - 1) + kValueBits.size[v];
+    s.put(ac.code[symbol] | kValueBits.extra[v], ac.length[symbol]);
   }
   if (end_of_block) s.put(ac.code[0x00], ac.length[0x00]);
 }
