@@ -47,6 +47,23 @@ struct Coder {
   Bytes bytes() const { return Bytes(c->output_buffer, c->output_buffer + c->output_fill); }
 };
 
+// A one-component context whose quantisation tables hold `q` at every
+// position (the base tables scaled by 1).
+struct UniformTables {
+  JPEGCodecContext* c = rstNewJPEGCodecContext();
+  bool ok = false;
+  explicit UniformTables(int32_t q) {
+    c->component_count = 1;
+    std::array<int32_t, 64> base;
+    base.fill(q);
+    ok = jpeg_prepare_quant_tables(c, 8, base.data(), base.data()) == 1;
+  }
+  ~UniformTables() { rstFreeJPEGCodecContext(c); }
+  UniformTables(const UniformTables&) = delete;
+  UniformTables& operator=(const UniformTables&) = delete;
+  const int32_t* division() const { return c->quant_tables[0].division; }
+};
+
 // A block of DCT coefficients (in eighths) whose quantised value at zigzag
 // index i is values[i] with quality 50's luminance table (the Annex K
 // values).
@@ -129,16 +146,10 @@ TEST(JPEGEncoderSteps, NumericExamples) {
        "8 63"},
       {"-700 with Q 16 gives -44",
        [] {
-         JPEGCodecContext* c = rstNewJPEGCodecContext();
-         c->component_count = 1;
-         std::array<int32_t, 64> sixteen;
-         sixteen.fill(16);
-         jpeg_prepare_quant_tables(c, 8, sixteen.data(), sixteen.data());
-         const int32_t* division = c->quant_tables[0].division;
-         const std::string out = std::to_string(jpeg_quantise(division, 0, -700 * 8)) + " " +
-                                 std::to_string(jpeg_quantise(division, 5, -300 * 8));
-         rstFreeJPEGCodecContext(c);
-         return out;
+         const UniformTables sixteen(16);
+         if (!sixteen.ok) return std::string("no tables");
+         return std::to_string(jpeg_quantise(sixteen.division(), 0, -700 * 8)) + " " +
+                std::to_string(jpeg_quantise(sixteen.division(), 5, -300 * 8));
        },
        "-44 -19"},
       {"an empty block is DC 0 and EOB", [] { return coded(coefficients({})); },
@@ -221,20 +232,16 @@ TEST(JPEGEncoderSteps, NumericExamples) {
 // table value and every magnitude in eighths a transform can give: the
 // coefficient divided by Q, rounded once, half away from zero.
 TEST(JPEGEncoderSteps, QuantisationEqualsDivision) {
-  std::array<int32_t, 64> base;
   for (int32_t q = 1; q <= 255; ++q) {
     SCOPED_TRACE(q);
-    JPEGCodecContext* c = rstNewJPEGCodecContext();
-    c->component_count = 1;
-    base.fill(q);
-    ASSERT_EQ(jpeg_prepare_quant_tables(c, 8, base.data(), base.data()), 1);
-    const int32_t* division = c->quant_tables[0].division;
+    const UniformTables tables(q);
+    ASSERT_TRUE(tables.ok);
+    const int32_t* division = tables.division();
     for (int32_t v = -1700 * 8; v <= 1700 * 8; ++v) {
       const int32_t a = v < 0 ? -v : v;
       const int32_t want = (a + 4 * q) / (8 * q);
       ASSERT_EQ(jpeg_quantise(division, 7, v), v < 0 ? -want : want) << v;
     }
-    rstFreeJPEGCodecContext(c);
   }
 }
 
@@ -340,15 +347,12 @@ TEST(JPEGEncoderSteps, TransformBlockEqualsSteps) {
   }
   // Every table value, each with its own reciprocal and scale in the lanes,
   // on the extreme blocks and some random ones.
-  std::array<int32_t, 64> base;
+  const size_t some = extreme_blocks().size() + 4 + 40;
   for (int32_t q = 1; q <= 255; ++q) {
     SCOPED_TRACE(q);
-    JPEGCodecContext* c = rstNewJPEGCodecContext();
-    c->component_count = 1;
-    base.fill(q);
-    ASSERT_EQ(jpeg_prepare_quant_tables(c, 8, base.data(), base.data()), 1);
-    compare(c->quant_tables[0].division, extreme_blocks().size() + 4 + 40);
-    rstFreeJPEGCodecContext(c);
+    const UniformTables tables(q);
+    ASSERT_TRUE(tables.ok);
+    compare(tables.division(), some);
   }
 }
 
