@@ -9,9 +9,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/ui/display.h"
 
@@ -20,7 +20,7 @@ namespace {
 // Fills stack below the caller with a pattern, as earlier calls leave it.
 [[gnu::noinline]] void dirty_stack() {
   volatile unsigned char junk[1 << 16];
-  for (unsigned char& b : const_cast<unsigned char(&)[1 << 16]>(junk)) b = 0x5A;
+  for (std::size_t i = 0; i < sizeof junk; ++i) junk[i] = 0x5A;
 }
 
 template <typename F>
