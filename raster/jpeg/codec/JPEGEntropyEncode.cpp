@@ -311,6 +311,27 @@ int32_t jpeg_code_blocks(JPEGCodecContext* c, const int16_t (*natural)[64], cons
   return code_blocks_plain(c, natural, nonzero, component, count);
 }
 
+bool jpeg_coder_build_available(JPEGCoderBuild build) {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  return build == JPEGCoderBuild::kPlain ||
+         (__builtin_cpu_supports("bmi") != 0 && __builtin_cpu_supports("bmi2") != 0);
+#else
+  return build == JPEGCoderBuild::kPlain;
+#endif
+}
+
+int32_t jpeg_code_blocks_with(JPEGCoderBuild build, JPEGCodecContext* c,
+                              const int16_t (*natural)[64], const uint64_t* nonzero,
+                              const uint8_t* component, int count) {
+#if defined(__x86_64__)
+  if (build == JPEGCoderBuild::kBmi2) {
+    return code_blocks_bmi2(c, natural, nonzero, component, count);
+  }
+#endif
+  return code_blocks_plain(c, natural, nonzero, component, count);
+}
+
 void jpeg_put_bits(JPEGCodecContext* c, uint32_t value, int n) {
   BitSink s = sink_of(c);
   s.put(value & ((uint32_t{1} << n) - 1), n);

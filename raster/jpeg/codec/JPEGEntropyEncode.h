@@ -39,6 +39,16 @@ int32_t jpeg_code_block(JPEGCodecContext* c, const int16_t* natural, uint64_t no
 // component[i]), with the bit writer held in registers between them.
 int32_t jpeg_code_blocks(JPEGCodecContext* c, const int16_t (*natural)[64], const uint64_t* nonzero,
                          const uint8_t* component, int count);
+// The builds jpeg_code_blocks() chooses from: plain code and one for
+// processors with BMI1 and BMI2, taken with the AVX2 paths. Tests hold both
+// to the same bits.
+enum class JPEGCoderBuild { kPlain, kBmi2 };
+// Whether this processor runs `build` (whatever KRT_JPEG_NO_AVX2 says).
+bool jpeg_coder_build_available(JPEGCoderBuild build);
+// jpeg_code_blocks() with the given build, which must be available.
+int32_t jpeg_code_blocks_with(JPEGCoderBuild build, JPEGCodecContext* c,
+                              const int16_t (*natural)[64], const uint64_t* nonzero,
+                              const uint8_t* component, int count);
 // Writes `n` bits (1 to 27) of `value`, most significant first.
 void jpeg_put_bits(JPEGCodecContext* c, uint32_t value, int n);
 // Completes the partly filled byte with 1 bits and clears the DC

@@ -372,15 +372,13 @@ void line_input_rgb_to_ycc(JPEGCodecContext* c, const uint8_t* line) {
 // --- Forward DCT ------------------------------------------------------------
 
 // One 8-point transform: x[0], x[step], ... x[7 step] in, out[0],
-// out[out_step], ... out[7 out_step] out. Both passes work in eighths (the
-// samples come in times 8), so the row results keep three fraction bits for
-// the column pass and the column results are coefficients in eighths. Every
-// value that is multiplied fits 16 bits: inputs of either pass stay within
-// 8 x 362 = 2896 in magnitude, their sums within 23 170 and the rounded
-// products within 26 600 (bounds that add the largest magnitude of each
-// term; the transform test runs the blocks that reach them). So the products
-// are 16 x 16 to 32 bits, which the compiler vectorises well; the results
-// are those of the same steps in 32 bits.
+// out[out_step], ... out[7 out_step] out, each pass rounded to whole
+// values. Every value that is multiplied fits 16 bits: inputs of either pass
+// stay within 362 in magnitude, their sums and the rounded products below
+// 3 400 (bounds that add the largest magnitude of each term; the transform
+// test runs the blocks that reach them). So the products are
+// 16 x 16 to 32 bits, which the compiler vectorises well; the results are
+// those of the same steps in 32 bits.
 template <typename In, typename Out>
 inline void fdct_1d(const In* x, int step, Out* out, int out_step) {
   using S = int16_t;
@@ -410,7 +408,7 @@ inline void fdct_1d(const In* x, int step, Out* out, int out_step) {
 }
 
 // The transform of a block held transposed (t[8 x + y] is the sample of row
-// y, column x, in eighths) into `block` in natural order. Each pass runs its eight
+// y, column x) into `block` in natural order. Each pass runs its eight
 // transforms side by side (loops the compiler vectorises): the row
 // transforms across the rows of the transposed block, then, after turning
 // their result back, the column transforms across the columns.
@@ -508,29 +506,12 @@ inline void level_shifted_columns(const uint8_t* at, uint32_t stride, __m128i* p
   pairs[3] = _mm_xor_si128(_mm_unpackhi_epi32(u1, u3), flip);
 }
 
-// jpeg_transform_block() in AVX2: the rows of samples are turned into
-// columns for the row transforms, back for the column transforms, whose
-// results are the rows of coefficients; each row is quantised as
-// jpeg_quantise_block() does and packed to 16 bits.
-__attribute__((target("avx2"))) uint64_t transform_block_avx2(const uint8_t* at, uint32_t stride,
-                                                              const int32_t* division,
-                                                              int16_t* natural) {
-  __m256i a[8], b[8];
-  __m128i pairs[4];
-  level_shifted_columns(at, stride, pairs);
-  for (int i = 0; i < 4; ++i) {
-    // a[x]: column x in eighths, lane y.
-    a[2 * i] = _mm256_slli_epi32(_mm256_cvtepi8_epi32(pairs[i]), kJPEGCoefficientShift);
-    a[2 * i + 1] = _mm256_slli_epi32(_mm256_cvtepi8_epi32(_mm_unpackhi_epi64(pairs[i], pairs[i])),
-                                     kJPEGCoefficientShift);
-  }
-  fdct_lanes(a, b);         // b[u]: coefficient u of each row, lane y
-  jpeg_transpose_lanes(b);  // b[y]: row y, lane u
-  fdct_lanes(b, a);         // a[v]: row v of the coefficients, lane u
+// The coefficients a[v] (row v, lane u) quantised as jpeg_quantise_block()
+// does, in 16-bit lanes, two rows at a time, with the division table's
+// words (the coefficients fit 16 bits); a[0..3] are overwritten. Returns the
+// mask of non-zero positions.
+KRT_JPEG_AVX2 uint64_t quantise_lanes_avx2(__m256i* a, const int32_t* division, int16_t* natural) {
   const int32_t dc = _mm256_cvtsi256_si32(a[0]);
-  // Quantised in 16-bit lanes, two rows at a time, with the division table's
-  // words: the same quotients as jpeg_quantise_block() (the coefficients
-  // fit 16 bits, and so does a limited magnitude with its rounding term).
   const auto* words = reinterpret_cast<const int16_t*>(division + kJPEGDivisionWords);
   const __m256i limit = _mm256_set1_epi16(kJPEGCoefficientLimit);
   const __m256i ac_limit = _mm256_set1_epi16(kJPEGMaxAC);
@@ -545,7 +526,9 @@ __attribute__((target("avx2"))) uint64_t transform_block_avx2(const uint8_t* at,
         reinterpret_cast<const __m256i*>(words + kJPEGDivisionScaleWords + 8 * v));
     const __m256i rounding = _mm256_loadu_si256(
         reinterpret_cast<const __m256i*>(words + kJPEGDivisionRoundingWords + 8 * v));
-    const __m256i n = _mm256_add_epi16(_mm256_min_epi16(_mm256_abs_epi16(rows), limit), rounding);
+    const __m256i n = _mm256_slli_epi16(
+        _mm256_add_epi16(_mm256_min_epi16(_mm256_abs_epi16(rows), limit), rounding),
+        kJPEGLaneDivisorShift);
     const __m256i quotient =
         _mm256_min_epi16(_mm256_mulhi_epu16(_mm256_mulhi_epu16(n, reciprocal), scale), ac_limit);
     const __m256i q = _mm256_sign_epi16(quotient, rows);
@@ -560,6 +543,37 @@ __attribute__((target("avx2"))) uint64_t transform_block_avx2(const uint8_t* at,
   }
   natural[0] = static_cast<int16_t>(jpeg_quantise(division, 0, dc));
   return (~zeros & ~uint64_t{1}) | (natural[0] != 0 ? 1 : 0);
+}
+
+// jpeg_transform_block() in AVX2: the rows of samples are turned into
+// columns for the row transforms, back for the column transforms, whose
+// results are the rows of coefficients, which are quantised in place.
+__attribute__((target("avx2"))) uint64_t transform_block_avx2(const uint8_t* at, uint32_t stride,
+                                                              const int32_t* division,
+                                                              int16_t* natural) {
+  __m256i a[8], b[8];
+  __m128i pairs[4];
+  level_shifted_columns(at, stride, pairs);
+  for (int i = 0; i < 4; ++i) {
+    a[2 * i] = _mm256_cvtepi8_epi32(pairs[i]);  // a[x]: column x, lane y
+    a[2 * i + 1] = _mm256_cvtepi8_epi32(_mm_unpackhi_epi64(pairs[i], pairs[i]));
+  }
+  fdct_lanes(a, b);         // b[u]: coefficient u of each row, lane y
+  jpeg_transpose_lanes(b);  // b[y]: row y, lane u
+  fdct_lanes(b, a);         // a[v]: row v of the coefficients, lane u
+  return quantise_lanes_avx2(a, division, natural);
+}
+
+// quantise_lanes_avx2() of 64 coefficients in 16 bits, natural order.
+__attribute__((target("avx2"))) uint64_t quantise_block_avx2(const int16_t* coefficients,
+                                                             const int32_t* division,
+                                                             int16_t* natural) {
+  __m256i a[8];
+  for (int v = 0; v < 8; ++v) {
+    a[v] = _mm256_cvtepi16_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * v)));
+  }
+  return quantise_lanes_avx2(a, division, natural);
 }
 
 // fdct_lanes() in SSE2, on rows held in halves: the multiplications are the
@@ -608,29 +622,17 @@ void fdct_sse2(const Row2* x, Row2* out) {
   out[7] = shift2<11>(n);
 }
 
-// Eight signed bytes to 32-bit lanes, in eighths.
+// Eight signed bytes to 32-bit lanes.
 inline Row2 widen_bytes(__m128i bytes) {
-  const __m128i words =
-      _mm_srai_epi16(_mm_unpacklo_epi8(_mm_setzero_si128(), bytes), 8 - kJPEGCoefficientShift);
+  const __m128i words = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
   return {_mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16),
           _mm_srai_epi32(_mm_unpackhi_epi16(words, words), 16)};
 }
 
-// transform_block_avx2() in SSE2: the same steps, one row of the block at a
-// time in the quantisation, whose absolute value and sign come from the
-// row's sign mask (a zero coefficient quantises to zero either way).
-uint64_t transform_block_sse2(const uint8_t* at, uint32_t stride, const int32_t* division,
-                              int16_t* natural) {
-  Row2 a[8], b[8];
-  __m128i pairs[4];
-  level_shifted_columns(at, stride, pairs);
-  for (int i = 0; i < 4; ++i) {
-    a[2 * i] = widen_bytes(pairs[i]);  // a[x]: column x in eighths, lane y
-    a[2 * i + 1] = widen_bytes(_mm_unpackhi_epi64(pairs[i], pairs[i]));
-  }
-  fdct_sse2(a, b);         // b[u]: coefficient u of each row, lane y
-  jpeg_transpose_sse2(b);  // b[y]: row y, lane u
-  fdct_sse2(b, a);         // a[v]: row v of the coefficients, lane u
+// quantise_lanes_avx2() in SSE2, one row of the block at a time, whose
+// absolute value and sign come from the row's sign mask (a zero coefficient
+// quantises to zero either way).
+inline uint64_t quantise_lanes_sse2(const Row2* a, const int32_t* division, int16_t* natural) {
   const int32_t dc = _mm_cvtsi128_si32(a[0].lo);
   const auto* words = reinterpret_cast<const int16_t*>(division + kJPEGDivisionWords);
   const __m128i limit = _mm_set1_epi16(kJPEGCoefficientLimit);
@@ -642,8 +644,10 @@ uint64_t transform_block_sse2(const uint8_t* at, uint32_t stride, const int32_t*
     const __m128i sign = _mm_srai_epi16(row, 15);
     const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(row, sign), sign);
     const auto table = reinterpret_cast<const __m128i*>(words + 8 * v);
-    const __m128i n = _mm_add_epi16(_mm_min_epi16(magnitude, limit),
-                                    _mm_loadu_si128(table + kJPEGDivisionRoundingWords / 8));
+    const __m128i n =
+        _mm_slli_epi16(_mm_add_epi16(_mm_min_epi16(magnitude, limit),
+                                     _mm_loadu_si128(table + kJPEGDivisionRoundingWords / 8)),
+                       kJPEGLaneDivisorShift);
     const __m128i reciprocal =
         _mm_mulhi_epu16(n, _mm_loadu_si128(table + kJPEGDivisionReciprocalWords / 8));
     const __m128i quotient = _mm_min_epi16(
@@ -660,6 +664,34 @@ uint64_t transform_block_sse2(const uint8_t* at, uint32_t stride, const int32_t*
   }
   natural[0] = static_cast<int16_t>(jpeg_quantise(division, 0, dc));
   return (~zeros & ~uint64_t{1}) | (natural[0] != 0 ? 1 : 0);
+}
+
+// transform_block_avx2() in SSE2: the same steps.
+uint64_t transform_block_sse2(const uint8_t* at, uint32_t stride, const int32_t* division,
+                              int16_t* natural) {
+  Row2 a[8], b[8];
+  __m128i pairs[4];
+  level_shifted_columns(at, stride, pairs);
+  for (int i = 0; i < 4; ++i) {
+    a[2 * i] = widen_bytes(pairs[i]);  // a[x]: column x, lane y
+    a[2 * i + 1] = widen_bytes(_mm_unpackhi_epi64(pairs[i], pairs[i]));
+  }
+  fdct_sse2(a, b);         // b[u]: coefficient u of each row, lane y
+  jpeg_transpose_sse2(b);  // b[y]: row y, lane u
+  fdct_sse2(b, a);         // a[v]: row v of the coefficients, lane u
+  return quantise_lanes_sse2(a, division, natural);
+}
+
+// quantise_lanes_sse2() of 64 coefficients in 16 bits, natural order.
+uint64_t quantise_block_sse2(const int16_t* coefficients, const int32_t* division,
+                             int16_t* natural) {
+  Row2 a[8];
+  for (int v = 0; v < 8; ++v) {
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * v));
+    a[v] = {_mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16),
+            _mm_srai_epi32(_mm_unpackhi_epi16(words, words), 16)};
+  }
+  return quantise_lanes_sse2(a, division, natural);
 }
 #endif
 
@@ -737,9 +769,9 @@ int32_t jpeg_prepare_quant_tables(JPEGCodecContext* c, int32_t quality_word,
     for (int k = 0; k < 64; ++k) {
       const int32_t q = t.values[k];
       t.division[k] = ((int32_t{1} << kJPEGDivisionShift) + q - 1) / q;
-      t.division[64 + k] = q << (kJPEGCoefficientShift - 1);
+      t.division[64 + k] = q >> 1;
       // The lanes' reciprocal of D = 8 Q and their scale, 2^s < D <= 2^(s+1).
-      const int32_t d = q << kJPEGCoefficientShift;
+      const int32_t d = q << kJPEGLaneDivisorShift;
       int s = 0;
       while ((int32_t{2} << s) < d) ++s;
       words[kJPEGDivisionReciprocalWords + k] =
@@ -923,9 +955,7 @@ void jpeg_extract_block(const uint8_t* at, uint32_t stride, int32_t* block) {
 void jpeg_forward_dct(int32_t* block) {
   alignas(16) int16_t t[64];
   for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      t[8 * x + y] = static_cast<int16_t>(block[8 * y + x] * (1 << kJPEGCoefficientShift));
-    }
+    for (int x = 0; x < 8; ++x) t[8 * x + y] = static_cast<int16_t>(block[8 * y + x]);
   }
   fdct_transposed(t, block);
 }
@@ -937,9 +967,7 @@ namespace {
 RST_AVX2_CLONES void forward_block_cloned(const uint8_t* at, uint32_t stride, int32_t* block) {
   alignas(16) int16_t t[64];
   for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      t[8 * x + y] = static_cast<int16_t>((at[x] - 128) * (1 << kJPEGCoefficientShift));
-    }
+    for (int x = 0; x < 8; ++x) t[8 * x + y] = static_cast<int16_t>(at[x] - 128);
     at += stride;
   }
   fdct_transposed(t, block);
@@ -957,8 +985,7 @@ uint64_t jpeg_quantise_block(const int32_t* block, const int32_t* division, int1
     const int32_t sign = v >> 31;
     int32_t a = (v ^ sign) - sign;
     a = a < kJPEGCoefficientLimit ? a : kJPEGCoefficientLimit;
-    int32_t q =
-        (((a + division[64 + i]) >> kJPEGCoefficientShift) * division[i]) >> kJPEGDivisionShift;
+    int32_t q = ((a + division[64 + i]) * division[i]) >> kJPEGDivisionShift;
     q = q < kJPEGMaxAC ? q : kJPEGMaxAC;
     natural[i] = static_cast<int16_t>((q ^ sign) - sign);
   }
@@ -972,8 +999,37 @@ uint64_t jpeg_transform_block(const uint8_t* at, uint32_t stride, const int32_t*
   return kHaveAvx2 ? transform_block_avx2(at, stride, division, natural)
                    : transform_block_sse2(at, stride, division, natural);
 #else
+  return jpeg_transform_block_on(JPEGLanes::kPlain, at, stride, division, natural);
+#endif
+}
+
+bool jpeg_lanes_available(JPEGLanes lanes) {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  return lanes != JPEGLanes::kAvx2 || __builtin_cpu_supports("avx2") != 0;
+#else
+  return lanes == JPEGLanes::kPlain;
+#endif
+}
+
+uint64_t jpeg_transform_block_on(JPEGLanes lanes, const uint8_t* at, uint32_t stride,
+                                 const int32_t* division, int16_t* natural) {
+#if defined(__x86_64__)
+  if (lanes == JPEGLanes::kAvx2) return transform_block_avx2(at, stride, division, natural);
+  if (lanes == JPEGLanes::kSse2) return transform_block_sse2(at, stride, division, natural);
+#endif
   alignas(32) int32_t block[64];
   forward_block_cloned(at, stride, block);
   return jpeg_quantise_block(block, division, natural);
+}
+
+uint64_t jpeg_quantise_block_on(JPEGLanes lanes, const int16_t* coefficients,
+                                const int32_t* division, int16_t* natural) {
+#if defined(__x86_64__)
+  if (lanes == JPEGLanes::kAvx2) return quantise_block_avx2(coefficients, division, natural);
+  if (lanes == JPEGLanes::kSse2) return quantise_block_sse2(coefficients, division, natural);
 #endif
+  int32_t block[64];
+  std::copy_n(coefficients, 64, block);
+  return jpeg_quantise_block(block, division, natural);
 }

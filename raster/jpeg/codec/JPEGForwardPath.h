@@ -11,39 +11,32 @@ struct JPEGCodecContext;
 struct JPEGPlaneDescriptor;
 struct JPEGQuantTable;
 
-// The forward transform keeps kJPEGCoefficientShift fraction bits: its
-// results are coefficients in eighths, and the quantiser rounds each of them
-// once. Rounding the coefficient to a whole value first and then rounding
-// its quotient again moves the thresholds of even table values half a unit
-// down and adds the transform's rounding noise, which makes files about 3 %
-// larger for no gain in quality.
-inline constexpr int kJPEGCoefficientShift = 3;
-
 // The division table of an encoder quantisation table turns each division
 // into a multiplication: entry k is the multiplier ceil(2^19 / Q) of natural
-// position k, entry 64 + k its rounding term 8 Q / 2 = 4 Q (half the table
-// value in eighths). With n = (magnitude + 4 Q) >> 3, (n x multiplier) >> 19
-// equals n / Q for every n below kJPEGDivisionLimit (the error of the
-// multiplier, below Q, times n stays under 2^19), and that is
-// (magnitude + 4 Q) / (8 Q). Transform results stay far below the limit
-// (n at most 1024 + 128); magnitudes are limited to kJPEGCoefficientLimit
-// so that no input can pass it. Entries 128 on hold 16-bit words
-// for the lanes (see kJPEGDivisionWords).
+// position k, entry 64 + k its rounding term Q >> 1. With
+// n = magnitude + (Q >> 1), (n x multiplier) >> 19 equals n / Q for every n
+// below kJPEGDivisionLimit (the error of the multiplier, below Q, times n
+// stays under 2^19). Magnitudes are first limited to kJPEGCoefficientLimit,
+// which no transform result reaches (they stay within 1024), so the limit
+// changes no coefficient of a block and keeps any other input in that range.
+// Entries 128 on hold 16-bit words for the lanes (see kJPEGDivisionWords).
 inline constexpr int kJPEGDivisionShift = 19;
 inline constexpr int32_t kJPEGDivisionLimit = 2048;
-inline constexpr int32_t kJPEGCoefficientLimit = (kJPEGDivisionLimit - 256)
-                                                 << kJPEGCoefficientShift;
+inline constexpr int32_t kJPEGCoefficientLimit = kJPEGDivisionLimit - 256;
 inline constexpr int kJPEGDivisionEntries = 128 + 96;
 // The 16-bit words from entry 128 of a division table, 64 of each kind in
-// natural order, with which the lanes divide N = magnitude + 4 Q (below
-// 2^15) by D = 8 Q in two unsigned high multiplications: the reciprocal
-// M = ceil(2^(16+s) / D) with 2^s < D <= 2^(s+1), then the scale 2^(16-s).
-// (N M) >> (16 + s) is N / D, since the error of M, below D, times N stays
-// under 2^(16+s); every step fits 16 bits.
+// natural order, with which the lanes divide n = magnitude + (Q >> 1) by Q
+// as 8 n by D = 8 Q (8 n stays below 2^15) in two unsigned high
+// multiplications: the reciprocal M = ceil(2^(16+s) / D) with
+// 2^s < D <= 2^(s+1), then the scale 2^(16-s). (8 n M) >> (16 + s) is
+// 8 n / D, since the error of M, below D, times 8 n stays under 2^(16+s);
+// every step fits 16 bits. A reciprocal of Q itself would not: for Q of 1
+// or 2 the scale would need 17 bits.
 inline constexpr int kJPEGDivisionWords = 128;
 inline constexpr int kJPEGDivisionReciprocalWords = 0;
 inline constexpr int kJPEGDivisionScaleWords = 64;
 inline constexpr int kJPEGDivisionRoundingWords = 128;
+inline constexpr int kJPEGLaneDivisorShift = 3;
 
 // The factor the base tables are scaled by: q / 8 for a quality word above 0,
 // else 2 - quality / 50 (quality 50 gives 1, 75 gives 0.5, 100 gives 0).
@@ -56,15 +49,13 @@ int32_t jpeg_scale_quant_value(int32_t base, float factor);
 // selectors (0, 1, 1). -1 when memory runs out.
 int32_t jpeg_prepare_quant_tables(JPEGCodecContext* c, int32_t quality_word,
                                   const int32_t* luminance, const int32_t* chrominance);
-// Quantises coefficient v (in eighths) at natural position k with a
-// division table: sign(v) x ((|v| + 8 Q / 2) / (8 Q)), the coefficient
-// divided by Q and rounded half away from zero; magnitudes limited to
+// Quantises coefficient v at natural position k with a division table:
+// sign(v) x ((|v| + (Q >> 1)) / Q), magnitudes limited to
 // kJPEGCoefficientLimit.
 inline int32_t jpeg_quantise(const int32_t* division, int k, int32_t v) {
   int32_t a = v < 0 ? -v : v;
   a = a < kJPEGCoefficientLimit ? a : kJPEGCoefficientLimit;
-  const int32_t n = (a + division[64 + k]) >> kJPEGCoefficientShift;
-  const int32_t q = (n * division[k]) >> kJPEGDivisionShift;
+  const int32_t q = ((a + division[64 + k]) * division[k]) >> kJPEGDivisionShift;
   return v < 0 ? -q : q;
 }
 
@@ -92,14 +83,13 @@ void jpeg_average_rows(const JPEGPlaneDescriptor& in, JPEGPlaneDescriptor* out, 
 // `block`, natural order.
 void jpeg_extract_block(const uint8_t* at, uint32_t stride, int32_t* block);
 // The integer forward DCT of one block of level-shifted samples (-128 to
-// 127) in place: rows, then columns, each pass rounded to eighths; the
-// result approximates T.81 A.3.3 in eighths (a flat block of 1 gives 8, as
-// 64 eighths, at position 0).
+// 127) in place: rows, then columns, each pass rounded to whole values; the
+// result approximates T.81 A.3.3 (a flat block of 1 gives 8 at position 0).
 void jpeg_forward_dct(int32_t* block);
 // Block extraction and the forward DCT in one step (the same result).
 void jpeg_forward_block(const uint8_t* at, uint32_t stride, int32_t* block);
 
-// Quantises a block of forward-DCT coefficients (in eighths, natural order) with a
+// Quantises a block of forward-DCT coefficients (natural order) with a
 // division table into `natural`: position 0 as jpeg_quantise() gives it, the
 // others also limited to the largest AC value the Huffman tables code (1023).
 // Returns the mask of non-zero positions (bit k for natural position k).
@@ -109,3 +99,17 @@ uint64_t jpeg_quantise_block(const int32_t* block, const int32_t* division, int1
 // the samples to the quantised values.
 uint64_t jpeg_transform_block(const uint8_t* at, uint32_t stride, const int32_t* division,
                               int16_t* natural);
+
+// The builds jpeg_transform_block() chooses from: plain code, SSE2 lanes and
+// AVX2 lanes. It takes the widest the processor runs; tests hold each one
+// to the same results.
+enum class JPEGLanes { kPlain, kSse2, kAvx2 };
+// Whether this processor runs `lanes` (whatever KRT_JPEG_NO_AVX2 says).
+bool jpeg_lanes_available(JPEGLanes lanes);
+// jpeg_transform_block() on the given build, which must be available.
+uint64_t jpeg_transform_block_on(JPEGLanes lanes, const uint8_t* at, uint32_t stride,
+                                 const int32_t* division, int16_t* natural);
+// jpeg_quantise_block() on the given build's quantiser, which must be
+// available, of 64 coefficients (natural order) within 16 bits.
+uint64_t jpeg_quantise_block_on(JPEGLanes lanes, const int16_t* coefficients,
+                                const int32_t* division, int16_t* natural);

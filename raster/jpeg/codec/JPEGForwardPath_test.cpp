@@ -6,16 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "raster/codec/RstJPEGQTable.h"
 #include "raster/jpeg/codec/JPEGCodecContext.h"
 #include "raster/jpeg/codec/JPEGEncoder.h"
 #include "raster/jpeg/codec/JPEGEntropyEncode.h"
+#include "raster/jpeg/codec/testing/JPEGWrittenSteps.h"
 
 namespace {
 
@@ -64,14 +68,11 @@ struct UniformTables {
   const int32_t* division() const { return c->quant_tables[0].division; }
 };
 
-// A block of DCT coefficients (in eighths) whose quantised value at zigzag
-// index i is values[i] with quality 50's luminance table (the Annex K
-// values).
+// A block of DCT coefficients whose quantised value at zigzag index i is
+// values[i] with quality 50's luminance table (the Annex K values).
 std::vector<int32_t> coefficients(std::initializer_list<std::pair<int, int>> at) {
   std::vector<int32_t> block(64, 0);
-  for (auto [zz, q] : at) {
-    block[kZigzag[zz]] = q * kJPEGAnnexKLuminance[kZigzag[zz]] * (1 << kJPEGCoefficientShift);
-  }
+  for (auto [zz, q] : at) block[kZigzag[zz]] = q * kJPEGAnnexKLuminance[kZigzag[zz]];
   return block;
 }
 
@@ -133,14 +134,13 @@ TEST(JPEGEncoderSteps, NumericExamples) {
        [] { return std::to_string(jpeg_scale_quant_value(200, jpeg_quality_factor(0))); }, "255"},
       {"a scale word of 8 eighths keeps 16",
        [] { return std::to_string(jpeg_scale_quant_value(16, jpeg_quality_factor(8))); }, "16"},
-      // The transform gives eighths: 65 (8.125) at position 0, rounded 8.
       {"a flat block of 129 gives 8 at position 0",
        [] {
          const Bytes flat(64, 129);
          int32_t block[64];
          jpeg_extract_block(flat.data(), 8, block);
          jpeg_forward_dct(block);
-         return std::to_string((block[0] + 4) >> kJPEGCoefficientShift) + " " +
+         return std::to_string(block[0]) + " " +
                 std::to_string(std::count(block + 1, block + 64, 0));
        },
        "8 63"},
@@ -148,8 +148,8 @@ TEST(JPEGEncoderSteps, NumericExamples) {
        [] {
          const UniformTables sixteen(16);
          if (!sixteen.ok) return std::string("no tables");
-         return std::to_string(jpeg_quantise(sixteen.division(), 0, -700 * 8)) + " " +
-                std::to_string(jpeg_quantise(sixteen.division(), 5, -300 * 8));
+         return std::to_string(jpeg_quantise(sixteen.division(), 0, -700)) + " " +
+                std::to_string(jpeg_quantise(sixteen.division(), 5, -300));
        },
        "-44 -19"},
       {"an empty block is DC 0 and EOB", [] { return coded(coefficients({})); },
@@ -191,8 +191,8 @@ TEST(JPEGEncoderSteps, NumericExamples) {
        [] {
          Coder a(-100), b(-100);
          std::vector<int32_t> big(64, 0), limit(64, 0);
-         big[1] = 5000 * 8;
-         limit[1] = 1023 * 8;
+         big[1] = 5000;
+         limit[1] = 1023;
          jpeg_encode_block(a.c, big.data(), 0);
          jpeg_encode_block(b.c, limit.data(), 0);
          return std::to_string(a.bits() == b.bits());
@@ -228,22 +228,67 @@ TEST(JPEGEncoderSteps, NumericExamples) {
   }
 }
 
-// Quantising by multiplication equals the division it replaces for every
-// table value and every magnitude in eighths a transform can give: the
-// coefficient divided by Q, rounded once, half away from zero.
+namespace written = jpeg_written_steps;
+
+struct LanesCase {
+  const char* name;
+  JPEGLanes lanes;
+};
+void PrintTo(const LanesCase& lanes, std::ostream* os) { *os << lanes.name; }
+const LanesCase kLanes[] = {
+    {"plain", JPEGLanes::kPlain},
+    {"SSE2", JPEGLanes::kSse2},
+    {"AVX2", JPEGLanes::kAvx2},
+};
+
+// Quantising by multiplication, in plain code and in each build's lanes,
+// equals the written division for every table value and every coefficient
+// magnitude up to the limit, which lies beyond what a transform gives (AC
+// values above 1023, which only tables of 1 leave, stop at 1023).
 TEST(JPEGEncoderSteps, QuantisationEqualsDivision) {
   for (int32_t q = 1; q <= 255; ++q) {
     SCOPED_TRACE(q);
     const UniformTables tables(q);
     ASSERT_TRUE(tables.ok);
     const int32_t* division = tables.division();
-    for (int32_t v = -1700 * 8; v <= 1700 * 8; ++v) {
-      const int32_t a = v < 0 ? -v : v;
-      const int32_t want = (a + 4 * q) / (8 * q);
-      ASSERT_EQ(jpeg_quantise(division, 7, v), v < 0 ? -want : want) << v;
+    for (int32_t v = -kJPEGCoefficientLimit; v <= kJPEGCoefficientLimit; ++v) {
+      ASSERT_EQ(jpeg_quantise(division, 7, v), written::quantise(v, q)) << v;
     }
   }
 }
+
+// The quantiser of one build, on its own: the division table's lane words
+// give the written division for every table value and coefficient.
+class QuantiserLanes : public ::testing::TestWithParam<LanesCase> {};
+
+TEST_P(QuantiserLanes, EqualsDivision) {
+  const LanesCase& path = GetParam();
+  if (!jpeg_lanes_available(path.lanes)) {
+    GTEST_SKIP() << "this processor lacks the " << path.name << " lanes";
+  }
+  for (int32_t q = 1; q <= 255; ++q) {
+    SCOPED_TRACE(q);
+    const UniformTables tables(q);
+    ASSERT_TRUE(tables.ok);
+    int16_t coefficients[64], got[64];
+    for (int32_t first = -kJPEGCoefficientLimit; first <= kJPEGCoefficientLimit; first += 64) {
+      for (int i = 0; i < 64; ++i) {
+        coefficients[i] = static_cast<int16_t>(std::min(first + i, kJPEGCoefficientLimit));
+      }
+      const uint64_t mask =
+          jpeg_quantise_block_on(path.lanes, coefficients, tables.division(), got);
+      for (int i = 0; i < 64; ++i) {
+        const int32_t want = written::quantise(coefficients[i], q);
+        ASSERT_EQ(got[i], i == 0 ? want : std::clamp(want, -kJPEGMaxAC, kJPEGMaxAC))
+            << coefficients[i];
+        ASSERT_EQ(mask >> i & 1, uint64_t{got[i] != 0}) << coefficients[i];
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBuild, QuantiserLanes, ::testing::ValuesIn(kLanes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The flush clears the DC predictions: the same block codes the same after it.
 TEST(JPEGEncoderSteps, FlushRestartsPrediction) {
@@ -257,9 +302,9 @@ TEST(JPEGEncoderSteps, FlushRestartsPrediction) {
   EXPECT_EQ(coder.bits(), first + first);
 }
 
-// The integer transform, in eighths, stays close to the exact DCT of T.81
-// A.3.3 on random blocks and on the blocks that reach its extremes (where a
-// 16-bit step that overflowed would show as a gross error).
+// The integer transform stays close to the exact DCT of T.81 A.3.3 on
+// random blocks and on the blocks that reach its extremes (where a 16-bit
+// step that overflowed would show as a gross error).
 TEST(JPEGEncoderSteps, ForwardDCTNearExact) {
   std::mt19937 rng(3);
   std::vector<Bytes> blocks = extreme_blocks();
@@ -285,76 +330,195 @@ TEST(JPEGEncoderSteps, ForwardDCTNearExact) {
           }
         }
         f *= 0.25 * (u == 0 ? M_SQRT1_2 : 1) * (v == 0 ? M_SQRT1_2 : 1);
-        const double e = std::abs(f - block[u * 8 + v] / 8.0);
+        const double e = std::abs(f - block[u * 8 + v]);
         worst = std::max(worst, e);
         total += e;
       }
     }
   }
   // The worst errors are on the extreme blocks, where the 10-bit constants'
-  // own error grows with the magnitude (about 2 at 840); the mean is 0.08.
-  EXPECT_LT(worst, 2.5);
-  EXPECT_LT(total / (blocks.size() * 64), 0.15);
+  // own error grows with the magnitude and the row pass's rounding (up to
+  // one half per row result) carries into the columns: 2.9 at most; the
+  // mean is 0.26.
+  EXPECT_LT(worst, 3.0);
+  EXPECT_LT(total / (blocks.size() * 64), 0.3);
 }
 
-// The one-step transform (vector registers where the processor has them)
-// gives the values and non-zero mask of the forward DCT followed by
-// quantisation, on flat, extreme, striped and random blocks, with the
-// quality 75 tables, with tables of 1 (no AC limit hides a difference) and
-// with tables of every value from 1 to 255.
-TEST(JPEGEncoderSteps, TransformBlockEqualsSteps) {
-  std::mt19937 rng(11);
-  std::vector<Bytes> blocks = extreme_blocks();
-  for (int pattern = 0; pattern < 4; ++pattern) {
+// The written forward DCT of 8 x 8 samples, level-shifted here.
+std::array<int32_t, 64> written_fdct(const Bytes& samples) {
+  std::array<int32_t, 64> x;
+  for (int i = 0; i < 64; ++i) x[i] = samples[i] - 128;
+  return written::fdct(x);
+}
+
+// The block kinds the builds meet: the extremes (flat 0, 128 and 255, a
+// checkerboard, and 0 / 255 by the sign of each basis function), stripes
+// and other sharp edges, and random samples.
+std::vector<Bytes> striped_blocks() {
+  std::vector<Bytes> blocks;
+  for (int pattern = 0; pattern < 6; ++pattern) {
     Bytes b(64);
     for (int i = 0; i < 64; ++i) {
       const int x = i % 8, y = i / 8;
-      const bool on = pattern == 0   ? (x + y) % 2
-                      : pattern == 1 ? x % 2
-                      : pattern == 2 ? y < 4
-                                     : x < y;
+      const bool on = pattern == 0   ? x % 2
+                      : pattern == 1 ? y % 2
+                      : pattern == 2 ? (x / 2) % 2
+                      : pattern == 3 ? y < 4
+                      : pattern == 4 ? x < y
+                                     : (x + 2 * y) % 3 == 0;
       b[i] = on ? 255 : 0;
     }
     blocks.push_back(b);
   }
-  for (int n = 0; n < 500; ++n) {
+  return blocks;
+}
+
+std::vector<Bytes> random_blocks(size_t count) {
+  std::mt19937 rng(11);
+  std::vector<Bytes> blocks;
+  for (size_t n = 0; n < count; ++n) {
     Bytes b(64);
     for (uint8_t& v : b) v = static_cast<uint8_t>(rng());
     blocks.push_back(b);
   }
-  // The blocks through one division table; `count` of them.
-  const auto compare = [&blocks](const int32_t* division, size_t count) {
-    for (size_t n = 0; n < count; ++n) {
+  return blocks;
+}
+
+std::vector<Bytes> extreme_and_checkerboard_blocks() {
+  std::vector<Bytes> blocks = extreme_blocks();
+  Bytes checkerboard(64);
+  for (int i = 0; i < 64; ++i) checkerboard[i] = ((i % 8 + i / 8) % 2) ? 255 : 0;
+  blocks.push_back(checkerboard);
+  return blocks;
+}
+
+struct BlockKind {
+  const char* name;
+  std::function<std::vector<Bytes>()> blocks;
+};
+void PrintTo(const BlockKind& kind, std::ostream* os) { *os << kind.name; }
+const BlockKind kBlockKinds[] = {
+    {"extreme", extreme_and_checkerboard_blocks},
+    {"striped", striped_blocks},
+    {"random", [] { return random_blocks(300); }},
+};
+
+// The ways a block becomes quantised values: the scalar steps
+// (jpeg_forward_dct() and jpeg_quantise_block()), the one-step transform the
+// encoder chooses, and the one-step transform of each build.
+struct TransformPath {
+  enum Way { kScalarSteps, kChosen, kBuild };
+  const char* name;
+  Way way;
+  JPEGLanes lanes;
+};
+void PrintTo(const TransformPath& path, std::ostream* os) { *os << path.name; }
+const TransformPath kTransformPaths[] = {
+    {"ScalarSteps", TransformPath::kScalarSteps, JPEGLanes::kPlain},
+    {"Chosen", TransformPath::kChosen, JPEGLanes::kPlain},
+    {"Plain", TransformPath::kBuild, JPEGLanes::kPlain},
+    {"SSE2", TransformPath::kBuild, JPEGLanes::kSse2},
+    {"AVX2", TransformPath::kBuild, JPEGLanes::kAvx2},
+};
+
+uint64_t run_path(const TransformPath& path, const uint8_t* at, uint32_t stride,
+                  const int32_t* division, int16_t* natural) {
+  if (path.way == TransformPath::kBuild) {
+    return jpeg_transform_block_on(path.lanes, at, stride, division, natural);
+  }
+  if (path.way == TransformPath::kChosen)
+    return jpeg_transform_block(at, stride, division, natural);
+  int32_t block[64];
+  jpeg_extract_block(at, stride, block);
+  jpeg_forward_dct(block);
+  return jpeg_quantise_block(block, division, natural);
+}
+
+// Every path against the written steps of the test kit: each coefficient of
+// the written transform quantised by the written division, and the mask of
+// the non-zero values, with the quality 75 and 50 tables, with tables of 1
+// (no quantisation hides a difference) and with tables of every value from
+// 1 to 255.
+class TransformPaths : public ::testing::TestWithParam<std::tuple<BlockKind, TransformPath>> {};
+
+TEST_P(TransformPaths, EqualWrittenSteps) {
+  const BlockKind& kind = std::get<0>(GetParam());
+  const TransformPath& path = std::get<1>(GetParam());
+  if (!jpeg_lanes_available(path.lanes)) {
+    GTEST_SKIP() << "this processor lacks the " << path.name << " lanes";
+  }
+  const std::vector<Bytes> blocks = kind.blocks();
+  const auto compare = [&](const JPEGQuantTable& table, size_t count) {
+    for (size_t b = 0; b < count && b < blocks.size(); ++b) {
       // Samples 8 apart in a wider plane: the stride is honoured.
       Bytes plane(8 * 24, 7);
-      for (int y = 0; y < 8; ++y) std::copy_n(&blocks[n][8 * y], 8, &plane[24 * y + 8]);
-      int32_t block[64];
-      int16_t want[64], got[64];
-      jpeg_forward_block(&plane[8], 24, block);
-      const uint64_t want_mask = jpeg_quantise_block(block, division, want);
-      const uint64_t got_mask = jpeg_transform_block(&plane[8], 24, division, got);
-      ASSERT_EQ(got_mask, want_mask) << n;
-      ASSERT_TRUE(std::equal(got, got + 64, want)) << n;
-      uint64_t mask = 0;
-      for (int i = 0; i < 64; ++i) mask |= uint64_t{want[i] != 0} << i;
-      ASSERT_EQ(want_mask, mask) << n;
+      for (int y = 0; y < 8; ++y) std::copy_n(&blocks[b][8 * y], 8, &plane[24 * y + 8]);
+      const std::array<int32_t, 64> coefficients = written_fdct(blocks[b]);
+      int16_t got[64];
+      const uint64_t mask = run_path(path, &plane[8], 24, table.division, got);
+      for (int k = 0; k < 64; ++k) {
+        ASSERT_EQ(got[k], written::quantise(coefficients[k], table.values[k]))
+            << "block " << b << ", position " << k << ", coefficient " << coefficients[k];
+        ASSERT_EQ(mask >> k & 1, uint64_t{got[k] != 0}) << "block " << b << ", position " << k;
+      }
     }
   };
-  for (int32_t quality : {-75, -100, 8}) {
+  for (int32_t quality : {-75, -50, -100}) {
     SCOPED_TRACE(quality);
     Coder coder(quality);
-    compare(coder.c->quant_tables[0].division, blocks.size());
+    compare(coder.c->quant_tables[0], blocks.size());
   }
-  // Every table value, each with its own reciprocal and scale in the lanes,
-  // on the extreme blocks and some random ones.
-  const size_t some = extreme_blocks().size() + 4 + 40;
   for (int32_t q = 1; q <= 255; ++q) {
     SCOPED_TRACE(q);
     const UniformTables tables(q);
     ASSERT_TRUE(tables.ok);
-    compare(tables.division(), some);
+    compare(tables.c->quant_tables[0], 40);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(KindsAndPaths, TransformPaths,
+                         ::testing::Combine(::testing::ValuesIn(kBlockKinds),
+                                            ::testing::ValuesIn(kTransformPaths)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// The coder's faster build writes the same bits as the plain one for the
+// quantised blocks of every kind, one block after another (so that DC
+// differences and every bit position of the writer occur).
+class CoderBuilds : public ::testing::TestWithParam<BlockKind> {};
+
+TEST_P(CoderBuilds, Bmi2EqualsPlain) {
+  if (!jpeg_coder_build_available(JPEGCoderBuild::kBmi2)) {
+    GTEST_SKIP() << "this processor lacks BMI1 and BMI2";
+  }
+  const std::vector<Bytes> blocks = GetParam().blocks();
+  for (int32_t quality : {-75, -100}) {
+    SCOPED_TRACE(quality);
+    Coder plain(quality), bmi2(quality);
+    const uint8_t component = 0;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+      alignas(32) int16_t natural[64];
+      const uint64_t mask = jpeg_transform_block_on(JPEGLanes::kPlain, blocks[b].data(), 8,
+                                                    plain.c->quant_tables[0].division, natural);
+      const auto* one = reinterpret_cast<const int16_t(*)[64]>(natural);
+      ASSERT_EQ(jpeg_code_blocks_with(JPEGCoderBuild::kPlain, plain.c, one, &mask, &component, 1),
+                1);
+      ASSERT_EQ(jpeg_code_blocks_with(JPEGCoderBuild::kBmi2, bmi2.c, one, &mask, &component, 1), 1);
+      // The bytes written and the bits waiting.
+      ASSERT_EQ(bmi2.bytes(), plain.bytes()) << "block " << b;
+      ASSERT_EQ(bmi2.c->put_bits, plain.c->put_bits) << "block " << b;
+      ASSERT_EQ(bmi2.c->put_buffer, plain.c->put_buffer) << "block " << b;
+      ASSERT_TRUE(plain.c->output_fill > 0 || plain.c->put_bits > 0);
+      // Room for the next block: both buffers start again at the same point.
+      if (plain.c->output_fill > 16384) plain.c->output_fill = bmi2.c->output_fill = 0;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, CoderBuilds, ::testing::ValuesIn(kBlockKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // 64 waiting bits leave together: as they are when none of their bytes is
 // 0xFF, else with a 0x00 after each 0xFF, wherever it lies; fewer wait.
