@@ -241,10 +241,9 @@ const LanesCase kLanes[] = {
     {"AVX2", JPEGLanes::kAvx2},
 };
 
-// Quantising by multiplication, in plain code and in each build's lanes,
-// equals the written division for every table value and every coefficient
-// magnitude up to the limit, which lies beyond what a transform gives (AC
-// values above 1023, which only tables of 1 leave, stop at 1023).
+// Quantising by multiplication equals the written division for every table
+// value and every coefficient magnitude up to the limit, which lies beyond
+// what a transform gives.
 TEST(JPEGEncoderSteps, QuantisationEqualsDivision) {
   for (int32_t q = 1; q <= 255; ++q) {
     SCOPED_TRACE(q);
@@ -258,7 +257,8 @@ TEST(JPEGEncoderSteps, QuantisationEqualsDivision) {
 }
 
 // The quantiser of one build, on its own: the division table's lane words
-// give the written division for every table value and coefficient.
+// give the written division for every table value and coefficient (AC
+// values above 1023, which only tables of 1 leave, stop at 1023).
 class QuantiserLanes : public ::testing::TestWithParam<LanesCase> {};
 
 TEST_P(QuantiserLanes, EqualsDivision) {
