@@ -3,7 +3,9 @@
 # KRT_UI_LAYOUT exported: `snapshot NAME` asks the program for the layout of
 # its shown windows (SIGUSR1), keeps it in $work/NAME.layout with a
 # screenshot $work/NAME.png (none with `snapshot NAME noshot`), and adds the faults a person would see to
-# $work/faults.txt (layout_faults.awk); `field NAME ID COLUMN` reads a column
+# $work/faults.txt (`judge NAME`: layout_faults.awk; a judge that cannot
+# run, or a layout with nothing in it to judge, fails the test);
+# `field NAME ID COLUMN` reads a column
 # of a control's line (5 enabled, 6 place, 7 shown place, 9 lines and
 # current line, 10 text); `at NAME ID [KIND]` is the centre of a control's
 # shown place on the screen, `windows NAME` the number of windows shown.
@@ -26,9 +28,24 @@ snapshot() {
   awk -v want="$before" '$0 == "end" { n++; next } n == want' "$KRT_UI_LAYOUT" >"$work/$1.layout"
   # The screen a moment later: the toolkit paints after it lays out.
   [ "${2:-}" = noshot ] || { sleep 0.3; import-im6.q16 -window root "$work/$1.png"; }
-  if ! awk -f "$layout_awk" "$work/$1.layout" >"$work/$1.faults"; then
-    sed "s/^/$1: /" "$work/$1.faults" >>"$work/faults.txt"
-  fi
+  judge "$1"
+}
+
+# Adds the faults layout_faults.awk finds in $work/NAME.layout to
+# $work/faults.txt; fails the test when the judge does not run to its
+# verdict (a missing or broken judge) or finds nothing to judge.
+judge() {
+  verdict=0
+  awk -f "$layout_awk" "$work/$1.layout" >"$work/$1.faults" 2>"$work/$1.judge.err" || verdict=$?
+  case $verdict in
+    0) ;;
+    1)
+      [ -s "$work/$1.faults" ] ||
+        fail "the judge of $1 ended with 1 and named no fault: $(cat "$work/$1.judge.err")"
+      sed "s/^/$1: /" "$work/$1.faults" >>"$work/faults.txt"
+      ;;
+    *) fail "the judge could not judge $1 (exit $verdict): $(cat "$work/$1.faults" "$work/$1.judge.err")" ;;
+  esac
 }
 
 # The line of control ID (of kind KIND, when given) in the innermost window.
