@@ -465,6 +465,21 @@ gboolean on_window_scroll(GtkRange* range, GtkScrollType scroll, gdouble value, 
   return TRUE;
 }
 
+gboolean on_paint_wheel(GtkWidget*, GdkEventScroll* event, gpointer data) {
+  if (MirroredWindow::muted()) return FALSE;
+  HWND window = window_of(data);
+  if (!IsWindow(window)) return FALSE;
+  int delta = 0;
+  if (event->direction == GDK_SCROLL_UP) delta = WHEEL_DELTA;
+  if (event->direction == GDK_SCROLL_DOWN) delta = -WHEEL_DELTA;
+  if (event->direction == GDK_SCROLL_SMOOTH)
+    delta = static_cast<int>(-event->delta_y * WHEEL_DELTA);
+  if (delta == 0) return FALSE;
+  SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)),
+               MAKELPARAM(static_cast<WORD>(event->x_root), static_cast<WORD>(event->y_root)));
+  return TRUE;
+}
+
 void on_tool_button(GtkButton* button, gpointer data) {
   if (MirroredWindow::muted()) return;
   std::string why;
