@@ -13,8 +13,9 @@
 #    radio button may instead have a label that says something right
 #    beside it on its right, on the same line);
 #  - an entry or list has a label (the nearest label on its left on the
-#    same line, or just above it), unless it sits in a toolbar, and that
-#    label says what it is: more than a mnemonic and a colon;
+#    same line, or just above it, else one that says something right
+#    beside it), unless it sits in a toolbar, and that label says what it
+#    is: more than a mnemonic and a colon;
 #  - an enabled list has lines;
 #  - a window has a control a person can set (an enabled entry, list, check
 #    box, radio button, spin, slider or scroll bar), unless it is a window
@@ -53,13 +54,14 @@ function words(s) {
   gsub(/：/, "", s)
   return s
 }
-# Whether a label that says something starts right of control i, on its line.
-function labelled_right(i,    j, centre, g) {
+# Whether a label that says something starts right of control i, on its
+# line, at most `reach` pixels from it.
+function labelled_right(i, reach,    j, centre, g) {
   for (j = 1; j <= n; j++) {
     if (kind[j] != "label" || title[j] != title[i] || words(text[j]) == "") continue
     centre = my[j] + mh[j] / 2
     g = mx[j] - (mx[i] + mw[i])
-    if (g >= -1 && g <= 8 && centre >= my[i] && centre <= my[i] + mh[i]) return 1
+    if (g >= -1 && g <= reach && centre >= my[i] && centre <= my[i] + mh[i]) return 1
   }
   return 0
 }
@@ -87,16 +89,20 @@ END {
   }
   # Windows with nothing a person can set.
   for (w = 1; w <= windows; w++) {
-    can_set = 0; to_read = 0; cancel = 0; seen = 0
+    can_set = 0; to_read = 0; cancel = 0; seen = 0; live = 0
     for (i = 1; i <= n; i++) {
       if (win[i] != w) continue
       seen++
+      if (settable(i) || (kind[i] == "button" && enabled[i] == 1)) live = 1
       if (settable(i)) can_set = 1
       if (kind[i] == "button" && id[i] == 2) cancel = 1
       if ((kind[i] == "label" || kind[i] == "entry") && words(text[i]) != "") to_read = 1
     }
-    # A window whose controls are all still unplaced is not seen yet.
+    # A window whose controls are all still unplaced is not seen yet; one
+    # whose every button and field is disabled while another window is
+    # shown waits under that window (a modal dialog it opened).
     if (seen == 0 && listed[w] > 0) continue
+    if (seen > 0 && !live && windows > 1) continue
     if (!can_set && (cancel || !to_read)) {
       printf "%s: a window with no control a person can set\n", wtitle[w]
       faults++
@@ -105,7 +111,7 @@ END {
   for (i = 1; i <= n; i++) {
     k = kind[i]
     if ((k == "check" || k == "radio" || k == "button") && words(text[i]) == "" &&
-        (k == "button" || !labelled_right(i)))
+        (k == "button" || !labelled_right(i, 8)))
       fault(i, "no text")
     if ((k == "combo" || k == "list" || k == "drawnlist") && enabled[i] == 1 && lines[i] == 0)
       fault(i, "an enabled list without lines")
@@ -132,7 +138,7 @@ END {
         }
         if (g < gap) { gap = g; best = j }
       }
-      if (best == 0 && !in_toolbar(i))
+      if (best == 0 && !in_toolbar(i) && !labelled_right(i, 16))
         fault(i, "no label says what it is")
       if (best > 0 && words(text[best]) == "")
         fault(i, "its label \"" text[best] "\" (control " id[best] ") does not say what it is")

@@ -40,6 +40,18 @@ case_unlabelled_entry() {
   control "Copies" 1000 entry 1 "80 10 60 20" "3"
   ok_cancel "Copies"
 }
+case_labelled_on_the_right() {
+  window "Specified page"
+  control "Specified page" 1080 entry 1 "10 10 80 23" "1"
+  control "Specified page" 1081 label 1 "100 14 140 19" "/Total 2 pages (&P)"
+  ok_cancel "Specified page"
+}
+case_label_far_on_the_right() {
+  window "Specified page"
+  control "Specified page" 1080 entry 1 "10 10 80 23" "1"
+  control "Specified page" 1081 label 1 "120 14 140 19" "/Total 2 pages (&P)"
+  ok_cancel "Specified page"
+}
 case_unlabelled_list() {
   window "Paper"
   control "Paper" 1001 label 1 "10 10 60 20" "Size:"
@@ -99,6 +111,17 @@ case_sub_dialog_not_laid_out() {
   control "Paper" 1 button 1 "0 0 1 1" OK
   control "Paper" 2 button 1 "0 0 1 1" Cancel
 }
+case_sheet_under_its_dialog() {
+  window "Preferences"
+  control "Preferences" 1001 label 1 "10 10 60 20" "&Copies:"
+  control "Preferences" 1000 entry 0 "80 10 60 20" "3"
+  control "Preferences" 1 button 0 "150 170 60 24" OK
+  control "Preferences" 2 button 0 "220 170 60 24" Cancel
+  window "Margin"
+  control "Margin" 1001 label 1 "10 10 60 20" "Top:"
+  control "Margin" 1000 entry 1 "80 10 60 20" "0.0"
+  ok_cancel "Margin"
+}
 case_no_control() {
   window "Copies"
 }
@@ -111,6 +134,8 @@ case_no_window() { :; }
 for c in \
   "labelled|0|" \
   "unlabelled_entry|1|Copies: control 1000 (entry \"3\"): no label says what it is" \
+  "labelled_on_the_right|0|" \
+  "label_far_on_the_right|1|control 1080 (entry \"1\"): no label says what it is" \
   "unlabelled_list|1|Paper: control 1002 (list \"\"): no label says what it is" \
   "label_without_words|1|its label \"(&C):\" (control 1001) does not say what it is" \
   "only_ok_cancel|1|Margin: a window with no control a person can set" \
@@ -121,6 +146,7 @@ for c in \
   "toolbar_box|0|" \
   "box_outside_toolbar|1|control 32826 (combo \"100%\"): no label says what it is" \
   "sub_dialog_not_laid_out|0|" \
+  "sheet_under_its_dialog|0|" \
   "no_control|2|nothing to judge" \
   "nothing_laid_out|2|nothing to judge" \
   "no_window|2|nothing to judge"; do
