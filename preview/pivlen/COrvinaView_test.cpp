@@ -317,9 +317,9 @@ end
 
 // Where the view is scrolled to, and its scroll ranges.
 struct ViewScroll {
-  int h = -1, v = -1;               // positions
-  int h_page = 0, v_page = 0;       // the view's width and height
-  int h_bottom = 0, v_bottom = 0;   // the last positions
+  int h = -1, v = -1;              // positions
+  int h_page = 0, v_page = 0;      // the view's width and height
+  int h_bottom = 0, v_bottom = 0;  // the last positions
   bool h_shown = false, v_shown = false;
 };
 

@@ -67,11 +67,10 @@ function labelled_right(i, reach,    j, centre, g) {
 }
 function is_input(k) { return k == "entry" || k == "combo" || k == "list" || k == "drawnlist" }
 function inert(k) { return k == "page" || k == "tabs" || k == "group" || k == "toolbar" || k == "status" }
-function settable(i,    k) {
-  k = kind[i]
-  return enabled[i] == 1 && (is_input(k) || k == "check" || k == "radio" || k == "spin" ||
-                             k == "slider" || k == "scrollbar")
+function settable_kind(k) {
+  return is_input(k) || k == "check" || k == "radio" || k == "spin" || k == "slider" || k == "scrollbar"
 }
+function settable(i) { return enabled[i] == 1 && settable_kind(kind[i]) }
 # Whether control i lies in a toolbar of its window (a toolbar's control is
 # named by its place among the buttons, not by a label).
 function in_toolbar(i,    j) {
@@ -88,22 +87,24 @@ END {
     exit 2
   }
   # Windows with nothing a person can set.
+  for (i = 1; i <= n; i++) {
+    w = win[i]
+    seen[w]++
+    if (settable(i)) can_set[w] = 1
+    if (settable_kind(kind[i])) inputs[w] = 1
+    if (settable(i) || (kind[i] == "button" && enabled[i] == 1)) live[w] = 1
+    if (kind[i] == "button" && id[i] == 2) cancel[w] = 1
+    if ((kind[i] == "label" || kind[i] == "entry") && words(text[i]) != "") to_read[w] = 1
+  }
   for (w = 1; w <= windows; w++) {
-    can_set = 0; to_read = 0; cancel = 0; seen = 0; live = 0
-    for (i = 1; i <= n; i++) {
-      if (win[i] != w) continue
-      seen++
-      if (settable(i) || (kind[i] == "button" && enabled[i] == 1)) live = 1
-      if (settable(i)) can_set = 1
-      if (kind[i] == "button" && id[i] == 2) cancel = 1
-      if ((kind[i] == "label" || kind[i] == "entry") && words(text[i]) != "") to_read = 1
-    }
     # A window whose controls are all still unplaced is not seen yet; one
-    # whose every button and field is disabled while another window is
-    # shown waits under that window (a modal dialog it opened).
-    if (seen == 0 && listed[w] > 0) continue
-    if (seen > 0 && !live && windows > 1) continue
-    if (!can_set && (cancel || !to_read)) {
+    # whose fields are all disabled while a window shown after it can be
+    # used waits under that window (a dialog it opened).
+    if (!seen[w] && listed[w] > 0) continue
+    under = 0
+    for (v = w + 1; v <= windows; v++) if (live[v]) under = 1
+    if (inputs[w] && !can_set[w] && under) continue
+    if (!can_set[w] && (cancel[w] || !to_read[w])) {
       printf "%s: a window with no control a person can set\n", wtitle[w]
       faults++
     }

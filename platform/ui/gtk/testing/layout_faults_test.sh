@@ -111,16 +111,30 @@ case_sub_dialog_not_laid_out() {
   control "Paper" 1 button 1 "0 0 1 1" OK
   control "Paper" 2 button 1 "0 0 1 1" Cancel
 }
-case_sheet_under_its_dialog() {
+# A sheet whose page is disabled under the dialog it opened; its own
+# buttons stay enabled.
+sheet_under() {
   window "Preferences"
   control "Preferences" 1001 label 1 "10 10 60 20" "&Copies:"
   control "Preferences" 1000 entry 0 "80 10 60 20" "3"
-  control "Preferences" 1 button 0 "150 170 60 24" OK
-  control "Preferences" 2 button 0 "220 170 60 24" Cancel
+  ok_cancel "Preferences"
+}
+case_sheet_under_its_dialog() {
+  sheet_under
   window "Margin"
   control "Margin" 1001 label 1 "10 10 60 20" "Top:"
   control "Margin" 1000 entry 1 "80 10 60 20" "0.0"
   ok_cancel "Margin"
+}
+case_sheet_under_a_dead_dialog() {
+  sheet_under
+  window "Margin"
+  control "Margin" 1001 label 1 "10 10 60 20" "Top:"
+  control "Margin" 1000 entry 0 "80 10 60 20" "0.0"
+  ok_cancel "Margin"
+}
+case_sheet_alone_disabled() {
+  sheet_under
 }
 case_no_control() {
   window "Copies"
@@ -147,6 +161,8 @@ for c in \
   "box_outside_toolbar|1|control 32826 (combo \"100%\"): no label says what it is" \
   "sub_dialog_not_laid_out|0|" \
   "sheet_under_its_dialog|0|" \
+  "sheet_under_a_dead_dialog|1|Margin: a window with no control a person can set" \
+  "sheet_alone_disabled|1|Preferences: a window with no control a person can set" \
   "no_control|2|nothing to judge" \
   "nothing_laid_out|2|nothing to judge" \
   "no_window|2|nothing to judge"; do
