@@ -85,6 +85,7 @@ sheet_alone() { ! over_sheet "$1"; }
 # Snapshot NAME of page TAB after clicking its tab; then every sub-dialog
 # its "..." buttons open, each closed again with Escape.
 visit_page() {
+  answered_message || true
   [ "$2" -eq 0 ] || click "$last" "$2" tab
   sleep 0.4
   snapshot "$1"
@@ -141,6 +142,9 @@ pick_line() {
     answered_message || true
     return 0
   fi
+  # A pick that conflicts with another setting asks whether to go on: the
+  # person goes on.
+  answered_message || true
   [ "$(field "$1-picked" "$2" 10)" != "$before" ] ||
     echo "$1: list $2 shows \"$before\" for lines $4 and $want" >>"$work/faults.txt"
   echo "$1 $2 $(field "$1-picked" "$2" 10)" >>"$work/expected.txt"
