@@ -472,11 +472,13 @@ gboolean on_paint_wheel(GtkWidget*, GdkEventScroll* event, gpointer data) {
   int delta = 0;
   if (event->direction == GDK_SCROLL_UP) delta = WHEEL_DELTA;
   if (event->direction == GDK_SCROLL_DOWN) delta = -WHEEL_DELTA;
+  // A smooth turn of at most a hundred notches either way.
   if (event->direction == GDK_SCROLL_SMOOTH)
-    delta = static_cast<int>(-event->delta_y * WHEEL_DELTA);
+    delta = static_cast<int>(std::clamp(-event->delta_y, -100.0, 100.0) * WHEEL_DELTA);
   if (delta == 0) return FALSE;
+  const int x = static_cast<int>(event->x_root), y = static_cast<int>(event->y_root);
   SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)),
-               MAKELPARAM(static_cast<WORD>(event->x_root), static_cast<WORD>(event->y_root)));
+               MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
   return TRUE;
 }
 
