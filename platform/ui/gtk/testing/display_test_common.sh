@@ -59,10 +59,10 @@ await_window() {
   echo "$found"
 }
 await_no_window() {
-  i=0
+  gone_wait=0
   while xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do
-    i=$((i + 1))
-    [ $i -le $((patience * 10)) ] || fail "the window \"$1\" did not go away"
+    gone_wait=$((gone_wait + 1))
+    [ $gone_wait -le $((patience * 10)) ] || fail "the window \"$1\" did not go away"
     sleep 0.1
   done
 }

@@ -23,15 +23,15 @@ reports() {
 
 # The layout of the shown windows now, in $work/NAME.layout.
 take_layout() {
-  before=$(reports)
+  reports_before=$(reports)
   kill -USR1 "$sheet"
-  i=0
-  until [ "$(reports)" -gt "$before" ]; do
-    i=$((i + 1))
-    [ $i -le $((patience * 10)) ] || fail "no layout of $1"
+  layout_wait=0
+  until [ "$(reports)" -gt "$reports_before" ]; do
+    layout_wait=$((layout_wait + 1))
+    [ $layout_wait -le $((patience * 10)) ] || fail "no layout of $1"
     sleep 0.1
   done
-  awk -v want="$before" '$0 == "end" { n++; next } n == want' "$KRT_UI_LAYOUT" >"$work/$1.layout"
+  awk -v want="$reports_before" '$0 == "end" { n++; next } n == want' "$KRT_UI_LAYOUT" >"$work/$1.layout"
 }
 
 # Whether layout NAME shows a window and every window that has controls has
