@@ -12,6 +12,10 @@
 
 inline constexpr UINT WM_SETCURSOR = 0x0020;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
+// The wheel: HIWORD(wParam) is the turn as a signed short, WHEEL_DELTA a
+// notch, positive away from the user; lParam the pointer on the screen.
+inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
+inline constexpr int WHEEL_DELTA = 120;
 inline constexpr UINT WM_DROPFILES = 0x0233;
 inline constexpr DWORD WS_EX_ACCEPTFILES = 0x00000010;
 inline constexpr DWORD WS_MAXIMIZE = 0x01000000;

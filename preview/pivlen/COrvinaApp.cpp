@@ -45,18 +45,19 @@ bool COrvinaApp::MakeProfilePath(char* buffer) {
   return true;
 }
 
+const char* COrvinaApp::FileArgument(int argc, const char* const* argv) {
+  for (int i = 1; i < argc && argv != nullptr; ++i) {
+    if (argv[i] != nullptr && argv[i][0] != '\0' && !is_flag(argv[i])) return argv[i];
+  }
+  return nullptr;
+}
+
 bool COrvinaApp::InitInstance(int argc, const char* const* argv) {
   char profile[MAX_PATH] = {};
   // Without a temporary folder the settings keep their defaults.
   if (MakeProfilePath(profile)) profile_path_ = profile;
 
-  const char* file = nullptr;
-  for (int i = 1; i < argc && argv != nullptr; ++i) {
-    if (argv[i] != nullptr && argv[i][0] != '\0' && !is_flag(argv[i])) {
-      file = argv[i];
-      break;
-    }
-  }
+  const char* file = FileArgument(argc, argv);
   // More than one argument after the program's name lifts the size limit.
   const bool size_limit = argc <= 2;
   doc_ = std::make_unique<COrvinaDoc>(profile_path_, size_limit);

@@ -54,6 +54,10 @@ class COrvinaApp {
   // "Start printing": print flag 1 and the main window closed.
   void StartPrinting();
 
+  // The file the command line names: its first argument that is no flag
+  // ("-x...", or "/" with letters only, such as "/M"); null when none is.
+  static const char* FileArgument(int argc, const char* const* argv);
+
   // The temporary folder with "\Marlet\Marlet.ini" appended, into `buffer`
   // (260 characters); false, with the buffer untouched, when the temporary
   // folder is unknown or the path does not fit.

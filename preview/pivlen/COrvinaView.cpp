@@ -19,6 +19,8 @@ HWND g_zoom_combo = nullptr;
 HWND g_status_bar = nullptr;
 constexpr const char16_t* kViewClass = u"OrvinaView";
 constexpr COLORREF kBackground = 0xC0C0C0;
+// The pixels a scroll bar's arrow moves the page.
+constexpr int kScrollLine = 16;
 
 // The update rules of the command table.
 enum class Rule {
@@ -193,6 +195,9 @@ LRESULT COrvinaView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_VSCROLL:
       OnScroll(SB_VERT, LOWORD(wparam));
       return 0;
+    case WM_MOUSEWHEEL:
+      OnMouseWheel(static_cast<short>(HIWORD(wparam)));
+      return 0;
     case WM_SIZE:
       // A new size moves the scroll bars only: the fit box is the
       // document's until it tells its views of a change.
@@ -211,13 +216,12 @@ void COrvinaView::OnScroll(int bar, WORD code) {
   SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
   if (!GetScrollInfo(window_, bar, &si)) return;
   int pos = si.nPos;
-  const int line = 16;
   switch (code) {
     case SB_LINEUP:
-      pos -= line;
+      pos -= kScrollLine;
       break;
     case SB_LINEDOWN:
-      pos += line;
+      pos += kScrollLine;
       break;
     case SB_PAGEUP:
       pos -= static_cast<int>(si.nPage);
@@ -238,10 +242,27 @@ void COrvinaView::OnScroll(int bar, WORD code) {
     default:
       return;
   }
-  si.fMask = SIF_POS;
+  ScrollTo(bar, pos);
+}
+
+void COrvinaView::OnMouseWheel(short delta) {
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE));
+  const int bar = (style & WS_VSCROLL) != 0 ? SB_VERT : (style & WS_HSCROLL) != 0 ? SB_HORZ : -1;
+  if (bar < 0 || delta == 0) return;
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS | SIF_PAGE, 0, 0, 0, 0, 0};
+  if (!GetScrollInfo(window_, bar, &si)) return;
+  // Three lines a notch, at most a page at a time.
+  const int lines = 3 * kScrollLine * delta / WHEEL_DELTA;
+  const int page = static_cast<int>(si.nPage);
+  ScrollTo(bar, si.nPos - std::clamp(lines, -page, page));
+}
+
+void COrvinaView::ScrollTo(int bar, int pos) {
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
+  if (!GetScrollInfo(window_, bar, &si)) return;
+  const int before = si.nPos;
   si.nPos = pos;
-  SetScrollInfo(window_, bar, &si, TRUE);
-  InvalidateRect(window_, nullptr, TRUE);
+  if (SetScrollInfo(window_, bar, &si, TRUE) != before) InvalidateRect(window_, nullptr, TRUE);
 }
 
 // ---------------------------------------------------------------- commands
@@ -508,6 +529,11 @@ void COrvinaView::OnUpdate() {
     doc_.SetFitBox(768, 768);
   } else if (doc_.GetShownState() == COrvinaDoc::kShownNewPage) {
     zoom_command_ = -1;
+    // A page newly shown starts at its top-left corner, not where the
+    // last page was scrolled to.
+    if (window_ != nullptr) {
+      for (const int bar : {SB_HORZ, SB_VERT}) SetScrollPos(window_, bar, 0, FALSE);
+    }
   }
   LayOutPage();
 }

@@ -169,6 +169,13 @@ class COrvinaView : public IPreviewView {
   static LRESULT WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void OnScroll(int bar, WORD code);
+  // The wheel turned by `delta` (WHEEL_DELTA a notch, away from the user
+  // positive): the page moves up or down, or sideways when it has no
+  // vertical scroll bar.
+  void OnMouseWheel(short delta);
+  // Moves the view on scroll bar `bar` to `pos` (kept in its range) and
+  // repaints it when it moved.
+  void ScrollTo(int bar, int pos);
   // Scroll sizes, a repaint and the status panes for what is shown now.
   void LayOutPage();
   bool Shown() const { return doc_.GetShownState() != COrvinaDoc::kShownNone; }

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -310,6 +313,128 @@ end
   EXPECT_FALSE(next->enabled);
   const std::vector<std::string> errors = {"step 4: toolbar button 32782 is disabled"};
   EXPECT_EQ(w.errors, errors);
+}
+
+// Where the view is scrolled to, and its scroll ranges.
+struct ViewScroll {
+  int h = -1, v = -1;              // positions
+  int h_page = 0, v_page = 0;      // the view's width and height
+  int h_bottom = 0, v_bottom = 0;  // the last positions
+  bool h_shown = false, v_shown = false;
+};
+
+ViewScroll ScrollOf(HWND window) {
+  HWND view = platform::find_descendant(window, kView);
+  ViewScroll s;
+  SCROLLINFO h{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0}, v = h;
+  if (!GetScrollInfo(view, SB_HORZ, &h) || !GetScrollInfo(view, SB_VERT, &v)) return s;
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(view, GWL_STYLE));
+  s = {h.nPos,
+       v.nPos,
+       static_cast<int>(h.nPage),
+       static_cast<int>(v.nPage),
+       h.nMax - static_cast<int>(h.nPage) + 1,
+       v.nMax - static_cast<int>(v.nPage) + 1,
+       (style & WS_HSCROLL) != 0,
+       (style & WS_VSCROLL) != 0};
+  return s;
+}
+
+platform::WindowStep Wheel(int delta) {
+  return platform::WindowStep::run([delta](HWND window) {
+    SendMessageW(platform::find_descendant(window, kView), WM_MOUSEWHEEL,
+                 MAKEWPARAM(0, static_cast<WORD>(delta)), 0);
+  });
+}
+
+// The wheel and the scroll bars move a page larger than the view: three
+// lines a notch, at most a page a turn, never past either end; sideways
+// when the page is only too wide. A page newly shown starts at its top-left
+// corner.
+TEST_F(PreviewView, WheelAndScrollBarsMoveAZoomedPage) {
+  using platform::WindowStep;
+  const int notch = WHEEL_DELTA;
+  // Where the view must be after each step, from its page sizes and last
+  // positions.
+  struct Step {
+    const char* what;
+    WindowStep step;
+    int (*h)(const ViewScroll& first);
+    int (*v)(const ViewScroll& first);
+  };
+  const auto zero = [](const ViewScroll&) { return 0; };
+  const auto bottom = [](const ViewScroll& f) { return f.v_bottom; };
+  const Step tall[] = {
+      {"a notch down", Wheel(-notch), zero, [](const ViewScroll&) { return 48; }},
+      {"two notches down", Wheel(-2 * notch), zero, [](const ViewScroll&) { return 144; }},
+      {"a notch up", Wheel(notch), zero, [](const ViewScroll&) { return 96; }},
+      {"a long turn down", Wheel(-100 * notch), zero,
+       [](const ViewScroll& f) { return 96 + f.v_page; }},
+      {"the bar to the bottom", WindowStep::scroll(kView, true, SB_BOTTOM), zero, bottom},
+      {"a notch down at the bottom", Wheel(-notch), zero, bottom},
+      {"a notch up from the bottom", Wheel(notch), zero,
+       [](const ViewScroll& f) { return f.v_bottom - 48; }},
+      {"the bar's arrow up", WindowStep::scroll(kView, true, SB_LINEUP), zero,
+       [](const ViewScroll& f) { return f.v_bottom - 64; }},
+      {"the bar's thumb dragged", WindowStep::scroll(kView, true, SB_THUMBTRACK, 100), zero,
+       [](const ViewScroll&) { return 100; }},
+      {"the bottom bar a page right", WindowStep::scroll(kView, false, SB_PAGEDOWN),
+       [](const ViewScroll& f) { return std::min(f.h_page, f.h_bottom); },
+       [](const ViewScroll&) { return 100; }},
+      {"the next page", WindowStep::key_press(VK_NEXT), zero, zero},
+      {"a notch down on it", Wheel(-notch), zero, [](const ViewScroll&) { return 48; }},
+      {"the first page", WindowStep::key_press(VK_HOME), zero, zero},
+      {"a long turn up at the top", Wheel(100 * notch), zero, zero},
+  };
+  // Only too wide: the wheel moves the page sideways.
+  const Step wide[] = {
+      {"a notch down", Wheel(-notch), [](const ViewScroll&) { return 48; }, zero},
+      {"two notches up", Wheel(2 * notch), zero, zero},
+  };
+  const struct {
+    const char* what;
+    uint32_t width, height;
+    const Step* steps;
+    std::size_t count;
+  } pages[] = {{"a page larger than the view", 1600, 3000, tall, std::size(tall)},
+               {"a page only wider than the view", 3000, 200, wide, std::size(wide)}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.what);
+    platform::UserAgent::instance().reset();
+    // Unscaled 100 % (a command no menu item carries): the page's own
+    // pixels.
+    std::vector<ViewScroll> seen;
+    const auto look = WindowStep::run([&seen](HWND window) { seen.push_back(ScrollOf(window)); });
+    std::vector<WindowStep> steps = {
+        WindowStep::run([](HWND window) { SendMessageW(window, WM_COMMAND, kUnscale100, 0); }),
+        look};
+    for (std::size_t i = 0; i < page.count; ++i) {
+      steps.push_back(page.steps[i].step);
+      steps.push_back(look);
+    }
+    platform::WindowAgent::instance().script_window({u"Output preview", steps});
+    EXPECT_EQ(Run(multi(2, page.width, page.height, 150), ""), PreviewExitClose);
+    const platform::ShownWindow w = Window();
+    EXPECT_TRUE(w.errors.empty()) << w.errors.front();
+    ASSERT_EQ(seen.size(), page.count + 1);
+    const ViewScroll& first = seen[0];
+    EXPECT_EQ(first.h, 0);
+    EXPECT_EQ(first.v, 0);
+    EXPECT_TRUE(first.h_shown);
+    // The tall page spans more than two views and a bit; the wide one has
+    // no vertical bar.
+    if (page.steps == tall) {
+      ASSERT_TRUE(first.v_shown);
+      ASSERT_GT(first.v_bottom, first.v_page + 96);
+    } else {
+      ASSERT_FALSE(first.v_shown);
+    }
+    for (std::size_t i = 0; i < page.count; ++i) {
+      SCOPED_TRACE(page.steps[i].what);
+      EXPECT_EQ(seen[i + 1].h, page.steps[i].h(first));
+      EXPECT_EQ(seen[i + 1].v, page.steps[i].v(first));
+    }
+  }
 }
 
 // The zoom dialog opens on the document's zoom; the go-to-page dialog

@@ -12,6 +12,10 @@
 # page is drawn at its display size on the light grey background. A typed
 # zoom over the largest gives the range message and leaves the page as it
 # was; Ctrl+P then ends the program with 1.
+# Then pages larger than the window at 100 %: the wheel over the view moves
+# the page three lines (48 pixels) a notch down and up, a click low in the
+# vertical scroll bar moves it down to its end, and the next page opens at
+# its top; each step's view equals the page's part that pamcut cuts.
 # Then the files a user names: the same job copied to a folder outside the
 # system root and named by a relative path opens, fitted whole into the
 # window, with its first page drawn as libtiff reads it, and Ctrl+P ends with
@@ -25,7 +29,7 @@ case $program in /*) ;; *) program=$PWD/$program ;; esac
 root=$2
 keep=${3:-}
 . "$(dirname "$0")/../../platform/ui/gtk/testing/display_test_common.sh"
-for tool in tifftopnm tiffcp pamflip pamenlarge tesseract; do
+for tool in tifftopnm tiffcp pamflip pamenlarge pamcut tesseract; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 
@@ -97,19 +101,15 @@ await_same() {
 # (Alt+2: "50%(&2)") and OK.
 zoom_to() {
   xdotool key ctrl+m
-  timeout 30 xdotool search --sync --onlyvisible --name "Zoom setting" >/dev/null ||
-    fail "the zoom dialog did not appear"
-  sleep 0.5
+  await_window "Zoom setting" >/dev/null
   xdotool key "alt+$1" Return
-  sleep 1.5
+  await_no_window "Zoom setting"
 }
 
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
   "$program" "$root/jobs/three.tif" >"$work/pivlen.txt" 2>"$work/pivlen.err" &
 sheet=$!
-window=$(timeout "$patience" xdotool search --sync --onlyvisible --name "Output preview" |
-  head -n 1) || fail "the preview did not appear"
-[ -n "$window" ] || fail "the preview did not appear"
+window=$(await_window "Output preview")
 i=0
 until [ -s "$work/places.txt" ] && [ -n "$(rect 59648)" ] && [ -n "$(rect 32826)" ]; do
   i=$((i + 1))
@@ -239,7 +239,6 @@ await_same typed 240 320 expected_typed
 
 # "250" is over the largest zoom: the range message, and the page stays.
 type_zoom 250
-timeout 30 xdotool search --sync --onlyvisible --name "Output preview" >/dev/null
 n=0
 while [ "$(xdotool search --onlyvisible --name "Output preview" | wc -l)" -lt 2 ]; do
   n=$((n + 1))
@@ -248,7 +247,12 @@ while [ "$(xdotool search --onlyvisible --name "Output preview" | wc -l)" -lt 2 
 done
 shot range screen
 xdotool key Return
-sleep 1.5
+n=0
+while [ "$(xdotool search --onlyvisible --name "Output preview" | wc -l)" -gt 1 ]; do
+  n=$((n + 1))
+  [ $n -le $((patience * 10)) ] || fail "the range message did not go away"
+  sleep 0.1
+done
 await_same typed_again 240 320 expected_typed
 
 xdotool key ctrl+p
@@ -263,6 +267,79 @@ wait "$sheet" || status=$?
 sheet=""
 [ "$status" -eq 1 ] || fail "pivlen ended with $status, not 1 (print)"
 echo "the preview showed its pages on the display and ended with 1"
+
+# Two pages larger than the window at 100 %: 1200 x 1600 at 72 dpi, a mark
+# near the top and one near the bottom, a diagonal that makes every row its
+# own. The wheel over the view moves the page 48 pixels a notch (three
+# lines), both ways; a click low in the vertical scroll bar takes the view
+# down to the bottom mark; the next page opens at its top.
+for i in 4 5; do
+  convert-im6.q16 -size 1200x1600 xc:white -fill black -draw "line 0,0 1199,1599" \
+    -draw "rectangle $((i * 10)),50 $((i * 10 + 199)),149" -draw "rectangle 50,1450 249,1549" \
+    -draw "rectangle $((i * 100)),700 $((i * 100 + 60)),760" \
+    -monochrome -density 72 -units PixelsPerInch -compress Group4 "$work/p$i.tif"
+done
+tiffcp "$work/p4.tif" "$work/p5.tif" "$root/jobs/large.tif"
+: >"$work/places.txt"
+: >"$work/commands.txt"
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+  "$program" "$root/jobs/large.tif" >"$work/large.txt" 2>"$work/large.err" &
+sheet=$!
+window=$(await_window "Output preview")
+i=0
+until [ -s "$work/places.txt" ] && [ -n "$(rect 59648)" ]; do
+  i=$((i + 1))
+  [ $i -le $((patience * 10)) ] || fail "the view's place was not written"
+  sleep 0.1
+done
+# shellcheck disable=SC2046
+set -- $(rect 59648)
+view_left=$1 view_top=$2 view_right=$3 view_bottom=$4
+# The pointer rests on the page, and the window has the keyboard.
+xdotool mousemove $((view_left + 300)) $((view_top + 200)) click 1
+send_command 32777
+expected expected_large_top 4 "pamcut -left 0 -top 0 -width 400 -height 300"
+await_same large_top 400 300 expected_large_top
+xdotool click --repeat 3 --delay 200 5
+expected expected_wheel_down 4 "pamcut -left 0 -top 144 -width 400 -height 300"
+await_same wheel_down 400 300 expected_wheel_down
+xdotool click 4
+expected expected_wheel_up 4 "pamcut -left 0 -top 96 -width 400 -height 300"
+await_same wheel_up 400 300 expected_wheel_up
+# A click low in the vertical bar, which runs down the view's right edge
+# above the horizontal bar: the view goes to (or towards) the page's end,
+# where the bottom mark is the only ink in the view's left 300 pixels.
+xdotool mousemove $((view_right - 5)) $((view_bottom - 60)) click 1
+tries=0
+while :; do
+  shot scrolled_down
+  view_area scrolled_down 300 $((view_bottom - view_top - 40))
+  at=$(drawn scrolled_down)
+  case $at in 200x100+50+*) break ;; esac
+  tries=$((tries + 1))
+  [ $tries -le $((patience * 2)) ] || fail "the scroll bar did not take the view down to the bottom mark: ink at $at"
+  sleep 0.5
+done
+offset=$((1450 - ${at##*+}))
+[ "$offset" -gt 400 ] || fail "the scroll bar took the view down to row $offset only"
+expected expected_scrolled 4 "pamcut -left 0 -top $offset -width 400 -height 300"
+await_same scrolled_down_page 400 300 expected_scrolled
+# The next page by its key opens at its top.
+xdotool mousemove $((view_left + 300)) $((view_top + 200)) click 1 key Next
+expected expected_next_top 5 "pamcut -left 0 -top 0 -width 400 -height 300"
+await_same next_page_top 400 300 expected_next_top
+xdotool key ctrl+p
+i=0
+while kill -0 "$sheet" 2>/dev/null; do
+  i=$((i + 1))
+  [ $i -le $((patience * 10)) ] || fail "the preview of the large pages did not end"
+  sleep 0.1
+done
+status=0
+wait "$sheet" || status=$?
+sheet=""
+[ "$status" -eq 1 ] || fail "pivlen ended with $status, not 1 (print), after the large pages"
+echo "the wheel and the scroll bar moved a large page, and the next page opened at its top"
 
 # The user's own folder, outside the system root, with the job, a cut-short
 # copy (libtiff writes the directory after the image data: half the file
@@ -306,8 +383,7 @@ screen_text() {
 (cd "$user" && ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
   exec "$program" docs/three.tif >"$work/outside.txt" 2>"$work/outside.err") &
 sheet=$!
-window=$(timeout "$patience" xdotool search --sync --onlyvisible --name "Output preview" |
-  head -n 1) || fail "the preview of a file outside the root did not appear"
+window=$(await_window "Output preview")
 i=0
 until [ -s "$work/places.txt" ] && [ -n "$(rect 59648)" ]; do
   i=$((i + 1))
@@ -333,8 +409,7 @@ for case in "missing.tif|does not exist" \
   (cd "$user" && ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
     exec "$program" "docs/$name" >"$work/$name.txt" 2>"$work/$name.err") &
   sheet=$!
-  box=$(timeout "$patience" xdotool search --sync --onlyvisible --name "Output preview" |
-    head -n 1) || fail "no message for $name"
+  box=$(await_window "Output preview")
   sleep 1
   [ "$(xdotool search --onlyvisible --name "Output preview" | wc -l)" -eq 1 ] ||
     fail "more than the message is shown for $name"

@@ -29,36 +29,21 @@ export KRT_ROOT="$root" KRT_UI_COMMANDS="$work/commands.txt" KRT_UI_LAYOUT="$wor
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
   "$program" "$root/jobs/two.tif" >"$work/pivlen.txt" 2>"$work/pivlen.err" &
 sheet=$!
-timeout "$patience" xdotool search --sync --onlyvisible --name "Output preview" >/dev/null ||
-  fail "the preview did not appear"
-sleep 1
+await_window "Output preview" >/dev/null
 snapshot preview
 
 # Each dialog by its command: shown, checked, closed.
 for command in 32776 32796 32780 32795 57664; do
   echo "$command" >>"$work/commands.txt"
   xdotool key F5
-  i=0
-  while :; do
-    sleep 0.5
-    snapshot "dialog-$command"
-    [ "$(windows "dialog-$command")" -lt 2 ] || break
-    i=$((i + 1))
-    [ $i -le $((patience * 2)) ] || fail "the dialog of command $command did not appear"
-  done
+  await_layout "dialog-$command" windows_over 1 || fail "the dialog of command $command did not appear"
+  snapshot "dialog-$command"
   if [ "$command" = 32780 ]; then
     space=$(field "dialog-$command" 1008 10)
     [ "$space" = "Grayscale (white is zero)" ] || fail "the image information names the colour space \"$space\""
   fi
   xdotool key Escape
-  i=0
-  while :; do
-    sleep 0.3
-    snapshot "closed-$command"
-    [ "$(windows "closed-$command")" -gt 1 ] || break
-    i=$((i + 1))
-    [ $i -le $((patience * 2)) ] || fail "the dialog of command $command did not close"
-  done
+  await_layout "closed-$command" windows_at_most 1 || fail "the dialog of command $command did not close"
 done
 
 kill "$sheet" 2>/dev/null || true

@@ -1,6 +1,7 @@
 // The preview program: shows the job file named on the command line page by
 // page and ends with exit code 1 when the user starts printing, 0 when the
-// window is closed (or nothing could be shown). Any file its user names
+// window is closed (or nothing could be shown; started without a file, it
+// prints how to start it on standard error). Any file its user names
 // opens, wherever it lies: the program maps the whole file system for its
 // file calls. Its menus, keyboard table, toolbar images, texts and dialogs
 // come from "Pivlen.krs" beside the program. "--script FILE" lets the user
@@ -41,6 +42,12 @@ int main(int argc, char** argv) {
   std::string error;
   if (!platform::take_script_option(&argc, argv, &error)) {
     std::fprintf(stderr, "pivlen: %s\n", error.c_str());
+    return PreviewExitClose;
+  }
+  // Started without a file, the program says how to start it and ends as
+  // a closed preview does.
+  if (COrvinaApp::FileArgument(argc, argv) == nullptr) {
+    std::fprintf(stderr, "usage: pivlen JOB-FILE [/M]\n");
     return PreviewExitClose;
   }
   // The files a user names are the user's own: the file calls of this

@@ -25,8 +25,8 @@ class Pivlen : public page_file_test::PageFileFixture {
  protected:
   // Runs pivlen as the graphics library starts it (_spawnlp in wait mode,
   // found beside the caller) on the test's root with `arguments` and the
-  // steps of `script` (none when empty); its exit code. What it said goes to
-  // said_.
+  // steps of `script` (none when empty); its exit code. What it said on
+  // standard error goes to said_, on standard output to told_.
   int Run(std::vector<std::string> arguments, const std::string& script = {}) {
     if (!script.empty()) {
       const std::string file = root_.path() + "/steps.txt";
@@ -36,7 +36,7 @@ class Pivlen : public page_file_test::PageFileFixture {
     std::vector<const char*> argv = {"Pivlen"};
     for (const std::string& a : arguments) argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    const std::string out = root_.path() + "/said.txt";
+    const std::string out = root_.path() + "/said.txt", told = root_.path() + "/told.txt";
     const char* previous = std::getenv("KRT_ROOT");
     const std::string kept = previous != nullptr ? previous : "";
     setenv("KRT_ROOT", root_.path().c_str(), 1);
@@ -45,12 +45,14 @@ class Pivlen : public page_file_test::PageFileFixture {
     std::fflush(stderr);
     const int saved_out = dup(1), saved_err = dup(2);
     const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    dup2(file, 1);
+    const int told_file = open(told.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(told_file, 1);
     dup2(file, 2);
     const std::intptr_t code = _spawnvp(_P_WAIT, "Pivlen", argv.data());
     dup2(saved_out, 1);
     dup2(saved_err, 2);
     close(file);
+    close(told_file);
     close(saved_out);
     close(saved_err);
     if (previous != nullptr) {
@@ -58,11 +60,12 @@ class Pivlen : public page_file_test::PageFileFixture {
     } else {
       unsetenv("KRT_ROOT");
     }
-    std::ifstream in(out);
+    std::ifstream in(out), in_told(told);
     said_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    told_.assign(std::istreambuf_iterator<char>(in_told), std::istreambuf_iterator<char>());
     return static_cast<int>(code);
   }
-  std::string said_;
+  std::string said_, told_;
 };
 
 TEST_F(Pivlen, ExitCodeTellsWhetherToPrint) {
@@ -72,22 +75,27 @@ TEST_F(Pivlen, ExitCodeTellsWhetherToPrint) {
     std::vector<std::string> arguments;
     std::string script;
     int code;
+    bool usage;  // the usage line on standard error
   } cases[] = {
-      {"no argument", {}, "", 0},
-      {"a missing file", {work_ + "/missing.tif"}, "", 0},
-      {"closed at once", {job}, "", 0},
-      {"closed by the user", {job}, "window\n  key NEXT\n  close\nend\n", 0},
-      {"close command", {job}, "window\n  command 57665\nend\n", 0},
-      {"Start printing", {job}, "window\n  command 57607\nend\n", 1},
+      {"no argument", {}, "", 0, true},
+      {"only the flag", {"/M"}, "", 0, true},
+      {"a missing file", {work_ + "/missing.tif"}, "", 0, false},
+      {"closed at once", {job}, "", 0, false},
+      {"closed by the user", {job}, "window\n  key NEXT\n  close\nend\n", 0, false},
+      {"close command", {job}, "window\n  command 57665\nend\n", 0, false},
+      {"Start printing", {job}, "window\n  command 57607\nend\n", 1, false},
       {"Start printing by its key after a dialog",
        {job, "/M"},
        "window\n  key CTRL+M\n  key CTRL+P\nend\ndialog 130\n  escape\nend\n",
-       1},
-      {"Start printing on the toolbar", {job}, "window\n  button 57607\nend\n", 1},
+       1,
+       false},
+      {"Start printing on the toolbar", {job}, "window\n  button 57607\nend\n", 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Run(c.arguments, c.script), c.code) << said_;
+    EXPECT_EQ(Run(c.arguments, c.script), c.code) << said_ << told_;
+    EXPECT_EQ(said_.find("usage: pivlen JOB-FILE [/M]\n") != std::string::npos, c.usage) << said_;
+    EXPECT_EQ(told_.find("usage:"), std::string::npos) << told_;
   }
 }
 

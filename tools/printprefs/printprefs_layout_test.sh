@@ -4,9 +4,11 @@
 # printer properties, and every sub-dialog its buttons open, is checked by
 # the layout the toolkit gives it (labels that say what a row is, lists with
 # lines, no overlapping controls, no text wider than its control; see
-# layout_faults.awk) and kept as a screenshot. A person then types and steps
-# Copies, sets the zoom by hand, picks another line in one list of every
-# page, presses OK, opens the window again and finds every value kept.
+# layout_faults.awk) and kept as a screenshot (a "..." button that opens no
+# window is noted). A person then types and steps Copies, sets the zoom by
+# hand, picks another line in one list of every page (each value typed,
+# stepped or picked must show), presses OK, opens the window again and finds
+# every value kept. Windows are waited for until they show, laid out.
 # Usage: printprefs_layout_test.sh PRINTPREFS ROOT [FOLDER-TO-KEEP-SCREENSHOTS]
 set -eu
 program=$1
@@ -33,9 +35,7 @@ open_sheet() {
   # shellcheck disable=SC2086
   "$program" --root "$root" ${2:-} "$1" >>"$work/prefs.txt" 2>>"$work/prefs.err" &
   sheet=$!
-  timeout "$patience" xdotool search --sync --onlyvisible --name "$title" >/dev/null ||
-    fail "$title did not appear"
-  sleep 0.5
+  await_window "$title" >/dev/null
 }
 
 # Presses OK (or Cancel) and waits for the program to end.
@@ -55,12 +55,17 @@ close_sheet() {
   sheet=""
 }
 
-# A message box (caption "Printer Settings") is shown: answers it with
-# Return and says so.
+# Whether a message box (caption "Printer Settings") is shown.
+message_shown() {
+  xdotool search --onlyvisible --name "^Printer Settings$" >/dev/null 2>&1
+}
+
+# A message box is shown: answers it with Return, waits for it to go and
+# says so.
 answered_message() {
-  if xdotool search --onlyvisible --name "^Printer Settings$" >/dev/null 2>&1; then
+  if message_shown; then
     xdotool key Return
-    sleep 0.5
+    await_no_window "^Printer Settings$"
     return 0
   fi
   return 1
@@ -72,9 +77,15 @@ colour_dialog_open() {
   xdotool search --onlyvisible --name "^Color$" >/dev/null 2>&1
 }
 
+# Checks for await_layout: a window over the sheet in layout NAME (a dialog,
+# the colour dialog or a message box), and none.
+over_sheet() { windows_over "$1" 1 || colour_dialog_open || message_shown; }
+sheet_alone() { ! over_sheet "$1"; }
+
 # Snapshot NAME of page TAB after clicking its tab; then every sub-dialog
 # its "..." buttons open, each closed again with Escape.
 visit_page() {
+  answered_message || true
   [ "$2" -eq 0 ] || click "$last" "$2" tab
   sleep 0.4
   snapshot "$1"
@@ -82,22 +93,32 @@ visit_page() {
   for button in $(awk -F '\t' '$1 == "control" && $4 == "button" && $5 == 1 && $10 ~ /\.\.\.$/ { print $3 }' \
     "$work/$1.layout"); do
     click "$1" "$button" button
-    sleep 0.8
+    # A button may rightly open nothing in some states (Secure Print...
+    # while secure printing is off): noted, and the wait is shorter.
+    layout_patience=$((patience / 4))
+    if ! await_layout "$1-$button" over_sheet; then
+      layout_patience=""
+      echo "$1: button $button (\"$(field "$1" "$button" 10)\") opened no window" >>"$work/quiet.txt"
+      continue
+    fi
+    layout_patience=""
     snapshot "$1-$button"
+    seen=$1-$button
     tries=0
-    while [ "$(windows "$1-$button")" -gt 1 ] || colour_dialog_open || answered_message; do
+    while over_sheet "$seen"; do
       tries=$((tries + 1))
       [ $tries -le 3 ] || fail "the dialog of button $button did not close"
-      xdotool key Escape
-      sleep 0.4
-      snapshot "$1-$button" noshot
+      answered_message || xdotool key Escape
+      seen=$1-$button-closed
+      await_layout "$seen" sheet_alone || true
     done
   done
 }
 
 # Picks the next (or, on the last line, the previous) line of the first
 # list of snapshot NAME that a person may change and that is no paper or
-# source list, and notes the line shown afterwards in $work/expected.txt.
+# source list, checks that the list then shows that line, and notes it in
+# $work/expected.txt.
 pick_line() {
   line=$(awk -F '\t' '$1 == "control" && $4 == "combo" && $5 == 1 && $3 !~ /^(1006|1008|1016|1017|1699|1529|1062)$/ {
       split($9, l, " "); split($6, p, " "); if (l[1] >= 2 && (best == "" || p[2] < top)) { top = p[2]; best = $3 " " l[1] " " l[2] } }
@@ -108,18 +129,24 @@ pick_line() {
   before=$(field "$1" "$2" 10)
   click "$1" "$2" combo
   sleep 0.4
-  if [ "$4" -lt $(($3 - 1)) ]; then xdotool key Down Return; else xdotool key Up Return; fi
-  # The line shown once the choice has reached the settings (or a message
-  # box answered it).
-  tries=0
-  while :; do
-    sleep 0.4
+  if [ "$4" -lt $(($3 - 1)) ]; then
+    xdotool key Down Return
+    want=$(($4 + 1))
+  else
+    xdotool key Up Return
+    want=$(($4 - 1))
+  fi
+  # The line shown once the choice has reached the settings.
+  if ! await_layout "$1-picked" column_is "$2" 9 "$3 $want"; then
+    echo "$1: list $2 shows line $(field "$1-picked" "$2" 9 | cut -d ' ' -f 2) \"$(field "$1-picked" "$2" 10)\" after line $want was picked from line $4 \"$before\"" >>"$work/faults.txt"
     answered_message || true
-    snapshot "$1-picked" noshot
-    [ "$(field "$1-picked" "$2" 10)" = "$before" ] || break
-    tries=$((tries + 1))
-    [ $tries -le 10 ] || break
-  done
+    return 0
+  fi
+  # A pick that conflicts with another setting asks whether to go on: the
+  # person goes on.
+  answered_message || true
+  [ "$(field "$1-picked" "$2" 10)" != "$before" ] ||
+    echo "$1: list $2 shows \"$before\" for lines $4 and $want" >>"$work/faults.txt"
   echo "$1 $2 $(field "$1-picked" "$2" 10)" >>"$work/expected.txt"
 }
 
@@ -129,8 +156,11 @@ type_into() {
   xdotool key ctrl+a
   xdotool type --delay 30 "$3"
   xdotool key Tab
-  sleep 0.5
 }
+
+# A check for await_layout: column COLUMN of control ID in layout NAME is
+# WANT.
+column_is() { [ "$(field "$1" "$2" "$3")" = "$4" ]; }
 
 # The pages of the sheet: their number, from its tabs.
 pages() { awk -F '\t' '$4 == "tab"' "$work/$1.layout" | wc -l; }
@@ -152,29 +182,31 @@ check_sheet() {
       # Copies from the keyboard and the arrows; a number beyond the range
       # gets the range message and leaves the field as it was.
       type_into "$tag-page0" 1011 7
-      snapshot "$tag-copies" noshot
-      [ "$(field "$tag-copies" 1011 10)" = 7 ] || fail "$tag: copies typed as 7 show \"$(field "$tag-copies" 1011 10)\""
+      await_layout "$tag-copies" column_is 1011 10 7 ||
+        fail "$tag: copies typed as 7 show \"$(field "$tag-copies" 1011 10)\""
       type_into "$tag-page0" 1011 99999
-      answered_message || fail "$tag: no range message for 99999 copies"
+      await_layout "$tag-refusing" message_shown || fail "$tag: no range message for 99999 copies"
+      answered_message
       snapshot "$tag-copies-refused" noshot
       [ "$(field "$tag-copies-refused" 1011 10)" = 7 ] ||
         fail "$tag: refused copies show \"$(field "$tag-copies-refused" 1011 10)\""
       # shellcheck disable=SC2046
       set -- $(field "$tag-page0" 1029 7)
       xdotool mousemove $(($1 + $3 / 2)) $(($2 + $4 / 4)) click 1
-      sleep 0.5
-      snapshot "$tag-copies-stepped" noshot
-      [ "$(field "$tag-copies-stepped" 1011 10)" = 8 ] ||
+      await_layout "$tag-copies-stepped" column_is 1011 10 8 ||
         fail "$tag: copies stepped up from 7 show \"$(field "$tag-copies-stepped" 1011 10)\""
       echo "$tag-page0 1011 8" >>"$work/expected.txt"
-      # The zoom by hand, in percent.
+      # The zoom by hand, in percent: its field opens to typing once the
+      # check box is set.
       [ "$(field "$tag-page0" 1010 10)" = 100 ] ||
         fail "$tag: the zoom of 100 % shows \"$(field "$tag-page0" 1010 10)\""
       click "$tag-page0" 1184 check
-      sleep 0.5
+      await_layout "$tag-by-hand" column_is 1010 5 1 ||
+        fail "$tag: the zoom field stays disabled after Set Zoom by Hand was clicked"
       type_into "$tag-page0" 1010 150
+      await_layout "$tag-zoom" column_is 1010 10 150 ||
+        fail "$tag: zoom typed as 150 shows \"$(field "$tag-zoom" 1010 10)\""
       snapshot "$tag-zoom"
-      [ "$(field "$tag-zoom" 1010 10)" = 150 ] || fail "$tag: zoom typed as 150 shows \"$(field "$tag-zoom" 1010 10)\""
       echo "$tag-page0 1010 150" >>"$work/expected.txt"
       snapshot "$tag-page0"
     fi
@@ -206,6 +238,7 @@ for printer in KRT-M35 KRT-C55F; do
   check_sheet "$printer" --device
 done
 
+if [ -s "$work/quiet.txt" ]; then cat "$work/quiet.txt"; fi
 if [ -s "$work/faults.txt" ]; then
   cat "$work/faults.txt" >&2
   fail "the settings windows show $(wc -l <"$work/faults.txt") faults"

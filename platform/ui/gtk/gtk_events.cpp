@@ -465,6 +465,23 @@ gboolean on_window_scroll(GtkRange* range, GtkScrollType scroll, gdouble value, 
   return TRUE;
 }
 
+gboolean on_paint_wheel(GtkWidget*, GdkEventScroll* event, gpointer data) {
+  if (MirroredWindow::muted()) return FALSE;
+  HWND window = window_of(data);
+  if (!IsWindow(window)) return FALSE;
+  int delta = 0;
+  if (event->direction == GDK_SCROLL_UP) delta = WHEEL_DELTA;
+  if (event->direction == GDK_SCROLL_DOWN) delta = -WHEEL_DELTA;
+  // A smooth turn of at most a hundred notches either way.
+  if (event->direction == GDK_SCROLL_SMOOTH)
+    delta = static_cast<int>(std::clamp(-event->delta_y, -100.0, 100.0) * WHEEL_DELTA);
+  if (delta == 0) return FALSE;
+  const int x = static_cast<int>(event->x_root), y = static_cast<int>(event->y_root);
+  SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)),
+               MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+  return TRUE;
+}
+
 void on_tool_button(GtkButton* button, gpointer data) {
   if (MirroredWindow::muted()) return;
   std::string why;

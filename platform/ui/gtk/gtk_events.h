@@ -60,6 +60,8 @@ gboolean on_owner_scroll(GtkWidget*, GdkEventScroll* event, gpointer data);
 // Program windows: window scroll bars, toolbar buttons, keys to the message
 // loop, and the user's resizing.
 gboolean on_window_scroll(GtkRange* range, GtkScrollType scroll, gdouble value, gpointer data);
+// The wheel turned over a window that paints itself: WM_MOUSEWHEEL to it.
+gboolean on_paint_wheel(GtkWidget*, GdkEventScroll* event, gpointer data);
 void on_tool_button(GtkButton* button, gpointer data);
 // A toolbar's gripper: pressed and let go, dragged, and drawn as two ridges
 // along the bar's length.

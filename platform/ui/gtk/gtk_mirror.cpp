@@ -361,8 +361,9 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
       gtk_widget_set_vexpand(m->inner, TRUE);
       g_signal_connect(m->inner, "draw", G_CALLBACK(on_draw), data_of(child));
       gtk_widget_set_can_focus(m->inner, TRUE);
-      gtk_widget_add_events(m->inner, GDK_BUTTON_PRESS_MASK);
+      gtk_widget_add_events(m->inner, GDK_BUTTON_PRESS_MASK | GDK_SCROLL_MASK);
       g_signal_connect(m->inner, "button-press-event", G_CALLBACK(on_paint_press), nullptr);
+      g_signal_connect(m->inner, "scroll-event", G_CALLBACK(on_paint_wheel), data_of(child));
       focus_signal(m->inner, child);
       start_surface(m->inner, child);
       gtk_grid_attach(GTK_GRID(w), m->inner, 0, 0, 1, 1);

@@ -2,8 +2,12 @@
 # removed at exit together with the program ($sheet) and the virtual display
 # ($xvfb) the test started (the screenshots are copied first into $keep when
 # it names a folder), the failure report with the work folder's logs, the
-# tools they need, the toolkit's leak suppressions, the patience of one wait
-# and start_xvfb, which starts one virtual display and exports DISPLAY.
+# tools they need, the toolkit's leak suppressions, the patience of one wait,
+# start_xvfb, which starts one virtual display and exports DISPLAY, and the
+# waits for windows by their appearance: `await_window NAME` prints the id of
+# the first shown window whose name matches NAME once there is one,
+# `await_no_window NAME` returns once none is shown;
+# each fails the test when the patience ends first.
 work=$(mktemp -d)
 xvfb=""
 sheet=""
@@ -46,4 +50,19 @@ start_xvfb() {
     sleep 0.1
   done
   export DISPLAY=":$(cat "$work/display")"
+}
+
+await_window() {
+  found=$(timeout "$patience" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1) ||
+    true
+  [ -n "$found" ] || fail "no window \"$1\" appeared"
+  echo "$found"
+}
+await_no_window() {
+  gone_wait=0
+  while xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do
+    gone_wait=$((gone_wait + 1))
+    [ $gone_wait -le $((patience * 10)) ] || fail "the window \"$1\" did not go away"
+    sleep 0.1
+  done
 }

@@ -12,18 +12,31 @@
 #  - a check box, radio button or push button has a text (a check box or
 #    radio button may instead have a label that says something right
 #    beside it on its right, on the same line);
-#  - the label of an entry or list (the nearest label on its left on the
-#    same line, or just above it) says what it is: more than a mnemonic
-#    and a colon;
+#  - an entry or list has a label (the nearest label on its left on the
+#    same line, or just above it, else one that says something right
+#    beside it), unless it sits in a toolbar, and that label says what it
+#    is: more than a mnemonic and a colon;
 #  - an enabled list has lines;
+#  - a window has a control a person can set (an enabled entry, list, check
+#    box, radio button, spin, slider or scroll bar), unless it is a window
+#    to read: one with words to read and no Cancel button;
 #  - no two controls overlap (pictures may lie over each other);
 #  - no text is wider than its control, and no widget wider than its place.
-BEGIN { FS = "\t"; n = 0 }
+# Exit code: 0 when the windows look right, 1 with faults, 2 when the report
+# shows no window or no control laid out (there was nothing to judge).
+BEGIN { FS = "\t"; n = 0; windows = 0 }
+$1 == "window" {
+  windows++
+  wtitle[windows] = $2
+  next
+}
 $1 == "control" && $4 != "tab" {
+  listed[windows]++
   # A widget the toolkit has not laid out yet (at most 1x1) is not seen.
   split($7, a, " ")
   if (a[3] <= 1 || a[4] <= 1) next
   n++
+  win[n] = windows
   title[n] = $2; id[n] = $3; kind[n] = $4; enabled[n] = $5; text[n] = $10
   split($6, m, " "); mx[n] = m[1]; my[n] = m[2]; mw[n] = m[3]; mh[n] = m[4]
   split($7, a, " "); ax[n] = a[1]; ay[n] = a[2]; aw[n] = a[3]; ah[n] = a[4]
@@ -41,23 +54,65 @@ function words(s) {
   gsub(/：/, "", s)
   return s
 }
-# Whether a label that says something starts right of control i, on its line.
-function labelled_right(i,    j, centre, g) {
+# Whether a label that says something starts right of control i, on its
+# line, at most `reach` pixels from it.
+function labelled_right(i, reach,    j, centre, g) {
   for (j = 1; j <= n; j++) {
     if (kind[j] != "label" || title[j] != title[i] || words(text[j]) == "") continue
     centre = my[j] + mh[j] / 2
     g = mx[j] - (mx[i] + mw[i])
-    if (g >= -1 && g <= 8 && centre >= my[i] && centre <= my[i] + mh[i]) return 1
+    if (g >= -1 && g <= reach && centre >= my[i] && centre <= my[i] + mh[i]) return 1
   }
   return 0
 }
 function is_input(k) { return k == "entry" || k == "combo" || k == "list" || k == "drawnlist" }
 function inert(k) { return k == "page" || k == "tabs" || k == "group" || k == "toolbar" || k == "status" }
+function settable_kind(k) {
+  return is_input(k) || k == "check" || k == "radio" || k == "spin" || k == "slider" || k == "scrollbar"
+}
+function settable(i) { return enabled[i] == 1 && settable_kind(kind[i]) }
+# Whether control i lies in a toolbar of its window (a toolbar's control is
+# named by its place among the buttons, not by a label).
+function in_toolbar(i,    j) {
+  for (j = 1; j <= n; j++) {
+    if (kind[j] != "toolbar" || win[j] != win[i]) continue
+    if (ax[i] >= ax[j] && ay[i] >= ay[j] && ax[i] + aw[i] <= ax[j] + aw[j] &&
+        ay[i] + ah[i] <= ay[j] + ah[j]) return 1
+  }
+  return 0
+}
 END {
+  if (windows == 0 || n == 0) {
+    print "nothing to judge: the report shows " windows " windows and " n " controls"
+    exit 2
+  }
+  # Windows with nothing a person can set.
+  for (i = 1; i <= n; i++) {
+    w = win[i]
+    seen[w]++
+    if (settable(i)) can_set[w] = 1
+    if (settable_kind(kind[i])) inputs[w] = 1
+    if (settable(i) || (kind[i] == "button" && enabled[i] == 1)) live[w] = 1
+    if (kind[i] == "button" && id[i] == 2) cancel[w] = 1
+    if ((kind[i] == "label" || kind[i] == "entry") && words(text[i]) != "") to_read[w] = 1
+  }
+  for (w = 1; w <= windows; w++) {
+    # A window whose controls are all still unplaced is not seen yet; one
+    # whose fields are all disabled while a window shown after it can be
+    # used waits under that window (a dialog it opened).
+    if (!seen[w] && listed[w] > 0) continue
+    under = 0
+    for (v = w + 1; v <= windows; v++) if (live[v]) under = 1
+    if (inputs[w] && !can_set[w] && under) continue
+    if (!can_set[w] && (cancel[w] || !to_read[w])) {
+      printf "%s: a window with no control a person can set\n", wtitle[w]
+      faults++
+    }
+  }
   for (i = 1; i <= n; i++) {
     k = kind[i]
     if ((k == "check" || k == "radio" || k == "button") && words(text[i]) == "" &&
-        (k == "button" || !labelled_right(i)))
+        (k == "button" || !labelled_right(i, 8)))
       fault(i, "no text")
     if ((k == "combo" || k == "list" || k == "drawnlist") && enabled[i] == 1 && lines[i] == 0)
       fault(i, "an enabled list without lines")
@@ -84,6 +139,8 @@ END {
         }
         if (g < gap) { gap = g; best = j }
       }
+      if (best == 0 && !in_toolbar(i) && !labelled_right(i, 16))
+        fault(i, "no label says what it is")
       if (best > 0 && words(text[best]) == "")
         fault(i, "its label \"" text[best] "\" (control " id[best] ") does not say what it is")
     }

@@ -1,12 +1,19 @@
 # What the layout checks of the display tests share, sourced after
 # display_test_common.sh with $sheet naming the program on the display and
 # KRT_UI_LAYOUT exported: `snapshot NAME` asks the program for the layout of
-# its shown windows (SIGUSR1), keeps it in $work/NAME.layout with a
-# screenshot $work/NAME.png (none with `snapshot NAME noshot`), and adds the faults a person would see to
-# $work/faults.txt (layout_faults.awk); `field NAME ID COLUMN` reads a column
-# of a control's line (5 enabled, 6 place, 7 shown place, 9 lines and
-# current line, 10 text); `at NAME ID [KIND]` is the centre of a control's
-# shown place on the screen, `windows NAME` the number of windows shown.
+# its shown windows (SIGUSR1) once every shown window is laid out, keeps it
+# in $work/NAME.layout with a screenshot $work/NAME.png (none with
+# `snapshot NAME noshot`), and adds the faults a person would see to
+# $work/faults.txt (`judge NAME`: layout_faults.awk; a judge that cannot
+# run, or a layout with nothing in it to judge, fails the test).
+# `await_layout NAME CHECK [ARGUMENT...]` takes layouts (unjudged) until
+# `CHECK NAME ARGUMENT...` holds, false when $layout_patience seconds (the
+# test's patience unless set) end first.
+# `field NAME ID COLUMN` reads a column of a control's line (5 enabled,
+# 6 place, 7 shown place, 9 lines and current line, 10 text); `at NAME ID
+# [KIND]` is the centre of a control's shown place on the screen, `windows
+# NAME` the number of windows shown (`windows_over NAME N` and
+# `windows_at_most NAME N` compare it, as checks for await_layout).
 layout_awk="$(dirname "$0")/../../platform/ui/gtk/testing/layout_faults.awk"
 : >"$work/faults.txt"
 
@@ -14,21 +21,63 @@ reports() {
   if [ -f "$KRT_UI_LAYOUT" ]; then grep -c '^end$' "$KRT_UI_LAYOUT" || true; else echo 0; fi
 }
 
-snapshot() {
-  before=$(reports)
+# The layout of the shown windows now, in $work/NAME.layout.
+take_layout() {
+  reports_before=$(reports)
   kill -USR1 "$sheet"
-  i=0
-  until [ "$(reports)" -gt "$before" ]; do
-    i=$((i + 1))
-    [ $i -le $((patience * 10)) ] || fail "no layout of $1"
+  layout_wait=0
+  until [ "$(reports)" -gt "$reports_before" ]; do
+    layout_wait=$((layout_wait + 1))
+    [ $layout_wait -le $((patience * 10)) ] || fail "no layout of $1"
     sleep 0.1
   done
-  awk -v want="$before" '$0 == "end" { n++; next } n == want' "$KRT_UI_LAYOUT" >"$work/$1.layout"
+  awk -v want="$reports_before" '$0 == "end" { n++; next } n == want' "$KRT_UI_LAYOUT" >"$work/$1.layout"
+}
+
+# Whether layout NAME shows a window and every window that has controls has
+# one laid out (larger than 1x1).
+laid_out() {
+  awk -F '\t' '$1 == "window" { w++ }
+    $1 == "control" && $4 != "tab" { listed[w]++; split($7, a, " "); if (a[3] > 1 && a[4] > 1) seen[w]++ }
+    END { if (w == 0) exit 1; for (i = 1; i <= w; i++) if (listed[i] > 0 && seen[i] == 0) exit 1 }' \
+    "$work/$1.layout"
+}
+
+await_layout() {
+  layout_name=$1 layout_check=$2
+  shift 2
+  layout_tries=0
+  while :; do
+    take_layout "$layout_name"
+    "$layout_check" "$layout_name" "$@" && return 0
+    layout_tries=$((layout_tries + 1))
+    [ $layout_tries -le $((${layout_patience:-$patience} * 4)) ] || return 1
+    sleep 0.25
+  done
+}
+
+snapshot() {
+  await_layout "$1" laid_out || true
   # The screen a moment later: the toolkit paints after it lays out.
   [ "${2:-}" = noshot ] || { sleep 0.3; import-im6.q16 -window root "$work/$1.png"; }
-  if ! awk -f "$layout_awk" "$work/$1.layout" >"$work/$1.faults"; then
-    sed "s/^/$1: /" "$work/$1.faults" >>"$work/faults.txt"
-  fi
+  judge "$1"
+}
+
+# Adds the faults layout_faults.awk finds in $work/NAME.layout to
+# $work/faults.txt; fails the test when the judge does not run to its
+# verdict (a missing or broken judge) or finds nothing to judge.
+judge() {
+  verdict=0
+  awk -f "$layout_awk" "$work/$1.layout" >"$work/$1.faults" 2>"$work/$1.judge.err" || verdict=$?
+  case $verdict in
+    0) ;;
+    1)
+      [ -s "$work/$1.faults" ] ||
+        fail "the judge of $1 ended with 1 and named no fault: $(cat "$work/$1.judge.err")"
+      sed "s/^/$1: /" "$work/$1.faults" >>"$work/faults.txt"
+      ;;
+    *) fail "the judge could not judge $1 (exit $verdict): $(cat "$work/$1.faults" "$work/$1.judge.err")" ;;
+  esac
 }
 
 # The line of control ID (of kind KIND, when given) in the innermost window.
@@ -46,6 +95,9 @@ at() {
   echo $(($1 + $3 / 2)) $(($2 + $4 / 2))
 }
 windows() { grep -c '^window' "$work/$1.layout" || true; }
+# Checks for await_layout: more than N windows shown, at most N.
+windows_over() { [ "$(windows "$1")" -gt "$2" ]; }
+windows_at_most() { [ "$(windows "$1")" -le "$2" ]; }
 
 # Clicks control ID of snapshot NAME (of kind KIND, when given).
 click() {
