@@ -45,6 +45,21 @@ inline constexpr uint64_t kLZWMaxSkipBytes = uint64_t{1} << 32;
 // Line callback: 1, or -3 when the data ends, holds a code beyond the table,
 // or (TIFF) fills the table without a clear code before the line is full;
 // the rest of that line is zero-filled, and every later call gives -3 too.
+// The most decoded bytes that `coded_bytes` bytes of LZW codes, each at
+// least `initial_width` bits wide, can stand for: the i-th code after a clear
+// code gives a string of at most i bytes (each code adds one entry, one byte
+// longer than the previous string at most), and no string is longer than the
+// 4096-entry table, so n codes give at most min(n (n + 1) / 2, 4096 n) bytes.
+uint64_t rst_lzw_most_output(uint64_t coded_bytes, uint32_t initial_width);
+
+// Whether the stream's bytes from its position to its end, read as codes of
+// a minimum code size of `min_code_size` (1 to 8), could stand for `bytes`
+// decoded bytes: 1 when they could (or when the stream cannot tell its
+// end), -3 when not, -11 when the stream could not be put back where it
+// stood. The reader nodes refuse a stated size that fails this before a line,
+// so that a few bytes never stand for a page of padding up to its height.
+int32_t rst_lzw_check_fill(LiranoStream* stream, uint64_t bytes, int32_t min_code_size);
+
 TamselObject* rstCreateLZWDecoder(LiranoStream* stream, int32_t first_line, int32_t line_count,
                                   const TamselImageHeader& header, int32_t bytes_per_line,
                                   int32_t min_code_size, int32_t variant, int32_t lsb_first);
