@@ -30,21 +30,6 @@ inline constexpr int32_t kLZWVariantGIF = 7;
 // line); a larger window start is refused with -1.
 inline constexpr uint64_t kLZWMaxSkipBytes = uint64_t{1} << 32;
 
-// The decoder over `stream` for the window of `line_count` lines from
-// `first_line` on, of an image described by `header` (its height is the
-// image's), lines of `bytes_per_line` bytes. `min_code_size` is 1 to 8 (the
-// clear code is 2^min); `lsb_first` non-zero reads TIFF codes least
-// significant bit first (GIF codes always are).
-//
-// Error objects: -2 for a first line below 0, a count of 0 or below, an
-// image of height 0, bytes per line of 0 or below, a minimum code size
-// outside 1 to 8 or another variant; -1 without memory or when the window
-// starts more than kLZWMaxSkipBytes into the data. A first line at or beyond
-// the height becomes the last line.
-//
-// Line callback: 1, or -3 when the data ends, holds a code beyond the table,
-// or (TIFF) fills the table without a clear code before the line is full;
-// the rest of that line is zero-filled, and every later call gives -3 too.
 // The most decoded bytes that `coded_bytes` bytes of LZW codes, each at
 // least `initial_width` bits wide, can stand for: the i-th code after a clear
 // code gives a string of at most i bytes (each code adds one entry, one byte
@@ -60,6 +45,21 @@ uint64_t rst_lzw_most_output(uint64_t coded_bytes, uint32_t initial_width);
 // so that a few bytes never stand for a page of padding up to its height.
 int32_t rst_lzw_check_fill(LiranoStream* stream, uint64_t bytes, int32_t min_code_size);
 
+// The decoder over `stream` for the window of `line_count` lines from
+// `first_line` on, of an image described by `header` (its height is the
+// image's), lines of `bytes_per_line` bytes. `min_code_size` is 1 to 8 (the
+// clear code is 2^min); `lsb_first` non-zero reads TIFF codes least
+// significant bit first (GIF codes always are).
+//
+// Error objects: -2 for a first line below 0, a count of 0 or below, an
+// image of height 0, bytes per line of 0 or below, a minimum code size
+// outside 1 to 8 or another variant; -1 without memory or when the window
+// starts more than kLZWMaxSkipBytes into the data. A first line at or beyond
+// the height becomes the last line.
+//
+// Line callback: 1, or -3 when the data ends, holds a code beyond the table,
+// or (TIFF) fills the table without a clear code before the line is full;
+// the rest of that line is zero-filled, and every later call gives -3 too.
 TamselObject* rstCreateLZWDecoder(LiranoStream* stream, int32_t first_line, int32_t line_count,
                                   const TamselImageHeader& header, int32_t bytes_per_line,
                                   int32_t min_code_size, int32_t variant, int32_t lsb_first);
