@@ -119,10 +119,9 @@ TEST_F(ReaderCutInterop, EachReaderDeliversWhatItsKindGivesForCutData) {
       {"photo.bmp", "ppmtobmp photo.ppm > photo.bmp", {200, false, {3}}},
       {"photo.jpg", "cjpeg -quality 90 photo.ppm > photo.jpg", {200, false, {3}}},
       {"photo.gif", "pnmquant 64 photo.ppm 2>/dev/null | pamtogif > photo.gif", {200, false, {4}}},
-      // The PNG reader and the Sun raster run-length reader decode their
-      // page before the first line is handed out: a cut one fails that
-      // read. The plain Sun raster reader hands out the whole rows the file
-      // holds, then fails.
+      // The PNG reader and the Sun raster run-length reader fail the first
+      // read of a cut file. The plain Sun raster reader hands out the whole
+      // rows the file holds, then fails.
       {"photo.png", "pnmtopng photo.ppm > photo.png", {0, true, {}}},
       {"photo.ras", "pnmtorast photo.ppm > photo.ras", {kRowsHeld, true, {}}},
       {"lines.ras", "pnmtorast -rle lines.pbm > lines.ras", {0, true, {}}},
@@ -134,7 +133,7 @@ TEST_F(ReaderCutInterop, EachReaderDeliversWhatItsKindGivesForCutData) {
     SCOPED_TRACE(c.file);
     shell(c.command);
     const Delivery whole = delivered(c.file);
-    EXPECT_EQ(whole.lines, 200) << "the whole file reads";
+    ASSERT_EQ(whole.lines, 200) << "the whole file reads";
     EXPECT_FALSE(whole.error);
     EXPECT_TRUE(whole.warnings.empty());
     const Bytes bytes = slurp(path(c.file));
