@@ -403,31 +403,6 @@ void COrvinaView::OnZoomDialog() {
   zoom_command_mode_ = 1;
 }
 
-namespace {
-
-// The colour space in the words a person reads, for the image information's
-// internal colour-space names.
-std::u16string ColourSpaceWords(const std::string& name) {
-  static constexpr struct {
-    const char* name;
-    const char16_t* words;
-  } kWords[] = {{"default_gray", u"Grayscale (black is zero)"},
-                {"default_gray_reverse", u"Grayscale (white is zero)"},
-                {"default_rgb", u"RGB"},
-                {"default_ycbcr", u"YCbCr"},
-                {"default_cmy", u"CMY"},
-                {"default_cmyk", u"CMYK"},
-                {"icc_lab", u"CIE L*a*b*"},
-                {"icc_lstar", u"CIE L*"},
-                {"itu_lab", u"ITU L*a*b* (fax)"},
-                {"Index Color", u"Indexed color"}};
-  for (const auto& w : kWords)
-    if (name == w.name) return w.words;
-  return platform::utf8_to_utf16(name);
-}
-
-}  // namespace
-
 void COrvinaView::OnImageInfo() {
   if (!Shown()) return;
   CRstInterface* bridge = doc_.GetRstInterface();
@@ -438,7 +413,7 @@ void COrvinaView::OnImageInfo() {
   CInfoDialog dialog(resources_, window_);
   dialog.values = {{1004, u16(doc_.GetPathName())},
                    {1006, u16(info->format_name())},
-                   {1008, ColourSpaceWords(info->color_space_name())},
+                   {1008, u16(info->color_space_name())},
                    {1014, number(info->samples_per_pixel)},
                    {1015, number(info->bits_per_sample)},
                    {1016, u16(info->compression_name())},

@@ -671,7 +671,7 @@ TEST_F(PreviewView, ImageInformationAndAbout) {
     std::u16string text;
   } shown[] = {{1004, platform::utf8_to_utf16(job)},
                {1006, u"TIFF"},
-               {1008, u"Grayscale (white is zero)"},
+               {1008, u"default_gray_reverse"},
                {1014, u"1"},
                {1015, u"1"},
                {1016, u"MMR"},

@@ -40,7 +40,7 @@ for command in 32776 32796 32780 32795 57664; do
   snapshot "dialog-$command"
   if [ "$command" = 32780 ]; then
     space=$(field "dialog-$command" 1008 10)
-    [ "$space" = "Grayscale (white is zero)" ] || fail "the image information names the colour space \"$space\""
+    [ "$space" = "default_gray_reverse" ] || fail "the image information names the colour space \"$space\""
   fi
   xdotool key Escape
   await_layout "closed-$command" windows_at_most 1 || fail "the dialog of command $command did not close"

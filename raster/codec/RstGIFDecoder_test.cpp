@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "raster/codec/LiranoStream.h"
+#include "raster/codec/RstLZWDecoder.h"
 #include "raster/codec/RstReadGIFHeader.h"
 #include "raster/codec/RstReadRasterTamsel.h"
 #include "raster/core/ByteArrayInputStorage.h"
@@ -277,47 +278,144 @@ Bytes small_gif(const RstTestTempDir& dir, bool interlace) {
   return RstTestTempDir::read_file(out);
 }
 
-TEST(RstGIFDecoder, FileCutAtEveryByteGivesExactLinesThenAnError) {
+// A file of ppmtogif whose lines are all distinct.
+Bytes gif_of(const RstTestTempDir& dir, uint32_t width, uint32_t height, bool interlace) {
+  const std::string in = dir.path("cut.ppm");
+  const std::string out = dir.path("cut.gif");
+  EXPECT_TRUE(picture(width, height, 200, width + height).save(in));
+  const std::string cmd = std::string("ppmtogif ") + (interlace ? "-interlace " : "") + in + " > " +
+                          out + " 2>/dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  return RstTestTempDir::read_file(out);
+}
+
+// A GIF of 20 lines whose coded data breaks off in line 10: lines 1 to 9
+// are decoded; reads 10 to 20 each return the line size and report 4; read
+// 21 returns 0.
+TEST(RstGIFDecoder, DataBrokenOffInLineTenKeepsTheHeightWithWarnings) {
   RstTestTempDir dir;
-  const Bytes file = small_gif(dir, false);
+  const Bytes file = gif_of(dir, 16, 20, false);
   const Decoded whole = decode(file);
   ASSERT_EQ(whole.status, 1);
-  for (size_t cut = 0; cut < file.size(); ++cut) {
-    SCOPED_TRACE(cut);
-    const Bytes part(file.begin(), file.begin() + long(cut));
-    ByteArrayInputStorage storage(part.data(), int64_t(part.size()));
-    RstTestReportScope reports;
-    std::unique_ptr<RstRead, RstEnd> node(TestGIFNode::create(&storage));
-    if (!node) {
-      EXPECT_LE(reports.last_error(), 0);  // the header is cut: a reported error
-      continue;
+  ASSERT_EQ(whole.rows.size(), 20u);
+  // The longest cut whose decoder fails in line 10.
+  size_t cut = file.size();
+  Decoded part;
+  do {
+    ASSERT_GT(cut, 0u);
+    --cut;
+    part = decode(Bytes(file.begin(), file.begin() + long(cut)));
+  } while (part.status != 1 || part.results[9] != -3);
+  for (size_t y = 0; y < 9; ++y) EXPECT_EQ(part.results[y], 1) << y;
+
+  const Bytes data(file.begin(), file.begin() + long(cut));
+  ByteArrayInputStorage storage(data.data(), int64_t(data.size()));
+  RstTestReportScope reports;
+  std::unique_ptr<RstRead, RstEnd> node(TestGIFNode::create(&storage));
+  ASSERT_NE(node, nullptr);
+  Bytes line(16);
+  for (uint32_t y = 0; y < 9; ++y) {
+    ASSERT_EQ(node->read(line.data()), 16u);
+    EXPECT_EQ(line, whole.rows[y]) << y;
+  }
+  EXPECT_TRUE(reports.messages().empty());
+  for (uint32_t y = 9; y < 20; ++y) {
+    SCOPED_TRACE(y + 1);
+    ASSERT_EQ(node->read(line.data()), 16u);
+    ASSERT_EQ(reports.messages().size(), y - 8);
+    EXPECT_EQ(reports.messages().back().code, 4);
+    EXPECT_EQ(reports.messages().back().text, "RstReadTamsel::read()");
+  }
+  EXPECT_EQ(node->read(line.data()), 0u);
+  EXPECT_EQ(reports.messages().size(), 11u);
+  EXPECT_TRUE(reports.errors().empty());
+}
+
+// Cut at every byte, plain and interlaced: a file cut in its header is
+// refused with an error; any other cut keeps the height, its lines exact up
+// to the line in which the data broke, and every line from there on
+// carries the warning 4 (plain images: as zeros after the broken line).
+TEST(RstGIFDecoder, FileCutAtEveryByteKeepsTheHeightWithWarnings) {
+  RstTestTempDir dir;
+  for (bool interlace : {false, true}) {
+    SCOPED_TRACE(interlace);
+    const Bytes file = small_gif(dir, interlace);
+    const Decoded whole = decode(file);
+    ASSERT_EQ(whole.status, 1);
+    size_t refused = 0;
+    for (size_t cut = 0; cut < file.size(); ++cut) {
+      SCOPED_TRACE(cut);
+      const Bytes part(file.begin(), file.begin() + long(cut));
+      ByteArrayInputStorage storage(part.data(), int64_t(part.size()));
+      RstTestReportScope reports;
+      std::unique_ptr<RstRead, RstEnd> node(TestGIFNode::create(&storage));
+      if (!node) {
+        EXPECT_LT(reports.last_error(), 0);  // a reported error
+        ++refused;
+        continue;
+      }
+      const Rows rows = rst_test_read_all(node.get());
+      ASSERT_EQ(rows.size(), whole.rows.size());
+      EXPECT_TRUE(reports.errors().empty());
+      size_t warnings = 0;
+      for (const auto& m : reports.messages()) {
+        EXPECT_EQ(m.code, 4);
+        EXPECT_EQ(m.text, "RstReadTamsel::read()");
+        ++warnings;
+      }
+      // Lines that differ from the whole file's always come with a warning,
+      // one on each line from the broken one on.
+      if (rows != whole.rows) {
+        EXPECT_GT(warnings, 0u);
+      }
+      const size_t broken = rows.size() - warnings;
+      if (!interlace) {
+        for (size_t y = 0; y < broken; ++y) EXPECT_EQ(rows[y], whole.rows[y]) << y;
+        for (size_t y = broken + 1; y < rows.size(); ++y) EXPECT_EQ(rows[y], Bytes(23, 0)) << y;
+      }
     }
-    // The lines before the break, exact; the page ends at the line where
-    // the data broke, with an error.
-    const Rows rows = rst_test_read_all(node.get());
-    ASSERT_LE(rows.size(), whole.rows.size());
-    for (size_t y = 0; y < rows.size(); ++y) EXPECT_EQ(rows[y], whole.rows[y]) << y;
-    if (rows.size() < whole.rows.size()) {
-      EXPECT_LE(reports.last_error(), 0);
-    }
+    // The header, colour table and the first codes are needed at least.
+    EXPECT_GT(refused, 0u);
+    EXPECT_LT(refused, file.size());
   }
 }
 
-TEST(RstGIFDecoder, CutInterlacedFileNeverOverruns) {
+// The coded bytes must be able to stand for the stated size: a header whose
+// height is raised far beyond what its codes can fill is refused before a
+// line, with the data's error; raised within that bound it reads to the
+// stated height with warnings.
+TEST(RstGIFDecoder, StatedSizeBeyondWhatItsCodesCanFillIsRefused) {
   RstTestTempDir dir;
-  const Bytes file = small_gif(dir, true);
-  for (size_t cut = 0; cut < file.size(); ++cut) {
-    const Bytes part(file.begin(), file.begin() + long(cut));
-    ByteArrayInputStorage storage(part.data(), int64_t(part.size()));
+  const Bytes file = small_gif(dir, false);
+  // The image descriptor: its height follows the separator, left, top and
+  // width.
+  size_t at = 0;
+  while (file[at] != 0x2C || file[at + 5] != 23) ++at;
+  // The minimum code size follows the descriptor (no local table); the
+  // codes are read from the byte after it.
+  const uint32_t width = file[at + 10] == 1 ? 3 : file[at + 10] + 1u;
+  const uint64_t most = rst_lzw_most_output(file.size() - (at + 11), width);
+  struct Case {
+    uint16_t height;
+    bool made;
+  } cases[] = {{11, true}, {12, true}, {65535, false}};
+  ASSERT_LE(uint64_t{23} * 12, most);
+  ASSERT_GT(uint64_t{23} * 65535, most);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    Bytes edited = file;
+    edited[at + 7] = uint8_t(c.height & 0xFF);
+    edited[at + 8] = uint8_t(c.height >> 8);
+    ByteArrayInputStorage storage(edited.data(), int64_t(edited.size()));
     RstTestReportScope reports;
     std::unique_ptr<RstRead, RstEnd> node(TestGIFNode::create(&storage));
-    if (node) {
-      const size_t lines = rst_test_read_all(node.get()).size();
-      EXPECT_LE(lines, 11u);
-      if (lines < 11u) {
-        EXPECT_LE(reports.last_error(), 0);
-      }
+    EXPECT_EQ(node != nullptr, c.made);
+    if (!node) {
+      EXPECT_TRUE(reports.has_error(-3, "RstReadRasterTamsel::init()"));
+      continue;
     }
+    EXPECT_EQ(rst_test_read_all(node.get()).size(), c.height);
+    EXPECT_TRUE(reports.errors().empty());
   }
 }
 
@@ -400,14 +498,11 @@ TEST(RstGIFDecoder, HugeInterlacedImageIsRefusedBeforeAllocating) {
                 0,    0,    0,    0,    255,  255, 255,  0x2C, 0,    0,    0,    0,
                 0xFF, 0xFF, 0xFF, 0xFF, 0x40, 2,   2,    0x4C, 0x01, 0,    0x3B};
   EXPECT_EQ(decode(file).status, -1);
-  // Plain, it needs no buffer: lines come (and run out) one by one.
+  // Plain, it needs no buffer; but its few codes cannot stand for even
+  // the first 2 lines of 65535 pixels, so a window of them is refused
+  // before a line as bad data, not for memory.
   file[28] = 0;
-  ByteArrayInputStorage storage(file.data(), int64_t(file.size()));
-  std::unique_ptr<LiranoStream, StreamClose> s(rstCreateStreamByLiranoInputStorage(&storage));
-  std::unique_ptr<TamselObject, ObjectDestroy> d(rstCreateGIFDecoder(s.get(), 0, 2));
-  ASSERT_EQ(d->status, 1);
-  Bytes line(65535);
-  EXPECT_EQ(d->line(d.get(), line.data()), -3);
+  EXPECT_EQ(decode(file, 0, 2).status, -3);
 }
 
 }  // namespace

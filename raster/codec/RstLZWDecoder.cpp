@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -346,7 +347,46 @@ int32_t lzw_destroy(TamselObject* object) {
 
 TamselObject* error_object(int32_t code) { return rstNewErrorObject(code); }
 
+constexpr int32_t kStreamFailed = -11;
+
+uint32_t initial_width(int32_t min_code_size) {
+  return min_code_size == 1 ? 3 : uint32_t(min_code_size) + 1;
+}
+
+// The bytes from the stream's position to its end, the stream left where it
+// was: -1 when they cannot be told (a position beyond what the stream's seek
+// takes, or a stream that cannot seek to its end), -2 when the stream could
+// not be put back.
+int64_t bytes_to_end(LiranoStream* stream) {
+  const int64_t at = stream->tell(stream->storage);
+  if (at < 0 || at > INT32_MAX) return -1;
+  if (stream->seek(stream->storage, 0, 2) != 0) {
+    return stream->seek(stream->storage, static_cast<int32_t>(at), 0) == 0 ? -1 : -2;
+  }
+  const int64_t end = stream->tell(stream->storage);
+  if (stream->seek(stream->storage, static_cast<int32_t>(at), 0) != 0) return -2;
+  return end >= at ? end - at : -1;
+}
+
 }  // namespace
+
+uint64_t rst_lzw_most_output(uint64_t coded_bytes, uint32_t initial_width) {
+  // Beyond 2^40 coded bytes the product below could overflow; so many bytes
+  // can stand for any image a header states.
+  if (coded_bytes > (uint64_t{1} << 40) || initial_width == 0) return UINT64_MAX;
+  const uint64_t codes = coded_bytes * 8 / initial_width;
+  // n (n + 1) / 2 is the smaller of the two while n + 1 <= 2 x 4096.
+  return codes < 2 * kTableSize ? codes * (codes + 1) / 2 : codes * kTableSize;
+}
+
+int32_t rst_lzw_check_fill(LiranoStream* stream, uint64_t bytes, int32_t min_code_size) {
+  const int64_t coded = bytes_to_end(stream);
+  if (coded == -2) return kStreamFailed;
+  if (coded >= 0 && bytes > rst_lzw_most_output(uint64_t(coded), initial_width(min_code_size))) {
+    return kTamselBadData;
+  }
+  return 1;
+}
 
 TamselObject* rstCreateLZWDecoder(LiranoStream* stream, int32_t first_line, int32_t line_count,
                                   const TamselImageHeader& header, int32_t bytes_per_line,
@@ -372,7 +412,7 @@ TamselObject* rstCreateLZWDecoder(LiranoStream* stream, int32_t first_line, int3
   d->sub_blocks = variant == kLZWVariantGIF;
   d->lsb_first = lsb_first != 0 || variant == kLZWVariantGIF;
   d->clear_code = 1u << min_code_size;
-  d->initial_width = min_code_size == 1 ? 3 : uint32_t(min_code_size) + 1;
+  d->initial_width = initial_width(min_code_size);
   reset_table(d);
   for (uint32_t code = 0; code < d->clear_code; ++code) {
     d->table[code].at = ~uint64_t{0};

@@ -30,6 +30,21 @@ inline constexpr int32_t kLZWVariantGIF = 7;
 // line); a larger window start is refused with -1.
 inline constexpr uint64_t kLZWMaxSkipBytes = uint64_t{1} << 32;
 
+// The most decoded bytes that `coded_bytes` bytes of LZW codes, each at
+// least `initial_width` bits wide, can stand for: the i-th code after a clear
+// code gives a string of at most i bytes (each code adds one entry, one byte
+// longer than the previous string at most), and no string is longer than the
+// 4096-entry table, so n codes give at most min(n (n + 1) / 2, 4096 n) bytes.
+uint64_t rst_lzw_most_output(uint64_t coded_bytes, uint32_t initial_width);
+
+// Whether the stream's bytes from its position to its end, read as codes of
+// a minimum code size of `min_code_size` (1 to 8), could stand for `bytes`
+// decoded bytes: 1 when they could (or when the stream cannot tell its
+// end), -3 when not, -11 when the stream could not be put back where it
+// stood. The reader nodes refuse a stated size that fails this before a line,
+// so that a few bytes never stand for a page of padding up to its height.
+int32_t rst_lzw_check_fill(LiranoStream* stream, uint64_t bytes, int32_t min_code_size);
+
 // The decoder over `stream` for the window of `line_count` lines from
 // `first_line` on, of an image described by `header` (its height is the
 // image's), lines of `bytes_per_line` bytes. `min_code_size` is 1 to 8 (the

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "raster/codec/RstLZWDecoder.h"
 #include "raster/codec/testing/LZWTestEncoder.h"
 #include "raster/core/ByteArrayInputStorage.h"
 #include "raster/core/RstColorType.h"
@@ -115,26 +117,60 @@ TEST(RstReadLZW23, DecodesBothFlavoursAndBitOrdersUnderTheGivenHeader) {
   }
 }
 
-TEST(RstReadLZW23, ShortDataEndsTheStripWithAnError) {
+// Checks a strip read from cut data: `lines` has the stated height; up to
+// the line in which the data broke the lines are those of `pixels`, that line
+// starts with them, every later line is zeros; each line from the broken one
+// on carries the warning 4, and nothing else is reported. Returns the index
+// of the broken line.
+size_t expect_cut_strip(const std::vector<Bytes>& lines, const RstTestReportScope& reports,
+                        const Bytes& pixels, size_t width, size_t height) {
+  EXPECT_EQ(lines.size(), height);
+  size_t warnings = 0;
+  for (const auto& m : reports.messages()) {
+    EXPECT_EQ(m.code, 4);
+    EXPECT_EQ(m.text, "RstReadTamsel::read()");
+    ++warnings;
+  }
+  const size_t broken = lines.size() - std::min(warnings, lines.size());
+  for (size_t y = 0; y < lines.size(); ++y) {
+    const Bytes want(pixels.begin() + long(width * y), pixels.begin() + long(width * (y + 1)));
+    if (y < broken) {
+      EXPECT_EQ(lines[y], want) << y;
+    } else if (y > broken) {
+      EXPECT_EQ(lines[y], Bytes(width, 0)) << y;
+    } else {
+      size_t same = 0;
+      while (same < width && lines[y][same] == want[same]) ++same;
+      for (size_t x = same; x < width; ++x) EXPECT_EQ(lines[y][x], 0) << y << " " << x;
+    }
+  }
+  return broken;
+}
+
+TEST(RstReadLZW23, ShortDataKeepsTheHeightWithWarnings) {
   Bytes pixels(10 * 8);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
   LZWTestOptions o;
   o.tiff = true;
   o.lsb_first = false;
-  Bytes coded = lzw_test_encode(pixels, o).bytes;
-  coded.resize(coded.size() / 2);
-  ByteArrayInputStorage storage(coded.data(), int64_t(coded.size()));
-  RstTestReportScope reports;
-  RstHeader header(10, 8, 8, 1, RstEncodeType::kTIFFLZW, RstColorType::gray());
-  std::unique_ptr<RstRead, RstEnd> node(RstReadLZW23::create(&storage, header, 10, 8, 0, 1));
-  ASSERT_NE(node, nullptr);
-  const auto lines = rst_test_read_all(node.get());
-  ASSERT_GE(lines.size(), 1u);
-  ASSERT_LT(lines.size(), 8u);
-  for (size_t y = 0; y < lines.size(); ++y) {
-    EXPECT_EQ(lines[y], Bytes(pixels.begin() + 10 * y, pixels.begin() + 10 * y + 10)) << y;
+  const Bytes whole = lzw_test_encode(pixels, o).bytes;
+  const RstHeader header(10, 8, 8, 1, RstEncodeType::kTIFFLZW, RstColorType::gray());
+  // Cut in the first half and in the middle.
+  for (const size_t keep : {whole.size() / 4, whole.size() / 2}) {
+    SCOPED_TRACE(keep);
+    const Bytes coded(whole.begin(), whole.begin() + long(keep));
+    ByteArrayInputStorage storage(coded.data(), int64_t(coded.size()));
+    RstTestReportScope reports;
+    std::unique_ptr<RstRead, RstEnd> node(RstReadLZW23::create(&storage, header, 10, 8, 0, 1));
+    ASSERT_NE(node, nullptr);
+    const size_t broken = expect_cut_strip(rst_test_read_all(node.get()), reports, pixels, 10, 8);
+    // Half the codes or less: a line breaks, and at least one line of
+    // the four the first half codes is whole.
+    EXPECT_LT(broken, 8u);
+    if (keep == whole.size() / 2) {
+      EXPECT_GE(broken, 1u);
+    }
   }
-  EXPECT_LE(reports.last_error(), 0);
 }
 
 TEST(RstReadLZW23, ByteCountEndsStripWithoutEndCode) {
@@ -152,35 +188,67 @@ TEST(RstReadLZW23, ByteCountEndsStripWithoutEndCode) {
   const Bytes second = lzw_test_encode(Bytes(pixels.begin() + 40, pixels.end()), o).bytes;
   file.insert(file.end(), second.begin(), second.end());
   const RstHeader header(10, 8, 8, 1, RstEncodeType::kTIFFLZW, RstColorType::gray());
-  struct Case {
-    const char* name;
-    uint32_t byte_count;
-    bool tail_zero;  // the strip's data ends after its four lines
-  } cases[] = {
-      {"the strip's byte count", first, true},
-      {"a count past the storage's end is cut there", 1u << 30, false},
-  };
-  // With the strip's own count its data ends after line 4: the strip ends
-  // there with an error. Reading on into the next strip's data decodes it
-  // as this strip's, as far as it goes.
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  // With the strip's own count its data ends after line 4: lines 5 to 8 are
+  // zeros, each with the warning 4. Reading on into the next strip's data
+  // decodes it as this strip's, as far as it goes.
+  {
     ByteArrayInputStorage storage(file.data(), int64_t(file.size()));
     RstTestReportScope reports;
     std::unique_ptr<RstRead, RstEnd> node(
-        RstReadLZW23::create_for_storage(&storage, header, 10, 8, 0, 1, c.byte_count));
+        RstReadLZW23::create_for_storage(&storage, header, 10, 8, 0, 1, first));
+    ASSERT_NE(node, nullptr);
+    Bytes strip(pixels.begin(), pixels.begin() + 40);
+    strip.resize(80, 0);
+    EXPECT_EQ(expect_cut_strip(rst_test_read_all(node.get()), reports, strip, 10, 8), 4u);
+    EXPECT_EQ(reports.messages().size(), 4u);
+  }
+  {
+    ByteArrayInputStorage storage(file.data(), int64_t(file.size()));
+    RstTestReportScope reports;
+    std::unique_ptr<RstRead, RstEnd> node(
+        RstReadLZW23::create_for_storage(&storage, header, 10, 8, 0, 1, 1u << 30));
     ASSERT_NE(node, nullptr);
     const auto lines = rst_test_read_all(node.get());
-    ASSERT_GE(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 8u);
     for (uint32_t y = 0; y < 4; ++y)
       EXPECT_EQ(lines[y], Bytes(pixels.begin() + 10 * y, pixels.begin() + 10 * y + 10));
-    if (c.tail_zero) {
-      // At most the line in which the data ended (with its warning, as
-      // zeros), then the error.
-      EXPECT_LE(lines.size(), 5u);
-      for (size_t y = 4; y < lines.size(); ++y) EXPECT_EQ(lines[y], Bytes(10, 0));
-      EXPECT_LE(reports.last_error(), 0);
+    EXPECT_TRUE(reports.errors().empty());
+  }
+}
+
+// The bytes of a strip must be able to stand for its stated lines: a flat
+// strip, LZW's best case, reads at its size and a little beyond (the extra
+// lines with warnings); stated far beyond what its codes can give, it is
+// refused before a line with the data's error.
+TEST(RstReadLZW23, StatedSizeBeyondWhatTheCodesCanFillIsRefused) {
+  const Bytes pixels(1000 * 1000, 0);
+  LZWTestOptions o;
+  o.tiff = true;
+  o.lsb_first = false;
+  const Bytes coded = lzw_test_encode(pixels, o).bytes;
+  const uint64_t most = rst_lzw_most_output(coded.size(), 9);
+  struct Case {
+    uint32_t height;
+    bool made;
+  } cases[] = {{1000, true}, {uint32_t(most / 1000), true}, {uint32_t(most / 1000) + 1, false},
+               {0x7FFFFFFF, false}};
+  ASSERT_GT(most / 1000, 1000u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    ByteArrayInputStorage storage(coded.data(), int64_t(coded.size()));
+    RstTestReportScope reports;
+    const RstHeader header(1000, c.height, 8, 1, RstEncodeType::kTIFFLZW, RstColorType::gray());
+    std::unique_ptr<RstRead, RstEnd> node(RstReadLZW23::create(&storage, header, 1000, 8, 0, 1));
+    EXPECT_EQ(node != nullptr, c.made);
+    if (!node) {
+      EXPECT_TRUE(reports.has_error(-3, "RstReadRasterTamsel::init()"));
+      continue;
     }
+    const auto lines = rst_test_read_all(node.get());
+    ASSERT_EQ(lines.size(), c.height);
+    EXPECT_EQ(lines.front(), Bytes(1000, 0));
+    EXPECT_EQ(reports.messages().size(), c.height - 1000u);
+    EXPECT_TRUE(reports.errors().empty());
   }
 }
 

@@ -50,24 +50,24 @@ bool RstReadRasterTamsel::init() {
 }
 
 unsigned RstReadRasterTamsel::read(void* line) {
-  // A decoder that has failed delivers nothing more: its page has ended.
-  if (remaining_ == 0 || decoder_status_ <= 0) return 0;
+  if (remaining_ == 0) return 0;
   --remaining_;
   const auto bytes = static_cast<unsigned>(output_header().raw_line_bytes());
   // Whatever the decoder leaves unfilled reads as 0, never as an old line.
   std::memset(line, 0, bytes);
-  TamselObject* decoder = object();
-  decoder_status_ = decoder->line(decoder, line);
-  rst_tamsel_rethrow_parked();
-  if (decoder_status_ > 1) rst_report(this, decoder_status_, "RstReadTamsel::read()");
-  if (decoder_status_ <= 0) {
-    // Broken or used-up coded data ends the page with the decoder's error,
-    // once, rather than with lines of zeros up to the stated height. The
-    // codecs' -3 is bad data.
-    rst_report(this, decoder_status_ == -3 ? RST_STATUS_BAD_DATA : decoder_status_,
-               "RstReadTamsel::read()");
-    return 0;
+  if (decoder_status_ > 0) {
+    TamselObject* decoder = object();
+    const int32_t result = decoder->line(decoder, line);
+    // The codecs' -3 (their data ended or broke) is kept as -4, so that it
+    // is reported as the warning 4.
+    decoder_status_ = result == -3 ? -4 : result;
+    rst_tamsel_rethrow_parked();
+    if (decoder_status_ > 1) rst_report(this, decoder_status_, "RstReadTamsel::read()");
   }
+  // A failed decoder is not called again: the page keeps the header's
+  // height, and every line from the failing one on carries the failure as
+  // a warning.
+  if (decoder_status_ <= 0) rst_report(this, -decoder_status_, "RstReadTamsel::read()");
   return bytes;
 }
 

@@ -20,7 +20,20 @@ bool RstReadRaw::check(InputStorage* storage, const RstHeader& header, unsigned 
     rst_report(RST_STATUS_BAD_ARGUMENT, "RstReadCode::create()");
     return false;
   }
-  (void)header;
+  // Rows are stored as they are, so data cut short still reads to the stated
+  // height, its missing rows with warnings. Data that holds less than its
+  // first row, or less than one bit per stated row, is no cut of such an
+  // image: its rows would be padding made from nothing, so the stated size
+  // is refused before a row.
+  const int64_t size = storage->size();
+  const int64_t at = storage->tell();
+  if (size >= 0 && at >= 0) {
+    const uint64_t data = static_cast<uint64_t>(std::max<int64_t>(size - at, 0));
+    if (data < line_bytes || data * 8 < header.height) {
+      rst_report(RST_STATUS_BAD_DATA, "RstReadCode::create()");
+      return false;
+    }
+  }
   return true;
 }
 

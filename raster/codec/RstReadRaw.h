@@ -31,7 +31,9 @@ class RstReadRaw : public RstReadData {
   // Reads one row of the data into `line`; returns the bytes read.
   virtual unsigned read_line(void* line);
 
-  // Checks the arguments of a create; reports -2 and returns false when bad.
+  // Checks the arguments of a create; reports -2 and returns false when bad,
+  // -12 when the data from the storage's position holds less than one row
+  // or fewer bits than the header has rows.
   static bool check(InputStorage* storage, const RstHeader& header, unsigned stride,
                     uint64_t line_bytes);
   // Buffer size for a stride: one row bottom-up, else the whole rows that fit

@@ -15,7 +15,6 @@
 #include "raster/core/RstColorType.h"
 #include "raster/core/RstCreateEnd.h"
 #include "raster/core/RstNodeHolder.h"
-#include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestLog.h"
 #include "raster/core/testing/RstTestReadAll.h"
 #include "raster/core/testing/RstTestReportScope.h"
@@ -132,9 +131,10 @@ TEST(RstReadRasterTamsel, SkipStopsAtTheRemainingLines) {
   }
 }
 
-TEST(RstReadRasterTamsel, ABrokenLineEndsThePageWithTheDecodersError) {
-  // Data for 9.5 of 20 lines: the decoder fails in line 10, and the page
-  // ends there with its error rather than with zero lines up to line 20.
+TEST(RstReadRasterTamsel, ABrokenLineKeepsTheHeightWithWarnings) {
+  // Data for 9.5 of 20 lines: the decoder fails in line 10. Lines 1 to 9
+  // are decoded; reads 10 to 20 each return the line size and report 4;
+  // read 21 returns 0.
   Bytes data = gray_data(10);
   data.resize(9 * kWidth + kWidth / 2);
   ByteArrayInputStorage storage(data.data(), static_cast<int64_t>(data.size()));
@@ -148,9 +148,22 @@ TEST(RstReadRasterTamsel, ABrokenLineEndsThePageWithTheDecodersError) {
     EXPECT_EQ(line, data_line(gray_data(10), i));
   }
   EXPECT_TRUE(reports.messages().empty());
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(r->read(line.data()), 0u);
-  ASSERT_EQ(reports.messages().size(), 1u);
-  EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_DATA, "RstReadTamsel::read()"));
+  for (uint32_t i = 9; i < 20; ++i) {
+    SCOPED_TRACE(i + 1);
+    line.assign(kWidth, 0xAA);  // the caller's old bytes never show through
+    ASSERT_EQ(r->read(line.data()), kWidth);
+    Bytes want(kWidth, 0);
+    if (i == 9) {
+      for (uint32_t j = 0; j < kWidth / 2; ++j) want[j] = static_cast<uint8_t>(9 * 16 + j + 1);
+    }
+    EXPECT_EQ(line, want);
+    ASSERT_EQ(reports.messages().size(), i - 8);
+    EXPECT_EQ(reports.messages().back().code, 4);
+    EXPECT_EQ(reports.messages().back().text, "RstReadTamsel::read()");
+  }
+  EXPECT_EQ(r->read(line.data()), 0u);
+  EXPECT_EQ(reports.messages().size(), 11u);
+  EXPECT_TRUE(reports.errors().empty());
   EXPECT_EQ(log.line_calls, 10);  // not called again after the failure
   // A reset starts the page again.
   r->reset();

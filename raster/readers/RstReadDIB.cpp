@@ -74,16 +74,9 @@ RstRead* RstReadDIBRaw::create(InputStorage* storage, RstReadDIBHeader* header, 
   }
   const RstHeader& h = header->rst_header();
   const unsigned stride = static_cast<unsigned>(header->row_stride());
-  // Uncompressed rows are their own smallest coding: a file too short for
-  // its stated rows (the last one without its padding) is refused rather
-  // than read as rows of zeros.
-  const uint64_t rows = header->rows();
-  const uint64_t last_row = (static_cast<uint64_t>(header->bit_count) * h.width + 7) / 8;
-  const int64_t rest = std::max<int64_t>(storage->size() - header->data_position, 0);
-  if (rows != 0 && (rows - 1) * stride + last_row > static_cast<uint64_t>(rest)) {
-    rst_report(RST_STATUS_BAD_DATA, "RstReadDIBRaw::create()");
-    return nullptr;
-  }
+  // Rows the file lacks are read as the raw reader reads cut data: with
+  // warnings, to the stated height (its bound refuses data that cannot be
+  // a cut of the stated rows).
   storage->seek(header->data_position);
   const bool backwards = bottom_up && header->height > 0;
   if (header->bit_count == 16) {

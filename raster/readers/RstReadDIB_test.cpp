@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "raster/core/ByteArrayInputStorage.h"
@@ -546,22 +547,72 @@ TEST(RstReadDIB, CreatorsReportTheirArguments) {
   ByteArrayInputStorage storage(junk.data(), int64_t(junk.size()));
   EXPECT_EQ(RstReadBMP::create(&storage, nullptr, true), nullptr);
   EXPECT_TRUE(reports.has_error(-12, "RstReadBMP::create()"));
-  // A truncated bitmap: too short for its rows, refused before a row is
-  // read; with the last row's padding missing only, it reads whole.
-  Bmp b;
-  b.width = 8, b.height = 4, b.bits = 24;
-  b.data = Bytes(40, 9);
-  const Bytes file = b.encode();
-  ByteArrayInputStorage cut(file.data(), int64_t(file.size()));
-  EXPECT_EQ(RstReadBMP::create(&cut, nullptr, true), nullptr);
-  EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_DATA, "RstReadDIBRaw::create()"));
-  b.width = 7;  // rows of 21 bytes padded to 24: 3 x 24 + 21
-  b.data = Bytes(93, 9);
-  const Bytes unpadded = b.encode();
-  ByteArrayInputStorage last(unpadded.data(), int64_t(unpadded.size()));
-  Reader reader(RstReadBMP::create(&last, nullptr, true));
-  ASSERT_TRUE(reader);
-  EXPECT_EQ(rst_test_read_all(reader.get()).size(), 4u);
+}
+
+// A bitmap whose uncompressed rows are cut short reads to its stated height:
+// the rows the file holds, a cut row with its missing bytes as zeros, rows
+// beyond the data as zeros, with the raw reader's warnings 3 (a seek and a
+// read for a row beyond the data, a read for a cut row). Data holding less
+// than one row, or less than a bit per stated row, is refused before a row
+// with -12.
+TEST(RstReadDIB, CutRowsKeepTheHeightWithWarnings) {
+  struct Case {
+    const char* name;
+    int32_t width, height;
+    uint16_t bits;
+    size_t bytes;  // data bytes in the file
+    int warnings;  // -1: refused
+  } cases[] = {
+      {"bottom-up, cut in its second stored row", 8, 4, 24, 40, 5},
+      {"top-down, cut in its second row", 8, -4, 24, 40, 5},
+      {"the last stored row without its padding", 7, 4, 24, 93, 0},
+      {"less than one row", 8, 4, 24, 23, -1},
+      {"one byte short of a bit per row", 1, 1000, 1, 124, -1},
+      // Stored rows of 4 bytes, 0 to 31 there (row 31's one byte of pixels
+      // is byte 124); rows 32 to 999 beyond the data (a failed seek and
+      // read each).
+      {"a bit per row", 1, 1000, 1, 125, 968 * 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bmp b;
+    b.width = c.width, b.height = c.height, b.bits = c.bits;
+    if (c.bits == 1) b.palette = {{0, 0, 0}, {255, 255, 255}}, b.colors_used = 2;
+    const uint32_t stride = (uint32_t(c.bits) * uint32_t(c.width) + 31) / 32 * 4;
+    const uint32_t rows = uint32_t(std::abs(c.height));
+    Bytes whole(size_t{stride} * rows);
+    for (size_t i = 0; i < whole.size(); ++i) whole[i] = uint8_t(i * 5 + 1);
+    b.data = Bytes(whole.begin(), whole.begin() + long(c.bytes));
+    const Bytes file = b.encode();
+    ByteArrayInputStorage storage(file.data(), int64_t(file.size()));
+    RstTestReportScope reports;
+    Reader reader(RstReadBMP::create(&storage, nullptr, true));
+    if (c.warnings < 0) {
+      EXPECT_FALSE(reader);
+      EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_DATA, "RstReadCode::create()"));
+      continue;
+    }
+    ASSERT_TRUE(reader);
+    const Rows got = rst_test_read_all(reader.get());
+    ASSERT_EQ(got.size(), rows);
+    // 24-bit rows as stored, cut where the data ends, in image order.
+    const uint32_t line = (uint32_t(c.bits) * uint32_t(c.width) + 7) / 8;
+    for (uint32_t y = 0; y < rows && c.bits == 24; ++y) {
+      const size_t stored = c.height > 0 ? rows - 1 - y : y;
+      Bytes want(line, 0);
+      for (uint32_t x = 0; x < line && stored * stride + x < c.bytes; ++x) {
+        want[x] = whole[stored * stride + x];
+      }
+      for (uint32_t x = 0; x < line; x += 3) std::swap(want[x], want[x + 2]);
+      EXPECT_EQ(got[y], want) << y;
+    }
+    int warnings = 0;
+    for (const auto& m : reports.messages()) {
+      EXPECT_EQ(m.code, 3) << m.text;
+      ++warnings;
+    }
+    EXPECT_EQ(warnings, c.warnings);
+  }
 }
 
 }  // namespace

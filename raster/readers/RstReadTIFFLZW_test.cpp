@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -105,28 +106,90 @@ TEST(RstReadTIFFLZW, StripsOfTiffcpDecodeToTheUncompressedPage) {
   }
 }
 
-TEST(RstReadTIFFLZW, SpoiledStripEndsThePageWithAnError) {
-  RstTestTempDir dir;
-  const RstTestPnm image = picture(40, 20, 1, 3);
+// Makes `pnm` into a TIFF page of one LZW strip with libtiff's tools.
+Bytes lzw_page(const RstTestTempDir& dir, const RstTestPnm& image) {
   const std::string pnm = dir.path("page.pgm"), raw = dir.path("raw.tif"),
                     lzw = dir.path("lzw.tif");
-  ASSERT_TRUE(image.save(pnm));
+  EXPECT_TRUE(image.save(pnm));
+  const std::string rows = std::to_string(image.rows.size());
   const std::string cmd = "pnmtotiff -none '" + pnm + "' > '" + raw +
-                          "' 2>/dev/null && tiffcp -c lzw -r 20 '" + raw + "' '" + lzw + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  Bytes file = RstTestTempDir::read_file(lzw);
-  // tiffcp puts the strip right after the 8-byte file header; spoil its
-  // second half.
-  for (size_t i = 8 + 150; i < 8 + 300 && i < file.size(); ++i) file[i] = 0xFF;
-  ByteArrayInputStorage storage(file.data(), int64_t(file.size()));
-  RstTestReportScope reports;
-  std::unique_ptr<RstRead, RstEnd> reader(RstReadTIFF::create(&storage, 1u));
-  ASSERT_NE(reader, nullptr);
-  const Rows rows = rst_test_read_all(reader.get());
-  ASSERT_GE(rows.size(), 1u);
-  EXPECT_LT(rows.size(), 20u);
-  EXPECT_EQ(rows.front(), image.rows.front());
-  EXPECT_LE(reports.last_error(), 0);
+                          "' 2>/dev/null && tiffcp -c lzw -r " + rows + " '" + raw + "' '" + lzw +
+                          "'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  return RstTestTempDir::read_file(lzw);
+}
+
+// The value field of a tag of the first IFD of a little-endian TIFF file.
+uint8_t* tag_value(Bytes& file, uint16_t tag) {
+  const auto u16 = [&](size_t at) { return uint32_t(file[at] | file[at + 1] << 8); };
+  const size_t ifd = u16(4) | u16(6) << 16;
+  for (size_t i = 0; i < u16(ifd); ++i) {
+    const size_t entry = ifd + 2 + 12 * i;
+    if (u16(entry) == tag) return &file[entry + 8];
+  }
+  return nullptr;
+}
+
+// A strip spoiled or cut short keeps the page's height: the lines up to the
+// one in which the data broke as the picture has them, every later line
+// zeros, each line from the broken one on with the warning 4 and nothing
+// else reported but the tools' missing resolution (100).
+TEST(RstReadTIFFLZW, CutOrSpoiledStripKeepsTheHeightWithWarnings) {
+  RstTestTempDir dir;
+  const RstTestPnm image = picture(40, 20, 1, 3);
+  const Bytes whole = lzw_page(dir, image);
+  ASSERT_EQ(whole[0], 'I');
+  // tiffcp puts the strip right after the 8-byte file header.
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> edit;
+  } cases[] = {
+      {"second half spoiled",
+       [](Bytes& f) {
+         for (size_t i = 8 + 150; i < 8 + 300 && i < f.size(); ++i) f[i] = 0xFF;
+       }},
+      {"byte count halved",
+       [](Bytes& f) {
+         uint8_t* count = tag_value(f, 279);  // StripByteCounts, one strip
+         ASSERT_NE(count, nullptr);
+         const uint32_t half = uint32_t(count[0] | count[1] << 8) / 2;
+         count[0] = uint8_t(half), count[1] = uint8_t(half >> 8);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file = whole;
+    c.edit(file);
+    ByteArrayInputStorage storage(file.data(), int64_t(file.size()));
+    RstTestReportScope reports;
+    std::unique_ptr<RstRead, RstEnd> reader(RstReadTIFF::create(&storage, 1u));
+    ASSERT_NE(reader, nullptr);
+    const Rows rows = rst_test_read_all(reader.get());
+    ASSERT_EQ(rows.size(), 20u);
+    size_t warnings = 0;
+    for (const auto& m : reports.messages()) {
+      if (m.code == 100) continue;
+      EXPECT_EQ(m.code, 4) << m.text;
+      EXPECT_EQ(m.text, "RstReadTamsel::read()");
+      ++warnings;
+    }
+    ASSERT_GT(warnings, 0u);
+    ASSERT_LT(warnings, 20u);
+    const size_t broken = 20 - warnings;
+    for (size_t y = 0; y < broken; ++y) EXPECT_EQ(rows[y], image.rows[y]) << y;
+    for (size_t y = broken + 1; y < 20; ++y) EXPECT_EQ(rows[y], Bytes(40, 0)) << y;
+  }
+}
+
+// A flat page, LZW's best case as libtiff codes it, is within the bound a
+// strip's bytes put on its stated lines, and reads whole.
+TEST(RstReadTIFFLZW, FlatPageOfTiffcpReadsWhole) {
+  RstTestTempDir dir;
+  const RstTestPnm image = RstTestPnm::pgm(2000, Rows(2000, Bytes(2000, 255)));
+  const Bytes file = lzw_page(dir, image);
+  const Rows rows = read_page(file);
+  ASSERT_EQ(rows.size(), 2000u);
+  EXPECT_TRUE(rows == image.rows);
 }
 
 }  // namespace

@@ -251,9 +251,6 @@ struct JPEGCodecContext {
   int32_t rgb_output;
   uint8_t* scratch_line;  // first-line skip
   int32_t row_status;     // result of the last row decode (1 or 3)
-  // Set once a sequential row ran out of coded data for good (the stream
-  // ended, or EOI was met): every further row is refused.
-  int32_t coded_data_ended;
   uint32_t lines_delivered;
 
   // --- Encoder only --------------------------------------------------------

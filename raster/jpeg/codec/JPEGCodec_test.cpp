@@ -2,6 +2,7 @@
 // cjpeg streams with segments added, changed or cut in code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -873,12 +874,14 @@ TEST_F(JPEGCodecTest, ScanComponentOrder) {
   }
 }
 
-// A sequential stream cut inside its data delivers the lines up to the MCU
-// row in which the data ran out, that row with the warning 3, and then ends
-// with -3 on every further line instead of rows made of nothing. A
-// progressive stream delivers every line from the scans it holds; a stream
-// that lacks only its EOI delivers every line.
-TEST_F(JPEGCodecTest, CutStreamEndsWithTheRowWhereItsDataRanOut) {
+// A stream cut inside its data still delivers every line: those before the
+// MCU row in which the data ran out as the whole stream's, and the first
+// line of that row and of every later row with the warning 3 (the rows
+// continue from what the data held, blocks past its end from zero
+// coefficients). A progressive stream builds its rows from the scans it
+// holds, warning once on its first line. A stream that lacks only its EOI
+// delivers every line.
+TEST_F(JPEGCodecTest, CutStreamDeliversEveryLine) {
   struct Case {
     const Bytes* stream;
     bool progressive;
@@ -886,6 +889,7 @@ TEST_F(JPEGCodecTest, CutStreamEndsWithTheRowWhereItsDataRanOut) {
   for (const Case& c : {Case{&colour_, false}, Case{&restart_, false}, Case{&grey_, false},
                         Case{&progressive_, true}}) {
     const Bytes& stream = *c.stream;
+    const JPEGDecodeResult whole = jpeg_test_decode(stream);
     const size_t header = stream.size() - split(stream).rest.size();
     const size_t data = stream.size() - header;
     for (size_t keep : {header + data * 3 / 5, stream.size() - 2, header + data / 3}) {
@@ -894,23 +898,28 @@ TEST_F(JPEGCodecTest, CutStreamEndsWithTheRowWhereItsDataRanOut) {
       const JPEGDecodeResult r = jpeg_test_decode(cut);
       ASSERT_GT(r.create_status, 0);
       ASSERT_EQ(r.line_status.size(), r.header.height);
-      const bool whole = c.progressive || keep == stream.size() - 2;
-      size_t delivered = 0;
-      bool warned = false;
-      for (int32_t st : r.line_status) {
-        if (st < 0) break;
-        ++delivered;
-        warned |= st == kJPEGRowEndedEarly;
+      std::vector<size_t> warned;
+      for (size_t y = 0; y < r.line_status.size(); ++y) {
+        EXPECT_TRUE(r.line_status[y] == 1 || r.line_status[y] == kJPEGRowEndedEarly) << y;
+        if (r.line_status[y] == kJPEGRowEndedEarly) warned.push_back(y);
       }
-      if (whole) {
-        EXPECT_EQ(delivered, r.line_status.size());
-      } else {
-        EXPECT_TRUE(warned);
-        EXPECT_LT(delivered, r.line_status.size());
-        for (size_t y = delivered; y < r.line_status.size(); ++y) {
-          EXPECT_EQ(r.line_status[y], kJPEGBadData) << y;
-        }
+      if (keep == stream.size() - 2) continue;
+      ASSERT_FALSE(warned.empty());
+      if (c.progressive) {
+        EXPECT_EQ(warned, std::vector<size_t>{0});
+        continue;
       }
+      // The lines before the row where the data ran out, as the whole
+      // stream gives them.
+      const size_t line = r.pixels.size() / r.header.height;
+      ASSERT_EQ(r.pixels.size(), whole.pixels.size());
+      EXPECT_TRUE(std::equal(r.pixels.begin(), r.pixels.begin() + long(warned[0] * line),
+                             whole.pixels.begin()));
+      // From there on, every MCU row's first line warns, to the last row.
+      ASSERT_GE(warned.size(), 2u);
+      const size_t rows = warned[1] - warned[0];
+      for (size_t i = 1; i < warned.size(); ++i) EXPECT_EQ(warned[i] - warned[i - 1], rows);
+      EXPECT_GE(warned.back() + rows, r.header.height);
     }
   }
 }
@@ -918,17 +927,17 @@ TEST_F(JPEGCodecTest, CutStreamEndsWithTheRowWhereItsDataRanOut) {
 // Every MCU costs at least one bit: a frame that states more MCUs than its
 // data has bits is refused before a line is decoded (65535 x 65535 grey has
 // 8192 x 8192 MCUs, needing 8 MB). Told it has more data than it holds, the
-// decoder lets the frame pass and ends it with -3 once the data runs out,
-// rows after the real image's.
-TEST_F(JPEGCodecTest, StatedSizeBeyondItsDataIsRefusedOrEndsWithTheData) {
+// decoder lets the frame pass and goes on row by row once the data runs out,
+// the first line of every row after the real image's data with warning 3.
+TEST_F(JPEGCodecTest, StatedSizeBeyondItsDataIsRefusedOrWarnsPastTheData) {
   Segments s = split(grey_);
   for (auto& [m, pl] : s.list) {
     if (m == 0xC0) pl[1] = pl[2] = pl[3] = pl[4] = 0xFF;
   }
   const Bytes huge = join(s);
   EXPECT_EQ(jpeg_test_decode(huge).create_status, kJPEGBadData);
-  // Told the stream is 1 GB, the decoder is let through; it is then read
-  // with a budget of 100 lines and must end within it.
+  // Told the stream is 1 GB, the decoder is let through; 100 of its lines
+  // are read.
   ByteArrayInputStorage storage(huge.data(), static_cast<int64_t>(huge.size()));
   LiranoStream* stream = rstCreateStreamByLiranoInputStorage(&storage);
   TamselObject* d = rstCreateJPEGDecoder(stream, 0, 0, 0x7FFFFFFF, nullptr, 0xFFFF, 0xFFFF, 0, 0, 8,
@@ -943,13 +952,11 @@ TEST_F(JPEGCodecTest, StatedSizeBeyondItsDataIsRefusedOrEndsWithTheData) {
   for (int y = 0; y < 100; ++y) statuses.push_back(d->line(d, line.data()));
   rst_tamsel_destroy(d);
   stream->close(stream);
-  size_t delivered = 0;
-  while (delivered < statuses.size() && statuses[delivered] > 0) ++delivered;
-  // The 48 x 40 image's data spread over rows of 65535 pixels ends within
-  // the first MCU rows.
-  EXPECT_GT(delivered, 0u);
-  EXPECT_LE(delivered, 40u);
-  for (size_t y = delivered; y < statuses.size(); ++y) EXPECT_EQ(statuses[y], kJPEGBadData) << y;
+  // The 48 x 40 image's data spread over rows of 65535 pixels ends in the
+  // first MCU row of 8 lines: each row's first line warns, the others not.
+  for (size_t y = 0; y < statuses.size(); ++y) {
+    EXPECT_EQ(statuses[y], y % 8 == 0 ? kJPEGRowEndedEarly : 1) << y;
+  }
 }
 
 // The stream probe: image record, thumbnail record, position kept.

@@ -226,22 +226,10 @@ int32_t decoder_header(TamselObject* object, void* record) {
   return 1;
 }
 
-// True when the scan's coded data can give no more bits: the stream has no
-// more bytes, or the marker met is EOI. Another marker met inside the data
-// (a restart marker after a damaged interval) may still resynchronise.
-bool coded_data_exhausted(const JPEGCodecContext* c) {
-  const bool stream_ended = c->bytes_left == 0 && c->buffer_position >= c->buffer_bytes;
-  return stream_ended || c->pending_marker == 0xD9;
-}
-
 int32_t next_line(JPEGCodecContext* c, uint8_t* line) {
   if (c->lines_delivered >= uint32_t{c->last_line} + 1) return kJPEGBadArgument;
   int32_t result = 1;
   if (c->rows_left <= 0) {
-    // The row in which the data ran out was delivered with warning 3; a
-    // row after it would be made of nothing but filler, so the image ends
-    // here with an error rather than with rows of grey up to its height.
-    if (c->coded_data_ended) return kJPEGBadData;
     if (c->strip_countdown == 0) {
       jpeg_strip_reset(c);
       c->strip_countdown = c->strip_lines;
@@ -250,9 +238,6 @@ int32_t next_line(JPEGCodecContext* c, uint8_t* line) {
     c->rows_left = static_cast<int16_t>(c->planes[0].rows / c->scale);
     result = c->row_decoder(c);
     c->row_status = result;
-    if (result == kJPEGRowEndedEarly && !c->progressive && coded_data_exhausted(c)) {
-      c->coded_data_ended = 1;
-    }
     if (result < 0) {
       // The row's lines still come from what the planes hold.
       c->line_output(c, line);
