@@ -28,8 +28,7 @@ bool page_type_ok(const RstHeader& h) {
 
 RstGenerateBlockBackFromMask::RstGenerateBlockBackFromMask(const RstHeader& page, uint32_t bw,
                                                            uint32_t bh)
-    : width_(page.width),
-      height_(page.height),
+    : height_(page.height),
       samples_(page.samples_per_pixel),
       bw_(bw),
       bh_(bh),

@@ -62,7 +62,7 @@ class RstGenerateBlockBackFromMask : public RstCompose {
   uint64_t input_row_ = 0;
   uint64_t block_rows_read_ = 0;
   uint32_t y_ = 0;
-  uint32_t width_, height_;
+  uint32_t height_;
   uint32_t samples_;
   uint32_t bw_, bh_;
   uint64_t block_area_;

@@ -102,7 +102,6 @@ class RstQuabePatternMatch : public RstFilter<1> {
   std::unique_ptr<uint8_t[]> column_min_;
   std::unique_ptr<uint8_t[]> column_max_;
   uint32_t cell_count_ = 0;
-  uint32_t matched_ = 0;    // input rows matched
   uint32_t delivered_ = 0;  // output rows delivered
   bool started_ = false;
 };
