@@ -129,8 +129,8 @@ function(add_unit_test name)
   krt_quick_program(${name})
   # Each test suite becomes one ctest entry, listed when ctest starts and the
   # program or the listing script is newer than its list (or its last listing
-  # failed). Listing starts the sanitizer runtime,
-  # which takes seconds on a loaded machine, hence the generous timeout.
+  # failed). Listing starts the sanitizer runtime, which takes seconds on a
+  # loaded machine, hence the generous timeout.
   set(suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
   file(GENERATE OUTPUT "${include}" CONTENT
