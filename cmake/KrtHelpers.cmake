@@ -89,16 +89,30 @@ function(krt_test_headers)
     <random> <string> <vector>)
 endfunction()
 
+# The main of the test programs (cmake/unit_test_main.cpp): GoogleTest's run,
+# ending with exit code 77 when a test was skipped and none failed, so that
+# ctest shows the suite as skipped.
+function(krt_unit_test_main)
+  if(TARGET krt_unit_test_main)
+    return()
+  endif()
+  add_library(krt_unit_test_main OBJECT ${PROJECT_SOURCE_DIR}/cmake/unit_test_main.cpp)
+  target_link_libraries(krt_unit_test_main PRIVATE krt_flags GTest::gtest)
+  krt_program_sanitizers(krt_unit_test_main)
+endfunction()
+
 # add_unit_test(<name> [OPTIMISED] SOURCES ... [DEPS ...])
-# A GoogleTest program; each test suite becomes one ctest entry. OPTIMISED
-# keeps the build's optimisation for test programs that compare whole pages
-# pixel by pixel.
+# A GoogleTest program; each test suite becomes one ctest entry, shown as
+# skipped when a case of it was skipped and none failed. OPTIMISED keeps the
+# build's optimisation for test programs that compare whole pages pixel by
+# pixel.
 function(add_unit_test name)
   cmake_parse_arguments(A "OPTIMISED" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE krt_flags ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
-                                        Threads::Threads)
+  krt_unit_test_main()
+  target_link_libraries(${name} PRIVATE krt_flags ${A_DEPS} GTest::gtest GTest::gmock
+                                        krt_unit_test_main Threads::Threads)
   # The test program's own sources are compiled unoptimised in the sanitizer
   # build, and with line tables only (all a sanitizer report needs): the code
   # under test keeps its optimisation level, while the many assertion
@@ -114,13 +128,15 @@ function(add_unit_test name)
   endif()
   krt_quick_program(${name})
   # Each test suite becomes one ctest entry, listed when ctest starts and the
-  # program is newer than its list (or its last listing failed). Listing starts the sanitizer runtime,
-  # which takes seconds on a loaded machine, hence the generous timeout.
+  # program or the listing script is newer than its list (or its last listing
+  # failed). Listing starts the sanitizer runtime, which takes seconds on a
+  # loaded machine, hence the generous timeout.
   set(suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
   file(GENERATE OUTPUT "${include}" CONTENT
 "if(NOT EXISTS [=[${suites}]=] OR EXISTS [=[${suites}.failed]=] OR
-   [=[$<TARGET_FILE:${name}>]=] IS_NEWER_THAN [=[${suites}]=])
+   [=[$<TARGET_FILE:${name}>]=] IS_NEWER_THAN [=[${suites}]=] OR
+   [=[${PROJECT_SOURCE_DIR}/cmake/KrtTestSuites.cmake]=] IS_NEWER_THAN [=[${suites}]=])
   execute_process(COMMAND [=[${CMAKE_COMMAND}]=]
                   -D [=[TEST_EXECUTABLE=$<TARGET_FILE:${name}>]=] -D [=[CTEST_FILE=${suites}]=]
                   -D [=[TEST_NAME=${name}]=] -D [=[SOURCE_DIR=${PROJECT_SOURCE_DIR}]=] -D TIMEOUT=120
@@ -157,16 +173,14 @@ endfunction()
 # target's seeds folder to LLVMFuzzerTestOneInput, built with the build's own
 # compiler and sanitizers over the libraries the build has made anyway. The
 # test <name>.Seeds runs it (in the fuzz build the fuzzer itself runs the
-# seeds once, without fuzzing).
+# seeds once, without fuzzing); it fails when the folder is missing or, in the
+# replay, empty.
 function(add_fuzzer name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE krt_flags ${A_DEPS})
-  set(seeds)
-  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/seeds)
-    set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/seeds)
-  endif()
+  set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/seeds)
   if(KRT_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -180,12 +194,15 @@ function(add_fuzzer name)
 endfunction()
 
 # Called once at the end of the top-level list: a target that runs every
-# benchmark once, briefly, so that they keep compiling and running.
+# benchmark once, briefly, so that they keep compiling and running; it fails
+# when a benchmark could not run (cmake/run-benchmark.cmake).
 function(krt_finish_benchmarks)
   get_property(benches GLOBAL PROPERTY KRT_BENCHMARKS)
   set(cmds)
   foreach(b IN LISTS benches)
-    list(APPEND cmds COMMAND $<TARGET_FILE:${b}> --benchmark_min_time=0.001)
+    list(APPEND cmds COMMAND ${CMAKE_COMMAND} -D BENCHMARK=$<TARGET_FILE:${b}>
+                             -D REPORT=${CMAKE_BINARY_DIR}/benchmark_runs/${b}.json
+                             -P ${PROJECT_SOURCE_DIR}/cmake/run-benchmark.cmake)
   endforeach()
   add_custom_target(run_benchmarks ${cmds} DEPENDS ${benches} VERBATIM)
 endfunction()

@@ -5,6 +5,9 @@
 #   cmake -D TEST_EXECUTABLE=... -D CTEST_FILE=... -D TEST_NAME=... -D SOURCE_DIR=...
 #         -D TIMEOUT=... -P KrtTestSuites.cmake
 #
+# A suite whose program ends with exit code 77 (a case skipped, none failed:
+# cmake/unit_test_main.cpp) is reported as skipped.
+#
 # One process a suite rather than one a test case: starting a sanitizer
 # program costs a fifth of a second, which over thousands of small cases was
 # a large part of the whole run.
@@ -49,7 +52,8 @@ foreach(_line IN LISTS _lines)
     set(_suite "${CMAKE_MATCH_1}")
     string(APPEND _content
            "add_test([=[${_suite}]=] [=[${TEST_EXECUTABLE}]=] [=[--gtest_filter=${_suite}.*]=])\n"
-           "set_tests_properties([=[${_suite}]=] PROPERTIES ENVIRONMENT [=[${_env}]=])\n")
+           "set_tests_properties([=[${_suite}]=] PROPERTIES ENVIRONMENT [=[${_env}]=]\n"
+           "                     SKIP_RETURN_CODE 77)\n")
   endif()
 endforeach()
 write_entries("${_content}")

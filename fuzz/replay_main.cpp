@@ -2,7 +2,9 @@
 // own compiler and sanitizers: it feeds the empty input and then every file
 // named on the command line (the files of a named folder in name order) to
 // the target's LLVMFuzzerTestOneInput, as libFuzzer runs a corpus without
-// fuzzing. A sanitizer report or a check of the target ends the program.
+// fuzzing. A sanitizer report or a check of the target ends the program; a
+// named folder or file that is missing, or a folder without a file, fails the
+// replay, which would otherwise have run the empty input alone.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -51,9 +53,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "replay: cannot list %s\n", argv[i]);
         return 1;
       }
+      if (files.empty()) {
+        std::fprintf(stderr, "replay: no seed in %s\n", argv[i]);
+        return 1;
+      }
       std::sort(files.begin(), files.end());
-    } else {
+    } else if (std::filesystem::exists(argv[i], ec)) {
       files.emplace_back(argv[i]);
+    } else {
+      std::fprintf(stderr, "replay: no seeds at %s\n", argv[i]);
+      return 1;
     }
     for (const auto& f : files) {
       if (!run_file(f)) return 1;

@@ -11,8 +11,9 @@
 // Each iteration is one interleaved pair (the order alternating), so both
 // programs meet the same load. Reported: each program's wall and processor
 // time (user and system, its child's rusage) per run, our time over
-// Ghostscript's for both, and the output sizes and their ratio. The printer
-// is installed by a first, untimed run, as a user's second job finds it.
+// Ghostscript's for both, and the output sizes and their ratio. Each program
+// first runs once untimed, so that both start from warm file caches (and the
+// printer is installed, as a user's second job finds it).
 //
 //   whole_process_benchmark --benchmark_filter=vector
 #include <benchmark/benchmark.h>
@@ -156,9 +157,10 @@ void BM_WholeProcess(benchmark::State& state, int document) {
                                          ours_out,      pdf};
   const std::vector<std::string> gs = {
       "gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffg4", "-r600", "-o", gs_out, pdf};
-  // Installs the printer into the root.
-  if (!RunProcess(ours).ok) {
-    state.SkipWithError("printhost failed");
+  // The untimed warm-up of both; ours also installs the printer into the root.
+  const bool ours_warm = RunProcess(ours).ok;
+  if (!ours_warm || !RunProcess(gs).ok) {
+    state.SkipWithError(ours_warm ? "gs failed" : "printhost failed");
     return;
   }
   Run sum_ours, sum_gs;

@@ -255,7 +255,11 @@ TEST_F(PrintPaperAndMessages, FailuresAreNamedWithTheirExitCodes) {
 
   // A read-only folder and a full disk: small file systems of a private
   // mount namespace, gone when the job ends; what the host left in them is
-  // listed before they go.
+  // listed before they go. unshare's own failure ends with 1 too, the code of
+  // a job that printed nothing: a machine that cannot make the namespaces
+  // skips these cases, and each case checks that its shell ran.
+  if (Shell("unshare -rm true > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no user and mount namespace can be made here (unshare -rm true fails)";
   const std::string mount = path("mnt");
   fs::create_directories(mount);
   struct Case {
@@ -275,6 +279,7 @@ TEST_F(PrintPaperAndMessages, FailuresAreNamedWithTheirExitCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string out = mount + "/out.tif";
+    fs::remove(path("left"));
     const int rc = Shell(
         "unshare -rm sh -c 'mount -t tmpfs -o " + std::string(c.options) + " tmpfs \"" + mount +
         "\" || exit 99; \"$0\" --root \"$1\" --model KRT-M35 --dpi 600 -o \"$2\" \"$3\"; rc=$?; "
@@ -282,6 +287,8 @@ TEST_F(PrintPaperAndMessages, FailuresAreNamedWithTheirExitCodes) {
         mount + "\" > \"$4\"; exit $rc' '" + KRT_PRINTHOST + "' '" + path("root") + "' '" + out +
         "' '" + good + "' '" + path("left") + "' > '" + path("said") + "' 2>&1");
     ASSERT_NE(rc, 99) << "no file system could be mounted";
+    ASSERT_TRUE(fs::exists(path("left")))
+        << "the namespace's shell did not run: " << Read(path("said"));
     EXPECT_EQ(rc, 1) << Read(path("said"));
     EXPECT_NE(Read(path("said")).find(c.message), std::string::npos) << Read(path("said"));
     EXPECT_NE(Read(path("said")).find(mount), std::string::npos) << Read(path("said"));

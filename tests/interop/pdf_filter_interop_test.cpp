@@ -2,10 +2,11 @@
 // decodes, as independent tools make them: img2pdf from PNG files (grey,
 // RGB and palette: Flate with PNG predictors) and from a JPEG, Ghostscript's
 // pdfwrite of such a page, and qpdf's plain Flate recompression of them.
-// Each page read through the reader factory equals what `pdfimages -png`
-// (pixel-exact) extracts from the same page; the JPEG page, decoded by our
-// own inverse DCT, stays within a few steps. The image information probe
-// reads such a page too.
+// Each page's image carries the filter and predictor it is named for (its
+// dictionary as qpdf shows it), and the page read through the reader factory
+// equals what `pdfimages -png` (pixel-exact) extracts from the same page; the
+// JPEG page, decoded by our own inverse DCT, stays within a few steps. The
+// image information probe reads such a page too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -82,27 +84,54 @@ class PdfFilterInterop : public ::testing::Test {
   }
   std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
 
+  // The dictionary of the one image on the PDF's first page, as qpdf shows
+  // it ("<< /BitsPerComponent 8 ... /Filter /FlateDecode ... >>"); empty
+  // when the page has not exactly one image.
+  std::string image_dictionary(const std::string& pdf) {
+    const std::string pages = output("qpdf --show-pages --with-images " + pdf);
+    static const std::regex image(R"(\n +/[^ ]+: (\d+) (\d+) R, \d+ x \d+)");
+    std::smatch m;
+    if (!std::regex_search(pages, m, image) ||
+        std::regex_search(m.suffix().first, pages.cend(), image))
+      return {};
+    const std::string shown = output("qpdf --show-object=" + m.str(1) + "," + m.str(2) + " " + pdf);
+    const std::size_t start = shown.find("<<");
+    return start == std::string::npos ? std::string() : shown.substr(start);
+  }
+
   TempDir dir_;
 };
 
 TEST_F(PdfFilterInterop, EachPageEqualsWhatPdfimagesExtracts) {
   struct Case {
     const char* file;
-    const char* filter;  // the coding pdfimages -list names
+    const char* filter;     // the image's /Filter
+    const char* predictor;  // the /Predictor of its /DecodeParms, "" for none
     int tolerance;
   };
   const Case cases[] = {
-      {"grey", "image", 0},          {"rgb", "image", 0},
-      {"palette", "image", 0},       {"gs", "image", 0},
-      {"grey-plain", "image", 0},    {"rgb-plain", "image", 0},
-      {"palette-plain", "image", 0}, {"gs-plain", "image", 0},
-      {"jpeg", "jpeg", 8},
+      {"grey", "/FlateDecode", "15", 0},
+      {"rgb", "/FlateDecode", "15", 0},
+      {"palette", "/FlateDecode", "15", 0},
+      {"gs", "/FlateDecode", "15", 0},
+      {"grey-plain", "/FlateDecode", "", 0},
+      {"rgb-plain", "/FlateDecode", "", 0},
+      {"palette-plain", "/FlateDecode", "", 0},
+      {"gs-plain", "/FlateDecode", "", 0},
+      {"jpeg", "/DCTDecode", "", 8},
   };
+  static const std::regex filter(R"(/Filter (/\w+|\[[^\]]*\]))");
+  static const std::regex predictor(R"(/DecodeParms <<[^>]*/Predictor (\d+))");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string pdf = std::string(c.file) + ".pdf";
-    const std::string list = output("pdfimages -list " + pdf);
-    ASSERT_NE(list.find(c.filter), std::string::npos) << list;
+    const std::string dictionary = image_dictionary(pdf);
+    ASSERT_FALSE(dictionary.empty()) << "no single image in " << pdf;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(dictionary, m, filter)) << dictionary;
+    EXPECT_EQ(m.str(1), c.filter) << dictionary;
+    EXPECT_EQ(std::regex_search(dictionary, m, predictor) ? m.str(1) : "", c.predictor)
+        << dictionary;
     shell("pdfimages -png " + pdf + " want && pngtopnm want-000.png > want.pnm");
     const std::optional<RstTestPnm> want = RstTestPnm::load(path("want.pnm"));
     ASSERT_TRUE(want);

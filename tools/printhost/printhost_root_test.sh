@@ -5,6 +5,9 @@
 # umask; the work files of a job killed with SIGKILL are gone after the next
 # job; a damaged printer store is kept aside and the printer installed again
 # (by printhost and by printprefs --install).
+# The folders of another user are made by giving folders away where this user
+# may (as root), else in a user namespace; where neither works those cases are
+# skipped, which the summary says and exit code 77 tells ctest.
 # Usage: printhost_root_test.sh <printhost> <printprefs>
 set -eu
 host=$1
@@ -13,13 +16,17 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 umask 022
 fail() { echo "$1"; exit 1; }
+passed=0
+skipped=""
+# The print host as the refusals run it: directly, or in a namespace.
+job() { "$host" "$@"; }
 
 printf '%%!PS\n0 setgray 72 72 144 144 rectfill showpage\n' > "$dir/one.ps"
 gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -sDEVICE=pdfwrite -o "$dir/one.pdf" "$dir/one.ps"
 
 # Refusals: the message names the folder and what is wrong; nothing printed.
 refused() {  # root, folder named, problem
-  if "$host" --root "$1" --dpi 100 -o "$dir/refused.pbm" "$dir/one.pdf" 2> "$dir/err"; then
+  if job --root "$1" --dpi 100 -o "$dir/refused.pbm" "$dir/one.pdf" 2> "$dir/err"; then
     fail "a root with $2 $3 was used"
   fi
   grep -q "$2 .*$3" "$dir/err" || fail "no message naming $2 ($3): $(cat "$dir/err")"
@@ -34,11 +41,42 @@ chmod 700 "$dir/shared"/*
 chmod 770 "$dir/shared/tmp"
 refused "$dir/shared" "$dir/shared/tmp" "is writable by its group (mode 0770)"
 chmod 700 "$dir/shared/tmp"
-if chown 65534 "$dir/shared/registry" 2> /dev/null; then
-  refused "$dir/shared" "$dir/shared/registry" "belongs to another user (uid 65534)"
+passed=$((passed + 1))
+
+# Folders of another user. Where folders cannot be given away, a user and
+# mount namespace binds a system folder closed to others (another user's) over
+# the folder: there its owner shows as the overflow uid and this user as root.
+foreign=""
+for f in /usr/bin /usr /etc /; do
+  if [ "$(stat -c %u "$f")" != "$(id -u)" ] && [ $((0$(stat -c %a "$f") & 022)) = 0 ]; then
+    foreign=$f
+    break
+  fi
+done
+in_namespace() {  # folder to cover, command...
+  unshare --user --map-root-user --mount sh -c 'mount --bind "$0" "$1" && shift && exec "$@"' \
+    "$foreign" "$@"
+}
+mkdir "$dir/probe"
+give=65534
+[ "$(id -u)" != $give ] || give=65533
+if chown $give "$dir/shared/registry" 2> /dev/null; then
+  refused "$dir/shared" "$dir/shared/registry" "belongs to another user (uid $give)"
   chown "$(id -u)" "$dir/shared/registry"
-  chown 65534 "$dir/shared"
-  refused "$dir/shared" "$dir/shared" "belongs to another user (uid 65534)"
+  chown $give "$dir/shared"
+  refused "$dir/shared" "$dir/shared" "belongs to another user (uid $give)"
+  chown "$(id -u)" "$dir/shared"
+  passed=$((passed + 1))
+elif [ -n "$foreign" ] && other=$(in_namespace "$dir/probe" stat -c %u "$dir/probe" 2> /dev/null) &&
+  [ "$other" != 0 ]; then
+  for over in "$dir/shared/registry" "$dir/shared"; do
+    job() { in_namespace "$over" "$host" "$@"; }
+    refused "$dir/shared" "$over" "belongs to another user (uid $other)"
+  done
+  job() { "$host" "$@"; }
+  passed=$((passed + 1))
+else
+  skipped="folders of another user: not root, and no user namespace here"
 fi
 
 # A fresh root: 0700 folders, 0600 files; the output follows the umask.
@@ -50,6 +88,7 @@ root="$dir/root"
 [ "$(find "$root" -type f ! -perm 600 | wc -l)" = 0 ] ||
   fail "files of the root open to others: $(find "$root" -type f ! -perm 600)"
 [ "$(stat -c %a "$dir/out.tif")" = 644 ] || fail "the output does not follow the umask"
+passed=$((passed + 1))
 
 # A job killed with SIGKILL while it renders: the next job leaves none of its
 # work files.
@@ -80,6 +119,7 @@ done < "$dir/dead"
 [ "$(find "$root/tmp" -type f | wc -l)" = 0 ] ||
   fail "files left in the temporary folder: $(find "$root/tmp" -type f)"
 cmp -s "$dir/out.tif" "$dir/next.tif" || fail "the next job prints otherwise"
+passed=$((passed + 1))
 
 # A damaged printer store: named, kept aside, the printer installed again.
 damage() {
@@ -94,6 +134,7 @@ damage
 grep -q "$store" "$dir/err" || fail "the message does not name the damaged store"
 [ "$(cat "$store.damaged")" = "$(printf 'garbage\001\377')" ] || fail "the damaged store is not kept"
 cmp -s "$dir/out.tif" "$dir/again.tif" || fail "the reinstalled printer prints otherwise"
+passed=$((passed + 1))
 damage
 KRT_UI_HEADLESS=1 "$prefs" --root "$root" --install > /dev/null 2> "$dir/err" ||
   fail "printprefs --install does not recover a damaged store: $(cat "$dir/err")"
@@ -101,4 +142,9 @@ grep -q "$store" "$dir/err" || fail "printprefs does not name the damaged store"
 [ -s "$store.damaged" ] || fail "printprefs does not keep the damaged store"
 "$host" --root "$root" --model KRT-M35 -o "$dir/last.tif" "$dir/one.pdf" > /dev/null 2>&1 ||
   fail "the printer printprefs installed again does not print"
-echo "printhost root: 5 passed, 0 failed"
+passed=$((passed + 1))
+if [ -n "$skipped" ]; then
+  echo "printhost root: $passed passed, 1 skipped ($skipped), 0 failed"
+  exit 77
+fi
+echo "printhost root: $passed passed, 0 failed"
