@@ -23,3 +23,12 @@ struct PrivateSetting {
 bool apply_private_settings(HANDLE printer, const std::u16string& name,
                             const std::vector<PrivateSetting>& sets, std::vector<BYTE>* devmode,
                             std::string* error);
+
+// Whether the job's settings (`devmode`, the job's devmode; empty: the
+// printer's own) have the driver write its page file rather than TIFF
+// pages. False for a driver without a model's settings.
+bool job_writes_page_file(HANDLE printer, const std::vector<BYTE>& devmode);
+
+// Whether the model's driver makes a job's copies, collated, itself. False
+// for a driver without a model's data: the host makes them.
+bool model_makes_copies(HANDLE printer);
