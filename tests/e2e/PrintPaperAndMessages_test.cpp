@@ -303,11 +303,13 @@ TEST_F(PrintPaperAndMessages, ResolutionsAreTheModelsOrRefused) {
   };
   const Case cases[] = {{"KRT-M35", 600, true},   {"KRT-M35", 1200, true},
                         {"KRT-M35", 300, false},  {"KRT-M35", 2400, false},
-                        {"KRT-C55F", 300, false}, {"KRT-C55F", 150, false}};
+                        {"KRT-C55F", 1200, true}, {"KRT-C55F", 300, false},
+                        {"KRT-C55F", 150, false}};
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " at " + std::to_string(c.dpi) + " dpi");
-    const std::string out = path("out" + std::to_string(++n) + ".tif");
+    const bool page_file = std::string(c.model) == "KRT-C55F";
+    const std::string out = path("out" + std::to_string(++n) + (page_file ? ".znm" : ".tif"));
     const int rc = Shell(std::string(KRT_PRINTHOST) + " --root '" + path("root") + "' --model " +
                          c.model + " --dpi " + std::to_string(c.dpi) + " -o '" + out + "' '" +
                          path("doc.pdf") + "' > '" + path("said") + "' 2>&1");
@@ -320,6 +322,15 @@ TEST_F(PrintPaperAndMessages, ResolutionsAreTheModelsOrRefused) {
     }
     ASSERT_EQ(rc, 0) << said;
     EXPECT_EQ(said.find("matches no paper"), std::string::npos) << said;
+    if (page_file) {
+      // The driver brings the page file's planes to its own resolution.
+      const std::string bytes = Read(out);
+      const auto records =
+          znmmr_test::parse_records(znmmr_test::Bytes(bytes.begin(), bytes.end()));
+      ASSERT_TRUE(records.has_value()) << "the page file does not parse";
+      EXPECT_EQ(records->size(), 1u);
+      continue;
+    }
     const auto sizes = PageSizes(out);
     ASSERT_EQ(sizes.size(), 1u);
     // The printable area of A4 at this resolution, a whole number of bytes

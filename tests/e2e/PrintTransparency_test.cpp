@@ -208,6 +208,21 @@ TEST_F(PrintTransparency, PagesOfTransparencyPrintAsGhostscriptDrawsThem) {
   }
 }
 
+// A page without transparency is played call by call as it always was: its
+// TIFF is byte for byte the one kept in data/opaque_shapes_m35.tif, printed
+// before pages of transparency were rendered.
+TEST_F(PrintTransparency, APageWithoutTransparencyPrintsAsItAlwaysDid) {
+  const std::string pdf = Write(
+      "shapes.pdf",
+      platform::gdi::testing::pdf_of_pages(
+          {{"0 0 595 842", "0 g 80 150 260 260 re f 0.5 g 240 450 60 40 re f 0 g 6 w 50 50 m "
+                           "500 700 l S 300 600 m 400 700 450 500 300 600 c f"}}));
+  ASSERT_EQ(Print(pdf, path("shapes.tif")), 0) << Read(path("said"));
+  const std::string kept = Read(std::string(KRT_E2E_DATA) + "/opaque_shapes_m35.tif");
+  ASSERT_FALSE(kept.empty());
+  EXPECT_TRUE(Read(path("shapes.tif")) == kept);
+}
+
 // Graphics states of opacity 1 and a normal blend are no transparency: the
 // page prints byte for byte as the same page without them, and so does a
 // plain page printed beside a page of transparency.

@@ -10,8 +10,9 @@
 // writes PBM pages; an output named .tif or .tiff gets them packed into one
 // multi-page MMR TIFF. --set gives the job private settings by item id.
 // --dpi takes the resolutions the printer offers; --copies N prints N
-// collated copies, made by the driver where the model makes copies, else by
-// playing the document N times.
+// collated copies: asked of the printer by the job's PJL header (PJL framing
+// on, --set 4616=1), made by the driver where the model makes copies, else
+// by playing the document N times.
 //
 // Each page goes on the printer's paper of its size; a page of a size the
 // printer lacks is fitted to the job's paper, with a warning naming it.
@@ -77,7 +78,8 @@ void usage(std::FILE* to) {
                "                   area and centred (either way the host warns, naming it)\n"
                "  --landscape      landscape orientation\n"
                "  --page-orientation  each page in its own orientation (resets the device)\n"
-               "  --copies N       copies, collated (default 1)\n"
+               "  --copies N       copies, collated (default 1): with PJL framing asked of\n"
+               "                   the printer in the job's header, else printed N times\n"
                "  --pages A-B      pages to print (default all)\n"
                "  --cancel-after N cancel the document after N pages, as a user cancels it\n"
                "  -h, --help       this text\n"
@@ -266,9 +268,10 @@ int main(int argc, char** argv) {
     }
     output = output.substr(0, output.rfind('.')) + ".znm";
   }
-  // The copies are made by the driver where the model makes them, else by
-  // the host playing the document again.
-  options.host_copies = !model_makes_copies(printer);
+  // The copies are made for the job where the model makes them (the
+  // printer, asked by the job's PJL header, or the driver), else by the host
+  // playing the document again.
+  options.host_copies = !job_makes_copies(printer, options.devmode);
   std::string printed = output, packed;
   if (tiff) {
     printed = platform::gdi::create_partial_file(output, &error);

@@ -46,16 +46,19 @@ bool read_printer_settings(HANDLE printer, std::vector<BYTE>* settings, std::vec
   return true;
 }
 
-// Flag item of page-file output, and the model's capability bits by which
-// its driver makes copies, and collated copies, itself.
+// Flag items of page-file output and of PJL framing, and the model's
+// capability bits by which its driver makes copies, and collated copies,
+// itself.
 constexpr WORD kItemPageFileOutput = 1326;
+constexpr WORD kItemPjlFraming = 4616;
 constexpr unsigned kFieldCapabilities = 26;
 constexpr DWORD kCapabilityCopies = 0x10000;
 constexpr DWORD kCapabilityCollatedCopies = 0x20000;
 
-}  // namespace
-
-bool job_writes_page_file(HANDLE printer, const std::vector<BYTE>& devmode) {
+// Whether a flag item is set in the job's settings (`devmode`, the job's
+// devmode; empty: the printer's own) or the printer's device settings.
+// False when the printer has no model's settings or no such item.
+bool job_flag(HANDLE printer, const std::vector<BYTE>& devmode, WORD id) {
   std::vector<BYTE> settings, device;
   std::string ignored;
   if (!read_printer_settings(printer, &settings, &device, &ignored)) return false;
@@ -65,14 +68,20 @@ bool job_writes_page_file(HANDLE printer, const std::vector<BYTE>& devmode) {
   DWORD typeSize = 0, valueSize = 0;
   BYTE* address = nullptr;
   ULONGLONG offset = 0;
-  if (ItemLookup(kItemPageFileOutput, &type, &presented, &typeSize, &valueSize, settings.data(),
-                 device.data(), &address, &offset, &area) != kItemOk)
+  if (ItemLookup(id, &type, &presented, &typeSize, &valueSize, settings.data(), device.data(),
+                 &address, &offset, &area) != kItemOk)
     return false;
-  return ItemGetInt(settings.data(), device.data(), kItemPageFileOutput,
-                    presented != 0 ? presented : type) != 0;
+  return ItemGetInt(settings.data(), device.data(), id, presented != 0 ? presented : type) != 0;
 }
 
-bool model_makes_copies(HANDLE printer) {
+}  // namespace
+
+bool job_writes_page_file(HANDLE printer, const std::vector<BYTE>& devmode) {
+  return job_flag(printer, devmode, kItemPageFileOutput);
+}
+
+bool job_makes_copies(HANDLE printer, const std::vector<BYTE>& devmode) {
+  if (job_flag(printer, devmode, kItemPjlFraming)) return true;
   DddInstance* instance = CdddOpen(printer);
   if (instance == nullptr) return false;
   const DWORD capabilities = DAccessGetHeaderInt(instance->model, kFieldCapabilities, 4, 0);

@@ -29,6 +29,8 @@ bool apply_private_settings(HANDLE printer, const std::u16string& name,
 // pages. False for a driver without a model's settings.
 bool job_writes_page_file(HANDLE printer, const std::vector<BYTE>& devmode);
 
-// Whether the model's driver makes a job's copies, collated, itself. False
-// for a driver without a model's data: the host makes them.
-bool model_makes_copies(HANDLE printer);
+// Whether a job's copies, collated, are made for it: by the printer, which
+// the job's PJL header asks for them (PJL framing on), or by the model's
+// driver where the model makes copies itself. False for a driver without a
+// model's data: the host makes them.
+bool job_makes_copies(HANDLE printer, const std::vector<BYTE>& devmode);
