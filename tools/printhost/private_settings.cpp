@@ -46,10 +46,11 @@ bool read_printer_settings(HANDLE printer, std::vector<BYTE>* settings, std::vec
   return true;
 }
 
-// Flag items of page-file output and of PJL framing, and the model's
-// capability bits by which its driver makes copies, and collated copies,
-// itself.
+// Flag items of page-file output, print to file and PJL framing, and the
+// model's capability bits by which its driver makes copies, and collated
+// copies, itself.
 constexpr WORD kItemPageFileOutput = 1326;
+constexpr WORD kItemPrintToFile = 1303;
 constexpr WORD kItemPjlFraming = 4616;
 constexpr unsigned kFieldCapabilities = 26;
 constexpr DWORD kCapabilityCopies = 0x10000;
@@ -77,7 +78,8 @@ bool job_flag(HANDLE printer, const std::vector<BYTE>& devmode, WORD id) {
 }  // namespace
 
 bool job_writes_page_file(HANDLE printer, const std::vector<BYTE>& devmode) {
-  return job_flag(printer, devmode, kItemPageFileOutput);
+  return job_flag(printer, devmode, kItemPageFileOutput) &&
+         !job_flag(printer, devmode, kItemPrintToFile);
 }
 
 bool job_makes_copies(HANDLE printer, const std::vector<BYTE>& devmode) {

@@ -25,8 +25,9 @@ bool apply_private_settings(HANDLE printer, const std::u16string& name,
                             std::string* error);
 
 // Whether the job's settings (`devmode`, the job's devmode; empty: the
-// printer's own) have the driver write its page file rather than TIFF
-// pages. False for a driver without a model's settings.
+// printer's own) have the driver send its page file to the port: page-file
+// output rather than TIFF pages, and not printed to a file of the driver's
+// own choosing. False for a driver without a model's settings.
 bool job_writes_page_file(HANDLE printer, const std::vector<BYTE>& devmode);
 
 // Whether a job's copies, collated, are made for it: by the printer, which
