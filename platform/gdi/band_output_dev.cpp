@@ -586,6 +586,24 @@ bool BandOutputDev::put_bitmap(SURFOBJ* bitmap, const RECTL& target, CLIPOBJ* cl
                        &source, nullptr, HALFTONE) != FALSE;
 }
 
+bool BandOutputDev::put_picture(BYTE* pixels, LONG width, LONG height, LONG row_bytes, POINTL at) {
+  if (width <= 0 || height <= 0 || row_bytes < width * 3 || row_bytes % 4 != 0) return false;
+  const RECTL target{at.x, at.y, at.x + width, at.y + height};
+  const RECTL shown = intersect_rect(target, band_.front());
+  if (empty_rect(shown)) return true;
+  HSURF surface = reinterpret_cast<HSURF>(
+      EngCreateBitmap(SIZEL{width, height}, row_bytes, BMF_24BPP, BMF_TOPDOWN, pixels));
+  BitmapHandle bitmap;
+  bitmap.surface = surface;
+  bitmap.so = surface != nullptr ? EngLockSurface(surface) : nullptr;
+  auto clip = EngClip::create(Bands{shown});
+  if (bitmap.so == nullptr || !clip || !put_bitmap(bitmap.so, target, clip.get(), false)) {
+    ok_ = false;
+    return false;
+  }
+  return true;
+}
+
 void BandOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                               GfxImageColorMap* colour_map, bool interpolate,
                               const int* mask_colours, bool inline_image) {

@@ -90,6 +90,11 @@ class BandOutputDev : public OutputDev {
   // on a 1-bit device, colours between black and white are halftoned
   // brushes.
   void set_halftone(ULONG format, ULONG pattern_code);
+  // A picture of `width` x `height` pixels (rows of blue, green, red bytes,
+  // `row_bytes` apart, a multiple of 4) put on the band with its top-left
+  // corner at `at`, halftoned as the page's pictures are. False when a
+  // drawing call failed.
+  bool put_picture(BYTE* pixels, LONG width, LONG height, LONG row_bytes, POINTL at);
 
   bool upsideDown() override { return true; }
   bool useDrawChar() override { return true; }

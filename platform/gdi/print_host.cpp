@@ -2,11 +2,15 @@
 
 #include <Error.h>
 #include <ErrorCodes.h>
+#include <GfxState.h>
 #include <GlobalParams.h>
+#include <OutputDev.h>
 #include <PDFDoc.h>
+#include <SplashOutputDev.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <goo/GooString.h>
+#include <splash/SplashBitmap.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +25,8 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gdi/band_output_dev.h"
@@ -37,6 +43,9 @@ namespace {
 // Largest number of pages a job plays, and of bands a page may take.
 constexpr int kMaxPages = 100000;
 constexpr int kMaxBands = 1 << 20;
+// Rows of a band rendered at once for a page of transparency: the slice's
+// pixels (3 bytes each) are all the memory the rendering keeps.
+constexpr LONG kRenderRows = 512;
 // A page is of a paper's size when both sides are within this many points.
 constexpr double kPaperMatchPoints = 3.0;
 // Papers of a printer taken into account, and the first id of the custom
@@ -44,14 +53,17 @@ constexpr double kPaperMatchPoints = 3.0;
 constexpr DWORD kMaxPapers = 1000;
 constexpr WORD kFirstCustomPaper = 256;
 // DeviceCapabilities queries of the user-interface library.
-constexpr WORD kCapPapers = 2;     // DC_PAPERS
-constexpr WORD kCapPaperSize = 3;  // DC_PAPERSIZE, tenths of a millimetre
+constexpr WORD kCapPapers = 2;        // DC_PAPERS
+constexpr WORD kCapPaperSize = 3;     // DC_PAPERSIZE, tenths of a millimetre
+constexpr WORD kCapResolutions = 13;  // DC_ENUMRESOLUTIONS, pairs of dots per inch
+constexpr DWORD kMaxResolutions = 64;
 
 // The interpreter's complaints about the page being played: counted for the
 // job of this thread, not printed.
 struct PopplerErrors {
   unsigned long count = 0;
-  std::string first;
+  // Some complaint was of a compressed stream that cannot be decoded.
+  bool stream = false;
 };
 thread_local PopplerErrors* t_errors = nullptr;
 
@@ -61,7 +73,18 @@ void on_poppler_error(ErrorCategory category, Goffset, const char* message) {
   if (t_errors == nullptr || category == errSyntaxWarning || category == errConfig ||
       category == errCommandLine)
     return;
-  if (t_errors->count++ == 0 && message != nullptr) t_errors->first = message;
+  ++t_errors->count;
+  if (message == nullptr) return;
+  static constexpr const char* kStreamWords[] = {"flate", "Flate", "LZW",   "DCT",
+                                                 "JPX",   "JBIG2", "CCITT", "stream"};
+  for (const char* word : kStreamWords)
+    if (std::strstr(message, word) != nullptr) t_errors->stream = true;
+}
+
+// What the interpreter's complaints about a page mean, in words.
+std::string damage_in_words(const PopplerErrors& errors) {
+  return errors.stream ? "a compressed stream of the page cannot be decoded"
+                       : "its drawing instructions cannot be read";
 }
 
 class ErrorScope {
@@ -89,35 +112,81 @@ void init_poppler() {
   });
 }
 
-// The document at `path`, or null with a message. A file whose
-// cross-reference had to be rebuilt is damaged and refused: what it would
-// print is a guess.
-std::unique_ptr<PDFDoc> open_document(const std::string& path, std::string* error) {
+// What the file at `path` starts and ends with: whether a PDF header
+// ("%PDF-") lies in its first kilobyte, and an end-of-file marker ("%%EOF")
+// in its last.
+struct FileMarks {
+  bool header = false;
+  bool end = false;
+};
+FileMarks file_marks(const std::string& path) {
+  FileMarks marks;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return marks;
+  char buffer[1024];
+  std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+  marks.header = std::string_view(buffer, n).find("%PDF-") != std::string_view::npos;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    const long from = size > long(sizeof buffer) ? size - long(sizeof buffer) : 0;
+    if (size >= 0 && std::fseek(f, from, SEEK_SET) == 0) {
+      n = std::fread(buffer, 1, sizeof buffer, f);
+      marks.end = std::string_view(buffer, n).find("%%EOF") != std::string_view::npos;
+    }
+  }
+  std::fclose(f);
+  return marks;
+}
+
+// The document at `path`, or null with a message. A whole file (ending in
+// its end-of-file marker) whose cross-reference table poppler had to rebuild
+// is printed, and `warn` told that it was repaired; a file cut short, or one
+// whose pages cannot all be found after the rebuild, is refused: what it
+// would print is a guess.
+std::unique_ptr<PDFDoc> open_document(const std::string& path,
+                                      const std::function<void(const std::string&)>& warn,
+                                      std::string* error) {
   init_poppler();
   bool rebuilt = false;
   auto doc =
       std::make_unique<PDFDoc>(std::make_unique<GooString>(path), std::optional<GooString>{},
                                std::optional<GooString>{}, nullptr, [&rebuilt] { rebuilt = true; });
-  if (!doc->isOk()) {
-    const int code = doc->getErrorCode();
-    if (code == errEncrypted) {
-      *error = path + ": the PDF document needs a password";
-    } else if (code == errOpenFile) {
-      *error = path + ": cannot open the document (" + std::strerror(errno) + ")";
-    } else {
-      *error = path + ": not a readable PDF document (error " + std::to_string(code) + ")";
-    }
+  const int code = doc->isOk() ? errNone : doc->getErrorCode();
+  if (code == errEncrypted) {
+    *error = path + ": the PDF document needs a password";
     return nullptr;
   }
-  if (rebuilt) {
-    *error = path + ": damaged PDF document (its cross-reference table is broken or cut short)";
+  if (code == errOpenFile) {
+    *error = path + ": cannot open the document (" + std::strerror(errno) + ")";
+    return nullptr;
+  }
+  const FileMarks marks = code != errNone || rebuilt ? file_marks(path) : FileMarks{true, true};
+  if (!marks.header) {
+    *error = path + ": not a PDF file";
+    return nullptr;
+  }
+  const std::string damaged = path + ": the PDF document is damaged or cut short";
+  if (code != errNone || (rebuilt && !marks.end)) {
+    *error = damaged;
     return nullptr;
   }
   int pages = doc->getNumPages();
+  if (rebuilt) {
+    for (int page = 1; page <= pages && page <= kMaxPages; ++page) {
+      if (doc->getPage(page) == nullptr) {
+        *error = damaged + " (page " + std::to_string(page) + " cannot be found)";
+        return nullptr;
+      }
+    }
+  }
   if (pages < 1 || pages > kMaxPages) {
-    *error = path + ": the document has no pages or too many (" + std::to_string(pages) + ")";
+    *error = rebuilt
+                 ? damaged
+                 : path + ": the document has no pages or too many (" + std::to_string(pages) + ")";
     return nullptr;
   }
+  if (rebuilt && warn)
+    warn(path + ": the document's cross-reference table is damaged; it was repaired to print");
   return doc;
 }
 
@@ -166,7 +235,12 @@ std::vector<BYTE> job_devmode(HANDLE printer, const PrintOptions& options, bool 
   d->dmFields &= ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
   d->dmOrientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
   d->dmPaperSize = paper;
-  d->dmCopies = options.copies;
+  d->dmCopies = options.host_copies ? SHORT(1) : options.copies;
+  // Copies the driver makes come collated, each copy of the document whole.
+  if (!options.host_copies && options.copies > 1) {
+    d->dmFields |= DM_COLLATE;
+    d->dmCollate = DMCOLLATE_TRUE;
+  }
   d->dmPrintQuality = static_cast<SHORT>(options.dpi);
   d->dmYResolution = static_cast<SHORT>(options.dpi);
   return dm;
@@ -223,38 +297,62 @@ struct Paper {
   LONG width, length;
 };
 
-// The papers the printer offers, as an application asks for them: the
-// driver's user-interface library answers DeviceCapabilities (DC_PAPERS,
-// DC_PAPERSIZE). Empty for a driver without one.
-std::vector<Paper> printer_papers(HANDLE printer) {
+using CapabilitiesFn = DWORD (*)(HANDLE, LPWSTR, WORD, void*, DEVMODEW*);
+
+// Asks the printer's capabilities as an application does: the driver's
+// user-interface library answers DeviceCapabilities. `ask` is not called
+// for a driver without one.
+template <typename Ask>
+void with_capabilities(HANDLE printer, Ask&& ask) {
   DWORD needed = 0;
   GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_3W) || needed > (1u << 20)) return {};
+  if (needed < sizeof(DRIVER_INFO_3W) || needed > (1u << 20)) return;
   std::vector<BYTE> buffer(needed);
-  if (!GetPrinterDriverW(printer, nullptr, 3, buffer.data(), needed, &needed)) return {};
+  if (!GetPrinterDriverW(printer, nullptr, 3, buffer.data(), needed, &needed)) return;
   const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
-  if (info->pConfigFile == nullptr || info->pConfigFile[0] == 0) return {};
+  if (info->pConfigFile == nullptr || info->pConfigFile[0] == 0) return;
   HMODULE ui = LoadLibraryW(info->pConfigFile);
-  if (ui == nullptr) return {};
-  using CapabilitiesFn = DWORD (*)(HANDLE, LPWSTR, WORD, void*, DEVMODEW*);
+  if (ui == nullptr) return;
   auto capabilities = reinterpret_cast<CapabilitiesFn>(GetProcAddress(ui, "DrvDeviceCapabilities"));
+  if (capabilities != nullptr) ask(capabilities);
+  FreeLibrary(ui);
+}
+
+// The resolutions the printer offers, the same across and down, in dots
+// per inch (DC_ENUMRESOLUTIONS). Empty for a driver that does not say.
+std::vector<LONG> printer_resolutions(HANDLE printer) {
+  std::vector<LONG> resolutions;
+  with_capabilities(printer, [&](CapabilitiesFn capabilities) {
+    const DWORD n = capabilities(printer, nullptr, kCapResolutions, nullptr, nullptr);
+    if (n == 0 || n > kMaxResolutions) return;
+    std::vector<LONG> pairs(2 * n);
+    if (capabilities(printer, nullptr, kCapResolutions, pairs.data(), nullptr) != n) return;
+    for (DWORD i = 0; i < n; ++i)
+      if (pairs[2 * i] > 0 && pairs[2 * i] == pairs[2 * i + 1]) resolutions.push_back(pairs[2 * i]);
+  });
+  return resolutions;
+}
+
+// The papers the printer offers (DC_PAPERS, DC_PAPERSIZE). Empty for a
+// driver that does not say.
+std::vector<Paper> printer_papers(HANDLE printer) {
   std::vector<Paper> papers;
-  DWORD n =
-      capabilities != nullptr ? capabilities(printer, nullptr, kCapPapers, nullptr, nullptr) : 0;
-  if (n > 0 && n <= kMaxPapers) {
-    std::vector<WORD> ids(n);
-    std::vector<POINT> sizes(n);
-    if (capabilities(printer, nullptr, kCapPapers, ids.data(), nullptr) == n &&
-        capabilities(printer, nullptr, kCapPaperSize, sizes.data(), nullptr) == n) {
-      for (DWORD i = 0; i < n; ++i) {
-        if (ids[i] == 0 || ids[i] >= kFirstCustomPaper || sizes[i].x <= 0 || sizes[i].y <= 0)
-          continue;
-        papers.push_back(Paper{SHORT(ids[i]), std::min(sizes[i].x, sizes[i].y),
-                               std::max(sizes[i].x, sizes[i].y)});
+  with_capabilities(printer, [&](CapabilitiesFn capabilities) {
+    DWORD n = capabilities(printer, nullptr, kCapPapers, nullptr, nullptr);
+    if (n > 0 && n <= kMaxPapers) {
+      std::vector<WORD> ids(n);
+      std::vector<POINT> sizes(n);
+      if (capabilities(printer, nullptr, kCapPapers, ids.data(), nullptr) == n &&
+          capabilities(printer, nullptr, kCapPaperSize, sizes.data(), nullptr) == n) {
+        for (DWORD i = 0; i < n; ++i) {
+          if (ids[i] == 0 || ids[i] >= kFirstCustomPaper || sizes[i].x <= 0 || sizes[i].y <= 0)
+            continue;
+          papers.push_back(Paper{SHORT(ids[i]), std::min(sizes[i].x, sizes[i].y),
+                                 std::max(sizes[i].x, sizes[i].y)});
+        }
       }
     }
-  }
-  FreeLibrary(ui);
+  });
   return papers;
 }
 
@@ -278,6 +376,88 @@ std::string millimetres(double w_points, double h_points) {
 
 // SETCOPYCOUNT: the number of copies a job asks of the driver.
 constexpr ULONG kSetCopyCount = 17;
+
+// Finds whether a page uses transparency: a fill or stroke under an opacity
+// below 1 or a blend mode other than normal, a soft mask, a transparency
+// group or an image with a soft mask. It interprets the page without drawing
+// anything and reads no image's data.
+class TransparencyScan : public OutputDev {
+ public:
+  bool found() const { return found_; }
+
+  bool upsideDown() override { return true; }
+  bool useDrawChar() override { return true; }
+  bool interpretType3Chars() override { return true; }
+  bool needNonText() override { return true; }
+  bool useShadedFills(int) override { return true; }
+  void stroke(GfxState* state) override { check(state, state->getStrokeOpacity()); }
+  void fill(GfxState* state) override { check(state, state->getFillOpacity()); }
+  void eoFill(GfxState* state) override { check(state, state->getFillOpacity()); }
+  void drawChar(GfxState* state, double, double, double, double, double, double, CharCode, int,
+                const Unicode*, int) override {
+    // Render modes 0-7: fill, stroke, both, neither, and the same adding to
+    // the clip.
+    const int mode = state->getRender() & 3;
+    if (mode == 0 || mode == 2) check(state, state->getFillOpacity());
+    if (mode == 1 || mode == 2) check(state, state->getStrokeOpacity());
+  }
+  bool functionShadedFill(GfxState* state, GfxFunctionShading*) override { return shaded(state); }
+  bool axialShadedFill(GfxState* state, GfxAxialShading*, double, double) override {
+    return shaded(state);
+  }
+  bool radialShadedFill(GfxState* state, GfxRadialShading*, double, double) override {
+    return shaded(state);
+  }
+  bool gouraudTriangleShadedFill(GfxState* state, GfxGouraudTriangleShading*) override {
+    return shaded(state);
+  }
+  bool patchMeshShadedFill(GfxState* state, GfxPatchMeshShading*) override { return shaded(state); }
+  // The base class's image calls skip an inline image's data.
+  void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
+                     bool interpolate, bool inline_image) override {
+    check(state, state->getFillOpacity());
+    OutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inline_image);
+  }
+  void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                 GfxImageColorMap* colour_map, bool interpolate, const int* mask_colours,
+                 bool inline_image) override {
+    check(state, state->getFillOpacity());
+    OutputDev::drawImage(state, ref, str, width, height, colour_map, interpolate, mask_colours,
+                         inline_image);
+  }
+  void drawMaskedImage(GfxState* state, Object*, Stream*, int, int, GfxImageColorMap*, bool,
+                       Stream*, int, int, bool, bool) override {
+    check(state, state->getFillOpacity());
+  }
+  void drawSoftMaskedImage(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*,
+                           int, int, GfxImageColorMap*, bool) override {
+    found_ = true;
+  }
+  void beginTransparencyGroup(GfxState*, const double*, GfxColorSpace*, bool, bool, bool) override {
+    found_ = true;
+  }
+  void setSoftMask(GfxState*, const double*, bool, Function*, GfxColor*) override { found_ = true; }
+
+ private:
+  void check(GfxState* state, double opacity) {
+    if (opacity < 1.0 || state->getBlendMode() != gfxBlendNormal) found_ = true;
+  }
+  bool shaded(GfxState* state) {
+    check(state, state->getFillOpacity());
+    return true;
+  }
+
+  bool found_ = false;
+};
+
+// Whether the page uses transparency. The interpreter's complaints while it
+// is scanned are not the page's: the page's own play reports them.
+bool page_uses_transparency(PDFDoc* doc, int page) {
+  TransparencyScan scan;
+  ErrorScope quiet(nullptr);
+  doc->displayPage(&scan, page, 72.0, 72.0, 0, true, false, true);
+  return scan.found();
+}
 
 // One job's device and calls. The device may be replaced between pages (a
 // page of the other orientation), as ResetDC does: a new PDEV takes over the
@@ -330,7 +510,7 @@ class Job {
   // escape does; a driver without the escape prints the devmode's copies.
   void set_copy_count() {
     auto escape = fn<PFN_DrvEscape>(INDEX_DrvEscape);
-    if (escape == nullptr || options_.copies <= 1) return;
+    if (escape == nullptr || options_.copies <= 1 || options_.host_copies) return;
     DWORD copies = DWORD(options_.copies), actual = 0;
     escape(so_, kSetCopyCount, sizeof copies, &copies, sizeof actual, &actual);
   }
@@ -364,6 +544,7 @@ class Job {
     const Placement at = place(doc, page, rotate != 0);
     const double dpi = double(options_.dpi) * at.scale;
     BandOutputDev out(so_, device_->dev_info().hpalDefault, fonts_, &problems_);
+    SplashOutputDev* render = uses_transparency(doc, page) ? splash(doc) : nullptr;
     PopplerErrors errors;
     ErrorScope scope(&errors);
     // Greys become halftone pattern brushes when the device's halftone
@@ -387,7 +568,25 @@ class Job {
       const LONG x = gi.ptlPhysOffset.x + band.x - at.origin.x;
       const LONG y = gi.ptlPhysOffset.y + band.y - at.origin.y;
       out.set_page_origin(POINTL{-x, -y});
-      doc->displayPageSlice(&out, page, dpi, dpi, rotate, true, false, true, x, y, cols, rows);
+      if (render != nullptr) {
+        // Slices of the band's rows rendered, each put on the band as a
+        // picture of its pixels.
+        for (LONG top = 0; top < rows && out.ok(); top += kRenderRows) {
+          const LONG height = std::min(kRenderRows, rows - top);
+          doc->displayPageSlice(render, page, dpi, dpi, rotate, true, false, true, x, y + top, cols,
+                                height);
+          SplashBitmap* slice = render->getBitmap();
+          if (slice == nullptr || slice->getDataPtr() == nullptr) {
+            *error = "page " + std::to_string(page) + " could not be rendered";
+            return false;
+          }
+          out.put_picture(slice->getDataPtr(), std::min(LONG(slice->getWidth()), cols),
+                          std::min(LONG(slice->getHeight()), height), slice->getRowSize(),
+                          POINTL{0, top});
+        }
+      } else {
+        doc->displayPageSlice(&out, page, dpi, dpi, rotate, true, false, true, x, y, cols, rows);
+      }
       if (!out.ok()) {
         *error = "a drawing call failed on page " + std::to_string(page);
         return false;
@@ -404,9 +603,11 @@ class Job {
     }
     std::string cause;
     if (errors.count > 0) {
-      cause = "its content is damaged (" + errors.first + ")";
+      cause = "damaged content (" + damage_in_words(errors) + ")";
     } else if (out.left_out(&cause) == 0) {
       return true;
+    } else {
+      cause = "could not be drawn completely: " + cause;
     }
     if (report != nullptr) report->incomplete.emplace_back(page, cause);
     return true;
@@ -419,6 +620,30 @@ class Job {
     double scale = 1.0;
     POINTL origin{0, 0};
   };
+
+  // Whether the page uses transparency, found once for the job.
+  bool uses_transparency(PDFDoc* doc, int page) {
+    auto known = transparent_.find(page);
+    if (known != transparent_.end()) return known->second;
+    const bool found = page_uses_transparency(doc, page);
+    transparent_.emplace(page, found);
+    return found;
+  }
+
+  // The job's renderer of pages of transparency, made on the first: RGB
+  // rows of blue, green, red on white paper, each row a multiple of 4
+  // bytes as engine bitmaps take them, without anti-aliasing (the picture
+  // is halftoned for the printer).
+  SplashOutputDev* splash(PDFDoc* doc) {
+    if (!splash_) {
+      SplashColor white = {0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0};
+      splash_ = std::make_unique<SplashOutputDev>(splashModeBGR8, 4, false, white, true);
+      splash_->setFontAntialias(false);
+      splash_->setVectorAntialias(false);
+      splash_->startDoc(doc);
+    }
+    return splash_.get();
+  }
 
   // A page of the paper's size fills it from its corner, as does any page
   // when fitting is off (what does not fit is cut off, and told). Another
@@ -433,7 +658,10 @@ class Job {
     const double pw = w * dpi / 72.0, ph = h * dpi / 72.0;
     const double tolerance = kPaperMatchPoints * dpi / 72.0;
     const double paper_w = gi.szlPhysSize.cx, paper_h = gi.szlPhysSize.cy;
-    const std::string paper_mm = millimetres(paper_w * 72.0 / dpi, paper_h * 72.0 / dpi) + " paper";
+    // The paper the user asked for, or the job's paper for a page of no
+    // paper of the printer's.
+    const std::string paper_mm = millimetres(paper_w * 72.0 / dpi, paper_h * 72.0 / dpi) +
+                                 (options_.force_paper ? " paper asked for" : " paper");
     Placement at;
     if (std::abs(pw - paper_w) <= tolerance && std::abs(ph - paper_h) <= tolerance) return at;
     if (!options_.fit) {
@@ -454,10 +682,13 @@ class Job {
     at.origin.y = gi.ptlPhysOffset.y + LONG(std::lround((area_h - ph * at.scale) / 2));
     char scale[32];
     std::snprintf(scale, sizeof scale, "%.1f%%", at.scale * 100.0);
-    warn(what + " matches no paper of the printer: " +
-         (at.scale < 1.0 ? std::string("shrunk to ") + scale + " and centred"
-                         : std::string("centred at full size")) +
-         " on the printable area of the " + paper_mm);
+    const std::string how = at.scale < 1.0 ? std::string("shrunk to ") + scale + " and centred"
+                                           : std::string("centred at full size");
+    if (options_.force_paper)
+      warn(what + " is fitted to the " + paper_mm + ": " + how + " on its printable area");
+    else
+      warn(what + " matches no paper of the printer: " + how + " on the printable area of the " +
+           paper_mm);
     return at;
   }
 
@@ -502,6 +733,8 @@ class Job {
   bool landscape_ = false;
   SHORT paper_ = 0;
   std::vector<std::string> problems_;
+  std::unordered_map<int, bool> transparent_;
+  std::unique_ptr<SplashOutputDev> splash_;
 };
 
 // What keeps a job from writing in its output folder, in words.
@@ -579,7 +812,7 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
     *error = "resolution or copies out of range";
     return false;
   }
-  auto doc = open_document(pdf_path, error);
+  auto doc = open_document(pdf_path, options.warn, error);
   if (!doc) return false;
   int pages = doc->getNumPages();
   int first = std::max(options.first_page, 1);
@@ -605,6 +838,20 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
   auto driver = driver_file.empty() ? nullptr : DdiDriver::load(driver_file);
   if (!driver) {
     *error = "the printer's driver does not load (" + driver_file + ")";
+    return false;
+  }
+  // A resolution the printer does not offer is refused, naming those it does.
+  const std::vector<LONG> resolutions = printer_resolutions(printer);
+  if (!resolutions.empty() &&
+      std::find(resolutions.begin(), resolutions.end(), options.dpi) == resolutions.end()) {
+    std::string offered;
+    for (std::size_t i = 0; i < resolutions.size(); ++i)
+      offered += (i == 0                        ? ""
+                  : i + 1 == resolutions.size() ? " or "
+                                                : ", ") +
+                 std::to_string(resolutions[i]);
+    *error = "the printer does not print at " + std::to_string(options.dpi) +
+             " dpi; it prints at " + offered + " dpi";
     return false;
   }
   // Each page's paper: the printer's paper of its size, else the job's.
@@ -656,16 +903,21 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
   bool ok = start_doc == nullptr || start_doc(job.surface(), name16.data(), job_id);
   if (!ok) *error = "DrvStartDoc failed";
   bool doc_started = ok;
-  for (int page = first; ok && page <= last; ++page) {
-    const bool landscape = landscape_for(page);
-    const SHORT paper = paper_for(page);
-    if (landscape != job.landscape() || paper != job.paper())
-      ok = job.reset_device(landscape, paper, error);
-    if (ok) ok = job.play_page(doc.get(), page, report, error);
-    if (ok) ++report->pages;
-    if (ok && options.cancel_after > 0 && page - first + 1 == options.cancel_after) {
-      *error = "the document was cancelled after page " + std::to_string(page);
-      ok = false;
+  // Copies the host makes: the pages played again, one whole copy after
+  // the other; a page drawn incompletely is told once.
+  const int copies = options.host_copies ? options.copies : 1;
+  for (int copy = 0; ok && copy < copies; ++copy) {
+    for (int page = first; ok && page <= last; ++page) {
+      const bool landscape = landscape_for(page);
+      const SHORT paper = paper_for(page);
+      if (landscape != job.landscape() || paper != job.paper())
+        ok = job.reset_device(landscape, paper, error);
+      if (ok) ok = job.play_page(doc.get(), page, copy == 0 ? report : nullptr, error);
+      if (ok) ++report->pages;
+      if (ok && options.cancel_after > 0 && report->pages == options.cancel_after) {
+        *error = "the document was cancelled after page " + std::to_string(page);
+        ok = false;
+      }
     }
   }
   if (ok && end_doc != nullptr && !end_doc(job.surface(), 0)) {

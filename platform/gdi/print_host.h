@@ -6,12 +6,20 @@
 // answers the origin (-1, -1), DrvSendPage; DrvEndDoc. No display list is
 // kept, so memory is bounded by the band.
 //
+// A page that uses transparency (an opacity below 1, a soft mask, a
+// transparency group, a blend mode other than normal), which a printer's
+// driver cannot draw, is rendered whole by poppler's Splash at the job's
+// resolution, a slice of rows at a time, and each slice handed to the driver
+// as a picture; other pages are played call by call.
+//
 // Each page is printed on the printer's paper of the page's size (portrait
 // or landscape, within a few points), set between pages by the driver's
 // mid-document devmode change (a new PDEV taking over by DrvResetPDEV). A
 // page that matches no paper of the printer goes on the job's paper, shrunk
 // to its printable area when larger (keeping its aspect) and centred, and
 // the host says so; a page of no size is refused before the job starts.
+// A resolution the printer does not offer is refused before anything is
+// printed, with the printer's resolutions named.
 //
 // The job's bytes go to a temporary file in the output's folder, created
 // there under a name of its own, renamed to the output only when the whole
@@ -48,7 +56,11 @@ struct PrintOptions {
   // over the document by DrvResetPDEV). Otherwise a page of the other
   // orientation than the device's is turned onto it.
   bool follow_page_orientation = false;
-  SHORT copies = 1;    // in the devmode, and asked by SETCOPYCOUNT
+  SHORT copies = 1;  // in the devmode, and asked by SETCOPYCOUNT
+  // The host makes the copies: the document is played `copies` times, each
+  // copy whole before the next (collated), and the driver is asked for one.
+  // Otherwise the driver makes them, collated.
+  bool host_copies = false;
   int first_page = 1;  // pages first_page..last_page; 0 is the last page
   int last_page = 0;
   // Cancels the document after this many pages (0: never), as a user
@@ -64,7 +76,8 @@ struct PrintOptions {
   // fields either way.
   std::vector<BYTE> devmode;
   // Told once of each thing the job leaves out (a font that cannot be
-  // read, an image too large); the job goes on.
+  // read, an image too large) and of a document repaired to be read; the
+  // job goes on.
   std::function<void(const std::string&)> warn;
 };
 
@@ -78,7 +91,8 @@ std::string create_partial_file(const std::string& output, std::string* error);
 struct PrintReport {
   int pages = 0;  // pages the driver received
   // Pages that could not be drawn completely (damaged content, a font that
-  // cannot be read, a picture too large), each with its first cause.
+  // cannot be read, a picture too large), each with its first cause in
+  // words: "damaged content (...)" or "could not be drawn completely: ...".
   std::vector<std::pair<int, std::string>> incomplete;
 };
 

@@ -796,7 +796,6 @@ TEST_F(PrintHost, BadDocumentsGiveAnErrorAndNoOutput) {
     std::string bytes;
   } cases[] = {
       {"truncated", good.substr(0, good.size() * 2 / 3)},
-      {"damaged-xref", broken_xref},
       {"not-a-pdf", "hello, printer\n"},
       {"empty", ""},
   };
@@ -812,6 +811,20 @@ TEST_F(PrintHost, BadDocumentsGiveAnErrorAndNoOutput) {
   std::string error;
   EXPECT_FALSE(print(root_.path() + "/absent.pdf", root_.path() + "/absent.pbm", u"", &error));
   EXPECT_FALSE(exists(root_.path() + "/absent.pbm"));
+  // A whole file whose cross-reference offset is wrong is repaired, told,
+  // and prints as the good one does.
+  std::string pdf = root_.path() + "/damaged-xref.pdf", out = pdf + ".pbm";
+  std::ofstream(pdf, std::ios::binary) << broken_xref;
+  std::vector<std::string> warnings;
+  PrintOptions o;
+  o.warn = [&](const std::string& w) { warnings.push_back(w); };
+  ASSERT_TRUE(print(pdf, out, u"surface=bitmap", &error, nullptr, kDpi, o)) << error;
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("repaired"), std::string::npos) << warnings[0];
+  std::string good_pdf = root_.path() + "/good.pdf";
+  std::ofstream(good_pdf, std::ios::binary) << good;
+  ASSERT_TRUE(print(good_pdf, good_pdf + ".pbm", u"surface=bitmap", &error)) << error;
+  EXPECT_TRUE(file_bytes(out) == file_bytes(good_pdf + ".pbm"));
 }
 
 // An A4 page, an A2 page (twice A4 each way) and a small card on a printer

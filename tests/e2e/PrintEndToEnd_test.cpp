@@ -1,7 +1,8 @@
 // Printing end to end: PDFs made by Ghostscript from small PostScript
 // programs, printed by printhost through libfenmora.so on the sample
 // printers, read back with libtiff's and netpbm's tools and compared with
-// Ghostscript's own rendering of the same PDF.
+// Ghostscript's own rendering of the same PDF; pages of transparency are
+// PDFs written object by object.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gdi/testing/pdf_objects.h"
 #include "tests/interop/PbmCompare.h"
 #include "tiffops/tarnel/testing/ZNMMRTestReader.h"
 
@@ -88,6 +90,12 @@ class PrintEndToEnd : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // A file of these bytes in the test's folder; its path.
+  std::string Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+    return path(name);
+  }
 
   // The PDF of a PostScript program, made by Ghostscript.
   std::string Pdf(const std::string& name, const std::string& ps) {
@@ -793,6 +801,156 @@ TEST_F(PrintEndToEnd, CopiesAreAskedOfThePrinter) {
               std::string::npos);
   }
   EXPECT_EQ(jobs[0].size(), jobs[1].size());
+}
+
+// ---- Transparency -------------------------------------------------------------
+
+using platform::gdi::testing::pdf_of_objects;
+using platform::gdi::testing::stream_object;
+
+// A page of transparency's ink may differ from Ghostscript's by this share
+// of it.
+constexpr double kMostInkDifference = 0.10;
+
+long long Ink(const std::vector<unsigned char>& page) {
+  long long n = 0;
+  for (unsigned char v : page) n += v;
+  return n;
+}
+
+// Lines of text from `top` down, `size` points, `count` of them.
+std::string Lines(int top, int size, int count, const char* font = "/F1") {
+  std::string s = "BT " + std::string(font) + " " + std::to_string(size) + " Tf " +
+                  std::to_string(size + 4) + " TL 60 " + std::to_string(top) + " Td";
+  for (int i = 0; i < count; ++i)
+    s += " (Line " + std::to_string(i + 1) + ": the quarterly figures stand as agreed.) '";
+  return s + " ET\n";
+}
+
+// A PDF of A4 pages of the contents given, with the fonts /F1 (Helvetica)
+// and /F2 (Helvetica-Bold), the graphics states /A20, /A40 and /A50 (fill
+// and stroke at that opacity), /Normal (opacity 1, normal blend) and /Mul
+// (a multiply blend), and /Im, a black image under a soft mask whose
+// opacity runs from 0 at its left to 0.6 at its right.
+std::string TransparencyPdf(const std::vector<std::string>& contents) {
+  std::string mask;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) mask += char(x * 153 / 63);
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "",
+      "<< /Font << /F1 4 0 R /F2 5 0 R >> /XObject << /Im 6 0 R >> /ExtGState << "
+      "/A20 << /ca 0.2 /CA 0.2 >> /A40 << /ca 0.4 /CA 0.4 >> /A50 << /ca 0.5 /CA 0.5 >> "
+      "/Normal << /ca 1 /CA 1 /BM /Normal >> /Mul << /BM /Multiply >> >> >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
+      stream_object("<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace "
+                    "/DeviceGray /BitsPerComponent 8 /SMask 7 0 R >>",
+                    std::string(64 * 64, '\0')),
+      stream_object("<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace "
+                    "/DeviceGray /BitsPerComponent 8 >>",
+                    mask)};
+  std::string kids;
+  for (const std::string& content : contents) {
+    const std::size_t page = objects.size() + 1;
+    kids += std::to_string(page) + " 0 R ";
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources 3 0 R "
+        "/Contents " +
+        std::to_string(page + 1) + " 0 R >>");
+    objects.push_back(stream_object("<< >>", content));
+  }
+  objects[1] =
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
+  return pdf_of_objects(objects);
+}
+
+// Pages that use transparency beside Ghostscript's rendering of the same
+// PDF: a faint watermark over text, a highlighter band over lines,
+// half-opaque overlapping shapes, an image with an alpha channel and a
+// multiply blend come out with Ghostscript's ink, and as dark block by block
+// (text under a highlighter shows).
+TEST_F(PrintEndToEnd, PagesOfTransparencyPrintAsGhostscriptDrawsThem) {
+  const std::string text = Lines(780, 12, 40);
+  struct Case {
+    const char* what;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"a 20 % watermark over text",
+       text + "q /A20 gs 0 g BT /F2 96 Tf 0.7071 0.7071 -0.7071 0.7071 130 180 Tm "
+              "(CONFIDENTIAL) Tj ET Q\n"},
+      {"a 40 % highlighter over lines",
+       Lines(700, 20, 6, "/F2") + "q /A40 gs 1 0.9 0 rg 50 590 500 50 re f Q\n"},
+      {"50 % overlapping shapes",
+       text + "q /A50 gs 0 g 80 150 260 260 re f 240 300 260 260 re f 0 0 1 RG 12 w "
+              "100 600 m 500 700 l S Q\n"},
+      {"an image with an alpha channel", text + "q 420 0 0 420 90 200 cm /Im Do Q\n"},
+      {"a multiply blend", text + "q /Mul gs 0.5 g 60 300 470 200 re f Q\n"},
+  };
+  std::vector<std::string> contents;
+  for (const Case& c : cases) contents.push_back(c.content);
+  const std::string pdf = path("transparent.pdf");
+  std::ofstream(pdf, std::ios::binary) << TransparencyPdf(contents);
+  const std::string out = path("transparent.tif");
+  ASSERT_EQ(Print("KRT-M35", pdf, out), 0) << Read(path("said"));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const auto ours = OurPage(out, int(i) + 1);
+    const auto theirs = GsPage(pdf, int(i) + 1);
+    ASSERT_FALSE(ours.empty());
+    ASSERT_FALSE(theirs.empty());
+    const double ink = double(Ink(ours)), want = double(Ink(theirs));
+    ASSERT_GT(want, 0);
+    EXPECT_LE(std::abs(ink - want) / want, kMostInkDifference) << ink << " against " << want;
+    EXPECT_LE(LargestBlockDifference(ours, theirs), kMostBlockDifference);
+  }
+}
+
+// A page without transparency is played call by call as it always was: its
+// TIFF is byte for byte the one kept in data/opaque_shapes_m35.tif, printed
+// before pages of transparency were rendered.
+TEST_F(PrintEndToEnd, APageWithoutTransparencyPrintsAsItAlwaysDid) {
+  const std::string pdf =
+      Write("shapes.pdf", platform::gdi::testing::pdf_of_pages(
+                              {{"0 0 595 842",
+                                "0 g 80 150 260 260 re f 0.5 g 240 450 60 40 re f 0 g 6 w 50 50 m "
+                                "500 700 l S 300 600 m 400 700 450 500 300 600 c f"}}));
+  ASSERT_EQ(Print("KRT-M35", pdf, path("shapes.tif")), 0) << Read(path("said"));
+  const std::string kept = Read(std::string(KRT_E2E_DATA) + "/opaque_shapes_m35.tif");
+  ASSERT_FALSE(kept.empty());
+  EXPECT_TRUE(Read(path("shapes.tif")) == kept);
+}
+
+// Graphics states of opacity 1 and a normal blend are no transparency: the
+// page prints byte for byte as the same page without them, and so does a
+// plain page printed beside a page of transparency.
+TEST_F(PrintEndToEnd, PagesWithoutTransparencyPrintAsBefore) {
+  const std::string shapes = "0 g 80 150 260 260 re f 0.5 g 240 300 260 260 re f\n";
+  const std::string plain = Write("plain.pdf", TransparencyPdf({Lines(780, 12, 10) + shapes}));
+  ASSERT_EQ(Print("KRT-M35", plain, path("plain.tif")), 0) << Read(path("said"));
+  ASSERT_EQ(Shell("tiffcp '" + path("plain.tif") + ",0' '" + path("plain-1.tif") + "'"), 0);
+  const std::string want = Read(path("plain-1.tif"));
+  ASSERT_FALSE(want.empty());
+  struct Case {
+    const char* what;
+    std::vector<std::string> pages;
+  };
+  const Case cases[] = {
+      {"opacity 1 and a normal blend", {"q /Normal gs " + Lines(780, 12, 10) + shapes + "Q\n"}},
+      {"a page of transparency after it",
+       {Lines(780, 12, 10) + shapes, "q /A50 gs 0 g 80 150 260 260 re f Q\n"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "case" + std::to_string(++n);
+    const std::string pdf = Write(name + ".pdf", TransparencyPdf(c.pages));
+    ASSERT_EQ(Print("KRT-M35", pdf, path(name + ".tif")), 0) << Read(path("said"));
+    // The first page alone, as libtiff copies it: the plain job's page.
+    ASSERT_EQ(Shell("tiffcp '" + path(name + ".tif") + ",0' '" + path(name + "-1.tif") + "'"), 0);
+    EXPECT_TRUE(Read(path(name + "-1.tif")) == want);
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "platform/gdi/testing/pdf_objects.h"
 #include "tests/interop/PbmCompare.h"
+#include "tiffops/tarnel/testing/ZNMMRTestReader.h"
 
 namespace {
 
@@ -248,7 +249,7 @@ TEST_F(PrintPaperAndMessages, FailuresAreNamedWithTheirExitCodes) {
        {"0 0 595 842", box}});
   EXPECT_EQ(Print(damaged, path("out/damaged.tif")), 2) << Read(path("said"));
   const std::string said = Read(path("said"));
-  EXPECT_NE(said.find("warning: page 2 could not be drawn completely"), std::string::npos) << said;
+  EXPECT_NE(said.find("warning: page 2: damaged content ("), std::string::npos) << said;
   EXPECT_EQ(said.find("page 1 could not"), std::string::npos) << said;
   EXPECT_LT(std::count(said.begin(), said.end(), '\n'), 6) << said;
   EXPECT_EQ(PageSizes(path("out/damaged.tif")).size(), 3u);
@@ -294,6 +295,218 @@ TEST_F(PrintPaperAndMessages, FailuresAreNamedWithTheirExitCodes) {
     EXPECT_NE(Read(path("said")).find(mount), std::string::npos) << Read(path("said"));
     EXPECT_EQ(Read(path("left")), "");
   }
+}
+
+// --dpi prints at the resolutions the model offers, the page at its true
+// size and the TIFF saying so; another is refused before anything prints,
+// naming the model's.
+TEST_F(PrintPaperAndMessages, ResolutionsAreTheModelsOrRefused) {
+  std::ofstream(path("doc.pdf"), std::ios::binary)
+      << pdf_of_pages({{"0 0 595 842", "0 g 100 100 300 300 re f"}});
+  struct Case {
+    const char* model;
+    int dpi;
+    bool prints;
+  };
+  const Case cases[] = {{"KRT-M35", 600, true},   {"KRT-M35", 1200, true},
+                        {"KRT-M35", 300, false},  {"KRT-M35", 2400, false},
+                        {"KRT-C55F", 1200, true}, {"KRT-C55F", 300, false},
+                        {"KRT-C55F", 150, false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " at " + std::to_string(c.dpi) + " dpi");
+    const bool page_file = std::string(c.model) == "KRT-C55F";
+    const std::string out = path("out" + std::to_string(++n) + (page_file ? ".znm" : ".tif"));
+    const int rc = Shell(std::string(KRT_PRINTHOST) + " --root '" + path("root") + "' --model " +
+                         c.model + " --dpi " + std::to_string(c.dpi) + " -o '" + out + "' '" +
+                         path("doc.pdf") + "' > '" + path("said") + "' 2>&1");
+    const std::string said = Read(path("said"));
+    if (!c.prints) {
+      EXPECT_EQ(rc, 1) << said;
+      EXPECT_NE(said.find("600 or 1200 dpi"), std::string::npos) << said;
+      EXPECT_FALSE(fs::exists(out));
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << said;
+    EXPECT_EQ(said.find("matches no paper"), std::string::npos) << said;
+    if (page_file) {
+      // The driver brings the page file's planes to its own resolution.
+      const std::string bytes = Read(out);
+      const auto records =
+          znmmr_test::parse_records(znmmr_test::Bytes(bytes.begin(), bytes.end()));
+      ASSERT_TRUE(records.has_value()) << "the page file does not parse";
+      EXPECT_EQ(records->size(), 1u);
+      continue;
+    }
+    const auto sizes = PageSizes(out);
+    ASSERT_EQ(sizes.size(), 1u);
+    // The printable area of A4 at this resolution, a whole number of bytes
+    // wide.
+    const int area_w = int(std::lround((2100 - 2 * kMarginTenths) * c.dpi / 254.0));
+    const int area_h = int(std::lround((2970 - 2 * kMarginTenths) * c.dpi / 254.0));
+    EXPECT_NEAR(sizes[0].first, area_w / 8 * 8, 2 * c.dpi / kDpi);
+    EXPECT_NEAR(sizes[0].second, area_h, 2 * c.dpi / kDpi);
+    const std::string tag =
+        "Resolution: " + std::to_string(c.dpi) + ", " + std::to_string(c.dpi) + " pixels/inch";
+    EXPECT_NE(Read(path("info")).find(tag), std::string::npos) << Read(path("info"));
+  }
+}
+
+// --copies 3 of a document of two pages gives its pages three times, each
+// copy whole (1 2 1 2 1 2), in the TIFF of KRT-M35 and the page file of
+// KRT-C55F.
+TEST_F(PrintPaperAndMessages, CopiesComeCollated) {
+  std::ofstream(path("doc.pdf"), std::ios::binary)
+      << pdf_of_pages({{"0 0 595 842", "0 g 100 100 300 300 re f"},
+                       {"0 0 595 842", "0 g 300 500 100 50 re f 80 80 20 20 re f"}});
+  struct Case {
+    const char* model;
+    const char* out;
+  };
+  const Case cases[] = {{"KRT-M35", "copies.tif"}, {"KRT-C55F", "copies.znm"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    const std::string out = path(c.out);
+    ASSERT_EQ(Shell(std::string(KRT_PRINTHOST) + " --root '" + path("root") + "' --model " +
+                    c.model + " --copies 3 -o '" + out + "' '" + path("doc.pdf") + "' > '" +
+                    path("said") + "' 2>&1"),
+              0)
+        << Read(path("said"));
+    EXPECT_NE(Read(path("said")).find("(6 pages"), std::string::npos) << Read(path("said"));
+    // Each page's pixels, in the order printed.
+    std::vector<std::string> pages;
+    if (std::string(c.model) == "KRT-M35") {
+      for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(Shell("tiffcp -c none '" + out + "," + std::to_string(i) + "' '" +
+                        path("page.tif") + "' && tifftopnm '" + path("page.tif") + "' > '" +
+                        path("page.pbm") + "' 2>/dev/null"),
+                  0);
+        pages.push_back(Read(path("page.pbm")));
+      }
+    } else {
+      const std::string bytes = Read(out);
+      const auto records = znmmr_test::parse_records(znmmr_test::Bytes(bytes.begin(), bytes.end()));
+      ASSERT_TRUE(records.has_value()) << "the page file does not parse";
+      for (const auto& record : *records) {
+        std::string planes;
+        for (const auto& plane : record) planes.append(plane.stream.begin(), plane.stream.end());
+        pages.push_back(planes);
+      }
+    }
+    ASSERT_EQ(pages.size(), 6u);
+    EXPECT_NE(pages[0], pages[1]);
+    for (std::size_t i = 2; i < pages.size(); ++i) EXPECT_EQ(pages[i], pages[i % 2]) << i;
+  }
+}
+
+// A model that writes the driver's page file names its output as one: the
+// default name ends in .znm and the message says what the file is, and a
+// name of a TIFF is refused before anything prints, leaving no file.
+TEST_F(PrintPaperAndMessages, PageFilesAreNamedAsThemselves) {
+  std::ofstream(path("doc.pdf"), std::ios::binary)
+      << pdf_of_pages({{"0 0 595 842", "0 g 100 100 300 300 re f"}});
+  fs::create_directories(path("out"));
+  for (const char* name : {"x.tif", "x.tiff"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Shell(std::string(KRT_PRINTHOST) + " --root '" + path("root") +
+                    "' --model KRT-C55F -o '" + path(std::string("out/") + name) + "' '" +
+                    path("doc.pdf") + "' > '" + path("said") + "' 2>&1"),
+              1);
+    EXPECT_NE(Read(path("said")).find("page file, not a TIFF"), std::string::npos)
+        << Read(path("said"));
+    EXPECT_EQ(FilesIn(path("out")), 0);
+  }
+  // Without -o: the document's name with .znm, told as the driver's page
+  // file.
+  ASSERT_EQ(Shell(std::string(KRT_PRINTHOST) + " --root '" + path("root") + "' --model KRT-C55F '" +
+                  path("doc.pdf") + "' > '" + path("said") + "' 2>&1"),
+            0)
+      << Read(path("said"));
+  EXPECT_NE(Read(path("said")).find(path("doc.znm")), std::string::npos) << Read(path("said"));
+  EXPECT_NE(Read(path("said")).find("page file"), std::string::npos) << Read(path("said"));
+  const std::string bytes = Read(path("doc.znm"));
+  const auto records = znmmr_test::parse_records(znmmr_test::Bytes(bytes.begin(), bytes.end()));
+  ASSERT_TRUE(records.has_value());
+  EXPECT_EQ(records->size(), 1u);
+  EXPECT_FALSE(fs::exists(path("doc.tif")));
+}
+
+// Documents that cannot be read whole: a wrong cross-reference offset is
+// repaired and prints every page with a warning; a file cut short and a
+// file that is no PDF are refused with messages of their own, in words; a
+// content stream that cannot be decompressed is told in one line for its
+// page, exit 2; a page fitted to the paper asked for says so.
+TEST_F(PrintPaperAndMessages, DamagedDocumentsAreToldInWords) {
+  const std::string box = "0 g 100 100 300 300 re f BT /F1 24 Tf 100 600 Td (Words) Tj ET";
+  std::vector<platform::gdi::testing::PdfPage> four(4, {"0 0 595 842", box});
+  const std::string good = pdf_of_pages(four);
+  std::string moved = good;
+  moved.replace(moved.rfind("startxref"), std::string::npos, "startxref\n17\n%%EOF\n");
+  fs::create_directories(path("out"));
+  std::ofstream(path("moved.pdf"), std::ios::binary) << moved;
+  ASSERT_EQ(Print(path("moved.pdf"), path("out/moved.tif")), 0) << Read(path("said"));
+  EXPECT_NE(Read(path("said")).find("repaired"), std::string::npos) << Read(path("said"));
+  EXPECT_EQ(PageSizes(path("out/moved.tif")).size(), 4u);
+  fs::remove(path("out/moved.tif"));
+
+  struct Refused {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  };
+  const Refused refused[] = {
+      {"cut short", good.substr(0, good.size() * 2 / 3), "damaged or cut short"},
+      {"a PNG file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(200, 'x'),
+       "not a PDF file"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.what);
+    std::ofstream(path("bad.pdf"), std::ios::binary) << r.bytes;
+    EXPECT_EQ(Print(path("bad.pdf"), path("out/bad.tif")), 1);
+    const std::string said = Read(path("said"));
+    EXPECT_NE(said.find(r.message), std::string::npos) << said;
+    EXPECT_EQ(said.find("(error "), std::string::npos) << said;
+    EXPECT_EQ(FilesIn(path("out")), 0);
+  }
+
+  // Page 2's content stream claims Flate but is not.
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R] /Count 3 >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  const std::string contents[] = {box, "", box};
+  for (int i = 0; i < 3; ++i) {
+    const int page = int(objects.size()) + 1;
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " +
+                      std::to_string(page + 1) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+    objects.push_back(
+        i == 1 ? platform::gdi::testing::stream_object("<< /Filter /FlateDecode >>",
+                                                       "x\x9c" + std::string(300, '\x5a') + box)
+               : platform::gdi::testing::stream_object("<< >>", contents[i]));
+  }
+  std::ofstream(path("flate.pdf"), std::ios::binary)
+      << platform::gdi::testing::pdf_of_objects(objects);
+  EXPECT_EQ(Print(path("flate.pdf"), path("out/flate.tif")), 2) << Read(path("said"));
+  const std::string said = Read(path("said"));
+  EXPECT_NE(said.find("warning: page 2: damaged content ("), std::string::npos) << said;
+  std::size_t lines_of_page = 0;
+  for (std::size_t at = said.find("page 2"); at != std::string::npos;
+       at = said.find("page 2", at + 1))
+    ++lines_of_page;
+  EXPECT_EQ(lines_of_page, 1u) << said;
+  EXPECT_LT(std::count(said.begin(), said.end(), '\n'), 4) << said;
+  EXPECT_EQ(PageSizes(path("out/flate.tif")).size(), 3u);
+
+  // A Letter page on the A4 asked for.
+  std::ofstream(path("letter.pdf"), std::ios::binary)
+      << pdf_of_pages({{"0 0 612 792", box}});
+  ASSERT_EQ(Print(path("letter.pdf"), path("out/letter.tif"), "--paper a4"), 0)
+      << Read(path("said"));
+  EXPECT_NE(Read(path("said")).find("page 1 (216 x 279 mm) is fitted to the 210 x 297 mm paper "
+                                    "asked for"),
+            std::string::npos)
+      << Read(path("said"));
+  EXPECT_EQ(Read(path("said")).find("matches no paper"), std::string::npos) << Read(path("said"));
 }
 
 // A relative system root, document and output: the paths are the current

@@ -5,9 +5,14 @@
 // where the output went. --model prints on a sample printer model (KRT-M35,
 // KRT-C55F) installed from the build's folder of that model: the output is
 // what the driver sends to the port (KRT-M35 by default a multi-page MMR
-// TIFF, KRT-C55F a page file). The test driver writes PBM pages; an output
-// named .tif or .tiff gets them packed into one multi-page MMR TIFF. --set
-// gives the job private settings by item id.
+// TIFF, KRT-C55F the driver's page file, named .znm by default; a page file
+// is never named .tif or .tiff, which would promise a TIFF). The test driver
+// writes PBM pages; an output named .tif or .tiff gets them packed into one
+// multi-page MMR TIFF. --set gives the job private settings by item id.
+// --dpi takes the resolutions the printer offers; --copies N prints N
+// collated copies: asked of the printer by the job's PJL header (PJL framing
+// on, --set 4616=1), made by the driver where the model makes copies, else
+// by playing the document N times.
 //
 // Each page goes on the printer's paper of its size; a page of a size the
 // printer lacks is fitted to the job's paper, with a warning naming it.
@@ -47,8 +52,12 @@ constexpr NamedPaper kPapers[] = {
 void usage(std::FILE* to) {
   std::fprintf(to,
                "usage: printhost [options] document.pdf\n"
-               "  -o FILE          output file (default: the document's name with .tif); .tif\n"
-               "                   or .tiff packs the pages into a multi-page MMR TIFF\n"
+               "  -o FILE          output file (default: the document's name with .tif, or\n"
+               "                   .znm for a page file); what it holds depends on the printer:\n"
+               "                   the test driver's pages (.tif or .tiff: packed into a\n"
+               "                   multi-page MMR TIFF, else PBM pages); KRT-M35: a multi-page\n"
+               "                   MMR TIFF; KRT-C55F (and page-file output by --set 1326=1):\n"
+               "                   the driver's page file, shown by pivlen, never named .tif\n"
                "  --printer NAME   printer to use or install (default \"Print Host Printer\")\n"
                "  --driver-folder DIR  a model's driver folder to install the printer from\n"
                "                   (default: the test driver's)\n"
@@ -58,7 +67,8 @@ void usage(std::FILE* to) {
                "                   device settings are stored with the printer), repeatable\n"
                "  --device OPTS    options handed to the driver as its device name\n"
                "  --root DIR       system root (default: $KRT_ROOT or the user's state folder)\n"
-               "  --dpi N          resolution (default 600)\n"
+               "  --dpi N          resolution (default 600); KRT-M35 and KRT-C55F print at\n"
+               "                   600 or 1200, another is refused\n"
                "  --paper NAME     print every page on this paper (a3, a4, a5, a6, b4, b5,\n"
                "                   letter, legal, executive, statement, tabloid); without\n"
                "                   it each page goes on the printer's paper of its size,\n"
@@ -68,7 +78,8 @@ void usage(std::FILE* to) {
                "                   area and centred (either way the host warns, naming it)\n"
                "  --landscape      landscape orientation\n"
                "  --page-orientation  each page in its own orientation (resets the device)\n"
-               "  --copies N       copies (default 1)\n"
+               "  --copies N       copies, collated (default 1): with PJL framing asked of\n"
+               "                   the printer in the job's header, else printed N times\n"
                "  --pages A-B      pages to print (default all)\n"
                "  --cancel-after N cancel the document after N pages, as a user cancels it\n"
                "  -h, --help       this text\n"
@@ -185,6 +196,7 @@ int main(int argc, char** argv) {
     }
   }
   if (pdf.empty()) return bad_usage();
+  const bool output_named = !output.empty();
   if (output.empty()) {
     std::size_t dot = pdf.rfind('.');
     std::size_t slash = pdf.rfind('/');
@@ -241,7 +253,25 @@ int main(int argc, char** argv) {
   // model's driver writes its own output.
   const bool test_driver =
       folder == std::filesystem::path(KRT_TEST_DRIVER_FOLDER).lexically_normal().string();
-  bool tiff = test_driver && (ends_with(output, ".tif") || ends_with(output, ".tiff"));
+  const bool named_tiff = ends_with(output, ".tif") || ends_with(output, ".tiff");
+  bool tiff = test_driver && named_tiff;
+  // A page file is named as one: never as a TIFF, which it is not.
+  const bool page_file = !test_driver && job_writes_page_file(printer, options.devmode);
+  if (page_file && named_tiff) {
+    if (output_named) {
+      std::fprintf(stderr,
+                   "printhost: %s: this printer writes the driver's page file, not a TIFF; "
+                   "name the output otherwise (for example %s.znm); nothing printed\n",
+                   output.c_str(), output.substr(0, output.rfind('.')).c_str());
+      ClosePrinter(printer);
+      return kExitNothing;
+    }
+    output = output.substr(0, output.rfind('.')) + ".znm";
+  }
+  // The copies are made for the job where the model makes them (the
+  // printer, asked by the job's PJL header, or the driver), else by the host
+  // playing the document again.
+  options.host_copies = !job_makes_copies(printer, options.devmode);
   std::string printed = output, packed;
   if (tiff) {
     printed = platform::gdi::create_partial_file(output, &error);
@@ -271,11 +301,12 @@ int main(int argc, char** argv) {
     return kExitNothing;
   }
   for (const auto& [page, cause] : report.incomplete)
-    std::fprintf(stderr, "printhost: warning: page %d could not be drawn completely: %s\n", page,
-                 cause.c_str());
+    std::fprintf(stderr, "printhost: warning: page %d: %s\n", page, cause.c_str());
   std::printf("printhost: %s printed on \"%s\"; output in %s (%d page%s%s)\n", pdf.c_str(),
               printer_name.c_str(), output.c_str(), pages, pages == 1 ? "" : "s",
-              tiff ? ", MMR TIFF" : "");
+              tiff        ? ", MMR TIFF"
+              : page_file ? ", the driver's page file: pivlen shows it"
+                          : "");
   if (!report.incomplete.empty()) {
     std::printf("printhost: %zu of the pages could not be drawn completely\n",
                 report.incomplete.size());

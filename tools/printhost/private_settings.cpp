@@ -1,9 +1,11 @@
 #include "tools/printhost/private_settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/defaults/DAccess.h"
 #include "driver/settings/items/Item.h"
 #include "driver/settings/items/SettingRecords.h"
 #include "driver/settings/printer/DmLib.h"
@@ -16,35 +18,93 @@
 // the printer's device block, which is stored back. False with a message for
 // an unknown item, a value that does not fit it, or an item of the
 // per-user block, which a job does not take from its devmode.
-bool apply_private_settings(HANDLE printer, const std::u16string& name,
-                            const std::vector<PrivateSetting>& sets, std::vector<BYTE>* devmode,
-                            std::string* error) {
+namespace {
+
+// The printer's settings (its devmode in a settings buffer) and its device
+// block. False with a message when the driver data or the settings cannot
+// be read.
+bool read_printer_settings(HANDLE printer, std::vector<BYTE>* settings, std::vector<BYTE>* device,
+                           std::string* error) {
   DddInstance* instance = CdddOpen(printer);
   if (instance == nullptr) {
     *error = "cannot read the printer's driver data";
     return false;
   }
-  std::vector<BYTE> settings(kSettingsBufferSize);
-  std::vector<BYTE> device(sizeof(DeviceSettingsBlock));
+  settings->assign(kSettingsBufferSize, 0);
+  device->assign(sizeof(DeviceSettingsBlock), 0);
   DWORD size = DWORD(kDriverDevmodeSize);
   int converted = 0;
   PRINTER_INFO_2W* info =
-      MakeEnvGetPrinterDevmode(printer, instance, settings.data(), &size, &converted);
-  const bool built = info != nullptr && PdBuildDeviceBlock(printer, device.data(), instance) != 0;
+      MakeEnvGetPrinterDevmode(printer, instance, settings->data(), &size, &converted);
+  const bool built = info != nullptr && PdBuildDeviceBlock(printer, device->data(), instance) != 0;
   if (info != nullptr) PSMEM_FREE(info);
   CdddClose(instance);
   if (!built) {
     *error = "cannot read the printer's settings";
     return false;
   }
+  return true;
+}
+
+// Flag items of page-file output, print to file and PJL framing, and the
+// model's capability bits by which its driver makes copies, and collated
+// copies, itself.
+constexpr WORD kItemPageFileOutput = 1326;
+constexpr WORD kItemPrintToFile = 1303;
+constexpr WORD kItemPjlFraming = 4616;
+constexpr unsigned kFieldCapabilities = 26;
+constexpr DWORD kCapabilityCopies = 0x10000;
+constexpr DWORD kCapabilityCollatedCopies = 0x20000;
+
+// Whether a flag item is set in the job's settings (`devmode`, the job's
+// devmode; empty: the printer's own) or the printer's device settings.
+// False when the printer has no model's settings or no such item.
+bool job_flag(HANDLE printer, const std::vector<BYTE>& devmode, WORD id) {
+  std::vector<BYTE> settings, device;
+  std::string ignored;
+  if (!read_printer_settings(printer, &settings, &device, &ignored)) return false;
+  if (devmode.size() == std::size_t(kDriverDevmodeSize))
+    std::copy(devmode.begin(), devmode.end(), settings.begin());
+  WORD type = 0, presented = 0, area = 0;
+  DWORD typeSize = 0, valueSize = 0;
+  BYTE* address = nullptr;
+  ULONGLONG offset = 0;
+  if (ItemLookup(id, &type, &presented, &typeSize, &valueSize, settings.data(), device.data(),
+                 &address, &offset, &area) != kItemOk)
+    return false;
+  return ItemGetInt(settings.data(), device.data(), id, presented != 0 ? presented : type) != 0;
+}
+
+}  // namespace
+
+bool job_writes_page_file(HANDLE printer, const std::vector<BYTE>& devmode) {
+  return job_flag(printer, devmode, kItemPageFileOutput) &&
+         !job_flag(printer, devmode, kItemPrintToFile);
+}
+
+bool job_makes_copies(HANDLE printer, const std::vector<BYTE>& devmode) {
+  if (job_flag(printer, devmode, kItemPjlFraming)) return true;
+  DddInstance* instance = CdddOpen(printer);
+  if (instance == nullptr) return false;
+  const DWORD capabilities = DAccessGetHeaderInt(instance->model, kFieldCapabilities, 4, 0);
+  CdddClose(instance);
+  constexpr DWORD both = kCapabilityCopies | kCapabilityCollatedCopies;
+  return (capabilities & both) == both;
+}
+
+bool apply_private_settings(HANDLE printer, const std::u16string& name,
+                            const std::vector<PrivateSetting>& sets, std::vector<BYTE>* devmode,
+                            std::string* error) {
+  std::vector<BYTE> settings, device;
+  if (!read_printer_settings(printer, &settings, &device, error)) return false;
   bool deviceChanged = false;
   for (const PrivateSetting& set : sets) {
     WORD type = 0, presented = 0, area = 0;
     DWORD typeSize = 0, valueSize = 0;
     BYTE* address = nullptr;
     ULONGLONG offset = 0;
-    if (ItemLookup(set.id, &type, &presented, &typeSize, &valueSize, settings.data(),
-                   device.data(), &address, &offset, &area) != kItemOk) {
+    if (ItemLookup(set.id, &type, &presented, &typeSize, &valueSize, settings.data(), device.data(),
+                   &address, &offset, &area) != kItemOk) {
       *error = "no setting item " + std::to_string(set.id);
       return false;
     }

@@ -23,3 +23,15 @@ struct PrivateSetting {
 bool apply_private_settings(HANDLE printer, const std::u16string& name,
                             const std::vector<PrivateSetting>& sets, std::vector<BYTE>* devmode,
                             std::string* error);
+
+// Whether the job's settings (`devmode`, the job's devmode; empty: the
+// printer's own) have the driver send its page file to the port: page-file
+// output rather than TIFF pages, and not printed to a file of the driver's
+// own choosing. False for a driver without a model's settings.
+bool job_writes_page_file(HANDLE printer, const std::vector<BYTE>& devmode);
+
+// Whether a job's copies, collated, are made for it: by the printer, which
+// the job's PJL header asks for them (PJL framing on), or by the model's
+// driver where the model makes copies itself. False for a driver without a
+// model's data: the host makes them.
+bool job_makes_copies(HANDLE printer, const std::vector<BYTE>& devmode);
