@@ -235,14 +235,19 @@ bar=$(field graphics-bar 1103 10)
 tab graphics-bar Advanced
 snapshot advanced noshot
 click advanced 1032 list
-# The fifth line of the list is Print Scale.
-xdotool key Home Down Down Down Down
+# The fourth line of the list is Print Scale.
+xdotool key Home Down Down Down
 sleep 0.5
+snapshot advanced-line
+case "$(field advanced-line 1032 10)" in
+  "Print Scale"*) ;;
+  *) fail "the line picked is $(field advanced-line 1032 10), not Print Scale" ;;
+esac
 click advanced 1061 combo
 sleep 0.5
 xdotool key Up Return
 sleep 0.6
-snapshot advanced-on noshot
+snapshot advanced-on
 [ "$(field advanced-on 5373 5)" = 1 ] || fail "the scale field is not enabled with Print Scale On"
 type_into advanced-on 5373 80
 expect "scale typed" "$(shown advanced-typed 5373)" 80
