@@ -4,9 +4,9 @@
 
 #include "driver/settings/base/LibCode.h"
 #include "driver/settings/base/PsMem.h"
-#include "driver/settings/items/DdmValue.h"
 #include "driver/settings/changes/UiCom.h"
 #include "driver/settings/constraints/CnstMsg.h"
+#include "driver/settings/items/DdmValue.h"
 #include "driver/ui/UiCom.h"
 #include "driver/ui/UiComNumber.h"
 #include "driver/ui/UiComText.h"

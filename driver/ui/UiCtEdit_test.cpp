@@ -332,10 +332,10 @@ TEST_F(UiCtEditControlTest, FocusLossCommitsANumberOrShowsTheValueAgain) {
     const char16_t* shown;
   };
   const Case cases[] = {
-      {u"400", 400, u"400"}, {u"1x", 400, u"400"},  // not a number
-      {u"99999", 400, u"400"},                      // longer than the limit
-      {u"401", 400, u"400"},                        // outside the item's range
-      {u"80", 80, u"80"},    {u"25", 25, u"25"},
+      {u"400", 400, u"400"},   {u"1x", 400, u"400"},  // not a number
+      {u"99999", 400, u"400"},                        // longer than the limit
+      {u"401", 400, u"400"},                          // outside the item's range
+      {u"80", 80, u"80"},      {u"25", 25, u"25"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::utf16_to_utf8(c.typed));

@@ -209,8 +209,8 @@ LONG_PTR UiDspPboSwatchHandler(UiCtrlContext* context, UINT message, WPARAM, LPA
   if (context == nullptr || row == nullptr) return 0;
   // The swatch is an owner-drawn static: a display that draws it asks its
   // page with WM_DRAWITEM, which paints into the given device context.
-  const auto* draw = message == WM_DRAWITEM ? reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)
-                                            : nullptr;
+  const auto* draw =
+      message == WM_DRAWITEM ? reinterpret_cast<const DRAWITEMSTRUCT*>(lParam) : nullptr;
   if (draw != nullptr && draw->CtlID != row->controlId) return 0;
   if (draw == nullptr && message != WM_PAINT && !Refreshing(message, lParam)) return 0;
   const WORD flagItem = UiDspPboSwitchItemOf(row->controlId);

@@ -61,8 +61,8 @@ inline constexpr const UiEditSpec* kTenthsEdit = &kTenthsSpec;
 // A length kept in tenths of a millimetre as it is shown: one decimal in
 // millimetres (the unit rule gives two in inches), no scaling by ten.
 inline constexpr UiDecimalSpec kLengthDecimal = {1, 0};
-inline constexpr UiEditSpec kLengthSpec = {kUiEditNumeric | kUiEditFixedDecimals | kUiEditUnits,
-                                           6, nullptr, &kLengthDecimal,
+inline constexpr UiEditSpec kLengthSpec = {kUiEditNumeric | kUiEditFixedDecimals | kUiEditUnits, 6,
+                                           nullptr, &kLengthDecimal,
                                            kUiEditCheckKillActive | kUiEditCheckQuery};
 inline constexpr const UiEditSpec* kLengthEdit = &kLengthSpec;
 

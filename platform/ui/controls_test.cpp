@@ -288,9 +288,17 @@ TEST_F(ControlsTest, ArrowKeysInABuddyStepItsUpDown) {
     int spin;
     int position;
   } cases[] = {
-      {1, VK_UP, 2, 2},   {1, VK_UP, 2, 3},   {1, VK_UP, 2, 3},  // stops at the upper limit
-      {1, VK_DOWN, 2, 2}, {1, VK_DOWN, 2, 1}, {1, VK_DOWN, 2, 0}, {1, VK_DOWN, 2, 0},
-      {3, VK_UP, 4, 1},   {3, VK_DOWN, 4, 1},  // no arrow keys: the spin stays
+      // Up stops at the upper limit, Down at the lower one.
+      {1, VK_UP, 2, 2},
+      {1, VK_UP, 2, 3},
+      {1, VK_UP, 2, 3},
+      {1, VK_DOWN, 2, 2},
+      {1, VK_DOWN, 2, 1},
+      {1, VK_DOWN, 2, 0},
+      {1, VK_DOWN, 2, 0},
+      // No arrow keys: the spin stays.
+      {3, VK_UP, 4, 1},
+      {3, VK_DOWN, 4, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.focus) + " " + std::to_string(c.key));

@@ -512,9 +512,8 @@ TEST_F(PropSheetTest, TabVisitsThePageAndTheSheetsButtons) {
   }
   steps.push_back(AgentStep::escape());
   EXPECT_EQ(Run(steps, specs, PSP_HASHELP), 0);
-  EXPECT_EQ(visited,
-            (std::vector<int>{kEdit, IDOK, IDCANCEL, IDHELP, IDC_SHEET_TABS, kEdit, IDC_SHEET_TABS,
-                              IDHELP}));
+  EXPECT_EQ(visited, (std::vector<int>{kEdit, IDOK, IDCANCEL, IDHELP, IDC_SHEET_TABS, kEdit,
+                                       IDC_SHEET_TABS, IDHELP}));
 }
 
 }  // namespace

@@ -198,14 +198,13 @@ TEST_F(PrintPrefs, TypedSteppedAndDraggedValuesAreThePrintersOwn) {
     LONGLONG value;
   };
   const std::string sheet = "dialog \"KRT-M35 Printing Preferences\"\n";
-  const std::string margin =
-      "dialog \"Margin and Print Position\"\n  click 5168\n  click 5179\n";
+  const std::string margin = "dialog \"Margin and Print Position\"\n  click 5168\n  click 5179\n";
   const Case cases[] = {
       {"a millimetre value with a tenth, typed",
        sheet + "  click 5167\n  click 1\nend\n" + margin +
            "  type 5170 \"12.5\"\n  tab\n  click 1092\nend\n",
        351, 125},
-      {"a whole millimetre value, typed", 
+      {"a whole millimetre value, typed",
        sheet + "  click 5167\n  click 1\nend\n" + margin +
            "  type 5175 \"5\"\n  tab\n  click 1092\nend\n",
        352, 50},
@@ -219,11 +218,10 @@ TEST_F(PrintPrefs, TypedSteppedAndDraggedValuesAreThePrintersOwn) {
            "  click 1092\nend\n",
        353, 29},
       {"the sharpness arrows both ways",
-       sheet + "  choose 12320 \"Graphics\"\n  spin 5159 2\n  spin 5159 -3\n  click 1\nend\n",
-       282, -1},
+       sheet + "  choose 12320 \"Graphics\"\n  spin 5159 2\n  spin 5159 -3\n  click 1\nend\n", 282,
+       -1},
       {"the sharpness bar dragged",
-       sheet + "  choose 12320 \"Graphics\"\n  scroll 1104 THUMB 8\n  click 1\nend\n", 282,
-       3},
+       sheet + "  choose 12320 \"Graphics\"\n  scroll 1104 THUMB 8\n  click 1\nend\n", 282, 3},
       {"the sharpness bar stepped down",
        sheet + "  choose 12320 \"Graphics\"\n  scroll 1104 LINEUP\n  click 1\nend\n", 282, -1},
       {"a scale typed",
@@ -235,8 +233,8 @@ TEST_F(PrintPrefs, TypedSteppedAndDraggedValuesAreThePrintersOwn) {
                "  choose 1061 \"On\"\n  type 5373 \"80\"\n  spin 5374 2\n  spin 5374 -1\n"
                "  click 1\nend\n",
        11, 81},
-      {"Up in Copies steps it",
-       sheet + "  type 1011 \"3\"\n  key 1011 UP\n  click 1\nend\n", 12, 4},
+      {"Up in Copies steps it", sheet + "  type 1011 \"3\"\n  key 1011 UP\n  click 1\nend\n", 12,
+       4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -53,11 +53,10 @@ gboolean on_dialog_key(GtkWidget*, GdkEventKey* key, gpointer data) {
       // The dialog's own order (its template's, a sheet's page in it), not
       // the toolkit's; a control that takes tabs itself keeps them.
       HWND focus = GetFocus();
-      if (focus != nullptr && (SendMessageW(focus, WM_GETDLGCODE, VK_TAB, 0) &
-                               (DLGC_WANTTAB | DLGC_WANTALLKEYS)) != 0)
+      if (focus != nullptr &&
+          (SendMessageW(focus, WM_GETDLGCODE, VK_TAB, 0) & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) != 0)
         return FALSE;
-      const bool back =
-          key->keyval == GDK_KEY_ISO_Left_Tab || (key->state & GDK_SHIFT_MASK) != 0;
+      const bool back = key->keyval == GDK_KEY_ISO_Left_Tab || (key->state & GDK_SHIFT_MASK) != 0;
       dialog_key(static_cast<HWND>(data), VK_TAB, back);
       return TRUE;
     }
