@@ -170,6 +170,12 @@ int UiComMessageBox(HWND window, int captionId, const WCHAR* caption, UINT type,
   return MessageBoxW(window, text, caption, type);
 }
 
+void UiComShowNotOpened(HWND window) {
+  constexpr int kStringNotOpened = 5460;
+  UiComMessageBox(window, static_cast<int>(kUiStringWarningCaption), nullptr,
+                  MB_ICONWARNING | MB_OK, kStringNotOpened, nullptr);
+}
+
 int UiComFormatRange(HINSTANCE module, LONG low, LONG high, int decimals, BOOL inch, WCHAR** text) {
   if (text == nullptr) return 0;
   *text = nullptr;

@@ -64,6 +64,10 @@ BOOL UiComLoadFormat(WCHAR** text, int capacity, UINT stringId,
 int UiComMessageBox(HWND window, int captionId, const WCHAR* caption, UINT type, int textId,
                     const WCHAR* text);
 
+// Tells the user that help or a document could not be shown (string 5460,
+// a warning with caption 265).
+void UiComShowNotOpened(HWND window);
+
 // "low - high unit" by format string 730: both bounds as fixed-point texts
 // with `decimals` places, the unit from string 460 (millimetres) or 461
 // (inches). A new tracked text; 1, or 0 with `text` null.

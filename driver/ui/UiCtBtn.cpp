@@ -312,7 +312,9 @@ LONG_PTR UiCtBtnOnClick(UiCtrlContext* context, UINT, WPARAM, LPARAM, const UiCt
         LoadInto(UiGetResourceModule(), *id, path, kDocumentChars);
       }
       // The opener takes one existing regular file as its one argument.
-      if (path[0] != 0) ShellExecuteW(page, u"open", path, u"", u"", SW_SHOW);
+      if (path[0] != 0 &&
+          reinterpret_cast<INT_PTR>(ShellExecuteW(page, u"open", path, u"", u"", SW_SHOW)) <= 32)
+        UiComShowNotOpened(page);
       break;
     }
     default:  // 7 and the rows whose own handler does the work
@@ -709,9 +711,53 @@ int UiCtBtnChooseFile(HWND page, UiCtrlContext* context, const UiCtrlRow*,
   }
 }
 
+namespace {
+
+// Whether the model's driver data holds setting `itemId`.
+bool ModelHasItem(DddInstance* instance, WORD itemId) {
+  WORD type = 0, error = 0;
+  DWORD count = 0;
+  const WCHAR* name = nullptr;
+  DddRecord* record = nullptr;
+  if (instance == nullptr ||
+      !CdddGetItemInfo(instance, itemId, &type, &count, &name, &record, &error))
+    return false;
+  CdddFreeRecord(record);
+  return true;
+}
+
+// A sub-dialog whose rows name settings none of which the model holds: it
+// would open with nothing to set.
+bool OpensNothing(const UiCtrlContext* context, const UiCtrlRow* row) {
+  const auto* spec = static_cast<const UiButtonSpec*>(row->extra);
+  if (spec == nullptr || spec->action != kUiButtonOpenDialog || spec->data == nullptr) return false;
+  const auto* sub = static_cast<const UiSubDialogSpec*>(spec->data);
+  if (sub->pages == nullptr || sub->descCount != 1) return false;
+  const UiCtrlRow* rows = nullptr;
+  LONG count = 0;
+  if (!UiCtrTblGetTable(context->page, static_cast<int>(sub->pages[0].slot), &rows, &count))
+    return false;
+  bool names = false;
+  for (LONG r = 0; r < count; ++r) {
+    for (LONG i = 0; i < rows[r].itemCount; ++i) {
+      const WORD itemId = rows[r].items[i].itemId;
+      if (itemId >= kUiFirstPseudoItem) continue;
+      names = true;
+      if (ModelHasItem(context->instance, itemId)) return false;
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
 LONG_PTR UiCtBtnShowState(UiCtrlContext* context, UINT, const UiCtrlRow* row) {
   LONG state = -1;
   UiCtrlFollowRowState(context, row, &state);
+  // The button of a dialog that has nothing for this model stays disabled.
+  if (context != nullptr && row != nullptr && state != kUiStateHidden && OpensNothing(context, row))
+    UiCtrlShowByState(GetDlgItem(context->page, static_cast<int>(row->controlId)),
+                      kUiStateDisabled);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/changes/UiCom.h"
 #include "driver/settings/constraints/CnstMsg.h"
+#include "driver/settings/items/DdmValue.h"
 #include "driver/ui/UiCom.h"
 #include "driver/ui/UiComNumber.h"
 #include "driver/ui/UiComText.h"
@@ -547,6 +548,10 @@ int UiCtEditCommit(UiCtrlContext* context, UINT /*message*/, const UiCtrlRow* ro
   if (context == nullptr || row == nullptr || spec == nullptr) return kUiChangeFailed;
   HWND control = ControlOf(context, row);
   if (control != nullptr && !IsWindowEnabled(control)) return kUiChangeSame;
+  // A read-only edit shows a value the user cannot change (the login name):
+  // there is nothing typed to take.
+  if (control != nullptr && (GetWindowLongW(control, GWL_STYLE) & ES_READONLY) != 0)
+    return kUiChangeSame;
   const UiItemEntry* entry = UiCtxGetRowEntry(context, row);
   if (entry == nullptr) return kUiChangeFailed;
   const UiEditFormat format = PageFormat(context, spec, entry->itemId);
@@ -749,6 +754,11 @@ LONG SpinValue(WORD itemId, WORD valueType, LONG value, LONG scaleFlag) {
   return static_cast<LONG>(out);
 }
 
+// The entry's value as a number, a signed item's with its sign.
+LONG EntryNumber(const UiItemEntry* entry) {
+  return DdmValueToInt(entry->valueType, &entry->value);
+}
+
 LPARAM MakeLong(LONG low, LONG high) {
   return static_cast<LPARAM>((static_cast<DWORD>(high) << 16) | (static_cast<DWORD>(low) & 0xFFFF));
 }
@@ -768,8 +778,7 @@ int UiCtSpinSetRange(HWND page, UiCtrlContext* context, const UiCtrlRow* row, LO
 int UiCtSpinSetPos(HWND page, UiCtrlContext* context, const UiCtrlRow* row, LONG scaleFlag) {
   const UiItemEntry* entry = UiCtxGetRowEntry(context, row);
   if (entry == nullptr) return 0;
-  const LONG position =
-      SpinValue(entry->itemId, entry->valueType, static_cast<LONG>(entry->value), scaleFlag);
+  const LONG position = SpinValue(entry->itemId, entry->valueType, EntryNumber(entry), scaleFlag);
   SendDlgItemMessageW(page, static_cast<int>(row->controlId), UDM_SETPOS, 0, MakeLong(position, 0));
   return 1;
 }
@@ -777,7 +786,7 @@ int UiCtSpinSetPos(HWND page, UiCtrlContext* context, const UiCtrlRow* row, LONG
 int UiCtSpinGetValue(UiCtrlContext* context, const UiCtrlRow* row, LONG scaleFlag, LONG* value) {
   const UiItemEntry* entry = UiCtxGetRowEntry(context, row);
   if (entry == nullptr || value == nullptr) return 0;
-  *value = SpinValue(entry->itemId, entry->valueType, static_cast<LONG>(entry->value), scaleFlag);
+  *value = SpinValue(entry->itemId, entry->valueType, EntryNumber(entry), scaleFlag);
   return 1;
 }
 

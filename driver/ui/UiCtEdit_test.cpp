@@ -324,17 +324,18 @@ class UiCtEditControlTest : public ui_test::ModelRows {
 };
 
 TEST_F(UiCtEditControlTest, FocusLossCommitsANumberOrShowsTheValueAgain) {
-  // Item 11 of the sample model lists the values 25 and 400.
+  // Item 11 of the sample model is a scale from 25 to 400, set to 25.
   EXPECT_EQ(Shown(kScaleRow), u"25");
   struct Case {
     const char16_t* typed;
     LONGLONG stored;
+    const char16_t* shown;
   };
   const Case cases[] = {
-      {u"400", 400},   {u"1x", 400},  // not a number
-      {u"99999", 400},                // longer than the limit
-      {u"150", 400},                  // not a value of the item
-      {u"25", 25},
+      {u"400", 400, u"400"},   {u"1x", 400, u"400"},  // not a number
+      {u"99999", 400, u"400"},                        // longer than the limit
+      {u"401", 400, u"400"},                          // outside the item's range
+      {u"80", 80, u"80"},      {u"25", 25, u"25"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::utf16_to_utf8(c.typed));
@@ -342,7 +343,7 @@ TEST_F(UiCtEditControlTest, FocusLossCommitsANumberOrShowsTheValueAgain) {
     EXPECT_EQ(Command(kScaleRow, EN_KILLFOCUS), 0);
     EXPECT_EQ(Get(param_->working, 11), c.stored);
     // The control shows the stored value, whatever was typed.
-    EXPECT_EQ(Shown(kScaleRow), c.stored == 25 ? u"25" : u"400");
+    EXPECT_EQ(Shown(kScaleRow), c.shown);
   }
   // A disabled control commits nothing.
   EnableWindow(GetDlgItem(page(), 1300), FALSE);

@@ -2,6 +2,7 @@
 
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/constraints/CnstResult.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
 #include "driver/ui/UiCom.h"
 #include "driver/ui/UiComNumber.h"
 #include "driver/ui/UiCtLib.h"
@@ -251,9 +252,16 @@ void ItemLine(HWND page, const UiCtrlRow* row, const UiListSpec* spec, LONG n, W
   Append(line, kLineChars, list->name);
   if ((spec->columns & 0x2) == 0) return;
   Append(line, kLineChars, u"\t");
-  if (list->kind == kListKindText) {
+  if (list->kind == kListKindText && entry->valueType == kItemTypeText) {
     Append(line, kLineChars,
            reinterpret_cast<const WCHAR*>(static_cast<std::uintptr_t>(entry->value)));
+  } else if (list->kind == kListKindText) {
+    // A number with limits (a count, a level): its value as a number.
+    WCHAR* number = nullptr;
+    if (UiComFormatValueText(&number, 0, true, entry->valueType, &entry->value)) {
+      Append(line, kLineChars, number);
+      PSMEM_FREE(number);
+    }
   } else if (entry->valueIndex >= 0 && entry->valueIndex < list->count &&
              list->entries != nullptr) {
     const WCHAR* name = list->entries[entry->valueIndex].name;

@@ -32,7 +32,7 @@ constexpr UiCtrlRow Row(DWORD id, const UiCtrlItemRef* items, std::int16_t type,
                         const UiListSpec* spec) {
   return UiCtrlRow{id, 1, items, type, nullptr, spec, kUiNoControl, kUiNoControl, nullptr};
 }
-// A combo box with an edit part on item 11 (values 25 and 400).
+// A combo box with an edit part on item 11 (from 25 to 400, 100 by default).
 constexpr UiCtrlItemRef kScale[] = {{11, kBoth}};
 constexpr UiDecimalSpec kNoDecimals = {0, 0};
 constexpr UiEditSpec kScaleEdit = {kUiEditNumeric, 3, nullptr, &kNoDecimals, 0xFF};
@@ -277,7 +277,8 @@ TEST_F(UiCtLcbxTest, AListOfSettingsShowsEachItemWithItsValue) {
 
 TEST_F(UiCtLcbxTest, TheEditPartOfAComboBoxTakesNumbersWithinTheListsLimits) {
   HWND combo = GetDlgItem(page(), 1504);
-  EXPECT_EQ(Lines(kScaleRow, true), (std::vector<std::u16string>{u"Minimum", u"Maximum"}));
+  EXPECT_EQ(Lines(kScaleRow, true),
+            (std::vector<std::u16string>{u"Minimum", u"Maximum", u"Default"}));
   ASSERT_NE(UiCtEditGetKept(&context_, &kScaleRow), nullptr);
   const WORD kind = UiDocFindValueList(page(), 11)->kind;
   // A number between the first two entries is taken although no entry
@@ -439,7 +440,7 @@ TEST_F(UiCtLcbxTest, ARefreshRebuildsOnlyForAnotherControlsChange) {
 TEST_F(UiCtLcbxTest, AListOfSettingsKeptAtARefreshRemakesOnlyChangedLines) {
   EXPECT_EQ(Lines(kKeptList),
             (std::vector<std::u16string>{u"Collate\tOn", u"TrueType Fonts\tPrint as Graphics",
-                                         u"Scale\tMinimum"}));
+                                         u"Scale\t25"}));
   HWND list = GetDlgItem(page(), 1509);
   for (WPARAM line = 0; line < 3; ++line) SendMessageW(list, LB_SETITEMDATA, line, 0x700 + line);
   // The font list changes item 17: its line and the current item's are
@@ -448,7 +449,7 @@ TEST_F(UiCtLcbxTest, AListOfSettingsKeptAtARefreshRemakesOnlyChangedLines) {
   EXPECT_EQ(Command(kFontList, LBN_SELCHANGE), 0);
   EXPECT_EQ(Lines(kKeptList),
             (std::vector<std::u16string>{u"Collate\tOn", u"TrueType Fonts\tSubstitute Device Font",
-                                         u"Scale\tMinimum"}));
+                                         u"Scale\t25"}));
   EXPECT_NE(ItemData(kKeptList, 0), 0x700);
   EXPECT_NE(ItemData(kKeptList, 1), 0x701);
   EXPECT_EQ(ItemData(kKeptList, 2), 0x702);

@@ -5,6 +5,7 @@
 
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/defaults/Cddd.h"
+#include "driver/settings/items/DdmValue.h"
 #include "driver/settings/items/SettingItemCatalogue.h"
 #include "driver/settings/lists/DdmItemList.h"
 #include "driver/ui/UiComLists.h"
@@ -387,8 +388,14 @@ int UiCtxGetRowLimits(const UiCtrlContext* context, const UiCtrlRow* row, LONG* 
       // A text item's range holds texts, not bounds: its edit's length
       // limits it.
       if (list->valueType == kItemTypeText) return 0;
-      *low = static_cast<LONG>(list->entries[0].value);
-      *high = static_cast<LONG>(list->entries[1].value);
+      // Bounds of a signed item (a level from -5 to 5) keep their sign.
+      if (list->valueType == kItemTypeI16 || list->valueType == kItemTypeI32) {
+        *low = DdmValueToInt(list->valueType, &list->entries[0].value);
+        *high = DdmValueToInt(list->valueType, &list->entries[1].value);
+      } else {
+        *low = static_cast<LONG>(list->entries[0].value);
+        *high = static_cast<LONG>(list->entries[1].value);
+      }
       return 1;
     case UiListUse::kNone:
       break;

@@ -32,7 +32,10 @@ constexpr LONG kNoColour = -1;
 constexpr UiEditSpec kLevelSpec = {kUiEditNumeric, 3, nullptr, &kNoDecimals,
                                    kUiEditCheckKillActive | kUiEditCheckQuery};
 constexpr const UiEditSpec* kLevelEdit = &kLevelSpec;
-constexpr UiScrollSpec kLevelBar = {1, 20};
+// The level bar stands upright with its upper limit at the top (the bar
+// shows itself reversed), so its codes run the other way: the down arrow
+// lowers the level.
+constexpr UiScrollSpec kLevelBar = {0, 20};
 
 constexpr LONG kLevelButtons[] = {5223, 5224};
 constexpr UiRadioSpec kLevelRadio = {2, kLevelButtons};
@@ -180,6 +183,8 @@ void UiDspPboPaintSwatch(UINT message, HWND page, const UiCtrlRow* row, COLORREF
   if (brush != nullptr) DeleteObject(brush);
   if (dc != nullptr) ReleaseDC(control, dc);
   if (message == WM_PAINT) EndPaint(page, &paint);
+  // A display that shows the control draws it again with the new colour.
+  if (message != WM_PAINT) InvalidateRect(control, nullptr, FALSE);
 }
 
 namespace {
@@ -202,7 +207,12 @@ COLORREF ButtonFace() { return static_cast<COLORREF>(GetSysColor(COLOR_BTNFACE))
 LONG_PTR UiDspPboSwatchHandler(UiCtrlContext* context, UINT message, WPARAM, LPARAM lParam,
                                const UiCtrlRow* row, const void*) {
   if (context == nullptr || row == nullptr) return 0;
-  if (message != WM_PAINT && !Refreshing(message, lParam)) return 0;
+  // The swatch is an owner-drawn static: a display that draws it asks its
+  // page with WM_DRAWITEM, which paints into the given device context.
+  const auto* draw =
+      message == WM_DRAWITEM ? reinterpret_cast<const DRAWITEMSTRUCT*>(lParam) : nullptr;
+  if (draw != nullptr && draw->CtlID != row->controlId) return 0;
+  if (draw == nullptr && message != WM_PAINT && !Refreshing(message, lParam)) return 0;
   const WORD flagItem = UiDspPboSwitchItemOf(row->controlId);
   if (flagItem == 0) return 0;
   LONG on = 0, colour = 0;
@@ -212,8 +222,18 @@ LONG_PTR UiDspPboSwatchHandler(UiCtrlContext* context, UINT message, WPARAM, LPA
     WriteColour(context, row->items[0].itemId, static_cast<COLORREF>(colour));
   }
   const bool shown = UiCtxGetEditable(context) != 0 && on != 0;
-  UiDspPboPaintSwatch(message, UiCtxGetWindow(context), row,
-                      shown ? static_cast<COLORREF>(colour) : ButtonFace());
+  const COLORREF paint = shown ? static_cast<COLORREF>(colour) : ButtonFace();
+  if (draw != nullptr) {
+    const RECT area = {draw->rcItem.left + 1, draw->rcItem.top + 1, draw->rcItem.right - 1,
+                       draw->rcItem.bottom - 1};
+    HBRUSH brush = CreateSolidBrush(paint);
+    if (brush != nullptr) {
+      FillRect(draw->hDC, &area, brush);
+      DeleteObject(brush);
+    }
+    return 1;
+  }
+  UiDspPboPaintSwatch(message, UiCtxGetWindow(context), row, paint);
   return 0;
 }
 

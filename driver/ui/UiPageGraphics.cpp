@@ -57,7 +57,7 @@ const UiCtrlRow kUiGraphicsRows[] = {
     Row(1150, 4, kThirdGroup, UICT_TEXT, AdjustGroupHandler, &kStateText),
     Row(1151, 4, kThirdGroup, UICT_TEXT, AdjustGroupHandler, &kStateText),
     LabelRow(1104, 4, kThirdGroup, UICT_SCROLL_BAR, AdjustGroupHandler, &kAdjustScroll, 1107, 406),
-    LabelRow(1103, 4, kThirdGroup, UICT_EDIT, AdjustGroupHandler, &kNumberEdit, 1107, 406),
+    LabelRow(1103, 4, kThirdGroup, UICT_EDIT, AdjustGroupHandler, &kSignedNumberEdit, 1107, 406),
     Row(5159, 4, kThirdGroup, UICT_SPIN, AdjustGroupHandler, &kSpinPlain),
     LabelRow(1765, 1, k1311, UICT_CHECK_BOX, nullptr, nullptr, 1765, 412),
     LabelRow(1080, 1, k333, UICT_COMBO_BOX, nullptr, &kValueList, 1077, 414),

@@ -51,7 +51,20 @@ inline constexpr UiEditSpec kTenthsSpec = {kUiEditNumeric | kUiEditFixedDecimals
                                            nullptr, &kOneDecimal,
                                            kUiEditCheckKillActive | kUiEditCheckQuery};
 inline constexpr const UiEditSpec* kNumberEdit = &kNumberSpec;
+// A number that may lie below zero (an adjustment from -5 to 5): typed and
+// shown with its minus sign.
+inline constexpr UiEditSpec kSignedNumberSpec = {kUiEditNumeric | kUiEditSigned, 5, nullptr,
+                                                 &kNoDecimals,
+                                                 kUiEditCheckKillActive | kUiEditCheckQuery};
+inline constexpr const UiEditSpec* kSignedNumberEdit = &kSignedNumberSpec;
 inline constexpr const UiEditSpec* kTenthsEdit = &kTenthsSpec;
+// A length kept in tenths of a millimetre as it is shown: one decimal in
+// millimetres (the unit rule gives two in inches), no scaling by ten.
+inline constexpr UiDecimalSpec kLengthDecimal = {1, 0};
+inline constexpr UiEditSpec kLengthSpec = {kUiEditNumeric | kUiEditFixedDecimals | kUiEditUnits, 6,
+                                           nullptr, &kLengthDecimal,
+                                           kUiEditCheckKillActive | kUiEditCheckQuery};
+inline constexpr const UiEditSpec* kLengthEdit = &kLengthSpec;
 
 inline bool Refreshing(UINT message, LPARAM lParam) {
   return message == UIM_REFRESH || UiIsNotification(message, lParam, PSN_SETACTIVE);

@@ -277,7 +277,6 @@ bool UiDspSecCheckId(UiCtrlContext* context, const UiCtrlRow* row, const UiEditS
   const UINT messageId = numberModel ? 446 : 4727;
   const LONG limit = numberModel ? kLargestNumberId : kLongestTextId;
   bool accepted = false;
-  bool tell = true;
   char* ansi = nullptr;
   int length = 0;
   if (UiComToAnsi(typed, &ansi, &length)) {
@@ -285,7 +284,6 @@ bool UiDspSecCheckId(UiCtrlContext* context, const UiCtrlRow* row, const UiEditS
       LONG number = 0;
       const bool parsed = UiComParseInt(ansi, &number) != FALSE;
       accepted = parsed && number >= 0 && number <= kLargestNumberId;
-      tell = parsed;
     } else if (!numberModel) {
       constexpr UiComByteRange kVisible[] = {{0x21, 0x7E}, {0, 0}};
       constexpr BYTE kQuote[] = {'"', 0};
@@ -294,7 +292,6 @@ bool UiDspSecCheckId(UiCtrlContext* context, const UiCtrlRow* row, const UiEditS
     PSMEM_FREE(ansi);
   }
   if (accepted) return true;
-  if (!tell) return false;
   // The message is shown once while it is open: the kept record marks it.
   if (kept != nullptr && kept->messageShown != 0) return false;
   if (kept != nullptr) kept->messageShown = 1;
@@ -310,9 +307,10 @@ bool UiDspSecCheckId(UiCtrlContext* context, const UiCtrlRow* row, const UiEditS
                     text);
     PSMEM_FREE(text);
   }
-  UiDataLoadRowValue(context, row);
-  UiCtEditShow(context, row, spec);
+  // The text stays as typed, selected, for the user to mend; the setting
+  // keeps its value until a text passes.
   SetFocus(control);
+  SendMessageW(control, EM_SETSEL, 0, -1);
   if (kept != nullptr) kept->messageShown = 0;
   return false;
 }

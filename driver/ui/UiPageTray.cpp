@@ -74,8 +74,8 @@ constexpr UiButtonSpec kOpenAuto = {kUiButtonOpenDialog, &kOpenAutoSpec};
 const UiCtrlRow kUiTrayOutputRows[] = {
     LabelRow(1016, 1, k265, UICT_COMBO_BOX, nullptr, &kValueList, 1182, 409),
     LabelRow(1017, 1, k388, UICT_COMBO_BOX, nullptr, &kValueList, 1183, 410),
-    Row(1004, 1, k36874, UICT_BUTTON, nullptr, &kOpenNote),
-    Row(1006, 1, k36875, UICT_BUTTON, nullptr, &kOpenNote),
+    Row(1004, 1, k36874, UICT_BUTTON, TrayOutputNoteButtonHandler, &kOpenNote),
+    Row(1006, 1, k36875, UICT_BUTTON, TrayOutputNoteButtonHandler, &kOpenNote),
     LabelRow(1013, 1, k266, UICT_COMBO_BOX, nullptr, &kValueList, 1180, 407),
     LabelRow(5434, 1, k376, UICT_COMBO_BOX, nullptr, &kValueList, 5433, 407),
     LabelRow(1031, 1, k18, UICT_CHECK_BOX, nullptr, nullptr, 1031, 403),
@@ -145,11 +145,11 @@ constexpr UiScrollSpec kAdjustScroll = {1, 5};
 const UiCtrlRow kUiRasterImageRows[] = {
     LabelRow(1213, 1, k441, UICT_COMBO_BOX, nullptr, &kValueList, 1214, 402),
     LabelRow(1210, 1, k389, UICT_COMBO_BOX, nullptr, &kValueList, 1209, 409),
-    LabelRow(1094, 4, kFirstGroup, UICT_EDIT, AdjustGroupHandler, &kNumberEdit, 1173, 416),
+    LabelRow(1094, 4, kFirstGroup, UICT_EDIT, AdjustGroupHandler, &kSignedNumberEdit, 1173, 416),
     Row(5355, 4, kFirstGroup, UICT_SPIN, AdjustGroupHandler, &kSpinPlain),
     Row(1097, 4, kFirstGroup, UICT_SCROLL_BAR, AdjustGroupHandler, &kAdjustScroll),
     Row(1100, 0, nullptr, UICT_PICTURE, PreviewControlHandler, nullptr),
-    LabelRow(1099, 4, kSecondGroup, UICT_EDIT, AdjustGroupHandler, &kNumberEdit, 1106, 405),
+    LabelRow(1099, 4, kSecondGroup, UICT_EDIT, AdjustGroupHandler, &kSignedNumberEdit, 1106, 405),
     Row(5356, 4, kSecondGroup, UICT_SPIN, AdjustGroupHandler, &kSpinPlain),
     Row(1101, 4, kSecondGroup, UICT_SCROLL_BAR, AdjustGroupHandler, &kAdjustScroll),
     Row(1102, 0, nullptr, UICT_PICTURE, PreviewControlHandler, nullptr),
@@ -217,6 +217,18 @@ LONG_PTR TrayOutputAutoDialogHandler(UiCtrlContext* context, UINT message, WPARA
     RunType(context, WM_COMMAND, MAKEWPARAM(row->controlId, BN_CLICKED),
             reinterpret_cast<LPARAM>(button), row, extra);
   }
+  return answer;
+}
+
+LONG_PTR TrayOutputNoteButtonHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
+                                     LPARAM lParam, const UiCtrlRow* row, const void* extra) {
+  const LONG_PTR answer = RunType(context, message, wParam, lParam, row, extra);
+  if (context == nullptr || row == nullptr || !Refreshing(message, lParam)) return answer;
+  // The note dialog shows nothing for these settings: its button stays
+  // disabled rather than open an empty window.
+  HWND button = ControlOf(context, row->controlId);
+  if (UiDspComNoteShown(context) != 1 && IsWindowEnabled(button))
+    UiCtrlShowByState(button, kUiStateDisabled);
   return answer;
 }
 

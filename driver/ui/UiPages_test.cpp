@@ -35,6 +35,7 @@
 #include "platform/text/wide_string.h"
 #include "platform/ui/chooser_agent.h"
 #include "platform/ui/control_messages.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_loop.h"
@@ -655,7 +656,7 @@ TEST_F(UiSecurePrintTest, NumberIdentificationTakesSevenDigits) {
   const Case cases[] = {
       {u"9999999", u"9999999", false},
       {u"42", u"42", false},
-      {u"12a", u"42", true},  // not a number: refused without a message
+      {u"12a", u"42", true},  // not a number: refused with the message
       {u"", u"", false},
   };
   for (const Case& c : cases) {
@@ -664,7 +665,15 @@ TEST_F(UiSecurePrintTest, NumberIdentificationTakesSevenDigits) {
     UserAgent::instance().set_echo(false);
     EXPECT_EQ(TypeAndLeave(1557, c.typed), c.refused ? 1 : 0);
     EXPECT_EQ(TextOf(435), c.stored);
-    EXPECT_TRUE(Boxes().empty());
+    if (c.refused) {
+      // The message names the range; the typed text stays to be mended.
+      ASSERT_EQ(Boxes().size(), 1u);
+      EXPECT_NE(Boxes()[0].find(u"a number from 0 to 9999999"), std::u16string::npos);
+      EXPECT_EQ(Text(1557), c.typed);
+      EXPECT_EQ(GetFocus(), Control(1557));
+    } else {
+      EXPECT_TRUE(Boxes().empty());
+    }
   }
 }
 
@@ -685,13 +694,14 @@ TEST_F(UiSecurePrintTest, TextIdentificationRefusesBlanksAndQuotes) {
     const std::u16string before = TextOf(461);
     EXPECT_EQ(TypeAndLeave(1791, c.typed), c.refused ? 1 : 0);
     if (c.refused) {
-      // Nothing stored, the message names the limit and the setting is
-      // shown again.
+      // Nothing stored, the message names the limit and the typed text
+      // stays, with the focus, to be mended.
       EXPECT_EQ(TextOf(461), before);
       ASSERT_EQ(Boxes().size(), 1u);
       EXPECT_NE(Boxes()[0].find(u"24 characters, without blanks or double quotes"),
                 std::u16string::npos);
-      EXPECT_EQ(Text(1791), before);
+      EXPECT_EQ(Text(1791), c.typed);
+      EXPECT_EQ(GetFocus(), Control(1791));
     } else {
       EXPECT_EQ(TextOf(461), c.typed);
       EXPECT_TRUE(Boxes().empty());
@@ -1093,6 +1103,26 @@ TEST_F(UiPagesTest, ColourSwatchShowsItsColourOnlyWhenOn) {
     ASSERT_NE(dc, nullptr);
     EXPECT_EQ(GetPixel(dc, 4, 4), c.shown);
     ReleaseDC(Control(5247), dc);
+    // A display draws the owner-drawn swatch through WM_DRAWITEM into its
+    // own device context: the same colour.
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 20, 10);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    const RECT all = {0, 0, 20, 10};
+    DRAWITEMSTRUCT draw{};
+    draw.CtlType = ODT_STATIC;
+    draw.CtlID = 5247;
+    draw.itemAction = ODA_DRAWENTIRE;
+    draw.hwndItem = Control(5247);
+    draw.hDC = memory;
+    draw.rcItem = all;
+    Dispatch(WM_DRAWITEM, 5247, reinterpret_cast<LPARAM>(&draw));
+    EXPECT_EQ(GetPixel(memory, 4, 4), c.shown);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
     Close();
   }
 }
@@ -1454,7 +1484,8 @@ TEST_F(UiColourModelTest, SecondColourPageSetsLevelsAndColours) {
   EXPECT_NE(Text(5225).find(u"Saturation Level"), std::u16string::npos);
   EXPECT_NE(Text(5226).find(u"Red Level"), std::u16string::npos);
   // The scroll bar moves the level that item 442 chooses, by page steps
-  // of 20.
+  // of 20; it stands upright with the highest level at the top, so a page
+  // up raises the level and a line down lowers it.
   struct Case {
     DWORD button;
     WORD moved, kept;
@@ -1466,11 +1497,13 @@ TEST_F(UiColourModelTest, SecondColourPageSetsLevelsAndColours) {
     EXPECT_EQ(Value(442), c.moved == 444 ? 1 : 0);
     EXPECT_EQ(CurrentItem(5350), c.moved);
     const LONGLONG moved = Value(c.moved), kept = Value(c.kept);
-    Scroll(5350, SB_PAGEDOWN);
+    Scroll(5350, SB_PAGEUP);
     EXPECT_EQ(Value(c.moved), moved + 20);
     EXPECT_EQ(Value(c.kept), kept);
-    Scroll(5350, SB_LINEUP);
+    Scroll(5350, SB_LINEDOWN);
     EXPECT_EQ(Value(c.moved), moved + 19);
+    // The thumb sits as far from the top as the level lies below the top.
+    EXPECT_EQ(platform::detail::control_position(Control(5350)), 100 - (moved + 19));
   }
   // A colour slot switched on and given a colour shows it.
   Tick(5249, true);

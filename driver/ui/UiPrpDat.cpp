@@ -252,7 +252,9 @@ int UiPrpDatShowHelp(HWND page, UINT, LONG slot) {
   if (a + b >= static_cast<int>(sizeof(path) / sizeof(path[0]))) return 0;
   std::memcpy(path, file, sizeof(WCHAR) * a);
   std::memcpy(path + a, topic, sizeof(WCHAR) * (b + 1));
-  return HtmlHelpW(GetDesktopWindow(), path, HH_DISPLAY_TOPIC, 0) != nullptr ? 1 : 0;
+  if (HtmlHelpW(GetDesktopWindow(), path, HH_DISPLAY_TOPIC, 0) != nullptr) return 1;
+  UiComShowNotOpened(page);
+  return 0;
 }
 
 // ---------------------------------------------------------- page handlers

@@ -5,6 +5,7 @@
 
 #include "platform/text/wide_string.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/window_table.h"
 
 namespace platform::detail {
@@ -272,7 +273,10 @@ bool user_spin(HWND updown, int steps) {
     s->pos = next;
     show_buddy(updown, *s);
     scroll_parent(updown, vertical, SB_THUMBPOSITION, next);
-    scroll_parent(updown, vertical, SB_ENDSCROLL, next);
+    // The end of the step tells the position as it is now: the parent may
+    // have set it anew while it took the step.
+    if ((s = control_state<UpDownState>(updown)) == nullptr) return true;
+    scroll_parent(updown, vertical, SB_ENDSCROLL, s->pos);
   }
   return true;
 }
@@ -354,6 +358,17 @@ void register_ranges() {
 }  // namespace platform::detail
 
 namespace platform {
+
+HWND arrow_key_spin(HWND control) {
+  if (control == nullptr) return nullptr;
+  for (HWND c : detail::children_of(detail::parent_of(control))) {
+    const detail::UpDownState* s = detail::control_state<detail::UpDownState>(c);
+    if (s != nullptr && s->buddy == control && (detail::style_of(c) & UDS_ARROWKEYS) != 0 &&
+        detail::shown(c) && detail::enabled(c))
+      return c;
+  }
+  return nullptr;
+}
 
 int trackbar_tick_frequency(HWND trackbar) {
   detail::TrackState* t = detail::control_state<detail::TrackState>(trackbar);

@@ -269,6 +269,49 @@ TEST_F(ControlsTest, UserActionsMakeTheirNotifications) {
   EXPECT_EQ(d.control(8)->position, 0);  // a scroll bar moves only when its parent moves it
 }
 
+// Up and Down in an edit step the up-down whose buddy it is when that has
+// arrow keys (both ways, stopping at the limits); without arrow keys, or in
+// another control, the keys go to the focused control.
+TEST_F(ControlsTest, ArrowKeysInABuddyStepItsUpDown) {
+  ASSERT_NE(Make({item(1, u"Edit", u"", WS_TABSTOP, 0, 0, 40, 12),
+                  item(2, u"msctls_updown32", u"", UDS_AUTOBUDDY | UDS_ARROWKEYS, 40, 0, 10, 12),
+                  item(3, u"Edit", u"", WS_TABSTOP, 0, 20, 40, 12),
+                  item(4, u"msctls_updown32", u"", UDS_AUTOBUDDY, 40, 20, 10, 12)}),
+            nullptr);
+  for (int id : {2, 4}) {
+    SendDlgItemMessageW(dlg_, id, UDM_SETRANGE, 0, MAKELPARAM(3, 0));  // 0 to 3
+    SendDlgItemMessageW(dlg_, id, UDM_SETPOS, 0, 1);
+  }
+  struct Case {
+    int focus;
+    UINT key;
+    int spin;
+    int position;
+  } cases[] = {
+      // Up stops at the upper limit, Down at the lower one.
+      {1, VK_UP, 2, 2},
+      {1, VK_UP, 2, 3},
+      {1, VK_UP, 2, 3},
+      {1, VK_DOWN, 2, 2},
+      {1, VK_DOWN, 2, 1},
+      {1, VK_DOWN, 2, 0},
+      {1, VK_DOWN, 2, 0},
+      // No arrow keys: the spin stays.
+      {3, VK_UP, 4, 1},
+      {3, VK_DOWN, 4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.focus) + " " + std::to_string(c.key));
+    SetFocus(GetDlgItem(dlg_, c.focus));
+    log_.clear();
+    platform::dialog_key(dlg_, c.key);
+    EXPECT_EQ(platform::detail::control_position(GetDlgItem(dlg_, c.spin)), c.position);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), c.focus);
+  }
+  EXPECT_EQ(platform::arrow_key_spin(GetDlgItem(dlg_, 1)), GetDlgItem(dlg_, 2));
+  EXPECT_EQ(platform::arrow_key_spin(GetDlgItem(dlg_, 3)), nullptr);
+}
+
 TEST_F(ControlsTest, EditLimitReadOnlyAndPassword) {
   ASSERT_NE(Make({item(1, u"Edit", u"", WS_TABSTOP, 0, 0, 40, 12),
                   item(2, u"Edit", u"fixed", ES_READONLY), item(3, u"Edit", u"", ES_PASSWORD),

@@ -5,6 +5,7 @@
 #include "platform/modules/resource_file.h"
 #include "platform/text/wide_string.h"
 #include "platform/ui/control_messages.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/display.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/user_agent.h"
@@ -53,6 +54,25 @@ bool can_take_focus(HWND control) {
 
 bool tab_stop(HWND control) {
   return (platform::detail::style_of(control) & WS_TABSTOP) != 0 && can_take_focus(control);
+}
+
+// A child dialog made as a control (a property sheet's page) whose controls
+// take their turns in its parent's tab order.
+bool control_parent(HWND child) {
+  return (platform::detail::style_of(child) & (WS_CHILD | DS_CONTROL)) == (WS_CHILD | DS_CONTROL) &&
+         platform::detail::dialog_words(child) != nullptr;
+}
+
+// The controls of a dialog in tab order: its children in their order, the
+// controls of a shown control parent in its place.
+void tab_order(HWND dialog, std::vector<HWND>* out) {
+  for (HWND c : platform::detail::children_of(dialog)) {
+    if (control_parent(c)) {
+      if (can_take_focus(c)) tab_order(c, out);
+    } else {
+      out->push_back(c);
+    }
+  }
 }
 
 LRESULT dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -246,7 +266,8 @@ BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
 }
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
-  const std::vector<HWND> all = platform::detail::children_of(dialog);
+  std::vector<HWND> all;
+  tab_order(dialog, &all);
   const std::size_t n = all.size();
   if (n == 0) return nullptr;
   std::size_t at = n;
@@ -424,6 +445,10 @@ void dialog_key(HWND dialog, UINT vk, bool shift) {
   if (vk == VK_ESCAPE && (code & DLGC_WANTALLKEYS) == 0) {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+    return;
+  }
+  if (HWND spin = (vk == VK_UP || vk == VK_DOWN) ? arrow_key_spin(focus) : nullptr) {
+    detail::user_spin(spin, vk == VK_UP ? 1 : -1);
     return;
   }
   const bool arrow = vk == VK_LEFT || vk == VK_UP || vk == VK_RIGHT || vk == VK_DOWN;

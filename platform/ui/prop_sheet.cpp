@@ -145,6 +145,12 @@ bool make_page(Sheet& sheet, SheetPage& p) {
     p.refused = true;
     return false;
   }
+  // The page's controls take their turns after the tabs, before OK; the
+  // pages stay in the order they were made.
+  HWND after = GetDlgItem(sheet.frame, IDC_SHEET_TABS);
+  for (HWND c : platform::detail::children_of(sheet.frame))
+    if (c != p.window && platform::detail::dialog_words(c) != nullptr) after = c;
+  platform::detail::place_after(p.window, after);
   return true;
 }
 

@@ -488,4 +488,32 @@ TEST_F(PropSheetTest, AgentStepsReachTheControlsOfTheCurrentPage) {
   EXPECT_EQ(typed, u"42");
 }
 
+// Tab walks the sheet as one window: the tabs, the current page's controls,
+// then OK, Cancel and Help (Apply is disabled until a change); Shift+Tab
+// walks back. The hidden pages are skipped.
+TEST_F(PropSheetTest, TabVisitsThePageAndTheSheetsButtons) {
+  Trace trace;
+  PageSpec specs[3] = {{"A", &trace}, {"B", &trace}, {"C", &trace}};
+  std::vector<int> visited;
+  const auto note = AgentStep::run([&visited](HWND frame) {
+    HWND focus = GetFocus();
+    const bool on_page = GetParent(focus) == CurrentPage(frame);
+    visited.push_back(on_page || GetParent(focus) == frame ? GetDlgCtrlID(focus) : -1);
+  });
+  std::vector<AgentStep> steps = {AgentStep::choose(IDC_SHEET_TABS, 1), AgentStep::focus(kEdit),
+                                  note};
+  for (int k = 0; k < 5; ++k) {
+    steps.push_back(AgentStep::tab());
+    steps.push_back(note);
+  }
+  for (int k = 0; k < 2; ++k) {
+    steps.push_back(AgentStep::tab(true));
+    steps.push_back(note);
+  }
+  steps.push_back(AgentStep::escape());
+  EXPECT_EQ(Run(steps, specs, PSP_HASHELP), 0);
+  EXPECT_EQ(visited, (std::vector<int>{kEdit, IDOK, IDCANCEL, IDHELP, IDC_SHEET_TABS, kEdit,
+                                       IDC_SHEET_TABS, IDHELP}));
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -53,8 +54,14 @@ std::u16string bounded(LPCWSTR text) {
 }
 
 // Hands one path to the opener as its only argument: an argument vector
-// given to posix_spawnp, no shell. The child is reaped in the background so
-// that a slow opener never holds the caller.
+// given to posix_spawnp, no shell. An opener that gives up at once (no
+// program to show the document, a status other than 0 within the first
+// second) fails the call, so that the caller can say so; one still running
+// then is reaped in the background, so that a slow opener never holds the
+// caller.
+constexpr int kOpenerGraceMs = 1000;
+constexpr int kOpenerPollMs = 20;
+
 bool start_opener(const std::string& path) {
   Desktop& d = desktop();
   platform::OpenerCall call;
@@ -76,11 +83,24 @@ bool start_opener(const std::string& path) {
       return false;
     }
     call.started = true;
-    std::thread([pid] {
-      int status = 0;
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited = 0; waited < kOpenerGraceMs && ended == 0; waited += kOpenerPollMs) {
+      ended = ::waitpid(pid, &status, WNOHANG);
+      if (ended < 0 && errno == EINTR) ended = 0;
+      if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(kOpenerPollMs));
+    }
+    if (ended == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+      SetLastError(ERROR_NOT_SUPPORTED);  // nothing here shows such a document
+      return false;
+    }
+    if (ended == 0) {
+      std::thread([pid] {
+        int left = 0;
+        while (::waitpid(pid, &left, 0) < 0 && errno == EINTR) {
+        }
+      }).detach();
+    }
   }
   std::lock_guard<std::mutex> lock(d.mutex);
   d.calls.push_back(std::move(call));

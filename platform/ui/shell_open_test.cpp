@@ -109,6 +109,30 @@ TEST_F(ShellOpenTest, OpenerIsStartedWithAnArgumentVectorNotThroughAShell) {
   EXPECT_NE(::stat("injected", &st), 0);
 }
 
+// An opener that gives up at once (no program shows the document) fails the
+// call, so that the caller can tell the user; one that succeeds, or is still
+// running after its first second, does not.
+TEST_F(ShellOpenTest, AnOpenerThatGivesUpAtOnceFailsTheCall) {
+  struct Case {
+    const char* what;
+    const char* script;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"no program for the document", "#!/bin/sh\nexit 3\n", false},
+      {"a viewer started", "#!/bin/sh\nexit 0\n", true},
+      {"a viewer still running", "#!/bin/sh\nsleep 3\nexit 4\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string opener = root_.path() + "/opener";
+    WriteFile(opener, c.script, 0700);
+    platform::set_desktop_opener(opener);
+    platform::set_desktop_launch(DesktopLaunch::kStart);
+    EXPECT_EQ(Open(u"open", Wide(document_)) > 32, c.opened);
+  }
+}
+
 TEST_F(ShellOpenTest, HelpOpensPagesInsideTheHelpFolderOnly) {
   const std::string help = root_.path() + "/c/drv/help";
   ASSERT_TRUE(platform::make_directories(help + "/html"));

@@ -234,6 +234,18 @@ std::vector<HWND> children_of(HWND window) {
   return r == nullptr ? std::vector<HWND>{} : r->children;
 }
 
+void place_after(HWND window, HWND after) {
+  Lock lock(table().mutex);
+  WindowRecord* r = find(window);
+  WindowRecord* parent = r != nullptr ? find(r->parent) : nullptr;
+  if (parent == nullptr || window == after) return;
+  std::vector<HWND>& order = parent->children;
+  const auto at = std::find(order.begin(), order.end(), window);
+  if (at == order.end() || std::find(order.begin(), order.end(), after) == order.end()) return;
+  order.erase(at);
+  order.insert(std::find(order.begin(), order.end(), after) + 1, window);
+}
+
 bool enabled(HWND window) {
   Lock lock(table().mutex);
   WindowRecord* r = find(window);

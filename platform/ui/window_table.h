@@ -117,6 +117,8 @@ DWORD style_of(HWND window);
 int id_of(HWND window);
 HWND parent_of(HWND window);
 std::vector<HWND> children_of(HWND window);
+// Moves a child to just after its sibling `after` in its parent's order.
+void place_after(HWND window, HWND after);
 bool enabled(HWND window);  // the window itself, not its ancestors
 bool shown(HWND window);    // WS_VISIBLE on the window itself
 

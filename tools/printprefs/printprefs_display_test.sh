@@ -5,6 +5,7 @@
 # paper box and OK is clicked. A screenshot taken before OK must show the
 # Basic page with its layout picture drawn. The caller reads the printer's
 # devmode back from ROOT afterwards.
+# Then the windows are worked by hand (see below) on both printers.
 # Usage: printprefs_display_test.sh PRINTPREFS ROOT [FOLDER-TO-KEEP-SCREENSHOTS]
 set -eu
 program=$1
@@ -80,3 +81,202 @@ sheet=""
 [ "$status" -eq 0 ] || fail "printprefs ended with $status"
 grep -q "stored" "$work/prefs.txt" || fail "the accepted preferences were not stored"
 echo "printing preferences accepted on the display"
+
+# ------------------------------------------------------------ worked by hand
+# The windows as a person works them: fields typed into and left, arrows
+# pressed both ways, a bar clicked, OK reached with Tab. The layout report
+# (SIGUSR1) gives the places and the texts shown.
+export KRT_UI_LAYOUT="$work/layout.txt"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+. "$(dirname "$0")/../../platform/ui/gtk/testing/layout_test_common.sh"
+
+# Opens a sheet of printer $1 (with --device, the printer properties) and
+# waits for its window.
+open_sheet() {
+  case "${2:-}" in
+    --device) title="$1 Properties" ;;
+    *) title="$1 Printing Preferences" ;;
+  esac
+  : >"$work/prefs.txt"
+  # shellcheck disable=SC2086
+  "$program" --root "$root" ${2:-} "$1" >"$work/prefs.txt" 2>"$work/prefs.err" &
+  sheet=$!
+  timeout "$patience" xdotool search --sync --onlyvisible --name "$title" >/dev/null ||
+    fail "$title did not appear"
+  sleep 0.5
+}
+# Waits for the sheet's program to end (after OK), and for "stored".
+sheet_closed() {
+  i=0
+  while kill -0 "$sheet" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -le $((patience * 10)) ] || fail "$1: the sheet did not close"
+    sleep 0.1
+  done
+  wait "$sheet" || fail "$1: printprefs ended with $?"
+  sheet=""
+  grep -q "stored" "$work/prefs.txt" || fail "$1: nothing was stored"
+}
+# Waits for a window of caption $1.
+window_shown() {
+  timeout "$patience" xdotool search --sync --onlyvisible --name "^$1\$" >/dev/null ||
+    fail "the window $1 did not appear"
+  sleep 0.5
+}
+# The text control $2 shows in a new snapshot $1 (without a screenshot).
+shown() {
+  snapshot "$1" noshot
+  field "$1" "$2" 10
+}
+# Clicks the tab whose text is $2 in snapshot $1.
+tab() {
+  index=$(awk -F '\t' -v t="$2" '$1 == "control" && $4 == "tab" && $10 == t { print $3 }' \
+    "$work/$1.layout")
+  [ -n "$index" ] || fail "no tab $2 in $1"
+  click "$1" "$index" tab
+  sleep 0.8
+}
+# Clicks the upper (up) or lower (down) half of spin $2 of snapshot $1, $4
+# times.
+arrow() {
+  # shellcheck disable=SC2046
+  set -- "$1" "$2" "$3" "$4" $(control_line "$1" "$2" spin | cut -f 7)
+  [ $# -eq 8 ] || fail "no spin $2 in $1"
+  x=$(($5 + $7 / 2))
+  if [ "$3" = up ]; then y=$(($6 + $8 / 4)); else y=$(($6 + $8 * 3 / 4)); fi
+  n=0
+  while [ $n -lt "$4" ]; do
+    xdotool mousemove "$x" "$y" click 1
+    sleep 0.4
+    n=$((n + 1))
+  done
+}
+# Types $3 into entry $2 of snapshot $1, all of its text replaced, and
+# leaves it with Tab.
+type_into() {
+  click "$1" "$2" entry
+  xdotool key ctrl+a
+  xdotool type --delay 30 "$3"
+  xdotool key Tab
+  sleep 0.6
+}
+expect() {
+  [ "$2" = "$3" ] || fail "$1: shows \"$2\", not \"$3\""
+}
+
+# The printer properties: the login name field clicked, then OK stores the
+# Banner Page picked before; Tab leaves the field with the name still in it.
+for how in ok tab; do
+  open_sheet KRT-M35 --device
+  snapshot "device-$how" noshot
+  click "device-$how" 5390 combo
+  sleep 0.5
+  xdotool key Down Return
+  sleep 0.6
+  click "device-$how" 1343 entry
+  sleep 0.3
+  name=$(shown "device-$how-clicked" 1343)
+  [ -n "$name" ] || fail "the login name field is empty"
+  if [ $how = ok ]; then
+    click "device-$how" 1 button
+  else
+    # Tab walks the page from the field to OK: the ten controls after it,
+    # then OK, which Space presses.
+    xdotool key Tab
+    sleep 0.4
+    expect "login name after Tab" "$(shown device-tabbed 1343)" "$name"
+    xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
+    sleep 0.4
+    snapshot device-on-ok
+    xdotool key space
+  fi
+  sheet_closed "printer properties, $how after the login name"
+done
+
+# The printing preferences of KRT-M35: the margin dialog's millimetre field
+# typed and stepped both ways, Sharpness stepped both ways and its bar
+# clicked, the scale typed and stepped, then Tab from the scale on to OK.
+open_sheet KRT-M35
+snapshot basic noshot
+click basic 5167 button
+window_shown "Margin and Print Position"
+snapshot margin noshot
+click margin 5168 check
+sleep 0.4
+type_into margin 5170 12.5
+expect "12.5 typed" "$(shown margin-typed 5170)" 12.5
+arrow margin 5171 up 2
+expect "two steps up" "$(shown margin-up 5170)" 12.7
+arrow margin 5171 down 3
+snapshot margin-down
+expect "three steps down" "$(field margin-down 5170 10)" 12.4
+click margin 1092 button
+sleep 0.8
+snapshot after-margin noshot
+[ "$(windows after-margin)" -eq 1 ] || fail "the margin dialog did not close with OK"
+
+tab after-margin Graphics
+snapshot graphics noshot
+before=$(field graphics 1103 10)
+expect "sharpness at first" "$before" 0
+arrow graphics 5159 up 2
+expect "sharpness two up" "$(shown graphics-up 1103)" 2
+arrow graphics 5159 down 3
+expect "sharpness three down" "$(shown graphics-down 1103)" -1
+# The bar: a click near its right end moves the thumb there.
+# shellcheck disable=SC2046
+set -- $(control_line graphics 1104 scrollbar | cut -f 7)
+xdotool mousemove $(($1 + $3 - 6)) $(($2 + $4 / 2)) click 1
+sleep 0.6
+snapshot graphics-bar
+bar=$(field graphics-bar 1103 10)
+[ "$bar" -gt -1 ] || fail "the sharpness bar did not move: $bar"
+
+tab graphics-bar Advanced
+snapshot advanced noshot
+click advanced 1032 list
+# The fourth line of the list is Print Scale.
+xdotool key Home Down Down Down
+sleep 0.5
+snapshot advanced-line
+case "$(field advanced-line 1032 10)" in
+  "Print Scale"*) ;;
+  *) fail "the line picked is $(field advanced-line 1032 10), not Print Scale" ;;
+esac
+click advanced 1061 combo
+sleep 0.5
+xdotool key Up Return
+sleep 0.6
+snapshot advanced-on
+[ "$(field advanced-on 5373 5)" = 1 ] || fail "the scale field is not enabled with Print Scale On"
+type_into advanced-on 5373 80
+expect "scale typed" "$(shown advanced-typed 5373)" 80
+arrow advanced-on 5374 up 2
+arrow advanced-on 5374 down 1
+expect "scale stepped" "$(shown advanced-stepped 5373)" 81
+# From the scale field: About, Restore Defaults, then OK.
+click advanced-on 5373 entry
+xdotool key Tab Tab Tab
+sleep 0.4
+snapshot advanced-on-ok
+xdotool key space
+sheet_closed "printing preferences, Tab to OK"
+
+# The Color page of KRT-C55F: the saturation bar stands upright, its top
+# the highest level: a click near its top raises the level.
+open_sheet KRT-C55F
+snapshot colour-opened noshot
+tab colour-opened Color
+snapshot colour noshot
+level=$(field colour 5227 10)
+# shellcheck disable=SC2046
+set -- $(control_line colour 5350 scrollbar | cut -f 7)
+[ "$4" -gt "$3" ] || fail "the saturation bar does not stand upright: $3 x $4"
+xdotool mousemove $(($1 + $3 / 2)) $(($2 + 6)) click 1
+sleep 0.6
+snapshot colour-bar
+raised=$(field colour-bar 5227 10)
+[ "$raised" -gt "$level" ] || fail "the saturation bar moved the level from $level to $raised"
+click colour-bar 1 button
+sheet_closed "the Color page"
+echo "the settings windows work by hand"

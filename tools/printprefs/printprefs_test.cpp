@@ -6,13 +6,16 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "driver/settings/items/Item.h"
+#include "driver/settings/items/SettingItemCatalogue.h"
 #include "driver/settings/items/SettingRecords.h"
 #include "driver/settings/printer/DmLib.h"
 #include "driver/settings/store/NonDev.h"
@@ -32,13 +35,14 @@ class PrintPrefs : public ::testing::Test {
   // Runs the command on the test's root with the steps of `script` (none
   // when empty); its exit code, its output in `said`.
   int Run(const std::string& arguments, const std::string& script = {}) {
-    std::string command = std::string(KRT_PRINTPREFS) + " --root '" + root_.path() + "'";
+    const std::string root = Root();
+    std::string command = std::string(KRT_PRINTPREFS) + " --root '" + root + "'";
     if (!script.empty()) {
-      const std::string file = root_.path() + "/steps.txt";
+      const std::string file = root + "/steps.txt";
       std::ofstream(file) << script;
       command += " --script '" + file + "'";
     }
-    const std::string out = root_.path() + "/said.txt";
+    const std::string out = root + "/said.txt";
     command += " " + arguments + " > '" + out + "' 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream in(out);
@@ -88,6 +92,7 @@ class PrintPrefs : public ::testing::Test {
     WORD type = 0;
     DWORD size = 0;
     if (ItemGetValue(item, settings.data(), nullptr, &type, &size, &value) != kItemOk) return -999;
+    if (type == kItemTypeI16) return static_cast<std::int16_t>(value);  // a signed level
     return static_cast<LONGLONG>(value);
   }
   static bool BlockStored(const char16_t* name, int mode) {
@@ -98,7 +103,11 @@ class PrintPrefs : public ::testing::Test {
     return stored;
   }
 
+  // The root of the case running: a fresh one while `fresh_` holds one.
+  std::string Root() const { return fresh_ != nullptr ? fresh_->path() : root_.path(); }
+
   platform::ScopedTestRoot root_;
+  std::unique_ptr<platform::ScopedTestRoot> fresh_;
   std::string said_;
 };
 
@@ -177,6 +186,89 @@ TEST_F(PrintPrefs, APaperPickedOnTheBasicPageIsThePrintersOwn) {
   EXPECT_EQ(ItemOf(Devmode(u"KRT-M35"), kItemPaper), kPaperA5);
 }
 
+// Values a person types, steps and drags in the pages and sub-dialogs, read
+// back from the printer's devmode after OK. The tabs of the sheet are
+// control 12320; the Basic page's Margin/Position button opens the margin
+// dialog, whose OK is 1092.
+TEST_F(PrintPrefs, TypedSteppedAndDraggedValuesAreThePrintersOwn) {
+  struct Case {
+    const char* what;
+    std::string steps;
+    WORD item;
+    LONGLONG value;
+  };
+  const std::string sheet = "dialog \"KRT-M35 Printing Preferences\"\n";
+  const std::string margin = "dialog \"Margin and Print Position\"\n  click 5168\n  click 5179\n";
+  const Case cases[] = {
+      {"a millimetre value with a tenth, typed",
+       sheet + "  click 5167\n  click 1\nend\n" + margin +
+           "  type 5170 \"12.5\"\n  tab\n  click 1092\nend\n",
+       351, 125},
+      {"a whole millimetre value, typed",
+       sheet + "  click 5167\n  click 1\nend\n" + margin +
+           "  type 5175 \"5\"\n  tab\n  click 1092\nend\n",
+       352, 50},
+      {"the arrows step a tenth of a millimetre up and down",
+       sheet + "  click 5167\n  click 1\nend\n" + margin +
+           "  type 5170 \"12.5\"\n  spin 5171 2\n  spin 5171 -3\n  click 1092\nend\n",
+       351, 124},
+      {"Up and Down in the field step it",
+       sheet + "  click 5167\n  click 1\nend\n" + margin +
+           "  type 5183 \"3.0\"\n  key 5183 UP\n  key 5183 DOWN\n  key 5183 DOWN\n"
+           "  click 1092\nend\n",
+       353, 29},
+      {"the sharpness arrows both ways",
+       sheet + "  choose 12320 \"Graphics\"\n  spin 5159 2\n  spin 5159 -3\n  click 1\nend\n", 282,
+       -1},
+      {"the sharpness bar dragged",
+       sheet + "  choose 12320 \"Graphics\"\n  scroll 1104 THUMB 8\n  click 1\nend\n", 282, 3},
+      {"the sharpness bar stepped down",
+       sheet + "  choose 12320 \"Graphics\"\n  scroll 1104 LINEUP\n  click 1\nend\n", 282, -1},
+      {"a scale typed",
+       sheet + "  choose 12320 \"Advanced\"\n  choose 1032 \"Print Scale\"\n"
+               "  choose 1061 \"On\"\n  type 5373 \"80\"\n  tab\n  click 1\nend\n",
+       11, 80},
+      {"a scale stepped both ways",
+       sheet + "  choose 12320 \"Advanced\"\n  choose 1032 \"Print Scale\"\n"
+               "  choose 1061 \"On\"\n  type 5373 \"80\"\n  spin 5374 2\n  spin 5374 -1\n"
+               "  click 1\nend\n",
+       11, 81},
+      {"Up in Copies steps it", sheet + "  type 1011 \"3\"\n  key 1011 UP\n  click 1\nend\n", 12,
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_ = std::make_unique<platform::ScopedTestRoot>();
+    ASSERT_EQ(Run("--install"), 0) << said_;
+    ASSERT_EQ(Run("KRT-M35", c.steps), 0) << said_;
+    EXPECT_NE(said_.find("stored"), std::string::npos) << said_;
+    EXPECT_EQ(ItemOf(Devmode(u"KRT-M35"), c.item), c.value) << said_;
+    fresh_.reset();
+  }
+}
+
+// OK and Tab in the printer properties with the read-only login name field
+// clicked: OK stores the change made before, and Tab from the field walks
+// the page's controls on to OK, which Space presses (the Escape after it
+// would cancel a sheet still open).
+TEST_F(PrintPrefs, TheLoginNameFieldLetsOkAndTabThrough) {
+  const std::string sheet = "dialog \"KRT-M35 Properties\"\n  choose 5390 #1\n  focus 1343\n";
+  std::string walk;
+  for (int k = 0; k < 11; ++k) walk += "  tab\n";
+  const std::string cases[] = {
+      sheet + "  click 1\n  escape\nend\n",
+      sheet + walk + "  key SPACE\n  escape\nend\n",
+  };
+  for (const std::string& steps : cases) {
+    SCOPED_TRACE(steps);
+    fresh_ = std::make_unique<platform::ScopedTestRoot>();
+    ASSERT_EQ(Run("--install"), 0) << said_;
+    ASSERT_EQ(Run("--device KRT-M35", steps), 0) << said_;
+    EXPECT_NE(said_.find("printer properties of KRT-M35 stored"), std::string::npos) << said_;
+    fresh_.reset();
+  }
+}
+
 // The same on a virtual X display worked by xdotool (the script checks a
 // screenshot of the Basic page before OK). KRT_KEEP_SCREENSHOTS names a
 // folder that keeps the screenshots. A suite of its own: it starts Xvfb.
@@ -192,7 +284,14 @@ TEST_F(PrintPrefsDisplay, APaperPickedOnARealDisplayIsThePrintersOwn) {
   std::ifstream in(root_.path() + "/display.txt");
   const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
-  EXPECT_EQ(ItemOf(Devmode(u"KRT-M35"), kItemPaper), kPaperA5);
+  const std::vector<BYTE> devmode = Devmode(u"KRT-M35");
+  EXPECT_EQ(ItemOf(devmode, kItemPaper), kPaperA5);
+  // Worked by hand: the margin typed 12.5 and stepped up twice and down
+  // three times; the scale typed 80 and stepped up twice and down once,
+  // with Print Scale on.
+  EXPECT_EQ(ItemOf(devmode, 351), 124);
+  EXPECT_EQ(ItemOf(devmode, 11), 81);
+  EXPECT_EQ(ItemOf(devmode, 1324), 1);
 }
 
 // Every page and sub-dialog of both printers' sheets as a person sees them

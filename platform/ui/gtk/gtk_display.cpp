@@ -47,6 +47,29 @@ gboolean on_dialog_key(GtkWidget*, GdkEventKey* key, gpointer data) {
     case GDK_KEY_Escape:
       dialog_key(static_cast<HWND>(data), VK_ESCAPE);
       return TRUE;
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab:
+    case GDK_KEY_ISO_Left_Tab: {
+      // The dialog's own order (its template's, a sheet's page in it), not
+      // the toolkit's; a control that takes tabs itself keeps them.
+      HWND focus = GetFocus();
+      if (focus != nullptr &&
+          (SendMessageW(focus, WM_GETDLGCODE, VK_TAB, 0) & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) != 0)
+        return FALSE;
+      const bool back = key->keyval == GDK_KEY_ISO_Left_Tab || (key->state & GDK_SHIFT_MASK) != 0;
+      dialog_key(static_cast<HWND>(data), VK_TAB, back);
+      return TRUE;
+    }
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down: {
+      // Up and Down in a field with arrow-key spin buttons step the spin.
+      if (arrow_key_spin(GetFocus()) == nullptr) return FALSE;
+      const bool up = key->keyval == GDK_KEY_Up || key->keyval == GDK_KEY_KP_Up;
+      dialog_key(static_cast<HWND>(data), up ? VK_UP : VK_DOWN);
+      return TRUE;
+    }
     default:
       return FALSE;
   }

@@ -650,6 +650,13 @@ void MirroredWindow::update(Mirror& m) {
       gtk_entry_set_visibility(entry, password == 0);
       if (password != 0) gtk_entry_set_invisible_char(entry, password);
       gtk_editable_set_editable(GTK_EDITABLE(entry), editable);
+      // A field that takes no typing looks so: the face colour, not white.
+      GtkStyleContext* look = gtk_widget_get_style_context(m.inner);
+      if (editable) {
+        gtk_style_context_remove_class(look, "krt-read-only");
+      } else {
+        gtk_style_context_add_class(look, "krt-read-only");
+      }
       const auto limit = static_cast<long>(SendMessageW(h, EM_GETLIMITTEXT, 0, 0));
       gtk_entry_set_max_length(entry, limit > 0 && limit < 65536 ? static_cast<gint>(limit) : 0);
       if (shown != gtk_entry_get_text(entry)) {
@@ -1026,6 +1033,7 @@ void install_style() {
       "button.flat, button image { padding: 0; min-height: 0; }"
       "button.krt-spin { padding: 0; min-height: 0; min-width: 0; }"
       "entry { padding: 0 3px; min-height: 0; }"
+      "entry.krt-read-only { background: #e8e8e7; }"
       "combobox button, combobox entry { padding: 0 3px; min-height: 0; }"
       "checkbutton, radiobutton { padding: 0; min-height: 0; }"
       "notebook tab { padding: 2px 8px; min-height: 0; }"
