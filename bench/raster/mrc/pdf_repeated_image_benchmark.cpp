@@ -1,17 +1,19 @@
 // Reading a PDF page into its MRC canvas (the core's page table, the IMT
 // file, the canvas) when the page draws one 2000 x 2000 grey Flate image once
 // and when it draws it 100 times: the time of one read, and the counter
-// rss_growth_MB, the most resident memory a read adds to the process (taken
-// in a child process that reads the page once: its peak resident size from
-// wait4, less the resident size it started with).
+// rss_growth_MB, the most resident memory one read adds to a process (taken
+// in a child process that reads the page once: its peak resident size after
+// the read, VmHWM, less its resident size before it, VmRSS).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <malloc.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,31 +61,44 @@ bool read_page(FileInputStorage* storage) {
   return canvas != nullptr;
 }
 
-int64_t resident_kb() {
-  long pages = 0, resident = 0;
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (f == nullptr) return 0;
-  const int got = std::fscanf(f, "%ld %ld", &pages, &resident);
+// A "Vm...:" figure of /proc/self/status in KB, -1 when absent.
+int64_t status_kb(const char* key) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  int64_t kb = -1;
+  const size_t n = std::strlen(key);
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, key, n) == 0) kb = std::atoll(line + n);
+  }
   std::fclose(f);
-  return got == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+  return kb;
 }
 
-// The resident memory one read adds, in MB, measured in a child process;
-// -1 when the child fails.
-double rss_growth_mb(const std::string& path) {
-  const int64_t before = resident_kb();
+// The resident memory, in KB, that reading the page adds to a child process
+// (its peak after the read less its size before); -1 when the child fails.
+int64_t rss_growth_kb(const std::string& path) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
   const pid_t child = fork();
   if (child == 0) {
+    close(fds[0]);
+    // What the parent's earlier reads left free in the heap goes back to the
+    // system, so that this read cannot reuse it unseen.
+    malloc_trim(0);
+    const int64_t before = status_kb("VmRSS:");
     FileInputStorage storage;
-    _exit(storage.open(path) && read_page(&storage) ? 0 : 1);
+    const bool read = storage.open(path) && read_page(&storage);
+    const int64_t growth = read ? status_kb("VmHWM:") - before : -1;
+    _exit(write(fds[1], &growth, sizeof growth) == sizeof growth ? 0 : 1);
   }
+  close(fds[1]);
+  int64_t growth = -1;
+  if (child < 0 || read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  close(fds[0]);
   int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    return -1;
-  }
-  return static_cast<double>(usage.ru_maxrss - before) / 1024.0;
+  if (child > 0) waitpid(child, &status, 0);
+  return growth;
 }
 
 void BM_ReadRepeatedImagePage(benchmark::State& state) {
@@ -101,7 +116,7 @@ void BM_ReadRepeatedImagePage(benchmark::State& state) {
     }
   }
   state.counters["draws"] = draws;
-  state.counters["rss_growth_MB"] = rss_growth_mb(path);
+  state.counters["rss_growth_MB"] = static_cast<double>(rss_growth_kb(path)) / 1024.0;
 }
 BENCHMARK(BM_ReadRepeatedImagePage)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 
