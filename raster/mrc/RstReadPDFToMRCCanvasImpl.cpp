@@ -4,7 +4,6 @@
 #include <bit>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -153,7 +152,14 @@ bool RstReadPDFToMRCCanvasImpl::initiate() {
   void* table = nullptr;
   status = core_status(pdfGetPage(static_cast<int32_t>(page_), &table));
   if (status != 1) {
-    rst_report(status, kInitiateText);
+    const PdfDocument* d = pdfDoc();
+    if (d != nullptr && d->page_samples_refused) {
+      rst_report(status, std::string(kInitiateText) + " - page " + std::to_string(page_) +
+                             ": its images decode to more than " +
+                             std::to_string(d->page_samples_limit) + " bytes.");
+    } else {
+      rst_report(status, kInitiateText);
+    }
     return false;
   }
   auto* head = static_cast<PdfTableNode*>(table);
@@ -182,12 +188,11 @@ bool RstReadPDFToMRCCanvasImpl::make_imt_file(PdfTableNode* head) {
       break;
     }
     if (!add_strg(&node->record, kRecordBytes)) return false;
-    // The samples leave the core's table, which closing the core frees.
-    uint8_t* samples = node->samples;
-    node->samples = nullptr;
+    // The samples outlive the core's table, which closing the core frees:
+    // the records of one image keep sharing one copy.
     try {
-      samples_.emplace_back(samples, [](const uint8_t* p) { std::free(const_cast<uint8_t*>(p)); });
-    } catch (const std::bad_alloc&) {  // the deleter has run
+      samples_.push_back(node->shared_samples);
+    } catch (const std::bad_alloc&) {
       rst_report(RST_STATUS_NO_MEMORY, kInitiateText);
       return false;
     }

@@ -70,7 +70,7 @@ class RstReadPDFToMRCCanvasImpl : public RstObjectMaker<RstMRCCanvas*> {
   // Rewrites the page table in place (see the .cpp); false after a report.
   bool mod_imt(PdfTableNode* table);
   // Copies header, records and end node of the table into the IMT buffer,
-  // and takes the decoded samples of the records from the core's table.
+  // and shares the decoded samples of the records with the core's table.
   bool make_imt_file(PdfTableNode* table);
 
   uint32_t page_;
@@ -85,8 +85,9 @@ class RstReadPDFToMRCCanvasImpl : public RstObjectMaker<RstMRCCanvas*> {
   int32_t area_top_ = 0;
   InputStorage* source_;
   std::unique_ptr<ByteArrayInputStorage> imt_storage_;
-  // The decoded samples of each record in table order; null for a record
-  // whose data is read from the file.
+  // The decoded samples of each record in table order (records that draw
+  // the same image share one copy); null for a record whose data is read
+  // from the file.
   std::vector<std::shared_ptr<const uint8_t>> samples_;
   RstPDFDocumentRun* run_ = nullptr;  // during the initiation only
 };

@@ -197,6 +197,48 @@ TEST(RstReadPDFToMRCCanvasImpl, DecodedImagesPaintAfterTheReaderHasEnded) {
   }
 }
 
+// A Flate image drawn many times is decoded once and paints as drawn once,
+// wherever each draw places it: in place a hundred times, and tiled two by
+// two under two names of the same object.
+TEST(RstReadPDFToMRCCanvasImpl, AnImageDrawnManyTimesPaintsItsSamplesAtEachPlace) {
+  const std::string grey = grey_samples(100, 10);
+  std::string in_place, tiled;
+  for (int i = 0; i < 100; ++i) in_place += "q 100 0 0 10 0 0 cm /Im1 Do Q ";
+  for (int i = 0; i < 4; ++i) {
+    tiled += "q 100 0 0 10 " + std::to_string(i % 2 * 100) + " " + std::to_string(i / 2 * 10) +
+             " cm /Im" + std::to_string(1 + i % 2) + " Do Q ";
+  }
+  struct Case {
+    const char* name;
+    std::string content;
+    size_t objects;
+    int columns, rows;  // of copies of the image on the canvas
+  };
+  for (const Case& c : {Case{"once", "q 100 0 0 10 0 0 cm /Im1 Do Q", 1, 1, 1},
+                        Case{"a hundred times in place", in_place, 100, 1, 1},
+                        Case{"tiled", tiled, 4, 2, 2}}) {
+    SCOPED_TRACE(c.name);
+    RstPDFTestFile file(pdf_content_page(
+        c.content, "/XObject << /Im1 5 0 R /Im2 5 0 R >>",
+        {pdf_image(kGrey100x10 + " /Filter /FlateDecode", zlib_compress(grey))}));
+    Canvas canvas;
+    {
+      Reader reader(RstReadPDFToMRCCanvasImpl::create(file.storage(), 1));
+      ASSERT_NE(reader, nullptr);
+      canvas.reset(reader->make());
+    }
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->objects().size(), c.objects);
+    const auto lines = rst_test_paint(canvas.release());
+    ASSERT_EQ(lines.size(), size_t{10} * c.rows);
+    for (size_t y = 0; y < lines.size(); ++y) {
+      std::string want;
+      for (int i = 0; i < c.columns; ++i) want += grey.substr(y % 10 * 100, 100);
+      EXPECT_EQ(std::string(lines[y].begin(), lines[y].end()), want) << y;
+    }
+  }
+}
+
 TEST(RstReadPDFToMRCCanvasImpl, ImageMaskIsTheReferenceEvenWhenItComesSecond) {
   // An RGB image of 50 x 25 pixels drawn over 200 x 100 points (18 dpi),
   // then an image mask of 100 x 50 pixels over 100 x 50 points (72 dpi).

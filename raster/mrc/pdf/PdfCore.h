@@ -4,8 +4,11 @@
 // caller holds the PDF lock around every entry call.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 
 struct PdfList;
 struct PdfObject;
@@ -132,6 +135,23 @@ inline constexpr int32_t kPdfMaxOperands = 65536;
 inline constexpr int64_t kPdfMaxPageTokens = int64_t{1} << 24;
 // Image records of one page table (heap nodes).
 inline constexpr int32_t kPdfMaxPageRecords = 65536;
+// Decoded image bytes one page may hold, each image counted once however
+// often the page draws it: four times the largest page the readers take (an
+// A0 page at 600 dpi in 24-bit colour, under 2^31 bytes, which is also the
+// most one image may decode to), the bound the TIFF and BMP readers put on
+// one decoded page. Without it a page of a few kilobytes could ask for tens
+// of gigabytes through many distinct images.
+inline constexpr int64_t kPdfMaxPageSamples = int64_t{1} << 33;
+
+// An image of a page decoded into samples, found again by the stream it is
+// read from: its object number, the offset of its data in the file and its
+// decoded size.
+struct PdfImageKey {
+  int32_t object_number;
+  int64_t data_offset;
+  int64_t size;
+  auto operator<=>(const PdfImageKey&) const = default;
+};
 
 // The colour part of a graphics-state level: the kind of the current colour
 // space and the parameters of a calibrated one.
@@ -219,6 +239,12 @@ struct PdfDocument {
   PdfTableNode* table_head = nullptr;
   PdfTableNode* table_tail = nullptr;
   int32_t table_records = 0;
+  // the images the current page has decoded, each once, the first time the
+  // page draws it; every record that draws it shares the samples
+  std::map<PdfImageKey, std::shared_ptr<const unsigned char>> page_images;
+  int64_t page_samples = 0;  // their bytes
+  int64_t page_samples_limit = kPdfMaxPageSamples;
+  bool page_samples_refused = false;  // the page asked for more than the limit
   // image coding of the last stream set up (0 none, 1 JPEG, 2 G3 1-D, 4 G4)
   int32_t image_coding = 0;
   int32_t black_is_one = -1;

@@ -24,9 +24,10 @@ PdfDocument& doc() {
 
 // A zeroed heap node (raise 13 when there is none).
 PdfTableNode* new_node() {
-  auto* node = new (std::nothrow) PdfTableNode;
+  auto* node = new (std::nothrow) PdfTableNode{};
   if (node == nullptr) pdfRaise(kPdfNoMemory);
-  std::memset(static_cast<void*>(node), 0, sizeof(PdfTableNode));
+  // Every word of the largest payload starts at 0.
+  std::memset(static_cast<void*>(&node->record), 0, sizeof(PdfImageRecord));
   return node;
 }
 
@@ -249,13 +250,34 @@ Samples read_samples(PdfStreamReader* reader, int64_t in_row, int64_t out_row, i
   return buffer;
 }
 
+// The samples of an image the page draws: decoded by `decode` the first
+// time, found again at every later draw of the same stream. The page's
+// decoded bytes are checked against its limit before any is decoded; a page
+// that asks for more is refused, inside a text object too.
+template <typename Decode>
+std::shared_ptr<const unsigned char> page_image(const PdfStreamReader* reader, int64_t data_offset,
+                                                int64_t size, Decode decode) {
+  PdfDocument& d = doc();
+  const PdfImageKey key{reader->object_number, data_offset, size};
+  if (const auto found = d.page_images.find(key); found != d.page_images.end()) {
+    return found->second;
+  }
+  if (size > d.page_samples_limit - d.page_samples) {
+    d.page_samples_refused = true;
+    throw PdfRaised{kPdfUnsupported, true};
+  }
+  std::shared_ptr<const unsigned char> samples(decode().release(), FreeBytes());
+  d.page_images.emplace(key, samples);
+  d.page_samples += size;
+  return samples;
+}
+
 }  // namespace
 
 void pdfFreePageTable(PdfTableNode* head) {
   while (head != nullptr) {
     PdfTableNode* next = head->next;
-    std::free(head->samples);
-    delete head;
+    delete head;  // and its share of the samples
     head = next;
   }
 }
@@ -265,6 +287,9 @@ void pdfBeginPageTable(int32_t width, int32_t height, int32_t rotate) {
   pdfFreePageTable(d.table_head);
   d.table_head = d.table_tail = nullptr;
   d.table_records = 0;
+  d.page_images.clear();
+  d.page_samples = 0;
+  d.page_samples_refused = false;
   PdfTableNode* node = new_node();
   PdfTableHeader& h = node->header;
   std::memcpy(h.magic, ".imt", 4);
@@ -338,6 +363,7 @@ void pdfEndPageTable() {
   node->end.marker = kPdfTableEndMarker;
   node->end.count = d.table_records + 1;
   append(node);
+  d.page_images.clear();  // the records keep what they draw
 }
 
 void pdfThumbnail(PdfObject* thumb) {
@@ -418,7 +444,7 @@ void pdfImageXObject(PdfObject* stream) {
   // behind a further filter, or with indices, is not read.
   const bool plain = pdfReaderIsPlain(stream->stream);
   if (coding != kPdfCodingNone && (!plain || indexed != nullptr)) pdfRaise(kPdfUnsupported);
-  Samples samples;
+  std::shared_ptr<const unsigned char> samples;
   if (!plain || indexed != nullptr) {
     const int32_t components = is_mask              ? 1
                                : indexed != nullptr ? palette.components
@@ -428,8 +454,10 @@ void pdfImageXObject(PdfObject* stream) {
     const int64_t in_row = (row_bits + 7) / 8;
     const int64_t out_row = indexed != nullptr ? int64_t{width} * components : in_row;
     if (out_row > kPdfMaxImageSamples / height) pdfRaise(kPdfUnsupported);
-    samples = read_samples(stream->stream, in_row, out_row, height, bits,
-                           indexed != nullptr ? &palette : nullptr);
+    samples = page_image(stream->stream, offset, out_row * height, [&] {
+      return read_samples(stream->stream, in_row, out_row, height, bits,
+                          indexed != nullptr ? &palette : nullptr);
+    });
     offset = 0;
     size = out_row * height;
   }
@@ -451,5 +479,6 @@ void pdfImageXObject(PdfObject* stream) {
   } else {
     pdfAddImageRecord(kind, width, height, depth_class, coding, offset, size, false, false);
   }
-  d.table_tail->samples = samples.release();
+  d.table_tail->samples = samples.get();
+  d.table_tail->shared_samples = std::move(samples);
 }

@@ -5,11 +5,13 @@
 // as the object records of IMT files. A record points at the image's bytes
 // in the PDF file as stored when they can be read so (no filter, or DCT and
 // CCITT data that the front end decodes); any other image is decoded through
-// its filter chain into a heap buffer of its samples that the node holds.
+// its filter chain into a heap buffer of its samples, once per page however
+// often the page draws it, which the nodes of its records share.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 struct PdfObject;
 
@@ -86,9 +88,11 @@ struct PdfTableNode {
   };
   // The decoded samples of a record (data_size bytes, rows of bytes_per_row
   // bytes; data_offset 0), or null when the record points into the file.
-  // Allocated with malloc; pdfFreePageTable frees them unless the reader of
-  // the table took them (and set the pointer to null).
-  unsigned char* samples;
+  const unsigned char* samples;
+  // Keeps them alive: every record of the page that draws the same image
+  // shares one decoded copy, freed with the last node (or reader of the
+  // table) that holds it.
+  std::shared_ptr<const unsigned char> shared_samples;
 };
 
 static_assert(sizeof(PdfTableHeader) == 32);

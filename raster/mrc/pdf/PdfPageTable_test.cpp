@@ -499,4 +499,170 @@ TEST(PdfPageTable, AFailedPageKeepsItsPartialTableUntilClose) {
   EXPECT_EQ(pdfGetPage(1, &table), kPdfUnsupported);
 }
 
+// The page's table, with the document still open: its records in order.
+struct OpenPage {
+  int32_t code = 0;
+  std::vector<const PdfTableNode*> records;
+};
+
+OpenPage run_open_page(int64_t samples_limit = kPdfMaxPageSamples) {
+  OpenPage page;
+  pdfDoc()->page_samples_limit = samples_limit;
+  PdfDocInfo info{};
+  if (pdfGetInfo(&info) != 0) return {kPdfMalformed, {}};
+  void* table = nullptr;
+  page.code = pdfGetPage(1, &table);
+  if (page.code != 0) return page;
+  for (const PdfTableNode* node = static_cast<const PdfTableNode*>(table)->next;
+       node != nullptr && node->next != nullptr; node = node->next) {
+    page.records.push_back(node);
+  }
+  return page;
+}
+
+// An image drawn many times, under one name or several, is decoded once:
+// every record shares the samples of the first draw, equal to those of the
+// page that draws it once, and keeps its own placement and fill colour. Two
+// image objects with the same data stay two images.
+TEST(PdfPageTable, AnImageDrawnManyTimesIsDecodedOnceAndShared) {
+  const std::string grey = "/Width 40 /Height 30 /ColorSpace /DeviceGray /BitsPerComponent 8 ";
+  const std::string rgb = "/Width 40 /Height 30 /ColorSpace /DeviceRGB /BitsPerComponent 8 ";
+  const std::string grey_rows = random_bytes(40 * 30, 7);
+  const std::string rgb_rows = random_bytes(40 * 30 * 3, 8);
+  const std::string mask_rows = random_bytes(5 * 30, 9);
+  struct Case {
+    const char* name;
+    std::string image;
+    std::string data;
+    std::string samples;
+  };
+  const std::vector<Case> cases = {
+      {"Flate grey", grey + "/Filter /FlateDecode", zlib_compress(grey_rows), grey_rows},
+      {"LZW RGB with a PNG predictor",
+       rgb + "/Filter /LZWDecode /DecodeParms << /Predictor 15 /Colors 3 /Columns 40 >>",
+       lzw_encode(png_predict(rgb_rows, 120, 3, {0, 1, 2, 3, 4})), rgb_rows},
+      {"Flate image mask",
+       "/Width 40 /Height 30 /ImageMask true /BitsPerComponent 1 /Filter /FlateDecode",
+       zlib_compress(mask_rows), mask_rows},
+      {"Indexed, stored", "/Width 40 /Height 30 /BitsPerComponent 8 /ColorSpace [/Indexed "
+                          "/DeviceGray 255 <" +
+                              [] {
+                                std::string hex;
+                                const char* digits = "0123456789ABCDEF";
+                                for (int i = 255; i >= 0; --i) {
+                                  hex += digits[i >> 4];
+                                  hex += digits[i & 15];
+                                }
+                                return hex;
+                              }() + ">]",
+       grey_rows, [&] {
+         std::string inverted = grey_rows;
+         for (char& c : inverted) c = static_cast<char>(255 - static_cast<unsigned char>(c));
+         return inverted;
+       }()},
+  };
+  constexpr int kDraws = 100;
+  std::string content;
+  for (int i = 0; i < kDraws; ++i) {
+    const std::string at = std::to_string(i % 10 * 40) + " " + std::to_string(i / 10 * 30);
+    content += "q " + std::to_string(i % 3) + " g 40 0 0 30 " + at + " cm /Im" +
+               std::to_string(1 + i % 2) + " Do Q ";
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string image = pdf_image(c.image, c.data);
+    // Im1 and Im2 name the same object; Im3 is a copy of it.
+    const std::string resources = "/XObject << /Im1 5 0 R /Im2 5 0 R /Im3 6 0 R >>";
+    const PdfPageRun once = pdf_run_page(pdf_content_page("/Im1 Do", resources, {image, image}));
+    ASSERT_EQ(once.code, 0);
+    ASSERT_EQ(once.samples.size(), 1u);
+    EXPECT_EQ(once.samples[0] == c.samples, true);
+
+    PdfTestFile f(pdf_content_page(content + "/Im3 Do", resources, {image, image}));
+    ASSERT_EQ(f.open_code(), 0);
+    const OpenPage page = run_open_page();
+    ASSERT_EQ(page.code, 0);
+    ASSERT_EQ(page.records.size(), size_t{kDraws + 1});
+    const PdfTableNode* first = page.records[0];
+    ASSERT_NE(first->samples, nullptr);
+    EXPECT_EQ(first->samples, first->shared_samples.get());
+    EXPECT_EQ(first->shared_samples.use_count(), kDraws);  // the page's cache is gone
+    for (int i = 0; i < kDraws; ++i) {
+      const PdfTableNode* node = page.records[static_cast<size_t>(i)];
+      EXPECT_EQ(node->samples, first->samples) << i;
+      EXPECT_EQ(node->record.data_size, once.records[0].data_size) << i;
+      EXPECT_EQ(node->record.type, once.records[0].type) << i;
+      EXPECT_NEAR(node->record.e, i % 10 * 40 * 600.0 / 72, 1) << i;
+      EXPECT_NEAR(node->record.f, 6600 - i / 10 * 30 * 600.0 / 72, 1) << i;
+      EXPECT_EQ(node->record.components[0], i % 3 == 0 ? 0 : 255) << i;
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(first->samples), c.samples.size()),
+              c.samples);
+    const PdfTableNode* copy = page.records[kDraws];
+    ASSERT_NE(copy->samples, nullptr);
+    EXPECT_NE(copy->samples, first->samples);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy->samples), c.samples.size()),
+              c.samples);
+  }
+}
+
+// The decoded bytes of a page are bounded: each image counts once however
+// often it is drawn, and the page whose distinct images together pass the
+// bound is refused before the one that passes it is decoded, inside a text
+// object too. A page at the bound reads; the next page starts from nothing.
+TEST(PdfPageTable, DecodedImagesOfAPageAreBounded) {
+  constexpr int64_t kImage = 64 * 50;  // bytes of each grey image
+  const std::string entries = "/Width 64 /Height 50 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                              "/Filter /FlateDecode";
+  const std::string data = zlib_compress(random_bytes(kImage, 11));
+  const std::string resources = "/XObject << /A 5 0 R /B 6 0 R /C 7 0 R /S 8 0 R >>";
+  const std::vector<std::string> images = {
+      pdf_image(entries, data), pdf_image(entries, data), pdf_image(entries, data),
+      // Stored samples are read from the file and hold nothing.
+      pdf_image("/Width 64 /Height 50 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                random_bytes(kImage, 12))};
+  struct Case {
+    const char* name;
+    std::string content;
+    int64_t limit;
+    int32_t code;
+    size_t records;
+  };
+  std::string a_many;
+  for (int i = 0; i < 50; ++i) a_many += "/A Do ";
+  const std::vector<Case> cases = {
+      {"three images at the bound", "/A Do /B Do /C Do", 3 * kImage, 0, 3},
+      {"three images a byte over it", "/A Do /B Do /C Do", 3 * kImage - 1, kPdfUnsupported, 0},
+      {"one image drawn fifty times", a_many + "/S Do /S Do", kImage, 0, 52},
+      {"the same, a byte short of it", a_many, kImage - 1, kPdfUnsupported, 0},
+      {"two images drawn again and again", a_many + "/B Do /A Do /B Do", 2 * kImage, 0, 53},
+      {"a third image inside a text object", "/A Do BT /B Do ET /A Do", kImage,
+       kPdfUnsupported, 0},
+      {"the default bound", a_many + "/B Do /C Do /S Do", kPdfMaxPageSamples, 0, 53},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfTestFile f(pdf_content_page(c.content, resources, images));
+    ASSERT_EQ(f.open_code(), 0);
+    const OpenPage page = run_open_page(c.limit);
+    EXPECT_EQ(page.code, c.code);
+    EXPECT_EQ(page.records.size(), c.records);
+    EXPECT_EQ(pdfDoc()->page_samples_refused, c.code != 0);
+  }
+  // Each page has a bound of its own: two pages, each at it.
+  const std::string pages = pdf_pages_file(
+      {"/MediaBox [0 0 612 792] /Resources << /XObject << /A 5 0 R >> >> /Contents 6 0 R",
+       "/MediaBox [0 0 612 792] /Resources << /XObject << /A 5 0 R >> >> /Contents 6 0 R"},
+      {pdf_image(entries, data), pdf_stream_object("", "/A Do /A Do")});
+  PdfTestFile f(pages);
+  ASSERT_EQ(f.open_code(), 0);
+  pdfDoc()->page_samples_limit = kImage;
+  PdfDocInfo info{};
+  ASSERT_EQ(pdfGetInfo(&info), 0);
+  for (int32_t n = 1; n <= 2; ++n) {
+    void* table = nullptr;
+    EXPECT_EQ(pdfGetPage(n, &table), 0) << n;
+  }
+}
+
 }  // namespace
