@@ -61,12 +61,12 @@ void MakeFonts(HDC dc) {
   }
 }
 
-void DrawInto(HWND control, HFONT font, const WCHAR* text, UINT format) {
+void DrawInto(HWND control, HFONT font, const WCHAR* text, UINT format, COLORREF colour) {
   if (control == nullptr || text == nullptr) return;
   HDC dc = GetDC(control);
   if (dc == nullptr) return;
   HGDIOBJ previous = font != nullptr ? SelectObject(dc, font) : nullptr;
-  SetTextColor(dc, kWhite);
+  SetTextColor(dc, colour);
   SetBkMode(dc, TRANSPARENT);
   RECT client{};
   GetClientRect(control, &client);
@@ -88,6 +88,35 @@ void MoveBy(HWND dialog, int id, int dx, int dy) {
   if (control == nullptr) return;
   const RECT r = RectIn(dialog, control);
   SetWindowPos(control, nullptr, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+// The rectangle the model picture covers in the dialog (drawn at its own
+// size from the picture control's corner); empty without a picture.
+RECT ModelPictureRect(HWND dialog, const UiDocument* document) {
+  RECT drawn{};
+  HWND picture = GetDlgItem(dialog, kUiVerPicture);
+  BYTE* dib = document != nullptr && document->instance != nullptr && picture != nullptr
+                  ? DAccessGetModelPicture(document->instance->model, document->instance->common,
+                                           nullptr, nullptr, nullptr)
+                  : nullptr;
+  if (dib == nullptr) return drawn;
+  const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib);
+  const RECT control = RectIn(dialog, picture);
+  drawn = RECT{control.left, control.top, control.left + header->biWidth,
+               control.top + static_cast<LONG>(std::labs(header->biHeight))};
+  PSMEM_FREE(dib);
+  return drawn;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// White shows on the model picture; a text beside it takes the dialog's
+// text colour, or it would vanish into the face.
+COLORREF TextColour(HWND dialog, HWND control, const RECT& picture) {
+  return Inside(RectIn(dialog, control), picture) ? kWhite : GetSysColor(COLOR_BTNTEXT);
 }
 
 LONG_PTR FreeFontsOnDestroy(HWND, UINT, WPARAM, LPARAM, const UiMsgPage*, UiMsgRows*) {
@@ -157,8 +186,9 @@ int UiDspVerDrawText(HDC dc, HWND dialog, const UiDocument* document) {
   WCHAR* text2 = nullptr;
   if (!UiDspVerGetTexts(dialog, document->instance, &text1, &text2)) return 0;
   if (g_fonts[0] == nullptr || g_fonts[1] == nullptr) MakeFonts(dc);
-  DrawInto(first, g_fonts[0], text1, DT_WORDBREAK);
-  DrawInto(second, g_fonts[1], text2, DT_SINGLELINE);
+  const RECT picture = ModelPictureRect(dialog, document);
+  DrawInto(first, g_fonts[0], text1, DT_WORDBREAK, TextColour(dialog, first, picture));
+  DrawInto(second, g_fonts[1], text2, DT_SINGLELINE, TextColour(dialog, second, picture));
   PSMEM_FREE(text1);
   PSMEM_FREE(text2);
   return 1;
@@ -198,12 +228,30 @@ LONG_PTR VersionDlgOnInit(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
                    outer.bottom - outer.top + dy, SWP_NOMOVE | SWP_NOZORDER);
       SetWindowPos(picture, nullptr, 0, 0, controlWidth + dx, controlHeight + dy,
                    SWP_NOMOVE | SWP_NOZORDER);
-      for (int id : {kUiVerText1, kUiVerText2}) {
-        HWND control = GetDlgItem(page, id);
-        if (control == nullptr) continue;
-        const RECT r = RectIn(page, control);
-        SetWindowPos(control, nullptr, static_cast<int>(r.left * s), static_cast<int>(r.top * s), 0,
-                     0, SWP_NOSIZE | SWP_NOZORDER);
+      if (s >= 1.0) {
+        for (int id : {kUiVerText1, kUiVerText2}) {
+          HWND control = GetDlgItem(page, id);
+          if (control == nullptr) continue;
+          const RECT r = RectIn(page, control);
+          SetWindowPos(control, nullptr, static_cast<int>(r.left * s), static_cast<int>(r.top * s),
+                       0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        }
+      } else {
+        // A picture smaller than its control would pull the texts up onto
+        // it and onto each other: they keep their places, each below the
+        // picture and below the text before it, the template's margin apart.
+        LONG below = pictureRect.top + height;
+        LONG margin = 0;
+        for (int id : {kUiVerText1, kUiVerText2}) {
+          HWND control = GetDlgItem(page, id);
+          if (control == nullptr) continue;
+          const RECT r = RectIn(page, control);
+          if (id == kUiVerText1) margin = std::max(LONG{0}, r.left - pictureRect.left);
+          const LONG top = std::max(r.top, below + margin);
+          SetWindowPos(control, nullptr, r.left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+          below = top + (r.bottom - r.top);
+          margin = 0;
+        }
       }
       for (int id : {kUiVerFrame, kUiVerButton, kUiVerOk}) MoveBy(page, id, dx, dy);
       ShowWindow(frame, SW_HIDE);
