@@ -24,6 +24,11 @@ unset KRT_UI_HEADLESS
 export KRT_UI_LAYOUT="$work/layout.txt"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 . "$(dirname "$0")/../../platform/ui/gtk/testing/layout_test_common.sh"
+# The controls whose templates give them no label (kind:id): the Advanced
+# page's list of settings (one line per setting, each line naming its own
+# setting) and the Header/Footer page's edit that shows the line the page's
+# settings compose.
+layout_unlabelled="list:1032 entry:1551"
 
 # Opens the sheet (printing preferences, or with --device the printer
 # properties) of printer $1 and waits for it.
