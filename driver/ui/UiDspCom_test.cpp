@@ -171,10 +171,10 @@ TEST_F(UiDspComTest, VersionTextsComeFromTheDriverData) {
 // its picture grow to the model picture; without one it keeps its size.
 TEST_F(UiDspComTest, VersionDialogFitsTheModelPicture) {
   struct Seen {
-    RECT dialog{}, picture{}, text1{}, text2{};
+    RECT dialog{}, picture{}, frame{};
     bool frameVisible = true;
+    bool textsVisible = true;
     std::u16string summary;
-    int textPixels = 0;
   };
   auto open = [&](DddInstance* instance, Seen* seen) {
     UiSheetParam* param = MakeParam({{8, UiCtrTblStaticTable(8), nullptr}});
@@ -191,24 +191,9 @@ TEST_F(UiDspComTest, VersionDialogFitsTheModelPicture) {
       WCHAR text[300] = {};
       GetWindowTextW(GetDlgItem(dialog, kUiVerFrame), text, 300);
       seen->summary = text;
-      GetWindowRect(GetDlgItem(dialog, kUiVerText1), &seen->text1);
-      GetWindowRect(GetDlgItem(dialog, kUiVerText2), &seen->text2);
-      // The text control white, then the picture painted: the version text
-      // beside the picture shows in the dialog's text colour.
-      HWND picture = GetDlgItem(dialog, kUiVerPicture);
-      HWND first = GetDlgItem(dialog, kUiVerText1);
-      RECT r{};
-      GetClientRect(first, &r);
-      HDC dc = GetDC(first);
-      FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-      ReleaseDC(first, dc);
-      InvalidateRect(picture, nullptr, TRUE);
-      UpdateWindow(picture);
-      dc = GetDC(first);
-      const COLORREF ink = GetSysColor(COLOR_BTNTEXT);
-      for (int y = 0; y < r.bottom; ++y)
-        for (int x = 0; x < r.right; ++x) seen->textPixels += GetPixel(dc, x, y) == ink;
-      ReleaseDC(first, dc);
+      GetWindowRect(GetDlgItem(dialog, kUiVerFrame), &seen->frame);
+      seen->textsVisible = IsWindowVisible(GetDlgItem(dialog, kUiVerText1)) != FALSE ||
+                           IsWindowVisible(GetDlgItem(dialog, kUiVerText2)) != FALSE;
     }));
     platform::UserAgent::instance().script_dialog(script);
     const INT_PTR result = DialogBoxParamW(UiGetResourceModule(), MAKEINTRESOURCEW(kUiVerTemplate),
@@ -219,19 +204,19 @@ TEST_F(UiDspComTest, VersionDialogFitsTheModelPicture) {
   open(instance_, &with);
   open(nullptr, &without);
   // The sample picture (64 x 48) is smaller than the template: the size
-  // stays, the frame is hidden.
+  // stays, and the texts, which it cannot carry, show as the words of the
+  // summary frame below the picture in place of the white texts.
   EXPECT_EQ(with.dialog.right - with.dialog.left, without.dialog.right - without.dialog.left);
   EXPECT_EQ(with.dialog.bottom - with.dialog.top, without.dialog.bottom - without.dialog.top);
-  EXPECT_FALSE(with.frameVisible);
+  EXPECT_TRUE(with.frameVisible);
+  EXPECT_FALSE(with.textsVisible);
+  EXPECT_GE(with.frame.top, with.picture.top + 48);
+  EXPECT_GE(with.frame.bottom - with.frame.top, 3 * 8) << "three lines";
+  EXPECT_LE(with.frame.bottom, with.dialog.bottom);
   EXPECT_TRUE(without.frameVisible);  // nothing moved or hidden
+  EXPECT_TRUE(without.textsVisible);
   EXPECT_EQ(with.summary,
             u"Tessik Calvoro KRT-M35\nVersion 1.8.8 Tessik Calvoro\nMonochrome 35 ppm");
-  EXPECT_GT(with.textPixels, 0);  // readable beside the picture
-  // The texts lie below the 64 x 48 picture and below each other.
-  EXPECT_GE(with.text1.top, with.picture.top + 48);
-  EXPECT_GE(with.text2.top, with.text1.bottom);
-  EXPECT_EQ(with.text1.left, without.text1.left);
-  EXPECT_LE(with.text2.bottom, with.dialog.bottom);
 }
 
 // A template smaller than the model picture (64 x 48) grows by what the

@@ -61,12 +61,12 @@ void MakeFonts(HDC dc) {
   }
 }
 
-void DrawInto(HWND control, HFONT font, const WCHAR* text, UINT format, COLORREF colour) {
-  if (control == nullptr || text == nullptr) return;
+void DrawInto(HWND control, HFONT font, const WCHAR* text, UINT format) {
+  if (control == nullptr || text == nullptr || !IsWindowVisible(control)) return;
   HDC dc = GetDC(control);
   if (dc == nullptr) return;
   HGDIOBJ previous = font != nullptr ? SelectObject(dc, font) : nullptr;
-  SetTextColor(dc, colour);
+  SetTextColor(dc, kWhite);
   SetBkMode(dc, TRANSPARENT);
   RECT client{};
   GetClientRect(control, &client);
@@ -88,35 +88,6 @@ void MoveBy(HWND dialog, int id, int dx, int dy) {
   if (control == nullptr) return;
   const RECT r = RectIn(dialog, control);
   SetWindowPos(control, nullptr, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-}
-
-// The rectangle the model picture covers in the dialog (drawn at its own
-// size from the picture control's corner); empty without a picture.
-RECT ModelPictureRect(HWND dialog, const UiDocument* document) {
-  RECT drawn{};
-  HWND picture = GetDlgItem(dialog, kUiVerPicture);
-  BYTE* dib = document != nullptr && document->instance != nullptr && picture != nullptr
-                  ? DAccessGetModelPicture(document->instance->model, document->instance->common,
-                                           nullptr, nullptr, nullptr)
-                  : nullptr;
-  if (dib == nullptr) return drawn;
-  const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib);
-  const RECT control = RectIn(dialog, picture);
-  drawn = RECT{control.left, control.top, control.left + header->biWidth,
-               control.top + static_cast<LONG>(std::labs(header->biHeight))};
-  PSMEM_FREE(dib);
-  return drawn;
-}
-
-bool Inside(const RECT& inner, const RECT& outer) {
-  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-         inner.bottom <= outer.bottom;
-}
-
-// White shows on the model picture; a text beside it takes the dialog's
-// text colour, or it would vanish into the face.
-COLORREF TextColour(HWND dialog, HWND control, const RECT& picture) {
-  return Inside(RectIn(dialog, control), picture) ? kWhite : GetSysColor(COLOR_BTNTEXT);
 }
 
 LONG_PTR FreeFontsOnDestroy(HWND, UINT, WPARAM, LPARAM, const UiMsgPage*, UiMsgRows*) {
@@ -186,9 +157,8 @@ int UiDspVerDrawText(HDC dc, HWND dialog, const UiDocument* document) {
   WCHAR* text2 = nullptr;
   if (!UiDspVerGetTexts(dialog, document->instance, &text1, &text2)) return 0;
   if (g_fonts[0] == nullptr || g_fonts[1] == nullptr) MakeFonts(dc);
-  const RECT picture = ModelPictureRect(dialog, document);
-  DrawInto(first, g_fonts[0], text1, DT_WORDBREAK, TextColour(dialog, first, picture));
-  DrawInto(second, g_fonts[1], text2, DT_SINGLELINE, TextColour(dialog, second, picture));
+  DrawInto(first, g_fonts[0], text1, DT_WORDBREAK);
+  DrawInto(second, g_fonts[1], text2, DT_SINGLELINE);
   PSMEM_FREE(text1);
   PSMEM_FREE(text2);
   return 1;
@@ -236,25 +206,26 @@ LONG_PTR VersionDlgOnInit(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
           SetWindowPos(control, nullptr, static_cast<int>(r.left * s), static_cast<int>(r.top * s),
                        0, 0, SWP_NOSIZE | SWP_NOZORDER);
         }
-      } else {
-        // A picture smaller than its control would pull the texts up onto
-        // it and onto each other: they keep their places, each below the
-        // picture and below the text before it, the template's margin apart.
-        LONG below = pictureRect.top + height;
-        LONG margin = 0;
-        for (int id : {kUiVerText1, kUiVerText2}) {
-          HWND control = GetDlgItem(page, id);
-          if (control == nullptr) continue;
-          const RECT r = RectIn(page, control);
-          if (id == kUiVerText1) margin = std::max(LONG{0}, r.left - pictureRect.left);
-          const LONG top = std::max(r.top, below + margin);
-          SetWindowPos(control, nullptr, r.left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-          below = top + (r.bottom - r.top);
-          margin = 0;
-        }
       }
       for (int id : {kUiVerFrame, kUiVerButton, kUiVerOk}) MoveBy(page, id, dx, dy);
-      ShowWindow(frame, SW_HIDE);
+      HWND first = GetDlgItem(page, kUiVerText1);
+      HWND second = GetDlgItem(page, kUiVerText2);
+      if (s >= 1.0 || first == nullptr || second == nullptr) {
+        ShowWindow(frame, SW_HIDE);
+      } else {
+        // A picture smaller than its control cannot carry the texts: white
+        // on the dialog's face they could not be read, and placed by the
+        // picture's scale they would lie on it and on each other. The
+        // summary frame, which holds the same texts as words, shows them
+        // below the picture in the texts' place instead.
+        const RECT r1 = RectIn(page, first);
+        const RECT r2 = RectIn(page, second);
+        const LONG top = std::max(r1.top, pictureRect.top + height + (r1.left - pictureRect.left));
+        SetWindowPos(frame, nullptr, r1.left, top, r1.right - r1.left,
+                     std::max(r2.bottom - top, r1.bottom - r1.top), SWP_NOZORDER);
+        ShowWindow(first, SW_HIDE);
+        ShowWindow(second, SW_HIDE);
+      }
     }
   }
   if (dib != nullptr) PSMEM_FREE(dib);
