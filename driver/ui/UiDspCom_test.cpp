@@ -210,7 +210,8 @@ TEST_F(UiDspComTest, VersionDialogFitsTheModelPicture) {
   EXPECT_EQ(with.dialog.bottom - with.dialog.top, without.dialog.bottom - without.dialog.top);
   EXPECT_TRUE(with.frameVisible);
   EXPECT_FALSE(with.textsVisible);
-  EXPECT_GE(with.frame.top, with.picture.top + 48);
+  EXPECT_GE(with.frame.top, with.picture.bottom);
+  EXPECT_EQ(with.picture.bottom - with.picture.top, 48);
   EXPECT_GE(with.frame.bottom - with.frame.top, 3 * 8) << "three lines";
   EXPECT_LE(with.frame.bottom, with.dialog.bottom);
   EXPECT_TRUE(without.frameVisible);  // nothing moved or hidden

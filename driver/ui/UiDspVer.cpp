@@ -217,7 +217,10 @@ LONG_PTR VersionDlgOnInit(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
         // on the dialog's face they could not be read, and placed by the
         // picture's scale they would lie on it and on each other. The
         // summary frame, which holds the same texts as words, shows them
-        // below the picture in the texts' place instead.
+        // below the picture in the texts' place instead; the picture's
+        // control keeps only the picture's own size, over nothing else.
+        SetWindowPos(picture, nullptr, 0, 0, std::min(width, controlWidth),
+                     std::min(height, controlHeight), SWP_NOMOVE | SWP_NOZORDER);
         const RECT r1 = RectIn(page, first);
         const RECT r2 = RectIn(page, second);
         const LONG top = std::max(r1.top, pictureRect.top + height + (r1.left - pictureRect.left));
