@@ -171,10 +171,10 @@ TEST_F(UiDspComTest, VersionTextsComeFromTheDriverData) {
 // its picture grow to the model picture; without one it keeps its size.
 TEST_F(UiDspComTest, VersionDialogFitsTheModelPicture) {
   struct Seen {
-    RECT dialog{}, picture{};
+    RECT dialog{}, picture{}, frame{};
     bool frameVisible = true;
+    bool textsVisible = true;
     std::u16string summary;
-    int whitePixels = 0;
   };
   auto open = [&](DddInstance* instance, Seen* seen) {
     UiSheetParam* param = MakeParam({{8, UiCtrTblStaticTable(8), nullptr}});
@@ -191,21 +191,9 @@ TEST_F(UiDspComTest, VersionDialogFitsTheModelPicture) {
       WCHAR text[300] = {};
       GetWindowTextW(GetDlgItem(dialog, kUiVerFrame), text, 300);
       seen->summary = text;
-      // The text control black, then the picture painted: the version text
-      // shows in white.
-      HWND picture = GetDlgItem(dialog, kUiVerPicture);
-      HWND first = GetDlgItem(dialog, kUiVerText1);
-      RECT r{};
-      GetClientRect(first, &r);
-      HDC dc = GetDC(first);
-      FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-      ReleaseDC(first, dc);
-      InvalidateRect(picture, nullptr, TRUE);
-      UpdateWindow(picture);
-      dc = GetDC(first);
-      for (int y = 0; y < r.bottom; ++y)
-        for (int x = 0; x < r.right; ++x) seen->whitePixels += GetPixel(dc, x, y) == 0xFFFFFF;
-      ReleaseDC(first, dc);
+      GetWindowRect(GetDlgItem(dialog, kUiVerFrame), &seen->frame);
+      seen->textsVisible = IsWindowVisible(GetDlgItem(dialog, kUiVerText1)) != FALSE ||
+                           IsWindowVisible(GetDlgItem(dialog, kUiVerText2)) != FALSE;
     }));
     platform::UserAgent::instance().script_dialog(script);
     const INT_PTR result = DialogBoxParamW(UiGetResourceModule(), MAKEINTRESOURCEW(kUiVerTemplate),
@@ -216,14 +204,20 @@ TEST_F(UiDspComTest, VersionDialogFitsTheModelPicture) {
   open(instance_, &with);
   open(nullptr, &without);
   // The sample picture (64 x 48) is smaller than the template: the size
-  // stays, the frame is hidden.
+  // stays, and the texts, which it cannot carry, show as the words of the
+  // summary frame below the picture in place of the white texts.
   EXPECT_EQ(with.dialog.right - with.dialog.left, without.dialog.right - without.dialog.left);
   EXPECT_EQ(with.dialog.bottom - with.dialog.top, without.dialog.bottom - without.dialog.top);
-  EXPECT_FALSE(with.frameVisible);
+  EXPECT_TRUE(with.frameVisible);
+  EXPECT_FALSE(with.textsVisible);
+  EXPECT_GE(with.frame.top, with.picture.bottom);
+  EXPECT_EQ(with.picture.bottom - with.picture.top, 48);
+  EXPECT_GE(with.frame.bottom - with.frame.top, 3 * 8) << "three lines";
+  EXPECT_LE(with.frame.bottom, with.dialog.bottom);
   EXPECT_TRUE(without.frameVisible);  // nothing moved or hidden
+  EXPECT_TRUE(without.textsVisible);
   EXPECT_EQ(with.summary,
             u"Tessik Calvoro KRT-M35\nVersion 1.8.8 Tessik Calvoro\nMonochrome 35 ppm");
-  EXPECT_GT(with.whitePixels, 0);  // the version text drawn over the picture
 }
 
 // A template smaller than the model picture (64 x 48) grows by what the

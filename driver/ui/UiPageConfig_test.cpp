@@ -637,6 +637,50 @@ TEST_F(CustomPaperDialogTest, SpinsStepATenthAndKeepTheHeightAboveTheWidth) {
   EXPECT_EQ(dialog.control(1286)->lines[0], u"Custom Size1\t179 x 179 mm\tCustom Size1");
 }
 
+// The forms are shared by every printer, the slot names are each printer's
+// own. After this printer named slot 1, another printer's OK writes only the
+// shared form: where it changed the size, this printer's slot shows the new
+// size with its built-in name, never its own name for the old size.
+TEST_F(CustomPaperDialogTest, ASlotChangedByAnotherPrinterShowsOneSizeAndName) {
+  struct Case {
+    const char* what;
+    LONG otherWidth, otherHeight;  // the form as the other printer's OK leaves it
+    const char16_t* line;
+    const char16_t* name;
+  };
+  const Case cases[] = {
+      {"size and name edited there", 210000, 297000, u"Custom Size1\t210 x 297 mm\tCustom Size1",
+       u"Custom Size1"},
+      {"only the name edited there", 180000, 200000, u"Custom Size1\t180 x 200 mm\tProofs",
+       u"Proofs"},
+      {"only the size edited there", 180000, 250000, u"Custom Size1\t180 x 250 mm\tCustom Size1",
+       u"Custom Size1"},
+  };
+  AddForm(u"Custom Size1", 180000, 200000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Close();
+    ASSERT_TRUE(SetForm(u"Custom Size1", 180000, 200000));
+    const auto own = Run({AgentStep::set_text(1204, u"Proofs"), AgentStep::click(1306)});
+    ASSERT_EQ(own.result, 1);
+    ASSERT_EQ(NameItem(5427), u"Proofs");
+    Close();
+    // The next sheet of this printer starts from what its OK stored.
+    ASSERT_TRUE(PdBuildDeviceBlock(printer_, device_.get(), instance_));
+    ASSERT_TRUE(SetForm(u"Custom Size1", c.otherWidth, c.otherHeight));
+    const auto shown = Run({AgentStep::click(1305)});
+    EXPECT_EQ(shown.control(1286, false)->lines[0], c.line);
+    EXPECT_EQ(shown.control(1204, false)->text, c.name);
+    // OK stores the pair as shown: the size and the name agree again.
+    Close();
+    const auto stored = Run({AgentStep::click(1306)});
+    EXPECT_EQ(stored.result, 1);
+    EXPECT_EQ(NameItem(5427), c.name);
+    EXPECT_EQ(Value(5407) * 100, c.otherWidth);
+    EXPECT_EQ(Value(5417) * 100, c.otherHeight);
+  }
+}
+
 TEST_F(CustomPaperDialogTest, FormsWrittenOnlyWithTheRight) {
   AddForm(u"Custom Size1", 180000, 200000);
   for (bool admin : {false, true}) {

@@ -553,6 +553,21 @@ TEST_F(UiPagesTest, MarginLabelsNameTheEdgeAndTheUnit) {
     LoadStringW(UiGetResourceModule(), c.unit == 1 ? 461 : 460, unit, 16);
     for (DWORD id : {5169u, 5174u, 5182u, 5187u})
       EXPECT_NE(Text(id).find(unit), std::u16string::npos) << platform::utf16_to_utf8(Text(id));
+    // A value beyond the range, typed and left: the message names the field
+    // as its label does.
+    for (const auto& [edit, name] : {std::pair{5183u, c.horizontal}, std::pair{5188u, c.vertical}}) {
+      SCOPED_TRACE(edit);
+      Set(param_->working, 1310, 1);
+      UserAgent::instance().reset();
+      UserAgent::instance().set_echo(false);
+      SetFocus(Control(edit));
+      SetWindowTextW(Control(edit), u"99");
+      Command(edit, EN_CHANGE);
+      Command(edit, EN_KILLFOCUS);
+      const auto boxes = UserAgent::instance().shown();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text.rfind(name, 0), 0u) << platform::utf16_to_utf8(boxes[0].text);
+    }
     Close();
   }
 }

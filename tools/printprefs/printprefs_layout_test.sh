@@ -24,6 +24,11 @@ unset KRT_UI_HEADLESS
 export KRT_UI_LAYOUT="$work/layout.txt"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 . "$(dirname "$0")/../../platform/ui/gtk/testing/layout_test_common.sh"
+# The controls whose templates give them no label (kind:id): the Advanced
+# page's list of settings (one line per setting, each line naming its own
+# setting) and the Header/Footer page's edit that shows the line the page's
+# settings compose.
+layout_unlabelled="list:1032 entry:1551"
 
 # Opens the sheet (printing preferences, or with --device the printer
 # properties) of printer $1 and waits for it.
@@ -115,6 +120,9 @@ visit_page() {
   done
 }
 
+# The number of windows shown on the display (a list's popup among them).
+visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
+
 # Picks the next (or, on the last line, the previous) line of the first
 # list of snapshot NAME that a person may change and that is no paper or
 # source list, checks that the list then shows that line, and notes it in
@@ -127,8 +135,20 @@ pick_line() {
   # shellcheck disable=SC2086
   set -- "$1" $line
   before=$(field "$1" "$2" 10)
+  # The keys go to the list's popup only once it shows: a Return pressed
+  # before would press the sheet's default button instead.
+  shown=$(visible_windows)
   click "$1" "$2" combo
-  sleep 0.4
+  tries=0
+  until [ "$(visible_windows)" -gt "$shown" ]; do
+    tries=$((tries + 1))
+    if [ $tries -gt $((patience * 4)) ]; then
+      echo "$1: list $2 opened no lines to pick from" >>"$work/faults.txt"
+      return 0
+    fi
+    sleep 0.25
+  done
+  sleep 0.2
   if [ "$4" -lt $(($3 - 1)) ]; then
     xdotool key Down Return
     want=$(($4 + 1))

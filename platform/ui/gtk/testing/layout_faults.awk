@@ -15,7 +15,9 @@
 #  - an entry or list has a label (the nearest label on its left on the
 #    same line, or just above it, else one that says something right
 #    beside it), unless it sits in a toolbar, and that label says what it
-#    is: more than a mnemonic and a colon;
+#    is: more than a mnemonic and a colon; the caller may name, with
+#    -v unlabelled="KIND:ID ...", the controls its dialog templates give
+#    no label, each by its kind and id;
 #  - an enabled list has lines;
 #  - a window has a control a person can set (an enabled entry, list, check
 #    box, radio button, spin, slider or scroll bar), unless it is a window
@@ -66,6 +68,12 @@ function labelled_right(i, reach,    j, centre, g) {
   return 0
 }
 function is_input(k) { return k == "entry" || k == "combo" || k == "list" || k == "drawnlist" }
+# Whether control i is one the caller names as given no label.
+function given_no_label(i,    names, m, k) {
+  m = split(unlabelled, names, " ")
+  for (k = 1; k <= m; k++) if (names[k] == kind[i] ":" id[i]) return 1
+  return 0
+}
 function inert(k) { return k == "page" || k == "tabs" || k == "group" || k == "toolbar" || k == "status" }
 function settable_kind(k) {
   return is_input(k) || k == "check" || k == "radio" || k == "spin" || k == "slider" || k == "scrollbar"
@@ -139,7 +147,7 @@ END {
         }
         if (g < gap) { gap = g; best = j }
       }
-      if (best == 0 && !in_toolbar(i) && !labelled_right(i, 16))
+      if (best == 0 && !in_toolbar(i) && !labelled_right(i, 16) && !given_no_label(i))
         fault(i, "no label says what it is")
       if (best > 0 && words(text[best]) == "")
         fault(i, "its label \"" text[best] "\" (control " id[best] ") does not say what it is")

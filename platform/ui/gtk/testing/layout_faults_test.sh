@@ -151,6 +151,8 @@ for c in \
   "labelled_on_the_right|0|" \
   "label_far_on_the_right|1|control 1080 (entry \"1\"): no label says what it is" \
   "unlabelled_list|1|Paper: control 1002 (list \"\"): no label says what it is" \
+  "unlabelled_list|0||list:1002" \
+  "unlabelled_list|1|Paper: control 1002 (list \"\"): no label says what it is|entry:1002 list:1003" \
   "label_without_words|1|its label \"(&C):\" (control 1001) does not say what it is" \
   "only_ok_cancel|1|Margin: a window with no control a person can set" \
   "disabled_fields_and_cancel|1|Margin: a window with no control a person can set" \
@@ -166,11 +168,15 @@ for c in \
   "no_control|2|nothing to judge" \
   "nothing_laid_out|2|nothing to judge" \
   "no_window|2|nothing to judge"; do
+  # name|exit code|fault|controls named as given no label (optional)
   name=${c%%|*} rest=${c#*|}
-  want_code=${rest%%|*} want=${rest#*|}
+  want_code=${rest%%|*} rest=${rest#*|}
+  want=${rest%%|*} unlabelled=
+  case $rest in *"|"*) unlabelled=${rest#*|} ;; esac
   "case_$name" >"$work/$name.layout"
   code=0
-  awk -f "$here/layout_faults.awk" "$work/$name.layout" >"$work/$name.out" 2>&1 || code=$?
+  awk -v unlabelled="$unlabelled" -f "$here/layout_faults.awk" "$work/$name.layout" \
+    >"$work/$name.out" 2>&1 || code=$?
   if [ "$code" -ne "$want_code" ]; then
     echo "$name: exit $code, not $want_code: $(cat "$work/$name.out")" >&2
     failures=$((failures + 1))

@@ -68,7 +68,8 @@ snapshot() {
 # verdict (a missing or broken judge) or finds nothing to judge.
 judge() {
   verdict=0
-  awk -f "$layout_awk" "$work/$1.layout" >"$work/$1.faults" 2>"$work/$1.judge.err" || verdict=$?
+  awk -v unlabelled="${layout_unlabelled:-}" -f "$layout_awk" "$work/$1.layout" \
+    >"$work/$1.faults" 2>"$work/$1.judge.err" || verdict=$?
   case $verdict in
     0) ;;
     1)
