@@ -256,15 +256,7 @@ done
 await_same typed_again 240 320 expected_typed
 
 xdotool key ctrl+p
-i=0
-while kill -0 "$sheet" 2>/dev/null; do
-  i=$((i + 1))
-  [ $i -le $((patience * 10)) ] || fail "the preview did not end after Start printing"
-  sleep 0.1
-done
-status=0
-wait "$sheet" || status=$?
-sheet=""
+await_exit "the preview did not end after Start printing"
 [ "$status" -eq 1 ] || fail "pivlen ended with $status, not 1 (print)"
 echo "the preview showed its pages on the display and ended with 1"
 
@@ -329,15 +321,7 @@ xdotool mousemove $((view_left + 300)) $((view_top + 200)) click 1 key Next
 expected expected_next_top 5 "pamcut -left 0 -top 0 -width 400 -height 300"
 await_same next_page_top 400 300 expected_next_top
 xdotool key ctrl+p
-i=0
-while kill -0 "$sheet" 2>/dev/null; do
-  i=$((i + 1))
-  [ $i -le $((patience * 10)) ] || fail "the preview of the large pages did not end"
-  sleep 0.1
-done
-status=0
-wait "$sheet" || status=$?
-sheet=""
+await_exit "the preview of the large pages did not end"
 [ "$status" -eq 1 ] || fail "pivlen ended with $status, not 1 (print), after the large pages"
 echo "the wheel and the scroll bar moved a large page, and the next page opened at its top"
 
@@ -354,16 +338,8 @@ head -c $((size / 2)) "$user/docs/one.tif" >"$user/docs/cut.tif"
 echo "a shopping list, not an image" >"$user/docs/notes.txt"
 
 # Waits for pivlen ($sheet) to end; its exit code must be $1.
-await_exit() {
-  i=0
-  while kill -0 "$sheet" 2>/dev/null; do
-    i=$((i + 1))
-    [ $i -le $((patience * 10)) ] || fail "the preview did not end ($2)"
-    sleep 0.1
-  done
-  status=0
-  wait "$sheet" || status=$?
-  sheet=""
+await_exit_code() {
+  await_exit "the preview did not end ($2)"
   [ "$status" -eq "$1" ] || fail "pivlen ended with $status, not $1 ($2)"
 }
 # The text of a window on the screen, read by OCR from its screenshot
@@ -397,7 +373,7 @@ set -- $(rect 59648)
 xdotool mousemove $(($3 - 30)) $(($4 - 30)) click 1
 sleep 0.5
 xdotool key ctrl+p
-await_exit 1 "the file outside the root, after Start printing"
+await_exit_code 1 "the file outside the root, after Start printing"
 echo "a file outside the system root named by a relative path opened and printed"
 
 # Files that cannot be shown: the message box alone (no main window), its
@@ -426,6 +402,6 @@ for case in "missing.tif|does not exist" \
   echo "$name: $said"
   xdotool windowfocus --sync "$box" 2>/dev/null || true
   xdotool key Return
-  await_exit 0 "$name"
+  await_exit_code 0 "$name"
 done
 echo "each file that cannot be shown was named with its reason, and the preview ended with 0"

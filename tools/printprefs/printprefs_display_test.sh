@@ -38,8 +38,7 @@ colours_in() {
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
   "$program" --root "$root" KRT-M35 >"$work/prefs.txt" 2>"$work/prefs.err" &
 sheet=$!
-timeout "$patience" xdotool search --sync --onlyvisible --name "KRT-M35 Printing Preferences" \
-  >/dev/null || fail "the printing preferences did not appear"
+await_window "KRT-M35 Printing Preferences" >/dev/null
 i=0
 until [ -s "$work/places.txt" ] && [ -n "$(rect 1006)" ] && [ -n "$(rect 1)" ]; do
   i=$((i + 1))
@@ -52,10 +51,7 @@ shot opened
 # The paper box: its field lies at the top of its rectangle. "A5" is the
 # fourth paper of the sample model (A4, Letter, A3, A5).
 set -- $(rect 1006)
-xdotool mousemove $((($1 + $3) / 2)) $(($2 + 10)) click 1
-sleep 0.6
-xdotool key Down Down Down Return
-sleep 1.5
+pick_in_popup $((($1 + $3) / 2)) $(($2 + 10)) Down Down Down Return
 shot basic
 
 # The layout picture is drawn: its rectangle holds more than a background.
@@ -69,15 +65,7 @@ done
 
 # shellcheck disable=SC2046
 xdotool mousemove $(centre 1) click 1
-i=0
-while kill -0 "$sheet" 2>/dev/null; do
-  i=$((i + 1))
-  [ $i -le $((patience * 10)) ] || fail "the printing preferences did not close after OK"
-  sleep 0.1
-done
-status=0
-wait "$sheet" || status=$?
-sheet=""
+await_exit "the printing preferences did not close after OK"
 [ "$status" -eq 0 ] || fail "printprefs ended with $status"
 grep -q "stored" "$work/prefs.txt" || fail "the accepted preferences were not stored"
 echo "printing preferences accepted on the display"
@@ -101,27 +89,17 @@ open_sheet() {
   # shellcheck disable=SC2086
   "$program" --root "$root" ${2:-} "$1" >"$work/prefs.txt" 2>"$work/prefs.err" &
   sheet=$!
-  timeout "$patience" xdotool search --sync --onlyvisible --name "$title" >/dev/null ||
-    fail "$title did not appear"
-  sleep 0.5
+  await_window "$title" >/dev/null
 }
 # Waits for the sheet's program to end (after OK), and for "stored".
 sheet_closed() {
-  i=0
-  while kill -0 "$sheet" 2>/dev/null; do
-    i=$((i + 1))
-    [ $i -le $((patience * 10)) ] || fail "$1: the sheet did not close"
-    sleep 0.1
-  done
-  wait "$sheet" || fail "$1: printprefs ended with $?"
-  sheet=""
+  await_exit "$1: the sheet did not close"
+  [ "$status" -eq 0 ] || fail "$1: printprefs ended with $status"
   grep -q "stored" "$work/prefs.txt" || fail "$1: nothing was stored"
 }
 # Waits for a window of caption $1.
 window_shown() {
-  timeout "$patience" xdotool search --sync --onlyvisible --name "^$1\$" >/dev/null ||
-    fail "the window $1 did not appear"
-  sleep 0.5
+  await_window "^$1\$" >/dev/null
 }
 # The text control $2 shows in a new snapshot $1 (without a screenshot).
 shown() {
@@ -169,10 +147,9 @@ expect() {
 for how in ok tab; do
   open_sheet KRT-M35 --device
   snapshot "device-$how" noshot
-  click "device-$how" 5390 combo
-  sleep 0.5
-  xdotool key Down Return
-  sleep 0.6
+  xy=$(at "device-$how" 5390 combo) || fail "no list 5390 in device-$how"
+  # shellcheck disable=SC2086
+  pick_in_popup $xy Down Return
   click "device-$how" 1343 entry
   sleep 0.3
   name=$(shown "device-$how-clicked" 1343)
@@ -211,7 +188,7 @@ arrow margin 5171 down 3
 snapshot margin-down
 expect "three steps down" "$(field margin-down 5170 10)" 12.4
 click margin 1092 button
-sleep 0.8
+await_no_window "^Margin and Print Position\$"
 snapshot after-margin noshot
 [ "$(windows after-margin)" -eq 1 ] || fail "the margin dialog did not close with OK"
 
@@ -243,10 +220,9 @@ case "$(field advanced-line 1032 10)" in
   "Print Scale"*) ;;
   *) fail "the line picked is $(field advanced-line 1032 10), not Print Scale" ;;
 esac
-click advanced 1061 combo
-sleep 0.5
-xdotool key Up Return
-sleep 0.6
+xy=$(at advanced 1061 combo) || fail "no list 1061 in advanced"
+# shellcheck disable=SC2086
+pick_in_popup $xy Up Return
 snapshot advanced-on
 [ "$(field advanced-on 5373 5)" = 1 ] || fail "the scale field is not enabled with Print Scale On"
 type_into advanced-on 5373 80

@@ -120,9 +120,6 @@ visit_page() {
   done
 }
 
-# The number of windows shown on the display (a list's popup among them).
-visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
-
 # Picks the next (or, on the last line, the previous) line of the first
 # list of snapshot NAME that a person may change and that is no paper or
 # source list, checks that the list then shows that line, and notes it in
@@ -139,15 +136,10 @@ pick_line() {
   # before would press the sheet's default button instead.
   shown=$(visible_windows)
   click "$1" "$2" combo
-  tries=0
-  until [ "$(visible_windows)" -gt "$shown" ]; do
-    tries=$((tries + 1))
-    if [ $tries -gt $((patience * 4)) ]; then
-      echo "$1: list $2 opened no lines to pick from" >>"$work/faults.txt"
-      return 0
-    fi
-    sleep 0.25
-  done
+  if ! await_windows -gt "$shown"; then
+    echo "$1: list $2 opened no lines to pick from" >>"$work/faults.txt"
+    return 0
+  fi
   sleep 0.2
   if [ "$4" -lt $(($3 - 1)) ]; then
     xdotool key Down Return

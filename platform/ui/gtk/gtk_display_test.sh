@@ -76,26 +76,16 @@ colour_at() {
   set -- $(centre "$1") "$work/$2.png"
   convert-im6.q16 "$3" -format "%[pixel:p{$1,$2}]" info:
 }
-# Waits for the program to end by itself and takes its exit status.
+# Waits for the program to end by itself (fails with $1 when it does not)
+# and for a good exit status (fails with $2 otherwise).
 wait_end() {
-  i=0
-  while kill -0 "$sheet" 2>/dev/null; do
-    i=$((i + 1))
-    [ $i -le $((patience * 10)) ] || fail "$1"
-    sleep 0.1
-  done
-  wait "$sheet" || fail "$2"
-  sheet=""
-}
-wait_window() {
-  timeout "$patience" xdotool search --sync --onlyvisible --name "Display test sheet" >/dev/null ||
-    fail "the sheet did not appear"
-  sleep 0.3
+  await_exit "$1"
+  [ "$status" -eq 0 ] || fail "$2"
 }
 
 "$program" --places "$work/places.txt" >"$work/display.txt" 2>"$work/display.err" &
 sheet=$!
-wait_window
+await_window "Display test sheet" >/dev/null
 expect_colour 104 page1 "srgb(200,40,40)" "the first page's swatch is not red"
 # The caption the swatch draws into static 106 shows in white over the red:
 # a static that paints nothing itself keeps what is drawn into it.
@@ -115,9 +105,7 @@ xdotool type --delay 30 "Hello"
 wait_for "page 1: command 102 768" 5
 # The drop-down list's rectangle holds its list: its field is at the top.
 set -- $(rect 103)
-xdotool mousemove $((($1 + $3) / 2)) $(($2 + 10)) click 1
-sleep 0.4
-xdotool key Down Return
+pick_in_popup $((($1 + $3) / 2)) $(($2 + 10)) Down Return
 wait_for "page 1: command 103 8" 1
 # A double click on the second line of the list (lines are 21 pixels).
 set -- $(rect 105)
@@ -162,16 +150,16 @@ KRT_UI_HEADLESS=1 "$program" --frame --script "$work/frame-steps" >"$work/frame-
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
   "$program" --frame --places "$work/places.txt" >"$work/display.txt" 2>"$work/frame.err" &
 sheet=$!
-timeout "$patience" xdotool search --sync --onlyvisible --name "Display test frame" >/dev/null ||
-  fail "the frame did not appear"
-sleep 0.3
+await_window "Display test frame" >/dev/null
 expect_colour 312 frame "srgb(40,160,80)" "the frame's view is not green"
 xdotool key Next
 wait_for "frame: command 300" 1
 click 300
 wait_for "frame: command 300 toolbar" 1
+menus_shown=$(visible_windows)
 xdotool key alt+p
-sleep 0.4
+await_windows -gt "$menus_shown" || fail "the menu did not open"
+sleep 0.2
 xdotool key q
 wait_end "the frame did not close on its Quit command" "the display frame run failed"
 diff "$work/frame-headless.txt" "$work/display.txt" >"$work/diff.txt" ||
@@ -180,7 +168,7 @@ diff "$work/frame-headless.txt" "$work/display.txt" >"$work/diff.txt" ||
 # The display goes away under an open sheet: it ends as Cancel.
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$program" >"$work/lost.txt" 2>"$work/lost.err" &
 sheet=$!
-wait_window
+await_window "Display test sheet" >/dev/null
 kill "$xvfb"
 xvfb=""
 wait_end "the sheet hangs after its display went away" "the sheet failed after its display went away"

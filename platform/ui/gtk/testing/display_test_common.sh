@@ -7,7 +7,16 @@
 # waits for windows by their appearance: `await_window NAME` prints the id of
 # the first shown window whose name matches NAME once there is one,
 # `await_no_window NAME` returns once none is shown;
-# each fails the test when the patience ends first.
+# each fails the test when the patience ends first. `visible_windows` counts
+# the windows shown (a list's or menu's popup among them); `await_windows OP
+# COUNT` returns once that count compares to COUNT by OP (-gt: a popup has
+# opened, -le: it has gone again), false when the patience ends first;
+# `pick_in_popup X Y KEY...` clicks a drop-down list at X Y, presses the
+# keys in its popup once that shows (keys pressed before would reach the
+# window under it) and waits for the popup to go again.
+# `await_exit MESSAGE` waits for the program ($sheet) to end, puts its exit
+# status in $status and clears $sheet; it fails the test with MESSAGE when
+# the patience ends first.
 work=$(mktemp -d)
 xvfb=""
 sheet=""
@@ -65,4 +74,36 @@ await_no_window() {
     [ $gone_wait -le $((patience * 10)) ] || fail "the window \"$1\" did not go away"
     sleep 0.1
   done
+}
+
+visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
+await_windows() {
+  windows_wait=0
+  until test "$(visible_windows)" "$1" "$2"; do
+    windows_wait=$((windows_wait + 1))
+    [ $windows_wait -le $((patience * 4)) ] || return 1
+    sleep 0.25
+  done
+}
+pick_in_popup() {
+  popup_under=$(visible_windows)
+  xdotool mousemove "$1" "$2" click 1
+  await_windows -gt "$popup_under" || fail "the list at $1 $2 opened no popup"
+  # The popup shows a moment before it takes the keys.
+  sleep 0.2
+  shift 2
+  xdotool key "$@"
+  await_windows -le "$popup_under" || fail "the popup of the list at $1 $2 did not go away"
+}
+
+await_exit() {
+  exit_wait=0
+  while kill -0 "$sheet" 2>/dev/null; do
+    exit_wait=$((exit_wait + 1))
+    [ $exit_wait -le $((patience * 10)) ] || fail "$1"
+    sleep 0.1
+  done
+  status=0
+  wait "$sheet" || status=$?
+  sheet=""
 }
