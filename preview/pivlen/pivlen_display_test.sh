@@ -239,20 +239,10 @@ await_same typed 240 320 expected_typed
 
 # "250" is over the largest zoom: the range message, and the page stays.
 type_zoom 250
-n=0
-while [ "$(xdotool search --onlyvisible --name "Output preview" | wc -l)" -lt 2 ]; do
-  n=$((n + 1))
-  [ $n -le $((patience * 10)) ] || fail "no range message for a typed 250"
-  sleep 0.1
-done
+await_windows -ge 2 "Output preview" || fail "no range message for a typed 250"
 shot range screen
 xdotool key Return
-n=0
-while [ "$(xdotool search --onlyvisible --name "Output preview" | wc -l)" -gt 1 ]; do
-  n=$((n + 1))
-  [ $n -le $((patience * 10)) ] || fail "the range message did not go away"
-  sleep 0.1
-done
+await_windows -le 1 "Output preview" || fail "the range message did not go away"
 await_same typed_again 240 320 expected_typed
 
 xdotool key ctrl+p

@@ -7,10 +7,11 @@
 # waits for windows by their appearance: `await_window NAME` prints the id of
 # the first shown window whose name matches NAME once there is one,
 # `await_no_window NAME` returns once none is shown;
-# each fails the test when the patience ends first. `visible_windows` counts
-# the windows shown (a list's or menu's popup among them); `await_windows OP
-# COUNT` returns once that count compares to COUNT by OP (-gt: a popup has
-# opened, -le: it has gone again), false when the patience ends first;
+# each fails the test when the patience ends first. `visible_windows [NAME]`
+# counts the windows shown (a list's or menu's popup among them), or those
+# whose name matches NAME; `await_windows OP COUNT [NAME]` returns once that
+# count compares to COUNT by OP (-gt: a popup has opened, -le: it has gone
+# again), false when the patience ends first;
 # `pick_in_popup X Y KEY...` clicks a drop-down list at X Y, presses the
 # keys in its popup once that shows (keys pressed before would reach the
 # window under it) and waits for the popup to go again.
@@ -76,10 +77,10 @@ await_no_window() {
   done
 }
 
-visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
+visible_windows() { xdotool search --onlyvisible --name "${1:-}" 2>/dev/null | wc -l; }
 await_windows() {
   windows_wait=0
-  until test "$(visible_windows)" "$1" "$2"; do
+  until test "$(visible_windows "${3:-}")" "$1" "$2"; do
     windows_wait=$((windows_wait + 1))
     [ $windows_wait -le $((patience * 4)) ] || return 1
     sleep 0.25
