@@ -253,6 +253,25 @@ TEST_F(UiBmpLaySheet, ReadsShownItemsAndKeepsDefaultsOfOthers) {
   EXPECT_EQ(UiDocDeleteConstraintSet(page.get(), 16), 1);
 }
 
+// The monochrome sample model declares monochrome output (colour mode 1):
+// its own settings draw no colour mark, while colour mode 0 (each page
+// judged) would.
+TEST_F(UiBmpLaySheet, TheMonochromeModelsOwnSettingsDrawNoColourMark) {
+  UiSheetParam* param = MakeParam({});
+  ASSERT_NE(param, nullptr);
+  ui_test::ModelPage page(param, {});
+  const auto marked = [](const std::vector<Placed>& list) {
+    return std::any_of(list.begin(), list.end(),
+                       [](const Placed& p) { return p.id == 375 || p.id == 376; });
+  };
+  LayoutPictureSettings s;
+  ASSERT_EQ(UiBmpLayReadSettings(&param->working, page.get(), &s), 0);
+  EXPECT_EQ(s.colorMode, 1);
+  EXPECT_FALSE(marked(Plan(s)));
+  s.colorMode = 0;
+  EXPECT_TRUE(marked(Plan(s)));
+}
+
 TEST_F(UiBmpLaySheet, Item388IsThreeOnlyWithSource4Or260) {
   UiSheetParam* param = MakeParam({});
   ASSERT_NE(param, nullptr);

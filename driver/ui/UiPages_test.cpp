@@ -429,6 +429,44 @@ TEST_F(UiPagesTest, GraphicsLevelLabelNamesItsItemAndRange) {
   EXPECT_NE(label.find(u"(1 - 9)"), std::u16string::npos) << platform::utf16_to_utf8(label);
 }
 
+// A switch greys the fields it switches: while it is off they are shown but
+// cannot be changed, and a person who switches it on can change them again
+// once the page has refreshed (the monochrome model's rules: Toner Saving
+// for its level, the print position and image offset boxes for their
+// values).
+TEST_F(UiPagesTest, SwitchesGreyTheirFieldsWhileOff) {
+  struct Case {
+    const char* what;
+    int slot, templateId;
+    DWORD control;  // the switch: a list (line 0 off, 1 on), else a check box
+    bool list;
+    std::vector<DWORD> fields;
+  };
+  const Case cases[] = {
+      {"toner saving", 2, 505, 5161, true, {5164}},
+      {"print positions", 15, 519, 5168, false, {5170, 5175}},
+      {"image offsets", 15, 519, 5179, false, {5183, 5188}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(c.slot, c.templateId);
+    for (const bool on : {false, true, false}) {
+      SCOPED_TRACE(on ? "on" : "off");
+      if (c.list) {
+        Choose(c.control, on ? 1 : 0);
+      } else {
+        Tick(c.control, on);
+      }
+      for (DWORD field : c.fields) {
+        SCOPED_TRACE(field);
+        EXPECT_TRUE(IsWindowVisible(Control(field)));
+        EXPECT_EQ(IsWindowEnabled(Control(field)) != FALSE, on);
+      }
+    }
+    Close();
+  }
+}
+
 TEST_F(UiPagesTest, AdvancedScaleOutsideItsLimitsKeepsTheFocus) {
   Set(UiSetDat{settings_.get(), device_.get()}, 1324, 1);
   Open(4, 502);
@@ -553,11 +591,11 @@ TEST_F(UiPagesTest, MarginLabelsNameTheEdgeAndTheUnit) {
     LoadStringW(UiGetResourceModule(), c.unit == 1 ? 461 : 460, unit, 16);
     for (DWORD id : {5169u, 5174u, 5182u, 5187u})
       EXPECT_NE(Text(id).find(unit), std::u16string::npos) << platform::utf16_to_utf8(Text(id));
-    // A value beyond the range, typed and left: the message names the field
-    // as its label does.
+    // A value beyond the range, typed and left once the offsets are switched
+    // on: the message names the field as its label does.
+    Tick(5179, true);
     for (const auto& [edit, name] : {std::pair{5183u, c.horizontal}, std::pair{5188u, c.vertical}}) {
       SCOPED_TRACE(edit);
-      Set(param_->working, 1310, 1);
       UserAgent::instance().reset();
       UserAgent::instance().set_echo(false);
       SetFocus(Control(edit));
@@ -1248,14 +1286,6 @@ class UiColourModelTest : public UiHeaderFooterTest {
     return lines;
   }
   LRESULT Selected(DWORD id) const { return SendMessageW(Control(id), CB_GETCURSEL, 0, 0); }
-  void Choose(DWORD id, int line) {
-    SendMessageW(Control(id), CB_SETCURSEL, static_cast<WPARAM>(line), 0);
-    Command(id, CBN_SELENDOK);
-  }
-  void Tick(DWORD id, bool on) {
-    SendMessageW(Control(id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
-    Command(id, BN_CLICKED);
-  }
   LONG_PTR Scroll(DWORD id, WORD code) {
     UiCtxSetChangedItems(&context_, nullptr);
     const UiMsgPage info{slot_, kUiPageProperty};

@@ -116,6 +116,20 @@ class PrintEndToEnd : public ::testing::Test {
                  "' > '" + path("said") + "' 2>&1");
   }
 
+  // KRT-M35 declares monochrome output (colour mode 1); before it did, each
+  // of its pages was judged for colour (colour mode 0). What it printed of
+  // `pdf` into `out` (with `more`) is byte for byte what it prints with its
+  // pages judged: monochrome output leaves its pages as they were.
+  void ExpectSameAsPagesJudged(const std::string& pdf, const std::string& out,
+                               const std::string& more = "") {
+    const std::string judged =
+        (fs::path(out).parent_path() / ("judged_" + fs::path(out).filename().string())).string();
+    ASSERT_EQ(Print("KRT-M35", pdf, judged, more + " --set 270=0"), 0) << Read(path("said"));
+    const std::string ours = Read(out);
+    EXPECT_FALSE(ours.empty());
+    EXPECT_TRUE(ours == Read(judged)) << out << " differs from the pages judged one by one";
+  }
+
   // Ghostscript's page n (1-based) cut to the printable area, one byte a
   // pixel.
   std::vector<unsigned char> GsPage(const std::string& pdf, int n) {
@@ -158,6 +172,7 @@ TEST_F(PrintEndToEnd, TiffModePagesMatchGhostscript) {
   const std::string out = path("out.tif");
   ASSERT_EQ(Print("KRT-M35", pdf, out), 0) << Read(path("said"));
   EXPECT_NE(Read(path("said")).find(out), std::string::npos) << "the output is not named";
+  ExpectSameAsPagesJudged(pdf, out);
   const int pages = TiffPages(out, path("info"));
   ASSERT_GT(pages, 0) << "tiffinfo -D refuses the output";
   const std::string g4 = path("gs.tif");
@@ -251,6 +266,7 @@ TEST_F(PrintEndToEnd, PicturesAreHalftonedLikeGhostscript) {
   const std::string pdf = Pdf("pictures", PicturePage(true));
   const std::string out = path("out.tif");
   ASSERT_EQ(Print("KRT-M35", pdf, out), 0) << Read(path("said"));
+  ExpectSameAsPagesJudged(pdf, out);
   ASSERT_EQ(TiffPages(out, path("info")), 1);
   const auto ours = OurPage(out, 1);
   const auto theirs = GsPage(pdf, 1);
@@ -336,6 +352,7 @@ TEST_F(PrintEndToEnd, WedgeAndColourRampsFollowTheDevicesTransfer) {
   const std::string pdf = Pdf("wedge", ps + "showpage\n");
   const std::string out = path("out.tif");
   ASSERT_EQ(Print("KRT-M35", pdf, out), 0) << Read(path("said"));
+  ExpectSameAsPagesJudged(pdf, out);
   const auto ours = OurPage(out, 1);
   ASSERT_FALSE(ours.empty());
   for (int k = 0; k < 5; ++k) {
@@ -531,6 +548,7 @@ TEST_F(PrintEndToEnd, PrivateSettingsChooseTheOutputMode) {
   // Page-file mode on the TIFF-mode model by its item.
   const std::string out = path("out.pf");
   ASSERT_EQ(Print("KRT-M35", pdf, out, "--set 1326=1"), 0) << Read(path("said"));
+  ExpectSameAsPagesJudged(pdf, out, "--set 1326=1");
   const std::string bytes = Read(out);
   const auto records = znmmr_test::parse_records(znmmr_test::Bytes(bytes.begin(), bytes.end()));
   ASSERT_TRUE(records.has_value());
@@ -894,6 +912,7 @@ TEST_F(PrintEndToEnd, PagesOfTransparencyPrintAsGhostscriptDrawsThem) {
   std::ofstream(pdf, std::ios::binary) << TransparencyPdf(contents);
   const std::string out = path("transparent.tif");
   ASSERT_EQ(Print("KRT-M35", pdf, out), 0) << Read(path("said"));
+  ExpectSameAsPagesJudged(pdf, out);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].what);
     const auto ours = OurPage(out, int(i) + 1);

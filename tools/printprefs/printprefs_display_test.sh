@@ -8,16 +8,7 @@
 # Then the windows are worked by hand (see below) on both printers.
 # Usage: printprefs_display_test.sh PRINTPREFS ROOT [FOLDER-TO-KEEP-SCREENSHOTS]
 set -eu
-program=$1
-root=$2
-keep=${3:-}
-. "$(dirname "$0")/../../platform/ui/gtk/testing/display_test_common.sh"
-
-KRT_UI_HEADLESS=1 "$program" --root "$root" --install >"$work/install.txt" 2>&1 ||
-  fail "the sample printers were not installed"
-
-start_xvfb
-unset KRT_UI_HEADLESS
+. "$(dirname "$0")/display_test_start.sh"
 export KRT_UI_PLACES="$work/places.txt"
 
 # The screen rectangle of a control (the last line of its id) and its centre.
@@ -74,9 +65,6 @@ echo "printing preferences accepted on the display"
 # The windows as a person works them: fields typed into and left, arrows
 # pressed both ways, a bar clicked, OK reached with Tab. The layout report
 # (SIGUSR1) gives the places and the texts shown.
-export KRT_UI_LAYOUT="$work/layout.txt"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
-. "$(dirname "$0")/../../platform/ui/gtk/testing/layout_test_common.sh"
 
 # Opens a sheet of printer $1 (with --device, the printer properties) and
 # waits for its window.
@@ -105,14 +93,6 @@ window_shown() {
 shown() {
   snapshot "$1" noshot
   field "$1" "$2" 10
-}
-# Clicks the tab whose text is $2 in snapshot $1.
-tab() {
-  index=$(awk -F '\t' -v t="$2" '$1 == "control" && $4 == "tab" && $10 == t { print $3 }' \
-    "$work/$1.layout")
-  [ -n "$index" ] || fail "no tab $2 in $1"
-  click "$1" "$index" tab
-  sleep 0.8
 }
 # Clicks the upper (up) or lower (down) half of spin $2 of snapshot $1, $4
 # times.

@@ -11,24 +11,7 @@
 # every value kept. Windows are waited for until they show, laid out.
 # Usage: printprefs_layout_test.sh PRINTPREFS ROOT [FOLDER-TO-KEEP-SCREENSHOTS]
 set -eu
-program=$1
-root=$2
-keep=${3:-}
-. "$(dirname "$0")/../../platform/ui/gtk/testing/display_test_common.sh"
-
-KRT_UI_HEADLESS=1 "$program" --root "$root" --install >"$work/install.txt" 2>&1 ||
-  fail "the sample printers were not installed"
-
-start_xvfb
-unset KRT_UI_HEADLESS
-export KRT_UI_LAYOUT="$work/layout.txt"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
-. "$(dirname "$0")/../../platform/ui/gtk/testing/layout_test_common.sh"
-# The controls whose templates give them no label (kind:id): the Advanced
-# page's list of settings (one line per setting, each line naming its own
-# setting) and the Header/Footer page's edit that shows the line the page's
-# settings compose.
-layout_unlabelled="list:1032 entry:1551"
+. "$(dirname "$0")/display_test_start.sh"
 
 # Opens the sheet (printing preferences, or with --device the printer
 # properties) of printer $1 and waits for it.
@@ -169,10 +152,6 @@ type_into() {
   xdotool type --delay 30 "$3"
   xdotool key Tab
 }
-
-# A check for await_layout: column COLUMN of control ID in layout NAME is
-# WANT.
-column_is() { [ "$(field "$1" "$2" "$3")" = "$4" ]; }
 
 # The pages of the sheet: their number, from its tabs.
 pages() { awk -F '\t' '$4 == "tab"' "$work/$1.layout" | wc -l; }

@@ -49,6 +49,21 @@ class PrintPrefs : public ::testing::Test {
     said_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // Runs a display test script over the command and the test's root, the
+  // screenshots kept in the folder KRT_KEEP_SCREENSHOTS names; true when it
+  // ended with 0, what it said in `said_`.
+  bool RunDisplayScript(const char* script) {
+    const char* keep = std::getenv("KRT_KEEP_SCREENSHOTS");
+    const std::string out = root_.path() + "/display.txt";
+    const std::string command = std::string("sh '") + script + "' '" + KRT_PRINTPREFS + "' '" +
+                                root_.path() + "'" +
+                                (keep != nullptr ? std::string(" '") + keep + "'" : std::string()) +
+                                " > '" + out + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(out);
+    said_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
   // Steps for the sheet of that caption: OK or Cancel.
   static std::string Accept(const std::string& caption) {
     return "dialog \"" + caption + "\"\n  enter\nend\n";
@@ -275,15 +290,7 @@ TEST_F(PrintPrefs, TheLoginNameFieldLetsOkAndTabThrough) {
 class PrintPrefsDisplay : public PrintPrefs {};
 
 TEST_F(PrintPrefsDisplay, APaperPickedOnARealDisplayIsThePrintersOwn) {
-  const char* keep = std::getenv("KRT_KEEP_SCREENSHOTS");
-  const std::string command = std::string("sh '") + KRT_PRINTPREFS_DISPLAY_TEST + "' '" +
-                              KRT_PRINTPREFS + "' '" + root_.path() + "'" +
-                              (keep != nullptr ? std::string(" '") + keep + "'" : std::string()) +
-                              " > '" + root_.path() + "/display.txt' 2>&1";
-  const int status = std::system(command.c_str());
-  std::ifstream in(root_.path() + "/display.txt");
-  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  ASSERT_TRUE(RunDisplayScript(KRT_PRINTPREFS_DISPLAY_TEST)) << said_;
   const std::vector<BYTE> devmode = Devmode(u"KRT-M35");
   EXPECT_EQ(ItemOf(devmode, kItemPaper), kPaperA5);
   // Worked by hand: the margin typed 12.5 and stepped up twice and down
@@ -300,15 +307,18 @@ TEST_F(PrintPrefsDisplay, APaperPickedOnARealDisplayIsThePrintersOwn) {
 class PrintPrefsLayout : public PrintPrefs {};
 
 TEST_F(PrintPrefsLayout, EverySettingsWindowIsReadableAndKeepsWhatIsSet) {
-  const char* keep = std::getenv("KRT_KEEP_SCREENSHOTS");
-  const std::string command = std::string("sh '") + KRT_PRINTPREFS_LAYOUT_TEST + "' '" +
-                              KRT_PRINTPREFS + "' '" + root_.path() + "'" +
-                              (keep != nullptr ? std::string(" '") + keep + "'" : std::string()) +
-                              " > '" + root_.path() + "/layout.txt' 2>&1";
-  const int status = std::system(command.c_str());
-  std::ifstream in(root_.path() + "/layout.txt");
-  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  EXPECT_TRUE(RunDisplayScript(KRT_PRINTPREFS_LAYOUT_TEST)) << said_;
+}
+
+// What a person reads on the display (printprefs_reading_test.sh): the
+// layout pictures' colour mark by the model's colour mode, Toner Saving
+// Level greyed while Toner Saving is off, and the Advanced list's lines
+// whole with the model's top line at its top. A suite of its own: it
+// starts Xvfb.
+class PrintPrefsReading : public PrintPrefs {};
+
+TEST_F(PrintPrefsReading, TheWindowsSayWhatTheSettingsAre) {
+  EXPECT_TRUE(RunDisplayScript(KRT_PRINTPREFS_READING_TEST)) << said_;
 }
 
 TEST_F(PrintPrefs, MistakesGiveAMessageAndExitCode) {

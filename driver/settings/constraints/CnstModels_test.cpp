@@ -3,6 +3,8 @@
 // model's own defaults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,12 @@ TEST(CnstModels, EveryReferencedConflictFires) {
       {"duplex-envelope", "KRTM35.DDD", {{8, 28}}, 16, true, 3, 2, 2, 1},
       {"duplex-unit", "KRTM35.DDD", {{4103, 0}}, 16, false, 0, 2, 1, 1},
       {"tray3-installed", "KRTM35.DDD", {{4098, 0}}, 13, true, 3, 2, 2, 1},
+      {"toner-saving-off", "KRTM35.DDD", {{356, 0}}, 355, false, 0, 3, 1, 1},
+      {"toner-saving-off, saving on", "KRTM35.DDD", {{356, 1}}, 355, false, 0, 3, 0, 0},
+      {"print-position-off-351", "KRTM35.DDD", {{1309, 0}}, 351, false, 0, 5, 1, 1},
+      {"print-position-off-352, positions on", "KRTM35.DDD", {{1309, 1}}, 352, false, 0, 5, 0, 0},
+      {"image-offset-off-354", "KRTM35.DDD", {{1310, 0}}, 354, false, 0, 5, 1, 1},
+      {"image-offset-off-353, offsets on", "KRTM35.DDD", {{1310, 1}}, 353, false, 0, 5, 0, 0},
       {"envelope-simplex, envelope-no-staple",
        "KRTC55F.DDD",
        {{16, 2}, {4622, 1}},
@@ -109,6 +117,14 @@ TEST(CnstModels, EveryReferencedConflictFires) {
 // settings.
 constexpr WORD kUiOwnItems = 36864;
 
+// The fields whose switches are off by default: shown but not to be changed
+// (item-level mode 1) until a person switches them on.
+bool SwitchedOffByDefault(const char* file, WORD item) {
+  const WORD fields[] = {351, 352, 353, 354, 355};
+  return std::string(file) == "KRTM35.DDD" &&
+         std::find(std::begin(fields), std::end(fields), item) != std::end(fields);
+}
+
 TEST(CnstModels, NothingFiresOnTheDefaults) {
   for (const auto& model : cddd_test::kSampleModels) {
     SCOPED_TRACE(model.file);
@@ -134,6 +150,13 @@ TEST(CnstModels, NothingFiresOnTheDefaults) {
                                     sample.settings().d(), nullptr, item, type,
                                     withValue ? &stored : nullptr, r.get(), &changed),
                       0);
+            if (SwitchedOffByDefault(model.file, item)) {
+              // Disabled as a field, while any value of it is acceptable.
+              EXPECT_EQ(r->mode, withValue ? 0 : 1);
+              EXPECT_TRUE(r.second().empty());
+              PSMEM_FREE(changed);
+              continue;
+            }
             EXPECT_EQ(r->mode, 0);
             EXPECT_TRUE(r.first().empty());
             EXPECT_TRUE(r.second().empty());

@@ -150,6 +150,15 @@ class PageSheet : public ModelSheet {
     EXPECT_EQ(UiDataRefreshPage(&context_, ids.data()), 1);
     FollowRecheck();
   }
+  // A person picks line `line` of combo box `id`, or sets check box `id`.
+  void Choose(DWORD id, int line) {
+    SendMessageW(Control(id), CB_SETCURSEL, static_cast<WPARAM>(line), 0);
+    Command(id, CBN_SELENDOK);
+  }
+  void Tick(DWORD id, bool on) {
+    SendMessageW(Control(id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+    Command(id, BN_CLICKED);
+  }
   LONGLONG Value(WORD item) const { return Get(param_->working, item); }
   HWND Control(DWORD id) const { return GetDlgItem(page_, static_cast<int>(id)); }
   std::u16string Text(DWORD id) const {

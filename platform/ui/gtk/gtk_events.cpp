@@ -408,7 +408,7 @@ gboolean on_owner_press(GtkWidget* widget, GdkEventButton* event, gpointer data)
   return TRUE;
 }
 
-gboolean on_owner_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
+gboolean on_list_wheel(GtkWidget*, GdkEventScroll* event, gpointer data) {
   if (MirroredWindow::muted()) return FALSE;
   HWND control = window_of(data);
   if (!equal_no_case(window_class(control), WC_LISTBOXW)) return FALSE;
@@ -420,6 +420,14 @@ gboolean on_owner_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
   if (step != 0)
     SendMessageW(control, LB_SETTOPINDEX, static_cast<WPARAM>(std::max(0, top + step)), 0);
   return TRUE;
+}
+
+gboolean on_list_scroll(GtkRange* range, GtkScrollType, gdouble value, gpointer data) {
+  if (MirroredWindow::muted()) return FALSE;
+  const int line = std::max(1, GPOINTER_TO_INT(g_object_get_data(G_OBJECT(range), kListLine)));
+  const int top = std::max(0, static_cast<int>(value / line + 0.5));
+  SendMessageW(window_of(data), LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
+  return TRUE;  // the model decides the top line; the sync shows it
 }
 
 void start_surface(GtkWidget* widget, HWND window) {

@@ -55,7 +55,14 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data);
 void start_surface(GtkWidget* widget, HWND window);
 gboolean on_owner_draw(GtkWidget* widget, cairo_t* cr, gpointer data);
 gboolean on_owner_press(GtkWidget* widget, GdkEventButton* event, gpointer data);
-gboolean on_owner_scroll(GtkWidget*, GdkEventScroll* event, gpointer data);
+// The wheel over a list box (drawn by its parent or a list view): its top
+// line one line up or down.
+gboolean on_list_wheel(GtkWidget*, GdkEventScroll* event, gpointer data);
+// A list view's scroll bar moved by the user: the line nearest to where it
+// was moved becomes the list's top line (the sync shows it whole). The bar
+// carries the view's line height under kListLine.
+inline constexpr char kListLine[] = "krt-list-line";
+gboolean on_list_scroll(GtkRange* range, GtkScrollType, gdouble value, gpointer data);
 
 // Program windows: window scroll bars, toolbar buttons, keys to the message
 // loop, and the user's resizing.

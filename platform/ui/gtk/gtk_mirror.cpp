@@ -113,6 +113,44 @@ void set_tab_columns(GtkTreeView* view, const std::vector<int>& stops) {
   }
 }
 
+// The height of a list view's line as the toolkit draws it: its text cell
+// and the space between lines, in pixels.
+int list_line_height(GtkTreeView* view) {
+  int cell = 0;
+  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(gtk_tree_view_get_column(view, 0)));
+  if (cells != nullptr)
+    gtk_cell_renderer_get_preferred_height(GTK_CELL_RENDERER(cells->data), GTK_WIDGET(view),
+                                           nullptr, &cell);
+  g_list_free(cells);
+  gint separator = 0;
+  gtk_widget_style_get(GTK_WIDGET(view), "vertical-separator", &separator, nullptr);
+  return std::max(1, cell + separator);
+}
+
+// A list box shows whole lines only, unless its style says otherwise: its
+// view is cut to the lines that fit in `height` (at least one), below its
+// frame, so that any line can stand whole at its top. The model's line
+// height is set so that the model counts as many lines shown (its top line
+// and the line it keeps in view then are the view's), and the current line
+// is kept in view with it.
+int fit_list_lines(const Mirror& m, int height) {
+  GtkStyleContext* style = gtk_widget_get_style_context(m.outer);
+  GtkBorder border{}, padding{};
+  gtk_style_context_get_border(style, gtk_style_context_get_state(style), &border);
+  gtk_style_context_get_padding(style, gtk_style_context_get_state(style), &padding);
+  const int frame = border.top + border.bottom + padding.top + padding.bottom;
+  const int shown = std::max(1, (height - frame) / m.line);
+  int model_line = m.line;
+  while (height / model_line > shown) ++model_line;
+  HWND h = m.window;
+  if (SendMessageW(h, LB_GETITEMHEIGHT, 0, 0) != model_line) {
+    SendMessageW(h, LB_SETITEMHEIGHT, 0, model_line);
+    const int current = detail::list_current(h);
+    if (current >= 0) SendMessageW(h, LB_SETCURSEL, static_cast<WPARAM>(current), 0);
+  }
+  return (detail::style_of(h) & LBS_NOINTEGRALHEIGHT) != 0 ? height : shown * m.line + frame;
+}
+
 }  // namespace
 
 bool MirroredWindow::muted() { return g_muted > 0; }
@@ -384,7 +422,7 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
       gtk_widget_add_events(w, GDK_BUTTON_PRESS_MASK | GDK_SCROLL_MASK);
       g_signal_connect(w, "draw", G_CALLBACK(on_owner_draw), data_of(child));
       g_signal_connect(w, "button-press-event", G_CALLBACK(on_owner_press), data_of(child));
-      g_signal_connect(w, "scroll-event", G_CALLBACK(on_owner_scroll), data_of(child));
+      g_signal_connect(w, "scroll-event", G_CALLBACK(on_list_wheel), data_of(child));
       focus_signal(w, child);
       break;
     case Kind::kToolbar:
@@ -429,9 +467,16 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
                        G_CALLBACK(on_list_selection), data_of(child));
       g_signal_connect(m->inner, "row-activated", G_CALLBACK(on_list_activated), data_of(child));
       focus_signal(m->inner, child);
+      m->line = list_line_height(GTK_TREE_VIEW(m->inner));
       w = gtk_scrolled_window_new(nullptr, nullptr);
       gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(w), GTK_SHADOW_IN);
       gtk_container_add(GTK_CONTAINER(w), m->inner);
+      // The model keeps the list's top line: the wheel and the scroll bar
+      // move it line by line, and the view follows it.
+      g_signal_connect(m->inner, "scroll-event", G_CALLBACK(on_list_wheel), data_of(child));
+      GtkWidget* bar = gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(w));
+      g_object_set_data(G_OBJECT(bar), kListLine, GINT_TO_POINTER(m->line));
+      g_signal_connect(bar, "change-value", G_CALLBACK(on_list_scroll), data_of(child));
       break;
     }
     case Kind::kCombo: {
@@ -524,7 +569,10 @@ void MirroredWindow::update(Mirror& m) {
       gtk_fixed_move(GTK_FIXED(gtk_widget_get_parent(m.outer)), m.outer, place.left, place.top);
     // A combo box's rectangle holds its dropped-down list: the widget is as
     // tall as its closed field.
-    gtk_widget_set_size_request(m.outer, width, m.kind == Kind::kCombo ? -1 : height);
+    gtk_widget_set_size_request(m.outer, width,
+                                m.kind == Kind::kCombo  ? -1
+                                : m.kind == Kind::kList ? fit_list_lines(m, height)
+                                                        : height);
     if (m.kind == Kind::kDialog) {
       gtk_widget_set_size_request(m.inner, width, height);
       gtk_widget_set_size_request(m.surface, width, height);
@@ -694,10 +742,19 @@ void MirroredWindow::update(Mirror& m) {
         } else {
           GtkTreePath* path = gtk_tree_path_new_from_indices(current, -1);
           gtk_tree_selection_select_path(selection, path);
-          gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(m.inner), path, nullptr, FALSE, 0, 0);
           gtk_tree_path_free(path);
         }
       }
+      // The model's top line stands whole at the top (the model keeps its
+      // current line in view); after a refill too.
+      const int top = static_cast<int>(SendMessageW(h, LB_GETTOPINDEX, 0, 0));
+      if ((m.current == -2 || top != m.position) && top >= 0 &&
+          static_cast<std::size_t>(top) < m.lines.size()) {
+        GtkTreePath* path = gtk_tree_path_new_from_indices(top, -1);
+        gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(m.inner), path, nullptr, TRUE, 0, 0);
+        gtk_tree_path_free(path);
+      }
+      m.position = top;
       m.current = current;
       break;
     }
@@ -928,12 +985,13 @@ void MirroredWindow::report(FILE* out) const {
                static_cast<long>(size_.cx), static_cast<long>(size_.cy));
   const auto line = [&](int id, const char* kind, bool enabled, const RECT& model, int x, int y,
                         const GtkAllocation& a, int need, int need_height, long lines, long current,
-                        const std::string& text) {
-    std::fprintf(out, "control\t%s\t%d\t%s\t%d\t%ld %ld %ld %ld\t%d %d %d %d\t%d %d\t%ld %ld\t%s\n",
+                        const std::string& text, const std::string& more = {}) {
+    std::fprintf(out,
+                 "control\t%s\t%d\t%s\t%d\t%ld %ld %ld %ld\t%d %d %d %d\t%d %d\t%ld %ld\t%s%s\n",
                  title.c_str(), id, kind, enabled ? 1 : 0, static_cast<long>(model.left),
                  static_cast<long>(model.top), static_cast<long>(model.right - model.left),
                  static_cast<long>(model.bottom - model.top), ox + x, oy + y, a.width, a.height,
-                 need, need_height, lines, current, text.c_str());
+                 need, need_height, lines, current, text.c_str(), more.c_str());
   };
   for (const auto& [h, m] : mirrors_) {
     if (h == window_ || !gtk_widget_is_visible(m->outer)) continue;
@@ -949,6 +1007,7 @@ void MirroredWindow::report(FILE* out) const {
     int need = 0, need_height = 0;
     std::string text = one_line(utf8(m->text));
     long lines = 0, current = -1;
+    std::string more;
     switch (m->kind) {
       case Kind::kLabel:
         text = one_line(gtk_label_get_text(GTK_LABEL(m->inner)));
@@ -990,8 +1049,12 @@ void MirroredWindow::report(FILE* out) const {
                  ? one_line(utf8(all[static_cast<std::size_t>(current)]))
                  : std::string();
     }
+    // A list view's top line as the model keeps it, and its line height.
+    if (m->kind == Kind::kList)
+      more = "\t" + std::to_string(SendMessageW(h, LB_GETTOPINDEX, 0, 0)) + " " +
+             std::to_string(m->line);
     line(GetDlgCtrlID(h), kind_name(m->kind), gtk_widget_is_sensitive(m->outer) != 0, r, x, y, a,
-         need, need_height, lines, current, text);
+         need, need_height, lines, current, text, more);
     if (m->kind == Kind::kTabs) {
       // Each tab, by its index, where the user clicks it.
       GtkNotebook* notebook = GTK_NOTEBOOK(m->inner);

@@ -51,6 +51,7 @@ struct Mirror {
   GtkWidget* surface = nullptr;  // a dialog's own painting, under its controls
   GtkListStore* store = nullptr;
   int columns = 1;
+  int line = 0;  // a list view's line height in pixels
   // What the widget shows now.
   bool visible = false;
   bool enabled = true;
@@ -59,7 +60,7 @@ struct Mirror {
   int check = -1;
   std::vector<std::u16string> lines;
   int current = -2;
-  int position = 0;
+  int position = 0;  // a scroll position; a list's top line
   int low = 0;
   int high = -1;
   std::vector<ShownToolButton> buttons;  // a toolbar's, as shown

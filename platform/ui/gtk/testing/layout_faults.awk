@@ -4,6 +4,8 @@
 #
 #   control TITLE ID KIND ENABLED  MX MY MW MH  AX AY AW AH  NEEDW NEEDH  LINES CURRENT  TEXT
 #
+# (a list view's line goes on with TOP LINEHEIGHT: the line the model keeps
+# at its top and the height of a line in pixels).
 # M* is the control's place as the dialog's template gives it, A* the place
 # the toolkit gave its widget, NEED* what its text asks for as the toolkit
 # lays it out (a label: one line wide, and high when wrapped at its width;

@@ -10,10 +10,13 @@
 # `CHECK NAME ARGUMENT...` holds, false when $layout_patience seconds (the
 # test's patience unless set) end first.
 # `field NAME ID COLUMN` reads a column of a control's line (5 enabled,
-# 6 place, 7 shown place, 9 lines and current line, 10 text); `at NAME ID
+# 6 place, 7 shown place, 9 lines and current line, 10 text, 11 a list
+# view's top line and line height); `at NAME ID
 # [KIND]` is the centre of a control's shown place on the screen, `windows
 # NAME` the number of windows shown (`windows_over NAME N` and
-# `windows_at_most NAME N` compare it, as checks for await_layout).
+# `windows_at_most NAME N` compare it, as checks for await_layout;
+# `column_is` and `column_is_not` compare a column); `click NAME ID [KIND]`
+# clicks a control and `tab NAME TEXT` a tab.
 layout_awk="$(dirname "$0")/../../platform/ui/gtk/testing/layout_faults.awk"
 : >"$work/faults.txt"
 
@@ -106,3 +109,18 @@ click() {
   # shellcheck disable=SC2086
   xdotool mousemove $xy click 1
 }
+
+# Clicks the tab whose text is TEXT in snapshot NAME (`tab NAME TEXT`) and
+# gives the page a moment to show.
+tab() {
+  index=$(awk -F '\t' -v t="$2" '$1 == "control" && $4 == "tab" && $10 == t { print $3 }' \
+    "$work/$1.layout")
+  [ -n "$index" ] || fail "no tab $2 in $1"
+  click "$1" "$index" tab
+  sleep 0.8
+}
+
+# Checks for await_layout: column COLUMN of control ID in layout NAME is
+# WANT (`column_is NAME ID COLUMN WANT`), or is not.
+column_is() { [ "$(field "$1" "$2" "$3")" = "$4" ]; }
+column_is_not() { [ "$(field "$1" "$2" "$3")" != "$4" ]; }

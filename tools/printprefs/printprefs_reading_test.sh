@@ -1,0 +1,157 @@
+#!/bin/sh
+# What a person reads in the settings windows of the sample printers on a
+# virtual X display: the layout picture of the monochrome KRT-M35 carries no
+# colour mark and that of the colour KRT-C55F does; Toner Saving Level is
+# greyed while Toner Saving is off and can be typed into once it is on; the
+# Advanced page's list shows its lines whole, the line the model keeps at
+# its top standing at the top, when the page opens, after the list was
+# moved to its end and after it was filled again. Each check reads the
+# screenshot: the colours inside the picture, and the selected line's band
+# in the list, which starts a whole number of lines below the list's top
+# and is one line high.
+# Usage: printprefs_reading_test.sh PRINTPREFS ROOT [FOLDER-TO-KEEP-SCREENSHOTS]
+set -eu
+. "$(dirname "$0")/display_test_start.sh"
+
+# Opens the printing preferences of printer $1 and waits for them.
+open_sheet() {
+  "$program" --root "$root" "$1" >"$work/prefs.txt" 2>"$work/prefs.err" &
+  sheet=$!
+  await_window "$1 Printing Preferences" >/dev/null
+}
+# Cancels the sheet and waits for the program to end.
+close_sheet() {
+  click "$1" 2 button
+  await_exit "$1: the sheet did not close"
+  [ "$status" -eq 0 ] || fail "$1: printprefs ended with $status"
+}
+
+# How many of the colour mark's three colours the screenshot of snapshot $1
+# shows inside the shown place of control $2.
+mark_colours() {
+  # shellcheck disable=SC2046
+  set -- $(field "$1" "$2" 7) "$work/$1.png"
+  [ $# -eq 5 ] || fail "no control $2 shown"
+  convert-im6.q16 "$5" -crop "$3x$4+$1+$2" +repage -format %c histogram:info:- |
+    grep -ciE '#(00A0E0|E0007F|F0E000)' || true
+}
+# Whether the Basic page's layout picture (1186) is drawn (more than its
+# background) on the screenshot of snapshot $1.
+picture_drawn() {
+  # shellcheck disable=SC2046
+  set -- "$1" $(field "$1" 1186 7) "$work/$1.png"
+  [ $# -eq 6 ] &&
+    [ "$(convert-im6.q16 "$6" -crop "$4x$5+$2+$3" +repage -format %k info:)" -ge 3 ]
+}
+# The number of the colour mark's colours in the Basic page's layout
+# picture, in $marks: snapshot $1 with its screenshot, taken once the
+# picture is drawn.
+picture_marks() {
+  await_layout "$1" laid_out || fail "$1: the sheet was not laid out"
+  tries=0
+  while :; do
+    sleep 0.3
+    import-im6.q16 -window root "$work/$1.png"
+    ! picture_drawn "$1" || break
+    tries=$((tries + 1))
+    [ $tries -le $((patience * 2)) ] || fail "$1: the layout picture is not drawn"
+    sleep 0.5
+  done
+  marks=$(mark_colours "$1" 1186)
+}
+
+# The selected line of list 1032 in snapshot $1 against its screenshot: the
+# band of the selection's colour down the list's left edge, inside its
+# frame, must start (current - top) whole lines below the frame and be one
+# line high, where top is the line the model keeps at the list's top.
+list_lines_whole() {
+  # shellcheck disable=SC2046
+  set -- "$1" $(field "$1" 1032 7) $(field "$1" 1032 9) $(field "$1" 1032 11)
+  [ $# -eq 9 ] || fail "$1: no list 1032 with its top line"
+  name=$1 x=$(($2 + 2)) y=$3 h=$5 current=$7 top=$8 line=$9
+  [ "$current" -ge "$top" ] || fail "$name: line $current is above the top line $top"
+  convert-im6.q16 "$work/$name.png" -crop "1x$h+$x+$y" +repage txt:- |
+    awk -v current="$current" -v top="$top" -v line="$line" -v name="$name" '
+      # The selection colour: neither white nor the colour of the frame.
+      function selected(y) { return colour[y] != "#FFFFFF" && colour[y] != colour[0] }
+      NR > 1 { split($1, p, /[,:]/); colour[p[2]] = $3; n = p[2] + 1 }
+      END {
+        frame = 0
+        while (frame < n && colour[frame] == colour[0]) frame++
+        want = frame + (current - top) * line
+        middle = want + int(line / 2)
+        if (!selected(middle)) {
+          printf "%s: no selected line at %d lines below the top\n", name, current - top; exit 1
+        }
+        first = middle; while (first > 0 && selected(first - 1)) first--
+        last = middle; while (last + 1 < n && selected(last + 1)) last++
+        if (first != want || last - first + 1 != line) {
+          printf "%s: the selected line shows at pixels %d-%d of the list, not %d-%d (top line %d, line %d, %d pixels a line)\n",
+            name, first, last, want, want + line - 1, top, current, line
+          exit 1
+        }
+      }' >>"$work/faults.txt" || true
+}
+
+# ------------------------------------------------------------ KRT-M35
+open_sheet KRT-M35
+snapshot m35-basic noshot
+picture_marks m35-basic-drawn
+[ "$marks" -eq 0 ] ||
+  echo "KRT-M35: the layout picture shows $marks of the colour mark's 3 colours" >>"$work/faults.txt"
+
+# Toner Saving (list 5161) and its level (entry 5164) on the Graphics page.
+tab m35-basic Graphics
+await_layout m35-graphics column_is 5161 10 Off || fail "the Graphics page did not show"
+snapshot m35-graphics
+[ "$(field m35-graphics 5164 5)" = 0 ] ||
+  echo "KRT-M35: Toner Saving Level can be changed while Toner Saving is off" >>"$work/faults.txt"
+for step in "Down On 1" "Up Off 0"; do
+  # shellcheck disable=SC2086
+  set -- $step
+  # shellcheck disable=SC2046
+  pick_in_popup $(at m35-graphics 5161 combo) "$1" Return
+  await_layout "m35-toner-$2" column_is 5161 10 "$2" || fail "Toner Saving did not turn $2"
+  if ! await_layout "m35-toner-$2" column_is 5164 5 "$3"; then
+    echo "KRT-M35: with Toner Saving $2 the level's field is $(field "m35-toner-$2" 5164 5) for enabled" >>"$work/faults.txt"
+  fi
+  snapshot "m35-toner-$2"
+done
+
+# The Advanced page's list as it opens; moved to its last line; filled
+# again once another value of that line's setting is picked.
+tab m35-toner-Off Advanced
+await_layout m35-advanced column_is 1032 5 1 || fail "the Advanced page did not show"
+snapshot m35-advanced
+list_lines_whole m35-advanced
+lines=$(field m35-advanced 1032 9 | cut -d ' ' -f 1)
+click m35-advanced 1032 list
+xdotool key End
+await_layout m35-advanced-end column_is 1032 9 "$lines $((lines - 1))" ||
+  fail "End did not select the list's last line"
+snapshot m35-advanced-end
+[ "$(field m35-advanced-end 1032 11 | cut -d ' ' -f 1)" -gt 0 ] ||
+  fail "the list's last line is shown with the first line at the top: nothing to keep"
+list_lines_whole m35-advanced-end
+before=$(field m35-advanced-end 1061 10)
+# shellcheck disable=SC2046
+pick_in_popup $(at m35-advanced-end 1061 combo) Down Return
+await_layout m35-advanced-refilled column_is_not 1061 10 "$before" || fail "no other value was picked"
+snapshot m35-advanced-refilled
+[ "$(field m35-advanced-refilled 1032 11 | cut -d ' ' -f 1)" = "$(field m35-advanced-end 1032 11 | cut -d ' ' -f 1)" ] ||
+  echo "the list's top line moved from $(field m35-advanced-end 1032 11) to $(field m35-advanced-refilled 1032 11) when it was filled again" >>"$work/faults.txt"
+list_lines_whole m35-advanced-refilled
+close_sheet m35-advanced-refilled
+
+# ------------------------------------------------------------ KRT-C55F
+open_sheet KRT-C55F
+picture_marks c55f-basic-drawn
+[ "$marks" -eq 3 ] ||
+  echo "KRT-C55F: the layout picture shows $marks of the colour mark's 3 colours" >>"$work/faults.txt"
+close_sheet c55f-basic-drawn
+
+if [ -s "$work/faults.txt" ]; then
+  cat "$work/faults.txt" >&2
+  fail "the settings windows show $(wc -l <"$work/faults.txt") faults"
+fi
+echo "what the settings windows say was read on the display"
