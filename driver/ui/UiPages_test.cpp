@@ -555,7 +555,8 @@ TEST_F(UiPagesTest, MarginLabelsNameTheEdgeAndTheUnit) {
       EXPECT_NE(Text(id).find(unit), std::u16string::npos) << platform::utf16_to_utf8(Text(id));
     // A value beyond the range, typed and left: the message names the field
     // as its label does.
-    for (const auto& [edit, name] : {std::pair{5183u, c.horizontal}, std::pair{5188u, c.vertical}}) {
+    for (const auto& [edit, name] :
+         {std::pair{5183u, c.horizontal}, std::pair{5188u, c.vertical}}) {
       SCOPED_TRACE(edit);
       Set(param_->working, 1310, 1);
       UserAgent::instance().reset();
@@ -660,35 +661,36 @@ class UiSecurePrintTest : public UiPagesTest {
   }
 };
 
+// The number identification takes up to seven digits on either model; a
+// text that is no number is refused without a message and the field shows
+// the setting again.
 TEST_F(UiSecurePrintTest, NumberIdentificationTakesSevenDigits) {
-  OpenSecure(2823);
-  EXPECT_EQ(SendMessageW(Control(1557), EM_GETLIMITTEXT, 0, 0), 7);
   struct Case {
+    LONGLONG model;
     const char16_t* typed;
-    const char16_t* stored;
+    const char16_t* stored;  // item 435 after the field is left
     bool refused;
   };
   const Case cases[] = {
-      {u"9999999", u"9999999", false},
-      {u"42", u"42", false},
-      {u"12a", u"42", true},  // not a number: refused with the message
-      {u"", u"", false},
+      {2823, u"9999999", u"9999999", false}, {2823, u"42", u"42", false},
+      {2823, u"12a", u"42", true},           {2823, u"", u"", false},
+      {2817, u"42", u"42", false},           {2817, u"4x2", u"42", true},
   };
+  LONGLONG open = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(platform::utf16_to_utf8(c.typed));
+    SCOPED_TRACE(testing::Message() << c.model << " " << platform::utf16_to_utf8(c.typed));
+    if (c.model != open) {
+      Close();
+      OpenSecure(c.model);
+      EXPECT_EQ(SendMessageW(Control(1557), EM_GETLIMITTEXT, 0, 0), 7);
+      open = c.model;
+    }
     UserAgent::instance().reset();
     UserAgent::instance().set_echo(false);
     EXPECT_EQ(TypeAndLeave(1557, c.typed), c.refused ? 1 : 0);
     EXPECT_EQ(TextOf(435), c.stored);
-    if (c.refused) {
-      // The message names the range; the typed text stays to be mended.
-      ASSERT_EQ(Boxes().size(), 1u);
-      EXPECT_NE(Boxes()[0].find(u"a number from 0 to 9999999"), std::u16string::npos);
-      EXPECT_EQ(Text(1557), c.typed);
-      EXPECT_EQ(GetFocus(), Control(1557));
-    } else {
-      EXPECT_TRUE(Boxes().empty());
-    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Text(1557), c.stored);
   }
 }
 
@@ -709,13 +711,13 @@ TEST_F(UiSecurePrintTest, TextIdentificationRefusesBlanksAndQuotes) {
     const std::u16string before = TextOf(461);
     EXPECT_EQ(TypeAndLeave(1791, c.typed), c.refused ? 1 : 0);
     if (c.refused) {
-      // Nothing stored, the message names the limit and the typed text
-      // stays, with the focus, to be mended.
+      // Nothing stored, the message names the limit, and then the field
+      // shows the setting again and has the focus.
       EXPECT_EQ(TextOf(461), before);
       ASSERT_EQ(Boxes().size(), 1u);
       EXPECT_NE(Boxes()[0].find(u"24 characters, without blanks or double quotes"),
                 std::u16string::npos);
-      EXPECT_EQ(Text(1791), c.typed);
+      EXPECT_EQ(Text(1791), before);
       EXPECT_EQ(GetFocus(), Control(1791));
     } else {
       EXPECT_EQ(TextOf(461), c.typed);
