@@ -553,10 +553,10 @@ TEST_F(UiPagesTest, MarginLabelsNameTheEdgeAndTheUnit) {
     LoadStringW(UiGetResourceModule(), c.unit == 1 ? 461 : 460, unit, 16);
     for (DWORD id : {5169u, 5174u, 5182u, 5187u})
       EXPECT_NE(Text(id).find(unit), std::u16string::npos) << platform::utf16_to_utf8(Text(id));
-    // A value beyond the range, typed and left: the message names the field
-    // as its label does.
+    // A value beyond the range, typed and left: the range message names the
+    // setting by its own display name, whatever edge its label names.
     for (const auto& [edit, name] :
-         {std::pair{5183u, c.horizontal}, std::pair{5188u, c.vertical}}) {
+         {std::pair{5183u, u"Horizontal Offset"}, std::pair{5188u, u"Vertical Offset"}}) {
       SCOPED_TRACE(edit);
       Set(param_->working, 1310, 1);
       UserAgent::instance().reset();
