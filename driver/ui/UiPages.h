@@ -74,10 +74,6 @@ LONG_PTR BasicSecurePrintButtonHandler(UiCtrlContext* context, UINT message, WPA
 
 // ------------------------------------------------------ Tray/Output page
 
-// Buttons 1004 and 1006: disabled while the note they open has nothing to
-// show.
-LONG_PTR TrayOutputNoteButtonHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
-                                     LPARAM lParam, const UiCtrlRow* row, const void* extra);
 LONG_PTR TrayOutputAutoDialogHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
                                      LPARAM lParam, const UiCtrlRow* row, const void* extra);
 LONG_PTR TrayOutputItemChoiceHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
