@@ -193,8 +193,10 @@ TEST_F(UiBmpControlTest, SnapshotIsTheBackgroundOfModeZero) {
   EXPECT_EQ(node->value2, 0);
 }
 
-// The model picture (1217) and the device options (1187) come from the
-// sample model's driver data and are drawn over the button face; the paper
+// The model picture (1217, the version dialog's, larger than its control
+// here) and the device options (1187, the printer's picture in its frame)
+// come from the sample model's driver data and are drawn over the button
+// face; the paper
 // control (1527) never shows a picture, nor a static picture of a page
 // without a slot. A paint leaves no object behind.
 TEST_F(UiBmpControlTest, DriverDataPicturesPaintAndPaperDrawsNothing) {
@@ -213,8 +215,8 @@ TEST_F(UiBmpControlTest, DriverDataPicturesPaintAndPaperDrawsNothing) {
   ASSERT_NE(list, nullptr);
   BITMAP b{};
   GetObjectW(list[0].bitmap, sizeof(b), &b);
-  EXPECT_EQ(b.bmWidth, 64);
-  EXPECT_EQ(b.bmHeight, 48);
+  EXPECT_EQ(b.bmWidth, 440);
+  EXPECT_EQ(b.bmHeight, 225);
   EXPECT_EQ(list[1].bitmap, nullptr);
   UiBmpFreeList(list);
   EXPECT_EQ(
@@ -223,13 +225,18 @@ TEST_F(UiBmpControlTest, DriverDataPicturesPaintAndPaperDrawsNothing) {
   EXPECT_EQ(UiBmpPaperPicture(&param->working, &list), kUiBmpReadFailure);
   EXPECT_EQ(list, nullptr);
 
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const COLORREF red = RGB(200, 10, 10);
+  const COLORREF dark = RGB(0x1E, 0x2A, 0x38);
   struct Case {
     DWORD control;
-    bool drawn;
+    COLORREF corner, inside, beyond;  // at (0, 0), (5, 10) and (70, 55)
   };
   // 1100 is a static picture of a page without a slot: nothing to draw.
-  const Case cases[] = {{1187, true}, {1217, true}, {1527, false}, {1100, false}};
-  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const Case cases[] = {{1187, RGB(0, 0, 0), RGB(255, 255, 255), face},
+                        {1217, dark, dark, dark},
+                        {1527, red, red, red},
+                        {1100, red, red, red}};
   // The system colour brush is made once, at its first use, and kept: made
   // here, it is not counted as left behind by the first paint.
   ASSERT_NE(GetSysColorBrush(COLOR_BTNFACE), nullptr);
@@ -246,24 +253,19 @@ TEST_F(UiBmpControlTest, DriverDataPicturesPaintAndPaperDrawsNothing) {
     const LONG_PTR own = GetWindowLongPtrW(control, GWLP_WNDPROC);
     EXPECT_EQ(PreviewControlHandler(&context, WM_INITDIALOG, 0, 0, &row, nullptr), 0);
     HDC dc = GetDC(control);
-    HBRUSH red = CreateSolidBrush(RGB(200, 10, 10));
+    HBRUSH brush = CreateSolidBrush(red);
     RECT rect{0, 0, 80, 60};
-    FillRect(dc, &rect, red);
-    DeleteObject(red);
+    FillRect(dc, &rect, brush);
+    DeleteObject(brush);
     ReleaseDC(control, dc);
     const std::size_t live = platform::gdi::live_object_count();
     InvalidateRect(control, nullptr, FALSE);
     SendMessageW(control, WM_PAINT, 0, 0);
     EXPECT_EQ(platform::gdi::live_object_count(), live);
     dc = GetDC(control);
-    if (c.drawn) {
-      EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));         // the picture's frame
-      EXPECT_EQ(GetPixel(dc, 5, 10), RGB(255, 255, 255));  // inside it
-      EXPECT_EQ(GetPixel(dc, 70, 55), face);               // beyond it
-    } else {
-      EXPECT_EQ(GetPixel(dc, 0, 0), RGB(200, 10, 10));
-      EXPECT_EQ(GetPixel(dc, 70, 55), RGB(200, 10, 10));
-    }
+    EXPECT_EQ(GetPixel(dc, 0, 0), c.corner);
+    EXPECT_EQ(GetPixel(dc, 5, 10), c.inside);
+    EXPECT_EQ(GetPixel(dc, 70, 55), c.beyond);
     ReleaseDC(control, dc);
     UiCtxClear(&context);
     SetWindowLongPtrW(control, GWLP_WNDPROC, own);

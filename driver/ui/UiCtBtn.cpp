@@ -711,53 +711,9 @@ int UiCtBtnChooseFile(HWND page, UiCtrlContext* context, const UiCtrlRow*,
   }
 }
 
-namespace {
-
-// Whether the model's driver data holds setting `itemId`.
-bool ModelHasItem(DddInstance* instance, WORD itemId) {
-  WORD type = 0, error = 0;
-  DWORD count = 0;
-  const WCHAR* name = nullptr;
-  DddRecord* record = nullptr;
-  if (instance == nullptr ||
-      !CdddGetItemInfo(instance, itemId, &type, &count, &name, &record, &error))
-    return false;
-  CdddFreeRecord(record);
-  return true;
-}
-
-// A sub-dialog whose rows name settings none of which the model holds: it
-// would open with nothing to set.
-bool OpensNothing(const UiCtrlContext* context, const UiCtrlRow* row) {
-  const auto* spec = static_cast<const UiButtonSpec*>(row->extra);
-  if (spec == nullptr || spec->action != kUiButtonOpenDialog || spec->data == nullptr) return false;
-  const auto* sub = static_cast<const UiSubDialogSpec*>(spec->data);
-  if (sub->pages == nullptr || sub->descCount != 1) return false;
-  const UiCtrlRow* rows = nullptr;
-  LONG count = 0;
-  if (!UiCtrTblGetTable(context->page, static_cast<int>(sub->pages[0].slot), &rows, &count))
-    return false;
-  bool names = false;
-  for (LONG r = 0; r < count; ++r) {
-    for (LONG i = 0; i < rows[r].itemCount; ++i) {
-      const WORD itemId = rows[r].items[i].itemId;
-      if (itemId >= kUiFirstPseudoItem) continue;
-      names = true;
-      if (ModelHasItem(context->instance, itemId)) return false;
-    }
-  }
-  return names;
-}
-
-}  // namespace
-
 LONG_PTR UiCtBtnShowState(UiCtrlContext* context, UINT, const UiCtrlRow* row) {
   LONG state = -1;
   UiCtrlFollowRowState(context, row, &state);
-  // The button of a dialog that has nothing for this model stays disabled.
-  if (context != nullptr && row != nullptr && state != kUiStateHidden && OpensNothing(context, row))
-    UiCtrlShowByState(GetDlgItem(context->page, static_cast<int>(row->controlId)),
-                      kUiStateDisabled);
   return 0;
 }
 

@@ -7,7 +7,6 @@
 #include "driver/settings/changes/UiCom.h"
 #include "driver/settings/constraints/CnstMsg.h"
 #include "driver/settings/items/DdmValue.h"
-#include "driver/settings/items/Item.h"
 #include "driver/ui/UiCom.h"
 #include "driver/ui/UiComNumber.h"
 #include "driver/ui/UiComText.h"
@@ -16,7 +15,6 @@
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiDocument.h"
 #include "driver/ui/UiMessages.h"
-#include "driver/ui/UiPages.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
@@ -221,20 +219,6 @@ int UiCtEditRangeDisplay(HWND window, WORD itemId, BOOL narrow, CnstRangeDisplay
     whole = !inchLength && itemId != 263 && itemId != 480;
   }
   display->form = whole ? kCnstFormWhole : kCnstFormDecimal;
-  // The print position offsets are named by their labels, which follow the
-  // edge choice, not by the items' own names.
-  const UiSheetParam* param = UiGetSheetParam(window);
-  ULONGLONG edge = 0;
-  WORD edgeType = 0;
-  DWORD edgeSize = 0;
-  const UINT name = param != nullptr && ItemGetValue(413, param->working.settings,
-                                                     param->working.device, &edgeType, &edgeSize,
-                                                     &edge) == 0
-                        ? MarginPositionNameString(itemId, DdmValueToInt(edgeType, &edge))
-                        : 0;
-  if (name != 0)
-    LoadStringW(UiGetResourceModule(), name, display->name,
-                static_cast<int>(std::size(display->name)));
   return kCnstRangeShown;
 }
 

@@ -223,25 +223,19 @@ int UiDspComItemLabel(HWND page, WCHAR* out, WORD itemId, LONG mnemonicId, LONG 
 
 // -------------------------------------------------------------- note row
 
-int UiDspComNoteShown(const UiCtrlContext* context) {
-  LONG note = 0, mode = 0, output = 0, duplex = 0;
-  if (!ReadNumber(context, kItemNoteSwitch, &note) || !ReadNumber(context, kItemNoteMode, &mode) ||
-      !ReadNumber(context, kItemOutput, &output) || !ReadNumber(context, kItemDuplex, &duplex))
-    return -1;
-  const bool output_has_note =
-      (output >= 1 && output <= 3) || (output >= 6 && output <= 9) || output == 12;
-  return note == 1 && mode == 4 && duplex != 1 && output_has_note ? 1 : 0;
-}
-
 LONG_PTR UiDspComNoteVisibilityHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
                                        LPARAM lParam, const UiCtrlRow* row, const void* extra) {
   if (context == nullptr || row == nullptr) return 0;
   const UiCtrlHandler type = UiCtxGetHandler(context);
   const LONG_PTR answer = type != nullptr ? type(context, message, wParam, lParam, row, extra) : 0;
   if (message != UIM_REFRESH && !UiIsNotification(message, lParam, PSN_SETACTIVE)) return answer;
-  const int shown = UiDspComNoteShown(context);
-  if (shown < 0) return answer;
-  const int show = shown == 1 ? SW_SHOW : SW_HIDE;
+  LONG note = 0, mode = 0, output = 0, duplex = 0;
+  if (!ReadNumber(context, kItemNoteSwitch, &note) || !ReadNumber(context, kItemNoteMode, &mode) ||
+      !ReadNumber(context, kItemOutput, &output) || !ReadNumber(context, kItemDuplex, &duplex))
+    return answer;
+  const bool output_has_note =
+      (output >= 1 && output <= 3) || (output >= 6 && output <= 9) || output == 12;
+  const int show = note == 1 && mode == 4 && duplex != 1 && output_has_note ? SW_SHOW : SW_HIDE;
   HWND page = UiCtxGetWindow(context);
   ShowWindow(GetDlgItem(page, static_cast<int>(row->controlId)), show);
   ShowWindow(GetDlgItem(page, kUiNoteCompanion), show);

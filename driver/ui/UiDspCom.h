@@ -48,9 +48,6 @@ int UiDspComItemLabel(HWND page, WCHAR* out, WORD itemId, LONG mnemonicId, LONG 
 
 // The own handler of the note row of the Tray/Output sub-dialog: the note
 // and control 1573 are shown only for the output settings that have it.
-// Whether the output note (row 1572 of slot 21) has something to show for
-// the working settings: 1 yes, 0 no, -1 when a setting cannot be read.
-int UiDspComNoteShown(const UiCtrlContext* context);
 LONG_PTR UiDspComNoteVisibilityHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
                                        LPARAM lParam, const UiCtrlRow* row, const void* extra);
 inline constexpr int kUiNoteCompanion = 1573;

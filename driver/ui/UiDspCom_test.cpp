@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "driver/settings/base/PsMem.h"
+#include "driver/settings/defaults/DAccess.h"
 #include "driver/settings/items/DdmItemIo.h"
 #include "driver/settings/items/Item.h"
 #include "driver/settings/items/SettingItemCatalogue.h"
@@ -167,16 +171,59 @@ TEST_F(UiDspComTest, VersionTextsComeFromTheDriverData) {
   PsMemFree(text2, __FILE__, __LINE__);
 }
 
-// The version dialog opened as the Advanced page opens it: the dialog and
-// its picture grow to the model picture; without one it keeps its size.
+// The colour of pixel (x, y) of a packed 8-bit bitmap: header, colour
+// table, rows from the bottom.
+COLORREF DibPixel(const BYTE* dib, LONG x, LONG y) {
+  BITMAPINFOHEADER h{};
+  std::memcpy(&h, dib, sizeof h);
+  const DWORD colours = h.biClrUsed != 0 ? h.biClrUsed : 256;
+  const BYTE* table = dib + h.biSize;
+  const BYTE* bits = table + 4 * colours;
+  const LONG stride = (h.biWidth + 3) / 4 * 4;
+  const LONG row = h.biHeight > 0 ? h.biHeight - 1 - y : y;
+  const BYTE* c = table + 4 * bits[row * stride + x];
+  return RGB(c[2], c[1], c[0]);
+}
+
+// The version dialog's controls as it opens, in its client coordinates.
+struct VersionLayout {
+  RECT client{};
+  std::vector<RECT> rects;  // kVersionControls, in order
+  std::vector<bool> visible;
+  std::u16string summary;
+  std::u16string text1, text2;  // the window texts of the controls drawn in
+};
+constexpr int kVersionControls[] = {kUiVerPicture, kUiVerText1,  kUiVerText2,
+                                    kUiVerFrame,   kUiVerButton, kUiVerOk};
+
+void ReadVersionLayout(HWND dialog, VersionLayout* seen) {
+  GetClientRect(dialog, &seen->client);
+  for (int id : kVersionControls) {
+    HWND control = GetDlgItem(dialog, id);
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    seen->rects.push_back(r);
+    seen->visible.push_back(IsWindowVisible(control) != FALSE);
+  }
+  WCHAR text[300] = {};
+  GetWindowTextW(GetDlgItem(dialog, kUiVerFrame), text, 300);
+  seen->summary = text;
+  GetWindowTextW(GetDlgItem(dialog, kUiVerText1), text, 300);
+  seen->text1 = text;
+  GetWindowTextW(GetDlgItem(dialog, kUiVerText2), text, 300);
+  seen->text2 = text;
+}
+
+// The version dialog opened as the Advanced page opens it, with the sample
+// model's picture, which is drawn for the template: the picture control and
+// the dialog change by dx and dy (the picture's size less the client width
+// and the bottom of the summary line), the texts move to their place times
+// the picture's scale s, the summary line, Read Me and OK move by dx and
+// dy, and the summary line is hidden. The texts then lie on the picture's
+// dark part. Without a picture the template stays as it is.
 TEST_F(UiDspComTest, VersionDialogFitsTheModelPicture) {
-  struct Seen {
-    RECT dialog{}, picture{}, frame{};
-    bool frameVisible = true;
-    bool textsVisible = true;
-    std::u16string summary;
-  };
-  auto open = [&](DddInstance* instance, Seen* seen) {
+  auto open = [&](DddInstance* instance, VersionLayout* seen) {
     UiSheetParam* param = MakeParam({{8, UiCtrTblStaticTable(8), nullptr}});
     ASSERT_NE(param, nullptr);
     param->document.instance = instance;
@@ -184,96 +231,147 @@ TEST_F(UiDspComTest, VersionDialogFitsTheModelPicture) {
     platform::UserAgent::instance().set_echo(false);
     platform::DialogScript script;
     script.template_id = kUiVerTemplate;
-    script.steps.push_back(platform::AgentStep::run([seen](HWND dialog) {
-      GetWindowRect(dialog, &seen->dialog);
-      GetWindowRect(GetDlgItem(dialog, kUiVerPicture), &seen->picture);
-      seen->frameVisible = IsWindowVisible(GetDlgItem(dialog, kUiVerFrame)) != FALSE;
-      WCHAR text[300] = {};
-      GetWindowTextW(GetDlgItem(dialog, kUiVerFrame), text, 300);
-      seen->summary = text;
-      GetWindowRect(GetDlgItem(dialog, kUiVerFrame), &seen->frame);
-      seen->textsVisible = IsWindowVisible(GetDlgItem(dialog, kUiVerText1)) != FALSE ||
-                           IsWindowVisible(GetDlgItem(dialog, kUiVerText2)) != FALSE;
-    }));
+    script.steps.push_back(
+        platform::AgentStep::run([seen](HWND dialog) { ReadVersionLayout(dialog, seen); }));
     platform::UserAgent::instance().script_dialog(script);
     const INT_PTR result = DialogBoxParamW(UiGetResourceModule(), MAKEINTRESOURCEW(kUiVerTemplate),
                                            page(), VersionDlgProc, reinterpret_cast<LPARAM>(param));
     EXPECT_EQ(result, 1);  // OK, the default button
   };
-  Seen with, without;
+  VersionLayout with, without;
   open(instance_, &with);
   open(nullptr, &without);
-  // The sample picture (64 x 48) is smaller than the template: the size
-  // stays, and the texts, which it cannot carry, show as the words of the
-  // summary frame below the picture in place of the white texts.
-  EXPECT_EQ(with.dialog.right - with.dialog.left, without.dialog.right - without.dialog.left);
-  EXPECT_EQ(with.dialog.bottom - with.dialog.top, without.dialog.bottom - without.dialog.top);
-  EXPECT_TRUE(with.frameVisible);
-  EXPECT_FALSE(with.textsVisible);
-  EXPECT_GE(with.frame.top, with.picture.bottom);
-  EXPECT_EQ(with.picture.bottom - with.picture.top, 48);
-  EXPECT_GE(with.frame.bottom - with.frame.top, 3 * 8) << "three lines";
-  EXPECT_LE(with.frame.bottom, with.dialog.bottom);
-  EXPECT_TRUE(without.frameVisible);  // nothing moved or hidden
-  EXPECT_TRUE(without.textsVisible);
+  ASSERT_EQ(with.rects.size(), std::size(kVersionControls));
+  ASSERT_EQ(without.rects.size(), std::size(kVersionControls));
+  BYTE* dib =
+      DAccessGetModelPicture(instance_->model, instance_->common, nullptr, nullptr, nullptr);
+  ASSERT_NE(dib, nullptr);
+  BITMAPINFOHEADER header{};
+  std::memcpy(&header, dib, sizeof header);
+  ASSERT_EQ(header.biBitCount, 8);
+  const LONG width = header.biWidth;
+  const LONG height = std::labs(header.biHeight);
+  const RECT picture = without.rects[0];
+  const LONG dx = width - without.client.right;
+  const LONG dy = height - without.rects[3].bottom;
+  const double s = std::min(static_cast<double>(height) / (picture.bottom - picture.top),
+                            static_cast<double>(width) / (picture.right - picture.left));
+  EXPECT_EQ(with.client.right, without.client.right + dx);
+  EXPECT_EQ(with.client.bottom, without.client.bottom + dy);
+  EXPECT_EQ(with.rects[0].left, picture.left);
+  EXPECT_EQ(with.rects[0].top, picture.top);
+  EXPECT_EQ(with.rects[0].right - with.rects[0].left, picture.right - picture.left + dx);
+  EXPECT_EQ(with.rects[0].bottom - with.rects[0].top, picture.bottom - picture.top + dy);
+  for (std::size_t i : {1u, 2u}) {
+    SCOPED_TRACE(kVersionControls[i]);
+    const RECT& before = without.rects[i];
+    EXPECT_EQ(with.rects[i].left, static_cast<LONG>(before.left * s));
+    EXPECT_EQ(with.rects[i].top, static_cast<LONG>(before.top * s));
+    EXPECT_EQ(with.rects[i].right - with.rects[i].left, before.right - before.left);
+    EXPECT_TRUE(with.visible[i]);
+    // The white text falls on the picture (its top in the control that
+    // shows it), on its dark part.
+    const RECT& shown = with.rects[0];
+    const RECT& text = with.rects[i];
+    ASSERT_GE(text.left, shown.left);
+    ASSERT_GE(text.top, shown.top);
+    ASSERT_LT(text.top, shown.bottom);
+    ASSERT_LE(text.right, std::min(shown.right, shown.left + width));
+    ASSERT_LE(text.bottom, shown.top + height);
+    int light = 0;
+    for (LONG y = text.top; y < text.bottom; ++y) {
+      for (LONG x = text.left; x < text.right; ++x) {
+        const COLORREF c = DibPixel(dib, x - shown.left, y - shown.top);
+        if (std::max({GetRValue(c), GetGValue(c), GetBValue(c)}) > 0x60) ++light;
+      }
+    }
+    EXPECT_EQ(light, 0);
+  }
+  for (std::size_t i : {3u, 4u, 5u}) {
+    SCOPED_TRACE(kVersionControls[i]);
+    EXPECT_EQ(with.rects[i].left, without.rects[i].left + dx);
+    EXPECT_EQ(with.rects[i].top, without.rects[i].top + dy);
+  }
+  EXPECT_FALSE(with.visible[3]);
   EXPECT_EQ(with.summary,
             u"Tessik Calvoro KRT-M35\nVersion 1.8.8 Tessik Calvoro\nMonochrome 35 ppm");
+  EXPECT_EQ(with.text1, u"Tessik Calvoro KRT-M35\nVersion 1.8.8 Tessik Calvoro");
+  EXPECT_EQ(with.text2, u"Monochrome 35 ppm");
+  EXPECT_EQ(without.visible, std::vector<bool>(std::size(kVersionControls), true));
+  PSMEM_FREE(dib);
 }
 
-// A template smaller than the model picture (64 x 48) grows by what the
-// picture needs: the dialog and the picture control by dx and dy, the frame
-// and the buttons moved by them, the texts placed by the picture's scale.
-TEST_F(UiDspComTest, VersionDialogGrowsToALargerPicture) {
+// A template smaller or larger than the model picture (440 x 225) changes by
+// what the picture needs: the dialog and the picture control grow or shrink
+// by dx and dy, the summary line and the buttons move by them, the texts are
+// placed by the picture's scale.
+TEST_F(UiDspComTest, VersionDialogGrowsAndShrinksToThePicture) {
   using platform::testing::item;
-  const auto layout = [](DddInstance* instance, UiSheetParam* param, std::vector<RECT>* rects) {
-    param->document.instance = instance;
-    platform::DialogTemplate small =
-        platform::testing::dialog(u"Version", {item(kUiVerPicture, u"Static", u"", 0, 2, 2, 16, 12),
-                                               item(kUiVerText1, u"Static", u"", 0, 8, 4, 10, 4),
-                                               item(kUiVerText2, u"Static", u"", 0, 8, 10, 10, 4),
-                                               item(kUiVerFrame, u"Static", u"", 0, 2, 16, 16, 1),
-                                               item(kUiVerButton, u"Button", u"", 0, 2, 18, 8, 4),
-                                               item(kUiVerOk, u"Button", u"OK", 0, 12, 18, 8, 4)});
-    small.cx = 22;
-    small.cy = 24;
-    HWND dialog = create_dialog(nullptr, small, nullptr, VersionDlgProc,
-                                reinterpret_cast<LPARAM>(param), 0, false);
-    ASSERT_NE(dialog, nullptr);
-    RECT client{};
-    GetClientRect(dialog, &client);
-    rects->push_back(client);
-    for (int id : {kUiVerPicture, kUiVerText1, kUiVerFrame, kUiVerOk}) {
-      RECT r{};
-      GetWindowRect(GetDlgItem(dialog, id), &r);
-      MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-      rects->push_back(r);
-    }
-    DestroyWindow(dialog);
+  struct Case {
+    const char* what;
+    short unit;  // dialog units of the template's grid
   };
-  UiSheetParam* param = MakeParam({{8, UiCtrTblStaticTable(8), nullptr}});
-  ASSERT_NE(param, nullptr);
-  std::vector<RECT> before, after;
-  layout(nullptr, param, &before);
-  layout(instance_, param, &after);
-  ASSERT_EQ(before.size(), 5u);
-  ASSERT_EQ(after.size(), 5u);
-  const LONG dx = 64 - before[0].right;
-  const LONG dy = 48 - before[3].bottom;
-  ASSERT_GT(dx, 0);
-  ASSERT_GT(dy, 0);
-  EXPECT_EQ(after[0].right, before[0].right + dx);
-  EXPECT_EQ(after[0].bottom, before[0].bottom + dy);
-  EXPECT_EQ(after[1].right - after[1].left, before[1].right - before[1].left + dx);
-  EXPECT_EQ(after[1].bottom - after[1].top, before[1].bottom - before[1].top + dy);
-  for (int i : {3, 4}) {
-    EXPECT_EQ(after[i].left, before[i].left + dx);
-    EXPECT_EQ(after[i].top, before[i].top + dy);
+  const Case cases[] = {{"a small template grows", 1}, {"a large template shrinks", 16}};
+  constexpr LONG kWidth = 440, kHeight = 225;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const short u = c.unit;
+    const auto layout = [u](DddInstance* instance, UiSheetParam* param, std::vector<RECT>* rects) {
+      param->document.instance = instance;
+      platform::DialogTemplate tmpl = platform::testing::dialog(
+          u"Version", {item(kUiVerPicture, u"Static", u"", 0, 2, 2, static_cast<short>(16 * u),
+                            static_cast<short>(12 * u)),
+                       item(kUiVerText1, u"Static", u"", 0, static_cast<short>(8 * u),
+                            static_cast<short>(4 * u), 10, 4),
+                       item(kUiVerText2, u"Static", u"", 0, static_cast<short>(8 * u),
+                            static_cast<short>(10 * u), 10, 4),
+                       item(kUiVerFrame, u"Static", u"", 0, static_cast<short>(2 * u),
+                            static_cast<short>(16 * u), 16, 1),
+                       item(kUiVerButton, u"Button", u"", 0, static_cast<short>(6 * u),
+                            static_cast<short>(18 * u), 8, 4),
+                       item(kUiVerOk, u"Button", u"OK", 0, static_cast<short>(12 * u),
+                            static_cast<short>(18 * u), 8, 4)});
+      tmpl.cx = static_cast<short>(22 * u);
+      tmpl.cy = static_cast<short>(24 * u);
+      HWND dialog = create_dialog(nullptr, tmpl, nullptr, VersionDlgProc,
+                                  reinterpret_cast<LPARAM>(param), 0, false);
+      ASSERT_NE(dialog, nullptr);
+      RECT client{};
+      GetClientRect(dialog, &client);
+      rects->push_back(client);
+      for (int id : {kUiVerPicture, kUiVerText1, kUiVerFrame, kUiVerOk}) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(dialog, id), &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+        rects->push_back(r);
+      }
+      DestroyWindow(dialog);
+    };
+    UiSheetParam* param = MakeParam({{8, UiCtrTblStaticTable(8), nullptr}});
+    ASSERT_NE(param, nullptr);
+    std::vector<RECT> before, after;
+    layout(nullptr, param, &before);
+    layout(instance_, param, &after);
+    ASSERT_EQ(before.size(), 5u);
+    ASSERT_EQ(after.size(), 5u);
+    const LONG dx = kWidth - before[0].right;
+    const LONG dy = kHeight - before[3].bottom;
+    EXPECT_EQ(dx > 0, u == 1);
+    EXPECT_EQ(dy > 0, u == 1);
+    EXPECT_EQ(after[0].right, before[0].right + dx);
+    EXPECT_EQ(after[0].bottom, before[0].bottom + dy);
+    EXPECT_EQ(after[1].right - after[1].left, before[1].right - before[1].left + dx);
+    EXPECT_EQ(after[1].bottom - after[1].top, before[1].bottom - before[1].top + dy);
+    for (int i : {3, 4}) {
+      EXPECT_EQ(after[i].left, before[i].left + dx);
+      EXPECT_EQ(after[i].top, before[i].top + dy);
+    }
+    const double sx = static_cast<double>(kWidth) / (before[1].right - before[1].left);
+    const double sy = static_cast<double>(kHeight) / (before[1].bottom - before[1].top);
+    const double s = sx < sy ? sx : sy;
+    EXPECT_EQ(after[2].left, static_cast<LONG>(before[2].left * s));
+    EXPECT_EQ(after[2].top, static_cast<LONG>(before[2].top * s));
   }
-  const double sx = 64.0 / (before[1].right - before[1].left);
-  const double sy = 48.0 / (before[1].bottom - before[1].top);
-  const double s = sx < sy ? sx : sy;
-  EXPECT_EQ(after[2].left, static_cast<LONG>(before[2].left * s));
-  EXPECT_EQ(after[2].top, static_cast<LONG>(before[2].top * s));
 }
 
 }  // namespace

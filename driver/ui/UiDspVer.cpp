@@ -1,6 +1,5 @@
 #include "driver/ui/UiDspVer.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cwchar>
 
@@ -62,7 +61,7 @@ void MakeFonts(HDC dc) {
 }
 
 void DrawInto(HWND control, HFONT font, const WCHAR* text, UINT format) {
-  if (control == nullptr || text == nullptr || !IsWindowVisible(control)) return;
+  if (control == nullptr || text == nullptr) return;
   HDC dc = GetDC(control);
   if (dc == nullptr) return;
   HGDIOBJ previous = font != nullptr ? SelectObject(dc, font) : nullptr;
@@ -141,6 +140,9 @@ int UiDspVerSetSummary(HWND dialog, UiCtrlContext* context) {
   if (frame == nullptr || !UiDspVerGetTexts(dialog, instance, &text1, &text2)) return 0;
   WCHAR* summary = UiComFormatText(u"%s\n%s", 2 * kUiVerTextChars + 2, {text1, text2});
   if (summary != nullptr) SetWindowTextW(frame, summary);
+  // The controls the texts are drawn in carry them too, as their text.
+  if (HWND first = GetDlgItem(dialog, kUiVerText1)) SetWindowTextW(first, text1);
+  if (HWND second = GetDlgItem(dialog, kUiVerText2)) SetWindowTextW(second, text2);
   PSMEM_FREE(text1);
   PSMEM_FREE(text2);
   if (summary == nullptr) return 0;
@@ -188,47 +190,23 @@ LONG_PTR VersionDlgOnInit(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
       const double sy = static_cast<double>(height) / controlHeight;
       const double sx = static_cast<double>(width) / controlWidth;
       const double s = sy < sx ? sy : sx;
-      // The dialog grows to the picture; a picture smaller than the template
-      // leaves it at its size rather than pushing its buttons out of it.
-      const int dx = std::max(0, static_cast<int>(width - (client.right - client.left)));
-      const int dy = std::max(0, static_cast<int>(height - frameRect.bottom));
+      const int dx = static_cast<int>(width - (client.right - client.left));
+      const int dy = static_cast<int>(height - frameRect.bottom);
       RECT outer{};
       GetWindowRect(page, &outer);
       SetWindowPos(page, nullptr, 0, 0, outer.right - outer.left + dx,
                    outer.bottom - outer.top + dy, SWP_NOMOVE | SWP_NOZORDER);
       SetWindowPos(picture, nullptr, 0, 0, controlWidth + dx, controlHeight + dy,
                    SWP_NOMOVE | SWP_NOZORDER);
-      if (s >= 1.0) {
-        for (int id : {kUiVerText1, kUiVerText2}) {
-          HWND control = GetDlgItem(page, id);
-          if (control == nullptr) continue;
-          const RECT r = RectIn(page, control);
-          SetWindowPos(control, nullptr, static_cast<int>(r.left * s), static_cast<int>(r.top * s),
-                       0, 0, SWP_NOSIZE | SWP_NOZORDER);
-        }
+      for (int id : {kUiVerText1, kUiVerText2}) {
+        HWND control = GetDlgItem(page, id);
+        if (control == nullptr) continue;
+        const RECT r = RectIn(page, control);
+        SetWindowPos(control, nullptr, static_cast<int>(r.left * s), static_cast<int>(r.top * s), 0,
+                     0, SWP_NOSIZE | SWP_NOZORDER);
       }
       for (int id : {kUiVerFrame, kUiVerButton, kUiVerOk}) MoveBy(page, id, dx, dy);
-      HWND first = GetDlgItem(page, kUiVerText1);
-      HWND second = GetDlgItem(page, kUiVerText2);
-      if (s >= 1.0 || first == nullptr || second == nullptr) {
-        ShowWindow(frame, SW_HIDE);
-      } else {
-        // A picture smaller than its control cannot carry the texts: white
-        // on the dialog's face they could not be read, and placed by the
-        // picture's scale they would lie on it and on each other. The
-        // summary frame, which holds the same texts as words, shows them
-        // below the picture in the texts' place instead; the picture's
-        // control keeps only the picture's own size, over nothing else.
-        SetWindowPos(picture, nullptr, 0, 0, std::min(width, controlWidth),
-                     std::min(height, controlHeight), SWP_NOMOVE | SWP_NOZORDER);
-        const RECT r1 = RectIn(page, first);
-        const RECT r2 = RectIn(page, second);
-        const LONG top = std::max(r1.top, pictureRect.top + height + (r1.left - pictureRect.left));
-        SetWindowPos(frame, nullptr, r1.left, top, r1.right - r1.left,
-                     std::max(r2.bottom - top, r1.bottom - r1.top), SWP_NOZORDER);
-        ShowWindow(first, SW_HIDE);
-        ShowWindow(second, SW_HIDE);
-      }
+      ShowWindow(frame, SW_HIDE);
     }
   }
   if (dib != nullptr) PSMEM_FREE(dib);

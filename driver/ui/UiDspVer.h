@@ -1,6 +1,6 @@
 // The version dialog (page slot 8, template 510): the model picture of the
-// driver data file, grown to the picture's size, with the model's header
-// texts and the driver's version line drawn over it in white.
+// driver data file, the dialog fitted to the picture's size, with the
+// model's header texts and the driver's version line drawn over it in white.
 #pragma once
 
 #include "driver/ui/UiDocument.h"
@@ -25,9 +25,8 @@ inline constexpr int kUiVerTextChars = 128;
 
 INT_PTR VersionDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // WM_INITDIALOG of the version dialog: the common sub-dialog start, then
-// the dialog and its controls fitted to the model picture (grown when the
-// picture is larger than the template, left at the template size without
-// one), then the summary.
+// the dialog and its controls fitted to the model picture (left at the
+// template size without one), then the summary.
 LONG_PTR VersionDlgOnInit(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
                           const UiMsgPage* pageInfo, UiMsgRows* rows);
 // Text 1: header string 32, the version line and string 5218; text 2:
@@ -35,7 +34,8 @@ LONG_PTR VersionDlgOnInit(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
 // string is missing.
 int UiDspVerGetTexts(HWND window, DddInstance* instance, WCHAR** text1, WCHAR** text2);
 // The two texts, one line each, as the window text of the hidden control
-// 5151, for readers of the dialog's texts. 1, or 0.
+// 5151, and each as the window text of the control it is drawn in (5150,
+// 1792), for readers of the dialog's texts. 1, or 0.
 int UiDspVerSetSummary(HWND dialog, UiCtrlContext* context);
 // Draws text 1 into control 5150 and text 2 into control 1792, white on
 // the picture. 1, or 0 when a window, the document or a text is missing.

@@ -639,22 +639,18 @@ TEST_F(CustomPaperDialogTest, SpinsStepATenthAndKeepTheHeightAboveTheWidth) {
 
 // The forms are shared by every printer, the slot names are each printer's
 // own. After this printer named slot 1, another printer's OK writes only the
-// shared form: where it changed the size, this printer's slot shows the new
-// size with its built-in name, never its own name for the old size.
-TEST_F(CustomPaperDialogTest, ASlotChangedByAnotherPrinterShowsOneSizeAndName) {
+// shared form: this printer's slot shows the form's size with its own name,
+// and its OK stores that name again, never the built-in one.
+TEST_F(CustomPaperDialogTest, ASlotKeepsItsOwnNameWhenAnotherPrinterChangesItsForm) {
   struct Case {
     const char* what;
     LONG otherWidth, otherHeight;  // the form as the other printer's OK leaves it
     const char16_t* line;
-    const char16_t* name;
   };
   const Case cases[] = {
-      {"size and name edited there", 210000, 297000, u"Custom Size1\t210 x 297 mm\tCustom Size1",
-       u"Custom Size1"},
-      {"only the name edited there", 180000, 200000, u"Custom Size1\t180 x 200 mm\tProofs",
-       u"Proofs"},
-      {"only the size edited there", 180000, 250000, u"Custom Size1\t180 x 250 mm\tCustom Size1",
-       u"Custom Size1"},
+      {"both sides changed there", 210000, 297000, u"Custom Size1\t210 x 297 mm\tProofs"},
+      {"the size kept there", 180000, 200000, u"Custom Size1\t180 x 200 mm\tProofs"},
+      {"only the height changed there", 180000, 250000, u"Custom Size1\t180 x 250 mm\tProofs"},
   };
   AddForm(u"Custom Size1", 180000, 200000);
   for (const Case& c : cases) {
@@ -670,12 +666,12 @@ TEST_F(CustomPaperDialogTest, ASlotChangedByAnotherPrinterShowsOneSizeAndName) {
     ASSERT_TRUE(SetForm(u"Custom Size1", c.otherWidth, c.otherHeight));
     const auto shown = Run({AgentStep::click(1305)});
     EXPECT_EQ(shown.control(1286, false)->lines[0], c.line);
-    EXPECT_EQ(shown.control(1204, false)->text, c.name);
-    // OK stores the pair as shown: the size and the name agree again.
+    EXPECT_EQ(shown.control(1204, false)->text, u"Proofs");
+    // OK without a typed name keeps the slot's own name with the shared size.
     Close();
     const auto stored = Run({AgentStep::click(1306)});
     EXPECT_EQ(stored.result, 1);
-    EXPECT_EQ(NameItem(5427), c.name);
+    EXPECT_EQ(NameItem(5427), u"Proofs");
     EXPECT_EQ(Value(5407) * 100, c.otherWidth);
     EXPECT_EQ(Value(5417) * 100, c.otherHeight);
   }

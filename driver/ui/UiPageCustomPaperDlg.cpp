@@ -303,26 +303,15 @@ int CustomPaperLoadSlots(UiDocument* document, void* settings, void* device,
     slot.height = kCustomPaperDefaultHeight;
     alignas(FORM_INFO_1W) BYTE form[sizeof(FORM_INFO_1W) + 256] = {};
     DWORD needed = 0;
-    bool formRead = false;
     if (LibFormatCustomPaperName(n, formName, kCustomPaperNameChars) &&
         GetFormW(document->printer, formName, 1, form, sizeof form, &needed)) {
       const auto* info = reinterpret_cast<const FORM_INFO_1W*>(form);
       slot.width = static_cast<WORD>(info->Size.cx / 100);
       slot.height = static_cast<WORD>(info->Size.cy / 100);
-      formRead = true;
     }
     LibLoadCustomPaperName(n, slot.displayName, kCustomPaperNameChars);
     ReadNameItem(settings, device, static_cast<WORD>(kItemName + n), slot.userName,
                  kCustomPaperNameChars);
-    // The forms are shared by every printer, the names are this printer's
-    // own and were given with the size it stored last. When the form no
-    // longer has that size another printer has changed the slot: this
-    // printer's name does not name it, and the slot gets its built-in name.
-    LONG ownWidth = 0, ownHeight = 0;
-    if (formRead && ReadNumberItem(settings, device, static_cast<WORD>(kItemWidth + n), &ownWidth) &&
-        ReadNumberItem(settings, device, static_cast<WORD>(kItemHeight + n), &ownHeight) &&
-        (ownWidth != slot.width || ownHeight != slot.height))
-      lstrcpynW(slot.userName, slot.displayName, kCustomPaperNameChars);
   }
   return 1;
 }

@@ -105,12 +105,6 @@ LONG_PTR MarginPositionIconHandler(UiCtrlContext* context, UINT message, WPARAM 
   return UiComSetIconHandler(context, message, wParam, lParam, row, &kIconSpec);
 }
 
-UINT MarginPositionNameString(WORD itemId, LONG edge) {
-  if (itemId == 353) return edge == 0 || edge == 1 ? 5200 : 5201;
-  if (itemId == 354) return edge == 0 || edge == 2 ? 5202 : 5203;
-  return 0;
-}
-
 LONG_PTR MarginPositionLabelHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
                                     LPARAM lParam, const UiCtrlRow* row, const void* extra) {
   if (context == nullptr || row == nullptr || row->itemCount < 1 || !Refreshing(message, lParam))
@@ -134,10 +128,11 @@ LONG_PTR MarginPositionLabelHandler(UiCtrlContext* context, UINT message, WPARAM
       made = UiDspComItemLabel(page, label, itemId, mnemonic, end, unitText);
     } else {
       LONG edge = 0;
-      if (ReadNumber(context, kItemEdge, &edge))
-        made = UiDspComMakeLabelFromString(
-            module, label, static_cast<LONG>(MarginPositionNameString(itemId, edge)), mnemonic,
-            end, unitText);
+      if (ReadNumber(context, kItemEdge, &edge)) {
+        const LONG name = itemId == 353 ? (edge == 0 || edge == 1 ? 5200 : 5201)
+                                        : (edge == 0 || edge == 2 ? 5202 : 5203);
+        made = UiDspComMakeLabelFromString(module, label, name, mnemonic, end, unitText);
+      }
     }
     if (made) SetWindowTextW(ControlOf(context, row->controlId), label);
     PSMEM_FREE(unitText);

@@ -277,6 +277,7 @@ bool UiDspSecCheckId(UiCtrlContext* context, const UiCtrlRow* row, const UiEditS
   const UINT messageId = numberModel ? 446 : 4727;
   const LONG limit = numberModel ? kLargestNumberId : kLongestTextId;
   bool accepted = false;
+  bool tell = true;
   char* ansi = nullptr;
   int length = 0;
   if (UiComToAnsi(typed, &ansi, &length)) {
@@ -284,6 +285,7 @@ bool UiDspSecCheckId(UiCtrlContext* context, const UiCtrlRow* row, const UiEditS
       LONG number = 0;
       const bool parsed = UiComParseInt(ansi, &number) != FALSE;
       accepted = parsed && number >= 0 && number <= kLargestNumberId;
+      tell = parsed;
     } else if (!numberModel) {
       constexpr UiComByteRange kVisible[] = {{0x21, 0x7E}, {0, 0}};
       constexpr BYTE kQuote[] = {'"', 0};
@@ -292,26 +294,33 @@ bool UiDspSecCheckId(UiCtrlContext* context, const UiCtrlRow* row, const UiEditS
     PSMEM_FREE(ansi);
   }
   if (accepted) return true;
-  // The message is shown once while it is open: the kept record marks it.
-  if (kept != nullptr && kept->messageShown != 0) return false;
-  if (kept != nullptr) kept->messageShown = 1;
-  WCHAR name[128] = {};
-  const WCHAR* listName = UiDocGetRowListName(page, row);
-  if (listName != nullptr) {
-    int n = 0;
-    for (; listName[n] != 0 && n < 127; ++n) name[n] = listName[n];
+  // A text that fails with a message is told once while the message is
+  // open (the kept record marks it); a number field's text that is no
+  // number is refused without one.
+  if (tell) {
+    if (kept != nullptr && kept->messageShown != 0) return false;
+    if (kept != nullptr) kept->messageShown = 1;
+    WCHAR name[128] = {};
+    const WCHAR* listName = UiDocGetRowListName(page, row);
+    if (listName != nullptr) {
+      int n = 0;
+      for (; listName[n] != 0 && n < 127; ++n) name[n] = listName[n];
+    }
+    WCHAR* text = nullptr;
+    if (UiComLoadFormat(&text, 0, messageId, {static_cast<const WCHAR*>(name), limit})) {
+      UiComMessageBox(page, static_cast<int>(kStringCaption), nullptr, MB_ICONWARNING, kUiGivenText,
+                      text);
+      PSMEM_FREE(text);
+    }
   }
-  WCHAR* text = nullptr;
-  if (UiComLoadFormat(&text, 0, messageId, {static_cast<const WCHAR*>(name), limit})) {
-    UiComMessageBox(page, static_cast<int>(kStringCaption), nullptr, MB_ICONWARNING, kUiGivenText,
-                    text);
-    PSMEM_FREE(text);
+  // Every refusal gives way to the setting: its own value is shown again,
+  // so the control never keeps a text the setting refused.
+  UiDataLoadRowValue(context, row);
+  UiCtEditShow(context, row, spec);
+  if (tell) {
+    SetFocus(control);
+    if (kept != nullptr) kept->messageShown = 0;
   }
-  // The text stays as typed, selected, for the user to mend; the setting
-  // keeps its value until a text passes.
-  SetFocus(control);
-  SendMessageW(control, EM_SETSEL, 0, -1);
-  if (kept != nullptr) kept->messageShown = 0;
   return false;
 }
 

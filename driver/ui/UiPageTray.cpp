@@ -74,8 +74,8 @@ constexpr UiButtonSpec kOpenAuto = {kUiButtonOpenDialog, &kOpenAutoSpec};
 const UiCtrlRow kUiTrayOutputRows[] = {
     LabelRow(1016, 1, k265, UICT_COMBO_BOX, nullptr, &kValueList, 1182, 409),
     LabelRow(1017, 1, k388, UICT_COMBO_BOX, nullptr, &kValueList, 1183, 410),
-    Row(1004, 1, k36874, UICT_BUTTON, TrayOutputNoteButtonHandler, &kOpenNote),
-    Row(1006, 1, k36875, UICT_BUTTON, TrayOutputNoteButtonHandler, &kOpenNote),
+    Row(1004, 1, k36874, UICT_BUTTON, nullptr, &kOpenNote),
+    Row(1006, 1, k36875, UICT_BUTTON, nullptr, &kOpenNote),
     LabelRow(1013, 1, k266, UICT_COMBO_BOX, nullptr, &kValueList, 1180, 407),
     LabelRow(5434, 1, k376, UICT_COMBO_BOX, nullptr, &kValueList, 5433, 407),
     LabelRow(1031, 1, k18, UICT_CHECK_BOX, nullptr, nullptr, 1031, 403),
@@ -217,18 +217,6 @@ LONG_PTR TrayOutputAutoDialogHandler(UiCtrlContext* context, UINT message, WPARA
     RunType(context, WM_COMMAND, MAKEWPARAM(row->controlId, BN_CLICKED),
             reinterpret_cast<LPARAM>(button), row, extra);
   }
-  return answer;
-}
-
-LONG_PTR TrayOutputNoteButtonHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
-                                     LPARAM lParam, const UiCtrlRow* row, const void* extra) {
-  const LONG_PTR answer = RunType(context, message, wParam, lParam, row, extra);
-  if (context == nullptr || row == nullptr || !Refreshing(message, lParam)) return answer;
-  // The note dialog shows nothing for these settings: its button stays
-  // disabled rather than open an empty window.
-  HWND button = ControlOf(context, row->controlId);
-  if (UiDspComNoteShown(context) != 1 && IsWindowEnabled(button))
-    UiCtrlShowByState(button, kUiStateDisabled);
   return answer;
 }
 

@@ -74,10 +74,6 @@ LONG_PTR BasicSecurePrintButtonHandler(UiCtrlContext* context, UINT message, WPA
 
 // ------------------------------------------------------ Tray/Output page
 
-// Buttons 1004 and 1006: disabled while the note they open has nothing to
-// show.
-LONG_PTR TrayOutputNoteButtonHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
-                                     LPARAM lParam, const UiCtrlRow* row, const void* extra);
 LONG_PTR TrayOutputAutoDialogHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
                                      LPARAM lParam, const UiCtrlRow* row, const void* extra);
 LONG_PTR TrayOutputItemChoiceHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
@@ -132,10 +128,6 @@ int MarginPositionIconChoice(const UiCtrlContext* context, WORD itemId, DWORD co
                              LONG* iconId);
 LONG_PTR MarginPositionIconHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
                                    LPARAM lParam, const UiCtrlRow* row, const void* extra);
-// The resource string naming print position item 353 or 354 for the edge
-// choice of item 413 (the name its label and its range message give); 0 for
-// any other item.
-UINT MarginPositionNameString(WORD itemId, LONG edge);
 LONG_PTR MarginPositionLabelHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
                                     LPARAM lParam, const UiCtrlRow* row, const void* extra);
 

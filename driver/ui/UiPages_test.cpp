@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "driver/settings/defaults/Cddd.h"
 #include "driver/settings/defaults/DAccess.h"
 #include "driver/settings/defaults/DdmDefaults.h"
+#include "driver/settings/defaults/testing/CdddTestModels.h"
 #include "driver/settings/items/SettingItemCatalogue.h"
 #include "driver/settings/reconcile/DdmPaperForm.h"
 #include "driver/settings/store/StampReg.h"
@@ -161,6 +164,14 @@ class UiPagesTest : public ui_test::PageSheet {
  protected:
   // The margin dialog and the Tray/Output and secure-print sub-dialogs.
   UiPagesTest() { subSlots_ = {15, 20, 21, 22}; }
+  // The settings the output note of the Tray/Output page depends on.
+  void SetNote(LONGLONG edge, LONGLONG method, LONGLONG duplex, LONGLONG output) {
+    const UiSetDat pair{settings_.get(), device_.get()};
+    Set(pair, 332, edge);
+    Set(pair, 333, method);
+    Set(pair, 16, duplex);
+    Set(pair, 388, output);
+  }
 };
 
 // ------------------------------------------------------------ Basic
@@ -264,6 +275,73 @@ TEST_F(UiPagesTest, TrayOutputDeviceChoosesTheOutputItem) {
     Set(UiSetDat{settings_.get(), device_.get()}, 4646, c.device);
     Open(1, 521);
     EXPECT_EQ(CurrentItem(1015), c.item);
+    Close();
+  }
+}
+
+// The output note's buttons show the state the model's rule gives their
+// pseudo items: enabled only for the settings whose note has something to
+// show (item 332 at 1, item 333 at 4, both sides, an output of the note's).
+struct NoteCase {
+  const char* what;
+  LONGLONG edge, method, duplex, output;
+  bool enabled;
+};
+constexpr NoteCase kNoteCases[] = {
+    {"the note shows", 1, 4, 2, 1, true},
+    {"another output that has a note", 1, 4, 3, 12, true},
+    {"an output without a note", 1, 4, 2, 4, false},
+    {"one side", 1, 4, 1, 1, false},
+    {"item 332 not 1", 0, 4, 2, 1, false},
+    {"item 333 not 4", 1, 0, 2, 1, false},
+};
+
+TEST_F(UiPagesTest, TrayOutputNoteButtonsFollowTheModelsRule) {
+  for (const NoteCase& c : kNoteCases) {
+    SCOPED_TRACE(c.what);
+    SetNote(c.edge, c.method, c.duplex, c.output);
+    Open(1, 521);
+    for (DWORD button : {1004u, 1006u}) {
+      SCOPED_TRACE(button);
+      EXPECT_TRUE(IsWindowVisible(Control(button)));
+      EXPECT_EQ(IsWindowEnabled(Control(button)) != FALSE, c.enabled);
+    }
+    Close();
+  }
+}
+
+// The monochrome sample model without the rule on the note's buttons: no
+// code of the pages decides for the model, so the buttons stay enabled
+// whatever the note shows.
+class UiNoNoteRuleTest : public UiPagesTest {
+ protected:
+  void SetUp() override {
+    helpFile_ = platform::utf8_to_utf16(KRT_HELP_NAME);
+    std::string model = Source("krt_m35.src");
+    const std::string rule = " rules1=output-note-empty";
+    for (std::size_t at = model.find(rule); at != std::string::npos; at = model.find(rule))
+      model.erase(at, rule.size());
+    ASSERT_TRUE(models_.Compile(model, "KRTM35.DDD", Source("krt_common.src"), "KRTM35CM.DDD"));
+    Install(models_.path().string(), "KRTM35.DDD", "KRTM35CM.DDD");
+    std::filesystem::copy(KRT_HELP_FOLDER, folder_ + "/" + KRT_HELP_NAME,
+                          std::filesystem::copy_options::recursive);
+  }
+  static std::string Source(const char* file) {
+    std::ifstream in(std::string(KRT_MODEL_SOURCE_DIR) + "/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  cddd_test::Folder models_;
+};
+
+TEST_F(UiNoNoteRuleTest, NoteButtonsWithoutTheRuleStayEnabled) {
+  for (const NoteCase& c : kNoteCases) {
+    SCOPED_TRACE(c.what);
+    SetNote(c.edge, c.method, c.duplex, c.output);
+    Open(1, 521);
+    EXPECT_TRUE(IsWindowEnabled(Control(1004)));
+    EXPECT_TRUE(IsWindowEnabled(Control(1006)));
     Close();
   }
 }
@@ -592,9 +670,11 @@ TEST_F(UiPagesTest, MarginLabelsNameTheEdgeAndTheUnit) {
     for (DWORD id : {5169u, 5174u, 5182u, 5187u})
       EXPECT_NE(Text(id).find(unit), std::u16string::npos) << platform::utf16_to_utf8(Text(id));
     // A value beyond the range, typed and left once the offsets are switched
-    // on: the message names the field as its label does.
+    // on: the range message names the setting by its own display name,
+    // whatever edge its label names.
     Tick(5179, true);
-    for (const auto& [edit, name] : {std::pair{5183u, c.horizontal}, std::pair{5188u, c.vertical}}) {
+    for (const auto& [edit, name] :
+         {std::pair{5183u, u"Horizontal Offset"}, std::pair{5188u, u"Vertical Offset"}}) {
       SCOPED_TRACE(edit);
       UserAgent::instance().reset();
       UserAgent::instance().set_echo(false);
@@ -698,35 +778,36 @@ class UiSecurePrintTest : public UiPagesTest {
   }
 };
 
+// The number identification takes up to seven digits on either model; a
+// text that is no number is refused without a message and the field shows
+// the setting again.
 TEST_F(UiSecurePrintTest, NumberIdentificationTakesSevenDigits) {
-  OpenSecure(2823);
-  EXPECT_EQ(SendMessageW(Control(1557), EM_GETLIMITTEXT, 0, 0), 7);
   struct Case {
+    LONGLONG model;
     const char16_t* typed;
-    const char16_t* stored;
+    const char16_t* stored;  // item 435 after the field is left
     bool refused;
   };
   const Case cases[] = {
-      {u"9999999", u"9999999", false},
-      {u"42", u"42", false},
-      {u"12a", u"42", true},  // not a number: refused with the message
-      {u"", u"", false},
+      {2823, u"9999999", u"9999999", false}, {2823, u"42", u"42", false},
+      {2823, u"12a", u"42", true},           {2823, u"", u"", false},
+      {2817, u"42", u"42", false},           {2817, u"4x2", u"42", true},
   };
+  LONGLONG open = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(platform::utf16_to_utf8(c.typed));
+    SCOPED_TRACE(testing::Message() << c.model << " " << platform::utf16_to_utf8(c.typed));
+    if (c.model != open) {
+      Close();
+      OpenSecure(c.model);
+      EXPECT_EQ(SendMessageW(Control(1557), EM_GETLIMITTEXT, 0, 0), 7);
+      open = c.model;
+    }
     UserAgent::instance().reset();
     UserAgent::instance().set_echo(false);
     EXPECT_EQ(TypeAndLeave(1557, c.typed), c.refused ? 1 : 0);
     EXPECT_EQ(TextOf(435), c.stored);
-    if (c.refused) {
-      // The message names the range; the typed text stays to be mended.
-      ASSERT_EQ(Boxes().size(), 1u);
-      EXPECT_NE(Boxes()[0].find(u"a number from 0 to 9999999"), std::u16string::npos);
-      EXPECT_EQ(Text(1557), c.typed);
-      EXPECT_EQ(GetFocus(), Control(1557));
-    } else {
-      EXPECT_TRUE(Boxes().empty());
-    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Text(1557), c.stored);
   }
 }
 
@@ -747,13 +828,13 @@ TEST_F(UiSecurePrintTest, TextIdentificationRefusesBlanksAndQuotes) {
     const std::u16string before = TextOf(461);
     EXPECT_EQ(TypeAndLeave(1791, c.typed), c.refused ? 1 : 0);
     if (c.refused) {
-      // Nothing stored, the message names the limit and the typed text
-      // stays, with the focus, to be mended.
+      // Nothing stored, the message names the limit, and then the field
+      // shows the setting again and has the focus.
       EXPECT_EQ(TextOf(461), before);
       ASSERT_EQ(Boxes().size(), 1u);
       EXPECT_NE(Boxes()[0].find(u"24 characters, without blanks or double quotes"),
                 std::u16string::npos);
-      EXPECT_EQ(Text(1791), c.typed);
+      EXPECT_EQ(Text(1791), before);
       EXPECT_EQ(GetFocus(), Control(1791));
     } else {
       EXPECT_EQ(TextOf(461), c.typed);
@@ -1510,6 +1591,45 @@ TEST_F(UiColourModelTest, StoringAnEntryRebuildsTheEntryList) {
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->valueCount, static_cast<LONG>(after.size()));
     ClearStore();
+    Close();
+  }
+}
+
+// A sub-dialog this model has nothing for is closed by a rule on its
+// button's item (secure printing, raster image adjustments, the output
+// note); the margin dialog and the paper output size dialog, whose buttons
+// have no item, have the model's settings to show.
+TEST_F(UiColourModelTest, SubDialogButtonsFollowTheModelsData) {
+  struct Case {
+    int slot, templateId;
+    DWORD button;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {0, 520, 5354, false}, {0, 520, 5167, true}, {1, 521, 1004, false},
+      {1, 521, 1006, false}, {1, 521, 1002, true}, {16, 529, 5220, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    Open(c.slot, c.templateId);
+    EXPECT_TRUE(IsWindowVisible(Control(c.button)));
+    EXPECT_EQ(IsWindowEnabled(Control(c.button)) != FALSE, c.enabled);
+    Close();
+  }
+  // What the enabled buttons open: settings of the model to change.
+  struct Shown {
+    int slot, templateId;
+    std::vector<DWORD> controls;
+  };
+  const Shown dialogs[] = {{15, 519, {5168, 5170, 5175, 5179, 5181, 5183, 5188}},
+                           {14, 508, {1201}}};
+  for (const Shown& d : dialogs) {
+    SCOPED_TRACE(d.templateId);
+    Open(d.slot, d.templateId);
+    for (DWORD id : d.controls) {
+      SCOPED_TRACE(id);
+      EXPECT_TRUE(IsWindowVisible(Control(id)));
+    }
     Close();
   }
 }

@@ -30,6 +30,7 @@ TEST(DddCompiler, RefusesWhatItCannotWriteWithAPosition) {
       {"paper 9 \"A4\"@1 size=1 range=1 margin=1\n", "resource reference is @module:id"},
       {"picture 1 bitmap=4,2\n  COLOUR w FFFFFF\n  BOX 3 0 2 1 w\n", "model:6: a width inside"},
       {"picture 1 bitmap=4,2\n  BOX 0 0 1 1 w\n", "colour \"w\" is not named"},
+      {"picture 1 bitmap=1025,2\n  COLOUR w FFFFFF\n", "bitmap sides 1-1024 expected"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -69,6 +70,17 @@ TEST(DddCompiler, DrawnPictureIsStoredAsItsBitmap) {
   // The bottom row is all white; the top row has the box in its middle.
   EXPECT_EQ(word(118, 4), 0u);
   EXPECT_EQ(word(122, 4), 0x00010100u);
+}
+
+// A drawn picture may be as large as a dialog's picture: wider and higher
+// than an icon can be.
+TEST(DddCompiler, DrawnPictureUpToADialogsSize) {
+  for (const char* size : {"440,225", "1024,1024"}) {
+    SCOPED_TRACE(size);
+    const DddCompileResult r = DddCompile(
+        kHeader + "picture 1 bitmap=" + size + "\n  COLOUR w FFFFFF\n", "model", "", "common");
+    EXPECT_TRUE(r.ok) << r.error;
+  }
 }
 
 TEST(DddCompiler, CommonFileOnlyWhenNamed) {

@@ -30,8 +30,9 @@ void Count(const std::vector<Token>& t, std::size_t n, const char* what) {
 
 ResPicture::ResPicture(bool icon, int width, int height, int colours)
     : icon_(icon), width_(width), height_(height), colours_(colours) {
-  if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide)
-    throw ResPictureError("picture sides 1-256 expected");
+  const int most = icon ? kMaxSide : kMaxBitmapSide;
+  if (width < 1 || width > most || height < 1 || height > most)
+    throw ResPictureError(icon ? "icon sides 1-256 expected" : "bitmap sides 1-1024 expected");
   if (colours != 0 && (colours < 2 || colours > 256 || icon))
     throw ResPictureError("a colour table of 2-256 entries (bitmaps only) expected");
   table_.assign(static_cast<std::size_t>(colours), 0);

@@ -30,10 +30,13 @@ struct ResPictureError : std::runtime_error {
 
 class ResPicture {
  public:
+  // An icon's sides fit its directory's bytes; a bitmap may be as large as
+  // a dialog's picture (a model picture of driver data).
   inline static constexpr int kMaxSide = 256;
+  inline static constexpr int kMaxBitmapSide = 1024;
 
-  // Throws ResPictureError for a side outside 1-256 or a colour count
-  // outside 2-256 (0: no colour table).
+  // Throws ResPictureError for a side outside 1-256 (icons) or 1-1024
+  // (bitmaps), or a colour count outside 2-256 (0: no colour table).
   ResPicture(bool icon, int width, int height, int colours);
 
   // One line of the block (not END); throws ResPictureError.

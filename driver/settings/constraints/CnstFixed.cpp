@@ -506,14 +506,13 @@ WORD CnstCheckRange(HWND hwnd, const CnstContext* ctx, const CnstItemValue* item
   const LONGLONG v =
       narrow ? LONGLONG{static_cast<std::int16_t>(raw)} : LONGLONG{static_cast<std::uint32_t>(raw)};
   if (v >= smallest && v <= largest) return write();
-  CnstRangeDisplay display{1, kCnstFormWhole, smallest, largest, {}};
+  CnstRangeDisplay display{1, kCnstFormWhole, smallest, largest};
   if (provider != nullptr &&
       provider(hwnd, id, narrow ? TRUE : FALSE, &display) != kCnstRangeShown) {
     if (id != 373) return kCnstFailed;
-    display = CnstRangeDisplay{1, kCnstFormWhole, smallest, largest, {}};
+    display = CnstRangeDisplay{1, kCnstFormWhole, smallest, largest};
   }
-  CnstMsgShowRange(hwnd, ctx, id, display.name[0] != 0 ? display.name : nullptr,
-                   display.divisor, display.form,
+  CnstMsgShowRange(hwnd, ctx, id, nullptr, display.divisor, display.form,
                    narrow ? kItemTypeI16 : kItemTypeI32, display.smallest, display.largest);
   return kCnstStop;
 }

@@ -69,14 +69,12 @@ WORD CnstConfirmTiling(BOOL informOnly, HWND hwnd, const CnstContext* ctx,
                        const CnstItemValue* itemValue);
 // How the range message shows the bounds of an item that an edit control
 // of the current property page shows: the divisor, the number form
-// (kCnstFormWhole or kCnstFormDecimal), the bounds in the page's unit, and
-// the name the field's label gives it (empty: the item's own name).
+// (kCnstFormWhole or kCnstFormDecimal) and the bounds in the page's unit.
 struct CnstRangeDisplay {
   LONG divisor;
   int form;
   LONGLONG smallest;
   LONGLONG largest;
-  WCHAR name[64];
 };
 // Answers of a range display provider.
 inline constexpr int kCnstRangeNoPage = 0;      // the window has no page data

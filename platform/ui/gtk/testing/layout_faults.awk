@@ -23,7 +23,8 @@
 #  - an enabled list has lines;
 #  - a window has a control a person can set (an enabled entry, list, check
 #    box, radio button, spin, slider or scroll bar), unless it is a window
-#    to read: one with words to read and no Cancel button;
+#    to read: one with words to read (a label's or an entry's, or those a
+#    picture carries as its text, drawn on it) and no Cancel button;
 #  - no two controls overlap (pictures may lie over each other);
 #  - no text is wider than its control, and no widget wider than its place.
 # Exit code: 0 when the windows look right, 1 with faults, 2 when the report
@@ -104,7 +105,8 @@ END {
     if (settable_kind(kind[i])) inputs[w] = 1
     if (settable(i) || (kind[i] == "button" && enabled[i] == 1)) live[w] = 1
     if (kind[i] == "button" && id[i] == 2) cancel[w] = 1
-    if ((kind[i] == "label" || kind[i] == "entry") && words(text[i]) != "") to_read[w] = 1
+    if ((kind[i] == "label" || kind[i] == "entry" || kind[i] == "picture") && words(text[i]) != "")
+      to_read[w] = 1
   }
   for (w = 1; w <= windows; w++) {
     # A window whose controls are all still unplaced is not seen yet; one

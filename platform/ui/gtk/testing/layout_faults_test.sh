@@ -85,6 +85,20 @@ case_blank_window_to_read() {
   control "Version" 1001 label 1 "10 10 200 20" ""
   control "Version" 1 button 1 "150 170 60 24" OK
 }
+# The version dialog: its texts drawn on pictures, which carry them as
+# their text; pictures without words leave nothing to read.
+case_pictures_to_read() {
+  window "Version Information"
+  control "Version Information" 1217 picture 1 "10 10 280 150"
+  control "Version Information" 5150 picture 1 "20 20 200 40" "KRT-M35 Version 1.8.8"
+  control "Version Information" 1092 button 1 "150 170 60 24" OK
+}
+case_blank_pictures() {
+  window "Version Information"
+  control "Version Information" 1217 picture 1 "10 10 280 150"
+  control "Version Information" 5150 picture 1 "20 20 200 40"
+  control "Version Information" 1092 button 1 "150 170 60 24" OK
+}
 case_empty_window() {
   window "Copies"
   control "Copies" 1001 label 1 "10 10 60 20" "&Copies:"
@@ -158,6 +172,8 @@ for c in \
   "disabled_fields_and_cancel|1|Margin: a window with no control a person can set" \
   "window_to_read|0|" \
   "blank_window_to_read|1|Version: a window with no control a person can set" \
+  "pictures_to_read|0|" \
+  "blank_pictures|1|Version Information: a window with no control a person can set" \
   "empty_window|1|Output Note: a window with no control a person can set" \
   "toolbar_box|0|" \
   "box_outside_toolbar|1|control 32826 (combo \"100%\"): no label says what it is" \
