@@ -97,6 +97,10 @@ TEST(CnstModels, EveryReferencedConflictFires) {
        2,
        2},
       {"colour-1200", "KRTC55F.DDD", {{15, 2}}, 14, true, 0x04B004B0, 5, 8, 1},
+      {"print-position-off-352", "KRTC55F.DDD", {{1309, 0}}, 352, false, 0, 5, 1, 1},
+      {"print-position-off-351, positions on", "KRTC55F.DDD", {{1309, 1}}, 351, false, 0, 5, 0, 0},
+      {"image-offset-off-353", "KRTC55F.DDD", {{1310, 0}}, 353, false, 0, 5, 1, 1},
+      {"image-offset-off-354, offsets on", "KRTC55F.DDD", {{1310, 1}}, 354, false, 0, 5, 0, 0},
   };
   for (const Conflict& c : cases) {
     SCOPED_TRACE(testing::Message() << c.file << ": " << c.rule);
@@ -119,10 +123,14 @@ constexpr WORD kUiOwnItems = 36864;
 
 // The fields whose switches are off by default: shown but not to be changed
 // (item-level mode 1) until a person switches them on.
+// Both models have the print positions and image offsets; only KRT-M35
+// has Toner Saving.
 bool SwitchedOffByDefault(const char* file, WORD item) {
-  const WORD fields[] = {351, 352, 353, 354, 355};
-  return std::string(file) == "KRTM35.DDD" &&
-         std::find(std::begin(fields), std::end(fields), item) != std::end(fields);
+  const WORD fields[] = {351, 352, 353, 354};
+  if (std::find(std::begin(fields), std::end(fields), item) != std::end(fields)) {
+    return std::string(file) == "KRTM35.DDD" || std::string(file) == "KRTC55F.DDD";
+  }
+  return item == 355 && std::string(file) == "KRTM35.DDD";
 }
 
 TEST(CnstModels, NothingFiresOnTheDefaults) {
