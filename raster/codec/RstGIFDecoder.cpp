@@ -268,8 +268,9 @@ TamselObject* rstCreateGIFDecoder(LiranoStream* s, int32_t first_line, int32_t l
   if (f.interlace && deinterlace_bytes(f) > kGIFMaxDeinterlaceBytes) return fail(kTamselNoMemory);
   const int min_code_size = s->getc(s->storage);
   if (min_code_size < 1 || min_code_size > 8) return fail(kTamselBadData);
-  // The codes left must be able to stand for the lines decoded: those up to
-  // the window's end, every line for an interlaced image.
+  // The lines decoded (those up to the window's end, every line of an
+  // interlaced image) are refused only when they are far more than the codes
+  // left could stand for; a cut image reads with warnings.
   const uint64_t lines = f.interlace ? uint64_t(height) : uint64_t(first + count);
   const int32_t fill = rst_lzw_check_fill(s, lines * uint64_t(f.width), min_code_size);
   if (fill <= 0) return fail(fill);

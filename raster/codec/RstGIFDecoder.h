@@ -44,7 +44,8 @@ struct RstGIFInfo {
 // The decoder for the window of `line_count` lines from `first_line` on
 // (RstReadGIF23 asks for 0 and 0x7FFFFFFF, the whole image); an error
 // object on failure: -12 not a GIF, -3 no colour table or a bad block byte
-// or minimum code size, -1 no memory (or an interlaced image above
+// or minimum code size, or lines far beyond what the codes left could stand
+// for (rst_lzw_check_fill), -1 no memory (or an interlaced image above
 // kGIFMaxDeinterlaceBytes), -2 a window without lines (an image of height
 // 0). On failure the stream is put back where it stood.
 TamselObject* rstCreateGIFDecoder(LiranoStream* stream, int32_t first_line, int32_t line_count);

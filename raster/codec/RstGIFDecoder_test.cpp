@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "raster/codec/LiranoStream.h"
-#include "raster/codec/RstLZWDecoder.h"
 #include "raster/codec/RstReadGIFHeader.h"
 #include "raster/codec/RstReadRasterTamsel.h"
 #include "raster/core/ByteArrayInputStorage.h"
@@ -380,41 +379,49 @@ TEST(RstGIFDecoder, FileCutAtEveryByteKeepsTheHeightWithWarnings) {
   }
 }
 
-// The coded bytes must be able to stand for the stated size: a header whose
-// height is raised far beyond what its codes can fill is refused before a
-// line, with the data's error; raised within that bound it reads to the
-// stated height with warnings.
-TEST(RstGIFDecoder, StatedSizeBeyondWhatItsCodesCanFillIsRefused) {
+// A header stating more lines than its codes hold reads to its stated
+// height with warnings; it is refused before a line, with the data's error,
+// only when its size is beyond both what its codes could stand for and 2^24
+// bytes. Here the small file's codes stand for far less than 2^24 bytes, so
+// the bound decides: 256 x 65535 is within it, 257 x 65535 beyond.
+TEST(RstGIFDecoder, StatedSizeIsRefusedOnlyBeyondItsCodesAndTheBound) {
   RstTestTempDir dir;
   const Bytes file = small_gif(dir, false);
-  // The image descriptor: its height follows the separator, left, top and
-  // width.
+  // The image descriptor: its width and height follow the separator, left
+  // and top.
   size_t at = 0;
   while (file[at] != 0x2C || file[at + 5] != 23) ++at;
   // The minimum code size follows the descriptor (no local table); the
-  // codes are read from the byte after it.
-  const uint32_t width = file[at + 10] == 1 ? 3 : file[at + 10] + 1u;
-  const uint64_t most = rst_lzw_most_output(file.size() - (at + 11), width);
+  // codes are read from the byte after it, each at least min + 1 bits wide.
+  // After a clear code the i-th code stands for at most i bytes, and no
+  // string is longer than the 4096-entry table.
+  const uint64_t codes = (file.size() - (at + 11)) * 8 / (file[at + 10] + 1u);
+  const uint64_t most = codes < 8192 ? codes * (codes + 1) / 2 : 4096 * codes;
+  ASSERT_LT(most, uint64_t{256} * 65535);
   struct Case {
-    uint16_t height;
+    uint16_t width, height;
     bool made;
-  } cases[] = {{11, true}, {12, true}, {65535, false}};
-  ASSERT_LE(uint64_t{23} * 12, most);
-  ASSERT_GT(uint64_t{23} * 65535, most);
+  } cases[] = {{23, 11, true},     {23, 12, true},      {23, 65535, true},
+               {256, 65535, true}, {257, 65535, false}, {65535, 65535, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.height);
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     Bytes edited = file;
+    edited[at + 5] = uint8_t(c.width & 0xFF);
+    edited[at + 6] = uint8_t(c.width >> 8);
     edited[at + 7] = uint8_t(c.height & 0xFF);
     edited[at + 8] = uint8_t(c.height >> 8);
     ByteArrayInputStorage storage(edited.data(), int64_t(edited.size()));
     RstTestReportScope reports;
     std::unique_ptr<RstRead, RstEnd> node(TestGIFNode::create(&storage));
-    EXPECT_EQ(node != nullptr, c.made);
+    ASSERT_EQ(node != nullptr, c.made);
     if (!node) {
       EXPECT_TRUE(reports.has_error(-3, "RstReadRasterTamsel::init()"));
       continue;
     }
-    EXPECT_EQ(rst_test_read_all(node.get()).size(), c.height);
+    EXPECT_EQ(RstHeader(*node).height, c.height);
+    if (c.width * uint64_t{c.height} <= 23 * 65535) {
+      EXPECT_EQ(rst_test_read_all(node.get()).size(), c.height);
+    }
     EXPECT_TRUE(reports.errors().empty());
   }
 }
@@ -498,11 +505,13 @@ TEST(RstGIFDecoder, HugeInterlacedImageIsRefusedBeforeAllocating) {
                 0,    0,    0,    0,    255,  255, 255,  0x2C, 0,    0,    0,    0,
                 0xFF, 0xFF, 0xFF, 0xFF, 0x40, 2,   2,    0x4C, 0x01, 0,    0x3B};
   EXPECT_EQ(decode(file).status, -1);
-  // Plain, it needs no buffer; but its few codes cannot stand for even
-  // the first 2 lines of 65535 pixels, so a window of them is refused
-  // before a line as bad data, not for memory.
+  // Plain, it needs no buffer; but its few codes cannot stand for 65535
+  // lines of 65535 pixels, so the image is refused before a line as bad
+  // data, not for memory. A window of its first 2 lines, 131070 bytes, is
+  // within the readers' bound and is made.
   file[28] = 0;
-  EXPECT_EQ(decode(file, 0, 2).status, -3);
+  EXPECT_EQ(decode(file).status, -3);
+  EXPECT_EQ(decode(file, 0, 2).status, 1);
 }
 
 }  // namespace

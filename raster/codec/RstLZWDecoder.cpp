@@ -7,6 +7,7 @@
 #include <new>
 
 #include "raster/codec/LiranoStream.h"
+#include "raster/core/RstStatedSizeBound.h"
 
 namespace {
 
@@ -382,7 +383,9 @@ uint64_t rst_lzw_most_output(uint64_t coded_bytes, uint32_t initial_width) {
 int32_t rst_lzw_check_fill(LiranoStream* stream, uint64_t bytes, int32_t min_code_size) {
   const int64_t coded = bytes_to_end(stream);
   if (coded == -2) return kStreamFailed;
-  if (coded >= 0 && bytes > rst_lzw_most_output(uint64_t(coded), initial_width(min_code_size))) {
+  if (coded >= 0 &&
+      rst_stated_size_refused(bytes,
+                              rst_lzw_most_output(uint64_t(coded), initial_width(min_code_size)))) {
     return kTamselBadData;
   }
   return 1;

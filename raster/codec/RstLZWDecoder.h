@@ -37,12 +37,15 @@ inline constexpr uint64_t kLZWMaxSkipBytes = uint64_t{1} << 32;
 // 4096-entry table, so n codes give at most min(n (n + 1) / 2, 4096 n) bytes.
 uint64_t rst_lzw_most_output(uint64_t coded_bytes, uint32_t initial_width);
 
-// Whether the stream's bytes from its position to its end, read as codes of
-// a minimum code size of `min_code_size` (1 to 8), could stand for `bytes`
-// decoded bytes: 1 when they could (or when the stream cannot tell its
-// end), -3 when not, -11 when the stream could not be put back where it
-// stood. The reader nodes refuse a stated size that fails this before a line,
-// so that a few bytes never stand for a page of padding up to its height.
+// Whether `bytes` decoded bytes may be stated over the stream's bytes from
+// its position to its end, read as codes of a minimum code size of
+// `min_code_size` (1 to 8): -3 when they are more than those codes could
+// stand for (rst_lzw_most_output) and more than kRstStatedSizeBound, so that
+// a few bytes never stand for gigabytes of padding up to the stated height;
+// otherwise 1 (also when the stream cannot tell its end), and -11 when the
+// stream could not be put back where it stood. The reader nodes refuse a
+// stated size that fails this before a line; a smaller cut reads to its
+// stated height with warnings.
 int32_t rst_lzw_check_fill(LiranoStream* stream, uint64_t bytes, int32_t min_code_size);
 
 // The decoder over `stream` for the window of `line_count` lines from

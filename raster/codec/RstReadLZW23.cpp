@@ -62,7 +62,8 @@ TamselObject* RstReadLZW23::create_decoder() {
   lines.width = static_cast<uint32_t>(line_size_);
   lines.height = header_.height;
   lines.format = rst_tamsel_format(8, static_cast<uint32_t>(TamselColorCode::kGray));
-  // The strip's bytes must be able to stand for its stated lines.
+  // A strip stating far more lines than its bytes could stand for is
+  // refused; any other cut strip reads to its height with warnings.
   const int32_t fill =
       rst_lzw_check_fill(stream(), uint64_t{header_.height} * uint64_t(line_size_), min_code_size_);
   if (fill <= 0) return rstNewErrorObject(fill);

@@ -26,7 +26,9 @@ class RstReadLZW23 : public RstReadRasterTamsel {
   //      0 and 1;
   //   -3 a header without width, height, bits, samples or colour type, or
   //      of another encode type.
-  // The decoder is made at initiation (failures reported there).
+  // The decoder is made at initiation (failures reported there, -3 for a
+  // stated size far beyond what the coded bytes could stand for:
+  // rst_lzw_check_fill).
   static RstReadLZW23* create(InputStorage* storage, const RstHeader& header, int32_t line_size,
                               int32_t min_code_size, int32_t bit_order, uint8_t early_change,
                               uint32_t byte_count = 0);

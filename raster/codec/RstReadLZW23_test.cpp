@@ -7,7 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "raster/codec/RstLZWDecoder.h"
 #include "raster/codec/testing/LZWTestEncoder.h"
 #include "raster/core/ByteArrayInputStorage.h"
 #include "raster/core/RstColorType.h"
@@ -216,38 +215,81 @@ TEST(RstReadLZW23, ByteCountEndsStripWithoutEndCode) {
   }
 }
 
-// The bytes of a strip must be able to stand for its stated lines: a flat
-// strip, LZW's best case, reads at its size and a little beyond (the extra
-// lines with warnings); stated far beyond what its codes can give, it is
-// refused before a line with the data's error.
-TEST(RstReadLZW23, StatedSizeBeyondWhatTheCodesCanFillIsRefused) {
-  const Bytes pixels(1000 * 1000, 0);
+// The most decoded bytes that `coded_bytes` bytes of TIFF LZW codes can
+// stand for, worked out here: each code is at least 9 bits wide, so the
+// bytes hold at most coded x 8 / 9 codes; after a clear code the i-th code
+// gives at most i bytes (its string is one byte longer than the previous
+// one at most) and no string is longer than the 4096-entry table, so n
+// codes give at most n (n + 1) / 2 bytes, or 4096 n once n reaches 8192.
+uint64_t most_of_codes(uint64_t coded_bytes) {
+  const uint64_t n = coded_bytes * 8 / 9;
+  return n < 8192 ? n * (n + 1) / 2 : 4096 * n;
+}
+
+// A strip stating more lines than its bytes hold reads to its stated height,
+// the lines past its data with warnings; it is refused before a line, with
+// the data's error, only when the stated size is beyond both what its codes
+// could stand for and 2^24 bytes. A flat strip (LZW's best case) is bounded
+// by the 2^24 bytes, a noisy one by its codes.
+TEST(RstReadLZW23, StatedSizeIsRefusedOnlyBeyondItsCodesAndTheBound) {
+  constexpr uint64_t kBound = uint64_t{1} << 24;
   LZWTestOptions o;
   o.tiff = true;
   o.lsb_first = false;
-  const Bytes coded = lzw_test_encode(pixels, o).bytes;
-  const uint64_t most = rst_lzw_most_output(coded.size(), 9);
+  const Bytes flat_pixels(1000 * 1000, 0);
+  const Bytes flat = lzw_test_encode(flat_pixels, o).bytes;
+  std::mt19937 rng(5);
+  Bytes noisy_pixels(1000 * 12);
+  for (auto& b : noisy_pixels) b = uint8_t(rng());
+  const Bytes noisy = lzw_test_encode(noisy_pixels, o).bytes;
+  const uint64_t flat_most = most_of_codes(flat.size());
+  const uint64_t noisy_most = most_of_codes(noisy.size());
+  ASSERT_LT(flat_most, kBound);
+  ASSERT_GT(noisy_most, kBound);
   struct Case {
+    const char* name;
+    const Bytes* coded;
+    const Bytes* pixels;
     uint32_t height;
     bool made;
-  } cases[] = {{1000, true}, {uint32_t(most / 1000), true}, {uint32_t(most / 1000) + 1, false},
-               {0x7FFFFFFF, false}};
-  ASSERT_GT(most / 1000, 1000u);
+    bool read_all;
+  } cases[] = {
+      {"flat, its own height", &flat, &flat_pixels, 1000, true, true},
+      {"flat, at the bound", &flat, &flat_pixels, uint32_t(kBound / 1000), true, true},
+      {"flat, a line beyond the bound", &flat, &flat_pixels, uint32_t(kBound / 1000) + 1, false,
+       false},
+      {"flat, 0x7FFFFFFF lines", &flat, &flat_pixels, 0x7FFFFFFF, false, false},
+      {"noisy, its own height", &noisy, &noisy_pixels, 12, true, true},
+      {"noisy, beyond the bound, within its codes", &noisy, &noisy_pixels,
+       uint32_t(noisy_most / 1000), true, false},
+      {"noisy, a line beyond its codes", &noisy, &noisy_pixels, uint32_t(noisy_most / 1000) + 1,
+       false, false},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.height);
-    ByteArrayInputStorage storage(coded.data(), int64_t(coded.size()));
+    SCOPED_TRACE(c.name);
+    ByteArrayInputStorage storage(c.coded->data(), int64_t(c.coded->size()));
     RstTestReportScope reports;
     const RstHeader header(1000, c.height, 8, 1, RstEncodeType::kTIFFLZW, RstColorType::gray());
     std::unique_ptr<RstRead, RstEnd> node(RstReadLZW23::create(&storage, header, 1000, 8, 0, 1));
-    EXPECT_EQ(node != nullptr, c.made);
+    ASSERT_EQ(node != nullptr, c.made);
     if (!node) {
       EXPECT_TRUE(reports.has_error(-3, "RstReadRasterTamsel::init()"));
       continue;
     }
+    const uint32_t held = uint32_t(c.pixels->size() / 1000);
+    if (!c.read_all) {
+      Bytes line(1000);
+      ASSERT_EQ(node->read(line.data()), 1000u);
+      EXPECT_EQ(line, Bytes(c.pixels->begin(), c.pixels->begin() + 1000));
+      continue;
+    }
     const auto lines = rst_test_read_all(node.get());
     ASSERT_EQ(lines.size(), c.height);
-    EXPECT_EQ(lines.front(), Bytes(1000, 0));
-    EXPECT_EQ(reports.messages().size(), c.height - 1000u);
+    for (uint32_t y = 0; y < held; ++y) {
+      ASSERT_EQ(lines[y], Bytes(c.pixels->begin() + 1000 * y, c.pixels->begin() + 1000 * (y + 1)))
+          << y;
+    }
+    EXPECT_EQ(reports.messages().size(), c.height - held);
     EXPECT_TRUE(reports.errors().empty());
   }
 }

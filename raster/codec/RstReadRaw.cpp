@@ -6,12 +6,23 @@
 
 #include "raster/core/RstCreateEnd.h"
 #include "raster/core/RstNodeHolder.h"
+#include "raster/core/RstStatedSizeBound.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
 
 namespace {
 constexpr int kWarnShort = 3;
 constexpr unsigned kBufferBytes = 8192;
+
+// The most bytes of rows of `line_bytes` that `data` bytes of raw rows can be
+// a cut of: one that holds its first row whole and a bit for each of its
+// rows. Data holding less is no cut of the image, its rows padding made from
+// nothing.
+uint64_t most_rows_bytes(uint64_t data, uint64_t line_bytes) {
+  if (data < line_bytes) return 0;
+  if (data > UINT64_MAX / 8 / line_bytes) return UINT64_MAX;
+  return data * 8 * line_bytes;
+}
 }  // namespace
 
 bool RstReadRaw::check(InputStorage* storage, const RstHeader& header, unsigned stride,
@@ -21,15 +32,14 @@ bool RstReadRaw::check(InputStorage* storage, const RstHeader& header, unsigned 
     return false;
   }
   // Rows are stored as they are, so data cut short still reads to the stated
-  // height, its missing rows with warnings. Data that holds less than its
-  // first row, or less than one bit per stated row, is no cut of such an
-  // image: its rows would be padding made from nothing, so the stated size
-  // is refused before a row.
+  // height, its missing rows with warnings. Only a stated size beyond the
+  // common bound over data that is no cut of it is refused before a row.
   const int64_t size = storage->size();
   const int64_t at = storage->tell();
   if (size >= 0 && at >= 0) {
     const uint64_t data = static_cast<uint64_t>(std::max<int64_t>(size - at, 0));
-    if (data < line_bytes || data * 8 < header.height) {
+    if (rst_stated_size_refused(uint64_t{header.height} * line_bytes,
+                                most_rows_bytes(data, line_bytes))) {
       rst_report(RST_STATUS_BAD_DATA, "RstReadCode::create()");
       return false;
     }

@@ -32,8 +32,9 @@ class RstReadRaw : public RstReadData {
   virtual unsigned read_line(void* line);
 
   // Checks the arguments of a create; reports -2 and returns false when bad,
-  // -12 when the data from the storage's position holds less than one row
-  // or fewer bits than the header has rows.
+  // -12 when the header states more than kRstStatedSizeBound bytes of rows
+  // and the data from the storage's position holds less than one row or
+  // fewer bits than the header has rows.
   static bool check(InputStorage* storage, const RstHeader& header, unsigned stride,
                     uint64_t line_bytes);
   // Buffer size for a stride: one row bottom-up, else the whole rows that fit

@@ -5,6 +5,7 @@
 
 #include "raster/core/RstColorType.h"
 #include "raster/core/RstEncodeType.h"
+#include "raster/core/RstStatedSizeBound.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/RstStatusCenter.h"
 
@@ -141,11 +142,11 @@ uint32_t RstReadDIBHeader::read_info_header(InputStorage& storage) {
     return 0;
   }
   // A bitmap is refused when its data could not make it: more than
-  // kMaxExpansion bytes of rows per byte of data, beyond a free allowance.
-  // Rows are only allocated once this holds, so a few bytes cannot ask for a
-  // page of gigabytes.
+  // kMaxExpansion bytes of rows per byte of data, and more than the common
+  // bound. Rows are only allocated once this holds, so a few bytes cannot ask
+  // for a page of gigabytes.
   const uint64_t available = uint64_t(storage.size() - data_position);
-  if (row_stride() * rows() > available * kMaxExpansion + kFreeDecodedBytes) {
+  if (rst_stated_size_refused(row_stride() * rows(), available * kMaxExpansion)) {
     status = kBadSize;
     return 0;
   }

@@ -31,11 +31,11 @@ class RstBMPTypes {
   static constexpr uint32_t kMaxColors = 256;
   // Largest decoded bitmap a reader takes on, as for TIFF pages.
   static constexpr uint64_t kMaxDecodedBytes = uint64_t{1} << 33;
-  // Rows a byte of pixel data may stand for (an RLE run of 255 pixels takes
-  // two bytes), and the decoded bytes any bitmap may have beyond that (an
-  // RLE bitmap may end early and leave the rest blank).
+  // Bytes of rows a byte of pixel data may stand for (an RLE run of 255
+  // pixels takes two bytes). A bitmap stating more, and more than the
+  // readers' common kRstStatedSizeBound, is refused (an RLE bitmap may end
+  // early and leave the rest blank, a cut one is read with warnings).
   static constexpr uint64_t kMaxExpansion = 256;
-  static constexpr uint64_t kFreeDecodedBytes = uint64_t{16} << 20;
 
   static constexpr int kBadPlanesOrCompression = -14;
   static constexpr int kBadSize = -13;

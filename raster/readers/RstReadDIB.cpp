@@ -75,8 +75,8 @@ RstRead* RstReadDIBRaw::create(InputStorage* storage, RstReadDIBHeader* header, 
   const RstHeader& h = header->rst_header();
   const unsigned stride = static_cast<unsigned>(header->row_stride());
   // Rows the file lacks are read as the raw reader reads cut data: with
-  // warnings, to the stated height (its bound refuses data that cannot be
-  // a cut of the stated rows).
+  // warnings, to the stated height (it refuses only an enormous stated size
+  // over data that cannot be a cut of it).
   storage->seek(header->data_position);
   const bool backwards = bottom_up && header->height > 0;
   if (header->bit_count == 16) {

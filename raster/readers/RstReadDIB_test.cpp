@@ -552,47 +552,74 @@ TEST(RstReadDIB, CreatorsReportTheirArguments) {
 // A bitmap whose uncompressed rows are cut short reads to its stated height:
 // the rows the file holds, a cut row with its missing bytes as zeros, rows
 // beyond the data as zeros, with the raw reader's warnings 3 (a seek and a
-// read for a row beyond the data, a read for a cut row). Data holding less
-// than one row, or less than a bit per stated row, is refused before a row
-// with -12.
+// read for a row beyond the data, a read for a cut row), however little of
+// the data is there. Only a stated size beyond 2^24 bytes of rows is refused
+// before a row, and only over data that cannot be a cut of it: by the header
+// (-13) when it is more than 256 bytes of rows a byte of data, by the raw
+// reader (-12) when the data holds less than one row or a bit a row.
 TEST(RstReadDIB, CutRowsKeepTheHeightWithWarnings) {
+  constexpr int kMade = 0;
   struct Case {
     const char* name;
     int32_t width, height;
     uint16_t bits;
     size_t bytes;  // data bytes in the file
-    int warnings;  // -1: refused
+    int warnings;  // -1: made, its rows not read
+    int refused = kMade;
   } cases[] = {
       {"bottom-up, cut in its second stored row", 8, 4, 24, 40, 5},
       {"top-down, cut in its second row", 8, -4, 24, 40, 5},
       {"the last stored row without its padding", 7, 4, 24, 93, 0},
-      {"less than one row", 8, 4, 24, 23, -1},
-      {"one byte short of a bit per row", 1, 1000, 1, 124, -1},
-      // Stored rows of 4 bytes, 0 to 31 there (row 31's one byte of pixels
-      // is byte 124); rows 32 to 999 beyond the data (a failed seek and
-      // read each).
+      // Stored rows of 24 bytes: row 0 cut after 23 (a read), rows 1 to 3
+      // beyond the data.
+      {"bottom-up, cut inside its first stored row", 8, 4, 24, 23, 1 + 3 * 2},
+      {"top-down, cut inside its first row", 8, -4, 24, 23, 1 + 3 * 2},
+      // Row 0 starts at the end of the data (a read).
+      {"no data at all", 8, 4, 24, 0, 1 + 3 * 2},
+      // Stored rows of 4 bytes, 0 to 30 there; row 31 starts at the end of
+      // the data (a read); rows 32 to 999 beyond it.
+      {"less than a bit per row", 1, 1000, 1, 124, 1 + 968 * 2},
+      // Row 31's one byte of pixels is byte 124.
       {"a bit per row", 1, 1000, 1, 125, 968 * 2},
+      // 8-bit rows of 4096 bytes: 2^24 bytes of them read over less than a
+      // row; a row more is beyond 256 bytes a byte.
+      {"2^24 bytes of rows over less than a row", 4096, 4096, 8, 4095, -1},
+      {"a row beyond 2^24 bytes over less than a row", 4096, 4097, 8, 4095, 0,
+       RstBMPTypes::kBadSize},
+      // 24-bit rows of 90000 bytes: 200 of them are within 256 bytes a byte
+      // of 89999 bytes, which hold less than a row.
+      {"beyond 2^24 bytes over a byte short of a row", 30000, 200, 24, 89999, 0,
+       RST_STATUS_BAD_DATA},
+      {"beyond 2^24 bytes over one row", 30000, 200, 24, 90000, -1},
+      {"65535 x 65535 over 48 bytes", 65535, 65535, 8, 48, 0, RstBMPTypes::kBadSize},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bmp b;
     b.width = c.width, b.height = c.height, b.bits = c.bits;
     if (c.bits == 1) b.palette = {{0, 0, 0}, {255, 255, 255}}, b.colors_used = 2;
+    if (c.bits == 8) b.palette = grey_palette(256), b.colors_used = 256;
     const uint32_t stride = (uint32_t(c.bits) * uint32_t(c.width) + 31) / 32 * 4;
     const uint32_t rows = uint32_t(std::abs(c.height));
-    Bytes whole(size_t{stride} * rows);
+    Bytes whole(std::min(size_t{stride} * rows, c.bytes));
     for (size_t i = 0; i < whole.size(); ++i) whole[i] = uint8_t(i * 5 + 1);
     b.data = Bytes(whole.begin(), whole.begin() + long(c.bytes));
     const Bytes file = b.encode();
     ByteArrayInputStorage storage(file.data(), int64_t(file.size()));
     RstTestReportScope reports;
     Reader reader(RstReadBMP::create(&storage, nullptr, true));
-    if (c.warnings < 0) {
+    if (c.refused != kMade) {
       EXPECT_FALSE(reader);
-      EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_DATA, "RstReadCode::create()"));
+      EXPECT_TRUE(reports.has_error(
+          c.refused, c.refused == RST_STATUS_BAD_DATA ? "RstReadCode::create()" : "RstReadBMP"));
       continue;
     }
     ASSERT_TRUE(reader);
+    EXPECT_TRUE(reports.errors().empty());
+    if (c.warnings == -1) {
+      EXPECT_EQ(RstHeader(*reader).height, rows);
+      continue;
+    }
     const Rows got = rst_test_read_all(reader.get());
     ASSERT_EQ(got.size(), rows);
     // 24-bit rows as stored, cut where the data ends, in image order.

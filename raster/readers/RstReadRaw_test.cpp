@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "raster/core/ByteArrayInputStorage.h"
+#include "raster/core/RstRoot.h"
 #include "raster/core/RstStatus.h"
 #include "raster/core/testing/RstTestReportScope.h"
 #include "raster/codec/BitReverseInput.h"
@@ -127,6 +129,50 @@ TEST(RstReadRaw, CutDataWarnsAndKeepsTheHeight) {
   }
   EXPECT_EQ(warnings, 3);  // a short row; a row past the end: seek and read
   EXPECT_TRUE(reports.errors().empty());
+}
+
+// Raw data cut short reads to the stated height, however little of it is
+// there; a stated size is refused (-12) before a row only when it is beyond
+// 2^24 bytes of rows and the data holds less than its first row or less than
+// a bit for each of its rows.
+TEST(RstReadRaw, StatedSizeIsRefusedOnlyWhenEnormousOverDataThatIsNoCutOfIt) {
+  struct Case {
+    const char* name;
+    uint32_t line_bytes, height;
+    size_t data;
+    bool made;
+  } cases[] = {
+      {"cut inside the first row", 6, 4, 3, true},
+      {"no data", 6, 4, 0, true},
+      {"2^24 bytes over no data", 4096, 4096, 0, true},
+      {"a row beyond 2^24 bytes, a byte short of a row", 4096, 4097, 4095, false},
+      {"a row beyond 2^24 bytes, one row", 4096, 4097, 4096, true},
+      {"beyond 2^24 bytes, a bit a row", 100, 200000, 25000, true},
+      {"beyond 2^24 bytes, a byte short of a bit a row", 100, 200000, 24999, false},
+      {"65535 x 65535 over 48 bytes", 65535, 65535, 48, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes data = make_rows(uint32_t(c.data / c.line_bytes) + 1, c.line_bytes, c.line_bytes);
+    ByteArrayInputStorage storage(data.data(), int64_t(c.data));
+    RstTestReportScope reports;
+    std::unique_ptr<RstRead, RstEnd> reader(RstReadRaw::create(
+        &storage, RstHeader(c.line_bytes, c.height, 8, 1), c.line_bytes, false, false));
+    ASSERT_EQ(reader != nullptr, c.made);
+    if (!reader) {
+      EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_DATA, "RstReadCode::create()"));
+      continue;
+    }
+    EXPECT_TRUE(reports.errors().empty());
+    Bytes line(c.line_bytes);
+    ASSERT_EQ(reader->read(line.data()), c.line_bytes);
+    Bytes want = row_of(data, 0, c.line_bytes, c.line_bytes, false);
+    std::fill(want.begin() + long(std::min<size_t>(c.data, c.line_bytes)), want.end(), 0);
+    EXPECT_EQ(line, want);
+    if (c.height < 10) {
+      EXPECT_EQ(read_all(reader.get()).size(), c.height - 1);
+    }
+  }
 }
 
 struct BadRaw {

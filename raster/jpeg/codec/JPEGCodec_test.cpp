@@ -878,16 +878,18 @@ TEST_F(JPEGCodecTest, ScanComponentOrder) {
 // MCU row in which the data ran out as the whole stream's, and the first
 // line of that row and of every later row with the warning 3 (the rows
 // continue from what the data held, blocks past its end from zero
-// coefficients). A progressive stream builds its rows from the scans it
-// holds, warning once on its first line. A stream that lacks only its EOI
-// delivers every line.
+// coefficients), the MCU rows being 16 lines high with 2 x 2 sampling and 8
+// in grey. A progressive stream builds its rows from the scans it holds,
+// warning once on its first line. A stream that lacks only its EOI delivers
+// every line.
 TEST_F(JPEGCodecTest, CutStreamDeliversEveryLine) {
   struct Case {
     const Bytes* stream;
     bool progressive;
+    size_t mcu_height;
   };
-  for (const Case& c : {Case{&colour_, false}, Case{&restart_, false}, Case{&grey_, false},
-                        Case{&progressive_, true}}) {
+  for (const Case& c : {Case{&colour_, false, 16}, Case{&restart_, false, 16},
+                        Case{&grey_, false, 8}, Case{&progressive_, true, 0}}) {
     const Bytes& stream = *c.stream;
     const JPEGDecodeResult whole = jpeg_test_decode(stream);
     const size_t header = stream.size() - split(stream).rest.size();
@@ -916,10 +918,10 @@ TEST_F(JPEGCodecTest, CutStreamDeliversEveryLine) {
       EXPECT_TRUE(std::equal(r.pixels.begin(), r.pixels.begin() + long(warned[0] * line),
                              whole.pixels.begin()));
       // From there on, every MCU row's first line warns, to the last row.
-      ASSERT_GE(warned.size(), 2u);
-      const size_t rows = warned[1] - warned[0];
-      for (size_t i = 1; i < warned.size(); ++i) EXPECT_EQ(warned[i] - warned[i - 1], rows);
-      EXPECT_GE(warned.back() + rows, r.header.height);
+      EXPECT_EQ(warned[0] % c.mcu_height, 0u);
+      std::vector<size_t> rows;
+      for (size_t y = warned[0]; y < r.header.height; y += c.mcu_height) rows.push_back(y);
+      EXPECT_EQ(warned, rows);
     }
   }
 }
