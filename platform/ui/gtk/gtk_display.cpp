@@ -64,7 +64,10 @@ gboolean on_dialog_key(GtkWidget*, GdkEventKey* key, gpointer data) {
     case GDK_KEY_KP_Up:
     case GDK_KEY_Down:
     case GDK_KEY_KP_Down: {
-      // Up and Down in a field with arrow-key spin buttons step the spin.
+      // Up and Down in a field with arrow-key spin buttons, or on those
+      // buttons (a step moves the focus there; the entry keeps the
+      // toolkit's), step the spin and never reach the toolkit's own arrow
+      // navigation.
       if (arrow_key_spin(GetFocus()) == nullptr) return FALSE;
       const bool up = key->keyval == GDK_KEY_Up || key->keyval == GDK_KEY_KP_Up;
       dialog_key(static_cast<HWND>(data), up ? VK_UP : VK_DOWN);
