@@ -449,9 +449,21 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
       g_object_get_data(G_OBJECT(widget), "krt-surface"));
   if (started == nullptr || started->lock() != gdi::window_surface(window))
     start_surface(widget, window);
+  // Painting validates the whole window, while the toolkit may be drawing
+  // only a part of the widget (a scroll bar over it moved): what was
+  // painted outside that part is shown in the next frame.
+  RECT invalid{};
+  bool erase = false;
+  const bool painted = window_invalid(window, &invalid, &erase);
   UpdateWindow(window);
   std::shared_ptr<gdi::AppBitmap> surface = gdi::window_surface(window);
   if (surface) show_bitmap(cr, *surface, 0, true);
+  GdkRectangle clip{};
+  if (painted && (!gdk_cairo_get_clip_rectangle(cr, &clip) || invalid.left < clip.x ||
+                  invalid.top < clip.y || invalid.right > clip.x + clip.width ||
+                  invalid.bottom > clip.y + clip.height))
+    gtk_widget_queue_draw_area(widget, invalid.left, invalid.top, invalid.right - invalid.left,
+                               invalid.bottom - invalid.top);
   return TRUE;
 }
 
