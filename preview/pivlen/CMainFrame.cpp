@@ -66,6 +66,9 @@ bool CMainFrame::Create() {
                             cs.x, cs.y, cs.cx, cs.cy, nullptr, nullptr, cs.hInstance, this);
   if (window_ == nullptr) return false;
   accelerators_ = LoadAcceleratorsW(resources_, MAKEINTRESOURCEW(kAccelerators));
+  // The frame's own table: its keys come to the loop even from the zoom
+  // box, whose field would take Home, End and the page keys itself.
+  platform::set_window_accelerators(window_, accelerators_);
   return true;
 }
 

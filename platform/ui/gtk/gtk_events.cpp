@@ -7,6 +7,7 @@
 #include "platform/gdi/gdi_api.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/text/wide_string.h"
+#include "platform/ui/accelerator.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gtk/gtk_frame.h"
@@ -560,15 +561,18 @@ gboolean on_gripper_draw(GtkWidget* grip, cairo_t* cr, gpointer) {
 
 // A key pressed in a program window goes to its message loop (to the
 // focused window); entries keep theirs but Enter, which a program may take
-// in its loop (a field in a toolbar ends its editing so), and Alt opens the
-// menus.
+// in its loop (a field in a toolbar ends its editing so), and the keys of the
+// window's own keyboard table, which the loop translates before the focused
+// control; Alt opens the menus.
 gboolean on_frame_key(GtkWidget* top, GdkEventKey* key, gpointer data) {
   if (MirroredWindow::muted() || (key->state & GDK_MOD1_MASK) != 0) return FALSE;
   const UINT vk = virtual_key(key->keyval);
-  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
-  if (focus != nullptr && GTK_IS_EDITABLE(focus) && vk != VK_RETURN) return FALSE;
   if (vk == 0) return FALSE;
   HWND window = window_of(data);
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
+  if (focus != nullptr && GTK_IS_EDITABLE(focus) && vk != VK_RETURN &&
+      !is_window_accelerator(window, vk, key_modifiers(key->state)))
+    return FALSE;
   HWND target = GetFocus();
   if (target == nullptr || (target != window && !IsChild(window, target))) target = window;
   queue_key(target, vk, key_modifiers(key->state));
