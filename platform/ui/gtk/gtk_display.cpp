@@ -136,7 +136,9 @@ class GtkDisplay final : public DisplayBackend {
   void wake() override { g_main_context_wakeup(nullptr); }
   bool alive() const override { return !display_lost(); }
   SIZE dialog_base_units() const override { return base_; }
-  // Appends what every shown window shows to `path`, ended by a line "end".
+  // Appends what every shown window shows to `path` (the modal windows
+  // first, the innermost last, then the program windows; the form is in
+  // testing/layout_faults.awk), ended by a line "end".
   void write_layout_report(const char* path) const;
 
  private:
@@ -165,8 +167,8 @@ class GtkDisplay final : public DisplayBackend {
 void GtkDisplay::write_layout_report(const char* path) const {
   FILE* out = std::fopen(path, "a");
   if (out == nullptr) return;
-  for (MirroredWindow* w : shown_) w->report(out);
-  for (const auto& w : program_) w->report(out);
+  for (MirroredWindow* w : shown_) w->report(out, true);
+  for (const auto& w : program_) w->report(out, false);
   std::fputs("end\n", out);
   std::fclose(out);
 }
