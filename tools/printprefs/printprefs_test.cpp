@@ -342,6 +342,45 @@ TEST_F(PrintPrefsDisplay, APaperPickedOnARealDisplayIsThePrintersOwn) {
   EXPECT_EQ(ItemOf(devmode, 351), 124);
   EXPECT_EQ(ItemOf(devmode, 11), 81);
   EXPECT_EQ(ItemOf(devmode, 1324), 1);
+  // Copies 5 stepped up three times and down once by the keys on both
+  // printers (the script sees every other control keep what it showed).
+  EXPECT_EQ(ItemOf(devmode, 12), 7);
+  EXPECT_EQ(ItemOf(Devmode(u"KRT-C55F"), 12), 7);
+}
+
+// The display test's judging of what the windows show: a judge that names
+// a fault in every layout, or one that cannot judge at all
+// (KRT_UI_LAYOUT_JUDGE), fails the display test, which says why. A suite of
+// its own: it starts Xvfb.
+class PrintPrefsDisplayJudged : public PrintPrefs {};
+
+TEST_F(PrintPrefsDisplayJudged, AFaultOrAFailingJudgeFailsTheDisplayTest) {
+  struct Case {
+    const char* what;
+    const char* judge;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"a fault", "END { print \"every window: a fault named by the judge\"; exit 1 }",
+       "every window: a fault named by the judge"},
+      {"a judge that breaks", "END { print \"the judge broke\" > \"/dev/stderr\"; exit 3 }",
+       "the judge broke"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_ = std::make_unique<platform::ScopedTestRoot>();
+    const std::string judge = Root() + "/judge.awk";
+    std::ofstream(judge) << c.judge << "\n";
+    const std::string command = "KRT_UI_LAYOUT_JUDGE='" + judge + "' sh '" +
+                                KRT_PRINTPREFS_DISPLAY_TEST + "' '" + KRT_PRINTPREFS + "' '" +
+                                Root() + "' > '" + Root() + "/display.txt' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(Root() + "/display.txt");
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << said;
+    EXPECT_NE(said.find(c.told), std::string::npos) << said;
+    fresh_.reset();
+  }
 }
 
 // Every page and sub-dialog of both printers' sheets as a person sees them
