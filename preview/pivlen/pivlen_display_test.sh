@@ -131,8 +131,8 @@ done
 # The toolbar's page buttons follow the page the user reaches, by a key or
 # by the buttons themselves (a click is handled as it comes, and the program
 # goes idle after it as after any input). The pages open fitted into the
-# view: twice their size. PageDown in the view shows page 2; the toolbar's
-# Previous takes it back to page 1, and Last on to page 3. A button shows
+# view: twice their size. The toolbar's Next shows page 2, its Previous
+# takes it back to page 1, and Last on to page 3. A button shows
 # disabled when it cannot page: First and Previous on page 1, Next and Last
 # on page 3, so each looks different there than on page 2, where all four
 # page.
@@ -182,7 +182,7 @@ sleep 0.5
 expected fitted1 1 "pamenlarge 2"
 await_same buttons1 320 240 fitted1
 button_area buttons1 32783
-xdotool key Next
+tool_click 32781
 expected fitted2 2 "pamenlarge 2"
 await_same buttons2 320 240 fitted2
 await_button_change buttons2 32783 buttons1
@@ -221,11 +221,14 @@ set -- $(rect 32826)
 pick_in_popup $(($3 - 10)) $(($2 + 10)) Home Down Down Down Return
 expected expected100 1
 await_same picked100 160 120 expected100
+button_area picked100 32783
 xdotool key Next
 expected expected100_2 2
 await_same paged100 160 120 expected100_2
+await_button_change paged100 32783 picked100
 xdotool key Home
 await_same home100 160 120 expected100
+await_button_change home100 32783 paged100
 
 # The user drags the toolbar's gripper (its first 8 pixels) to the window's
 # left edge: the bar docks there as a column 114 pixels wide (the zoom box's
