@@ -71,7 +71,9 @@ int UiCtRadioShow(UiCtrlContext* context, const UiCtrlRow* row, const UiRadioSpe
   HWND page = UiCtxGetWindow(context);
   const LONG place = PlaceInGroup(row, spec);
   const UiItemEntry* entry = UiDocGetSelEntry(page, row);
-  if (place < 0 || entry == nullptr) return 0;
+  // An item without a current value (a pseudo item, which no setting holds)
+  // leaves the buttons as its own row handler set them.
+  if (place < 0 || entry == nullptr || entry->itemId >= kUiFirstPseudoItem) return 0;
   for (LONG i = 0; i < spec->buttonCount; ++i) {
     if (i != place && allButtons == FALSE) continue;
     SendMessageW(ControlOf(page, static_cast<DWORD>(spec->buttons[i])), BM_SETCHECK,

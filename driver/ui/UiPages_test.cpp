@@ -381,6 +381,28 @@ TEST_F(UiPagesTest, OutputDialogRowsNeedTwoFeatureBits) {
   }
 }
 
+// The Paper Output Size dialog shows the unit in effect: the unit pair's
+// item is a pseudo item, which holds no value, so its radio rows leave the
+// pair as the unit handler checked it when the dialog opened, when it
+// became active and at every refresh.
+TEST_F(UiPagesTest, PaperOutputSizeShowsTheUnitInEffect) {
+  for (SHORT units : {0, 1}) {
+    SCOPED_TRACE(units);
+    Open(14, 508);
+    param_->document.unitsFlag = units;
+    Dispatch(WM_INITDIALOG, 0, 0);
+    Activate();
+    const UINT mm = units == 0 ? BST_CHECKED : BST_UNCHECKED;
+    const UINT inch = units == 1 ? BST_CHECKED : BST_UNCHECKED;
+    EXPECT_EQ(IsDlgButtonChecked(page_, 1757), mm);
+    EXPECT_EQ(IsDlgButtonChecked(page_, 1758), inch);
+    Change({});  // a refresh
+    EXPECT_EQ(IsDlgButtonChecked(page_, 1757), mm);
+    EXPECT_EQ(IsDlgButtonChecked(page_, 1758), inch);
+    Close();
+  }
+}
+
 TEST(TrayOutputHint, StringOfPaperOrientationAndFeedSide) {
   struct Case {
     LONG paper, orientation, side;

@@ -1,5 +1,6 @@
 #include "platform/ui/accelerator.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -20,26 +21,39 @@ Tables& tables() {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
+// The windows' own tables (guarded by the tables' lock).
+std::map<HWND, HACCEL>& window_tables() {
+  static std::map<HWND, HACCEL> w;
+  return w;
+}
+
 constexpr BYTE kValidFlags = FVIRTKEY | FNOINVERT | FSHIFT | FCONTROL | FALT;
 
-// The command of the entry that the key message matches, or -1.
-int match(const std::vector<ACCEL>& table, const MSG& msg) {
-  const bool key = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
-  const bool character = msg.message == WM_CHAR || msg.message == WM_SYSCHAR;
-  if (!key && !character) return -1;
-  BYTE held = 0;
-  if (GetKeyState(static_cast<int>(VK_CONTROL)) < 0) held |= FCONTROL;
-  if (GetKeyState(static_cast<int>(VK_SHIFT)) < 0) held |= FSHIFT;
-  if (GetKeyState(static_cast<int>(VK_MENU)) < 0) held |= FALT;
-  for (const ACCEL& a : table) {
-    if ((a.fVirt & FVIRTKEY) != 0) {
-      if (key && a.key == msg.wParam && (a.fVirt & (FCONTROL | FSHIFT | FALT)) == held)
-        return a.cmd;
-    } else if (character && a.key == msg.wParam &&
-               ((a.fVirt & FALT) != 0) == (msg.message == WM_SYSCHAR)) {
+// An entry's modifier flags for the modifiers held.
+BYTE held_flags(bool ctrl, bool shift, bool alt) {
+  return static_cast<BYTE>((ctrl ? FCONTROL : 0) | (shift ? FSHIFT : 0) | (alt ? FALT : 0));
+}
+
+// The command of the virtual-key entry for `vk` with exactly `held`, or -1.
+int match_virtual_key(const Table& table, WPARAM vk, BYTE held) {
+  for (const ACCEL& a : table)
+    if ((a.fVirt & FVIRTKEY) != 0 && a.key == vk && (a.fVirt & (FCONTROL | FSHIFT | FALT)) == held)
       return a.cmd;
-    }
-  }
+  return -1;
+}
+
+// The command of the entry that the key message matches, or -1.
+int match(const Table& table, const MSG& msg) {
+  if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)
+    return match_virtual_key(table, msg.wParam,
+                             held_flags(GetKeyState(static_cast<int>(VK_CONTROL)) < 0,
+                                        GetKeyState(static_cast<int>(VK_SHIFT)) < 0,
+                                        GetKeyState(static_cast<int>(VK_MENU)) < 0));
+  if (msg.message != WM_CHAR && msg.message != WM_SYSCHAR) return -1;
+  for (const ACCEL& a : table)
+    if ((a.fVirt & FVIRTKEY) == 0 && a.key == msg.wParam &&
+        ((a.fVirt & FALT) != 0) == (msg.message == WM_SYSCHAR))
+      return a.cmd;
   return -1;
 }
 
@@ -76,6 +90,7 @@ BOOL DestroyAcceleratorTable(HACCEL table) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  std::erase_if(window_tables(), [table](const auto& own) { return own.second == table; });
   return TRUE;
 }
 
@@ -115,3 +130,26 @@ int TranslateAcceleratorW(HWND window, HACCEL table, const MSG* msg) {
   SendMessageW(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 1), 0);
   return 1;
 }
+
+namespace platform {
+
+void set_window_accelerators(HWND window, HACCEL table) {
+  Lock lock(tables().mutex());
+  if (table == nullptr) {
+    window_tables().erase(window);
+  } else if (window != nullptr) {
+    window_tables()[window] = table;
+  }
+}
+
+bool is_window_accelerator(HWND window, UINT vk, unsigned modifiers) {
+  Lock lock(tables().mutex());
+  const auto own = window_tables().find(window);
+  const Table* t = own != window_tables().end() ? tables().find(own->second) : nullptr;
+  return t != nullptr &&
+         match_virtual_key(*t, vk,
+                           held_flags((modifiers & kKeyCtrl) != 0, (modifiers & kKeyShift) != 0,
+                                      (modifiers & kKeyAlt) != 0)) >= 0;
+}
+
+}  // namespace platform

@@ -20,3 +20,17 @@ BOOL DestroyAcceleratorTable(HACCEL table);
 // Copies at most `capacity` entries; with a null buffer answers the count.
 int CopyAcceleratorTableW(HACCEL table, ACCEL* entries, int capacity);
 int TranslateAcceleratorW(HWND window, HACCEL table, const MSG* msg);
+
+namespace platform {
+
+// A program window's own keyboard table, the one its loop translates before
+// the focused control gets a key (a frame window keeps it so); null forgets
+// it, and so does destroying the table. A display whose controls take their
+// keys themselves (an entry edits its own text) hands the table's keys to
+// the loop first.
+void set_window_accelerators(HWND window, HACCEL table);
+// Whether the virtual key `vk` with exactly the modifiers held (kKeyCtrl,
+// kKeyShift, kKeyAlt) is a key of the window's own table.
+bool is_window_accelerator(HWND window, UINT vk, unsigned modifiers);
+
+}  // namespace platform

@@ -361,11 +361,16 @@ namespace platform {
 
 HWND arrow_key_spin(HWND control) {
   if (control == nullptr) return nullptr;
+  const auto steps_by_keys = [](HWND c) {
+    return (detail::style_of(c) & UDS_ARROWKEYS) != 0 && detail::shown(c) && detail::enabled(c);
+  };
+  // The up-down itself: a step moves the focus onto it, and the keys go on
+  // stepping it from there.
+  if (detail::control_state<detail::UpDownState>(control) != nullptr)
+    return steps_by_keys(control) ? control : nullptr;
   for (HWND c : detail::children_of(detail::parent_of(control))) {
     const detail::UpDownState* s = detail::control_state<detail::UpDownState>(c);
-    if (s != nullptr && s->buddy == control && (detail::style_of(c) & UDS_ARROWKEYS) != 0 &&
-        detail::shown(c) && detail::enabled(c))
-      return c;
+    if (s != nullptr && s->buddy == control && steps_by_keys(c)) return c;
   }
   return nullptr;
 }

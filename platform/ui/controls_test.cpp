@@ -270,8 +270,9 @@ TEST_F(ControlsTest, UserActionsMakeTheirNotifications) {
 }
 
 // Up and Down in an edit step the up-down whose buddy it is when that has
-// arrow keys (both ways, stopping at the limits); without arrow keys, or in
-// another control, the keys go to the focused control.
+// arrow keys (both ways, stopping at the limits), and so do they on that
+// up-down itself; without arrow keys, or in another control, the keys go to
+// the focused control.
 TEST_F(ControlsTest, ArrowKeysInABuddyStepItsUpDown) {
   ASSERT_NE(Make({item(1, u"Edit", u"", WS_TABSTOP, 0, 0, 40, 12),
                   item(2, u"msctls_updown32", u"", UDS_AUTOBUDDY | UDS_ARROWKEYS, 40, 0, 10, 12),
@@ -299,6 +300,12 @@ TEST_F(ControlsTest, ArrowKeysInABuddyStepItsUpDown) {
       // No arrow keys: the spin stays.
       {3, VK_UP, 4, 1},
       {3, VK_DOWN, 4, 1},
+      // On the up-down itself (where a step puts the focus) the keys go on
+      // stepping it, and the focus stays.
+      {2, VK_UP, 2, 1},
+      {2, VK_UP, 2, 2},
+      {2, VK_DOWN, 2, 1},
+      {4, VK_UP, 4, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.focus) + " " + std::to_string(c.key));
@@ -309,7 +316,9 @@ TEST_F(ControlsTest, ArrowKeysInABuddyStepItsUpDown) {
     EXPECT_EQ(GetDlgCtrlID(GetFocus()), c.focus);
   }
   EXPECT_EQ(platform::arrow_key_spin(GetDlgItem(dlg_, 1)), GetDlgItem(dlg_, 2));
+  EXPECT_EQ(platform::arrow_key_spin(GetDlgItem(dlg_, 2)), GetDlgItem(dlg_, 2));
   EXPECT_EQ(platform::arrow_key_spin(GetDlgItem(dlg_, 3)), nullptr);
+  EXPECT_EQ(platform::arrow_key_spin(GetDlgItem(dlg_, 4)), nullptr);
 }
 
 TEST_F(ControlsTest, EditLimitReadOnlyAndPassword) {

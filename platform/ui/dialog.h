@@ -49,7 +49,8 @@ INT_PTR run_modal_dialog(HWND dialog, HWND owner);
 // The dialog manager's answer to a key pressed in the dialog.
 void dialog_key(HWND dialog, UINT vk, bool shift = false);
 // The up-down control that Up and Down step while `control` has the focus:
-// one with arrow keys whose buddy it is; null for none.
+// one with arrow keys whose buddy it is, or that up-down itself; null for
+// none.
 HWND arrow_key_spin(HWND control);
 // Moves the focus to a control as the dialog manager does (an edit gets its
 // whole text selected).

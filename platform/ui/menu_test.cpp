@@ -219,8 +219,13 @@ TEST(Accelerators, KeysWithTheirModifiersReachTheirCommands) {
       {"Alt+X", 'X', platform::kKeyAlt, 1, {"COMMAND 901 1"}},
       {"End on a grayed item", VK_END, 0, 1, {"POPUP 0"}},
   };
+  // The window's own table tells a display which keys its loop takes
+  // before the focused control; another window has none.
+  platform::set_window_accelerators(window, accelerators);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::is_window_accelerator(window, c.vk, c.modifiers), c.taken == 1);
+    EXPECT_FALSE(platform::is_window_accelerator(nullptr, c.vk, c.modifiers));
     g_log.clear();
     platform::reset_message_loop();
     platform::queue_key(window, c.vk, c.modifiers);
@@ -229,6 +234,7 @@ TEST(Accelerators, KeysWithTheirModifiersReachTheirCommands) {
     EXPECT_EQ(TranslateAcceleratorW(window, accelerators, &msg), c.taken);
     EXPECT_EQ(g_log, c.log);
   }
+  EXPECT_FALSE(platform::is_window_accelerator(window, '+', 0));  // a character, not a key
   // A character accelerator matches the WM_CHAR of its key.
   g_log.clear();
   platform::reset_message_loop();
@@ -237,6 +243,8 @@ TEST(Accelerators, KeysWithTheirModifiersReachTheirCommands) {
   EXPECT_EQ(g_log, std::vector<std::string>{"COMMAND 902 1"});
   EXPECT_TRUE(DestroyAcceleratorTable(accelerators));
   EXPECT_EQ(TranslateAcceleratorW(window, accelerators, &msg), 0);
+  // A destroyed table is the window's no longer.
+  EXPECT_FALSE(platform::is_window_accelerator(window, VK_HOME, 0));
   DestroyWindow(window);
 }
 

@@ -112,12 +112,23 @@ BOOL GetMessageW(MSG* msg, HWND window, UINT first, UINT last) {
       msg->message = WM_QUIT;
       return FALSE;
     }
-    if (platform::DisplayBackend* display = platform::display_backend())
-      if (display->wait_input()) continue;
-    if (!platform::WindowAgent::instance().next()) {
+    platform::DisplayBackend* display = platform::display_backend();
+    if (display == nullptr || !display->wait_input()) {
+      if (!platform::WindowAgent::instance().next()) {
+        *msg = MSG{};
+        msg->message = WM_QUIT;
+        return FALSE;
+      }
+    }
+    // The user's turn is over. What it did may have been handled in it (a
+    // click sends its command at once) and left nothing in the queues: the
+    // program is told so by a WM_NULL, and goes idle before it waits again,
+    // as after any other input.
+    if (next_message(msg, window, first, last, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
+    if (in_range(WM_NULL, first, last)) {
       *msg = MSG{};
-      msg->message = WM_QUIT;
-      return FALSE;
+      msg->message = WM_NULL;
+      return TRUE;
     }
   }
 }

@@ -7,6 +7,9 @@
 // WM_QUIT) after PostQuitMessage, when no top-level window is left, or when a
 // closed window stays open, so that no run waits for ever. PeekMessageW never
 // runs a step: an idle handler runs between an empty peek and GetMessageW.
+// A turn of the user (a step, or a wait for the display's input) that leaves
+// both queues empty, its action handled within it, ends GetMessageW with a
+// WM_NULL for no window: the program goes idle after every input.
 #pragma once
 
 #include <cstddef>

@@ -417,6 +417,50 @@ end
   EXPECT_FALSE(last.button(static_cast<int>(kZoomOut))->enabled);
 }
 
+// A toolbar click is handled within the user's turn and leaves nothing in
+// the queues; the program still goes idle after it, so the page buttons
+// follow every page the clicks reach.
+TEST_F(ProgramWindowTest, ToolbarButtonsFollowEachClickedPage) {
+  platform::testing::DialogModule module(
+      {MenuResource(), AcceleratorResource(), ToolbarBitmap()});
+  ASSERT_NE(module.instance(), nullptr);
+  const int code = Run(module.instance(), R"(
+window "Test frame"
+  button 32781             # Next: page 2
+  button 32782             # Previous: page 1
+  button 32784             # Last: page 3
+  button 32781             # Next: disabled on the last page
+  button 32784             # Last: disabled too
+  button 32783             # First: page 1
+end
+)");
+  EXPECT_EQ(code, 0);
+  const std::vector<std::string> expected = {
+      "CREATE Test frame 400x300", "SIZE 0 400x300",           "COMMAND 32781 0 toolbar",
+      "COMMAND 32782 0 toolbar",   "COMMAND 32784 0 toolbar", "COMMAND 32783 0 toolbar",
+      "CLOSE",
+  };
+  EXPECT_EQ(program_.log, expected);
+  const std::vector<platform::ShownWindow> shown =
+      platform::WindowAgent::instance().shown_windows();
+  ASSERT_EQ(shown.size(), 1u);
+  const std::vector<std::string> errors = {"step 4: toolbar button 32781 is disabled",
+                                           "step 5: toolbar button 32784 is disabled"};
+  EXPECT_EQ(shown[0].errors, errors);
+  ASSERT_EQ(shown[0].after_step.size(), 6u);
+  struct Case {
+    std::size_t step;
+    bool back, forward;  // First and Previous, Next and Last enabled
+  };
+  for (const Case& c : {Case{1, true, true}, Case{2, false, true}, Case{3, true, false},
+                        Case{6, false, true}}) {
+    SCOPED_TRACE(c.step);
+    const platform::WindowState& s = shown[0].after_step[c.step - 1];
+    for (UINT id : {kFirst, kPrev}) EXPECT_EQ(s.button(static_cast<int>(id))->enabled, c.back);
+    for (UINT id : {kNext, kLast}) EXPECT_EQ(s.button(static_cast<int>(id))->enabled, c.forward);
+  }
+}
+
 TEST_F(ProgramWindowTest, WithoutAScriptTheWindowIsClosedAndTheLoopEnds) {
   platform::testing::DialogModule module({MenuResource(), AcceleratorResource(), ToolbarBitmap()});
   EXPECT_EQ(Run(module.instance(), ""), 0);

@@ -66,6 +66,9 @@ bool CMainFrame::Create() {
                             cs.x, cs.y, cs.cx, cs.cy, nullptr, nullptr, cs.hInstance, this);
   if (window_ == nullptr) return false;
   accelerators_ = LoadAcceleratorsW(resources_, MAKEINTRESOURCEW(kAccelerators));
+  // The frame's own table: its keys come to the loop even from the zoom
+  // box, whose field would take Home, End and the page keys itself.
+  platform::set_window_accelerators(window_, accelerators_);
   return true;
 }
 
@@ -279,19 +282,31 @@ void CMainFrame::OnIdle() {
 }
 
 // For display tests, which do not own the window: with a display and
-// KRT_UI_PLACES naming a file, the screen rectangles of the view and of the
-// zoom box and the toolbar are appended as "id left top right bottom" lines whenever they
-// change (the last line of an id is its place).
+// KRT_UI_PLACES naming a file, the screen rectangles of the view, of the
+// zoom box and the toolbar, and of the toolbar's page buttons (by their
+// command ids) are appended as "id left top right bottom" lines whenever
+// they change (the last line of an id is its place).
 void CMainFrame::NotePlaces() {
   const char* file = std::getenv("KRT_UI_PLACES");
   if (file == nullptr || *file == 0 || platform::display_backend() == nullptr) return;
   std::string lines;
-  for (HWND control : {view_.GetSafeHwnd(), combo_, toolbar_.GetSafeHwnd()}) {
+  const auto note = [&lines](int id, const RECT& r) {
+    lines += std::to_string(id) + " " + std::to_string(r.left) + " " + std::to_string(r.top) +
+             " " + std::to_string(r.right) + " " + std::to_string(r.bottom) + "\n";
+  };
+  HWND toolbar = toolbar_.GetSafeHwnd();
+  for (HWND control : {view_.GetSafeHwnd(), combo_, toolbar}) {
     RECT r{};
-    if (control == nullptr || !GetWindowRect(control, &r)) continue;
-    lines += std::to_string(GetDlgCtrlID(control)) + " " + std::to_string(r.left) + " " +
-             std::to_string(r.top) + " " + std::to_string(r.right) + " " +
-             std::to_string(r.bottom) + "\n";
+    if (control != nullptr && GetWindowRect(control, &r)) note(GetDlgCtrlID(control), r);
+  }
+  for (UINT id : {kFirstPage, kPrevPage, kNextPage, kLastPage}) {
+    const LRESULT index = toolbar != nullptr ? SendMessageW(toolbar, TB_COMMANDTOINDEX, id, 0) : -1;
+    RECT r{};
+    if (index < 0 || !SendMessageW(toolbar, TB_GETITEMRECT, static_cast<WPARAM>(index),
+                                   reinterpret_cast<LPARAM>(&r)))
+      continue;
+    MapWindowPoints(toolbar, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    note(static_cast<int>(id), r);
   }
   if (lines == noted_places_) return;
   noted_places_ = lines;

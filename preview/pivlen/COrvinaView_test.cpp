@@ -402,7 +402,8 @@ TEST_F(PreviewView, WheelAndScrollBarsMoveAZoomedPage) {
     SCOPED_TRACE(page.what);
     platform::UserAgent::instance().reset();
     // Unscaled 100 % (a command no menu item carries): the page's own
-    // pixels.
+    // pixels. At 72 dpi that is a zoom of 100 %, which the view keeps when
+    // it paints after the step (a zoom above 200 % it would set back).
     std::vector<ViewScroll> seen;
     const auto look = WindowStep::run([&seen](HWND window) { seen.push_back(ScrollOf(window)); });
     std::vector<WindowStep> steps = {
@@ -413,7 +414,7 @@ TEST_F(PreviewView, WheelAndScrollBarsMoveAZoomedPage) {
       steps.push_back(look);
     }
     platform::WindowAgent::instance().script_window({u"Output preview", steps});
-    EXPECT_EQ(Run(multi(2, page.width, page.height, 150), ""), PreviewExitClose);
+    EXPECT_EQ(Run(multi(2, page.width, page.height, 72), ""), PreviewExitClose);
     const platform::ShownWindow w = Window();
     EXPECT_TRUE(w.errors.empty()) << w.errors.front();
     ASSERT_EQ(seen.size(), page.count + 1);

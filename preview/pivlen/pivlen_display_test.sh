@@ -128,6 +128,108 @@ for x in $(($3 + 3)) $(($3 + 4)); do
   [ "$(pixel opened "$x" $(($2 + 10)))" = "$face" ] ||
     fail "the zoom box reaches over its slot's right edge at x $x ($(pixel opened "$x" $(($2 + 10))), not $face)"
 done
+# The toolbar's page buttons follow the page the user reaches, by a key or
+# by the buttons themselves (a click is handled as it comes, and the program
+# goes idle after it as after any input). The pages open fitted into the
+# view: twice their size. The toolbar's Next shows page 2, its Previous
+# takes it back to page 1, and Last on to page 3. A button shows
+# disabled when it cannot page: First and Previous on page 1, Next and Last
+# on page 3, so each looks different there than on page 2, where all four
+# page.
+# The button $2 (its command id) on screenshot $1, as a PPM.
+button_area() {
+  # shellcheck disable=SC2046
+  set -- "$1" "$2" $(rect "$2")
+  convert-im6.q16 "$work/$1.png" -crop "$(($5 - $3))x$(($6 - $4))+$3+$4" +repage -depth 8 \
+    "$work/$1-$2.ppm"
+}
+# Screenshots $1 until button $2 on it looks different than on screenshot
+# $3 (the toolbar may be drawn a moment after the view), or the test's
+# patience ends.
+await_button_change() {
+  tries=0
+  while :; do
+    shot "$1"
+    button_area "$1" "$2"
+    ! differs "$1-$2" "$3-$2" || return 0
+    tries=$((tries + 1))
+    [ $tries -le $((patience * 2)) ] || fail "button $2 looks on $1 as on $3"
+    sleep 0.5
+  done
+}
+# Clicks the toolbar button $1, then moves the pointer off the toolbar, so
+# that no tool tip or hover lies over the buttons.
+tool_click() {
+  # shellcheck disable=SC2046
+  set -- $(rect "$1")
+  xdotool mousemove $((($1 + $3) / 2)) $((($2 + $4) / 2)) click 1
+  sleep 0.3
+  # shellcheck disable=SC2046
+  set -- $(rect 59648)
+  xdotool mousemove $(($3 - 30)) $(($4 - 30))
+  sleep 1
+}
+i=0
+until [ -n "$(rect 32784)" ]; do
+  i=$((i + 1))
+  [ $i -le $((patience * 10)) ] || fail "the page buttons' places were not written"
+  sleep 0.1
+done
+# shellcheck disable=SC2046
+set -- $(rect 59648)
+xdotool mousemove $(($3 - 30)) $(($4 - 30)) click 1
+sleep 0.5
+expected fitted1 1 "pamenlarge 2"
+await_same buttons1 320 240 fitted1
+button_area buttons1 32783
+tool_click 32781
+expected fitted2 2 "pamenlarge 2"
+await_same buttons2 320 240 fitted2
+await_button_change buttons2 32783 buttons1
+tool_click 32782
+await_same previous 320 240 fitted1
+tool_click 32784
+expected fitted3 3 "pamenlarge 2"
+await_same buttons3 320 240 fitted3
+button_area buttons2 32781
+await_button_change buttons3 32781 buttons2
+for id in 32783 32782 32781 32784; do
+  for page in 1 2 3; do button_area "buttons$page" $id; done
+done
+for id in 32783 32782; do
+  differs buttons1-$id buttons2-$id || fail "button $id looks the same on page 1 as on page 2"
+  if differs buttons3-$id buttons2-$id; then fail "button $id looks different on page 3 than on page 2"; fi
+done
+for id in 32781 32784; do
+  differs buttons3-$id buttons2-$id || fail "button $id looks the same on page 3 as on page 2"
+  if differs buttons1-$id buttons2-$id; then fail "button $id looks different on page 1 than on page 2"; fi
+done
+# A disabled button takes no click: Next on page 3 leaves it shown.
+tool_click 32781
+await_same still3 320 240 fitted3
+
+# The zoom box: 100 % picked in it shows the page at its own size, the
+# focus stays in the box, and the keyboard table's page keys page from there
+# as from the view (PageDown: page 2 at 100 %; Home: page 1) without
+# touching the zoom. Its field is at the top of its rectangle, its arrow at
+# the right; the popup lists 25 %, 50 %, 75 %, 100 % and the fit: Home
+# goes to its first line, three times Down to 100 %.
+tool_click 32783
+await_same first 320 240 fitted1
+# shellcheck disable=SC2046
+set -- $(rect 32826)
+pick_in_popup $(($3 - 10)) $(($2 + 10)) Home Down Down Down Return
+expected expected100 1
+await_same picked100 160 120 expected100
+button_area picked100 32783
+xdotool key Next
+expected expected100_2 2
+await_same paged100 160 120 expected100_2
+await_button_change paged100 32783 picked100
+xdotool key Home
+await_same home100 160 120 expected100
+await_button_change home100 32783 paged100
+
 # The user drags the toolbar's gripper (its first 8 pixels) to the window's
 # left edge: the bar docks there as a column 114 pixels wide (the zoom box's
 # 110-pixel slot and its padding), the zoom box goes down with its slot and

@@ -5,7 +5,8 @@
 # through KRT_UI_COMMANDS, which a key without a meaning to the preview, F5,
 # brings), each checked by the layout the toolkit gives it (layout_faults.awk)
 # and kept as a screenshot, and closed with Escape. The image information
-# names the colour space in plain words.
+# names the colour space of the 1-bit pages (white is zero) by the raster
+# library's own name, "default_gray_reverse".
 # Usage: pivlen_layout_test.sh PIVLEN ROOT [FOLDER-TO-KEEP-SCREENSHOTS]
 set -eu
 program=$1

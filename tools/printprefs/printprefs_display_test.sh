@@ -5,7 +5,9 @@
 # paper box and OK is clicked. A screenshot taken before OK must show the
 # Basic page with its layout picture drawn. The caller reads the printer's
 # devmode back from ROOT afterwards.
-# Then the windows are worked by hand (see below) on both printers.
+# Then the windows are worked by hand (see below) on both printers. Every
+# layout taken is judged (layout_faults.awk, or the judge that
+# KRT_UI_LAYOUT_JUDGE names): a fault it finds fails the test.
 # Usage: printprefs_display_test.sh PRINTPREFS ROOT [FOLDER-TO-KEEP-SCREENSHOTS]
 set -eu
 . "$(dirname "$0")/display_test_start.sh"
@@ -65,6 +67,8 @@ echo "printing preferences accepted on the display"
 # The windows as a person works them: fields typed into and left, arrows
 # pressed both ways, a bar clicked, OK reached with Tab. The layout report
 # (SIGUSR1) gives the places and the texts shown.
+# Every snapshot from here on is judged; a fault fails the test.
+layout_faults_fail=1
 
 # Opens a sheet of printer $1 (with --device, the printer properties) and
 # waits for its window.
@@ -89,10 +93,12 @@ sheet_closed() {
 window_shown() {
   await_window "^$1\$" >/dev/null
 }
-# The text control $2 shows in a new snapshot $1 (without a screenshot).
+# Takes a new snapshot $1 (without a screenshot) and puts the text control
+# $2 shows in $value. In the test's own shell: a judge's failure there ends
+# the test.
 shown() {
   snapshot "$1" noshot
-  field "$1" "$2" 10
+  value=$(field "$1" "$2" 10)
 }
 # Clicks the upper (up) or lower (down) half of spin $2 of snapshot $1, $4
 # times.
@@ -132,7 +138,8 @@ for how in ok tab; do
   pick_in_popup $xy Down Return
   click "device-$how" 1343 entry
   sleep 0.3
-  name=$(shown "device-$how-clicked" 1343)
+  shown "device-$how-clicked" 1343
+  name=$value
   [ -n "$name" ] || fail "the login name field is empty"
   if [ $how = ok ]; then
     click "device-$how" 1 button
@@ -141,13 +148,63 @@ for how in ok tab; do
     # then OK, which Space presses.
     xdotool key Tab
     sleep 0.4
-    expect "login name after Tab" "$(shown device-tabbed 1343)" "$name"
+    shown device-tabbed 1343
+    expect "login name after Tab" "$value" "$name"
     xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
     sleep 0.4
     snapshot device-on-ok
     xdotool key space
   fi
   sheet_closed "printer properties, $how after the login name"
+done
+
+# Copies on the Basic page of both printers, from the keyboard: 5 typed,
+# then Up three times and Down once give 7. The first step puts the focus
+# on the field's arrows while the entry keeps the toolkit's: the keys go on
+# stepping Copies and never reach another control (each shows what it
+# showed before). Then the Tray/Output page's Paper Output Size dialog opens
+# with one unit (mm or inch) checked; Cancel closes it, and OK stores the
+# sheet.
+# The id, kind, lines and text of every control in snapshot $1 but Copies.
+others() {
+  awk -F '\t' '$1 == "control" && $3 != 1011 { print $3, $4, $9, $10 }' "$work/$1.layout"
+}
+for printer in KRT-M35 KRT-C55F; do
+  open_sheet "$printer"
+  snapshot "copies-before-$printer" noshot
+  click "copies-before-$printer" 1011 entry
+  sleep 0.3
+  xdotool key ctrl+a
+  xdotool type 5
+  xdotool key Up
+  sleep 0.4
+  xdotool key Up
+  sleep 0.4
+  xdotool key Up
+  sleep 0.4
+  xdotool key Down
+  sleep 0.6
+  snapshot "copies-$printer"
+  expect "$printer: Copies 5 stepped up three times and down once" \
+    "$(field "copies-$printer" 1011 10)" 7
+  others "copies-before-$printer" >"$work/others-before.txt"
+  others "copies-$printer" >"$work/others-after.txt"
+  diff "$work/others-before.txt" "$work/others-after.txt" >"$work/others.diff" ||
+    fail "$printer: the arrow keys in Copies changed other controls: $(cat "$work/others.diff")"
+  tab "copies-$printer" Tray/Output
+  snapshot "tray-$printer" noshot
+  click "tray-$printer" 1002 button
+  window_shown "Paper Output Size"
+  snapshot "paper-output-$printer"
+  units=$(awk -F '\t' '$1 == "control" && $2 == "Paper Output Size" && $4 == "radio" {
+      split($9, c, " "); checked += c[2] } END { print checked + 0 }' \
+    "$work/paper-output-$printer.layout")
+  [ "$units" -eq 1 ] || fail "$printer: Paper Output Size opens with $units units checked"
+  click "paper-output-$printer" 1091 button
+  await_no_window "^Paper Output Size\$"
+  snapshot "tray-closed-$printer" noshot
+  click "tray-closed-$printer" 1 button
+  sheet_closed "$printer: Copies stepped by the keys"
 done
 
 # The printing preferences of KRT-M35: the margin dialog's millimetre field
@@ -161,9 +218,11 @@ snapshot margin noshot
 click margin 5168 check
 sleep 0.4
 type_into margin 5170 12.5
-expect "12.5 typed" "$(shown margin-typed 5170)" 12.5
+shown margin-typed 5170
+expect "12.5 typed" "$value" 12.5
 arrow margin 5171 up 2
-expect "two steps up" "$(shown margin-up 5170)" 12.7
+shown margin-up 5170
+expect "two steps up" "$value" 12.7
 arrow margin 5171 down 3
 snapshot margin-down
 expect "three steps down" "$(field margin-down 5170 10)" 12.4
@@ -177,9 +236,11 @@ snapshot graphics noshot
 before=$(field graphics 1103 10)
 expect "sharpness at first" "$before" 0
 arrow graphics 5159 up 2
-expect "sharpness two up" "$(shown graphics-up 1103)" 2
+shown graphics-up 1103
+expect "sharpness two up" "$value" 2
 arrow graphics 5159 down 3
-expect "sharpness three down" "$(shown graphics-down 1103)" -1
+shown graphics-down 1103
+expect "sharpness three down" "$value" -1
 # The bar: a click near its right end moves the thumb there.
 # shellcheck disable=SC2046
 set -- $(control_line graphics 1104 scrollbar | cut -f 7)
@@ -206,10 +267,12 @@ pick_in_popup $xy Up Return
 snapshot advanced-on
 [ "$(field advanced-on 5373 5)" = 1 ] || fail "the scale field is not enabled with Print Scale On"
 type_into advanced-on 5373 80
-expect "scale typed" "$(shown advanced-typed 5373)" 80
+shown advanced-typed 5373
+expect "scale typed" "$value" 80
 arrow advanced-on 5374 up 2
 arrow advanced-on 5374 down 1
-expect "scale stepped" "$(shown advanced-stepped 5373)" 81
+shown advanced-stepped 5373
+expect "scale stepped" "$value" 81
 # From the scale field: About, Restore Defaults, then OK.
 click advanced-on 5373 entry
 xdotool key Tab Tab Tab

@@ -19,6 +19,7 @@
 #include "driver/settings/items/SettingRecords.h"
 #include "driver/settings/printer/DmLib.h"
 #include "driver/settings/store/NonDev.h"
+#include "driver/settings/store/Regdat.h"
 #include "platform/spooler/spooler.h"
 #include "platform/system/system.h"
 #include "platform/text/wide_string.h"
@@ -108,6 +109,24 @@ class PrintPrefs : public ::testing::Test {
     DWORD size = 0;
     if (ItemGetValue(item, settings.data(), nullptr, &type, &size, &value) != kItemOk) return -999;
     if (type == kItemTypeI16) return static_cast<std::int16_t>(value);  // a signed level
+    return static_cast<LONGLONG>(value);
+  }
+  // A device setting of the printer's stored device block (-999 when it
+  // cannot be read).
+  static LONGLONG DeviceItemOf(const char16_t* name, WORD item) {
+    HANDLE printer = Open(name);
+    std::vector<BYTE> block(kDeviceSettingsBlockSize);
+    void* buffer = block.data();
+    DWORD size = static_cast<DWORD>(block.size());
+    const bool read = RegdatReadChunked(printer, &size, kRegdatPrinterData, &buffer, TRUE) != 0;
+    ClosePrinter(printer);
+    std::vector<BYTE> settings(kSettingsBufferSize);
+    ULONGLONG value = 0;
+    WORD type = 0;
+    DWORD valueSize = 0;
+    if (!read || ItemGetValue(item, settings.data(), block.data(), &type, &valueSize, &value) !=
+                     kItemOk)
+      return -999;
     return static_cast<LONGLONG>(value);
   }
   static bool BlockStored(const char16_t* name, int mode) {
@@ -262,24 +281,55 @@ TEST_F(PrintPrefs, TypedSteppedAndDraggedValuesAreThePrintersOwn) {
   }
 }
 
+// Up three times and Down once in Copies, after 5 was typed there: Copies
+// is 7 and nothing else changed, the same settings as 7 typed, on both
+// printers. The first step puts the focus on the field's arrows; the keys
+// go on stepping them from there.
+TEST_F(PrintPrefs, UpAndDownStepCopiesAndTouchNothingElse) {
+  for (const std::string printer : {"KRT-M35", "KRT-C55F"}) {
+    SCOPED_TRACE(printer);
+    const std::u16string name = platform::utf8_to_utf16(printer);
+    const std::string sheet = "dialog \"" + printer + " Printing Preferences\"\n";
+    const auto stored = [&](const std::string& steps) {
+      fresh_ = std::make_unique<platform::ScopedTestRoot>();
+      EXPECT_EQ(Run("--install"), 0) << said_;
+      EXPECT_EQ(Run("'" + printer + "'", sheet + steps + "  click 1\nend\n"), 0) << said_;
+      std::vector<BYTE> devmode = Devmode(name.c_str());
+      fresh_.reset();
+      return devmode;
+    };
+    const std::vector<BYTE> stepped =
+        stored("  type 1011 \"5\"\n  key 1011 UP\n  key UP\n  key UP\n  key DOWN\n");
+    const std::vector<BYTE> typed = stored("  type 1011 \"7\"\n  tab\n");
+    ASSERT_TRUE(Valid(stepped));
+    EXPECT_EQ(ItemOf(stepped, 12), 7);
+    EXPECT_EQ(stepped, typed);
+  }
+}
+
 // OK and Tab in the printer properties with the read-only login name field
-// clicked: OK stores the change made before, and Tab from the field walks
-// the page's controls on to OK, which Space presses (the Escape after it
-// would cancel a sheet still open).
+// clicked: OK stores the Banner Page line picked before, and Tab from the
+// field walks the page's controls on to OK, which Space presses (the Escape
+// after it would cancel a sheet still open).
+constexpr WORD kItemBannerPage = 4641;
+
 TEST_F(PrintPrefs, TheLoginNameFieldLetsOkAndTabThrough) {
-  const std::string sheet = "dialog \"KRT-M35 Properties\"\n  choose 5390 #1\n  focus 1343\n";
   std::string walk;
   for (int k = 0; k < 11; ++k) walk += "  tab\n";
-  const std::string cases[] = {
-      sheet + "  click 1\n  escape\nend\n",
-      sheet + walk + "  key SPACE\n  escape\nend\n",
-  };
-  for (const std::string& steps : cases) {
-    SCOPED_TRACE(steps);
+  for (const std::string& close : {std::string("  click 1\n"), walk + "  key SPACE\n"}) {
+    SCOPED_TRACE(close);
     fresh_ = std::make_unique<platform::ScopedTestRoot>();
     ASSERT_EQ(Run("--install"), 0) << said_;
+    // The other of the list's two lines (Off, On) than the printer has.
+    const LONGLONG installed = DeviceItemOf(u"KRT-M35", kItemBannerPage);
+    ASSERT_TRUE(installed == 0 || installed == 1) << installed;
+    const LONGLONG picked = 1 - installed;
+    const std::string steps = "dialog \"KRT-M35 Properties\"\n  choose 5390 #" +
+                              std::to_string(picked) + "\n  focus 1343\n" + close +
+                              "  escape\nend\n";
     ASSERT_EQ(Run("--device KRT-M35", steps), 0) << said_;
     EXPECT_NE(said_.find("printer properties of KRT-M35 stored"), std::string::npos) << said_;
+    EXPECT_EQ(DeviceItemOf(u"KRT-M35", kItemBannerPage), picked);
     fresh_.reset();
   }
 }
@@ -299,6 +349,45 @@ TEST_F(PrintPrefsDisplay, APaperPickedOnARealDisplayIsThePrintersOwn) {
   EXPECT_EQ(ItemOf(devmode, 351), 124);
   EXPECT_EQ(ItemOf(devmode, 11), 81);
   EXPECT_EQ(ItemOf(devmode, 1324), 1);
+  // Copies 5 stepped up three times and down once by the keys on both
+  // printers (the script sees every other control keep what it showed).
+  EXPECT_EQ(ItemOf(devmode, 12), 7);
+  EXPECT_EQ(ItemOf(Devmode(u"KRT-C55F"), 12), 7);
+}
+
+// The display test's judging of what the windows show: a judge that names
+// a fault in every layout, or one that cannot judge at all
+// (KRT_UI_LAYOUT_JUDGE), fails the display test, which says why. A suite of
+// its own: it starts Xvfb.
+class PrintPrefsDisplayJudged : public PrintPrefs {};
+
+TEST_F(PrintPrefsDisplayJudged, AFaultOrAFailingJudgeFailsTheDisplayTest) {
+  struct Case {
+    const char* what;
+    const char* judge;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"a fault", "END { print \"every window: a fault named by the judge\"; exit 1 }",
+       "every window: a fault named by the judge"},
+      {"a judge that breaks", "END { print \"the judge broke\" > \"/dev/stderr\"; exit 3 }",
+       "the judge broke"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_ = std::make_unique<platform::ScopedTestRoot>();
+    const std::string judge = Root() + "/judge.awk";
+    std::ofstream(judge) << c.judge << "\n";
+    const std::string command = "KRT_UI_LAYOUT_JUDGE='" + judge + "' sh '" +
+                                KRT_PRINTPREFS_DISPLAY_TEST + "' '" + KRT_PRINTPREFS + "' '" +
+                                Root() + "' > '" + Root() + "/display.txt' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(Root() + "/display.txt");
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << said;
+    EXPECT_NE(said.find(c.told), std::string::npos) << said;
+    fresh_.reset();
+  }
 }
 
 // Every page and sub-dialog of both printers' sheets as a person sees them

@@ -64,7 +64,10 @@ gboolean on_dialog_key(GtkWidget*, GdkEventKey* key, gpointer data) {
     case GDK_KEY_KP_Up:
     case GDK_KEY_Down:
     case GDK_KEY_KP_Down: {
-      // Up and Down in a field with arrow-key spin buttons step the spin.
+      // Up and Down in a field with arrow-key spin buttons, or on those
+      // buttons (a step moves the focus there; the entry keeps the
+      // toolkit's), step the spin and never reach the toolkit's own arrow
+      // navigation.
       if (arrow_key_spin(GetFocus()) == nullptr) return FALSE;
       const bool up = key->keyval == GDK_KEY_Up || key->keyval == GDK_KEY_KP_Up;
       dialog_key(static_cast<HWND>(data), up ? VK_UP : VK_DOWN);
@@ -133,7 +136,9 @@ class GtkDisplay final : public DisplayBackend {
   void wake() override { g_main_context_wakeup(nullptr); }
   bool alive() const override { return !display_lost(); }
   SIZE dialog_base_units() const override { return base_; }
-  // Appends what every shown window shows to `path`, ended by a line "end".
+  // Appends what every shown window shows to `path` (the modal windows
+  // first, the innermost last, then the program windows; the form is in
+  // testing/layout_faults.awk), ended by a line "end".
   void write_layout_report(const char* path) const;
 
  private:
@@ -162,8 +167,8 @@ class GtkDisplay final : public DisplayBackend {
 void GtkDisplay::write_layout_report(const char* path) const {
   FILE* out = std::fopen(path, "a");
   if (out == nullptr) return;
-  for (MirroredWindow* w : shown_) w->report(out);
-  for (const auto& w : program_) w->report(out);
+  for (MirroredWindow* w : shown_) w->report(out, true);
+  for (const auto& w : program_) w->report(out, false);
   std::fputs("end\n", out);
   std::fclose(out);
 }

@@ -7,6 +7,7 @@
 #include "platform/gdi/gdi_api.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/text/wide_string.h"
+#include "platform/ui/accelerator.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gtk/gtk_frame.h"
@@ -457,9 +458,21 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
       g_object_get_data(G_OBJECT(widget), "krt-surface"));
   if (started == nullptr || started->lock() != gdi::window_surface(window))
     start_surface(widget, window);
+  // Painting validates the whole window, while the toolkit may be drawing
+  // only a part of the widget (a scroll bar over it moved): what was
+  // painted outside that part is shown in the next frame.
+  RECT invalid{};
+  bool erase = false;
+  const bool painted = window_invalid(window, &invalid, &erase);
   UpdateWindow(window);
   std::shared_ptr<gdi::AppBitmap> surface = gdi::window_surface(window);
   if (surface) show_bitmap(cr, *surface, 0, true);
+  GdkRectangle clip{};
+  if (painted && (!gdk_cairo_get_clip_rectangle(cr, &clip) || invalid.left < clip.x ||
+                  invalid.top < clip.y || invalid.right > clip.x + clip.width ||
+                  invalid.bottom > clip.y + clip.height))
+    gtk_widget_queue_draw_area(widget, invalid.left, invalid.top, invalid.right - invalid.left,
+                               invalid.bottom - invalid.top);
   return TRUE;
 }
 
@@ -556,15 +569,18 @@ gboolean on_gripper_draw(GtkWidget* grip, cairo_t* cr, gpointer) {
 
 // A key pressed in a program window goes to its message loop (to the
 // focused window); entries keep theirs but Enter, which a program may take
-// in its loop (a field in a toolbar ends its editing so), and Alt opens the
-// menus.
+// in its loop (a field in a toolbar ends its editing so), and the keys of the
+// window's own keyboard table, which the loop translates before the focused
+// control; Alt opens the menus.
 gboolean on_frame_key(GtkWidget* top, GdkEventKey* key, gpointer data) {
   if (MirroredWindow::muted() || (key->state & GDK_MOD1_MASK) != 0) return FALSE;
   const UINT vk = virtual_key(key->keyval);
-  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
-  if (focus != nullptr && GTK_IS_EDITABLE(focus) && vk != VK_RETURN) return FALSE;
   if (vk == 0) return FALSE;
   HWND window = window_of(data);
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
+  if (focus != nullptr && GTK_IS_EDITABLE(focus) && vk != VK_RETURN &&
+      !is_window_accelerator(window, vk, key_modifiers(key->state)))
+    return FALSE;
   HWND target = GetFocus();
   if (target == nullptr || (target != window && !IsChild(window, target))) target = window;
   queue_key(target, vk, key_modifiers(key->state));

@@ -971,7 +971,7 @@ std::string one_line(std::string text) {
 
 }  // namespace
 
-void MirroredWindow::report(FILE* out) const {
+void MirroredWindow::report(FILE* out, bool modal) const {
   GdkWindow* surface = gtk_widget_get_window(top_);
   if (!gtk_widget_get_visible(top_) || surface == nullptr) return;
   int ox = 0, oy = 0, lx = 0, ly = 0;
@@ -981,8 +981,9 @@ void MirroredWindow::report(FILE* out) const {
     oy += ly;
   }
   const std::string title = one_line(gtk_window_get_title(GTK_WINDOW(top_)));
-  std::fprintf(out, "window\t%s\t%d %d\t%ld %ld\n", title.c_str(), ox, oy,
-               static_cast<long>(size_.cx), static_cast<long>(size_.cy));
+  std::fprintf(out, "window\t%s\t%d %d\t%ld %ld\t%s\n", title.c_str(), ox, oy,
+               static_cast<long>(size_.cx), static_cast<long>(size_.cy),
+               modal ? "modal" : "program");
   const auto line = [&](int id, const char* kind, bool enabled, const RECT& model, int x, int y,
                         const GtkAllocation& a, int need, int need_height, long lines, long current,
                         const std::string& text, const std::string& more = {}) {
@@ -1041,6 +1042,9 @@ void MirroredWindow::report(FILE* out) const {
       default:
         break;
     }
+    // A check box or radio button: whether it shows checked.
+    if (m->kind == Kind::kCheck || m->kind == Kind::kRadio)
+      current = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(m->inner)) != 0 ? 1 : 0;
     if (m->kind == Kind::kCombo || m->kind == Kind::kList || m->kind == Kind::kOwnerList) {
       const std::vector<std::u16string> all = detail::control_lines(h);
       lines = static_cast<long>(all.size());

@@ -86,8 +86,9 @@ class MirroredWindow {
   // gone ones lose them.
   void sync();
   // Writes one line per control of the window as the user sees it (see
-  // write_layout_report in gtk_display.cpp for the form).
-  void report(FILE* out) const;
+  // write_layout_report in gtk_display.cpp for the form), after the
+  // window's own line, which says whether it is a modal window.
+  void report(FILE* out, bool modal) const;
   // Whether a widget event handler is to be ignored (the sync is setting it).
   static bool muted();
   // Mutes the handlers while it lives.

@@ -2,10 +2,17 @@
 # block of "window" and "control" lines, as SIGUSR1 with KRT_UI_LAYOUT
 # writes it): one line per fault, nothing when the windows look right.
 #
+#   window TITLE  X Y  W H  ROLE
 #   control TITLE ID KIND ENABLED  MX MY MW MH  AX AY AW AH  NEEDW NEEDH  LINES CURRENT  TEXT
 #
 # (a list view's line goes on with TOP LINEHEIGHT: the line the model keeps
 # at its top and the height of a line in pixels).
+#
+# The backend lists the modal windows first (ROLE "modal", the innermost
+# last), then the program windows (ROLE "program": main windows, modeless
+# dialogs); a window without a ROLE counts as modal. CURRENT of a check box
+# or radio button is 1 when it shows checked, else 0.
+#
 # M* is the control's place as the dialog's template gives it, A* the place
 # the toolkit gave its widget, NEED* what its text asks for as the toolkit
 # lays it out (a label: one line wide, and high when wrapped at its width;
@@ -24,7 +31,9 @@
 #  - a window has a control a person can set (an enabled entry, list, check
 #    box, radio button, spin, slider or scroll bar), unless it is a window
 #    to read: one with words to read (a label's or an entry's, or those a
-#    picture carries as its text, drawn on it) and no Cancel button;
+#    picture carries as its text, drawn on it) and no Cancel button, or a
+#    window whose fields are all disabled under a modal window it opened (one
+#    listed after it; every modal window is over the program windows);
 #  - no two controls overlap (pictures may lie over each other);
 #  - no text is wider than its control, and no widget wider than its place.
 # Exit code: 0 when the windows look right, 1 with faults, 2 when the report
@@ -33,6 +42,7 @@ BEGIN { FS = "\t"; n = 0; windows = 0 }
 $1 == "window" {
   windows++
   wtitle[windows] = $2
+  modal[windows] = $5 != "program"
   next
 }
 $1 == "control" && $4 != "tab" {
@@ -110,11 +120,15 @@ END {
   }
   for (w = 1; w <= windows; w++) {
     # A window whose controls are all still unplaced is not seen yet; one
-    # whose fields are all disabled while a window shown after it can be
-    # used waits under that window (a dialog it opened).
+    # whose fields are all disabled while a modal window over it can be
+    # used waits under that window (a dialog it opened). A modal window is
+    # over the modal windows listed before it and over every program
+    # window, wherever that stands in the report; a program window is over
+    # no other.
     if (!seen[w] && listed[w] > 0) continue
     under = 0
-    for (v = w + 1; v <= windows; v++) if (live[v]) under = 1
+    for (v = 1; v <= windows; v++)
+      if (v != w && live[v] && modal[v] && (v > w || !modal[w])) under = 1
     if (inputs[w] && !can_set[w] && under) continue
     if (!can_set[w] && (cancel[w] || !to_read[w])) {
       printf "%s: a window with no control a person can set\n", wtitle[w]

@@ -14,8 +14,14 @@ fail() {
   exit 1
 }
 
-# window TITLE
-window() { printf 'window\t%s\t100 100\t300 200\n' "$1"; }
+# window TITLE [ROLE]: a modal window unless ROLE says "program"; with ROLE
+# "none" the line has no role (as reports before roles were written).
+window() {
+  case ${2:-modal} in
+    none) printf 'window\t%s\t100 100\t300 200\n' "$1" ;;
+    *) printf 'window\t%s\t100 100\t300 200\t%s\n' "$1" "${2:-modal}" ;;
+  esac
+}
 # control TITLE ID KIND ENABLED "X Y W H" [TEXT [LINES]]: model and shown
 # places alike, a need that fits.
 control() {
@@ -150,6 +156,41 @@ case_sheet_under_a_dead_dialog() {
 case_sheet_alone_disabled() {
   sheet_under
 }
+case_sheet_without_roles_under_its_dialog() {
+  window "Preferences" none
+  control "Preferences" 1001 label 1 "10 10 60 20" "&Copies:"
+  control "Preferences" 1000 entry 0 "80 10 60 20" "3"
+  ok_cancel "Preferences"
+  window "Margin" none
+  control "Margin" 1001 label 1 "10 10 60 20" "Top:"
+  control "Margin" 1000 entry 1 "80 10 60 20" "0.0"
+  ok_cancel "Margin"
+}
+# The backend's own order: the modal windows first, then the program
+# windows. A program window whose zoom box can be used is no dialog that the
+# modal window above it opened: an empty dialog is named wherever it stands.
+preview_frame() {
+  window "Output preview" program
+  control "Output preview" 59392 toolbar 1 "0 0 300 30"
+  control "Output preview" 32826 combo "$1" "40 3 110 24" "100%" 5
+}
+case_empty_dialog_over_the_program() {
+  window "Zoom setting" modal
+  control "Zoom setting" 1001 label 1 "10 10 60 20" "Zoom(&P):"
+  control "Zoom setting" 1000 entry 0 "80 10 60 20" "100"
+  ok_cancel "Zoom setting"
+  preview_frame 1
+}
+case_dialog_over_the_program() {
+  window "Zoom setting" modal
+  control "Zoom setting" 1001 label 1 "10 10 60 20" "Zoom(&P):"
+  control "Zoom setting" 1000 entry 1 "80 10 60 20" "100"
+  ok_cancel "Zoom setting"
+  preview_frame 0
+}
+case_program_disabled_alone() {
+  preview_frame 0
+}
 case_no_control() {
   window "Copies"
 }
@@ -181,6 +222,10 @@ for c in \
   "sheet_under_its_dialog|0|" \
   "sheet_under_a_dead_dialog|1|Margin: a window with no control a person can set" \
   "sheet_alone_disabled|1|Preferences: a window with no control a person can set" \
+  "sheet_without_roles_under_its_dialog|0|" \
+  "empty_dialog_over_the_program|1|Zoom setting: a window with no control a person can set" \
+  "dialog_over_the_program|0|" \
+  "program_disabled_alone|1|Output preview: a window with no control a person can set" \
   "no_control|2|nothing to judge" \
   "nothing_laid_out|2|nothing to judge" \
   "no_window|2|nothing to judge"; do
@@ -235,6 +280,17 @@ EOF
     failures=$((failures + 1))
   fi
 done
+
+# With $layout_faults_fail set a fault the judge names fails the test at
+# once, naming the fault.
+: >"$work/faults.txt"
+code=0
+(layout_awk="$here/layout_faults.awk" && layout_faults_fail=1 && judge bad) >"$work/judged.out" 2>&1 ||
+  code=$?
+if [ "$code" -ne 1 ] || ! grep -qF "Margin: a window with no control a person can set" "$work/judged.out"; then
+  echo "judging bad with faults failing: exit $code: $(cat "$work/judged.out")" >&2
+  failures=$((failures + 1))
+fi
 
 [ "$failures" -eq 0 ] || fail "$failures cases of the layout judge went wrong"
 echo "the layout judge names each fault and its failures fail the layout tests"

@@ -5,19 +5,22 @@
 # in $work/NAME.layout with a screenshot $work/NAME.png (none with
 # `snapshot NAME noshot`), and adds the faults a person would see to
 # $work/faults.txt (`judge NAME`: layout_faults.awk; a judge that cannot
-# run, or a layout with nothing in it to judge, fails the test).
+# run, or a layout with nothing in it to judge, fails the test, and so does
+# a fault when $layout_faults_fail is set).
 # `await_layout NAME CHECK [ARGUMENT...]` takes layouts (unjudged) until
 # `CHECK NAME ARGUMENT...` holds, false when $layout_patience seconds (the
 # test's patience unless set) end first.
 # `field NAME ID COLUMN` reads a column of a control's line (5 enabled,
-# 6 place, 7 shown place, 9 lines and current line, 10 text, 11 a list
-# view's top line and line height); `at NAME ID
-# [KIND]` is the centre of a control's shown place on the screen, `windows
-# NAME` the number of windows shown (`windows_over NAME N` and
-# `windows_at_most NAME N` compare it, as checks for await_layout;
-# `column_is` and `column_is_not` compare a column); `click NAME ID [KIND]`
-# clicks a control and `tab NAME TEXT` a tab.
-layout_awk="$(dirname "$0")/../../platform/ui/gtk/testing/layout_faults.awk"
+# 6 place, 7 shown place, 9 lines and current line, for a check box or
+# radio button 0 and whether it is checked, 10 text, 11 a list view's top
+# line and line height); `at NAME ID [KIND]` is the centre of a control's
+# shown place on the screen, `windows NAME` the number of windows shown
+# (`windows_over NAME N` and `windows_at_most NAME N` compare it, as checks
+# for await_layout; `column_is` and `column_is_not` compare a column);
+# `click NAME ID [KIND]` clicks a control and `tab NAME TEXT` a tab.
+# KRT_UI_LAYOUT_JUDGE names another judge (for the tests of a test's
+# judging).
+layout_awk=${KRT_UI_LAYOUT_JUDGE:-"$(dirname "$0")/../../platform/ui/gtk/testing/layout_faults.awk"}
 : >"$work/faults.txt"
 
 reports() {
@@ -68,7 +71,8 @@ snapshot() {
 
 # Adds the faults layout_faults.awk finds in $work/NAME.layout to
 # $work/faults.txt; fails the test when the judge does not run to its
-# verdict (a missing or broken judge) or finds nothing to judge.
+# verdict (a missing or broken judge) or finds nothing to judge, or with
+# $layout_faults_fail set when it finds a fault.
 judge() {
   verdict=0
   awk -v unlabelled="${layout_unlabelled:-}" -f "$layout_awk" "$work/$1.layout" \
@@ -79,6 +83,7 @@ judge() {
       [ -s "$work/$1.faults" ] ||
         fail "the judge of $1 ended with 1 and named no fault: $(cat "$work/$1.judge.err")"
       sed "s/^/$1: /" "$work/$1.faults" >>"$work/faults.txt"
+      [ -z "${layout_faults_fail:-}" ] || fail "$1 shows faults: $(cat "$work/$1.faults")"
       ;;
     *) fail "the judge could not judge $1 (exit $verdict): $(cat "$work/$1.faults" "$work/$1.judge.err")" ;;
   esac
