@@ -7,11 +7,51 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
+#include <cstddef>
+
+// The connection's request buffer (below) is a member of Xlib's own display
+// structure; its header defines min and max as macros, so it comes last.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace platform::gtk {
 namespace {
 
 std::atomic<bool> g_lost{false};
+
+// Where the requests of a dead connection go. Once the connection broke,
+// Xlib sends nothing more but also empties its request buffer no more, and
+// after the connection's socket went back to the transport it keeps no room
+// at all: a request then gets a null pointer, which the request macros of
+// Xlib and of its extensions write through. The connection breaks at any
+// point of the toolkit's work, often in the middle of a window's paint, and
+// the paint goes on making requests until it returns to the loop, which
+// then sees the mark and stops. So the dead connection's requests are
+// written into this sink and dropped after each call. It holds the largest
+// request a client can make without the big-requests extension (2^18
+// bytes), and the toolkit's paints make no larger ones, twice over.
+constexpr std::size_t kSinkBytes = std::size_t{1} << 19;
+alignas(8) char g_sink[kSinkBytes];
+// The connection's own buffer, kept reachable once the sink replaced it.
+char* g_request_buffer = nullptr;
+
+// Called by Xlib at the end of every call on the dead connection: the
+// requests the call made are dropped.
+int drop_requests(Display* display) {
+  display->bufptr = display->buffer;
+  display->last_req = display->buffer;
+  return 0;
+}
+
+void sink_requests(Display* display) {
+  if (display->buffer == g_sink) return;
+  g_request_buffer = display->buffer;
+  display->buffer = g_sink;
+  display->bufmax = g_sink + kSinkBytes;
+  drop_requests(display);
+  XSetAfterFunction(display, drop_requests);
+}
 
 // Xlib calls these when the connection breaks. Returning (rather than
 // leaving the process, as the toolkit's own handler does) marks the
@@ -21,7 +61,10 @@ int on_io_error(Display*) {
   return 0;
 }
 
-void on_io_error_exit(Display*, void*) { g_lost = true; }
+void on_io_error_exit(Display* display, void*) {
+  g_lost = true;
+  sink_requests(display);
+}
 
 }  // namespace
 
