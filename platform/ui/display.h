@@ -65,5 +65,13 @@ DisplayBackend* display_backend();
 DisplayBackend* loaded_display_backend();
 // Wakes the display's loop from any thread (a message was posted).
 void wake_display();
+// For a program whose windows are what it is for: true when they can be
+// shown (the backend loads and opens the display) or stay headless on
+// purpose (KRT_UI_HEADLESS set and not empty, as scripted runs and the tests
+// set it). Otherwise it says on standard error, after the name `program`,
+// that no display could be opened, why, and how to run the program scripted
+// (--script), and answers false: the program then does nothing and fails.
+// Called on the thread that shows the windows, before any is made.
+bool display_or_headless(const char* program);
 
 }  // namespace platform

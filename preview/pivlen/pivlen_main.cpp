@@ -5,7 +5,9 @@
 // opens, wherever it lies: the program maps the whole file system for its
 // file calls. Its menus, keyboard table, toolbar images, texts and dialogs
 // come from "Pivlen.krs" beside the program. "--script FILE" lets the user
-// agent play the user (no window is shown then).
+// agent play the user (no window is shown then); without a display and
+// without a script the program says so and ends with 1 at once, as a
+// preview that cannot start (the graphics library sends the job then).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "platform/modules/module_loader.h"
 #include "platform/modules/resource_file.h"
 #include "platform/text/wide_string.h"
+#include "platform/ui/display.h"
 #include "platform/ui/user_agent.h"
 #include "preview/pivlen/COrvinaApp.h"
 #include "preview/pivlen/PivlenProgram.h"
@@ -23,6 +26,10 @@
 namespace {
 
 void ProgramAnchor() {}
+
+// The exit code of a run without a display: not 0, which would tell the
+// graphics library that the user dropped the job.
+constexpr int kExitNoDisplay = 1;
 
 // The program's resource file, loaded as data; null when it is missing.
 HMODULE LoadResources() {
@@ -44,6 +51,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pivlen: %s\n", error.c_str());
     return PreviewExitClose;
   }
+  // A window nobody can see would only close unseen.
+  if (!platform::display_or_headless("pivlen")) return kExitNoDisplay;
   // Started without a file, the program says how to start it and ends as
   // a closed preview does.
   if (COrvinaApp::FileArgument(argc, argv) == nullptr) {

@@ -9,6 +9,8 @@
 // printer, the driver's start-up event, and the driver's default devmode as
 // the printer's own.
 // --script FILE runs the user's steps headless (see platform/ui/agent_script.h).
+// Without a display and without a script the sheets cannot be worked: the
+// command says so, changes nothing and ends with 1.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include "platform/system/system.h"
 #include "platform/text/text.h"
 #include "platform/ui/compstui.h"
+#include "platform/ui/display.h"
 #include "platform/ui/user_agent.h"
 
 namespace {
@@ -279,6 +282,9 @@ int main(int argc, char** argv) {
     usage();
     return 2;
   }
+  // A sheet nobody can see would end by its default button, OK, and store
+  // what nobody chose: without a display only a script may work it.
+  if (!install && !platform::display_or_headless("printprefs")) return 1;
   // The system root must be the user's alone before anything goes into it.
   if (!platform::check_system_root(&error)) return fail(error);
   ChooseAdministrator(user);
