@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,107 @@ TEST_F(PivlenLayout, EveryDialogIsReadable) {
   std::ifstream in(root_.path() + "/layout.txt");
   const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+}
+
+// Without a display and without a script nobody sees the window, which
+// would only close unseen: the program says that no display could be
+// opened and how to run it scripted, ends with 1 (not the 0 of a preview
+// the user closed) and leaves its settings file as it was, whether a TIFF,
+// a page file or no file is named. Scripted runs and runs headless on
+// purpose go on as before.
+TEST_F(Pivlen, WithoutADisplayOnlyAScriptPlaysTheUser) {
+  const std::string tif = multi(2, 160, 120, 72);
+  const std::string znm =
+      save(job({{page_test::text_page(120, 80, 6), page_test::white(120, 80)}}));
+  const std::string ini = work_ + "/Marlet.ini";
+  const std::string settings = "[WINDOWINFO]\nXSIZE_IMAGE=400\nYSIZE_IMAGE=300\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* display;   // DISPLAY, null: unset
+    const char* headless;  // KRT_UI_HEADLESS, null: unset
+    std::string script;
+    int code;
+    bool refused;      // no display, and said so
+    const char* said;  // on standard error
+  };
+  const Case cases[] = {
+      {"a TIFF, DISPLAY unset", {tif}, nullptr, nullptr, "", 1, true, "(DISPLAY is not set)"},
+      {"a page file, a display that does not exist",
+       {znm, "/M"},
+       ":99999",
+       nullptr,
+       "",
+       1,
+       true,
+       "(no connection to :99999)"},
+      {"a TIFF, DISPLAY and KRT_UI_HEADLESS empty",
+       {tif},
+       "",
+       "",
+       "",
+       1,
+       true,
+       "(DISPLAY is not set)"},
+      {"no file, DISPLAY unset", {}, nullptr, nullptr, "", 1, true, "(DISPLAY is not set)"},
+      {"a page file scripted to print",
+       {znm},
+       nullptr,
+       nullptr,
+       "window\n  command 57607\nend\n",
+       1,
+       false,
+       ""},
+      {"a TIFF scripted to close, a display that does not exist",
+       {tif},
+       ":99999",
+       nullptr,
+       "window\n  command 57665\nend\n",
+       0,
+       false,
+       ""},
+      {"a TIFF headless on purpose", {tif}, nullptr, "1", "", 0, false, ""},
+      {"no file headless on purpose",
+       {},
+       nullptr,
+       "1",
+       "",
+       0,
+       false,
+       "usage: pivlen JOB-FILE [/M]"},
+  };
+  const std::string no_display = "pivlen: no display could be opened (";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(ini, std::ios::binary | std::ios::trunc) << settings;
+    // The child's environment: DISPLAY and KRT_UI_HEADLESS as the case has
+    // them, this process's own again after the run.
+    const auto put = [](const char* name, const char* value) {
+      value != nullptr ? setenv(name, value, 1) : unsetenv(name);
+    };
+    const char* display = std::getenv("DISPLAY");
+    const char* headless = std::getenv("KRT_UI_HEADLESS");
+    const std::optional<std::string> kept_display =
+        display != nullptr ? std::optional<std::string>(display) : std::nullopt;
+    const std::optional<std::string> kept_headless =
+        headless != nullptr ? std::optional<std::string>(headless) : std::nullopt;
+    put("DISPLAY", c.display);
+    put("KRT_UI_HEADLESS", c.headless);
+    const int code = Run(c.arguments, c.script);
+    put("DISPLAY", kept_display ? kept_display->c_str() : nullptr);
+    put("KRT_UI_HEADLESS", kept_headless ? kept_headless->c_str() : nullptr);
+    EXPECT_EQ(code, c.code) << said_ << told_;
+    EXPECT_NE(said_.find(c.said), std::string::npos) << said_;
+    const bool refused = said_.find(no_display) != std::string::npos;
+    EXPECT_EQ(refused, c.refused) << said_;
+    if (c.refused) {
+      EXPECT_NE(said_.find("--script FILE"), std::string::npos) << said_;
+      EXPECT_EQ(said_.find("the windows stay headless"), std::string::npos) << said_;
+      std::ifstream in(ini, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                settings);
+    }
+  }
 }
 
 }  // namespace

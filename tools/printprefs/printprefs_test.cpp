@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "driver/settings/printer/DmLib.h"
 #include "driver/settings/store/NonDev.h"
 #include "driver/settings/store/Regdat.h"
+#include "platform/modules/module_loader.h"
 #include "platform/spooler/spooler.h"
 #include "platform/system/system.h"
 #include "platform/text/wide_string.h"
@@ -427,6 +431,158 @@ TEST_F(PrintPrefs, MistakesGiveAMessageAndExitCode) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Run(c.arguments), c.code);
     EXPECT_NE(said_.find(c.message), std::string::npos) << said_;
+  }
+}
+
+// Every file under `folder` with its bytes, but the output and the steps
+// the test itself writes there.
+std::map<std::string, std::string> FilesUnder(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || name == "said.txt" || name == "steps.txt") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().string()].assign(std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+// Sets the environment variable `name` to `value`, or removes it (null).
+void SetEnvironment(const char* name, const std::optional<std::string>& value) {
+  if (value) {
+    setenv(name, value->c_str(), 1);
+  } else {
+    unsetenv(name);
+  }
+}
+
+// Without a display and without a script nobody sees the sheet, and it
+// would end by its default button: the command says that no display could
+// be opened and how to run it scripted, ends with 1 and leaves every file
+// under the root as it was, the printer's settings among them. Scripted
+// runs and runs headless on purpose go on as before; --install and --help
+// need no display. The display backend cannot load where the platform
+// library is taken from a folder without it (LD_LIBRARY_PATH).
+TEST_F(PrintPrefs, WithoutADisplayOnlyAScriptWorksTheSheets) {
+  const std::string platform_folder =
+      platform::folder_of_address(reinterpret_cast<const void*>(&GetPrinterW));
+  const std::string lone = root_.path() + "/platform-alone";
+  std::filesystem::create_directory(lone);
+  std::filesystem::create_symlink(platform_folder + "/libkrtplatform.so",
+                                  lone + "/libkrtplatform.so");
+  using Setting = std::optional<std::string>;  // none: unset
+  struct Case {
+    const char* what;
+    std::string arguments;
+    Setting display, headless, libraries;  // DISPLAY, KRT_UI_HEADLESS, LD_LIBRARY_PATH
+    std::string script;
+    int code;
+    const char* told;
+    bool changed;  // the printer's stored settings
+  };
+  const Case cases[] = {
+      {"preferences, DISPLAY unset", "KRT-M35", {}, {}, {}, "", 1, "(DISPLAY is not set)", false},
+      {"preferences, DISPLAY and KRT_UI_HEADLESS empty",
+       "KRT-C55F",
+       "",
+       "",
+       {},
+       "",
+       1,
+       "(DISPLAY is not set)",
+       false},
+      {"preferences, a display that does not exist",
+       "KRT-M35",
+       ":99999",
+       {},
+       {},
+       "",
+       1,
+       "(no connection to :99999)",
+       false},
+      {"preferences, the display backend cannot load",
+       "KRT-M35",
+       ":99999",
+       {},
+       lone,
+       "",
+       1,
+       "libkrtuigtk.so",
+       false},
+      {"printer properties, DISPLAY unset",
+       "--device KRT-M35",
+       {},
+       {},
+       {},
+       "",
+       1,
+       "(DISPLAY is not set)",
+       false},
+      {"printer properties, a display that does not exist",
+       "--device KRT-C55F",
+       ":99999",
+       {},
+       {},
+       "",
+       1,
+       "(no connection to :99999)",
+       false},
+      {"preferences scripted",
+       "KRT-M35",
+       {},
+       {},
+       {},
+       Accept("KRT-M35 Printing Preferences"),
+       0,
+       "printing preferences of KRT-M35 stored",
+       true},
+      {"printer properties scripted, a display that does not exist",
+       "--device KRT-C55F",
+       ":99999",
+       {},
+       {},
+       Accept("KRT-C55F Properties"),
+       0,
+       "printer properties of KRT-C55F stored",
+       true},
+      {"preferences headless on purpose",
+       "KRT-C55F",
+       {},
+       "1",
+       {},
+       "",
+       0,
+       "printing preferences of KRT-C55F stored",
+       true},
+      {"--install", "--install", {}, {}, {}, "", 0, "KRT-M35 is installed already", false},
+      {"--help", "--help", ":99999", {}, {}, "", 0, "usage:", false},
+  };
+  const char* names[] = {"DISPLAY", "KRT_UI_HEADLESS", "LD_LIBRARY_PATH"};
+  Setting kept[3];
+  for (int i = 0; i < 3; ++i) {
+    if (const char* value = std::getenv(names[i])) kept[i] = value;
+  }
+  const std::string no_display = "printprefs: no display could be opened (";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_ = std::make_unique<platform::ScopedTestRoot>();
+    ASSERT_EQ(Run("--install"), 0) << said_;
+    const std::map<std::string, std::string> before = FilesUnder(Root());
+    const Setting* settings[] = {&c.display, &c.headless, &c.libraries};
+    for (int i = 0; i < 3; ++i) SetEnvironment(names[i], *settings[i]);
+    const int code = Run(c.arguments, c.script);
+    for (int i = 0; i < 3; ++i) SetEnvironment(names[i], kept[i]);
+    EXPECT_EQ(code, c.code) << said_;
+    EXPECT_NE(said_.find(c.told), std::string::npos) << said_;
+    EXPECT_EQ(said_.find(no_display) != std::string::npos, c.code == 1) << said_;
+    if (c.code == 1) {
+      EXPECT_NE(said_.find("--script FILE"), std::string::npos) << said_;
+      EXPECT_EQ(said_.find("stored"), std::string::npos) << said_;
+      EXPECT_EQ(said_.find("the windows stay headless"), std::string::npos) << said_;
+    }
+    EXPECT_EQ(FilesUnder(Root()) != before, c.changed) << said_;
+    fresh_.reset();
   }
 }
 
