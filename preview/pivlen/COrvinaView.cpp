@@ -479,6 +479,10 @@ void COrvinaView::OnDraw(HDC dc) {
   const int zoom = doc_.GetZoomPercent();
   if (Shown() && g_zoom_combo != nullptr) SetWindowTextW(g_zoom_combo, Percent(zoom).c_str());
   if (doc_.GetRenderStatus() == COrvinaDoc::kRenderFailed) {
+    // The failure is taken before it is told: on a display the message
+    // box's loop paints this view again, and that drawing must not report
+    // the same failure a second time.
+    doc_.SetRenderStatus(COrvinaDoc::kRenderOk);
     Message(kRenderFailedMessage, LoadText(kRenderFailedMessage));
     {
       WaitCursor wait;

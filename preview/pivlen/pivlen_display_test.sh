@@ -22,6 +22,8 @@
 # 1; a missing file, a file of another kind and a TIFF cut short each show
 # only a message box naming the file and the reason (read off the screen by
 # tesseract), and the program ends with 0 once the user answers it.
+# Last, a page the preview cannot render (16 bits of grey a pixel) is told
+# by one message box, however often the view is painted while it is up.
 # Usage: pivlen_display_test.sh PIVLEN ROOT [FOLDER-TO-KEEP-SCREENSHOTS]
 set -eu
 program=$1
@@ -497,3 +499,71 @@ for case in "missing.tif|does not exist" \
   await_exit_code 0 "$name"
 done
 echo "each file that cannot be shown was named with its reason, and the preview ended with 0"
+
+# A page the preview cannot render: a 16-bit grey TIFF (the scaler takes 1
+# and 8 bits). The failure is told once by its message, however often the
+# view is painted while the message is up (the message's own loop paints the
+# main window beneath it). Each message box shown over the run is counted by
+# its window (the main window is the tallest of the program's name). The
+# user answers each box with Return and then starts printing (Ctrl+P),
+# which ends the program with 1 once no box holds it.
+command -v tiffinfo >/dev/null || fail "tiffinfo is not installed"
+convert-im6.q16 -size 160x120 gradient: -colorspace Gray -depth 16 -density 72 \
+  -units PixelsPerInch "$root/jobs/grey16.tif"
+[ "$(tiffinfo "$root/jobs/grey16.tif" 2>/dev/null | sed -n 's/.*Bits\/Sample: //p')" = 16 ] ||
+  fail "the grey test page is not 16 bits a sample"
+: >"$work/places.txt"
+: >"$work/commands.txt"
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+  "$program" "$root/jobs/grey16.tif" >"$work/grey16.txt" 2>"$work/grey16.err" &
+sheet=$!
+await_windows -ge 2 "^Output preview$" || fail "no message for the page that cannot be rendered"
+# Each round looks at the windows shown and counts the boxes among them;
+# the first box is read before any is answered, so that a box it brings
+# is counted too; then the last box is answered, and once none is left the
+# user starts printing.
+boxes=""
+looked=""
+tries=0
+while kill -0 "$sheet" 2>/dev/null; do
+  shown=$(xdotool search --onlyvisible --name "^Output preview$" 2>/dev/null || true)
+  main="" tallest=0
+  for id in $shown; do
+    eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null || echo HEIGHT=0)"
+    [ "$HEIGHT" -le "$tallest" ] || { main=$id tallest=$HEIGHT; }
+  done
+  box=""
+  for id in $shown; do
+    [ "$id" != "$main" ] || continue
+    case " $boxes " in *" $id "*) ;; *) boxes="$boxes $id" ;; esac
+    box=$id
+  done
+  if [ -z "$looked" ] && [ -n "$box" ]; then
+    # No window manager keeps the box above the main window, which the
+    # display presents while the box is up: it is raised to be read.
+    looked=yes
+    xdotool windowraise "$box" 2>/dev/null || true
+    read_tries=0
+    until said=$(screen_text root render-message) &&
+      echo "$said" | grep -q "Cannot display output preview"; do
+      read_tries=$((read_tries + 1))
+      [ $read_tries -le 10 ] || fail "the message for the page that cannot be rendered reads: $said"
+      sleep 1
+    done
+  elif [ -n "$box" ]; then
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    xdotool key Return
+  elif [ -n "$main" ]; then
+    [ -f "$work/render-answered.png" ] || import-im6.q16 -window root "$work/render-answered.png"
+    xdotool windowfocus --sync "$main" 2>/dev/null || true
+    xdotool key ctrl+p
+  fi
+  tries=$((tries + 1))
+  [ $tries -le $((patience * 2)) ] || fail "the preview of the page that cannot be rendered did not end"
+  sleep 0.5
+done
+await_exit_code 1 "the page that cannot be rendered, after its message and Start printing"
+# shellcheck disable=SC2086
+set -- $boxes
+[ $# -eq 1 ] || fail "the render message was shown $# times for one failure, not once"
+echo "the page that cannot be rendered was told once by its message, and the preview went on"
