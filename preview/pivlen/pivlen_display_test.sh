@@ -539,10 +539,7 @@ while kill -0 "$sheet" 2>/dev/null; do
     box=$id
   done
   if [ -z "$looked" ] && [ -n "$box" ]; then
-    # No window manager keeps the box above the main window, which the
-    # display presents while the box is up: it is raised to be read.
     looked=yes
-    xdotool windowraise "$box" 2>/dev/null || true
     read_tries=0
     until said=$(screen_text root render-message) &&
       echo "$said" | grep -q "Cannot display output preview"; do

@@ -153,6 +153,9 @@ class GtkDisplay final : public DisplayBackend {
   // The shown window of `window`'s owner, else the innermost modal one.
   GtkWindow* owner_of(HWND window) const;
   GtkWindow* owner() const { return shown_.empty() ? nullptr : shown_.back()->top(); }
+  // The parent of a box that `window` opens: the innermost modal window,
+  // else the program window that `window` lies in; null when neither is shown.
+  GtkWindow* box_parent(HWND window) const;
   // Shows a GTK dialog and runs the loop until it answers; its response, or
   // 0 when the display went away.
   gint run_dialog(const HeldDialog& dialog);
@@ -207,13 +210,17 @@ bool GtkDisplay::run_modal(HWND dialog) {
   return !display_lost();
 }
 
-int GtkDisplay::message_box(HWND, const std::u16string& text, const std::u16string& caption,
-                            UINT type) {
+int GtkDisplay::message_box(HWND owner_window, const std::u16string& text,
+                            const std::u16string& caption, UINT type) {
   if (display_lost()) return 0;
+  // The program's windows go on screen first: mirrored while the box runs,
+  // they would come up over it and hide it.
+  sync_all();
   UINT kind = type & MB_TYPEMASK;
   if (kind > MB_CANCELTRYCONTINUE) kind = MB_OK;
   const BoxButtons& buttons = kBoxButtons[kind];
-  const HeldDialog held(gtk_message_dialog_new(owner(), GTK_DIALOG_MODAL, box_icon(type),
+  const HeldDialog held(gtk_message_dialog_new(box_parent(owner_window), GTK_DIALOG_MODAL,
+                                               box_icon(type),
                                                GTK_BUTTONS_NONE, "%s",
                                                utf16_to_utf8(text).c_str()));
   GtkWidget* box = held.widget;
@@ -265,6 +272,14 @@ GtkWindow* GtkDisplay::owner_of(HWND window) const {
   return owner();
 }
 
+GtkWindow* GtkDisplay::box_parent(HWND window) const {
+  if (!shown_.empty()) return owner();
+  for (HWND w = window; w != nullptr; w = GetParent(w))
+    for (auto& m : program_)
+      if (m->window() == w) return m->top();
+  return nullptr;
+}
+
 bool GtkDisplay::wait_input() {
   if (display_lost()) return false;
   sync_all();
@@ -286,7 +301,9 @@ gint GtkDisplay::run_dialog(const HeldDialog& dialog) {
   const gulong handler =
       g_signal_connect(dialog.widget, "response", G_CALLBACK(on_response), &response);
   gtk_window_set_position(GTK_WINDOW(dialog.widget),
-                          owner() != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+                          gtk_window_get_transient_for(GTK_WINDOW(dialog.widget)) != nullptr
+                              ? GTK_WIN_POS_CENTER_ON_PARENT
+                              : GTK_WIN_POS_CENTER);
   // Modal, so that it takes the input the modal window beneath it would
   // otherwise keep (a chooser opened from a settings sheet got no clicks or
   // keys). Presenting asks for the keyboard too (from the window manager,
