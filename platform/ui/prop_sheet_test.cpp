@@ -8,6 +8,7 @@
 #include "platform/gdi/gdi_api.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/message_loop.h"
 #include "platform/ui/tab_control.h"
 #include "platform/ui/testing/dialog_module.h"
 #include "platform/ui/user_agent.h"
@@ -530,8 +531,8 @@ bool g_warnings_posted = false;
 INT_PTR WarningDraw(HWND window, UINT message, WPARAM wparam, const std::string& name,
                     Trace* trace) {
   if (message == WM_ERASEBKGND) {
-    const bool drawn = IsWindowVisible(window) &&
-                       WindowFromDC(reinterpret_cast<HDC>(wparam)) == window;
+    const bool drawn =
+        IsWindowVisible(window) && WindowFromDC(reinterpret_cast<HDC>(wparam)) == window;
     trace->push_back(name + (drawn ? " ERASE" : " ERASE without the window's context"));
     if (!g_warnings_posted) g_warnings_posted = PostMessageW(window, kShowWarnings, 0, 0) != 0;
     return FALSE;
@@ -572,15 +573,17 @@ INT_PTR WarningDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpara
 }
 
 // A dialog and the pages of a sheet are drawn when they are shown, before
-// the user acts ("USER" marks the first step): each shown gets WM_ERASEBKGND
-// with a device context of its window, so the warnings kept for the first
-// drawing show once, at opening. A page made but never shown is not drawn;
-// a page shown again is drawn again; steps that show nothing draw nothing;
-// an owner-drawn control is not drawn by it.
+// the user acts ("USER" marks the first step; a modeless dialog is drawn
+// when its program's loop waits): each shown gets WM_ERASEBKGND with a
+// device context of its window, so the warnings kept for the first drawing
+// show once, at opening. A page made but never shown is not drawn; a page
+// shown again is drawn again; steps that show nothing draw nothing; an
+// owner-drawn control is not drawn by it.
 TEST_F(PropSheetTest, DialogsAndPagesAreErasedWhenFirstShown) {
+  enum class Host { kModal, kModeless, kSheet };
   struct Case {
     const char* name;
-    bool sheet;
+    Host host;
     std::vector<AgentStep> steps;  // after the "USER" mark
     DWORD second_page_flags;
     Trace trace;
@@ -590,18 +593,19 @@ TEST_F(PropSheetTest, DialogsAndPagesAreErasedWhenFirstShown) {
   };
   const std::vector<Case> cases = {
       {"a modal dialog",
-       false,
+       Host::kModal,
        {AgentStep::focus(kEdit), AgentStep::type(kEdit, u"7"), AgentStep::enter()},
        0,
        {"D INIT", "D ERASE", "D WARNINGS", "USER"}},
+      {"a modeless dialog", Host::kModeless, {}, 0, {"D INIT", "D ERASE", "D WARNINGS"}},
       {"a sheet's start page, the other page made but hidden",
-       true,
+       Host::kSheet,
        {AgentStep::type(kEdit, u"7"), AgentStep::escape()},
        PSP_PREMATURE,
        {"B INIT", "A INIT", "A SETACTIVE", "A ERASE", "A WARNINGS", "USER", "A RESET", "B RESET",
         "B DESTROY", "A DESTROY"}},
       {"pages shown by their tabs",
-       true,
+       Host::kSheet,
        {AgentStep::choose(IDC_SHEET_TABS, 1), AgentStep::type(kEdit, u"7"),
         AgentStep::choose(IDC_SHEET_TABS, 0), AgentStep::escape()},
        0,
@@ -625,11 +629,19 @@ TEST_F(PropSheetTest, DialogsAndPagesAreErasedWhenFirstShown) {
     Trace trace;
     std::vector<AgentStep> steps = {user(&trace)};
     steps.insert(steps.end(), c.steps.begin(), c.steps.end());
-    if (!c.sheet) {
+    if (c.host == Host::kModal) {
       UserAgent::instance().script_dialog(DialogScript{533, u"", steps});
       EXPECT_EQ(DialogBoxParamW(module.instance(), MAKEINTRESOURCEW(533), nullptr,
                                 WarningDialogProc, reinterpret_cast<LPARAM>(&trace)),
                 IDOK);
+    } else if (c.host == Host::kModeless) {
+      HWND window = CreateDialogParamW(module.instance(), MAKEINTRESOURCEW(533), nullptr,
+                                       WarningDialogProc, reinterpret_cast<LPARAM>(&trace));
+      ASSERT_NE(window, nullptr);
+      MSG msg;
+      GetMessageW(&msg, nullptr, 0, 0);
+      DestroyWindow(window);
+      platform::reset_message_loop();
     } else {
       PageSpec specs[2] = {{"A", &trace}, {"B", &trace}};
       PROPSHEETPAGEW records[2] = {
@@ -650,8 +662,8 @@ TEST_F(PropSheetTest, DialogsAndPagesAreErasedWhenFirstShown) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, u"Secure Print: Off");
     const auto shown = UserAgent::instance().shown_dialogs();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(shown[0].errors.empty()) << shown[0].errors.front();
+    ASSERT_EQ(shown.size(), c.host == Host::kModeless ? 0u : 1u);
+    for (const platform::ShownDialog& d : shown) EXPECT_TRUE(d.errors.empty()) << d.errors.front();
   }
 }
 
