@@ -128,9 +128,9 @@ std::string run_step(HWND dialog, const AgentStep& step) {
 
 bool over(HWND dialog) { return !IsWindow(dialog) || dialog_ended(dialog); }
 
-// What the dialog's loop does while the user has not acted yet: the posted
-// messages delivered, then the dialogs shown since drawn (a page first
-// shown by the step), then what their drawing posted.
+// What the dialog's loop does before each turn of the user: the posted
+// messages delivered, then the dialogs shown since drawn (the dialog at its
+// opening, a page a step showed), then what their drawing posted.
 void idle(HWND dialog) {
   deliver_posted_messages();
   if (over(dialog)) return;

@@ -468,11 +468,12 @@ TEST_F(PrintPrefs, ASettingTheOpeningCheckChangesShowsItsWarningOnce) {
     EXPECT_EQ(said_.find("[message box]"), std::string::npos) << said_;
     ASSERT_EQ(ItemOf(Devmode(u"KRT-M35"), kItemSecurePrint), 1);
     EXPECT_EQ(Run("KRT-M35", c.steps), 0) << said_;
-    const std::size_t first = said_.find(kSecurePrintOffWarning);
-    EXPECT_NE(first, std::string::npos) << said_;
-    if (first != std::string::npos) {
-      EXPECT_EQ(said_.find("[message box]", first + 1), std::string::npos) << said_;
-    }
+    std::size_t boxes = 0;
+    for (std::size_t at = said_.find("[message box]"); at != std::string::npos;
+         at = said_.find("[message box]", at + 1))
+      ++boxes;
+    EXPECT_EQ(boxes, 1u) << said_;
+    EXPECT_NE(said_.find(kSecurePrintOffWarning), std::string::npos) << said_;
     EXPECT_EQ(ItemOf(Devmode(u"KRT-M35"), kItemSecurePrint), c.stored);
     fresh_.reset();
   }
