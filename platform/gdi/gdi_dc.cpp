@@ -173,6 +173,20 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
   return ReleaseDC(window, paint->hdc) == 1 ? TRUE : FALSE;
 }
 
+namespace {
+
+// DefWindowProcW's painting: the background erased through this family's
+// context, nothing drawn over it.
+void paint_default(HWND window) {
+  PAINTSTRUCT paint;
+  if (BeginPaint(window, &paint) != nullptr) EndPaint(window, &paint);
+}
+
+[[maybe_unused]] const bool kDefaultPainterInstalled =
+    (platform::set_default_painter(&paint_default), true);
+
+}  // namespace
+
 int SaveDC(HDC dc_handle) {
   try {
     GdiLock lock(platform::gdi::gdi_mutex());

@@ -113,6 +113,13 @@ BOOL GetMessageW(MSG* msg, HWND window, UINT first, UINT last) {
       return FALSE;
     }
     platform::DisplayBackend* display = platform::display_backend();
+    if (display == nullptr) {
+      // Headless, the dialogs shown are drawn before the user's turn (on a
+      // display the toolkit draws them); what their drawing posts comes first.
+      for (HWND top : platform::top_level_windows()) platform::draw_dialogs(top);
+      if (next_message(msg, window, first, last, true))
+        return msg->message == WM_QUIT ? FALSE : TRUE;
+    }
     if (display == nullptr || !display->wait_input()) {
       if (!platform::WindowAgent::instance().next()) {
         *msg = MSG{};

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/gdi_api.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/message_loop.h"
 #include "platform/ui/tab_control.h"
 #include "platform/ui/testing/dialog_module.h"
 #include "platform/ui/user_agent.h"
@@ -514,6 +516,155 @@ TEST_F(PropSheetTest, TabVisitsThePageAndTheSheetsButtons) {
   EXPECT_EQ(Run(steps, specs, PSP_HASHELP), 0);
   EXPECT_EQ(visited, (std::vector<int>{kEdit, IDOK, IDCANCEL, IDHELP, IDC_SHEET_TABS, kEdit,
                                        IDC_SHEET_TABS, IDHELP}));
+}
+
+// ------------------------------------------------------------ first drawing
+
+// A dialog or page that keeps warnings for its first drawing, as a settings
+// sheet does: its first erase of the run posts kShowWarnings, whose handling
+// shows them in a message box. Erases are noted as "NAME ERASE" when wParam
+// is a device context of the shown window.
+constexpr UINT kShowWarnings = WM_USER + 8;
+constexpr int kOwnerDrawn = 1001;
+bool g_warnings_posted = false;
+
+INT_PTR WarningDraw(HWND window, UINT message, WPARAM wparam, const std::string& name,
+                    Trace* trace) {
+  if (message == WM_ERASEBKGND) {
+    const bool drawn =
+        IsWindowVisible(window) && WindowFromDC(reinterpret_cast<HDC>(wparam)) == window;
+    trace->push_back(name + (drawn ? " ERASE" : " ERASE without the window's context"));
+    if (!g_warnings_posted) g_warnings_posted = PostMessageW(window, kShowWarnings, 0, 0) != 0;
+    return FALSE;
+  }
+  if (message == kShowWarnings) {
+    trace->push_back(name + " WARNINGS");
+    MessageBoxW(window, u"Secure Print: Off", u"Warning", MB_ICONWARNING);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+INT_PTR WarningPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* spec = reinterpret_cast<PageSpec*>(GetWindowLongPtrW(page, DWLP_USER));
+  if (spec != nullptr && WarningDraw(page, message, wparam, spec->name, spec->trace)) return TRUE;
+  return PageProc(page, message, wparam, lparam);
+}
+
+// A modal dialog with an owner-drawn button: "D INIT", "D DRAW" for a
+// WM_DRAWITEM, OK and Cancel end it.
+INT_PTR WarningDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) SetWindowLongPtrW(dialog, DWLP_USER, lparam);
+  auto* trace = reinterpret_cast<Trace*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  if (trace == nullptr) return FALSE;
+  switch (message) {
+    case WM_INITDIALOG:
+      trace->push_back("D INIT");
+      return TRUE;
+    case WM_DRAWITEM:
+      trace->push_back("D DRAW");
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) EndDialog(dialog, LOWORD(wparam));
+      return TRUE;
+    default:
+      return WarningDraw(dialog, message, wparam, "D", trace);
+  }
+}
+
+// A dialog and the pages of a sheet are drawn when they are shown, before
+// the user acts ("USER" marks the first step; a modeless dialog is drawn
+// when its program's loop waits): each shown gets WM_ERASEBKGND with a
+// device context of its window, so the warnings kept for the first drawing
+// show once, at opening. A page made but never shown is not drawn; a page
+// shown again is drawn again; steps that show nothing draw nothing; an
+// owner-drawn control is not drawn by it.
+TEST_F(PropSheetTest, DialogsAndPagesAreErasedWhenFirstShown) {
+  enum class Host { kModal, kModeless, kSheet };
+  struct Case {
+    const char* name;
+    Host host;
+    std::vector<AgentStep> steps;  // after the "USER" mark
+    DWORD second_page_flags;
+    Trace trace;
+  };
+  const auto user = [](Trace* trace) {
+    return AgentStep::run([trace](HWND) { trace->push_back("USER"); });
+  };
+  const std::vector<Case> cases = {
+      {"a modal dialog",
+       Host::kModal,
+       {AgentStep::focus(kEdit), AgentStep::type(kEdit, u"7"), AgentStep::enter()},
+       0,
+       {"D INIT", "D ERASE", "D WARNINGS", "USER"}},
+      {"a modeless dialog", Host::kModeless, {}, 0, {"D INIT", "D ERASE", "D WARNINGS"}},
+      {"a sheet's start page, the other page made but hidden",
+       Host::kSheet,
+       {AgentStep::type(kEdit, u"7"), AgentStep::escape()},
+       PSP_PREMATURE,
+       {"B INIT", "A INIT", "A SETACTIVE", "A ERASE", "A WARNINGS", "USER", "A RESET", "B RESET",
+        "B DESTROY", "A DESTROY"}},
+      {"pages shown by their tabs",
+       Host::kSheet,
+       {AgentStep::choose(IDC_SHEET_TABS, 1), AgentStep::type(kEdit, u"7"),
+        AgentStep::choose(IDC_SHEET_TABS, 0), AgentStep::escape()},
+       0,
+       {"A INIT", "A SETACTIVE", "A ERASE", "A WARNINGS", "USER", "A KILLACTIVE", "B INIT",
+        "B SETACTIVE", "B ERASE", "B KILLACTIVE", "A SETACTIVE", "A ERASE", "A RESET", "B RESET",
+        "A DESTROY", "B DESTROY"}},
+  };
+  platform::DialogTemplate dialog = platform::testing::dialog(
+      u"Secure Print",
+      {platform::testing::item(kEdit, u"EDIT", u"", WS_TABSTOP | ES_LEFT, 4, 4, 60, 12),
+       platform::testing::item(kOwnerDrawn, u"BUTTON", u"", BS_OWNERDRAW, 4, 20, 20, 12),
+       platform::testing::item(IDOK, u"BUTTON", u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 4, 40)});
+  DialogModule module({platform::testing::dialog_resource(kTemplateA, PageTemplate(u"Basic")),
+                       platform::testing::dialog_resource(kTemplateB, PageTemplate(u"Tray")),
+                       platform::testing::dialog_resource(533, dialog)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    g_warnings_posted = false;
+    Trace trace;
+    std::vector<AgentStep> steps = {user(&trace)};
+    steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+    if (c.host == Host::kModal) {
+      UserAgent::instance().script_dialog(DialogScript{533, u"", steps});
+      EXPECT_EQ(DialogBoxParamW(module.instance(), MAKEINTRESOURCEW(533), nullptr,
+                                WarningDialogProc, reinterpret_cast<LPARAM>(&trace)),
+                IDOK);
+    } else if (c.host == Host::kModeless) {
+      HWND window = CreateDialogParamW(module.instance(), MAKEINTRESOURCEW(533), nullptr,
+                                       WarningDialogProc, reinterpret_cast<LPARAM>(&trace));
+      ASSERT_NE(window, nullptr);
+      MSG msg;
+      GetMessageW(&msg, nullptr, 0, 0);
+      DestroyWindow(window);
+      platform::reset_message_loop();
+    } else {
+      PageSpec specs[2] = {{"A", &trace}, {"B", &trace}};
+      PROPSHEETPAGEW records[2] = {
+          PageRecord(module.instance(), kTemplateA, &specs[0]),
+          PageRecord(module.instance(), kTemplateB, &specs[1], c.second_page_flags)};
+      for (PROPSHEETPAGEW& record : records) record.pfnDlgProc = WarningPageProc;
+      UserAgent::instance().script_dialog(DialogScript{0, u"Printer", steps});
+      PROPSHEETHEADERW header{};
+      header.dwSize = sizeof(header);
+      header.dwFlags = PSH_PROPSHEETPAGE;
+      header.pszCaption = u"Printer";
+      header.nPages = 2;
+      header.ppsp = records;
+      EXPECT_EQ(PropertySheetW(&header), 0);
+    }
+    EXPECT_EQ(trace, c.trace);
+    const auto boxes = UserAgent::instance().shown();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"Secure Print: Off");
+    const auto shown = UserAgent::instance().shown_dialogs();
+    ASSERT_EQ(shown.size(), c.host == Host::kModeless ? 0u : 1u);
+    for (const platform::ShownDialog& d : shown) EXPECT_TRUE(d.errors.empty()) << d.errors.front();
+  }
 }
 
 }  // namespace

@@ -128,6 +128,16 @@ std::string run_step(HWND dialog, const AgentStep& step) {
 
 bool over(HWND dialog) { return !IsWindow(dialog) || dialog_ended(dialog); }
 
+// What the dialog's loop does before each turn of the user: the posted
+// messages delivered, then the dialogs shown since drawn (the dialog at its
+// opening, a page a step showed), then what their drawing posted.
+void idle(HWND dialog) {
+  deliver_posted_messages();
+  if (over(dialog)) return;
+  draw_dialogs(dialog);
+  deliver_posted_messages();
+}
+
 }  // namespace
 
 AgentStep AgentStep::set_text(int control, std::u16string text) {
@@ -341,10 +351,11 @@ void UserAgent::run_dialog(HWND dialog) {
       }
     }
   }
+  idle(dialog);
   for (std::size_t i = 0; i < steps.size() && !over(dialog); ++i) {
     const std::string error = run_step(dialog, steps[i]);
     if (!error.empty()) shown.errors.push_back("step " + std::to_string(i + 1) + ": " + error);
-    deliver_posted_messages();
+    idle(dialog);
   }
   // Steps done: the default button, then Escape; a dialog that ends with
   // neither is ended, so that no run waits forever.

@@ -1,6 +1,7 @@
 #include "platform/ui/window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <unordered_map>
 
@@ -36,6 +37,7 @@ struct Table {
   std::deque<Posted> posted;
   ULONG_PTR next = 0x10010;
   int depth = 0;
+  int held = 0;  // PostedMessagesHeld alive
   bool delivering = false;
   HWND focus = nullptr;
   HWND desktop = nullptr;
@@ -93,7 +95,21 @@ void after_outermost() {
     Lock lock(t.mutex);
     t.graveyard.clear();
   }
-  platform::deliver_posted_messages();
+  if (t.held == 0) platform::deliver_posted_messages();
+}
+
+std::atomic<platform::DefaultPainter>& default_painter() {
+  static std::atomic<platform::DefaultPainter> painter{nullptr};
+  return painter;
+}
+
+// Collects, parents first, the shown dialogs of `window`'s tree that wait
+// to be drawn. Caller holds the lock.
+void collect_waiting_dialogs(HWND window, std::vector<HWND>* out) {
+  WindowRecord* r = platform::detail::find(window);
+  if (r == nullptr || r->destroying || (r->style & WS_VISIBLE) == 0) return;
+  if (r->dialog != nullptr && r->invalid) out->push_back(window);
+  for (HWND child : r->children) collect_waiting_dialogs(child, out);
 }
 
 // The screen position of a window's client origin.
@@ -526,6 +542,7 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
       DestroyWindow(window);
       return 0;
     case WM_PAINT:
+      if (platform::DefaultPainter painter = default_painter().load()) painter(window);
       ValidateRect(window, nullptr);
       return 0;
     case WM_ERASEBKGND:
@@ -702,6 +719,7 @@ BOOL ShowWindow(HWND window, int command) {
   platform::detail::apply_show_state(window, command);
   const bool show = command != SW_HIDE;
   bool was_visible;
+  bool dialog;
   {
     Lock lock(table().mutex);
     WindowRecord* r = platform::detail::find_or_fail(window);
@@ -713,7 +731,10 @@ BOOL ShowWindow(HWND window, int command) {
     } else {
       r->style &= ~WS_VISIBLE;
     }
+    dialog = r->dialog != nullptr;
   }
+  // A dialog shown is drawn anew, its background erased first.
+  if (show && dialog) InvalidateRect(window, nullptr, TRUE);
   if (!show && table().focus != nullptr && is_descendant(table().focus, window)) SetFocus(nullptr);
   SendMessageW(window, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
   return was_visible;
@@ -1007,6 +1028,22 @@ bool window_invalid(HWND window, RECT* bounds, bool* erase) {
   if (erase != nullptr) *erase = r->erase;
   return true;
 }
+
+void draw_dialogs(HWND top) {
+  if (!IsWindowVisible(top)) return;
+  std::vector<HWND> waiting;
+  {
+    Lock lock(table().mutex);
+    collect_waiting_dialogs(top, &waiting);
+  }
+  for (HWND dialog : waiting)
+    if (IsWindowVisible(dialog)) UpdateWindow(dialog);
+}
+
+void set_default_painter(DefaultPainter painter) { default_painter().store(painter); }
+
+PostedMessagesHeld::PostedMessagesHeld() { ++table().held; }
+PostedMessagesHeld::~PostedMessagesHeld() { --table().held; }
 
 std::u16string window_class(HWND window) {
   Lock lock(table().mutex);

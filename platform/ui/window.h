@@ -77,7 +77,8 @@ BOOL ClientToScreen(HWND window, POINT* point);
 
 // Painting state: an invalid region (kept as its bounding rectangle) and
 // whether the background is to be erased. Painting itself is the device
-// contexts'.
+// contexts'. A dialog that is shown is invalid, its background to be erased:
+// it waits for its first drawing (draw_dialogs, or the display's).
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL ValidateRect(HWND window, const RECT* rect);
 BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
@@ -107,6 +108,28 @@ bool take_posted_message(HWND window, UINT first, UINT last, bool remove, HWND* 
 std::vector<HWND> top_level_windows();
 // Whether the window has an invalid region, and whether it asks for erasing.
 bool window_invalid(HWND window, RECT* bounds, bool* erase);
+// Draws the dialogs of `top`'s window tree (`top` among them) that are shown
+// and wait to be drawn, as a message loop does when nothing else waits: each
+// gets WM_PAINT, and through its default painting WM_ERASEBKGND. The headless
+// loops call it; on a display the toolkit's drawing does the same.
+void draw_dialogs(HWND top);
+// The painting of DefWindowProcW's WM_PAINT. The device contexts' family
+// installs BeginPaint and EndPaint here, so that a window left to the default
+// handling has its background erased (WM_ERASEBKGND with the paint's device
+// context) when it is drawn; without one the window is only validated.
+using DefaultPainter = void (*)(HWND window);
+void set_default_painter(DefaultPainter painter);
+// While one lives, the messages posted wait in the queue for the message
+// loop instead of being delivered when the outermost message returns: a
+// display's drawing holds them, so that what a painting posts (a message box
+// to show) runs after the drawing, from the loop.
+class PostedMessagesHeld {
+ public:
+  PostedMessagesHeld();
+  ~PostedMessagesHeld();
+  PostedMessagesHeld(const PostedMessagesHeld&) = delete;
+  PostedMessagesHeld& operator=(const PostedMessagesHeld&) = delete;
+};
 // The class name of a window ("" for none).
 std::u16string window_class(HWND window);
 // The text of a window as the table keeps it (no message sent).

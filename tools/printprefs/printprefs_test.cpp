@@ -586,4 +586,63 @@ TEST_F(PrintPrefs, WithoutADisplayOnlyAScriptWorksTheSheets) {
   }
 }
 
+// Secure Print stored on with an identification and no pass code, as a
+// person leaves it: the check made as the printing preferences open turns
+// it off and says so once, in a message box (caption string 265) shown as
+// the sheet opens, whatever the person then does and however many pages
+// they show. OK keeps the change, Cancel keeps the printer as it was.
+constexpr WORD kItemSecurePrint = 334;
+const std::string kSecurePrintOffWarning =
+    "[message box] Printer Settings: These settings were changed to suit the printer:\n\n"
+    "Secure Print: Off\n -> 1\n";
+
+TEST_F(PrintPrefs, ASettingTheOpeningCheckChangesShowsItsWarningOnce) {
+  struct Case {
+    const char* what;
+    std::string steps;
+    LONGLONG stored;  // Secure Print afterwards
+  };
+  const std::string sheet = "dialog \"KRT-M35 Printing Preferences\"\n";
+  const Case cases[] = {
+      {"OK at once", Accept("KRT-M35 Printing Preferences"), 0},
+      {"Cancel at once", Cancel("KRT-M35 Printing Preferences"), 1},
+      {"every page shown, then OK",
+       sheet + "  choose 12320 \"Tray/Output\"\n  choose 12320 \"Graphics\"\n"
+               "  choose 12320 \"Advanced\"\n  choose 12320 \"Basic\"\n  click 1\nend\n",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_ = std::make_unique<platform::ScopedTestRoot>();
+    ASSERT_EQ(Run("--install"), 0) << said_;
+    // Secure Print on, a user name typed in its dialog, no pass code.
+    ASSERT_EQ(Run("KRT-M35", sheet + "  choose 1699 \"On\"\n  click 1\nend\n"
+                                     "dialog \"Secure Print\"\n  set 1791 \"kept\"\n"
+                                     "  click 1092\nend\n"),
+              0)
+        << said_;
+    EXPECT_EQ(said_.find("[message box]"), std::string::npos) << said_;
+    ASSERT_EQ(ItemOf(Devmode(u"KRT-M35"), kItemSecurePrint), 1);
+    EXPECT_EQ(Run("KRT-M35", c.steps), 0) << said_;
+    std::size_t boxes = 0;
+    for (std::size_t at = said_.find("[message box]"); at != std::string::npos;
+         at = said_.find("[message box]", at + 1))
+      ++boxes;
+    EXPECT_EQ(boxes, 1u) << said_;
+    EXPECT_NE(said_.find(kSecurePrintOffWarning), std::string::npos) << said_;
+    EXPECT_EQ(ItemOf(Devmode(u"KRT-M35"), kItemSecurePrint), c.stored);
+    fresh_.reset();
+  }
+}
+
+// The same warning on a virtual X display (printprefs_warning_test.sh): one
+// message box over the sheet as it opens, none as the other pages show, and
+// OK stores Secure Print off. A suite of its own: it starts Xvfb.
+class PrintPrefsWarningDisplay : public PrintPrefs {};
+
+TEST_F(PrintPrefsWarningDisplay, TheOpeningWarningShowsOnceOverTheSheet) {
+  ASSERT_TRUE(RunDisplayScript(KRT_PRINTPREFS_WARNING_TEST)) << said_;
+  EXPECT_EQ(ItemOf(Devmode(u"KRT-M35"), kItemSecurePrint), 0);
+}
+
 }  // namespace

@@ -464,7 +464,12 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   RECT invalid{};
   bool erase = false;
   const bool painted = window_invalid(window, &invalid, &erase);
-  UpdateWindow(window);
+  {
+    // What the painting posts (a dialog's first erase may post a message
+    // box) runs from the loop, once the drawing is done.
+    const PostedMessagesHeld held;
+    UpdateWindow(window);
+  }
   std::shared_ptr<gdi::AppBitmap> surface = gdi::window_surface(window);
   if (surface) show_bitmap(cr, *surface, 0, true);
   GdkRectangle clip{};
