@@ -447,8 +447,8 @@ class CustomPaperDialogTest : public ConfigPagesTest {
     helpFile_ = platform::utf8_to_utf16(KRT_HELP_NAME);
     const std::string model = Read("krt_m35.src");
     std::string common = Read("krt_common.src");
-    for (const char* ranged : {"\"Custom Size 1\"@1:12 size=40 ", "\"Custom Size 2\"@1:12 size=40 ",
-                               "\"Custom Size 3\"@1:12 size=41 "}) {
+    for (const char* ranged :
+         {"\"Custom Size1\" size=40 ", "\"Custom Size2\" size=40 ", "\"Custom Size3\" size=41 "}) {
       const std::string from = ranged;
       const std::size_t at = common.find(from);
       ASSERT_NE(at, std::string::npos) << from;

@@ -645,4 +645,126 @@ TEST_F(PrintPrefsWarningDisplay, TheOpeningWarningShowsOnceOverTheSheet) {
   EXPECT_EQ(ItemOf(Devmode(u"KRT-M35"), kItemSecurePrint), 0);
 }
 
+// Custom paper sizes: a slot of the printer properties' Custom Sizes, set
+// to a size and picked on the Basic page, is the printer's paper after any
+// number of openings of the printing preferences closed with OK, whether
+// its size is one no standard paper has or that of a standard paper (297 x
+// 420 mm is A3's). The stored devmode names the slot's spooler form
+// ("Custom Size" and the slot's number) and holds its form number and size.
+struct CustomSizeCase {
+  const char* printer;
+  int slot;           // 0-based line of the Custom Sizes list
+  int width, height;  // millimetres
+  const char* name;   // the name given to the slot, or none
+  const char* shown;  // how its line in the Basic page's paper list begins
+};
+constexpr CustomSizeCase kCustomSizeCases[] = {
+    {"KRT-M35", 1, 200, 300, "Flyer", "Flyer"},
+    {"KRT-M35", 0, 297, 420, nullptr, "Custom Size1"},
+    {"KRT-C55F", 0, 200, 300, "Flyer", "Flyer"},
+    {"KRT-C55F", 2, 297, 420, nullptr, "Custom Size3"},
+};
+
+// The steps that set a custom size in the printer properties.
+std::string CustomSizeSteps(const CustomSizeCase& c) {
+  std::string steps = "dialog \"" + std::string(c.printer) +
+                      " Properties\"\n  choose 12320 \"Configuration\"\n  click 5448\n"
+                      "  click 1\nend\n"
+                      "dialog 5447\n  choose 1286 #" +
+                      std::to_string(c.slot) + "\n  type 1010 \"" + std::to_string(c.width) +
+                      "\"\n  type 1011 \"" + std::to_string(c.height) + "\"\n";
+  // A slot keeps a name of its own (its check box ticked): typing replaces
+  // it.
+  if (c.name != nullptr) steps += "  type 1204 \"" + std::string(c.name) + "\"\n";
+  return steps + "  click 1306\nend\n";
+}
+
+// The 1-based number of the spooler form `form` (0 when there is none).
+DWORD FormNumber(const char16_t* printer, const std::u16string& form) {
+  PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(printer, &h, &use)) return 0;
+  DWORD needed = 0, count = 0;
+  EnumFormsW(h, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> bytes(needed);
+  DWORD number = 0;
+  if (needed != 0 && EnumFormsW(h, 1, bytes.data(), needed, &needed, &count)) {
+    const auto* forms = reinterpret_cast<const FORM_INFO_1W*>(bytes.data());
+    for (DWORD i = 0; i < count && number == 0; ++i)
+      if (forms[i].pName != nullptr && form == forms[i].pName) number = i + 1;
+  }
+  ClosePrinter(h);
+  return number;
+}
+
+class PrintPrefsCustomSize : public PrintPrefs {
+ protected:
+  // The printer's stored devmode holds the custom size of case `c`: the
+  // form of its slot by name and number, and its size.
+  static void ExpectStored(const CustomSizeCase& c) {
+    const std::u16string printer = platform::utf8_to_utf16(c.printer);
+    const std::u16string form =
+        u"Custom Size" + platform::utf8_to_utf16(std::to_string(c.slot + 1));
+    const DWORD number = FormNumber(printer.c_str(), form);
+    ASSERT_NE(number, 0u) << "no form " << platform::utf16_to_utf8(form);
+    const std::vector<BYTE> devmode = Devmode(printer.c_str());
+    ASSERT_TRUE(Valid(devmode));
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode.data());
+    EXPECT_EQ(platform::utf16_to_utf8(dm->dmFormName), platform::utf16_to_utf8(form));
+    EXPECT_EQ(static_cast<DWORD>(dm->dmPaperSize), number);
+    EXPECT_EQ(dm->dmPaperWidth, c.width * 10);
+    EXPECT_EQ(dm->dmPaperLength, c.height * 10);
+  }
+};
+
+TEST_F(PrintPrefsCustomSize, APickedCustomSizeStaysPickedAcrossOpeningsClosedWithOk) {
+  for (const CustomSizeCase& c : kCustomSizeCases) {
+    SCOPED_TRACE(std::string(c.printer) + " " + c.shown);
+    fresh_ = std::make_unique<platform::ScopedTestRoot>();
+    const std::string sheet = "dialog \"" + std::string(c.printer) + " Printing Preferences\"\n";
+    ASSERT_EQ(Run("--install"), 0) << said_;
+    ASSERT_EQ(Run("--device " + std::string(c.printer), CustomSizeSteps(c)), 0) << said_;
+    ASSERT_EQ(Run(c.printer, sheet + "  choose 1006 \"" + c.shown + "\"\n  click 1\nend\n"), 0)
+        << said_;
+    ExpectStored(c);
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE("opened again and closed with OK, time " + std::to_string(round));
+      ASSERT_EQ(Run(c.printer, Accept(std::string(c.printer) + " Printing Preferences")), 0)
+          << said_;
+      ExpectStored(c);
+    }
+    fresh_.reset();
+  }
+}
+
+// The same on a virtual X display worked by xdotool
+// (printprefs_custom_size_test.sh), for the sizes no standard paper has and
+// for A3's size; the script checks that the Basic page shows the custom
+// size each time the sheet opens. KRT_KEEP_SCREENSHOTS names a folder that
+// keeps the screenshots. A suite of its own: it starts Xvfb.
+class PrintPrefsCustomSizeDisplay : public PrintPrefsCustomSize {
+ protected:
+  // Runs the script for `size` ("flyer" or "a3") and checks what both
+  // printers stored.
+  void RunAndCheck(const char* size, bool named) {
+    setenv("KRT_CUSTOM_SIZE", size, 1);
+    const bool passed = RunDisplayScript(KRT_PRINTPREFS_CUSTOM_SIZE_TEST);
+    unsetenv("KRT_CUSTOM_SIZE");
+    ASSERT_TRUE(passed) << said_;
+    for (const CustomSizeCase& c : kCustomSizeCases) {
+      if ((c.name != nullptr) != named) continue;
+      SCOPED_TRACE(c.printer);
+      ExpectStored(c);
+    }
+  }
+};
+
+TEST_F(PrintPrefsCustomSizeDisplay, ACustomSizeOfNoStandardSizeStaysPicked) {
+  RunAndCheck("flyer", true);
+}
+
+TEST_F(PrintPrefsCustomSizeDisplay, ACustomSizeOfAStandardSizeStaysPicked) {
+  RunAndCheck("a3", false);
+}
+
 }  // namespace

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/ddd/DddFormat.h"
 #include "driver/settings/defaults/DAccess.h"
+#include "driver/settings/defaults/LibForm.h"
 #include "driver/settings/defaults/testing/CdddTestModels.h"
 
 namespace {
@@ -528,6 +530,39 @@ TEST(DAccessTest, PresetsOnlyFromDataLevel768) {
       EXPECT_EQ(DAccessPresetGetSetting(preset, 3, &item, &size, &type, &data), kDddNotFound);
     }
     DAccessFreeRecord(reinterpret_cast<void**>(&preset), -1);
+  }
+}
+
+// The custom papers of the sample models bear the names of their slots'
+// spooler forms ("Custom Size" and the slot's number counted from 1): the
+// form of a custom size finds its own paper by name, by either lookup.
+TEST(CdddTest, SampleCustomPapersAreNamedAsTheirSlotsForms) {
+  for (const auto& m : kSampleModels) {
+    SCOPED_TRACE(m.file);
+    Opened inst(SamplePath(m.file));
+    ASSERT_NE(inst.get(), nullptr);
+    int papers = 0;
+    for (int slot = 0; slot < 10; ++slot) {
+      const auto id = static_cast<WORD>(LibCustomPaperIdFromIndex(slot));
+      SCOPED_TRACE(id);
+      const CdddPaperInfo key{id, 0, 0, nullptr};
+      CdddPaperInfo paper{};
+      WORD error = 0;
+      if (!CdddFindPaper(inst.get(), 8, kCdddPaperByKey, &key, &paper, &error)) continue;
+      ++papers;
+      WCHAR form[16] = {};
+      ASSERT_EQ(LibFormatCustomPaperName(slot, form, 16), 1);
+      EXPECT_EQ(std::u16string(paper.name), std::u16string(form));
+      CdddFreePaperInfo(&paper);
+      const CdddPaperInfo name{0, 0, 0, form};
+      ASSERT_EQ(CdddFindPaper(inst.get(), 8, kCdddPaperByName, &name, &paper, &error), 1);
+      EXPECT_EQ(paper.key, id);
+      CdddFreePaperInfo(&paper);
+      WORD found = 0;
+      EXPECT_EQ(FormFindPaperByName(inst.get(), form, &found), kDddOk);
+      EXPECT_EQ(found, id);
+    }
+    EXPECT_EQ(papers, 2);
   }
 }
 
