@@ -876,6 +876,7 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
   }
   r->invalid = true;
   r->erase = r->erase || erase != 0;
+  ++r->invalidations;
   return TRUE;
 }
 
@@ -1006,6 +1007,12 @@ bool window_invalid(HWND window, RECT* bounds, bool* erase) {
   if (bounds != nullptr) *bounds = r->invalid_rect;
   if (erase != nullptr) *erase = r->erase;
   return true;
+}
+
+unsigned window_invalidations(HWND window) {
+  Lock lock(table().mutex);
+  WindowRecord* r = detail::find(window);
+  return r == nullptr ? 0 : r->invalidations;
 }
 
 std::u16string window_class(HWND window) {

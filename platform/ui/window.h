@@ -107,6 +107,11 @@ bool take_posted_message(HWND window, UINT first, UINT last, bool remove, HWND* 
 std::vector<HWND> top_level_windows();
 // Whether the window has an invalid region, and whether it asks for erasing.
 bool window_invalid(HWND window, RECT* bounds, bool* erase);
+// How often the window was invalidated (InvalidateRect with a part of its
+// client area) since it was made; 0 for no window. A display draws the
+// window again when the count moved, also when the window was painted at
+// once (UpdateWindow) and its region is valid again.
+unsigned window_invalidations(HWND window);
 // The class name of a window ("" for none).
 std::u16string window_class(HWND window);
 // The text of a window as the table keeps it (no message sent).
