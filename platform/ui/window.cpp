@@ -897,6 +897,7 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
   }
   r->invalid = true;
   r->erase = r->erase || erase != 0;
+  ++r->invalidations;
   return TRUE;
 }
 
@@ -1044,6 +1045,12 @@ void set_default_painter(DefaultPainter painter) { default_painter().store(paint
 
 PostedMessagesHeld::PostedMessagesHeld() { ++table().held; }
 PostedMessagesHeld::~PostedMessagesHeld() { --table().held; }
+
+unsigned window_invalidations(HWND window) {
+  Lock lock(table().mutex);
+  WindowRecord* r = detail::find(window);
+  return r == nullptr ? 0 : r->invalidations;
+}
 
 std::u16string window_class(HWND window) {
   Lock lock(table().mutex);

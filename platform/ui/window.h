@@ -130,6 +130,11 @@ class PostedMessagesHeld {
   PostedMessagesHeld(const PostedMessagesHeld&) = delete;
   PostedMessagesHeld& operator=(const PostedMessagesHeld&) = delete;
 };
+// How often the window was invalidated (InvalidateRect with a part of its
+// client area) since it was made; 0 for no window. A display draws the
+// window again when the count moved, also when the window was painted at
+// once (UpdateWindow) and its region is valid again.
+unsigned window_invalidations(HWND window);
 // The class name of a window ("" for none).
 std::u16string window_class(HWND window);
 // The text of a window as the table keeps it (no message sent).

@@ -77,6 +77,7 @@ struct WindowRecord {
   bool invalid = false;
   bool erase = false;
   RECT invalid_rect{};
+  unsigned invalidations = 0;  // InvalidateRect calls that added to the region
   bool destroying = false;
   std::unique_ptr<FrameState> frame;  // menu, scroll bars, placement (program_window.h)
 };

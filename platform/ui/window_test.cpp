@@ -239,4 +239,36 @@ TEST_F(WindowTest, ALoadedLibrarySharesWindowsAndLastError) {
   FreeLibrary(library);
 }
 
+// What a display draws again by: every invalidation of a part of the
+// client area counts, also one painted at once (UpdateWindow validates the
+// region, not the count); a rectangle outside the client area does not.
+TEST_F(WindowTest, InvalidationsAreCountedWhateverPaintsThem) {
+  struct Case {
+    const char* what;
+    RECT rect;
+    bool paint;
+    unsigned added;
+  };
+  const Case cases[] = {
+      {"the whole window", {0, 0, 300, 200}, false, 1},
+      {"a part, painted at once", {10, 10, 20, 20}, true, 1},
+      {"a part beyond the client area", {400, 10, 420, 20}, false, 0},
+      {"an empty rectangle", {10, 10, 10, 20}, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const unsigned before = platform::window_invalidations(top_);
+    InvalidateRect(top_, &c.rect, FALSE);
+    if (c.paint) {
+      UpdateWindow(top_);
+      EXPECT_FALSE(platform::window_invalid(top_, nullptr, nullptr));
+    }
+    EXPECT_EQ(platform::window_invalidations(top_), before + c.added);
+    ValidateRect(top_, nullptr);
+  }
+  HWND gone = top_;
+  DestroyWindow(gone);
+  EXPECT_EQ(platform::window_invalidations(gone), 0u);
+}
+
 }  // namespace

@@ -8,7 +8,11 @@
 # moved to its end and after it was filled again. Each check reads the
 # screenshot: the colours inside the picture, and the selected line's band
 # in the list, which starts a whole number of lines below the list's top
-# and is one line high.
+# and is one line high. On the Color page of KRT-C55F, colour slot 1's
+# swatch shows the colour chosen for it in the colour dialog while its
+# switch is on, and the button face while the switch is off, each time at
+# once (no other page shown in between): inside its one-pixel edge the
+# swatch is of that one colour on the screenshot.
 # Usage: printprefs_reading_test.sh PRINTPREFS ROOT [FOLDER-TO-KEEP-SCREENSHOTS]
 set -eu
 . "$(dirname "$0")/display_test_start.sh"
@@ -148,7 +152,73 @@ open_sheet KRT-C55F
 picture_marks c55f-basic-drawn
 [ "$marks" -eq 3 ] ||
   echo "KRT-C55F: the layout picture shows $marks of the colour mark's 3 colours" >>"$work/faults.txt"
-close_sheet c55f-basic-drawn
+
+# The colours inside the shown place of control $2 on the screenshot of
+# snapshot $1, less a pixel on every side (the swatch's edge), one a line.
+inner_colours() {
+  # shellcheck disable=SC2046
+  set -- $(field "$1" "$2" 7) "$work/$1.png"
+  [ $# -eq 5 ] || fail "no control $2 shown"
+  convert-im6.q16 "$5" -crop "$(($3 - 2))x$(($4 - 2))+$(($1 + 1))+$(($2 + 1))" +repage \
+    -format %c histogram:info:- | sed -n 's/.* \(#[0-9A-F]\{6\}\) .*/\1/p'
+}
+# Takes snapshot $1 until colour slot 1's swatch (5244) shows one colour
+# for which `$2 COLOUR` holds (a busy machine may draw late); false when
+# the patience ends first. The colour shown is in $swatch.
+swatch_until() {
+  tries=0
+  while :; do
+    snapshot "$1"
+    swatch=$(inner_colours "$1" 5244)
+    [ "$(echo "$swatch" | wc -l)" -ne 1 ] || ! "$2" "$swatch" || return 0
+    tries=$((tries + 1))
+    [ $tries -le $((patience / 4)) ] || return 1
+    sleep 0.5
+  done
+}
+not_face() { [ "$1" != "$face" ]; }
+is_face() { [ "$1" = "$face" ]; }
+is_chosen() { [ "$1" = "$chosen" ]; }
+
+tab c55f-basic-drawn Color
+await_layout c55f-colour column_is 5243 9 "0 0" || fail "the Color page did not show"
+snapshot c55f-colour
+face=$(inner_colours c55f-colour 5244)
+[ "$(echo "$face" | wc -l)" -eq 1 ] || fail "the swatch of a slot switched off shows $face"
+click c55f-colour 5243 check
+await_layout c55f-switched column_is 5243 9 "0 1" || fail "colour slot 1 did not switch on"
+# The colour dialog, moved below the swatch (its closing would show what is
+# under it anew), opens with the focus on its first colour: the first
+# Return picks it, the second chooses it.
+click c55f-switched 5245 button
+dialog=$(await_window "^Color\$")
+# shellcheck disable=SC2046
+set -- $(field c55f-switched 5244 7)
+xdotool windowmove "$dialog" 0 $(($2 + $4 + 8))
+sleep 0.5
+import-im6.q16 -window root "$work/c55f-dialog.png"
+xdotool key Return
+sleep 0.3
+xdotool key Return
+await_no_window "^Color\$"
+if swatch_until c55f-chosen not_face; then
+  chosen=$swatch
+  convert-im6.q16 "$work/c55f-dialog.png" -format %c histogram:info:- | grep -q " $chosen " ||
+    echo "KRT-C55F: the swatch shows $chosen, a colour the colour dialog did not offer" >>"$work/faults.txt"
+else
+  chosen=none
+  echo "KRT-C55F: after a colour was chosen its swatch shows $(echo "$swatch" | paste -sd " "), not the colour alone" >>"$work/faults.txt"
+fi
+# The switch off and on again: the button face, then the colour.
+click c55f-chosen 5243 check
+await_layout c55f-off column_is 5243 9 "0 0" || fail "colour slot 1 did not switch off"
+swatch_until c55f-off is_face ||
+  echo "KRT-C55F: with its switch off the swatch shows $(echo "$swatch" | paste -sd " "), not the button face $face" >>"$work/faults.txt"
+click c55f-off 5243 check
+await_layout c55f-on column_is 5243 9 "0 1" || fail "colour slot 1 did not switch on again"
+swatch_until c55f-on is_chosen ||
+  echo "KRT-C55F: with its switch on again the swatch shows $(echo "$swatch" | paste -sd " "), not the colour chosen ($chosen) alone" >>"$work/faults.txt"
+close_sheet c55f-on
 
 if [ -s "$work/faults.txt" ]; then
   cat "$work/faults.txt" >&2

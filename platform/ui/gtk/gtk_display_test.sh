@@ -9,9 +9,12 @@
 # page's self-painted swatch in its colour at its mapped place, also after
 # the refused tab click, the white caption the first swatch draws into the
 # painted static over it, and the line the page draws in its owner-drawn
-# list. A program window with a menu bar, toolbar, status bar and a
-# self-painted view is worked the same way. Last, a display that goes away
-# under an open sheet ends it as Cancel instead of hanging.
+# list; the owner-drawn mark the page invalidates and paints at once when
+# the second page's entry changes turns from grey to green as text is
+# typed there, while its drawing, which invalidates it again, is not
+# repeated over and over. A program window with a menu bar, toolbar, status
+# bar and a self-painted view is worked the same way. Last, a display that
+# goes away under an open sheet ends it as Cancel instead of hanging.
 # Usage: gtk_display_test.sh DISPLAY_SHEET_PROGRAM
 set -eu
 program=$1
@@ -26,6 +29,7 @@ dialog "Display test sheet"
   choose 105 #1
   dblclick 105 #1
   choose 0x3020 #1
+  type 202 "ab"
   click 201
   choose 0x3020 #0
   click 201
@@ -116,6 +120,13 @@ wait_for "page 1: command 105 2" 1
 set -- $(rect 12320)
 xdotool mousemove $(($1 + 110)) $(($2 + 12)) click 1
 wait_for "page 2: notify -200" 1
+# The mark is drawn grey as the focus leaves the tabs (the toolkit draws
+# the whole page again then); typed text turns it green.
+click 202
+expect_colour 206 empty "srgb(128,128,128)" "the mark is not grey while the entry is empty"
+xdotool type --delay 30 "ab"
+wait_for "page 2: command 202 768" 2
+expect_colour 206 typed "srgb(64,176,48)" "the mark is not green once text is typed"
 click 201
 wait_for "page 2: command 201 0" 1
 xdotool mousemove $(($1 + 30)) $(($2 + 12)) click 1
@@ -130,6 +141,11 @@ click 201
 wait_for "page 2: command 201 0" 2
 click 1
 wait_end "the sheet did not close after OK" "the display run failed"
+# A few drawings of the mark (the page shown, the text typed), not one a
+# frame.
+drawings=$(sed -n 's/^mark drawn \([0-9]*\) times$/\1/p' "$work/display.err")
+[ -n "$drawings" ] || fail "the display run did not say how often the mark was drawn"
+[ "$drawings" -le 40 ] || fail "the mark was drawn $drawings times: its drawing draws it again"
 diff "$work/headless.txt" "$work/display.txt" >"$work/diff.txt" ||
   fail "the display run differs from the headless run"
 

@@ -332,6 +332,22 @@ void show_bitmap(cairo_t* cr, const gdi::AppBitmap& bitmap, int y, bool keyed = 
   cairo_surface_destroy(image);
 }
 
+// The invalidations of its window (window_invalidations) a widget shows.
+constexpr char kDrawnInvalidations[] = "krt-invalidations";
+
+unsigned drawn_invalidations(GtkWidget* widget) {
+  return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(widget), kDrawnInvalidations));
+}
+
+// After a widget's drawing, or once it is queued: the window's
+// invalidations until now are shown, those its own drawing made among
+// them. (The sync runs between the toolkit's dispatches: one made before a
+// drawing has had its widget queued whole.)
+void drawn(GtkWidget* widget, HWND window) {
+  g_object_set_data(G_OBJECT(widget), kDrawnInvalidations,
+                    GUINT_TO_POINTER(window_invalidations(window)));
+}
+
 // An owner-drawn item (a list line, a button, a static) drawn by the
 // parent's WM_DRAWITEM into a bitmap of the item's size, shown `y` pixels
 // down.
@@ -384,7 +400,18 @@ gboolean on_owner_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
     const bool button = equal_no_case(window_class(control), WC_BUTTONW);
     draw_item(cr, control, button ? ODT_BUTTON : ODT_STATIC, 0, width, height, 0);
   }
+  // Drawn: the control is painted, whatever the drawing invalidated.
+  if (IsWindow(control)) {
+    ValidateRect(control, nullptr);
+    drawn(widget, control);
+  }
   return TRUE;
+}
+
+void redraw_if_invalidated(GtkWidget* widget, HWND window) {
+  if (drawn_invalidations(widget) == window_invalidations(window)) return;
+  drawn(widget, window);
+  gtk_widget_queue_draw(widget);
 }
 
 // A click on an owner-drawn control: the line under the pointer of a list
@@ -472,6 +499,7 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   }
   std::shared_ptr<gdi::AppBitmap> surface = gdi::window_surface(window);
   if (surface) show_bitmap(cr, *surface, 0, true);
+  drawn(widget, window);
   GdkRectangle clip{};
   if (painted && (!gdk_cairo_get_clip_rectangle(cr, &clip) || invalid.left < clip.x ||
                   invalid.top < clip.y || invalid.right > clip.x + clip.width ||

@@ -54,6 +54,12 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data);
 // that window's device context) stays there.
 void start_surface(GtkWidget* widget, HWND window);
 gboolean on_owner_draw(GtkWidget* widget, cairo_t* cr, gpointer data);
+// The program's invalidations of a window (InvalidateRect, whether it was
+// painted at once or not) reach the widget that draws it: the sync queues a
+// redraw of the widget when the window was invalidated since the widget
+// last drew it or was queued. What the drawing itself invalidates counts as
+// drawn, so that such a window is not drawn over and over.
+void redraw_if_invalidated(GtkWidget* widget, HWND window);
 gboolean on_owner_press(GtkWidget* widget, GdkEventButton* event, gpointer data);
 // The wheel over a list box (drawn by its parent or a list view): its top
 // line one line up or down.

@@ -838,6 +838,13 @@ void MirroredWindow::update(Mirror& m) {
       break;
     }
   }
+  // Whatever its kind, a window the program invalidated is drawn again: by
+  // its own painting (a page's, a painted window's), by its owner's
+  // drawing, or by the toolkit.
+  GtkWidget* drawing = m.kind == Kind::kDialog ? m.surface : m.outer;
+  if (m.kind == Kind::kPaint || m.kind == Kind::kOwnerDrawn || m.kind == Kind::kOwnerList)
+    drawing = m.inner;
+  redraw_if_invalidated(drawing, h);
 }
 
 namespace {

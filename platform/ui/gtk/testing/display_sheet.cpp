@@ -12,7 +12,10 @@
 // gets its texts drawn over it), and a list 105 of paper sizes in two
 // columns. Page "Advanced": check
 // box 201 (while it is checked the page refuses to be left), entry 202, a list 203 whose lines the
-// page draws (the first orange), a blue swatch 204 and read-only notes 205 on two lines.
+// page draws (the first orange), a blue swatch 204, read-only notes 205 on two lines and an
+// owner-drawn static 206 the page draws green while 202 holds a text, else grey: a change of
+// 202 invalidates it and paints it at once (UpdateWindow), and each drawing of it invalidates
+// it again; at the end the number of its drawings goes to standard error.
 //
 // With --frame it runs a program window instead: a menu ("&Page": "&Next"
 // with the accelerator PageDown, "&Quit"), a toolbar with a "next" button, a
@@ -36,6 +39,10 @@ constexpr COLORREF kBlue = 0x00C85A28;    // RGB(40, 90, 200)
 constexpr COLORREF kOrange = 0x001E96F0;  // RGB(240, 150, 30)
 constexpr WCHAR kSwatchClass[] = u"KrtSwatch";
 
+// The mark's colours: 202 holds a text, or not.
+constexpr COLORREF kMarkOn = 0x0030B040;   // RGB(64, 176, 48)
+constexpr COLORREF kMarkOff = 0x00808080;  // RGB(128, 128, 128)
+
 constexpr COLORREF kGreen = 0x0050A028;  // RGB(40, 160, 80)
 constexpr UINT kNext = 300, kQuit = 301;
 constexpr int kToolbarId = 310, kStatusId = 311, kViewId = 312;
@@ -43,6 +50,7 @@ constexpr int kToolbarId = 310, kStatusId = 311, kViewId = 312;
 std::string g_places;
 bool g_keep_page2 = false;
 std::string g_final;
+int g_mark_drawings = 0;
 
 // A window painted in one colour (WM_PAINT), its background left alone.
 bool paint_solid(HWND window, UINT message, COLORREF colour) {
@@ -136,10 +144,17 @@ INT_PTR page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       reinterpret_cast<MEASUREITEMSTRUCT*>(lparam)->itemHeight = 16;
       return TRUE;
     case WM_DRAWITEM: {
-      // The owner-drawn list's lines: the first orange, the others grey.
+      // The owner-drawn list's lines: the first orange, the others grey;
+      // the mark by the entry's text, invalidated again by its drawing.
       const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
       if (draw->hDC == nullptr) return TRUE;
-      HBRUSH brush = CreateSolidBrush(draw->itemID == 0 ? kOrange : 0x00C0C0C0);
+      COLORREF colour = draw->itemID == 0 ? kOrange : 0x00C0C0C0;
+      if (draw->CtlID == 206) {
+        ++g_mark_drawings;
+        colour = GetWindowTextLengthW(GetDlgItem(page, 202)) > 0 ? kMarkOn : kMarkOff;
+        InvalidateRect(draw->hwndItem, nullptr, FALSE);
+      }
+      HBRUSH brush = CreateSolidBrush(colour);
       FillRect(draw->hDC, &draw->rcItem, brush);
       DeleteObject(brush);
       return TRUE;
@@ -148,6 +163,11 @@ INT_PTR page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       std::printf("page %d: command %d %d\n", number, LOWORD(wparam), HIWORD(wparam));
       if (number == 2 && LOWORD(wparam) == 201 && HIWORD(wparam) == BN_CLICKED)
         g_keep_page2 = IsDlgButtonChecked(page, 201) == BST_CHECKED;
+      if (number == 2 && LOWORD(wparam) == 202 && HIWORD(wparam) == EN_CHANGE) {
+        HWND mark = GetDlgItem(page, 206);
+        InvalidateRect(mark, nullptr, TRUE);
+        UpdateWindow(mark);
+      }
       return TRUE;
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lparam);
@@ -375,7 +395,8 @@ int main(int argc, char** argv) {
                      LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_BORDER | WS_TABSTOP, 140, 8, 80, 40),
                 item(204, kSwatchClass, u"", 0, 8, 70, 60, 40),
                 item(205, WC_EDITW, u"Two lines\r\nof notes",
-                     ES_MULTILINE | ES_READONLY | WS_BORDER, 80, 70, 100, 30)},
+                     ES_MULTILINE | ES_READONLY | WS_BORDER, 80, 70, 100, 30),
+                item(206, WC_STATICW, u"", SS_OWNERDRAW, 140, 52, 30, 14)},
                page_style))});
   PROPSHEETPAGEW pages[2] = {};
   for (int i = 0; i < 2; ++i) {
@@ -393,5 +414,6 @@ int main(int argc, char** argv) {
   header.ppsp = pages;
   const INT_PTR result = PropertySheetW(&header);
   std::printf("%sresult %ld\n", g_final.c_str(), static_cast<long>(result));
+  std::fprintf(stderr, "mark drawn %d times\n", g_mark_drawings);
   return 0;
 }
