@@ -258,8 +258,9 @@ namespace {
 // The pass code control's text when it holds at most `most` characters, a
 // new tracked text; null when it is longer or cannot be read.
 WCHAR* ReadPasscode(HWND control, LONG most) {
+  if (control == nullptr) return nullptr;
   const int length = GetWindowTextLengthW(control);
-  if (control == nullptr || length < 0 || length > most) return nullptr;
+  if (length < 0 || length > most) return nullptr;
   const auto bytes = (static_cast<std::size_t>(length) + 1) * sizeof(WCHAR);
   auto* text = static_cast<WCHAR*>(PSMEM_ALLOC(bytes));
   if (text == nullptr) return nullptr;
@@ -313,10 +314,10 @@ bool RefusePasscode(UiCtrlContext* context, const UiCtrlRow* row, const UiEditSp
   WCHAR* typed = ReadPasscode(control, spec->maxLength);
   if (typed == nullptr) return false;
   const UiCharClass* classes = spec->charClasses;
-  const bool digits = typed[0] == 0 || classes == nullptr ||
-                      UiComCheckText(typed, classes->singleRanges, classes->forbiddenSingles,
-                                     classes->pairRanges, classes->forbiddenPairs, spec->flags,
-                                     0) != FALSE;
+  const bool digits =
+      typed[0] == 0 || classes == nullptr ||
+      UiComCheckText(typed, classes->singleRanges, classes->forbiddenSingles, classes->pairRanges,
+                     classes->forbiddenPairs, spec->flags, 0) != FALSE;
   const bool refused = !digits && !HeldBySetting(context, row, coded, typed);
   WipePasscode(typed);
   if (!refused) return false;

@@ -1705,7 +1705,6 @@ TEST_F(UiColourModelTest, SecondColourPageSetsLevelsAndColours) {
   ReleaseDC(Control(5250), dc);
 }
 
-
 // ------------------------------------------------- the pass code's digits
 
 // The pass code takes digits only, checked as it is typed, on the plain item

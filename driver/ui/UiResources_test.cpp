@@ -165,7 +165,6 @@ TEST_F(UiResourcesTest, EveryPictureOfTheSettingsIsInTheResourceFile) {
   for (std::uint32_t id : icons) EXPECT_TRUE(Has(kResIcon, id)) << id;
 }
 
-
 // The Sharpness bar of the Graphics page (template 505) has a word at each
 // end, left of the bar for its low end and right of it for its high end,
 // two different words.

@@ -432,7 +432,6 @@ TEST_F(PrintPrefs, MistakesGiveAMessageAndExitCode) {
   }
 }
 
-
 // The pass code of the secure-print dialog (opened by switching Secure Print
 // on) takes digits only: letters typed over a pass code give one message
 // that names digits, and OK stores the pass code typed before them, coded.
