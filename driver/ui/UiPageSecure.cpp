@@ -4,7 +4,11 @@
 // with the coded-pass-code feature it is kept only in the settings core's
 // coded form. The identification is checked as it is left, and a dialog
 // cancelled without one turns secure printing off.
+#include <cstdint>
+#include <cstring>
+
 #include "driver/settings/base/Lib.h"
+#include "driver/settings/base/LibCode.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/defaults/Cddd.h"
 #include "driver/ui/UiCom.h"
@@ -249,6 +253,88 @@ LONG_PTR UiDspSecTextHandler(UiCtrlContext* context, UINT message, WPARAM wParam
   return UiCtEditHandler(context, message, wParam, lParam, row, given);
 }
 
+namespace {
+
+// The pass code control's text when it holds at most `most` characters, a
+// new tracked text; null when it is longer or cannot be read.
+WCHAR* ReadPasscode(HWND control, LONG most) {
+  if (control == nullptr) return nullptr;
+  const int length = GetWindowTextLengthW(control);
+  if (length < 0 || length > most) return nullptr;
+  const auto bytes = (static_cast<std::size_t>(length) + 1) * sizeof(WCHAR);
+  auto* text = static_cast<WCHAR*>(PSMEM_ALLOC(bytes));
+  if (text == nullptr) return nullptr;
+  std::memset(text, 0, bytes);
+  GetWindowTextW(control, text, length + 1);
+  return text;
+}
+
+// Overwrites a pass code before it is freed, so that it does not linger.
+void WipePasscode(WCHAR* text) {
+  if (text == nullptr) return;
+  volatile WCHAR* p = text;
+  for (std::size_t i = 0; p[i] != 0; ++i) p[i] = 0;
+  PSMEM_FREE(text);
+}
+
+// Whether `typed` is the pass code the row's setting holds, as the edit
+// shows it (decoded for the coded item): a text the setting holds already
+// was put there by the dialog, not typed.
+bool HeldBySetting(UiCtrlContext* context, const UiCtrlRow* row, bool coded, const WCHAR* typed) {
+  if (!UiDataLoadRowValue(context, row)) return false;
+  const UiItemEntry* entry = UiCtxGetRowEntry(context, row);
+  if (entry == nullptr) return false;
+  const auto* held = reinterpret_cast<const WCHAR*>(static_cast<std::uintptr_t>(entry->value));
+  if (held == nullptr) held = u"";
+  WCHAR* plain = nullptr;
+  if (coded && held[0] != 0) {
+    if (LibCodeStoredString(0, held, &plain) != 1 || plain == nullptr) return false;
+    held = plain;
+  }
+  std::size_t n = 0;
+  while (held[n] != 0 && held[n] == typed[n]) ++n;
+  const bool same = held[n] == typed[n];
+  WipePasscode(plain);
+  return same;
+}
+
+// The keystroke check of the pass code: every character a digit. A text
+// with any other character is refused: the control shows the setting's
+// pass code again and message 743 says what the field takes, so neither
+// the setting nor the field ever holds a refused character. The message
+// is given once while the field keeps the focus (a person told goes on
+// typing in the same field; the kept record's message mark stays set until
+// the field is left). Answers whether the text was refused.
+bool RefusePasscode(UiCtrlContext* context, const UiCtrlRow* row, const UiEditSpec* spec,
+                    bool coded) {
+  HWND control = ControlOf(context, row->controlId);
+  UiEditKept* kept = UiCtEditGetKept(context, row);
+  if (kept == nullptr || control == nullptr) return false;
+  // A text longer than the field takes is the shared edit's to put back.
+  WCHAR* typed = ReadPasscode(control, spec->maxLength);
+  if (typed == nullptr) return false;
+  const UiCharClass* classes = spec->charClasses;
+  const bool digits =
+      typed[0] == 0 || classes == nullptr ||
+      UiComCheckText(typed, classes->singleRanges, classes->forbiddenSingles, classes->pairRanges,
+                     classes->forbiddenPairs, spec->flags, 0) != FALSE;
+  const bool refused = !digits && !HeldBySetting(context, row, coded, typed);
+  WipePasscode(typed);
+  if (!refused) return false;
+  UiCtEditShow(context, row, spec);
+  // The caret after the pass code shown again, where typing goes on.
+  const int length = GetWindowTextLengthW(control);
+  SendMessageW(control, EM_SETSEL, static_cast<WPARAM>(length), static_cast<LPARAM>(length));
+  if (kept->messageShown == 0) {
+    UiCtEditShowLimitMessage(UiCtxGetWindow(context), context, row, row->controlId, spec);
+    kept->messageShown = 1;
+  }
+  SetFocus(control);
+  return true;
+}
+
+}  // namespace
+
 LONG_PTR UiDspSecPasscodeHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                  const UiCtrlRow* row, const void*) {
   if (context == nullptr || row == nullptr || UiCtxGetWindow(context) == nullptr) return 0;
@@ -260,6 +346,13 @@ LONG_PTR UiDspSecPasscodeHandler(UiCtrlContext* context, UINT message, WPARAM wP
     SendMessageW(ControlOf(context, row->controlId), EM_LIMITTEXT, 12, 0);
   }
   if (!Active(context)) return 0;
+  if (message == WM_COMMAND && LOWORD(wParam) == LOWORD(row->controlId)) {
+    if (HIWORD(wParam) == EN_CHANGE && RefusePasscode(context, row, spec, coded)) return 0;
+    // Leaving the field ends the refusal's message mark.
+    if (HIWORD(wParam) == EN_KILLFOCUS) {
+      if (UiEditKept* kept = UiCtEditGetKept(context, row)) kept->messageShown = 0;
+    }
+  }
   const UiEditSpec* const* given = &spec;
   return UiCtEditHandler(context, message, wParam, lParam, row, given);
 }

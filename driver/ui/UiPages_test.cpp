@@ -1705,4 +1705,116 @@ TEST_F(UiColourModelTest, SecondColourPageSetsLevelsAndColours) {
   ReleaseDC(Control(5250), dc);
 }
 
+// ------------------------------------------------- the pass code's digits
+
+// The pass code takes digits only, checked as it is typed, on the plain item
+// and on the coded one: a text with any other character gives message 743,
+// naming digits, once; the field shows the last pass code taken again and
+// the setting never holds the refused text. Each text is typed and the field
+// left; OK then finds nothing to refuse.
+TEST_F(UiSecurePrintTest, PassCodeRefusesAnythingButDigitsAsItIsTyped) {
+  struct Case {
+    const char* what;
+    const char16_t* typed;
+    const char16_t* kept;  // in the field and the setting afterwards
+    bool told;             // message 743 shown (once)
+  };
+  const Case cases[] = {
+      {"digits", u"4711", u"4711", false},
+      {"letters", u"ab", u"4711", true},
+      {"digits and a letter", u"12a", u"4711", true},
+      {"a blank", u"47 11", u"4711", true},
+      {"full-width digits", u"\uFF11\uFF12", u"4711", true},
+      {"twelve digits", u"123456789012", u"123456789012", false},
+      {"thirteen digits are put back without a message", u"1234567890123", u"123456789012", false},
+      {"a letter after twelve digits", u"12345678901a", u"123456789012", true},
+      {"nothing", u"", u"", false},
+      {"a letter into an empty field", u"x", u"", true},
+  };
+  struct Item {
+    DWORD bits;
+    WORD item, other;
+  };
+  for (const Item& it : {Item{0, 476, 483}, Item{0x200000, 483, 476}}) {
+    SCOPED_TRACE(it.item);
+    featureBits_ = it.bits;
+    OpenSecure(2817);
+    SetText(476, u"");
+    SetText(483, u"");
+    Activate();
+    // The pass code the setting holds (an empty coded text stays empty).
+    const auto held = [&] {
+      return it.item == 476 || TextOf(483).empty() ? TextOf(it.item) : Decoded(483);
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      UserAgent::instance().reset();
+      UserAgent::instance().set_echo(false);
+      EXPECT_EQ(TypeAndLeave(1558, c.typed), 0);
+      EXPECT_EQ(Text(1558), c.kept);
+      EXPECT_EQ(held(), c.kept);
+      EXPECT_EQ(TextOf(it.other), u"");
+      const auto boxes = Boxes();
+      ASSERT_EQ(boxes.size(), c.told ? 1u : 0u);
+      if (c.told) {
+        EXPECT_EQ(boxes[0], u"Pass Code takes 0 to 12 digits (0-9) and no other characters.");
+      }
+    }
+    // OK asks the rows: the field holds a pass code taken, nothing is told.
+    UserAgent::instance().reset();
+    EXPECT_EQ(Dispatch(UIM_QUERY, 0, 0), 0);
+    EXPECT_EQ(Notify(PSN_KILLACTIVE), 0);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(held(), u"");
+    Close();
+  }
+}
+
+// The dialog opened from the Basic page, typed key by key: the first key
+// that is no digit gives message 743 once, the keys after it in the field
+// are refused without another message, and OK keeps the last pass code
+// taken, plain or coded.
+TEST_F(UiSecurePrintTest, PassCodeTypedKeyByKeyKeepsTheLastCodeTaken) {
+  using platform::AgentStep;
+  struct Case {
+    const char* what;
+    std::vector<AgentStep> steps;
+    const char16_t* kept;
+  };
+  const Case cases[] = {
+      {"a code, then letters over it",
+       {AgentStep::type(1558, u"4711"), AgentStep::type(1558, u"ab")},
+       u"4711"},
+      {"digits, then letters", {AgentStep::type(1558, u"12ab")}, u"12"},
+      {"a letter, then digits after the message", {AgentStep::type(1558, u"9x8")}, u"98"},
+  };
+  struct Item {
+    DWORD bits;
+    WORD item;
+  };
+  for (const Item& it : {Item{0, 476}, Item{0x200000, 483}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << it.item << " " << c.what);
+      featureBits_ = it.bits;
+      Set(UiSetDat{settings_.get(), device_.get()}, 4625, 2817);
+      Open(0, 520);
+      Change({{334, 1}});
+      std::vector<AgentStep> steps = {AgentStep::type(1791, u"alice")};
+      steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+      steps.push_back(AgentStep::click(1092));
+      UserAgent::instance().script_dialog({533, u"", steps});
+      Command(5354, BN_CLICKED);
+      const auto dialogs = UserAgent::instance().shown_dialogs();
+      ASSERT_EQ(dialogs.size(), 1u);
+      EXPECT_TRUE(dialogs[0].errors.empty());
+      EXPECT_EQ(Value(334), 1);
+      EXPECT_EQ(it.item == 476 ? TextOf(476) : Decoded(483), c.kept);
+      const auto boxes = Boxes();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0], u"Pass Code takes 0 to 12 digits (0-9) and no other characters.");
+      Close();
+    }
+  }
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "driver/ui/UiCtrlTable.h"
 #include "driver/ui/UiMsg.h"
 #include "platform/text/wide_string.h"
+#include "platform/ui/dialog_template.h"
 
 namespace {
 
@@ -162,6 +163,31 @@ TEST_F(UiResourcesTest, EveryPictureOfTheSettingsIsInTheResourceFile) {
                 static_cast<std::uint32_t>(UiBmpIconId(control, item437, item267, flag, item322)));
   EXPECT_EQ(icons.size(), 28u);
   for (std::uint32_t id : icons) EXPECT_TRUE(Has(kResIcon, id)) << id;
+}
+
+// The Sharpness bar of the Graphics page (template 505) has a word at each
+// end, left of the bar for its low end and right of it for its high end,
+// two different words.
+TEST_F(UiResourcesTest, TheSharpnessBarNamesItsEnds) {
+  const std::uint8_t* bytes = nullptr;
+  std::size_t size = 0;
+  ASSERT_TRUE(ResFind(module_, kResDialog, 505, &bytes, &size));
+  platform::DialogTemplate page;
+  ASSERT_TRUE(platform::parse_dialog_template(bytes, size, &page));
+  const auto control = [&](int id) {
+    for (const platform::DialogItem& item : page.items)
+      if (item.id == id) return item;
+    ADD_FAILURE() << "no control " << id;
+    return platform::DialogItem{};
+  };
+  const platform::DialogItem low = control(1150);
+  const platform::DialogItem bar = control(1104);
+  const platform::DialogItem high = control(1151);
+  EXPECT_FALSE(low.text.empty());
+  EXPECT_FALSE(high.text.empty());
+  EXPECT_NE(low.text, high.text);
+  EXPECT_LE(low.x + low.cx, bar.x);
+  EXPECT_GE(high.x, bar.x + bar.cx);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/settings/base/LibCode.h"
+#include "driver/settings/base/PsMem.h"
 #include "driver/settings/items/Item.h"
 #include "driver/settings/items/SettingItemCatalogue.h"
 #include "driver/settings/items/SettingRecords.h"
@@ -765,6 +767,49 @@ TEST_F(PrintPrefsCustomSizeDisplay, ACustomSizeOfNoStandardSizeStaysPicked) {
 
 TEST_F(PrintPrefsCustomSizeDisplay, ACustomSizeOfAStandardSizeStaysPicked) {
   RunAndCheck("a3", false);
+}
+
+// The pass code of the secure-print dialog (opened by switching Secure Print
+// on) takes digits only: letters typed over a pass code give one message
+// that names digits, and OK stores the pass code typed before them, coded.
+TEST_F(PrintPrefs, APassCodeTakesDigitsOnly) {
+  constexpr WORD kItemSecurePrint = 334;
+  constexpr WORD kItemPasscode = 476;
+  constexpr WORD kItemCodedPasscode = 483;
+  // A text setting of a devmode ("?" when it is none).
+  const auto text = [](const std::vector<BYTE>& devmode, WORD item) {
+    std::vector<BYTE> settings(kSettingsBufferSize);
+    std::memcpy(settings.data(), devmode.data(), std::min(devmode.size(), settings.size()));
+    ULONGLONG value = 0;
+    WORD type = 0;
+    DWORD size = 0;
+    const WCHAR* held = nullptr;
+    if (ItemGetValue(item, settings.data(), nullptr, &type, &size, &value) != kItemOk ||
+        type != kItemTypeText)
+      return std::u16string(u"?");
+    std::memcpy(&held, &value, sizeof held);
+    return std::u16string(held != nullptr ? held : u"?");
+  };
+  ASSERT_EQ(Run("--install"), 0) << said_;
+  const std::string steps =
+      "dialog \"KRT-M35 Printing Preferences\"\n  choose 1699 \"On\"\n  click 1\nend\n"
+      "dialog \"Secure Print\"\n  type 1791 \"alice\"\n  type 1558 \"4711\"\n"
+      "  type 1558 \"ab\"\n  click 1092\nend\n";
+  ASSERT_EQ(Run("KRT-M35", steps), 0) << said_;
+  EXPECT_NE(said_.find("printing preferences of KRT-M35 stored"), std::string::npos) << said_;
+  const std::string told = "Pass Code takes 0 to 12 digits (0-9) and no other characters.";
+  const std::size_t first = said_.find(told);
+  EXPECT_NE(first, std::string::npos) << said_;
+  EXPECT_EQ(said_.find(told, first + 1), std::string::npos) << said_;
+  EXPECT_EQ(said_.find("4711"), std::string::npos) << said_;
+  const std::vector<BYTE> devmode = Devmode(u"KRT-M35");
+  ASSERT_TRUE(Valid(devmode));
+  EXPECT_EQ(ItemOf(devmode, kItemSecurePrint), 1);
+  EXPECT_EQ(text(devmode, kItemPasscode), u"");
+  WCHAR* plain = nullptr;
+  ASSERT_EQ(LibCodeStoredString(0, text(devmode, kItemCodedPasscode).c_str(), &plain), 1);
+  EXPECT_EQ(std::u16string(plain), u"4711");
+  PSMEM_FREE(plain);
 }
 
 }  // namespace
