@@ -103,6 +103,17 @@ PROPSHEETPAGEW PageRecord(HINSTANCE module, int template_id, PageSpec* spec, DWO
   return p;
 }
 
+// Shows a sheet "Printer" of the page records `records` and answers its result.
+INT_PTR ShowRecords(PROPSHEETPAGEW* records, UINT count) {
+  PROPSHEETHEADERW header{};
+  header.dwSize = sizeof(header);
+  header.dwFlags = PSH_PROPSHEETPAGE;
+  header.pszCaption = u"Printer";
+  header.nPages = count;
+  header.ppsp = records;
+  return PropertySheetW(&header);
+}
+
 class PropSheetTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -260,13 +271,7 @@ TEST_F(PropSheetTest, QueryCancelKeepsTheSheetAndSetCurSelSwitchesPages) {
                                                           SendMessageW(frame, PSM_SETCURSEL, 1, 0);
                                                     }),
                                                     AgentStep::escape(), AgentStep::escape()}});
-  PROPSHEETHEADERW header{};
-  header.dwSize = sizeof(header);
-  header.dwFlags = PSH_PROPSHEETPAGE;
-  header.pszCaption = u"Printer";
-  header.nPages = 2;
-  header.ppsp = records;
-  EXPECT_EQ(PropertySheetW(&header), 0);
+  EXPECT_EQ(ShowRecords(records, 2), 0);
   EXPECT_EQ(switched, TRUE);
   // The first Escape is refused by the page; the second closes the sheet.
   EXPECT_EQ(trace, (Trace{"A INIT", "A SETACTIVE", "A KILLACTIVE", "B INIT", "B SETACTIVE",
@@ -287,15 +292,9 @@ TEST_F(PropSheetTest, PageRefusedByItsCallbackIsSkipped) {
   records[0].pfnCallback = Local::Refuse;
   UserAgent::instance().script_dialog(
       DialogScript{0, u"Printer", {AgentStep::choose(IDC_SHEET_TABS, 0), AgentStep::enter()}});
-  PROPSHEETHEADERW header{};
-  header.dwSize = sizeof(header);
-  header.dwFlags = PSH_PROPSHEETPAGE;
-  header.pszCaption = u"Printer";
-  header.nPages = 2;
-  header.ppsp = records;
   // The start page cannot be made: the next one is shown, and choosing the
   // refused tab leaves it there, active again.
-  EXPECT_EQ(PropertySheetW(&header), 1);
+  EXPECT_EQ(ShowRecords(records, 2), 1);
   EXPECT_EQ(trace, (Trace{"B INIT", "B SETACTIVE", "B KILLACTIVE", "B SETACTIVE", "B KILLACTIVE",
                           "B APPLY 1", "B DESTROY"}));
 }
@@ -649,13 +648,7 @@ TEST_F(PropSheetTest, DialogsAndPagesAreErasedWhenFirstShown) {
           PageRecord(module.instance(), kTemplateB, &specs[1], c.second_page_flags)};
       for (PROPSHEETPAGEW& record : records) record.pfnDlgProc = WarningPageProc;
       UserAgent::instance().script_dialog(DialogScript{0, u"Printer", steps});
-      PROPSHEETHEADERW header{};
-      header.dwSize = sizeof(header);
-      header.dwFlags = PSH_PROPSHEETPAGE;
-      header.pszCaption = u"Printer";
-      header.nPages = 2;
-      header.ppsp = records;
-      EXPECT_EQ(PropertySheetW(&header), 0);
+      EXPECT_EQ(ShowRecords(records, 2), 0);
     }
     EXPECT_EQ(trace, c.trace);
     const auto boxes = UserAgent::instance().shown();
