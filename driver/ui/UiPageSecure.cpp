@@ -301,10 +301,10 @@ bool HeldBySetting(UiCtrlContext* context, const UiCtrlRow* row, bool coded, con
 // The keystroke check of the pass code: every character a digit. A text
 // with any other character is refused: the control shows the setting's
 // pass code again and message 743 says what the field takes, so neither
-// the setting nor the field ever holds a refused character. The message
-// is given once while the field keeps the focus (a person told goes on
-// typing in the same field; the kept record's message mark stays set until
-// the field is left). Answers whether the text was refused.
+// the setting nor the field ever holds a refused character. Each refused
+// character gets its message; the kept record's message mark is set only
+// while the box is open and cleared when it is answered (a refusal during
+// that time shows no second box). Answers whether the text was refused.
 bool RefusePasscode(UiCtrlContext* context, const UiCtrlRow* row, const UiEditSpec* spec,
                     bool coded) {
   HWND control = ControlOf(context, row->controlId);
@@ -325,10 +325,7 @@ bool RefusePasscode(UiCtrlContext* context, const UiCtrlRow* row, const UiEditSp
   // The caret after the pass code shown again, where typing goes on.
   const int length = GetWindowTextLengthW(control);
   SendMessageW(control, EM_SETSEL, static_cast<WPARAM>(length), static_cast<LPARAM>(length));
-  if (kept->messageShown == 0) {
-    UiCtEditShowLimitMessage(UiCtxGetWindow(context), context, row, row->controlId, spec);
-    kept->messageShown = 1;
-  }
+  UiCtEditShowLimitMessage(UiCtxGetWindow(context), context, row, row->controlId, spec);
   SetFocus(control);
   return true;
 }
@@ -348,10 +345,6 @@ LONG_PTR UiDspSecPasscodeHandler(UiCtrlContext* context, UINT message, WPARAM wP
   if (!Active(context)) return 0;
   if (message == WM_COMMAND && LOWORD(wParam) == LOWORD(row->controlId)) {
     if (HIWORD(wParam) == EN_CHANGE && RefusePasscode(context, row, spec, coded)) return 0;
-    // Leaving the field ends the refusal's message mark.
-    if (HIWORD(wParam) == EN_KILLFOCUS) {
-      if (UiEditKept* kept = UiCtEditGetKept(context, row)) kept->messageShown = 0;
-    }
   }
   const UiEditSpec* const* given = &spec;
   return UiCtEditHandler(context, message, wParam, lParam, row, given);

@@ -1770,24 +1770,34 @@ TEST_F(UiSecurePrintTest, PassCodeRefusesAnythingButDigitsAsItIsTyped) {
   }
 }
 
-// The dialog opened from the Basic page, typed key by key: the first key
-// that is no digit gives message 743 once, the keys after it in the field
-// are refused without another message, and OK keeps the last pass code
-// taken, plain or coded.
+// The dialog opened from the Basic page, typed key by key: each key that is
+// no digit gives message 743, naming digits, and the field shows the last
+// pass code taken again (a second such key in the same stay gives a second
+// message); OK keeps the last pass code taken, plain or coded.
 TEST_F(UiSecurePrintTest, PassCodeTypedKeyByKeyKeepsTheLastCodeTaken) {
   using platform::AgentStep;
+  struct Key {
+    const char16_t* typed;  // one step's keys
+    const char16_t* shown;  // in the field after them
+    std::size_t boxes;      // messages 743 shown so far
+  };
   struct Case {
     const char* what;
-    std::vector<AgentStep> steps;
+    std::vector<Key> keys;
     const char16_t* kept;
   };
+  // Each step focuses the field (which selects its text) and types its keys
+  // one by one.
   const Case cases[] = {
-      {"a code, then letters over it",
-       {AgentStep::type(1558, u"4711"), AgentStep::type(1558, u"ab")},
-       u"4711"},
-      {"digits, then letters", {AgentStep::type(1558, u"12ab")}, u"12"},
-      {"a letter, then digits after the message", {AgentStep::type(1558, u"9x8")}, u"98"},
+      {"a code, then letters over it", {{u"4711", u"4711", 0}, {u"ab", u"4711", 2}}, u"4711"},
+      {"digits, then letters", {{u"12ab", u"12", 2}}, u"12"},
+      {"a letter, then digits after the message", {{u"9x8", u"98", 1}}, u"98"},
+      {"letters between digits", {{u"3a4b5", u"345", 2}}, u"345"},
+      {"letters over a code, then digits",
+       {{u"4711", u"4711", 0}, {u"a1b", u"47111", 2}},
+       u"47111"},
   };
+  const std::u16string told = u"Pass Code takes 0 to 12 digits (0-9) and no other characters.";
   struct Item {
     DWORD bits;
     WORD item;
@@ -1800,7 +1810,18 @@ TEST_F(UiSecurePrintTest, PassCodeTypedKeyByKeyKeepsTheLastCodeTaken) {
       Open(0, 520);
       Change({{334, 1}});
       std::vector<AgentStep> steps = {AgentStep::type(1791, u"alice")};
-      steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+      for (const Key& key : c.keys) {
+        steps.push_back(AgentStep::type(1558, key.typed));
+        steps.push_back(AgentStep::run([key, told](HWND dialog) {
+          SCOPED_TRACE(testing::Message() << "after " << platform::utf16_to_utf8(key.typed));
+          WCHAR shown[32] = {};
+          GetWindowTextW(GetDlgItem(dialog, 1558), shown, 32);
+          EXPECT_EQ(std::u16string(shown), key.shown);
+          const auto boxes = UserAgent::instance().shown();
+          EXPECT_EQ(boxes.size(), key.boxes);
+          for (const auto& box : boxes) EXPECT_EQ(box.text, told);
+        }));
+      }
       steps.push_back(AgentStep::click(1092));
       UserAgent::instance().script_dialog({533, u"", steps});
       Command(5354, BN_CLICKED);
@@ -1809,9 +1830,7 @@ TEST_F(UiSecurePrintTest, PassCodeTypedKeyByKeyKeepsTheLastCodeTaken) {
       EXPECT_TRUE(dialogs[0].errors.empty());
       EXPECT_EQ(Value(334), 1);
       EXPECT_EQ(it.item == 476 ? TextOf(476) : Decoded(483), c.kept);
-      const auto boxes = Boxes();
-      ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0], u"Pass Code takes 0 to 12 digits (0-9) and no other characters.");
+      EXPECT_EQ(Boxes().size(), c.keys.back().boxes);
       Close();
     }
   }

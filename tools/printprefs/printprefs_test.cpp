@@ -130,8 +130,8 @@ class PrintPrefs : public ::testing::Test {
     ULONGLONG value = 0;
     WORD type = 0;
     DWORD valueSize = 0;
-    if (!read || ItemGetValue(item, settings.data(), block.data(), &type, &valueSize, &value) !=
-                     kItemOk)
+    if (!read ||
+        ItemGetValue(item, settings.data(), block.data(), &type, &valueSize, &value) != kItemOk)
       return -999;
     return static_cast<LONGLONG>(value);
   }
@@ -770,7 +770,7 @@ TEST_F(PrintPrefsCustomSizeDisplay, ACustomSizeOfAStandardSizeStaysPicked) {
 }
 
 // The pass code of the secure-print dialog (opened by switching Secure Print
-// on) takes digits only: letters typed over a pass code give one message
+// on) takes digits only: each letter typed over a pass code gives a message
 // that names digits, and OK stores the pass code typed before them, coded.
 TEST_F(PrintPrefs, APassCodeTakesDigitsOnly) {
   constexpr WORD kItemSecurePrint = 334;
@@ -798,9 +798,10 @@ TEST_F(PrintPrefs, APassCodeTakesDigitsOnly) {
   ASSERT_EQ(Run("KRT-M35", steps), 0) << said_;
   EXPECT_NE(said_.find("printing preferences of KRT-M35 stored"), std::string::npos) << said_;
   const std::string told = "Pass Code takes 0 to 12 digits (0-9) and no other characters.";
-  const std::size_t first = said_.find(told);
-  EXPECT_NE(first, std::string::npos) << said_;
-  EXPECT_EQ(said_.find(told, first + 1), std::string::npos) << said_;
+  std::size_t messages = 0;
+  for (std::size_t at = said_.find(told); at != std::string::npos; at = said_.find(told, at + 1))
+    ++messages;
+  EXPECT_EQ(messages, 2u) << said_;
   EXPECT_EQ(said_.find("4711"), std::string::npos) << said_;
   const std::vector<BYTE> devmode = Devmode(u"KRT-M35");
   ASSERT_TRUE(Valid(devmode));
