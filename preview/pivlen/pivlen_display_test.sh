@@ -1,5 +1,6 @@
 #!/bin/sh
-# The preview on a virtual X display, worked by xdotool as a user works it:
+# The preview on a virtual X display, worked by xdotool as a user works it.
+# Started without a file, it ends with 0 and shows no window. Then
 # pivlen opens a three-page 1-bit TIFF of small 72-dpi pages; the user
 # takes unscaled 100 %, pages to page 2 with PageDown, turns the page right
 # (the two commands no menu, key or button carries go through
@@ -49,6 +50,24 @@ start_xvfb
 unset KRT_UI_HEADLESS
 export KRT_ROOT="$root" KRT_UI_PLACES="$work/places.txt" KRT_UI_COMMANDS="$work/commands.txt"
 : >"$work/commands.txt"
+
+# Started without a file, the preview says how to start it and ends with 0
+# (a closed preview) at once, and no window of it shows on the display
+# while it runs, nor after (screenshot "no-file").
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$program" >"$work/no-file.txt" 2>"$work/no-file.err" &
+sheet=$!
+i=0
+while kill -0 "$sheet" 2>/dev/null && [ $i -le $((patience * 10)) ]; do
+  [ "$(visible_windows)" -eq 0 ] || fail "the preview started without a file shows a window"
+  i=$((i + 1))
+  sleep 0.05
+done
+await_exit "the preview started without a file did not end"
+[ "$status" -eq 0 ] || fail "the preview started without a file ended with $status, not 0"
+grep -q "usage: pivlen JOB-FILE" "$work/no-file.err" || fail "the preview started without a file did not say how to start it"
+[ "$(visible_windows)" -eq 0 ] || fail "a window is shown after the preview started without a file ended"
+import-im6.q16 -window root "$work/no-file.png"
+echo "the preview started without a file ended with 0 and showed no window"
 
 rect() { awk -v id="$1" '$1 == id { r = $2 " " $3 " " $4 " " $5 } END { print r }' "$work/places.txt"; }
 # A screenshot of the preview's window ($window), laid on a screen-sized

@@ -5,9 +5,10 @@
 // opens, wherever it lies: the program maps the whole file system for its
 // file calls. Its menus, keyboard table, toolbar images, texts and dialogs
 // come from "Pivlen.krs" beside the program. "--script FILE" lets the user
-// agent play the user (no window is shown then); without a display and
-// without a script the program says so and ends with 1 at once, as a
-// preview that cannot start (the graphics library sends the job then).
+// agent play the user (no window is shown then); with a file but without a
+// display and without a script the program says so and ends with 1 at
+// once, as a preview that cannot start (the graphics library sends the job
+// then).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,14 +52,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pivlen: %s\n", error.c_str());
     return PreviewExitClose;
   }
-  // A window nobody can see would only close unseen.
-  if (!platform::display_or_headless("pivlen")) return kExitNoDisplay;
   // Started without a file, the program says how to start it and ends as
-  // a closed preview does.
+  // a closed preview does, before it asks for a display: with nothing to
+  // show, whether one can be opened does not matter.
   if (COrvinaApp::FileArgument(argc, argv) == nullptr) {
     std::fprintf(stderr, "usage: pivlen JOB-FILE [/M]\n");
     return PreviewExitClose;
   }
+  // A window nobody can see would only close unseen.
+  if (!platform::display_or_headless("pivlen")) return kExitNoDisplay;
   // The files a user names are the user's own: the file calls of this
   // program reach the whole file system, as far as the user's rights go.
   platform::map_file_system_drive(true);

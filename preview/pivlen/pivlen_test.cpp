@@ -205,9 +205,11 @@ TEST_F(PivlenLayout, EveryDialogIsReadable) {
 // Without a display and without a script nobody sees the window, which
 // would only close unseen: the program says that no display could be
 // opened and how to run it scripted, ends with 1 (not the 0 of a preview
-// the user closed) and leaves its settings file as it was, whether a TIFF,
-// a page file or no file is named. Scripted runs and runs headless on
-// purpose go on as before.
+// the user closed) and leaves its settings file as it was, whether a TIFF
+// or a page file is named. Started without a file it has nothing to show
+// and ends with 0, as a closed preview does, whether a display could be
+// opened or not. Scripted runs and runs headless on purpose go on as
+// before.
 TEST_F(Pivlen, WithoutADisplayOnlyAScriptPlaysTheUser) {
   const std::string tif = multi(2, 160, 120, 72);
   const std::string znm =
@@ -242,7 +244,23 @@ TEST_F(Pivlen, WithoutADisplayOnlyAScriptPlaysTheUser) {
        1,
        true,
        "(DISPLAY is not set)"},
-      {"no file, DISPLAY unset", {}, nullptr, nullptr, "", 1, true, "(DISPLAY is not set)"},
+      {"no file, DISPLAY unset", {}, nullptr, nullptr, "", 0, false, "usage: pivlen JOB-FILE [/M]"},
+      {"only the flag, a display that does not exist",
+       {"/M"},
+       ":99999",
+       nullptr,
+       "",
+       0,
+       false,
+       "usage: pivlen JOB-FILE [/M]"},
+      {"no file scripted, DISPLAY unset",
+       {},
+       nullptr,
+       nullptr,
+       "window\n  close\nend\n",
+       0,
+       false,
+       "usage: pivlen JOB-FILE [/M]"},
       {"a page file scripted to print",
        {znm},
        nullptr,
@@ -296,6 +314,9 @@ TEST_F(Pivlen, WithoutADisplayOnlyAScriptPlaysTheUser) {
     if (c.refused) {
       EXPECT_NE(said_.find("--script FILE"), std::string::npos) << said_;
       EXPECT_EQ(said_.find("the windows stay headless"), std::string::npos) << said_;
+    }
+    // Nothing was shown: the settings file is as it was.
+    if (c.refused || std::string(c.said).rfind("usage:", 0) == 0) {
       std::ifstream in(ini, std::ios::binary);
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
                 settings);
