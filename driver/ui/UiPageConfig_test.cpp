@@ -622,6 +622,49 @@ TEST_F(CustomPaperDialogTest, EnteredSizesAreTestedAndOkWritesThem) {
   }
 }
 
+// A size typed and left shows formatted, in millimetres and in inches,
+// also when the text is the size the field showed written without its
+// decimals: that size is kept, not stored anew (in inches 180.0 mm shows
+// 7.09, which converted back would be 180.1 mm).
+TEST_F(CustomPaperDialogTest, ASizeLeftShowsFormattedAndAKeptSizeStaysAsItWas) {
+  struct Case {
+    const char* what;
+    LONGLONG unit;
+    LONG width, height;  // the form's, in tenths of a millimetre
+    DWORD edit;
+    const char16_t* text;
+    const char16_t* shown;
+    LONGLONG stored;  // the side's item after OK
+  };
+  const Case cases[] = {
+      {"the width in millimetres", 0, 1800, 2000, 1010, u"180", u"180.0", 1800},
+      {"the width with its point", 0, 1800, 2000, 1010, u"180.", u"180.0", 1800},
+      {"the height in millimetres", 0, 1800, 2000, 1011, u"200", u"200.0", 2000},
+      {"a new width in millimetres", 0, 1800, 2000, 1010, u"190", u"190.0", 1900},
+      {"the width in whole inches", 1, 2540, 2540, 1010, u"10", u"10.00", 2540},
+      {"the height in inches with one decimal", 1, 2540, 2540, 1011, u"10.0", u"10.00", 2540},
+      {"the width in inches as shown", 1, 1800, 2000, 1010, u"7.09", u"7.09", 1800},
+      {"a new width in inches", 1, 1800, 2000, 1010, u"7.1", u"7.10", 1803},
+  };
+  AddForm(u"Custom Size1", 180000, 200000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Close();
+    ASSERT_TRUE(SetForm(u"Custom Size1", c.width * 100, c.height * 100));
+    Set(UiSetDat{settings_.get(), device_.get()}, 4628, c.unit);
+    const DWORD other = c.edit == 1010 ? 1011 : 1010;
+    const auto dialog = Run({AgentStep::focus(static_cast<int>(c.edit)),
+                             AgentStep::set_text(static_cast<int>(c.edit), c.text),
+                             AgentStep::focus(static_cast<int>(other)), AgentStep::click(1306)});
+    EXPECT_TRUE(dialog.errors.empty());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(dialog.result, 1);
+    EXPECT_EQ(dialog.control(static_cast<int>(c.edit))->text, c.shown);
+    EXPECT_EQ(Value(c.edit == 1010 ? 5407 : 5417), c.stored);
+    EXPECT_EQ(Value(c.edit == 1010 ? 5417 : 5407), c.edit == 1010 ? c.height : c.width);
+  }
+}
+
 TEST_F(CustomPaperDialogTest, SpinsStepATenthAndKeepTheHeightAboveTheWidth) {
   AddForm(u"Custom Size1", 180000, 180100);
   const auto dialog =

@@ -240,11 +240,14 @@ int CustomPaperTestEntry(HWND dialog, int side) {
   WCHAR text[32] = {};
   GetWindowTextW(Item(dialog, edit), text, 32);
   const LONG shown = CustomPaperParseSize(text, list->unit);
-  // A text that still shows the kept size changes nothing: converted back
-  // from inches it could come out a tenth away from it.
-  if (shown >= 0 &&
-      shown == CustomPaperShownValue(side == 0 ? slot.width : slot.height, list->unit))
+  WORD& kept = side == 0 ? slot.width : slot.height;
+  // A text that still reads as the kept size is not stored again: converted
+  // back from inches it could come out a tenth away from it. It is shown
+  // formatted, as a stored size is ("297" becomes "297.0").
+  if (shown >= 0 && shown == CustomPaperShownValue(kept, list->unit)) {
+    ShowSize(dialog, edit, kept, list->unit);
     return 1;
+  }
   const LONG other = CustomPaperShownValue(side == 0 ? slot.height : slot.width, list->unit);
   LONG message = shown < 0 ? kCustomPaperRangeMessage
                            : CustomPaperTestSide(ShownLimits(*list), side, shown, other);
@@ -258,11 +261,11 @@ int CustomPaperTestEntry(HWND dialog, int side) {
   if (message != 0) {
     SizeMessage(dialog, message, side, *list);
     list->messageShown = 1;
-    ShowSize(dialog, edit, side == 0 ? slot.width : slot.height, list->unit);
+    ShowSize(dialog, edit, kept, list->unit);
     SetFocus(Item(dialog, edit));
     return 0;
   }
-  (side == 0 ? slot.width : slot.height) = static_cast<WORD>(tenths);
+  kept = static_cast<WORD>(tenths);
   ShowSize(dialog, edit, tenths, list->unit);
   FillList(dialog, *list);
   return 1;

@@ -769,6 +769,16 @@ TEST_F(PrintPrefsCustomSizeDisplay, ACustomSizeOfAStandardSizeStaysPicked) {
   RunAndCheck("a3", false);
 }
 
+// Sizes typed into the Custom Paper Sizes dialog on a virtual X display
+// show formatted once left, a size kept as well as a new one, in
+// millimetres and in inches (printprefs_size_shown_test.sh). A suite of its
+// own: it starts Xvfb.
+class PrintPrefsSizeShownDisplay : public PrintPrefs {};
+
+TEST_F(PrintPrefsSizeShownDisplay, ATypedSizeShowsFormattedInMillimetresAndInches) {
+  EXPECT_TRUE(RunDisplayScript(KRT_PRINTPREFS_SIZE_SHOWN_TEST)) << said_;
+}
+
 // The pass code of the secure-print dialog (opened by switching Secure Print
 // on) takes digits only: each letter typed over a pass code gives a message
 // that names digits, and OK stores the pass code typed before them, coded.
