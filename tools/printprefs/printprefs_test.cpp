@@ -779,6 +779,15 @@ TEST_F(PrintPrefsSizeShownDisplay, ATypedSizeShowsFormattedInMillimetresAndInche
   EXPECT_TRUE(RunDisplayScript(KRT_PRINTPREFS_SIZE_SHOWN_TEST)) << said_;
 }
 
+// The colour dialog and the folder chooser on a virtual X display close by
+// Escape, Cancel and OK without a warning on the program's error output
+// (printprefs_chooser_test.sh). A suite of its own: it starts Xvfb.
+class PrintPrefsChooserDisplay : public PrintPrefs {};
+
+TEST_F(PrintPrefsChooserDisplay, ChoosersCloseWithoutAWarning) {
+  EXPECT_TRUE(RunDisplayScript(KRT_PRINTPREFS_CHOOSER_TEST)) << said_;
+}
+
 // The pass code of the secure-print dialog (opened by switching Secure Print
 // on) takes digits only: each letter typed over a pass code gives a message
 // that names digits, and OK stores the pass code typed before them, coded.

@@ -220,8 +220,7 @@ int GtkDisplay::message_box(HWND owner_window, const std::u16string& text,
   if (kind > MB_CANCELTRYCONTINUE) kind = MB_OK;
   const BoxButtons& buttons = kBoxButtons[kind];
   const HeldDialog held(gtk_message_dialog_new(box_parent(owner_window), GTK_DIALOG_MODAL,
-                                               box_icon(type),
-                                               GTK_BUTTONS_NONE, "%s",
+                                               box_icon(type), GTK_BUTTONS_NONE, "%s",
                                                utf16_to_utf8(text).c_str()));
   GtkWidget* box = held.widget;
   gtk_window_set_title(GTK_WINDOW(box), utf16_to_utf8(caption).c_str());
@@ -316,7 +315,11 @@ gint GtkDisplay::run_dialog(const HeldDialog& dialog) {
     g_main_context_iteration(nullptr, TRUE);
   }
   if (display_lost()) return 0;
-  g_signal_handler_disconnect(dialog.widget, handler);
+  // A dialog closed by Escape or its close box is destroyed by its own
+  // delete-event handling, which drops every handler: the response handler
+  // is disconnected only while it is still there.
+  if (g_signal_handler_is_connected(dialog.widget, handler))
+    g_signal_handler_disconnect(dialog.widget, handler);
   return response;
 }
 
