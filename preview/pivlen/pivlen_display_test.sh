@@ -53,19 +53,23 @@ export KRT_ROOT="$root" KRT_UI_PLACES="$work/places.txt" KRT_UI_COMMANDS="$work/
 
 # Started without a file, the preview says how to start it and ends with 0
 # (a closed preview) at once, and no window of it shows on the display
-# while it runs, nor after (screenshot "no-file").
+# while it runs, nor after (screenshot "no-file"): the display shows no
+# more windows than before it (its root window).
+shown_before=$(visible_windows)
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$program" >"$work/no-file.txt" 2>"$work/no-file.err" &
 sheet=$!
 i=0
 while kill -0 "$sheet" 2>/dev/null && [ $i -le $((patience * 10)) ]; do
-  [ "$(visible_windows)" -eq 0 ] || fail "the preview started without a file shows a window"
+  [ "$(visible_windows)" -le "$shown_before" ] || fail "the preview started without a file shows a window"
   i=$((i + 1))
   sleep 0.05
 done
 await_exit "the preview started without a file did not end"
 [ "$status" -eq 0 ] || fail "the preview started without a file ended with $status, not 0"
-grep -q "usage: pivlen JOB-FILE" "$work/no-file.err" || fail "the preview started without a file did not say how to start it"
-[ "$(visible_windows)" -eq 0 ] || fail "a window is shown after the preview started without a file ended"
+grep -q "usage: pivlen JOB-FILE" "$work/no-file.err" ||
+  fail "the preview started without a file did not say how to start it"
+[ "$(visible_windows)" -le "$shown_before" ] ||
+  fail "a window is shown after the preview started without a file ended"
 import-im6.q16 -window root "$work/no-file.png"
 echo "the preview started without a file ended with 0 and showed no window"
 
