@@ -3,7 +3,9 @@
 # [FOLDER-TO-KEEP-SCREENSHOTS]: the sample printers installed under ROOT, a
 # virtual display of its own, the layout reports (SIGUSR1) asked for, and
 # the layout checks of layout_test_common.sh, told which controls the
-# templates give no label.
+# templates give no label, and `type_into NAME ID TEXT`, which types TEXT
+# into entry ID of snapshot NAME, all of its text replaced, and leaves it
+# with Tab.
 program=$1
 root=$2
 keep=${3:-}
@@ -22,3 +24,11 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 # setting) and the Header/Footer page's edit that shows the line the page's
 # settings compose.
 layout_unlabelled="list:1032 entry:1551"
+
+type_into() {
+  click "$1" "$2" entry
+  xdotool key ctrl+a
+  xdotool type --delay 30 "$3"
+  xdotool key Tab
+  sleep 0.4
+}

@@ -43,15 +43,6 @@ close_sheet() {
   await_exit "$1: the sheet did not close"
   [ "$status" -eq 0 ] || fail "$1: printprefs ended with $status"
 }
-# Types $3 into entry $2 of snapshot $1, all of its text replaced, and
-# leaves it with Tab.
-type_into() {
-  click "$1" "$2" entry
-  xdotool key ctrl+a
-  xdotool type --delay 30 "$3"
-  xdotool key Tab
-  sleep 0.4
-}
 # Whether the paper list of snapshot $1 shows the custom size: its name
 # (or the slot's own name) and its size in millimetres.
 shows_custom_size() {

@@ -12,15 +12,6 @@
 set -eu
 . "$(dirname "$0")/display_test_start.sh"
 
-# Types $3 into entry $2 of snapshot $1, all of its text replaced, and
-# leaves it with Tab.
-type_into() {
-  click "$1" "$2" entry
-  xdotool key ctrl+a
-  xdotool type --delay 30 "$3"
-  xdotool key Tab
-  sleep 0.4
-}
 # Snapshot $1 once entry $2 shows $3; fails the test with what it shows
 # when it does not come to show it.
 expect_shown() {
