@@ -195,15 +195,28 @@ dialog=$(await_window "^Color\$")
 # shellcheck disable=SC2046
 set -- $(field c55f-switched 5244 7)
 xdotool windowmove "$dialog" 0 $(($2 + $4 + 8))
-sleep 0.5
-import-im6.q16 -window root "$work/c55f-dialog.png"
+# The dialog's colours are read off the screen once it is drawn whole at
+# its new place: a busy machine paints it late, so the picture is taken
+# until two in a row are the same.
+settled=0
+# (Pixels only, so that the pictures of one screen compare equal.)
+import-im6.q16 -window root -depth 8 "ppm:$work/c55f-dialog.ppm"
+while :; do
+  sleep 0.5
+  import-im6.q16 -window root -depth 8 "ppm:$work/c55f-dialog-next.ppm"
+  if cmp -s "$work/c55f-dialog.ppm" "$work/c55f-dialog-next.ppm"; then break; fi
+  mv "$work/c55f-dialog-next.ppm" "$work/c55f-dialog.ppm"
+  settled=$((settled + 1))
+  [ $settled -le $((patience * 2)) ] || fail "the colour dialog did not settle on the screen"
+done
+convert-im6.q16 "$work/c55f-dialog.ppm" "$work/c55f-dialog.png"
 xdotool key Return
 sleep 0.3
 xdotool key Return
 await_no_window "^Color\$"
 if swatch_until c55f-chosen not_face; then
   chosen=$swatch
-  convert-im6.q16 "$work/c55f-dialog.png" -format %c histogram:info:- | grep -q " $chosen " ||
+  convert-im6.q16 "$work/c55f-dialog.ppm" -format %c histogram:info:- | grep -q " $chosen " ||
     echo "KRT-C55F: the swatch shows $chosen, a colour the colour dialog did not offer" >>"$work/faults.txt"
 else
   chosen=none
