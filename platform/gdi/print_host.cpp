@@ -200,10 +200,9 @@ std::string driver_path_of(HANDLE printer) {
   return info->pDriverPath != nullptr ? platform::utf16_to_utf8(info->pDriverPath) : "";
 }
 
-// The printer's devmode (public part and the driver's own), or a public
-// one when the printer has none, with the job's options in its public fields.
-std::vector<BYTE> job_devmode(HANDLE printer, const PrintOptions& options, bool landscape,
-                              SHORT paper) {
+// The devmode a job starts from: the one the options give (public part and
+// the driver's own), else the printer's own, else a public one.
+std::vector<BYTE> base_devmode(HANDLE printer, const PrintOptions& options) {
   std::vector<BYTE> dm(sizeof(DEVMODEW));
   DWORD needed = 0;
   const auto* given = reinterpret_cast<const DEVMODEW*>(options.devmode.data());
@@ -231,16 +230,42 @@ std::vector<BYTE> job_devmode(HANDLE printer, const PrintOptions& options, bool 
     d->dmSize = sizeof(DEVMODEW);
     d->dmSpecVersion = DM_SPECVERSION;
   }
-  d->dmFields |= DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY | DM_YRESOLUTION;
+  return dm;
+}
+
+// The job's options with the resolution, copies and collation they leave
+// to the printer taken from the devmode the job starts from: its print
+// quality (600 dpi when it names none in dots per inch), its copies (one
+// when it has none) and its collation (collated unless it says otherwise).
+PrintOptions with_printer_settings(const PrintOptions& options, const std::vector<BYTE>& devmode) {
+  PrintOptions job = options;
+  const auto* d = reinterpret_cast<const DEVMODEW*>(devmode.data());
+  if (job.dpi == 0)
+    job.dpi =
+        (d->dmFields & DM_PRINTQUALITY) != 0 && d->dmPrintQuality > 0 ? d->dmPrintQuality : 600;
+  if (job.copies == 0) {
+    job.copies = (d->dmFields & DM_COPIES) != 0 && d->dmCopies > 0 ? d->dmCopies : SHORT(1);
+    job.collate = (d->dmFields & DM_COLLATE) == 0 || d->dmCollate != DMCOLLATE_FALSE;
+  }
+  return job;
+}
+
+// The job's devmode in an orientation on a paper: the one it starts from
+// with the job's options (their resolution and copies given) in its public
+// fields.
+std::vector<BYTE> job_devmode(HANDLE printer, const PrintOptions& options, bool landscape,
+                              SHORT paper) {
+  std::vector<BYTE> dm = base_devmode(printer, options);
+  auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
+  d->dmFields |=
+      DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_COLLATE | DM_PRINTQUALITY | DM_YRESOLUTION;
   d->dmFields &= ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
   d->dmOrientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
   d->dmPaperSize = paper;
+  // Copies the host makes are one copy to the driver; those the driver
+  // makes come in the job's collation.
   d->dmCopies = options.host_copies ? SHORT(1) : options.copies;
-  // Copies the driver makes come collated, each copy of the document whole.
-  if (!options.host_copies && options.copies > 1) {
-    d->dmFields |= DM_COLLATE;
-    d->dmCollate = DMCOLLATE_TRUE;
-  }
+  d->dmCollate = options.collate ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
   d->dmPrintQuality = static_cast<SHORT>(options.dpi);
   d->dmYResolution = static_cast<SHORT>(options.dpi);
   return dm;
@@ -801,17 +826,24 @@ std::string with_cause(DWORD write_error, const std::string& folder, const std::
 }  // namespace
 
 bool print_document(HANDLE printer, const std::string& pdf_path, const std::string& output_path,
-                    const PrintOptions& options, std::string* error, PrintReport* report) {
+                    const PrintOptions& given, std::string* error, PrintReport* report) {
   std::string ignored;
   if (error == nullptr) error = &ignored;
   error->clear();
   PrintReport own_report;
   if (report == nullptr) report = &own_report;
   *report = PrintReport();
+  if (given.dpi < 0 || given.copies < 0) {
+    *error = "resolution or copies out of range";
+    return false;
+  }
+  // The resolution, copies and collation not given are the printer's.
+  const PrintOptions options = with_printer_settings(given, base_devmode(printer, given));
   if (options.dpi < 50 || options.dpi > 4800 || options.copies < 1) {
     *error = "resolution or copies out of range";
     return false;
   }
+  report->dpi = options.dpi;
   auto doc = open_document(pdf_path, options.warn, error);
   if (!doc) return false;
   int pages = doc->getNumPages();
@@ -904,10 +936,15 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
   if (!ok) *error = "DrvStartDoc failed";
   bool doc_started = ok;
   // Copies the host makes: the pages played again, one whole copy after
-  // the other; a page drawn incompletely is told once.
+  // the other when collated, else each page its copies in a row; a page
+  // drawn incompletely is told once.
   const int copies = options.host_copies ? options.copies : 1;
-  for (int copy = 0; ok && copy < copies; ++copy) {
-    for (int page = first; ok && page <= last; ++page) {
+  const int rounds = options.collate ? copies : last - first + 1;
+  const int places = options.collate ? last - first + 1 : copies;
+  for (int round = 0; ok && round < rounds; ++round) {
+    for (int place = 0; ok && place < places; ++place) {
+      const int copy = options.collate ? round : place;
+      const int page = first + (options.collate ? place : round);
       const bool landscape = landscape_for(page);
       const SHORT paper = paper_for(page);
       if (landscape != job.landscape() || paper != job.paper())

@@ -19,7 +19,9 @@
 // to its printable area when larger (keeping its aspect) and centred, and
 // the host says so; a page of no size is refused before the job starts.
 // A resolution the printer does not offer is refused before anything is
-// printed, with the printer's resolutions named.
+// printed, with the printer's resolutions named. The job prints at the
+// printer's resolution, with its copies and collation (its devmode's),
+// unless the options give them.
 //
 // The job's bytes go to a temporary file in the output's folder, created
 // there under a name of its own, renamed to the output only when the whole
@@ -40,7 +42,9 @@
 namespace platform::gdi {
 
 struct PrintOptions {
-  LONG dpi = 600;
+  // The job's resolution in dots per inch; 0: the printer's own (its
+  // devmode's print quality, 600 when it has none).
+  LONG dpi = 0;
   // The job's paper (DMPAPER_ code: 9 A4, 1 letter): the paper of a page
   // whose size no paper of the printer has, and of every page when
   // force_paper is set.
@@ -56,10 +60,15 @@ struct PrintOptions {
   // over the document by DrvResetPDEV). Otherwise a page of the other
   // orientation than the device's is turned onto it.
   bool follow_page_orientation = false;
-  SHORT copies = 1;  // in the devmode, and asked by SETCOPYCOUNT
-  // The host makes the copies: the document is played `copies` times, each
-  // copy whole before the next (collated), and the driver is asked for one.
-  // Otherwise the driver makes them, collated.
+  // The job's copies, in the devmode and asked by SETCOPYCOUNT, and whether
+  // they come collated (each copy of the document whole) or not (each page
+  // its copies in a row). Copies 0: the printer's own copies and collation
+  // (its devmode's; one copy when it has none), whatever `collate` says.
+  SHORT copies = 0;
+  bool collate = true;
+  // The host makes the copies: the pages are played again in the copies'
+  // order, and the driver is asked for one. Otherwise the driver makes them,
+  // told the collation in the devmode.
   bool host_copies = false;
   int first_page = 1;  // pages first_page..last_page; 0 is the last page
   int last_page = 0;
@@ -73,7 +82,8 @@ struct PrintOptions {
   std::string driver_path;
   // The job's devmode (public part and the driver's own) to start from;
   // empty: the printer's own. The job's options are written into its public
-  // fields either way.
+  // fields either way; the resolution, copies and collation it holds are
+  // those of the printer's own above.
   std::vector<BYTE> devmode;
   // Told once of each thing the job leaves out (a font that cannot be
   // read, an image too large) and of a document repaired to be read; the
@@ -90,6 +100,7 @@ std::string create_partial_file(const std::string& output, std::string* error);
 // What a job printed.
 struct PrintReport {
   int pages = 0;  // pages the driver received
+  LONG dpi = 0;   // the resolution the job printed at
   // Pages that could not be drawn completely (damaged content, a font that
   // cannot be read, a picture too large), each with its first cause in
   // words: "damaged content (...)" or "could not be drawn completely: ...".

@@ -723,6 +723,83 @@ TEST_F(PrintHost, PagesOfTheOtherOrientationResetTheDevice) {
   EXPECT_NEAR(ink_count(got[1]), ink_count(want[1]), ink_count(want[1]) / 30);
 }
 
+// The resolution, copies and collation the job's devmode holds (as the
+// printer's settings store them) are the job's unless the options give
+// them: uncollated copies bring each page its copies in a row, and copies
+// the driver makes are asked of it.
+TEST_F(PrintHost, StoredResolutionCopiesAndCollationHoldUnlessGiven) {
+  const std::string pdf = make_pdf("two",
+                                   "0 setgray 72 600 144 144 rectfill showpage\n"
+                                   "0 setgray 300 100 200 50 rectfill showpage\n");
+  struct Case {
+    const char* what;
+    DWORD fields;  // of the stored devmode
+    SHORT dpi, copies, collate;
+    LONG given_dpi;
+    SHORT given_copies;
+    bool host_copies;
+    LONG want_dpi;
+    std::vector<int> order;  // the pages printed, 0 the first
+  };
+  constexpr DWORD kAll = DM_PRINTQUALITY | DM_COPIES | DM_COLLATE;
+  const Case cases[] = {
+      {"stored, uncollated", kAll, 150, 2, DMCOLLATE_FALSE, 0, 0, true, 150, {0, 0, 1, 1}},
+      {"stored, collated", kAll, 150, 2, DMCOLLATE_TRUE, 0, 0, true, 150, {0, 1, 0, 1}},
+      {"given win, collated", kAll, 150, 2, DMCOLLATE_FALSE, 100, 3, true, 100, {0, 1, 0, 1, 0, 1}},
+      {"fields the devmode does not hold",
+       DM_PRINTQUALITY,
+       150,
+       3,
+       DMCOLLATE_FALSE,
+       0,
+       0,
+       true,
+       150,
+       {0, 1}},
+      {"the driver makes them", kAll, 100, 2, DMCOLLATE_FALSE, 0, 0, false, 100, {0, 1}},
+  };
+  std::string error;
+  std::vector<Page> once[2];
+  for (LONG dpi : {100, 150}) {
+    const std::string out = root_.path() + "/once.pbm";
+    ASSERT_TRUE(print(pdf, out, u"surface=bitmap", &error, nullptr, dpi)) << error;
+    once[dpi == 150] = read_pbm_pages(file_bytes(out));
+    ASSERT_EQ(once[dpi == 150].size(), 2u);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmSpecVersion = DM_SPECVERSION;
+    dm.dmFields = c.fields;
+    dm.dmPrintQuality = c.dpi;
+    dm.dmCopies = c.copies;
+    dm.dmCollate = c.collate;
+    PrintOptions o;
+    o.devmode.assign(reinterpret_cast<const BYTE*>(&dm), reinterpret_cast<const BYTE*>(&dm + 1));
+    o.copies = c.given_copies;
+    o.host_copies = c.host_copies;
+    const std::string out = root_.path() + "/copies.pbm";
+    printer_.take_log();
+    PrintReport report;
+    o.dpi = c.given_dpi;
+    o.device_name = u"surface=bitmap";
+    ASSERT_TRUE(platform::gdi::print_document(printer_.printer(), pdf, out, o, &error, &report))
+        << error;
+    EXPECT_EQ(report.dpi, c.want_dpi);
+    const std::string log = printer_.take_log();
+    EXPECT_EQ(log.find("DrvEscape SETCOPYCOUNT 2\n") != std::string::npos, !c.host_copies) << log;
+    const std::vector<Page> got = read_pbm_pages(file_bytes(out));
+    ASSERT_EQ(got.size(), c.order.size());
+    const std::vector<Page>& want = once[c.want_dpi == 150];
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(got[i].width, want[0].width);
+      EXPECT_TRUE(got[i].ink == want[std::size_t(c.order[i])].ink);
+    }
+  }
+}
+
 TEST_F(PrintHost, AFontThatCannotBeReadIsToldOnceAndItsTextLeftOut) {
   // Two lines in an embedded font whose file is not a font, and one line in
   // a standard font.

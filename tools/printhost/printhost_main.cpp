@@ -12,7 +12,9 @@
 // --dpi takes the resolutions the printer offers; --copies N prints N
 // collated copies: asked of the printer by the job's PJL header (PJL framing
 // on, --set 4616=1), made by the driver where the model makes copies, else
-// by playing the document N times.
+// by playing the pages again. Without them the job prints at the printer's
+// stored resolution, with its stored copies and collation (uncollated: each
+// page its copies in a row).
 //
 // Each page goes on the printer's paper of its size; a page of a size the
 // printer lacks is fitted to the job's paper, with a warning naming it.
@@ -67,8 +69,9 @@ void usage(std::FILE* to) {
                "                   device settings are stored with the printer), repeatable\n"
                "  --device OPTS    options handed to the driver as its device name\n"
                "  --root DIR       system root (default: $KRT_ROOT or the user's state folder)\n"
-               "  --dpi N          resolution (default 600); KRT-M35 and KRT-C55F print at\n"
-               "                   600 or 1200, another is refused\n"
+               "  --dpi N          resolution (default: the printer's, as its settings\n"
+               "                   store it); KRT-M35 and KRT-C55F print at 600 or 1200,\n"
+               "                   another is refused\n"
                "  --paper NAME     print every page on this paper (a3, a4, a5, a6, b4, b5,\n"
                "                   letter, legal, executive, statement, tabloid); without\n"
                "                   it each page goes on the printer's paper of its size,\n"
@@ -78,8 +81,10 @@ void usage(std::FILE* to) {
                "                   area and centred (either way the host warns, naming it)\n"
                "  --landscape      landscape orientation\n"
                "  --page-orientation  each page in its own orientation (resets the device)\n"
-               "  --copies N       copies, collated (default 1): with PJL framing asked of\n"
-               "                   the printer in the job's header, else printed N times\n"
+               "  --copies N       copies, collated (default: the printer's copies and\n"
+               "                   collation, as its settings store them): with PJL framing\n"
+               "                   asked of the printer in the job's header, else printed\n"
+               "                   N times\n"
                "  --pages A-B      pages to print (default all)\n"
                "  --cancel-after N cancel the document after N pages, as a user cancels it\n"
                "  -h, --help       this text\n"
@@ -288,7 +293,7 @@ int main(int argc, char** argv) {
   ClosePrinter(printer);
   int pages = report.pages;
   if (tiff) {
-    if (ok) ok = pack_pbm_pages_as_tiff(printed, packed, unsigned(options.dpi), &pages, &error);
+    if (ok) ok = pack_pbm_pages_as_tiff(printed, packed, unsigned(report.dpi), &pages, &error);
     if (ok && std::rename(packed.c_str(), output.c_str()) != 0) {
       error = "cannot name the output " + output + " (" + std::strerror(errno) + ")";
       ok = false;

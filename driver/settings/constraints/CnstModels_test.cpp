@@ -66,7 +66,7 @@ TEST(CnstModels, EveryReferencedConflictFires) {
       {"envelope-manual-feed alone", "KRTM35.DDD", {{13, 1}}, 8, true, 27, 2, 3, 1},
       {"duplex-envelope", "KRTM35.DDD", {{8, 28}}, 16, true, 3, 2, 2, 1},
       {"duplex-unit", "KRTM35.DDD", {{4103, 0}}, 16, false, 0, 2, 1, 1},
-      {"tray3-installed", "KRTM35.DDD", {{4098, 0}}, 13, true, 3, 2, 2, 1},
+      {"tray3-installed", "KRTM35.DDD", {{4098, 0}}, 13, true, 2, 2, 2, 1},
       {"toner-saving-off", "KRTM35.DDD", {{356, 0}}, 355, false, 0, 3, 1, 1},
       {"toner-saving-off, saving on", "KRTM35.DDD", {{356, 1}}, 355, false, 0, 3, 0, 0},
       {"print-position-off-351", "KRTM35.DDD", {{1309, 0}}, 351, false, 0, 5, 1, 1},

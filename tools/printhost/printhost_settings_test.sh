@@ -1,0 +1,154 @@
+#!/bin/sh
+# Settings chosen in the printing preferences are those the job prints with:
+# scripted runs of printprefs store them on a root of the test's own, then
+# printhost prints on the same printer and root, and the pages and the job
+# header are read.
+# - KRT-M35 with 1200 dpi, Copies 2 and Collate off stored: without --dpi and
+#   --copies the job prints at 1200 dpi (the TIFF's XResolution) two copies
+#   uncollated (pages 1, 1, 2, 2); --dpi 600 --copies 3 still win (600 dpi,
+#   1, 2, 1, 2, 1, 2); with PJL framing the header asks for the two copies
+#   and no collation.
+# - Four pages per sheet, on both models, with each page order the Basic
+#   page offers: the quadrant each numbered page lands in (page k carries an
+#   ink bar k units long) is the order the line names.
+# - Every tray of the Tray/Output page, on both models: the job header (PJL
+#   framing, --set 4616=1) names it.
+# Usage: printhost_settings_test.sh <printhost> <printprefs>
+set -eu
+host=$1
+prefs=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() {
+  echo "$1"
+  exit 1
+}
+passed=0
+export KRT_UI_HEADLESS=1
+
+# A fresh root with the sample printers installed: its folder.
+fresh_root() {
+  n=$((${n:-0} + 1))
+  "$prefs" --root "$dir/root$n" --install >"$dir/install.txt" 2>&1 ||
+    fail "the printers were not installed: $(cat "$dir/install.txt")"
+  root=$dir/root$n
+}
+
+# Runs the steps (one a line) on the printing preferences of printer $1 in
+# the current root, then OK; the settings must be stored.
+preferences() {
+  printer=$1
+  shift
+  {
+    echo "dialog \"$printer Printing Preferences\""
+    for step in "$@"; do echo "  $step"; done
+    echo "  click 1"
+    echo "end"
+  } >"$dir/steps.txt"
+  "$prefs" --root "$root" --script "$dir/steps.txt" "$printer" </dev/null >"$dir/prefs.txt" 2>&1 ||
+    fail "$printer: the steps failed: $(cat "$dir/prefs.txt")"
+  grep -q "stored" "$dir/prefs.txt" || fail "$printer: nothing stored: $(cat "$dir/prefs.txt")"
+}
+
+# Pages on A5 paper (which both models offer): page k shows its number and
+# an ink bar k units long.
+pages() {
+  {
+    echo '%!PS'
+    echo "1 1 $1 { /k exch def /Helvetica findfont 90 scalefont setfont"
+    echo '  60 220 moveto k 3 string cvs show 20 20 k 60 mul 100 rectfill showpage } for'
+  } >"$dir/pages$1.ps"
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a5 -dFIXEDMEDIA -sDEVICE=pdfwrite \
+    -o "$dir/pages$1.pdf" "$dir/pages$1.ps"
+}
+pages 2
+pages 4
+
+# The pages of TIFF $1, one checksum of the decoded page a line.
+page_sums() {
+  rm -f "$dir"/split-*
+  tiffsplit "$1" "$dir/split-"
+  for page in "$dir"/split-*; do tifftopnm "$page" 2>/dev/null | md5sum | cut -d ' ' -f 1; done
+}
+
+# --------------------------------------------------- resolution, copies, collate
+fresh_root
+preferences KRT-M35 'type 1011 "2"' 'tab' 'choose 12320 "Tray/Output"' 'click 1031' \
+  'choose 12320 "Graphics"' 'choose 1081 "1200 dpi"'
+# The two pages once, each at both resolutions, as the references.
+"$host" --root "$root" --model KRT-M35 --dpi 1200 --copies 1 -o "$dir/once1200.tif" \
+  "$dir/pages2.pdf" >"$dir/said" 2>&1 || fail "no reference print: $(cat "$dir/said")"
+"$host" --root "$root" --model KRT-M35 --dpi 600 --copies 1 -o "$dir/once600.tif" \
+  "$dir/pages2.pdf" >"$dir/said" 2>&1 || fail "no reference print: $(cat "$dir/said")"
+page_sums "$dir/once1200.tif" >"$dir/once1200.sums"
+page_sums "$dir/once600.tif" >"$dir/once600.sums"
+[ "$(sort -u "$dir/once1200.sums" | wc -l)" = 2 ] || fail "the two pages print alike"
+
+# Prints on KRT-M35 with the options given ($2...) and checks the TIFF's
+# resolution ($1) and its pages, by their numbers ($3).
+check_copies() {
+  want_dpi=$1
+  options=$2
+  order=$3
+  # shellcheck disable=SC2086
+  "$host" --root "$root" --model KRT-M35 $options -o "$dir/copies.tif" "$dir/pages2.pdf" \
+    >"$dir/said" 2>&1 || fail "printhost $options failed: $(cat "$dir/said")"
+  tiffinfo "$dir/copies.tif" >"$dir/info" 2>&1
+  resolutions=$(sed -n 's/.*Resolution: \([0-9]*\), .*/\1/p' "$dir/info" | sort -u)
+  [ "$resolutions" = "$want_dpi" ] ||
+    fail "printhost $options printed at \"$resolutions\" dpi, not $want_dpi"
+  got=""
+  for sum in $(page_sums "$dir/copies.tif"); do
+    got="$got $(grep -n "$sum" "$dir/once$want_dpi.sums" | cut -d : -f 1)"
+  done
+  [ "$got" = " $order" ] || fail "printhost $options printed the pages$got, not $order"
+}
+check_copies 1200 "" "1 1 2 2"
+check_copies 600 "--dpi 600 --copies 3" "1 2 1 2 1 2"
+# The printer asked for the stored copies, uncollated, by the job header.
+"$host" --root "$root" --model KRT-M35 --set 4616=1 -o "$dir/framed.tif" "$dir/pages2.pdf" \
+  >"$dir/said" 2>&1 || fail "printhost with PJL framing failed: $(cat "$dir/said")"
+grep -a -q "^@PJL DEFAULT COPIES = 2\$" "$dir/framed.tif" || fail "the header asks for no 2 copies"
+if grep -a -q "COLLATIONENABLE" "$dir/framed.tif"; then fail "the header asks for collation"; fi
+passed=$((passed + 1))
+
+# --------------------------------------------------- page orders of 4 pages a sheet
+# The quadrants of the sheet in TIFF $1 from the least ink to the most: 0
+# top left, 1 top right, 2 bottom left, 3 bottom right.
+quadrants_by_ink() {
+  convert-im6.q16 "$1" -crop 50%x50% +repage -format '%[fx:mean]\n' info: |
+    awk '{ print $1, NR - 1 }' | sort -r -g | awk '{ printf "%s%s", sep, $2; sep = " " }'
+}
+for printer in KRT-M35 KRT-C55F; do
+  fresh_root
+  for line in "Left to Right, Then Down:0 1 2 3" "Top to Bottom, Then Right:0 2 1 3"; do
+    name=${line%%:*}
+    preferences "$printer" 'choose 1351 "4"' "choose 1007 \"$name\""
+    "$host" --root "$root" --model "$printer" --set 1326=0 -o "$dir/sheet.tif" \
+      "$dir/pages4.pdf" >"$dir/said" 2>&1 || fail "$printer: 4-up failed: $(cat "$dir/said")"
+    [ "$(tiffinfo "$dir/sheet.tif" 2>/dev/null | grep -c 'TIFF Directory')" = 1 ] ||
+      fail "$printer: the four pages are not on one sheet"
+    got=$(quadrants_by_ink "$dir/sheet.tif")
+    [ "$got" = "${line#*:}" ] ||
+      fail "$printer: \"$name\" puts pages 1-4 in quadrants $got, not ${line#*:}"
+  done
+done
+passed=$((passed + 1))
+
+# --------------------------------------------------- the trays in the job header
+for printer in KRT-M35 KRT-C55F; do
+  fresh_root
+  trays="Automatically Select:AUTO|Tray 1:TRAY1|Tray 2:TRAY2|Bypass Tray:MANUAL_FD"
+  [ "$printer" = KRT-M35 ] || trays="$trays|Tray 3:TRAY3"
+  echo "$trays" | tr '|' '\n' >"$dir/trays"
+  while IFS=: read -r tray keyword; do
+    preferences "$printer" 'choose 12320 "Tray/Output"' "choose 1016 \"$tray\""
+    "$host" --root "$root" --model "$printer" --set 4616=1 --set 1326=0 -o "$dir/job.tif" \
+      "$dir/pages2.pdf" </dev/null >"$dir/said" 2>&1 || fail "$printer: printhost failed: $(cat "$dir/said")"
+    source=$(grep -a "MEDIASOURCE" "$dir/job.tif" || true)
+    [ "$source" = "@PJL DEFAULT MEDIASOURCE = $keyword" ] ||
+      fail "$printer: \"$tray\" chosen, the job header says \"$source\""
+  done <"$dir/trays"
+done
+passed=$((passed + 1))
+echo "printhost settings: $passed passed, 0 failed"
