@@ -38,6 +38,7 @@
 #include "platform/modules/module_loader.h"
 #include "platform/spooler/spooler_api.h"
 #include "platform/text/wide_string.h"
+#include "platform/ui/display.h"
 #include "platform/ui/user_agent.h"
 
 namespace platform::gdi {
@@ -110,8 +111,12 @@ void init_poppler() {
     setErrorCallback(&on_poppler_error);
     // poppler finds the fonts a document does not embed through fontconfig,
     // whose configuration is loaded once; it is released when the process
-    // ends.
-    std::atexit([] { FcFini(); });
+    // ends, unless a display was shown (a question of the printer's): the
+    // display's toolkit keeps fontconfig's caches to the end, and releasing
+    // the configuration under them aborts.
+    std::atexit([] {
+      if (platform::loaded_display_backend() == nullptr) FcFini();
+    });
   });
 }
 

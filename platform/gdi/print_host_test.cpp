@@ -18,6 +18,7 @@
 
 #include "platform/files/files.h"
 #include "platform/gdi/gdi_api.h"
+#include "platform/gdi/testing/memory_dc.h"
 #include "platform/gdi/testing/pdf_objects.h"
 #include "platform/gdi/testing/test_driver_printer.h"
 #include "platform/modules/module_loader.h"
@@ -1154,12 +1155,7 @@ TEST_F(PrintHostEvents, TheLibrarysDrawingReachesEveryBand) {
   HGDIOBJ old_brush = SelectObject(memory, GetStockObject(NULL_BRUSH));
   const POINT frame[4] = {{40, 80}, {240, 80}, {240, 230}, {40, 230}};
   ASSERT_TRUE(Polygon(memory, frame, 4));
-  LOGFONTW lf{};
-  lf.lfHeight = -30;
-  lf.lfWeight = 400;
-  const char16_t face[] = u"Arial";
-  std::copy(std::begin(face), std::end(face), lf.lfFaceName);
-  HFONT font = CreateFontIndirectW(&lf);
+  HFONT font = platform::gdi::testing::create_arial(30);
   HGDIOBJ old_font = SelectObject(memory, font);
   SetBkMode(memory, TRANSPARENT);
   ASSERT_TRUE(TextOutW(memory, 50, 90, u"UI", 2));

@@ -142,12 +142,7 @@ constexpr platform::PrinterPage kA4Landscape{3408, 2380, 3508, 2480, {50, 50}};
 void draw_annotation(HDC dc) {
   const int saved = SaveDC(dc);
   SetViewportOrgEx(dc, 7, -3, nullptr);
-  LOGFONTW lf{};
-  lf.lfHeight = -40;
-  lf.lfWeight = 700;
-  const char16_t face[] = u"Arial";
-  std::copy(std::begin(face), std::end(face), lf.lfFaceName);
-  HFONT font = CreateFontIndirectW(&lf);
+  HFONT font = platform::gdi::testing::create_arial(40, 700);
   HGDIOBJ old_font = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));

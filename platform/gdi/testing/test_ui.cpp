@@ -23,6 +23,7 @@
 #include <string>
 
 #include "platform/gdi/gdi_api.h"
+#include "platform/gdi/testing/memory_dc.h"
 #include "platform/modules/module_loader.h"
 #include "platform/spooler/spooler_api.h"
 
@@ -87,12 +88,7 @@ void draw_end_of_page(HDC dc) {
   HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
   const POINT frame[4] = {{40, 80}, {240, 80}, {240, 230}, {40, 230}};
   Polygon(dc, frame, 4);
-  LOGFONTW lf{};
-  lf.lfHeight = -30;
-  lf.lfWeight = 400;
-  const char16_t face[] = u"Arial";
-  std::memcpy(lf.lfFaceName, face, sizeof face);
-  HFONT font = CreateFontIndirectW(&lf);
+  HFONT font = platform::gdi::testing::create_arial(30);
   HGDIOBJ old_font = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
