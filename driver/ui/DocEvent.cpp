@@ -123,12 +123,14 @@ void CopyText(char16_t (&field)[N], const WCHAR* text) {
 
 int DocEventMakeDevmodeCopy(HANDLE printer, const void* devmode, void** out) {
   if (devmode == nullptr || out == nullptr) return 1;
-  // The devmode's own sizes must cover the 2884 bytes that are copied.
+  // The devmode's own sizes must be the 2884 bytes that are copied: the
+  // copy's sizes, 10 more, then tell its length truly, and the tail follows
+  // the devmode where the driver looks for it.
   const auto* bytes = static_cast<const BYTE*>(devmode);
   WORD publicSize = 0, extra = 0;
   std::memcpy(&publicSize, bytes + 68, 2);
   std::memcpy(&extra, bytes + 70, 2);
-  if (static_cast<DWORD>(publicSize) + extra < kDocEventDevmodeSize) return 1;
+  if (static_cast<DWORD>(publicSize) + extra != kDocEventDevmodeSize) return 1;
   void* source = const_cast<void*>(devmode);
   LONG allowed = 0, paper = 0;
   if (!DdmReadInt(kItemCopyAllowed, source, nullptr, &allowed) || allowed == 0) return 1;
@@ -512,9 +514,11 @@ int DrawPageText(HDC dc, const AnnotationQuery* answer, LONG resolution, WORD po
     if (!Finite(v)) return -1;
   const StampSize page{std::fabs(box[2] - box[0]), std::fabs(box[3] - box[1])};
   if (!Finite(page.width) || !Finite(page.height)) return -1;
-  // A box larger than the device's page (either way round) is not a box of
-  // this page; tiling it would place copies without end.
-  const float side = static_cast<float>(std::max(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)));
+  // A box larger than the device's paper (either way round) is not a box of
+  // this page; tiling it would place copies without end. The boxes are the
+  // paper's, which is larger than the printable area by its margins.
+  const float side = static_cast<float>(
+      std::max(GetDeviceCaps(dc, PHYSICALWIDTH), GetDeviceCaps(dc, PHYSICALHEIGHT)));
   if (side <= 0 || page.width > side || page.height > side) return -1;
 
   DrawnObjects objects;

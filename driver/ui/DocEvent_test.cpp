@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -230,6 +231,16 @@ TEST_F(DocEventTest, NoCopyWhenItem387IsOffOrTheDevmodeIsShort) {
   const WORD extraSmall = 100;
   std::memcpy(shortMode.data() + 70, &extraSmall, 2);
   EXPECT_EQ(DocEventMakeDevmodeCopy(printer_, shortMode.data(), &copy), 1);
+  EXPECT_EQ(copy, nullptr);
+  // A devmode longer than the driver's: a copy of its first 2884 bytes
+  // would claim its whole length and 10 more, past the copy's end.
+  std::vector<BYTE> longMode(static_cast<BYTE*>(s()), static_cast<BYTE*>(s()) + 2884);
+  longMode.resize(2884 + 200);
+  WORD extraLarge = 0;
+  std::memcpy(&extraLarge, longMode.data() + 70, 2);
+  extraLarge = static_cast<WORD>(extraLarge + 200);
+  std::memcpy(longMode.data() + 70, &extraLarge, 2);
+  EXPECT_EQ(DocEventMakeDevmodeCopy(printer_, longMode.data(), &copy), 1);
   EXPECT_EQ(copy, nullptr);
 }
 
@@ -568,6 +579,28 @@ TEST_F(DocEventTest, PageBoxesThatAreNotFiniteAreRefused) {
   library_.answer.sheetLength = 7017;
   EXPECT_EQ(DrawPageText(dc_, &library_.answer, 600, 0, &font, u"x", 0, 0, 0), -1);
   EXPECT_TRUE(Calls("TextOutW").empty());
+}
+
+// A printer whose printable area is smaller than its paper (margins of 100
+// pixels): the paper's whole box is a box of its page, and the text is drawn.
+TEST_F(DocEventTest, ThePapersBoxIsDrawnOnAPrinterWithMargins) {
+  LOGFONTW font{};
+  font.lfHeight = 10;
+  std::memcpy(font.lfFaceName, u"Arial", 12);
+  platform::PrinterJobHooks hooks;
+  hooks.escape = [](int, const BYTE*, int, BYTE*, int) { return 1; };
+  HDC dc = platform::create_job_printer_dc(hooks, 600, {4760, 6816, 4960, 7016, {100, 100}});
+  ASSERT_NE(dc, nullptr);
+  ASSERT_TRUE(platform::begin_page_calls(dc));
+  PageBoxes();
+  EXPECT_EQ(DrawPageText(dc, &library_.answer, 600, 0x0101, &font, u"x", 0, 0, 0), 1);
+  const std::vector<platform::gdi::PageCall> calls = platform::take_page_calls(dc);
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const platform::gdi::PageCall& c) {
+                            return c.kind == platform::gdi::PageCall::Kind::kText;
+                          }),
+            1);
+  DeleteDC(dc);
 }
 
 }  // namespace

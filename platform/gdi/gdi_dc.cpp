@@ -226,16 +226,22 @@ int GetDeviceCaps(HDC dc_handle, int index) {
   GdiLock lock(platform::gdi::gdi_mutex());
   std::shared_ptr<AppDc> dc = find_dc(dc_handle);
   if (!dc) return 0;
-  LONG width = 0, height = 0;
+  LONG width = 0, height = 0, paper_width = 0, paper_height = 0;
+  POINTL offset{0, 0};
   const bool printer = dc->printer != nullptr;
   if (printer) {
     width = dc->printer->width;
     height = dc->printer->height;
+    paper_width = dc->printer->paper_width;
+    paper_height = dc->printer->paper_height;
+    offset = dc->printer->offset;
   } else {
     RECT desktop{};
     GetClientRect(GetDesktopWindow(), &desktop);
     width = desktop.right - desktop.left;
     height = desktop.bottom - desktop.top;
+    paper_width = width;
+    paper_height = height;
   }
   const int dpi = dc->dpi;
   switch (index) {
@@ -246,11 +252,17 @@ int GetDeviceCaps(HDC dc_handle, int index) {
     case VERTSIZE:
       return int(std::int64_t(height) * 254 / (10 * dpi));
     case HORZRES:
-    case PHYSICALWIDTH:
       return width;
     case VERTRES:
-    case PHYSICALHEIGHT:
       return height;
+    case PHYSICALWIDTH:
+      return paper_width;
+    case PHYSICALHEIGHT:
+      return paper_height;
+    case PHYSICALOFFSETX:
+      return offset.x;
+    case PHYSICALOFFSETY:
+      return offset.y;
     case BITSPIXEL:
       return 32;
     case PLANES:
@@ -265,7 +277,7 @@ int GetDeviceCaps(HDC dc_handle, int index) {
     case COLORRES:
       return 24;
     default:
-      return 0;  // SIZEPALETTE, NUMRESERVED, the physical offsets, ...
+      return 0;  // SIZEPALETTE, NUMRESERVED, ...
   }
 }
 

@@ -85,15 +85,7 @@ bool paint_path(AppDc& dc, platform::gdi::EngPath& path, bool fill) {
   std::unique_ptr<platform::gdi::EngBrush> b =
       platform::gdi::EngBrush::create_solid(platform::gdi::pixel_of(pen->colour));
   if (!b) return false;
-  LINEATTRS la{};
-  if (pen->width > 1) {
-    la.fl = LA_GEOMETRIC;
-    la.iJoin = JOIN_ROUND;
-    la.iEndCap = ENDCAP_ROUND;
-    la.elWidth.e = FLOATL(pen->width);
-  } else {
-    la.elWidth.l = 1;
-  }
+  LINEATTRS la = platform::gdi::pen_line_attributes(pen->width);
   path.enum_start();
   return EngStrokePath(target->so, &path, nullptr, nullptr, b.get(), &origin, &la, mix) != FALSE;
 }
@@ -204,16 +196,13 @@ BOOL Polygon(HDC dc_handle, const POINT* points, int count) {
         args.push_back(points[i].y);
       }
       dc->printer->add("Polygon", std::move(args));
-      return TRUE;
+      platform::gdi::PageCall call;
+      call.kind = platform::gdi::PageCall::Kind::kShape;
+      call.points.assign(points, points + count);
+      return dc->printer->keep(*dc, std::move(call)) ? TRUE : FALSE;
     }
     platform::gdi::EngPath path;
-    const POINT o = dc->state.origin;
-    std::vector<POINTFIX> rest;
-    for (int i = 1; i < count; ++i)
-      rest.push_back(fix(double(points[i].x) + o.x, double(points[i].y) + o.y));
-    if (!path.move_to(fix(double(points[0].x) + o.x, double(points[0].y) + o.y)) ||
-        !path.lines_to(rest.data(), ULONG(rest.size())) || !path.close_figure())
-      return FALSE;
+    if (!platform::gdi::polygon_path(points, count, dc->state.origin, &path)) return FALSE;
     return paint_path(*dc, path, true) ? TRUE : FALSE;
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -228,26 +217,18 @@ BOOL Ellipse(HDC dc_handle, int left, int top, int right, int bottom) {
     if (!dc) return FALSE;
     if (dc->printer) {
       dc->printer->add("Ellipse", {left, top, right, bottom});
-      return TRUE;
+      platform::gdi::PageCall call;
+      call.kind = platform::gdi::PageCall::Kind::kShape;
+      call.ellipse = true;
+      call.points = {POINTL{left, top}, POINTL{right, bottom}};
+      return dc->printer->keep(*dc, std::move(call)) ? TRUE : FALSE;
     }
-    if (right < left) std::swap(left, right);
-    if (bottom < top) std::swap(top, bottom);
-    if (right - left < 2 || bottom - top < 2) return TRUE;
-    // The ellipse through the centres of the bounding pixels: four cubic
-    // arcs, each a quarter.
-    const POINT o = dc->state.origin;
-    const double cx = (double(left) + right - 1) / 2 + o.x,
-                 cy = (double(top) + bottom - 1) / 2 + o.y;
-    const double rx = (double(right) - left - 1) / 2, ry = (double(bottom) - top - 1) / 2;
-    constexpr double k = 0.5522847498;
     platform::gdi::EngPath path;
-    const POINTFIX arcs[12] = {
-        fix(cx + rx, cy + k * ry), fix(cx + k * rx, cy + ry), fix(cx, cy + ry),
-        fix(cx - k * rx, cy + ry), fix(cx - rx, cy + k * ry), fix(cx - rx, cy),
-        fix(cx - rx, cy - k * ry), fix(cx - k * rx, cy - ry), fix(cx, cy - ry),
-        fix(cx + k * rx, cy - ry), fix(cx + rx, cy - k * ry), fix(cx + rx, cy)};
-    if (!path.move_to(fix(cx + rx, cy)) || !path.beziers_to(arcs, 12) || !path.close_figure())
+    bool drawn = false;
+    if (!platform::gdi::ellipse_path(RECTL{left, top, right, bottom}, dc->state.origin, &path,
+                                     &drawn))
       return FALSE;
+    if (!drawn) return TRUE;
     return paint_path(*dc, path, true) ? TRUE : FALSE;
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -289,3 +270,50 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
   *p = platform::gdi::pixel_of(colour & 0xFFFFFF);
   return colour & 0xFFFFFF;
 }
+
+namespace platform::gdi {
+
+LINEATTRS pen_line_attributes(LONG width) {
+  LINEATTRS la{};
+  if (width > 1) {
+    la.fl = LA_GEOMETRIC;
+    la.iJoin = JOIN_ROUND;
+    la.iEndCap = ENDCAP_ROUND;
+    la.elWidth.e = FLOATL(width);
+  } else {
+    la.elWidth.l = 1;
+  }
+  return la;
+}
+
+bool polygon_path(const POINT* points, int count, POINT o, EngPath* path) {
+  std::vector<POINTFIX> rest;
+  for (int i = 1; i < count; ++i)
+    rest.push_back(fix(double(points[i].x) + o.x, double(points[i].y) + o.y));
+  return path->move_to(fix(double(points[0].x) + o.x, double(points[0].y) + o.y)) &&
+         path->lines_to(rest.data(), ULONG(rest.size())) && path->close_figure();
+}
+
+bool ellipse_path(RECTL box, POINT o, EngPath* path, bool* drawn) {
+  *drawn = false;
+  LONG left = box.left, top = box.top, right = box.right, bottom = box.bottom;
+  if (right < left) std::swap(left, right);
+  if (bottom < top) std::swap(top, bottom);
+  if (right - left < 2 || bottom - top < 2) return true;
+  // The ellipse through the centres of the bounding pixels: four cubic
+  // arcs, each a quarter.
+  const double cx = (double(left) + right - 1) / 2 + o.x, cy = (double(top) + bottom - 1) / 2 + o.y;
+  const double rx = (double(right) - left - 1) / 2, ry = (double(bottom) - top - 1) / 2;
+  constexpr double k = 0.5522847498;
+  const POINTFIX arcs[12] = {
+      fix(cx + rx, cy + k * ry), fix(cx + k * rx, cy + ry), fix(cx, cy + ry),
+      fix(cx - k * rx, cy + ry), fix(cx - rx, cy + k * ry), fix(cx - rx, cy),
+      fix(cx - rx, cy - k * ry), fix(cx - k * rx, cy - ry), fix(cx, cy - ry),
+      fix(cx + k * rx, cy - ry), fix(cx + rx, cy - k * ry), fix(cx + rx, cy)};
+  if (!path->move_to(fix(cx + rx, cy)) || !path->beziers_to(arcs, 12) || !path->close_figure())
+    return false;
+  *drawn = true;
+  return true;
+}
+
+}  // namespace platform::gdi

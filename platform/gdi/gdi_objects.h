@@ -169,6 +169,33 @@ std::shared_ptr<AppBitmap> window_surface(HWND window);
 // memory.
 HDC make_dc(DcKind kind, HWND window, std::shared_ptr<AppBitmap> surface, int dpi);
 
+// The outlines Polygon and Ellipse draw, in 28.4 device pixels with the
+// viewport origin `origin` added; false without memory. An ellipse whose box
+// is too small to draw leaves `out` empty and `drawn` false.
+class EngPath;
+bool polygon_path(const POINT* points, int count, POINT origin, EngPath* out);
+bool ellipse_path(RECTL box, POINT origin, EngPath* out, bool* drawn);
+// The line of a pen `width` pixels wide: geometric with round joins and
+// ends when wider than a pixel, else a cosmetic line.
+LINEATTRS pen_line_attributes(LONG width);
+
+class EngFont;
+// A line of text in a logical font as TextOutW places it: each glyph at its
+// device point, and the line's cell (ascender to descender, before a turn).
+struct PlacedText {
+  EngFont* font = nullptr;  // the application side's; lives with the process
+  std::vector<HGLYPH> glyphs;
+  std::u16string chars;  // a blank a glyph: the characters are only carried
+  std::vector<POINTL> places;
+  RECTL cell{0, 0, 0, 0};
+  bool turned = false;  // a font turned by its escapement
+};
+// Places `text` in `font` with its reference point at device (x, y) under
+// the alignment `align` (TA_ flags); no glyphs for a point too far off to
+// draw. False when the font's file cannot be read.
+bool place_text(const LOGFONTW& font, std::int64_t x, std::int64_t y, UINT align,
+                const std::u16string& text, PlacedText* out);
+
 // Draws a ROP3 on the target of `dc` from an optional source bitmap, with
 // an optional brush, over a device rectangle (clipped to both bitmaps).
 bool blit(AppBitmap* target, const RECTL& rect, AppBitmap* source, POINTL source_point,

@@ -280,6 +280,56 @@ LONG measure(FontInstance& f, const std::u16string& text) {
   return LONG(std::min<std::int64_t>(width, 0x3FFFFFFF));
 }
 
+// The glyphs of one line of text with its cell's top left at (x, y) in
+// device pixels, each on the baseline, which runs from the cell's corner
+// turned with the font.
+void place_line(FontInstance& f, LONG x, LONG y, const std::u16string& text,
+                platform::gdi::PlacedText* out) {
+  out->font = f.font();
+  out->turned = f.turned();
+  out->glyphs.clear();
+  out->places.clear();
+  std::u32string chars = characters(text.data(), text.size());
+  out->glyphs.reserve(chars.size());
+  for (char32_t c : chars) out->glyphs.push_back(f.glyph_of(c));
+  // The string's characters are only carried along; one a glyph.
+  out->chars.assign(out->glyphs.size(), u' ');
+  const POINTL down = f.across(f.ascent());
+  out->places.reserve(out->glyphs.size());
+  std::int64_t distance = 0;
+  for (HGLYPH g : out->glyphs) {
+    const POINTL a = f.along(distance);
+    out->places.push_back(POINTL{x + down.x + a.x, y + down.y + a.y});
+    distance += f.advance(FT_UInt(g));
+  }
+  out->cell =
+      RECTL{x, y, LONG(std::min<std::int64_t>(std::int64_t(x) + measure(f, text), 0x7FFFFFFF)),
+            y + f.height()};
+}
+
+// The top left of the cell of a line `width` pixels wide whose reference
+// point is (x, y) under `align`, moved along and across the baseline
+// (turned with the font); false when it lies too far off for any device.
+bool cell_corner(FontInstance& f, std::int64_t x, std::int64_t y, UINT align, LONG width,
+                 LONG* left, LONG* top) {
+  std::int64_t back = 0, up = 0;
+  if ((align & TA_CENTER) == TA_CENTER)
+    back = width / 2;
+  else if ((align & TA_RIGHT) != 0)
+    back = width;
+  if ((align & TA_BASELINE) == TA_BASELINE)
+    up = f.ascent();
+  else if ((align & TA_BOTTOM) != 0)
+    up = f.height();
+  const POINTL a = f.along(-back), c = f.across(-up);
+  x += a.x + c.x;
+  y += a.y + c.y;
+  if (x < -0x20000000 || x > 0x20000000 || y < -0x20000000 || y > 0x20000000) return false;
+  *left = LONG(x);
+  *top = LONG(y);
+  return true;
+}
+
 // Draws one line of text with its cell's top left at (x, y) in device
 // pixels: the cell filled with the background colour when the context is
 // opaque, then the glyphs in the text colour; within `clip` when given.
@@ -288,35 +338,19 @@ bool draw_line(AppDc& dc, FontInstance& f, LONG x, LONG y, const std::u16string&
   AppBitmap* target = dc.target();
   if (target == nullptr) return false;
   if (text.empty()) return true;
-  const LONG width = measure(f, text);
+  platform::gdi::PlacedText line;
+  place_line(f, x, y, text, &line);
   if (dc.state.bk_mode == OPAQUE && !f.turned()) {
     platform::gdi::AppBrush back;
     back.colour = dc.state.bk_colour;
-    RECTL cell{x, y, x + width, y + f.height()};
+    RECTL cell = line.cell;
     if (clip != nullptr) cell = platform::gdi::rect_intersect(cell, *clip);
     if (!platform::gdi::rect_empty(cell) &&
         !platform::gdi::blit(target, cell, nullptr, POINTL{0, 0}, &back, POINTL{0, 0}, 0xF0))
       return false;
   }
-  std::vector<HGLYPH> glyphs;
-  std::u32string chars = characters(text.data(), text.size());
-  glyphs.reserve(chars.size());
-  for (char32_t c : chars) glyphs.push_back(f.glyph_of(c));
-  // The string's characters are only carried along; one a glyph.
-  std::u16string carried(glyphs.size(), u' ');
-  // Each glyph on the baseline, which runs from the cell's corner turned
-  // with the font.
-  const POINTL down = f.across(f.ascent());
-  std::vector<POINTL> places;
-  places.reserve(glyphs.size());
-  std::int64_t distance = 0;
-  for (HGLYPH g : glyphs) {
-    const POINTL a = f.along(distance);
-    places.push_back(POINTL{x + down.x + a.x, y + down.y + a.y});
-    distance += f.advance(FT_UInt(g));
-  }
   std::unique_ptr<platform::gdi::EngString> string =
-      platform::gdi::EngString::create_placed(f.font(), glyphs, carried, places, 0);
+      platform::gdi::EngString::create_placed(f.font(), line.glyphs, line.chars, line.places, 0);
   std::unique_ptr<platform::gdi::EngBrush> brush =
       platform::gdi::EngBrush::create_solid(platform::gdi::pixel_of(dc.state.text_colour));
   if (!string || !brush) return false;
@@ -492,31 +526,19 @@ BOOL TextOutW(HDC dc_handle, int x, int y, LPCWSTR text, int count) {
     const std::u16string s(text == nullptr ? u"" : text, std::size_t(count));
     if (dc->printer) {
       dc->printer->add("TextOutW", {x, y}, s);
-      return TRUE;
+      platform::gdi::PageCall call;
+      call.kind = platform::gdi::PageCall::Kind::kText;
+      call.at = POINTL{x, y};
+      call.text = s;
+      return dc->printer->keep(*dc, std::move(call)) ? TRUE : FALSE;
     }
     FontInstance* f = dc_font(*dc);
     if (f == nullptr) return FALSE;
-    std::int64_t left = std::int64_t(x) + dc->state.origin.x;
-    std::int64_t top = std::int64_t(y) + dc->state.origin.y;
-    const UINT align = dc->state.align;
-    const LONG width = measure(*f, s);
-    // The reference point moved to the cell's corner, along and across the
-    // baseline (turned with the font).
-    std::int64_t back = 0, up = 0;
-    if ((align & TA_CENTER) == TA_CENTER)
-      back = width / 2;
-    else if ((align & TA_RIGHT) != 0)
-      back = width;
-    if ((align & TA_BASELINE) == TA_BASELINE)
-      up = f->ascent();
-    else if ((align & TA_BOTTOM) != 0)
-      up = f->height();
-    const POINTL a = f->along(-back), c = f->across(-up);
-    left += a.x + c.x;
-    top += a.y + c.y;
-    if (left < -0x20000000 || left > 0x20000000 || top < -0x20000000 || top > 0x20000000)
+    LONG left = 0, top = 0;
+    if (!cell_corner(*f, std::int64_t(x) + dc->state.origin.x, std::int64_t(y) + dc->state.origin.y,
+                     dc->state.align, measure(*f, s), &left, &top))
       return TRUE;
-    return draw_line(*dc, *f, LONG(left), LONG(top), s, nullptr) ? TRUE : FALSE;
+    return draw_line(*dc, *f, left, top, s, nullptr) ? TRUE : FALSE;
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
@@ -583,6 +605,27 @@ int DrawTextW(HDC dc_handle, LPCWSTR text, int count, RECT* rect, UINT format) {
     return 0;
   }
 }
+
+namespace platform::gdi {
+
+bool place_text(const LOGFONTW& font, std::int64_t x, std::int64_t y, UINT align,
+                const std::u16string& text, PlacedText* out) {
+  try {
+    GdiLock lock(gdi_mutex());
+    *out = PlacedText();
+    FontInstance* f = instance_of(font);
+    if (f == nullptr) return false;
+    LONG left = 0, top = 0;
+    if (!cell_corner(*f, x, y, align, measure(*f, text), &left, &top)) return true;
+    place_line(*f, left, top, text, out);
+    return true;
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+}
+
+}  // namespace platform::gdi
 
 namespace platform {
 

@@ -32,10 +32,14 @@
 #include "platform/gdi/band_output_dev.h"
 #include "platform/gdi/ddi_device.h"
 #include "platform/gdi/eng_surface.h"
+#include "platform/gdi/gdi_api.h"
 #include "platform/gdi/pdf_fonts.h"
+#include "platform/gdi/printer_dc.h"
 #include "platform/modules/module_loader.h"
 #include "platform/spooler/spooler_api.h"
 #include "platform/text/wide_string.h"
+#include "platform/ui/display.h"
+#include "platform/ui/user_agent.h"
 
 namespace platform::gdi {
 namespace {
@@ -107,8 +111,12 @@ void init_poppler() {
     setErrorCallback(&on_poppler_error);
     // poppler finds the fonts a document does not embed through fontconfig,
     // whose configuration is loaded once; it is released when the process
-    // ends.
-    std::atexit([] { FcFini(); });
+    // ends, unless a display was shown (a question of the printer's): the
+    // display's toolkit keeps fontconfig's caches to the end, and releasing
+    // the configuration under them aborts.
+    std::atexit([] {
+      if (platform::loaded_display_backend() == nullptr) FcFini();
+    });
   });
 }
 
@@ -324,24 +332,98 @@ struct Paper {
 
 using CapabilitiesFn = DWORD (*)(HANDLE, LPWSTR, WORD, void*, DEVMODEW*);
 
+// The printer's user-interface library (the driver information's
+// configuration file), loaded; null for a driver without one.
+HMODULE load_ui_library(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_3W) || needed > (1u << 20)) return nullptr;
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterDriverW(printer, nullptr, 3, buffer.data(), needed, &needed)) return nullptr;
+  const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
+  if (info->pConfigFile == nullptr || info->pConfigFile[0] == 0) return nullptr;
+  return LoadLibraryW(info->pConfigFile);
+}
+
 // Asks the printer's capabilities as an application does: the driver's
 // user-interface library answers DeviceCapabilities. `ask` is not called
 // for a driver without one.
 template <typename Ask>
 void with_capabilities(HANDLE printer, Ask&& ask) {
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_3W) || needed > (1u << 20)) return;
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterDriverW(printer, nullptr, 3, buffer.data(), needed, &needed)) return;
-  const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
-  if (info->pConfigFile == nullptr || info->pConfigFile[0] == 0) return;
-  HMODULE ui = LoadLibraryW(info->pConfigFile);
+  HMODULE ui = load_ui_library(printer);
   if (ui == nullptr) return;
   auto capabilities = reinterpret_cast<CapabilitiesFn>(GetProcAddress(ui, "DrvDeviceCapabilities"));
   if (capabilities != nullptr) ask(capabilities);
   FreeLibrary(ui);
 }
+
+// The document events a printing device context sends the printer's
+// user-interface library, and their answers.
+enum DocumentEvent : int {
+  kCreateDcPre = 1,
+  kCreateDcPost = 2,
+  kResetDcPre = 3,
+  kResetDcPost = 4,
+  kStartDoc = 5,
+  kStartPage = 6,
+  kEndPage = 7,
+  kEndDoc = 8,
+};
+constexpr int kEventFailed = -1;
+// Largest devmode taken back from the library.
+constexpr std::size_t kMaxDevmodeBytes = 1 << 16;
+
+// The input of CREATEDCPRE: the device context's creation arguments, the
+// devmode third.
+struct CreateDcInput {
+  const WCHAR* driver;
+  const WCHAR* device;
+  const void* devmode;
+  void* init_data;
+};
+
+// The printer's user-interface library for one job: its DrvDocumentEvent is
+// called where an application's printing device context calls it. A driver
+// without the library, or a library without the export, gets no events.
+class DocumentEvents {
+ public:
+  explicit DocumentEvents(HANDLE printer) : printer_(printer), ui_(load_ui_library(printer)) {
+    if (ui_ != nullptr) event_ = reinterpret_cast<EventFn>(GetProcAddress(ui_, "DrvDocumentEvent"));
+  }
+  ~DocumentEvents() {
+    if (ui_ != nullptr) FreeLibrary(ui_);
+  }
+  DocumentEvents(const DocumentEvents&) = delete;
+  DocumentEvents& operator=(const DocumentEvents&) = delete;
+
+  // The library's answer (1 when there is none to ask).
+  int send(HDC dc, int event, ULONG in_size = 0, void* in = nullptr, ULONG out_size = 0,
+           void* out = nullptr) const {
+    return event_ != nullptr ? event_(printer_, dc, event, in_size, in, out_size, out) : 1;
+  }
+
+  // A PRE event of a devmode (`input` its input record): the devmode the
+  // library hands back (with what it adds for the driver, as its margin
+  // tail) in place of `devmode`; `copy` receives the library's own, to be
+  // handed back by the POST event.
+  void take_devmode(HDC dc, int event, ULONG in_size, void* input, std::vector<BYTE>* devmode,
+                    void** copy) const {
+    *copy = nullptr;
+    send(dc, event, in_size, input, sizeof *copy, copy);
+    const auto* given = static_cast<const DEVMODEW*>(*copy);
+    if (given == nullptr || given->dmSize != sizeof(DEVMODEW)) return;
+    const std::size_t size = std::size_t(given->dmSize) + given->dmDriverExtra;
+    if (size > kMaxDevmodeBytes) return;
+    const auto* bytes = static_cast<const BYTE*>(*copy);
+    devmode->assign(bytes, bytes + size);
+  }
+
+ private:
+  using EventFn = int (*)(HANDLE, HDC, int, ULONG, PVOID, ULONG, PVOID);
+  HANDLE printer_;
+  HMODULE ui_;
+  EventFn event_ = nullptr;
+};
 
 // The resolutions the printer offers, the same across and down, in dots
 // per inch (DC_ENUMRESOLUTIONS). Empty for a driver that does not say.
@@ -490,9 +572,16 @@ bool page_uses_transparency(PDFDoc* doc, int page) {
 class Job {
  public:
   Job(HANDLE printer, std::shared_ptr<DdiDriver> driver, const PrintOptions& options,
-      PdfFonts* fonts)
-      : printer_(printer), driver_(std::move(driver)), options_(options), fonts_(fonts) {}
-  ~Job() { close_device(); }
+      PdfFonts* fonts, const DocumentEvents& events)
+      : printer_(printer),
+        driver_(std::move(driver)),
+        options_(options),
+        fonts_(fonts),
+        events_(events) {}
+  ~Job() {
+    if (dc_ != nullptr) DeleteDC(dc_);
+    close_device();
+  }
   Job(const Job&) = delete;
   Job& operator=(const Job&) = delete;
 
@@ -503,32 +592,49 @@ class Job {
   SURFOBJ* surface() const { return so_; }
   bool landscape() const { return landscape_; }
   SHORT paper() const { return paper_; }
+  HDC dc() const { return dc_; }
+  // Pages the printer's user-interface library started and ended itself.
+  int extra_pages() const { return extra_pages_; }
 
-  // Enables the device in an orientation on a paper, and its surface.
+  // Enables the device in an orientation on a paper, and its surface, and
+  // makes the job's printing device context of it: the user-interface
+  // library hands back the devmode the driver is enabled with before the
+  // context is made (CREATEDCPRE), and takes back its copy after
+  // (CREATEDCPOST).
   bool open_device(bool landscape, SHORT paper, std::string* error) {
-    auto device = enable(landscape, paper);
-    if (!device) {
-      *error = "the driver refused the device (DrvEnablePDEV)";
-      return false;
+    std::vector<BYTE> dm = job_devmode(printer_, options_, landscape, paper);
+    const std::u16string device_name = options_.device_name;
+    CreateDcInput input{nullptr, device_name.c_str(), dm.data(), nullptr};
+    void* copy = nullptr;
+    events_.take_devmode(nullptr, kCreateDcPre, sizeof input, &input, &dm, &copy);
+    auto device = DdiDevice::enable(driver_, reinterpret_cast<DEVMODEW*>(dm.data()),
+                                    options_.device_name, printer_);
+    bool ok = device != nullptr;
+    if (!ok) *error = "the driver refused the device (DrvEnablePDEV)";
+    if (ok) ok = take_device(std::move(device), landscape, paper, error);
+    if (ok) {
+      dc_ = platform::create_job_printer_dc(hooks(), int(options_.dpi), device_page());
+      if (dc_ == nullptr) {
+        *error = "no printing device context could be made";
+        ok = false;
+      }
     }
-    return take_device(std::move(device), landscape, paper, error);
+    events_.send(dc_, kCreateDcPost, sizeof copy, &copy);
+    return ok;
   }
 
   // A device of another orientation or paper takes over the running
-  // document, as an application's ResetDC between pages does.
+  // document, as an application's ResetDC between pages does; the
+  // user-interface library's devmode for it as when the context was made
+  // (RESETDCPRE and RESETDCPOST).
   bool reset_device(bool landscape, SHORT paper, std::string* error) {
-    auto next = enable(landscape, paper);
-    if (!next) {
-      *error = "the driver refused the device of paper " + std::to_string(paper) + " in " +
-               (landscape ? "landscape" : "portrait") + " (DrvEnablePDEV)";
-      return false;
-    }
-    auto reset = fn<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
-    if (reset != nullptr && !reset(device_->dhpdev(), next->dhpdev())) {
-      *error = "DrvResetPDEV failed";
-      return false;
-    }
-    return take_device(std::move(next), landscape, paper, error);
+    std::vector<BYTE> dm = job_devmode(printer_, options_, landscape, paper);
+    void* given = dm.data();
+    void* copy = nullptr;
+    events_.take_devmode(dc_, kResetDcPre, sizeof given, &given, &dm, &copy);
+    const bool ok = reset_to(dm, landscape, paper, error);
+    events_.send(dc_, kResetDcPost, sizeof copy, &copy);
+    return ok;
   }
 
   // Asks the driver for the job's copies, as an application's SETCOPYCOUNT
@@ -540,6 +646,38 @@ class Job {
     escape(so_, kSetCopyCount, sizeof copies, &copies, sizeof actual, &actual);
   }
 
+  // The start of the document (STARTDOC), before the spooler and the driver
+  // start it: false when the user-interface library refuses it, with a
+  // message that says why where it is known.
+  bool start_doc_event(std::string* error) {
+    platform::UserAgent& agent = platform::UserAgent::instance();
+    const std::size_t shown = agent.shown_dialogs().size();
+    if (events_.send(dc_, kStartDoc) != kEventFailed) return true;
+    const std::vector<platform::ShownDialog> dialogs = agent.shown_dialogs();
+    for (std::size_t i = shown; i < dialogs.size(); ++i) {
+      if (!dialogs[i].refused) continue;
+      *error = "the printer asks \"" + platform::utf16_to_utf8(dialogs[i].caption) +
+               "\" before each document, and there is no display to show it on; the document "
+               "was not started (print with a display, or switch the question off in the "
+               "printer's settings)";
+      return false;
+    }
+    *error = "the printer's user-interface library did not let the document start";
+    return false;
+  }
+
+  // The end of the document (ENDDOC), before the driver ends it: what the
+  // user-interface library draws then goes on pages of its own (StartPage
+  // and EndPage on the context). False when such a page could not be
+  // printed; `*failed` is set when the library answered that it failed.
+  bool end_doc_event(bool* failed, std::string* error) {
+    hook_error_.clear();
+    *failed = events_.send(dc_, kEndDoc) == kEventFailed;
+    if (hook_error_.empty()) return true;
+    *error = hook_error_;
+    return false;
+  }
+
   // What the job left out, each told once.
   std::vector<std::string> problems() const {
     std::vector<std::string> all = problems_;
@@ -549,20 +687,15 @@ class Job {
   }
 
   // Plays the page through every band; a page drawn incompletely goes to
-  // `report` with its first cause.
+  // `report` with its first cause. The page is a page of the job's device
+  // context: the user-interface library hears of its start (STARTPAGE,
+  // before the driver's) and of its end (ENDPAGE, once the first band is
+  // drawn), and what it draws then goes on every band after the document's
+  // drawing.
   bool play_page(PDFDoc* doc, int page, PrintReport* report, std::string* error) {
-    auto start_page = fn<PFN_DrvStartPage>(INDEX_DrvStartPage);
-    auto send_page = fn<PFN_DrvSendPage>(INDEX_DrvSendPage);
-    auto start_banding = fn<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
-    auto next_band = fn<PFN_DrvNextBand>(INDEX_DrvNextBand);
-    if (start_banding == nullptr || next_band == nullptr) {
-      *error = "the driver does not print in bands (no DrvStartBanding or DrvNextBand)";
-      return false;
-    }
-    if (start_page != nullptr && !start_page(so_)) {
-      *error = "DrvStartPage failed on page " + std::to_string(page);
-      return false;
-    }
+    std::string ui_failure;
+    if (events_.send(dc_, kStartPage) == kEventFailed)
+      ui_failure = "the printer's user-interface library failed at the start of the page";
     const GDIINFO& gi = device_->gdi_info();
     // A page of the other orientation than the device's is turned onto it.
     const int rotate = page_is_landscape(doc, page) != landscape_ ? 90 : 0;
@@ -579,19 +712,14 @@ class Job {
     // device of colour output gets solid brushes.
     out.set_halftone(gi.ulHTOutputFormat, gi.ulHTPatternSize);
     POINTL band{0, 0};
-    if (!start_banding(so_, &band)) {
-      *error = "DrvStartBanding failed on page " + std::to_string(page);
-      return false;
-    }
-    for (int n = 0;; ++n) {
-      if (n >= kMaxBands) {
-        *error = "the driver did not end the bands of page " + std::to_string(page);
-        return false;
-      }
+    if (!start_bands(page, &band, error)) return false;
+    bool first = true;
+    std::vector<PageCall> calls;
+    auto draw = [&](POINTL corner) {
       LONG rows = so_->sizlBitmap.cy, cols = so_->sizlBitmap.cx;
       // The band's corner on the page's pixels.
-      const LONG x = gi.ptlPhysOffset.x + band.x - at.origin.x;
-      const LONG y = gi.ptlPhysOffset.y + band.y - at.origin.y;
+      const LONG x = gi.ptlPhysOffset.x + corner.x - at.origin.x;
+      const LONG y = gi.ptlPhysOffset.y + corner.y - at.origin.y;
       out.set_page_origin(POINTL{-x, -y});
       if (render != nullptr) {
         // Slices of the band's rows rendered, each put on the band as a
@@ -616,6 +744,63 @@ class Job {
         *error = "a drawing call failed on page " + std::to_string(page);
         return false;
       }
+      if (first) {
+        first = false;
+        begin_page_calls(dc_);
+        const int ended = events_.send(dc_, kEndPage);
+        calls = take_page_calls(dc_);
+        if (ended == kEventFailed && ui_failure.empty())
+          ui_failure = "the printer's user-interface library failed at the end of the page";
+      }
+      return draw_calls(calls, corner, page, error);
+    };
+    if (!run_bands(page, band, draw, error)) return false;
+    std::string cause, left_out;
+    if (errors.count > 0)
+      cause = "damaged content (" + damage_in_words(errors) + ")";
+    else if (out.left_out(&left_out) > 0)
+      cause = "could not be drawn completely: " + left_out;
+    else if (!ui_failure.empty())
+      cause = "could not be drawn completely: " + ui_failure;
+    if (cause.empty()) return true;
+    if (report != nullptr) report->incomplete.emplace_back(page, cause);
+    return true;
+  }
+
+ private:
+  // DrvStartPage and DrvStartBanding: the first band's corner in `band`.
+  bool start_bands(int page, POINTL* band, std::string* error) {
+    auto start_page = fn<PFN_DrvStartPage>(INDEX_DrvStartPage);
+    auto start_banding = fn<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
+    if (start_banding == nullptr || fn<PFN_DrvNextBand>(INDEX_DrvNextBand) == nullptr) {
+      *error = "the driver does not print in bands (no DrvStartBanding or DrvNextBand)";
+      return false;
+    }
+    if (start_page != nullptr && !start_page(so_)) {
+      *error = "DrvStartPage failed on page " + std::to_string(page);
+      return false;
+    }
+    *band = POINTL{0, 0};
+    if (!start_banding(so_, band)) {
+      *error = "DrvStartBanding failed on page " + std::to_string(page);
+      return false;
+    }
+    return true;
+  }
+
+  // Draws each band of the page from `band` on (`draw` with the band's
+  // corner) until DrvNextBand answers the origin (-1, -1), then sends the
+  // page (DrvSendPage).
+  template <typename Draw>
+  bool run_bands(int page, POINTL band, Draw&& draw, std::string* error) {
+    auto next_band = fn<PFN_DrvNextBand>(INDEX_DrvNextBand);
+    auto send_page = fn<PFN_DrvSendPage>(INDEX_DrvSendPage);
+    for (int n = 0;; ++n) {
+      if (n >= kMaxBands) {
+        *error = "the driver did not end the bands of page " + std::to_string(page);
+        return false;
+      }
+      if (!draw(band)) return false;
       if (!next_band(so_, &band)) {
         *error = "DrvNextBand failed on page " + std::to_string(page);
         return false;
@@ -626,19 +811,88 @@ class Job {
       *error = "DrvSendPage failed on page " + std::to_string(page);
       return false;
     }
-    std::string cause;
-    if (errors.count > 0) {
-      cause = "damaged content (" + damage_in_words(errors) + ")";
-    } else if (out.left_out(&cause) == 0) {
-      return true;
-    } else {
-      cause = "could not be drawn completely: " + cause;
-    }
-    if (report != nullptr) report->incomplete.emplace_back(page, cause);
     return true;
   }
 
- private:
+  // The calls the user-interface library made on the page's context, drawn
+  // on the band at `band`.
+  bool draw_calls(const std::vector<PageCall>& calls, POINTL band, int page, std::string* error) {
+    if (calls.empty()) return true;
+    std::string problem;
+    if (play_page_calls(calls, so_, band, escape_sink(), &problem)) return true;
+    *error = "the drawing of the printer's user-interface library failed on page " +
+             std::to_string(page) + " (" + problem + ")";
+    return false;
+  }
+
+  // The job's device context's escapes go to the driver's DrvEscape on the
+  // device of the moment.
+  platform::EscapeSink escape_sink() {
+    return [this](int escape, const BYTE* in, int in_size, BYTE* out, int out_size) {
+      auto f = fn<PFN_DrvEscape>(INDEX_DrvEscape);
+      if (f == nullptr || so_ == nullptr) return 0;
+      return int(
+          f(so_, ULONG(escape), ULONG(in_size), const_cast<BYTE*>(in), ULONG(out_size), out));
+    };
+  }
+
+  // The context's escapes, and the pages the user-interface library starts
+  // and ends itself on it (at the end of the document): a blank page of the
+  // device with what the library drew on it.
+  platform::PrinterJobHooks hooks() {
+    platform::PrinterJobHooks h;
+    h.escape = escape_sink();
+    h.start_page = [this] {
+      const int page = extra_pages_ + 1;
+      std::string error;
+      if (start_bands(page, &extra_band_, &error)) return true;
+      if (hook_error_.empty())
+        hook_error_ = "a page of the printer's user-interface library: " + error;
+      return false;
+    };
+    h.end_page = [this](std::vector<PageCall> calls) {
+      const int page = ++extra_pages_;
+      std::string error;
+      auto draw = [&](POINTL corner) { return draw_calls(calls, corner, page, &error); };
+      if (run_bands(page, extra_band_, draw, &error)) return true;
+      if (hook_error_.empty())
+        hook_error_ = "a page of the printer's user-interface library: " + error;
+      return false;
+    };
+    return h;
+  }
+
+  // The device takes over from the device of `dm` (DrvResetPDEV).
+  bool reset_to(std::vector<BYTE>& dm, bool landscape, SHORT paper, std::string* error) {
+    auto next = DdiDevice::enable(driver_, reinterpret_cast<DEVMODEW*>(dm.data()),
+                                  options_.device_name, printer_);
+    if (!next) {
+      *error = "the driver refused the device of paper " + std::to_string(paper) + " in " +
+               (landscape ? "landscape" : "portrait") + " (DrvEnablePDEV)";
+      return false;
+    }
+    auto reset = fn<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
+    if (reset != nullptr && !reset(device_->dhpdev(), next->dhpdev())) {
+      *error = "DrvResetPDEV failed";
+      return false;
+    }
+    if (!take_device(std::move(next), landscape, paper, error)) return false;
+    platform::set_printer_dc_page(dc_, device_page());
+    return true;
+  }
+
+  // The device's page for its context: printable area, paper, offset.
+  platform::PrinterPage device_page() const {
+    const GDIINFO& gi = device_->gdi_info();
+    platform::PrinterPage page;
+    page.width = LONG(gi.ulHorzRes);
+    page.height = LONG(gi.ulVertRes);
+    page.paper_width = std::max(gi.szlPhysSize.cx, page.width);
+    page.paper_height = std::max(gi.szlPhysSize.cy, page.height);
+    page.offset = gi.ptlPhysOffset;
+    return page;
+  }
+
   // Where a page lies on the paper: its scale and its top-left corner in the
   // paper's pixels.
   struct Placement {
@@ -721,12 +975,6 @@ class Job {
     if (options_.warn) options_.warn(text);
   }
 
-  // A PDEV of the job's devmode in an orientation on a paper.
-  std::shared_ptr<DdiDevice> enable(bool landscape, SHORT paper) {
-    std::vector<BYTE> dm = job_devmode(printer_, options_, landscape, paper);
-    return DdiDevice::enable(driver_, reinterpret_cast<DEVMODEW*>(dm.data()), options_.device_name,
-                             printer_);
-  }
   bool take_device(std::shared_ptr<DdiDevice> device, bool landscape, SHORT paper,
                    std::string* error) {
     HSURF hs = device->enable_surface();
@@ -753,6 +1001,11 @@ class Job {
   std::shared_ptr<DdiDriver> driver_;
   const PrintOptions& options_;
   PdfFonts* fonts_;
+  const DocumentEvents& events_;
+  HDC dc_ = nullptr;
+  POINTL extra_band_{0, 0};
+  int extra_pages_ = 0;
+  std::string hook_error_;  // why a page of the user-interface library failed
   std::shared_ptr<DdiDevice> device_;
   SURFOBJ* so_ = nullptr;
   bool landscape_ = false;
@@ -902,9 +1155,11 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
   // left out.
   std::unique_ptr<PdfFonts> fonts = PdfFonts::create();
   if (!fonts && options.warn) options.warn("FreeType does not start; the text is left out");
-  Job job(printer, driver, options, fonts.get());
+  DocumentEvents events(printer);
+  Job job(printer, driver, options, fonts.get(), events);
   if (!job.open_device(landscape_for(first), paper_for(first), error)) return false;
   job.set_copy_count();
+  if (!job.start_doc_event(error)) return false;
 
   // The job writes a temporary file of its own that becomes the output at
   // its end.
@@ -956,6 +1211,18 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
         ok = false;
       }
     }
+  }
+  // What the user-interface library draws at the end of the document goes
+  // on pages of its own; a failure of its drawing marks the last page.
+  if (ok) {
+    bool failed = false;
+    ok = job.end_doc_event(&failed, error);
+    report->pages += job.extra_pages();
+    if (ok && failed && report->pages > 0)
+      report->incomplete.emplace_back(
+          report->pages,
+          "could not be drawn completely: the printer's user-interface library "
+          "failed at the end of the document");
   }
   if (ok && end_doc != nullptr && !end_doc(job.surface(), 0)) {
     *error = "DrvEndDoc failed";

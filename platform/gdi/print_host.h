@@ -6,6 +6,24 @@
 // answers the origin (-1, -1), DrvSendPage; DrvEndDoc. No display list is
 // kept, so memory is bounded by the band.
 //
+// The job has a printing device context as an application's (printer_dc.h),
+// and the printer's user-interface library (the driver information's
+// configuration file) hears of it through its document events, where an
+// application's context sends them: CREATEDCPRE and CREATEDCPOST around
+// the device's enabling (the devmode the library hands back, with what it
+// adds for the driver, is the one the driver is enabled with),
+// RESETDCPRE and RESETDCPOST around a mid-document devmode change,
+// STARTDOC before the spooler and the driver start the document (a refusal
+// stops the job before anything is written; a question the library would
+// ask when nobody can answer it is named in the message), STARTPAGE before
+// each page, ENDPAGE once the page's first band is drawn, ENDDOC before the
+// driver ends the document. What the library draws on the context at the
+// end of a page (its header/footer line, its job stamp) goes on every band
+// of the page after the document's drawing, its escapes sent again with
+// it; pages it starts and ends itself at the end of the document are pages
+// of the job. A library that fails at a page's start or end marks the page
+// as drawn incompletely.
+//
 // A page that uses transparency (an opacity below 1, a soft mask, a
 // transparency group, a blend mode other than normal), which a printer's
 // driver cannot draw, is rendered whole by poppler's Splash at the job's

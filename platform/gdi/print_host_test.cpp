@@ -17,10 +17,14 @@
 #include <vector>
 
 #include "platform/files/files.h"
+#include "platform/gdi/gdi_api.h"
+#include "platform/gdi/testing/memory_dc.h"
 #include "platform/gdi/testing/pdf_objects.h"
 #include "platform/gdi/testing/test_driver_printer.h"
+#include "platform/modules/module_loader.h"
 #include "platform/spooler/spooler.h"
 #include "platform/system/system.h"
+#include "platform/text/wide_string.h"
 
 namespace {
 
@@ -1071,6 +1075,222 @@ TEST_F(PrintHost, MessagesNameTheCause) {
   EXPECT_FALSE(print(locked, root_.path() + "/locked.pbm", u"surface=bitmap", &error));
   EXPECT_NE(error.find("needs a password"), std::string::npos) << error;
   EXPECT_FALSE(exists(root_.path() + "/locked.pbm"));
+}
+
+// ---- The printer's user-interface library and its document events -----------
+
+// A printer of the test driver whose user-interface library is the test's
+// (testing/test_ui.cpp), set up with `words`: it notes each document event
+// in the driver's log, so that the log shows them among the driver's calls.
+class PrintHostEvents : public PrintHost {
+ protected:
+  void SetUp() override {
+    PrintHost::SetUp();
+    ASSERT_TRUE(ui_printer_.install(root_.path(), u"Events Printer", KRT_TEST_DRIVER_PATH,
+                                    u"libkrttestui.so"));
+    ASSERT_EQ(run("ln -sf '" KRT_TEST_UI_PATH "' '" + root_.path() + "/drivers/libkrttestui.so'"),
+              0);
+    ui_ = LoadLibraryW(platform::utf8_to_utf16(KRT_TEST_UI_PATH).c_str());
+    ASSERT_NE(ui_, nullptr);
+    setup_ = reinterpret_cast<void (*)(const char*)>(GetProcAddress(ui_, "TestUiSetup"));
+    ASSERT_NE(setup_, nullptr);
+  }
+  void TearDown() override {
+    if (setup_ != nullptr) setup_("");
+    if (ui_ != nullptr) FreeLibrary(ui_);
+  }
+
+  // Prints `pdf` on the printer with the library set up with `words`; the
+  // log's lines of the events and of the driver's document, page and
+  // device calls in `calls`, its other lines in `log`.
+  bool print_with(const char* words, const std::string& pdf, const std::string& out,
+                  std::string* error, PrintReport* report = nullptr,
+                  PrintOptions o = PrintOptions()) {
+    setup_(words);
+    ui_printer_.take_log();
+    o.dpi = kDpi;
+    o.device_name = u"surface=bitmap;band=100";
+    const bool ok =
+        platform::gdi::print_document(ui_printer_.printer(), pdf, out, o, error, report);
+    log_ = ui_printer_.take_log();
+    calls_.clear();
+    std::istringstream lines(log_);
+    for (std::string line; std::getline(lines, line);) {
+      for (const char* kept : {"event ", "DrvEnablePDEV", "DrvResetPDEV", "DrvStartDoc",
+                               "DrvStartPage", "DrvSendPage", "DrvEndDoc"})
+        if (line.rfind(kept, 0) == 0) calls_.push_back(line);
+    }
+    return ok;
+  }
+
+  platform::gdi::testing::TestDriverPrinter ui_printer_;
+  HMODULE ui_ = nullptr;
+  void (*setup_)(const char*) = nullptr;
+  std::string log_;
+  std::vector<std::string> calls_;
+};
+
+// Lines of `calls` against `want`: each line equal, or beginning with a
+// wanted line that ends in "*".
+void expect_lines(const std::vector<std::string>& calls, const std::vector<std::string>& want) {
+  ASSERT_EQ(calls.size(), want.size()) << testing::PrintToString(calls);
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const std::string& w = want[i];
+    if (!w.empty() && w.back() == '*')
+      EXPECT_EQ(calls[i].rfind(w.substr(0, w.size() - 1), 0), 0u) << i << ": " << calls[i];
+    else
+      EXPECT_EQ(calls[i], w) << i;
+  }
+}
+
+// A portrait page, a landscape page (each in its own orientation), and the
+// library's own page at the end of the document: every event once, where a
+// printing device context sends it; the driver enabled with the library's
+// copy of the devmode (its 10 bytes behind the driver's), the copy freed at
+// the POST event.
+TEST_F(PrintHostEvents, EachEventComesOnceWhereTheContextSendsIt) {
+  const std::string pdf =
+      make_pdf("turns",
+               "0 setgray 300 60 20 20 rectfill showpage\n"
+               "<< /PageSize [842 595] >> setpagedevice 0 setgray 700 60 20 20 rectfill "
+               "showpage\n",
+               false);
+  const std::string out = root_.path() + "/turns.pbm";
+  std::string error;
+  PrintOptions o;
+  o.follow_page_orientation = true;
+  ASSERT_TRUE(print_with("copy;extra", pdf, out, &error, nullptr, o)) << error << log_;
+  expect_lines(calls_, {"event 1",
+                        "DrvEnablePDEV 827x1169*",
+                        "DrvEnablePDEV extra 10 TAIL:00001",
+                        "event 2 freed",
+                        "event 5",
+                        "DrvStartDoc turns.pdf*",
+                        "event 6",
+                        "DrvStartPage",
+                        "event 7",
+                        "DrvSendPage",
+                        "event 3",
+                        "DrvEnablePDEV 1169x827*",
+                        "DrvEnablePDEV extra 10 TAIL:00002",
+                        "DrvResetPDEV 1169x827",
+                        "event 4 freed",
+                        "event 6",
+                        "DrvStartPage",
+                        "event 7",
+                        "DrvSendPage",
+                        "event 8",
+                        "DrvStartPage",
+                        "DrvSendPage",
+                        "DrvEndDoc 0"});
+  // The end of each page comes once its first band is drawn: after the
+  // driver's first band, before its next.
+  const std::size_t end = log_.find("event 7");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_LT(log_.find("DrvStartBanding"), end);
+  EXPECT_GT(log_.find("DrvNextBand"), end);
+  EXPECT_EQ(read_pbm_pages(file_bytes(out)).size(), 3u);
+}
+
+// What the library draws at the end of a page reaches the page on every
+// band, the escapes it sends going to the driver again before the drawing
+// of each band; its own page at the end of the document is a page of the
+// output. The frame crosses two band edges, the text one; both come out as
+// the application side draws them on a bitmap, pixel for pixel.
+TEST_F(PrintHostEvents, TheLibrarysDrawingReachesEveryBand) {
+  const std::string pdf = make_pdf("mark", "0 setgray 300 60 20 20 rectfill showpage\n");
+  const std::string out = root_.path() + "/mark.pbm";
+  std::string error;
+  PrintReport report;
+  ASSERT_TRUE(print_with("draw;extra", pdf, out, &error, &report)) << error;
+  EXPECT_EQ(report.pages, 2);
+  EXPECT_TRUE(report.incomplete.empty());
+  // The escape once as the library sends it, then once a band: 12 bands of
+  // 100 rows.
+  int escapes = 0, bands = 0;
+  const std::size_t end = log_.find("event 7"), sent = log_.find("DrvSendPage", end);
+  std::istringstream lines(log_.substr(end, sent - end));
+  for (std::string line; std::getline(lines, line);) {
+    escapes += line == "DrvEscape 28673 end of page" ? 1 : 0;
+    bands += line.rfind("DrvNextBand", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(bands, 12);
+  EXPECT_EQ(escapes, bands + 1);
+
+  const std::vector<Page> pages = read_pbm_pages(file_bytes(out));
+  ASSERT_EQ(pages.size(), 2u);
+  // The page as the application side draws the same frame and text on a
+  // bitmap, pixel for pixel, with ink in each of the three bands they cross.
+  const Page& page = pages[0];
+  HDC memory = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(memory, 300, 300);
+  HGDIOBJ old_bitmap = SelectObject(memory, bitmap);
+  RECT all{0, 0, 300, 300};
+  FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 0, 0));
+  HGDIOBJ old_pen = SelectObject(memory, pen);
+  HGDIOBJ old_brush = SelectObject(memory, GetStockObject(NULL_BRUSH));
+  const POINT frame[4] = {{40, 80}, {240, 80}, {240, 230}, {40, 230}};
+  ASSERT_TRUE(Polygon(memory, frame, 4));
+  HFONT font = platform::gdi::testing::create_arial(30);
+  HGDIOBJ old_font = SelectObject(memory, font);
+  SetBkMode(memory, TRANSPARENT);
+  ASSERT_TRUE(TextOutW(memory, 50, 90, u"UI", 2));
+  int ink[3] = {0, 0, 0}, differ = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const bool want = GetPixel(memory, x, y) == RGB(0, 0, 0);
+      if (want) ++ink[std::min(y / 100, 2)];
+      if (want != page.at(x, y) && differ++ < 5) ADD_FAILURE() << "pixel " << x << "," << y;
+    }
+  EXPECT_GT(ink[0], 300);
+  EXPECT_GT(ink[1], 300);
+  EXPECT_GT(ink[2], 300);
+  EXPECT_EQ(differ, 0);
+  SelectObject(memory, old_font);
+  SelectObject(memory, old_brush);
+  SelectObject(memory, old_pen);
+  SelectObject(memory, old_bitmap);
+  DeleteObject(font);
+  DeleteObject(pen);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  // The library's own page: its black ellipse, nothing of the document.
+  const Page& own = pages[1];
+  EXPECT_TRUE(own.at(200, 175));
+  EXPECT_TRUE(own.at(110, 175));
+  EXPECT_FALSE(own.at(105, 105));
+  EXPECT_FALSE(own.at(310, 70));
+}
+
+// A library that refuses the start of the document stops it before the
+// spooler and the driver start it: no output, a message.
+TEST_F(PrintHostEvents, ARefusedStartLeavesNothing) {
+  const std::string pdf = make_pdf("refused", kShapes);
+  const std::string out = root_.path() + "/refused.pbm";
+  std::string error;
+  EXPECT_FALSE(print_with("refuse", pdf, out, &error));
+  EXPECT_NE(error.find("did not let the document start"), std::string::npos) << error;
+  EXPECT_FALSE(exists(out));
+  expect_lines(calls_, {"event 1", "DrvEnablePDEV*", "event 2", "event 5"});
+  int left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(root_.path()))
+    left += entry.path().filename().string().rfind(".refused.pbm.", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(left, 0);
+}
+
+// A library that fails at the end of each page: the pages print, each told
+// as drawn incompletely.
+TEST_F(PrintHostEvents, AFailedEndOfPageMarksThePage) {
+  const std::string pdf = make_pdf("failed", std::string(kShapes) + kShapes);
+  const std::string out = root_.path() + "/failed.pbm";
+  std::string error;
+  PrintReport report;
+  ASSERT_TRUE(print_with("fail", pdf, out, &error, &report)) << error;
+  ASSERT_EQ(report.incomplete.size(), 2u);
+  for (const auto& [page, cause] : report.incomplete)
+    EXPECT_NE(cause.find("user-interface library failed at the end of the page"), std::string::npos)
+        << page << ": " << cause;
 }
 
 }  // namespace

@@ -121,6 +121,36 @@ TEST_F(DialogTest, EnterEscapeAndNoScript) {
   }
 }
 
+// A program whose dialogs nobody answers without a display: a dialog with
+// steps scripted for it runs them; one without is refused at once (-1), its
+// default button never pressed, and noted as refused.
+TEST_F(DialogTest, UnscriptedDialogsAreRefusedWhereNobodyAnswers) {
+  DialogModule module({platform::testing::dialog_resource(130, ZoomDialog())});
+  UserAgent::instance().set_unscripted_dialogs_refused(true);
+  UserAgent::instance().script_dialog({130, u"", {AgentStep::click(kCheck), AgentStep::enter()}});
+  MessageLog scripted, unscripted;
+  const INT_PTR result = DialogBoxParamW(module.instance(), MAKEINTRESOURCEW(130), nullptr,
+                                         recording_proc, reinterpret_cast<LPARAM>(&scripted));
+  EXPECT_EQ(result, static_cast<INT_PTR>(100 + scripted.size()));
+  EXPECT_EQ(scripted.back(), "COMMAND 1 0");
+  EXPECT_EQ(DialogBoxParamW(module.instance(), MAKEINTRESOURCEW(130), nullptr, recording_proc,
+                            reinterpret_cast<LPARAM>(&unscripted)),
+            -1);
+  for (const std::string& line : unscripted) EXPECT_NE(line, "COMMAND 1 0");
+  const auto shown = UserAgent::instance().shown_dialogs();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_FALSE(shown[0].refused);
+  EXPECT_TRUE(shown[1].refused);
+  EXPECT_EQ(shown[1].caption, u"Zoom setting");
+  EXPECT_EQ(shown[1].result, -1);
+  // Reset lets the default button answer again.
+  UserAgent::instance().reset();
+  MessageLog answered;
+  EXPECT_EQ(DialogBoxParamW(module.instance(), MAKEINTRESOURCEW(130), nullptr, recording_proc,
+                            reinterpret_cast<LPARAM>(&answered)),
+            103);
+}
+
 TEST_F(DialogTest, BadTemplatesFailAndShowNothing) {
   platform::testing::Resource broken{kResTypeDialog, 7, {'K', 'D', 'L', 'G', 1, 0, 200, 0}};
   platform::DialogTemplate unknown_class = ZoomDialog();

@@ -284,6 +284,7 @@ void UserAgent::reset() {
   shown_.clear();
   shown_dialogs_.clear();
   active_ = nullptr;
+  refuse_unscripted_ = false;
 }
 
 std::vector<ShownMessageBox> UserAgent::shown() const {
@@ -300,6 +301,11 @@ void UserAgent::set_echo(bool echo) {
   WindowAgent::instance().set_echo(echo);
   std::lock_guard<std::mutex> lock(mutex_);
   echo_ = echo;
+}
+
+void UserAgent::set_unscripted_dialogs_refused(bool refused) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  refuse_unscripted_ = refused;
 }
 
 void UserAgent::set_active_window(HWND window) {
@@ -336,10 +342,11 @@ void UserAgent::run_dialog(HWND dialog) {
   shown.caption = window_text(dialog);
   shown.at_open = snapshot(dialog);
   std::vector<AgentStep> steps;
-  bool echo;
+  bool echo, refuse;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     echo = echo_;
+    refuse = refuse_unscripted_;
     for (auto it = dialogs_.begin(); it != dialogs_.end(); ++it) {
       const bool match = it->template_id != 0 ? it->template_id == shown.template_id
                                               : it->caption == shown.caption;
@@ -350,6 +357,12 @@ void UserAgent::run_dialog(HWND dialog) {
         break;
       }
     }
+  }
+  // Nobody answers it: it ends at once, as a dialog that could not be shown.
+  if (!shown.scripted && refuse) {
+    EndDialog(dialog, -1);
+    shown.refused = true;
+    shown.errors.push_back("no display to show it on, and no steps scripted for it");
   }
   idle(dialog);
   for (std::size_t i = 0; i < steps.size() && !over(dialog); ++i) {
@@ -375,7 +388,7 @@ void UserAgent::run_dialog(HWND dialog) {
     shown.at_close = snapshot(dialog);
     if (detail::DialogWords* words = detail::dialog_words(dialog)) shown.result = words->result;
   }
-  if (!shown.scripted && echo)
+  if (!shown.scripted && !shown.refused && echo)
     std::fprintf(stderr, "[dialog] %d \"%s\" -> %ld\n", shown.template_id,
                  utf16_to_utf8(shown.caption).c_str(), static_cast<long>(shown.result));
   std::lock_guard<std::mutex> lock(mutex_);

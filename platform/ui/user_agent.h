@@ -5,8 +5,10 @@
 // a spin, move a trackbar or scroll bar, Enter, Escape, or run test code.
 // Each step makes the messages and notifications a user's action makes.
 // Without a script (or when the steps run out) a dialog ends with its
-// default button. What is shown is recorded; without a script it is also
-// written to standard error.
+// default button, unless the program has nobody to stand in for the user
+// (set_unscripted_dialogs_refused): such a dialog then ends at once with -1,
+// refused. What is shown is recorded; without a script it is also written to
+// standard error.
 #pragma once
 
 #include <deque>
@@ -99,6 +101,7 @@ struct ShownDialog {
   std::vector<ShownControl> at_close;  // when it ended
   INT_PTR result = 0;
   std::vector<std::string> errors;  // steps that could not be done
+  bool refused = false;             // unscripted, and nobody to answer it
 
   const ShownControl* control(int id, bool at_end = true) const;
 };
@@ -115,14 +118,20 @@ class UserAgent {
   // and nothing taken.
   bool load_script(std::string_view text, std::string* error);
   bool load_script_file(const std::string& path, std::string* error);
-  // Forgets the scripts, the records and the active window (program
-  // windows' scripts and records too, window_agent.h).
+  // Forgets the scripts, the records, the active window and the refusal of
+  // unscripted dialogs (program windows' scripts and records too,
+  // window_agent.h).
   void reset();
   std::vector<ShownMessageBox> shown() const;
   std::vector<ShownDialog> shown_dialogs() const;
   // Whether boxes and dialogs answered without a script are written to
   // standard error.
   void set_echo(bool echo);
+  // For a program whose dialogs nobody answers when there is no display (a
+  // command-line program given no script): a dialog without scripted steps
+  // is refused, ending with -1, rather than closed with its default button
+  // on the user's behalf. A display, where one is shown, still shows it.
+  void set_unscripted_dialogs_refused(bool refused);
 
   void set_active_window(HWND window);
   HWND active_window() const;
@@ -142,6 +151,7 @@ class UserAgent {
   std::vector<ShownDialog> shown_dialogs_;
   HWND active_ = nullptr;
   bool echo_ = true;
+  bool refuse_unscripted_ = false;
 };
 
 // Takes "--script FILE" (or "--script=FILE") out of a program's arguments and

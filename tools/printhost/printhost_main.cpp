@@ -16,6 +16,12 @@
 // stored resolution, with its stored copies and collation (uncollated: each
 // page its copies in a row).
 //
+// The printer's user-interface library hears of the job through its
+// document events and draws its header/footer line and job stamp on the
+// pages. A question it asks before the document (the user-details prompt)
+// shows on a display; without one the document is not started, and the
+// message says so.
+//
 // Each page goes on the printer's paper of its size; a page of a size the
 // printer lacks is fitted to the job's paper, with a warning naming it.
 // Exit codes: 0 every page printed whole; 2 printed, but some page could not
@@ -36,6 +42,7 @@
 #include "platform/spooler/spooler.h"
 #include "platform/system/system.h"
 #include "platform/text/text.h"
+#include "platform/ui/user_agent.h"
 #include "tools/printhost/pbm_pages_tiff.h"
 #include "tools/printhost/private_settings.h"
 
@@ -250,6 +257,9 @@ int main(int argc, char** argv) {
     ClosePrinter(printer);
     return kExitNothing;
   }
+  // Nobody answers a question of the printer's driver (its user-details
+  // prompt) where no display shows it: the document is then not started.
+  platform::UserAgent::instance().set_unscripted_dialogs_refused(true);
   options.warn = [](const std::string& w) {
     std::fprintf(stderr, "printhost: warning: %s\n", w.c_str());
   };

@@ -63,6 +63,17 @@ class MemoryDc {
   HGDIOBJ previous_ = nullptr;
 };
 
+// A font of the configured "Arial" face with an em of `pixels` pixels and
+// `weight`; deleted with DeleteObject.
+inline HFONT create_arial(LONG pixels, LONG weight = 400) {
+  LOGFONTW lf{};
+  lf.lfHeight = -pixels;
+  lf.lfWeight = weight;
+  const char16_t face[] = u"Arial";
+  for (std::size_t i = 0; i < sizeof face / sizeof face[0]; ++i) lf.lfFaceName[i] = face[i];
+  return CreateFontIndirectW(&lf);
+}
+
 // A binary PPM (P6, maxval 255) read back: width, height and pixels as
 // colour references; empty pixels when the file is not one.
 struct Ppm {

@@ -30,7 +30,9 @@
 // dmPaperWidth/dmPaperLength in tenths of a millimetre; landscape swaps
 // them), and dmColor (2: 24-bit halftone format, else 1 bit). DrvResetPDEV
 // is logged with the new page size and accepted; DrvEscape answers
-// SETCOPYCOUNT (logged with the copies asked) and nothing else. Drawing coordinates are those of
+// SETCOPYCOUNT (logged with the copies asked) and notes any other escape with its input as text
+// ("DrvEscape 28673 hello"); a devmode with bytes behind its public part is noted with their
+// count and text ("DrvEnablePDEV extra 10 TAIL"). Drawing coordinates are those of
 // the band surface. At the last band of a page the page goes out as a PBM (P4) image through
 // WritePrinter on the printer handle given to DrvEnablePDEV. Every call is recorded, one line each,
 // read with TestDriverTakeLog; a DrvBitBlt's line holds its ROP, its target, and the rectangles
@@ -303,6 +305,15 @@ DHPDEV EnablePDEV(DEVMODEW* dm, LPWSTR, ULONG patterns, HSURF* pattern_surfaces,
     }
     log("DrvEnablePDEV " + std::to_string(p->width) + "x" + std::to_string(p->height) + " " +
         (p->colour ? "24" : "1") + (p->device_surface ? " device" : " bitmap"));
+    // A devmode with bytes of its own behind the public part (as a
+    // user-interface library's copy brings): their count and text.
+    if (dm->dmDriverExtra > 0) {
+      const char* extra = reinterpret_cast<const char*>(dm) + dm->dmSize;
+      std::string text(extra, std::min<std::size_t>(dm->dmDriverExtra, 64));
+      for (char& c : text)
+        if (c < 0x20 || c > 0x7E) c = '.';
+      log("DrvEnablePDEV extra " + std::to_string(dm->dmDriverExtra) + " " + text);
+    }
     std::lock_guard<std::mutex> lock(g_mutex);
     g_pdevs.insert(p.get());
     return reinterpret_cast<DHPDEV>(p.release());
@@ -328,8 +339,16 @@ BOOL ResetPDEV(DHPDEV old_pdev, DHPDEV new_pdev) {
 
 ULONG Escape(SURFOBJ* so, ULONG escape, ULONG cj_in, PVOID in, ULONG cj_out, PVOID out) {
   constexpr ULONG kSetCopyCount = 17;
-  if (pdev_of(so) == nullptr || escape != kSetCopyCount || in == nullptr || cj_in < sizeof(DWORD))
+  if (pdev_of(so) == nullptr) return 0;
+  if (escape != kSetCopyCount) {
+    // Any other escape is only noted, with its input as text.
+    std::string text(static_cast<const char*>(in), in != nullptr ? std::min<ULONG>(cj_in, 64) : 0);
+    for (char& c : text)
+      if (c < 0x20 || c > 0x7E) c = '.';
+    log("DrvEscape " + std::to_string(escape) + " " + text);
     return 0;
+  }
+  if (in == nullptr || cj_in < sizeof(DWORD)) return 0;
   DWORD copies;
   std::memcpy(&copies, in, sizeof copies);
   log("DrvEscape SETCOPYCOUNT", copies);
@@ -631,6 +650,12 @@ TEST_DRIVER_EXPORT BOOL DrvEnableDriver(ULONG engine_version, ULONG cj, DRVENABL
   ded->pdrvfn = g_hooks;
   log("DrvEnableDriver");
   return TRUE;
+}
+
+// Adds a line of the caller's own to the call log (a user-interface
+// library's events among the driver's calls).
+TEST_DRIVER_EXPORT void TestDriverNote(const char* line) {
+  if (line != nullptr) log(line);
 }
 
 // Copies the call log (NUL-terminated, cut to the buffer) and empties it;

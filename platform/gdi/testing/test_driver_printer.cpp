@@ -17,7 +17,7 @@ TestDriverPrinter::~TestDriverPrinter() {
 }
 
 bool TestDriverPrinter::install(const std::string& root, const std::u16string& name,
-                                const std::string& driver_path) {
+                                const std::string& driver_path, const std::u16string& config_file) {
   platform::set_administrator(true);
   administrator_ = true;
   platform::PrinterSetup s;
@@ -25,6 +25,7 @@ bool TestDriverPrinter::install(const std::string& root, const std::u16string& n
   s.driver_name = u"Test Driver";
   s.driver_folder = platform::utf8_to_utf16(root + "/drivers");
   s.driver_path = u"libkrttestdriver.so";
+  s.config_file = config_file;
   s.port = u"FILE:";
   if (!platform::make_directories(root + "/drivers")) return false;
   if (platform::install_printer(s) != ERROR_SUCCESS) return false;

@@ -17,8 +17,10 @@ class TestDriverPrinter {
   TestDriverPrinter& operator=(const TestDriverPrinter&) = delete;
 
   // Installs and opens the printer `name` with the driver at `driver_path`
-  // under `root`; false on any failure.
-  bool install(const std::string& root, const std::u16string& name, const std::string& driver_path);
+  // under `root` (and the user-interface library `config_file` of the
+  // driver folder, when given); false on any failure.
+  bool install(const std::string& root, const std::u16string& name, const std::string& driver_path,
+               const std::u16string& config_file = {});
   HANDLE printer() const { return printer_; }
   HMODULE module() const { return module_; }
   // The driver's call log since the last take, emptied.
