@@ -34,9 +34,8 @@
 namespace platform::gdi {
 namespace {
 
-// Points far outside any page are held to this many pixels, so that their
-// 28.4 form fits a LONG; the engine cuts them to the surface anyway.
-constexpr double kMaxCoordinate = 1 << 24;
+// Points far outside any page are held to this many pixels (eng_path.h).
+constexpr double kMaxCoordinate = kMaxPathPixels;
 // Most dash elements taken from a pen; a longer array is drawn solid.
 constexpr std::size_t kMaxDashes = 64;
 
@@ -44,11 +43,6 @@ constexpr MIX kCopyPen = 0x0D0D;  // R2_COPYPEN on both sides
 // Rows of a shading drawn as one picture (a multiple of its blocks' side).
 constexpr LONG kShadeRows = 64;
 static_assert(kShadeRows % kShadingCell == 0);
-
-FIX to_fix(double v) {
-  v = std::clamp(v, -kMaxCoordinate, kMaxCoordinate);
-  return static_cast<FIX>(std::lround(v * 16));
-}
 
 LONG to_pixel(double v) {
   return static_cast<LONG>(std::clamp(std::floor(v + 0.5), -kMaxCoordinate, kMaxCoordinate));
@@ -69,7 +63,7 @@ bool make_path(GfxState* state, EngPath* out, RECTL* bounds = nullptr) {
     auto point = [&](int k) {
       double x, y;
       state->transform(sub->getX(k), sub->getY(k), &x, &y);
-      POINTFIX p{to_fix(x), to_fix(y)};
+      POINTFIX p{fix_of_pixels(x), fix_of_pixels(y)};
       left = std::min(left, p.x);
       right = std::max(right, p.x);
       top = std::min(top, p.y);
@@ -195,7 +189,8 @@ bool outline_bands(GfxState* state, const std::vector<RECTL>& clip, std::vector<
   POINTFIX corner[4];
   for (int k = 0; k < 4; ++k) {
     double u = (k == 1 || k == 2) ? 1 : 0, v = k >= 2 ? 1 : 0;
-    corner[k] = POINTFIX{to_fix(m[0] * u + m[2] * v + m[4]), to_fix(m[1] * u + m[3] * v + m[5])};
+    corner[k] = POINTFIX{fix_of_pixels(m[0] * u + m[2] * v + m[4]),
+                         fix_of_pixels(m[1] * u + m[3] * v + m[5])};
   }
   if (!path.move_to(corner[0]) || !path.lines_to(corner + 1, 3) || !path.close_figure())
     return false;
@@ -309,11 +304,22 @@ void BandOutputDev::eoFill(GfxState* state) { fill_path(state, FP_ALTERNATEMODE)
 
 template <typename Draw>
 void BandOutputDev::draw(GfxState* state, ULONG rgb, LONG reach, Draw&& call) {
-  const Bands& region = clip_bands();
-  if (region.empty()) return;
+  if (clip_bands().empty()) return;
   EngPath path;
   RECTL box;
   if (!make_path(state, &path, &box)) return;
+  // Curves flattened for the device reach past the band by the line width,
+  // so that wide strokes keep their curve up to the band's edges.
+  const LONG flat_reach =
+      2 + static_cast<LONG>(std::min(std::ceil(state->getTransformedLineWidth()), double(1 << 20)));
+  draw_path(&path, box, reach, flat_reach, rgb, false, call);
+}
+
+template <typename Draw>
+void BandOutputDev::draw_path(EngPath* path, const RECTL& box, LONG reach, LONG flat_reach,
+                              ULONG rgb, bool text, Draw&& call) {
+  const Bands& region = clip_bands();
+  if (region.empty()) return;
   // A path whose points, widened by what its drawing reaches past them,
   // miss the band's clip draws nothing here: the page is played once a band.
   const RECTL window = bounds_of(region);
@@ -324,7 +330,7 @@ void BandOutputDev::draw(GfxState* state, ULONG rgb, LONG reach, Draw&& call) {
     return;
   auto clip = EngClip::create(region);
   if (!clip) return;
-  EngBrush* brush = brush_of(rgb, false);
+  EngBrush* brush = brush_of(rgb, text);
   if (brush == nullptr) {
     ok_ = false;
     return;
@@ -332,37 +338,38 @@ void BandOutputDev::draw(GfxState* state, ULONG rgb, LONG reach, Draw&& call) {
   ++calls_;
   // A device that does not take Bézier curves (no GCAPS_BEZIERS) gets its
   // paths flattened to lines, as GDI hands them; the engine's own drawing
-  // flattens either way. The flattening reaches past the band by the line
-  // width, so that wide strokes keep their curve up to the band's edges.
+  // flattens either way.
   auto device = device_of(surface_);
-  if ((path.fl & PO_BEZIERS) != 0 && device &&
+  if ((path->fl & PO_BEZIERS) != 0 && device &&
       (device->dev_info().flGraphicsCaps & GCAPS_BEZIERS) == 0) {
-    const LONG reach = 2 + static_cast<LONG>(std::min(std::ceil(state->getTransformedLineWidth()),
-                                                      double(1 << 20)));
-    const RECTL window{-reach, -reach, surface_->sizlBitmap.cx + reach,
-                       surface_->sizlBitmap.cy + reach};
+    const RECTL flat_window{-flat_reach, -flat_reach, surface_->sizlBitmap.cx + flat_reach,
+                            surface_->sizlBitmap.cy + flat_reach};
     EngPath lines;
-    if (!flatten_to_lines(&path, window, &lines)) {
+    if (!flatten_to_lines(path, flat_window, &lines)) {
       note("a curve has too many points to be drawn; it is left out");
       return;
     }
     if (!call(&lines, clip.get(), brush)) ok_ = false;
     return;
   }
-  if (!call(&path, clip.get(), brush)) ok_ = false;
+  if (!call(path, clip.get(), brush)) ok_ = false;
+}
+
+bool BandOutputDev::fill_with(PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, FLONG mode) {
+  POINTL origin = page_origin_;
+  if (auto f = hooked<PFN_DrvFillPath>(surface_, HOOK_FILLPATH, INDEX_DrvFillPath)) {
+    HookCall call(INDEX_DrvFillPath);
+    // A driver may answer that the engine should draw the path.
+    if (f(surface_, path, clip, brush, &origin, kCopyPen, mode)) return true;
+  }
+  return EngFillPath(surface_, path, clip, brush, &origin, kCopyPen, mode) != FALSE;
 }
 
 void BandOutputDev::fill_path(GfxState* state, FLONG mode) {
   GfxRGB rgb;
   state->getFillRGB(&rgb);
   draw(state, rgb_of(rgb), 0, [&](PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush) {
-    POINTL origin = page_origin_;
-    if (auto f = hooked<PFN_DrvFillPath>(surface_, HOOK_FILLPATH, INDEX_DrvFillPath)) {
-      HookCall call(INDEX_DrvFillPath);
-      // A driver may answer that the engine should draw the path.
-      if (f(surface_, path, clip, brush, &origin, kCopyPen, mode)) return true;
-    }
-    return EngFillPath(surface_, path, clip, brush, &origin, kCopyPen, mode) != FALSE;
+    return fill_with(path, clip, brush, mode);
   });
 }
 
@@ -428,10 +435,16 @@ void BandOutputDev::drawChar(GfxState* state, double x, double y, double, double
   if (run_font_ == nullptr) return;
   HGLYPH glyph = PdfFonts::glyph_of(run_font_, code);
   if (glyph == 0) return;
-  GLYPHDATA* data = PdfFonts::font_of(run_font_)->glyph_data(glyph);
-  if (data == nullptr) return;  // a glyph the font cannot draw is left out
   double px, py;
   state->transform(x - origin_x, y - origin_y, &px, &py);
+  EngFont* font = PdfFonts::font_of(run_font_);
+  GLYPHDATA* data = font != nullptr ? font->glyph_data(glyph) : nullptr;
+  if (data == nullptr) {
+    // Too large for a glyph bitmap: the glyph is filled as its outline. A
+    // glyph the font cannot draw has none and is left out.
+    fill_outline(glyph, px, py);
+    return;
+  }
   POINTL at{to_pixel(px), to_pixel(py)};
   const RECTL& ink = data->rclInk;
   if (empty_rect(ink)) return;
@@ -444,6 +457,21 @@ void BandOutputDev::drawChar(GfxState* state, double x, double y, double, double
   run_text_.push_back(u_len > 0 && u[0] <= 0xFFFF ? char16_t(u[0]) : u'\0');
   run_positions_.push_back(at);
   if (run_glyphs_.size() >= 0xFFFF) flush_text();
+}
+
+void BandOutputDev::fill_outline(HGLYPH glyph, double x, double y) {
+  if (clip_bands().empty()) return;
+  EngPath path;
+  RECTL box;
+  FLONG mode = FP_WINDINGMODE;
+  if (!PdfFonts::outline_of(run_font_, glyph, x, y, &path, &box, &mode)) return;
+  // The text's colour: the brush a driver that fills the path itself gets
+  // for text, the fills' brush when the engine fills it.
+  const bool driver_fills =
+      hooked<PFN_DrvFillPath>(surface_, HOOK_FILLPATH, INDEX_DrvFillPath) != nullptr;
+  draw_path(
+      &path, box, 0, 2, run_colour_, driver_fills,
+      [&](PATHOBJ* p, CLIPOBJ* clip, BRUSHOBJ* brush) { return fill_with(p, clip, brush, mode); });
 }
 
 void BandOutputDev::endString(GfxState*) {

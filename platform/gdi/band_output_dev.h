@@ -25,6 +25,10 @@
 //   colours gets the text's colour as a solid brush and applies its own
 //   rules for coloured text; the engine draws it with the fills' brush. A run of up to kShortRun
 //   glyphs carries its GLYPHPOS array; a longer one is read by STROBJ_bEnum in batches.
+//   Glyphs too large for a glyph bitmap are filled as their outlines
+//   instead, each a path in the text's colour under the clip (DrvFillPath
+//   when hooked, else EngFillPath; the brush as for text when the driver
+//   fills it), as the drawing model hands large glyphs.
 // - Smooth shadings (function-based, axial, radial) are coloured in blocks
 //   of 2 x 2 pixels over the clip's box in the band (pdf_shading.h), a
 //   picture of a pixel a block in slices of rows, stretched onto the blocks
@@ -58,6 +62,7 @@ namespace platform::gdi {
 
 class EngBrush;
 class EngClip;
+class EngPath;
 class Halftone;
 class ImagePlacement;
 
@@ -142,6 +147,16 @@ class BandOutputDev : public OutputDev {
   // `reach` is how far the drawing goes past the path's points.
   template <typename Draw>
   void draw(GfxState* state, ULONG rgb, LONG reach, Draw&& call);
+  // The same for a path whose points lie within `box`, with the brush of
+  // `rgb` (for text: brush_of); curves flattened for a device reach
+  // `flat_reach` past the band.
+  template <typename Draw>
+  void draw_path(EngPath* path, const RECTL& box, LONG reach, LONG flat_reach, ULONG rgb, bool text,
+                 Draw&& call);
+  // DrvFillPath when hooked (and willing), else EngFillPath.
+  bool fill_with(PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, FLONG mode);
+  // A glyph of the run's font filled as its outline, its origin at (x, y).
+  void fill_outline(HGLYPH glyph, double x, double y);
   void flush_text();
   // A picture with its mask (null: none) in the placement of the mask.
   void draw_picture(GfxState* state, Stream* str, int width, int height,

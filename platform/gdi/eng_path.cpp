@@ -1,6 +1,7 @@
 #include "platform/gdi/eng_path.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "platform/gdi/live_objects.h"
@@ -20,6 +21,12 @@ void room_for_one(std::vector<T>* v) {
 }
 
 }  // namespace
+
+FIX fix_of_pixels(double v) {
+  if (std::isnan(v)) return 0;
+  v = std::clamp(v, -kMaxPathPixels, kMaxPathPixels);
+  return static_cast<FIX>(std::lround(v * 16));
+}
 
 EngPath::EngPath() : PATHOBJ{PO_ALL_INTEGERS, 0} { live_paths().add(this); }
 

@@ -30,6 +30,13 @@ namespace platform::gdi {
 inline constexpr ULONG kPathBatchPoints = 50;
 // Largest number of points a path takes.
 inline constexpr std::uint64_t kMaxPathPoints = std::uint64_t{1} << 24;
+// Points farther out than this many pixels, far outside any page, are held
+// to it, so that their 28.4 form fits a LONG; drawing cuts them to the
+// surface anyway.
+inline constexpr double kMaxPathPixels = 1 << 24;
+
+// A coordinate in pixels as 28.4, held within kMaxPathPixels (0 for NaN).
+FIX fix_of_pixels(double v);
 
 class EngPath : public PATHOBJ {
  public:

@@ -6,11 +6,15 @@
 #include <ft2build.h>
 #include <goo/gmem.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_SIZES_H
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+#include "platform/gdi/eng_path.h"
 
 namespace platform::gdi {
 namespace {
@@ -18,9 +22,16 @@ namespace {
 // Largest font file read into memory, and largest code-to-glyph map kept.
 constexpr std::size_t kMaxFontBytes = std::size_t{1} << 26;
 constexpr std::size_t kMaxMapEntries = std::size_t{1} << 20;
-// Glyphs are drawn from a quarter of a pixel up to this many pixels an em.
+// Glyphs are drawn from a quarter of a pixel an em; up to this many pixels
+// an em as glyph bitmaps, beyond it as outlines.
 constexpr double kMinEm = 0.25;
-constexpr double kMaxEm = 2000.0;
+constexpr double kMaxBitmapEm = 2000.0;
+// Outlines are read at this many pixels an em (26.6 points: 1/131072 em)
+// and scaled to the device in floating point.
+constexpr long kOutlineEm = 2048;
+// Text of more pixels an em has no place on a page: its outlines would not
+// fit a path.
+constexpr double kMaxEm = kMaxPathPixels;
 // Instances kept before the cache starts again.
 constexpr std::size_t kMaxInstances = 512;
 
@@ -54,6 +65,10 @@ struct PdfFonts::Face {
   std::string path;                 // or the font file it was opened from
   int face_index = 0;
   std::vector<int> code_to_gid;  // empty: the code is the glyph index
+  // The size outlines are read at (kOutlineEm), made on first use; the
+  // face frees it, also one that failed.
+  FT_Size outline_size = nullptr;
+  bool outline_size_failed = false;
   ~Face() {
     if (face != nullptr) FT_Done_Face(face);
   }
@@ -61,11 +76,12 @@ struct PdfFonts::Face {
 
 class PdfFonts::Instance : public GlyphSource {
  public:
-  Instance(Face* face, FT_Size size, FT_Matrix matrix)
-      : face_(face), size_(size), matrix_(matrix) {}
+  // `size` null: the glyphs are drawn as outlines only.
+  Instance(Face* face, FT_Size size, FT_Matrix matrix, const double (&em)[4])
+      : face_(face), size_(size), matrix_(matrix), em_{em[0], em[1], em[2], em[3]} {}
   ~Instance() override {
     font_.reset();
-    FT_Done_Size(size_);
+    if (size_ != nullptr) FT_Done_Size(size_);
   }
 
   bool glyph(HGLYPH handle, GlyphImage* out) override {
@@ -94,8 +110,78 @@ class PdfFonts::Instance : public GlyphSource {
   Face* face_;
   FT_Size size_;
   FT_Matrix matrix_;
-  std::unique_ptr<EngFont> font_;
+  // An em of text space in device pixels: the x axis (em_[0], em_[1]) and
+  // the y axis (em_[2], em_[3]), y down.
+  double em_[4];
+  std::unique_ptr<EngFont> font_;  // null when drawn as outlines
 };
+
+namespace {
+
+// The outline of a glyph read at kOutlineEm, made into a 28.4 path in device
+// pixels: a point (u, v) of the outline, in ems, lies at origin + u x + v y
+// for the axes of an em. Quadratic arcs become cubic ones.
+struct OutlineSink {
+  EngPath* path;
+  double x[2], y[2], origin[2];
+  double last[2] = {0, 0};  // the current point, in 26.6 units
+  bool open = false;        // the contour has a segment
+  FIX left = std::numeric_limits<FIX>::max(), top = left;
+  FIX right = std::numeric_limits<FIX>::min(), bottom = right;
+
+  POINTFIX point(double px, double py) {
+    last[0] = px;
+    last[1] = py;
+    const double u = px / (64.0 * kOutlineEm), v = py / (64.0 * kOutlineEm);
+    POINTFIX f{fix_of_pixels(origin[0] + u * x[0] + v * y[0]),
+               fix_of_pixels(origin[1] + u * x[1] + v * y[1])};
+    left = std::min(left, f.x);
+    right = std::max(right, f.x);
+    top = std::min(top, f.y);
+    bottom = std::max(bottom, f.y);
+    return f;
+  }
+  POINTFIX point(const FT_Vector& p) { return point(double(p.x), double(p.y)); }
+  // Ends the contour; a contour of a lone point is dropped by the path.
+  bool close() {
+    const bool ok = !open || path->close_figure();
+    open = false;
+    return ok;
+  }
+  bool cubic(double x1, double y1, double x2, double y2, const FT_Vector& to) {
+    POINTFIX c[3] = {point(x1, y1), point(x2, y2), point(to)};
+    open = true;
+    return path->beziers_to(c, 3);
+  }
+
+  static OutlineSink* of(void* user) { return static_cast<OutlineSink*>(user); }
+  static int move_to(const FT_Vector* to, void* user) {
+    OutlineSink* s = of(user);
+    return s->close() && s->path->move_to(s->point(*to)) ? 0 : 1;
+  }
+  static int line_to(const FT_Vector* to, void* user) {
+    OutlineSink* s = of(user);
+    POINTFIX p = s->point(*to);
+    s->open = true;
+    return s->path->lines_to(&p, 1) ? 0 : 1;
+  }
+  static int conic_to(const FT_Vector* c, const FT_Vector* to, void* user) {
+    // The same arc as a cubic: its controls two thirds of the way from each
+    // end to the quadratic's control.
+    OutlineSink* s = of(user);
+    const double cx = double(c->x), cy = double(c->y);
+    const double x1 = s->last[0] + (cx - s->last[0]) * 2 / 3;
+    const double y1 = s->last[1] + (cy - s->last[1]) * 2 / 3;
+    const double x2 = double(to->x) + (cx - double(to->x)) * 2 / 3;
+    const double y2 = double(to->y) + (cy - double(to->y)) * 2 / 3;
+    return s->cubic(x1, y1, x2, y2, *to) ? 0 : 1;
+  }
+  static int cubic_to(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    return of(user)->cubic(double(c1->x), double(c1->y), double(c2->x), double(c2->y), *to) ? 0 : 1;
+  }
+};
+
+}  // namespace
 
 PdfFonts::~PdfFonts() {
   instances_.clear();
@@ -208,29 +294,40 @@ PdfFonts::Instance* PdfFonts::select(GfxState* state, XRef* xref) {
   const double* ctm = state->getCTM();
   double size = state->getFontSize(), h = state->getHorizScaling();
   double a = tm[0] * size * h, b = tm[1] * size * h, c = tm[2] * size, d = tm[3] * size;
-  double m0 = a * ctm[0] + b * ctm[2], m1 = a * ctm[1] + b * ctm[3];
-  double m2 = c * ctm[0] + d * ctm[2], m3 = c * ctm[1] + d * ctm[3];
-  double em = std::hypot(m2, m3), across = std::hypot(m0, m1);
+  const double m[4] = {a * ctm[0] + b * ctm[2], a * ctm[1] + b * ctm[3], c * ctm[0] + d * ctm[2],
+                       c * ctm[1] + d * ctm[3]};
+  double em = std::hypot(m[2], m[3]), across = std::hypot(m[0], m[1]);
   if (!(em >= kMinEm && em <= kMaxEm && across >= kMinEm && across <= kMaxEm)) return nullptr;
-  auto key = std::make_tuple(static_cast<const Face*>(f), std::lround(m0 * 64),
-                             std::lround(m1 * 64), std::lround(m2 * 64), std::lround(m3 * 64));
+  // Glyphs larger than glyph bitmaps take are drawn as their outlines.
+  const bool outlines = em > kMaxBitmapEm || across > kMaxBitmapEm;
+  auto key =
+      std::make_tuple(static_cast<const Face*>(f), std::lround(m[0] * 64), std::lround(m[1] * 64),
+                      std::lround(m[2] * 64), std::lround(m[3] * 64));
   auto it = instances_.find(key);
   if (it != instances_.end()) return it->second.get();
   if (instances_.size() >= kMaxInstances) instances_.clear();
 
+  if (outlines) {
+    auto inst = std::make_unique<Instance>(f, nullptr, FT_Matrix{}, m);
+    Instance* result = inst.get();
+    instances_.emplace(key, std::move(inst));
+    return result;
+  }
   FT_Size ft_size = nullptr;
   if (FT_New_Size(f->face, &ft_size) != 0) return nullptr;
   auto inst = std::make_unique<Instance>(
       f, ft_size,
-      FT_Matrix{FT_Fixed(std::lround(m0 / em * 65536)), FT_Fixed(std::lround(m2 / em * 65536)),
-                FT_Fixed(std::lround(-m1 / em * 65536)), FT_Fixed(std::lround(-m3 / em * 65536))});
+      FT_Matrix{FT_Fixed(std::lround(m[0] / em * 65536)), FT_Fixed(std::lround(m[2] / em * 65536)),
+                FT_Fixed(std::lround(-m[1] / em * 65536)),
+                FT_Fixed(std::lround(-m[3] / em * 65536))},
+      m);
   if (FT_Activate_Size(ft_size) != 0 ||
       FT_Set_Char_Size(f->face, 0, FT_F26Dot6(std::lround(em * 64)), 72, 72) != 0)
     return nullptr;
   FLONG type = FT_IS_SFNT(f->face) ? FO_TYPE_TRUETYPE : FO_TYPE_RASTER;
-  inst->font_ =
-      EngFont::create(inst.get(), XFORML{FLOATL(m0), FLOATL(m1), FLOATL(m2), FLOATL(m3), 0, 0},
-                      ULONG(instances_.size() + 1), type);
+  inst->font_ = EngFont::create(
+      inst.get(), XFORML{FLOATL(m[0]), FLOATL(m[1]), FLOATL(m[2]), FLOATL(m[3]), 0, 0},
+      ULONG(instances_.size() + 1), type);
   if (!inst->font_) {
     inst->font_ =
         EngFont::create(inst.get(), XFORML{1, 0, 0, 1, 0, 0}, ULONG(instances_.size() + 1), type);
@@ -239,6 +336,39 @@ PdfFonts::Instance* PdfFonts::select(GfxState* state, XRef* xref) {
   Instance* result = inst.get();
   instances_.emplace(key, std::move(inst));
   return result;
+}
+
+bool PdfFonts::outline_of(Instance* instance, HGLYPH glyph, double x, double y, EngPath* path,
+                          RECTL* bounds, FLONG* mode) {
+  Face* f = instance->face_;
+  FT_Face ft = f->face;
+  if (glyph > 0xFFFFFF) return false;
+  if (f->outline_size == nullptr && !f->outline_size_failed) {
+    f->outline_size_failed = FT_New_Size(ft, &f->outline_size) != 0 ||
+                             FT_Activate_Size(f->outline_size) != 0 ||
+                             FT_Set_Char_Size(ft, 0, FT_F26Dot6(kOutlineEm * 64), 72, 72) != 0;
+  }
+  if (f->outline_size_failed || FT_Activate_Size(f->outline_size) != 0) return false;
+  FT_Set_Transform(ft, nullptr, nullptr);
+  if (FT_Load_Glyph(ft, FT_UInt(glyph), FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0 ||
+      ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+    return false;
+  const double* m = instance->em_;
+  OutlineSink sink{path, {m[0], m[1]}, {m[2], m[3]}, {x, y}};
+  static constexpr FT_Outline_Funcs kFuncs = {&OutlineSink::move_to,
+                                              &OutlineSink::line_to,
+                                              &OutlineSink::conic_to,
+                                              &OutlineSink::cubic_to,
+                                              0,
+                                              0};
+  FT_Outline& outline = ft->glyph->outline;
+  if (FT_Outline_Decompose(&outline, &kFuncs, &sink) != 0 || !sink.close() ||
+      sink.left > sink.right)
+    return false;
+  *bounds = RECTL{(sink.left >> 4) - 1, (sink.top >> 4) - 1, (sink.right >> 4) + 2,
+                  (sink.bottom >> 4) + 2};
+  *mode = (outline.flags & FT_OUTLINE_EVEN_ODD_FILL) != 0 ? FP_ALTERNATEMODE : FP_WINDINGMODE;
+  return true;
 }
 
 HGLYPH PdfFonts::glyph_of(const Instance* instance, CharCode code) {

@@ -8,9 +8,13 @@
 //
 // For each font, size and transform in device pixels there is one EngFont
 // whose glyphs are drawn by FreeType in monochrome and kept for the job, so a
-// page played once per band draws each glyph once. A font that cannot be
-// read is reported once and its text left out. Type 3 fonts are not handled
-// here: their glyphs are drawn as the graphics of their procedures.
+// page played once per band draws each glyph once. Glyphs too large for a
+// glyph bitmap (text of more than 2000 pixels an em, or a glyph whose bitmap
+// would pass kMaxGlyphSide) are given as their outlines instead, paths in
+// device pixels that the caller fills in the text's colour. A font that
+// cannot be read is reported once and its text left out. Type 3 fonts are
+// not handled here: their glyphs are drawn as the graphics of their
+// procedures, at any size.
 #pragma once
 
 #include <CharTypes.h>
@@ -29,6 +33,8 @@ struct FT_LibraryRec_;
 
 namespace platform::gdi {
 
+class EngPath;
+
 class PdfFonts {
  public:
   ~PdfFonts();
@@ -42,11 +48,21 @@ class PdfFonts {
   class Instance;
 
   // The instance of the state's font at its text transform, or null when the
-  // font is Type 3, cannot be read, or its glyphs would be too large.
+  // font is Type 3 or cannot be read, or the transform is degenerate (an em
+  // under a quarter of a pixel) or beyond any page.
   Instance* select(GfxState* state, XRef* xref);
   // The glyph handle of a character code (0: none, the code is left out).
   static HGLYPH glyph_of(const Instance* instance, CharCode code);
+  // The font of the instance's glyph bitmaps; null when its glyphs are too
+  // large for bitmaps and are drawn as outlines.
   static EngFont* font_of(Instance* instance);
+  // Appends to `path` the outline of a glyph whose origin lies at (x, y) in
+  // device pixels, closed figures in 28.4; `bounds` receives the box of its
+  // points in pixels and `mode` its fill mode (FP_WINDINGMODE, or
+  // FP_ALTERNATEMODE for an outline to be filled even-odd). False when the
+  // glyph has no outline or memory is short.
+  static bool outline_of(Instance* instance, HGLYPH glyph, double x, double y, EngPath* path,
+                         RECTL* bounds, FLONG* mode);
 
   // Messages about fonts that could not be read, one a font.
   const std::vector<std::string>& problems() const { return problems_; }

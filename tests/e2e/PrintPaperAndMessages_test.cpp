@@ -1,12 +1,14 @@
 // printhost on the sample printer KRT-M35: each page on the printer's paper
 // of its size, or fitted to the job's paper, with its ink where Ghostscript
-// puts it after the same fit; and the jobs that cannot print whole say why,
-// in words and in the exit code, leaving nothing that looks complete.
+// puts it after the same fit; text too large for glyph bitmaps as
+// Ghostscript draws it; and the jobs that cannot print whole say why, in
+// words and in the exit code, leaving nothing that looks complete.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 
 #include "platform/gdi/testing/pdf_objects.h"
 #include "tests/interop/PbmCompare.h"
+#include "tests/interop/TiffStrips.h"
 #include "tiffops/tarnel/testing/ZNMMRTestReader.h"
 
 namespace {
@@ -66,6 +69,44 @@ long long Ink(const std::vector<unsigned char>& page) {
   long long n = 0;
   for (unsigned char v : page) n += v;
   return n;
+}
+
+// The ink of a TIFF's first image, 1-bit and uncompressed with black as 1:
+// its pixel count and bounding box.
+struct InkBox {
+  long long pixels = 0;
+  int left = 0, top = 0, right = -1, bottom = -1;  // inclusive; right < left: none
+  bool read = false;
+};
+
+InkBox InkBoxOf(const std::string& tiff) {
+  TiffStrips t;
+  InkBox ink;
+  if (!t.load(tiff) || t.bits != 1 || t.samples != 1 || t.compression != 1 || t.fill_order != 1)
+    return ink;
+  const std::size_t row = (std::size_t(t.width) + 7) / 8;
+  ink.read = true;
+  ink.left = int(t.width);
+  ink.top = int(t.height);
+  int y = 0;
+  for (std::size_t s = 0; s < t.strips.size(); ++s) {
+    const std::vector<uint8_t>& strip = t.strips[s];
+    if (strip.size() < row * t.strip_rows(s)) return InkBox{};
+    for (uint32_t r = 0; r < t.strip_rows(s); ++r, ++y) {
+      for (std::size_t i = 0; i < row; ++i) {
+        // Bits past the width are padding.
+        const int valid = int(std::min<std::size_t>(8, t.width - i * 8));
+        const auto byte = static_cast<uint8_t>(strip[r * row + i] & (0xFF00 >> valid));
+        if (byte == 0) continue;
+        ink.pixels += std::popcount(byte);
+        ink.left = std::min(ink.left, int(i * 8) + std::countl_zero(byte));
+        ink.right = std::max(ink.right, int(i * 8) + 7 - std::countr_zero(byte));
+        ink.top = std::min(ink.top, y);
+        ink.bottom = y;
+      }
+    }
+  }
+  return y == int(t.height) ? ink : InkBox{};
 }
 
 // A page of w x h points: a frame 40 points in, a box and a cross.
@@ -129,6 +170,13 @@ class PrintPaperAndMessages : public ::testing::Test {
     EXPECT_EQ(Shell("tiffcp -c none '" + tiff + "," + std::to_string(n) + "' '" + plain + "'"), 0);
     EXPECT_EQ(Shell("tifftopnm '" + plain + "' > '" + pbm + "' 2>/dev/null"), 0);
     return ReadPbm(pbm, w, h);
+  }
+
+  // The first page of a TIFF uncompressed by libtiff's tiffcp.
+  std::string Plain(const std::string& tiff) {
+    const std::string plain = tiff + ".plain.tif";
+    EXPECT_EQ(Shell("tiffcp -c none '" + tiff + ",0' '" + plain + "'"), 0);
+    return plain;
   }
 
   // Files in a folder, hidden ones too.
@@ -332,8 +380,7 @@ TEST_F(PrintPaperAndMessages, ResolutionsAreTheModelsOrRefused) {
     if (page_file) {
       // The driver brings the page file's planes to its own resolution.
       const std::string bytes = Read(out);
-      const auto records =
-          znmmr_test::parse_records(znmmr_test::Bytes(bytes.begin(), bytes.end()));
+      const auto records = znmmr_test::parse_records(znmmr_test::Bytes(bytes.begin(), bytes.end()));
       ASSERT_TRUE(records.has_value()) << "the page file does not parse";
       EXPECT_EQ(records->size(), 1u);
       continue;
@@ -470,10 +517,9 @@ TEST_F(PrintPaperAndMessages, DamagedDocumentsAreToldInWords) {
   }
 
   // Page 2's content stream claims Flate but is not.
-  std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R] /Count 3 >>",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R] /Count 3 >>",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
   const std::string contents[] = {box, "", box};
   for (int i = 0; i < 3; ++i) {
     const int page = int(objects.size()) + 1;
@@ -498,12 +544,12 @@ TEST_F(PrintPaperAndMessages, DamagedDocumentsAreToldInWords) {
   EXPECT_EQ(PageSizes(path("out/flate.tif")).size(), 3u);
 
   // A Letter page on the A4 asked for.
-  std::ofstream(path("letter.pdf"), std::ios::binary)
-      << pdf_of_pages({{"0 0 612 792", box}});
+  std::ofstream(path("letter.pdf"), std::ios::binary) << pdf_of_pages({{"0 0 612 792", box}});
   ASSERT_EQ(Print(path("letter.pdf"), path("out/letter.tif"), "--paper a4"), 0)
       << Read(path("said"));
-  EXPECT_NE(Read(path("said")).find("page 1 (216 x 279 mm) is fitted to the 210 x 297 mm paper "
-                                    "asked for"),
+  EXPECT_NE(Read(path("said"))
+                .find("page 1 (216 x 279 mm) is fitted to the 210 x 297 mm paper "
+                      "asked for"),
             std::string::npos)
       << Read(path("said"));
   EXPECT_EQ(Read(path("said")).find("matches no paper"), std::string::npos) << Read(path("said"));
@@ -554,6 +600,60 @@ TEST_F(PrintPaperAndMessages, TwoHostsOnOneOutputNeverMix) {
   for (const auto& entry : fs::directory_iterator(dir_))
     files += entry.path().filename().string().rfind(".shared.tif", 0) == 0 ? 1 : 0;
   EXPECT_EQ(files, 0) << "temporary files left";
+}
+
+// Text too large for glyph bitmaps (over 2000 pixels an em): "12" in
+// Helvetica on an A5 page at 600 and 1200 dpi, also with the driver's
+// fill-path hook on (vector paths, items 1311 and 1345), prints with exit
+// code 0 and no warning, its ink within a few percent of Ghostscript's Group
+// 4 page of the same PDF and in the same place within a few pixels.
+TEST_F(PrintPaperAndMessages, LargeTextPrintsAsGhostscriptDrawsIt) {
+  struct Case {
+    const char* what;
+    int dpi;
+    int points;
+    const char* more;
+  };
+  const Case cases[] = {
+      {"268 points at 600 dpi", 600, 268, ""},
+      {"150 points at 1200 dpi", 1200, 150, ""},
+      {"150 points at 1200 dpi, the driver hooking fills", 1200, 150, "--set 1311=1 --set 1345=1"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "doc" + std::to_string(++n), pdf = path(name + ".pdf");
+    std::ofstream(path(name + ".ps"))
+        << "%!PS\n<< /PageSize [420 595] >> setpagedevice\n/Helvetica findfont " << c.points
+        << " scalefont setfont 40 250 moveto (12) show showpage\n";
+    ASSERT_EQ(Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -o '" + pdf + "' '" +
+                    path(name + ".ps") + "'"),
+              0);
+    const std::string out = path(name + ".tif"), gs = path(name + ".gs.tif");
+    const int rc =
+        Shell(std::string(KRT_PRINTHOST) + " --root '" + path("root") + "' --model KRT-M35 --dpi " +
+              std::to_string(c.dpi) + " " + c.more + " -o '" + out + "' '" + pdf + "' > '" +
+              path("said") + "' 2> '" + path("warned") + "'");
+    EXPECT_EQ(rc, 0) << Read(path("said")) << Read(path("warned"));
+    EXPECT_EQ(Read(path("warned")), "");
+    ASSERT_EQ(Shell("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r" + std::to_string(c.dpi) +
+                    " -o '" + gs + "' '" + pdf + "'"),
+              0);
+    const InkBox ours = InkBoxOf(Plain(out)), theirs = InkBoxOf(Plain(gs));
+    ASSERT_TRUE(ours.read);
+    ASSERT_TRUE(theirs.read);
+    // The glyphs' ink: more than an em's square's tenth, as Ghostscript's.
+    const double em = c.points * c.dpi / 72.0;
+    EXPECT_GT(double(theirs.pixels), em * em / 10);
+    EXPECT_NEAR(double(ours.pixels), double(theirs.pixels), 0.03 * double(theirs.pixels));
+    // In the same place: Ghostscript's page less the margins is our page.
+    const int margin = int(std::lround(kMarginTenths * c.dpi / 254.0));
+    const int reach = 2 + c.dpi / 600;
+    EXPECT_NEAR(ours.left, theirs.left - margin, reach);
+    EXPECT_NEAR(ours.top, theirs.top - margin, reach);
+    EXPECT_NEAR(ours.right, theirs.right - margin, reach);
+    EXPECT_NEAR(ours.bottom, theirs.bottom - margin, reach);
+  }
 }
 
 }  // namespace

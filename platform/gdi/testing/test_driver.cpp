@@ -20,7 +20,10 @@
 //                   HOOK_COPYBITS); with HOOK_TEXTOUT each DrvTextOut is
 //                   logged with its glyph count, its form ("array" when the
 //                   STROBJ carries its GLYPHPOS array, "enum" when it is read
-//                   by STROBJ_bEnum) and its bounds, and drawn by EngTextOut
+//                   by STROBJ_bEnum) and its bounds, and drawn by EngTextOut;
+//                   with HOOK_FILLPATH each DrvFillPath is logged with its
+//                   brush's solid colour (or "pattern") and its path's
+//                   bounds in whole pixels, and left to the engine (FALSE)
 //   htpattern=N     GDIINFO's ulHTPatternSize (default 0)
 //   failband=N      the Nth DrvNextBand of the PDEV fails (logged
 //                   "DrvNextBand failed"), as a device that breaks mid-job
@@ -51,6 +54,7 @@
 #include "platform/gdi/eng_brush.h"
 #include "platform/gdi/eng_clip.h"
 #include "platform/gdi/eng_palette.h"
+#include "platform/gdi/eng_path.h"
 #include "platform/gdi/eng_stretch.h"
 #include "platform/gdi/eng_surface.h"
 #include "platform/gdi/eng_text.h"
@@ -583,9 +587,23 @@ BOOL StrokePath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, 
   return p != nullptr && p->null_surface ? TRUE : FALSE;
 }
 
-BOOL FillPath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
+BOOL FillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ*, BRUSHOBJ* brush, POINTL*, MIX, FLONG) {
   TestPdev* p = pdev_of(so);
-  return p != nullptr && p->null_surface ? TRUE : FALSE;
+  if (p == nullptr) return FALSE;
+  if (p->null_surface) return TRUE;
+  try {
+    RECTFX b{};
+    if (path != nullptr) PATHOBJ_vGetBounds(path, &b);
+    const std::string colour = brush == nullptr ? "none"
+                               : brush->iSolidColor == 0xFFFFFFFF
+                                   ? "pattern"
+                                   : std::to_string(brush->iSolidColor);
+    log("DrvFillPath " + colour + " " +
+        rect_text(RECTL{b.xLeft >> 4, b.yTop >> 4, (b.xRight + 15) >> 4, (b.yBottom + 15) >> 4}));
+  } catch (...) {
+    return FALSE;
+  }
+  return FALSE;
 }
 
 // A realised brush of this driver: the hatch index, the table's entries,
