@@ -244,6 +244,16 @@ TEST_F(CommonDialogsTest, DialogAskingForAnExistingFileTakesNoOther) {
       {"a folder where a file is asked for", OFN_FILEMUSTEXIST, u"C:\\forms", false},
       {"nothing asked", 0, u"C:\\nowhere\\new.bmp", true},
   };
+  // The file dialog "Logo" asking with `flags`; the name chosen in `file`.
+  const auto open = [](DWORD flags, WCHAR* file) {
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.lpstrFile = file;
+    ofn.lpstrTitle = u"Logo";
+    ofn.nMaxFile = MAX_PATH;
+    ofn.Flags = flags;
+    return GetOpenFileNameW(&ofn);
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform::UserAgent::instance().reset();
@@ -251,13 +261,7 @@ TEST_F(CommonDialogsTest, DialogAskingForAnExistingFileTakesNoOther) {
     answer.line = 3;
     ChooserAgent::instance().script(answer);
     WCHAR file[MAX_PATH] = u"";
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof(ofn);
-    ofn.lpstrFile = file;
-    ofn.lpstrTitle = u"Logo";
-    ofn.nMaxFile = MAX_PATH;
-    ofn.Flags = c.flags;
-    EXPECT_EQ(GetOpenFileNameW(&ofn), c.taken ? TRUE : FALSE);
+    EXPECT_EQ(open(c.flags, file), c.taken ? TRUE : FALSE);
     EXPECT_EQ(CommDlgExtendedError(), 0u);
     EXPECT_EQ(ChooserAgent::instance().shown().back().refused, !c.taken);
     EXPECT_EQ(std::u16string(file), c.taken ? c.chosen : u"");
@@ -273,12 +277,9 @@ TEST_F(CommonDialogsTest, DialogAskingForAnExistingFileTakesNoOther) {
   platform::UserAgent::instance().fail("script line 2: no control 5");
   ChooserAgent::instance().script(ChooserAnswer::file(u"C:\\forms\\logo.bmp"));
   WCHAR file[MAX_PATH] = u"";
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof(ofn);
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = MAX_PATH;
-  EXPECT_FALSE(GetOpenFileNameW(&ofn));
+  EXPECT_FALSE(open(OFN_FILEMUSTEXIST, file));
   EXPECT_FALSE(ChooserAgent::instance().shown().back().ok);
+  EXPECT_FALSE(ChooserAgent::instance().shown().back().refused);
 }
 
 TEST_F(CommonDialogsTest, ScriptTextAnswersTheChoosers) {
