@@ -212,8 +212,9 @@ TEST_F(UiDocDataTest, ChangeProtocolAnswers) {
 
   // An envelope moves the source to the bypass tray (the user confirms):
   // 1, the re-check is asked with the items written.
-  platform::UserAgent::instance().script_answers({IDOK, IDOK, IDOK});
+  platform::UserAgent::instance().script_answers({IDOK});
   EXPECT_EQ(UiCtrlOfferValue(&context_, &kPaperRow, &kEnvelope), kUiChangeMoved);
+  EXPECT_EQ(platform::UserAgent::instance().script_failure(), "");  // the box was asked
   EXPECT_EQ(param_->document.checkBusy, 0u);
   EXPECT_EQ(context_.recheck, 1u);
   EXPECT_EQ(context_.row, &kPaperRow);

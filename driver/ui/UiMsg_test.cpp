@@ -530,8 +530,9 @@ TEST_F(UiMsgTest, ChangeThatMovesItemsRefreshesEveryRow) {
                  PageProc<0, kUiPageSubSheet>);
   SendMessageW(page.get(), WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(param));
   g_log.clear();
-  UserAgent::instance().script_answers({IDOK, IDOK, IDOK});
+  UserAgent::instance().script_answers({IDOK});
   SendMessageW(page.get(), WM_COMMAND, MAKEWPARAM(1100, CBN_SELCHANGE), 0);
+  EXPECT_EQ(UserAgent::instance().script_failure(), "");  // the box was asked
   EXPECT_EQ(g_log,
             (Log{"1100 COMMAND", "offer 1", "1100 REFRESH", "1101 REFRESH", "4294967293 REFRESH"}));
   EXPECT_EQ(Get(param->working, 13), 4);

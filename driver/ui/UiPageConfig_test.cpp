@@ -726,9 +726,22 @@ TEST_F(CustomPaperDialogTest, FormsWrittenOnlyWithTheRight) {
     SCOPED_TRACE(admin);
     const std::vector<std::u16string> before = FormNames();
     platform::set_administrator(admin);
-    const auto dialog = Run({AgentStep::focus(1011), AgentStep::set_text(1011, u"250.0"),
-                             AgentStep::focus(1010), AgentStep::click(1306)});
+    if (!admin) {
+      // Without the right a person cannot reach the size fields.
+      const auto refused = Run({AgentStep::focus(1011), AgentStep::click(1306)});
+      EXPECT_EQ(refused.errors,
+                std::vector<std::string>{"step 1: control 1011 cannot take the step"});
+      EXPECT_NE(refused.result, 1);
+      Close();
+    }
+    // The size set into the field (disabled without the right), then OK.
+    const auto dialog = Run(
+        admin
+            ? std::vector<AgentStep>{AgentStep::focus(1011), AgentStep::set_text(1011, u"250.0"),
+                                     AgentStep::focus(1010), AgentStep::click(1306)}
+            : std::vector<AgentStep>{AgentStep::set_text(1011, u"250.0"), AgentStep::click(1306)});
     platform::set_administrator(true);
+    EXPECT_TRUE(dialog.errors.empty());
     EXPECT_EQ(dialog.result, 1);
     for (int id : {1010, 1029, 1275, 1278, 1011, 1030, 1276, 1279, 1014, 1274, 1204})
       EXPECT_EQ(dialog.control(id, false)->enabled, admin) << id;

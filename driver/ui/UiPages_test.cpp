@@ -447,8 +447,9 @@ TEST_F(UiPagesTest, GraphicsDefaultsNameThePrintQualityOnlyWhenItWasFixed) {
     Change({{14, 0x04B004B0}, {271, c.mode}});
     UserAgent::instance().reset();
     UserAgent::instance().set_echo(false);
-    UserAgent::instance().script_answers({IDOK, IDOK, IDOK});
+    UserAgent::instance().script_answers(std::vector<int>(c.boxes, IDOK));
     Command(1090, BN_CLICKED);
+    EXPECT_EQ(UserAgent::instance().script_failure(), "");  // each box asked took its answer
     std::vector<std::u16string> named;
     for (const auto& box : UserAgent::instance().shown())
       if (box.text.find(u"Resolution") != std::u16string::npos) named.push_back(box.text);

@@ -271,11 +271,13 @@ WindowStep parse_window_step(const std::vector<Token>& t) {
 
 bool parse_agent_script(std::string_view text, std::vector<DialogScript>* dialogs,
                         std::vector<int>* answers, std::string* error,
-                        std::vector<ChooserAnswer>* choices, std::vector<WindowScript>* windows) {
+                        std::vector<ChooserAnswer>* choices, std::vector<WindowScript>* windows,
+                        std::vector<int>* answer_lines) {
   std::vector<DialogScript> out_dialogs;
   std::vector<WindowScript> out_windows;
   WindowScript* open_window = nullptr;
   std::vector<int> out_answers;
+  std::vector<int> out_answer_lines;
   std::vector<ChooserAnswer> out_choices;
   int number_of_line = 0;
   try {
@@ -297,11 +299,13 @@ bool parse_agent_script(std::string_view text, std::vector<DialogScript>* dialog
           open_window = nullptr;
         } else {
           open_window->steps.push_back(parse_window_step(t));
+          open_window->steps.back().line = number_of_line;
         }
       } else if (open == nullptr) {
         if (verb == "window") {
           need(t, 1, 2);
           WindowScript w;
+          w.line = number_of_line;
           if (t.size() == 2) {
             if (!t[1].quoted) throw ScriptError("window caption in quotes expected");
             w.caption = wide(t[1]);
@@ -311,11 +315,14 @@ bool parse_agent_script(std::string_view text, std::vector<DialogScript>* dialog
         } else if (verb == "answer") {
           need(t, 2, 2);
           out_answers.push_back(named(t[1], kAnswers, std::size(kAnswers), "answer"));
+          out_answer_lines.push_back(number_of_line);
         } else if (choices != nullptr && (verb == "file" || verb == "color" || verb == "folder")) {
           out_choices.push_back(parse_choice(t));
+          out_choices.back().line = number_of_line;
         } else if (verb == "dialog") {
           need(t, 2, 2);
           DialogScript d;
+          d.line = number_of_line;
           if (t[1].quoted) {
             d.caption = wide(t[1]);
           } else {
@@ -332,6 +339,7 @@ bool parse_agent_script(std::string_view text, std::vector<DialogScript>* dialog
         open = nullptr;
       } else {
         open->steps.push_back(parse_step(t));
+        open->steps.back().line = number_of_line;
       }
     }
     if (open != nullptr || open_window != nullptr) {
@@ -351,6 +359,7 @@ bool parse_agent_script(std::string_view text, std::vector<DialogScript>* dialog
   if (windows != nullptr) *windows = std::move(out_windows);
   if (dialogs != nullptr) *dialogs = std::move(out_dialogs);
   if (answers != nullptr) *answers = std::move(out_answers);
+  if (answer_lines != nullptr) *answer_lines = std::move(out_answer_lines);
   if (choices != nullptr) *choices = std::move(out_choices);
   return true;
 }

@@ -32,6 +32,9 @@
 //                                 client area, up at (10, 200)
 //     close
 //   end
+// A step that cannot be done, a step left when its dialog or window has
+// gone, and a block, answer or choice nothing took fail the run, told by
+// their line: "script line N: ..." (user_agent.h).
 #pragma once
 
 #include <string>
@@ -46,10 +49,14 @@ namespace platform {
 
 // False with "line N: message" in `error` for a malformed script.
 // `choices` receives the chooser answers (they are refused when it is null);
-// window blocks need `windows` (without it they are an error).
+// window blocks need `windows` (without it they are an error). Each step,
+// block and choice keeps the number of its line (`line`), and
+// `answer_lines` receives those of the answers, so that a step that cannot
+// be done is told by its line.
 bool parse_agent_script(std::string_view text, std::vector<DialogScript>* dialogs,
                         std::vector<int>* answers, std::string* error,
                         std::vector<ChooserAnswer>* choices = nullptr,
-                        std::vector<WindowScript>* windows = nullptr);
+                        std::vector<WindowScript>* windows = nullptr,
+                        std::vector<int>* answer_lines = nullptr);
 
 }  // namespace platform

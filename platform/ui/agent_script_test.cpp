@@ -2,13 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/ui/control_messages.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_loop.h"
+#include "platform/ui/testing/dialog_module.h"
+#include "platform/ui/user_agent.h"
 
 namespace {
 
 using platform::StepKind;
+using platform::UserAgent;
+using platform::testing::dialog;
+using platform::testing::item;
 
 TEST(AgentScript, ReadsDialogsStepsAndAnswers) {
   const char* text = R"(# a comment line
@@ -236,6 +245,222 @@ TEST(AgentScript, ProgramsTakeTheScriptOption) {
   argc = 2;
   EXPECT_TRUE(platform::take_script_option(&argc, none, &error));
   EXPECT_EQ(argc, 2);
+}
+
+// A settings dialog (130) that keeps its text and its paper when OK ends
+// it, and a sub-dialog (140) opened by its button 1074 that keeps its own
+// text when its OK ends it: what a run stores.
+constexpr int kText = 1000, kPaper = 1032, kMore = 1074, kMoreText = 1100;
+
+struct Stored {
+  std::u16string text, paper, more;
+};
+Stored g_stored;
+
+std::u16string TextOf(HWND dialog, int id) {
+  WCHAR text[64] = {};
+  GetDlgItemTextW(dialog, id, text, 64);
+  return text;
+}
+
+INT_PTR MoreProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message != WM_COMMAND) return FALSE;
+  if (LOWORD(wparam) == IDOK) g_stored.more = TextOf(dialog, kMoreText);
+  if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) EndDialog(dialog, LOWORD(wparam));
+  return TRUE;
+}
+
+INT_PTR SettingsProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    for (const char16_t* line : {u"A4", u"Letter"})
+      SendDlgItemMessageW(dialog, kPaper, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+    return TRUE;
+  }
+  if (message != WM_COMMAND) return FALSE;
+  switch (LOWORD(wparam)) {
+    case kMore:
+      DialogBoxParamW(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(dialog, GWLP_HINSTANCE)),
+                      MAKEINTRESOURCEW(140), dialog, MoreProc, 0);
+      return TRUE;
+    case IDOK: {
+      g_stored.text = TextOf(dialog, kText);
+      const auto line = SendDlgItemMessageW(dialog, kPaper, LB_GETCURSEL, 0, 0);
+      WCHAR paper[32] = {};
+      if (line >= 0)
+        SendDlgItemMessageW(dialog, kPaper, LB_GETTEXT, static_cast<WPARAM>(line),
+                            reinterpret_cast<LPARAM>(paper));
+      g_stored.paper = paper;
+      EndDialog(dialog, IDOK);
+      return TRUE;
+    }
+    case IDCANCEL:
+      EndDialog(dialog, IDCANCEL);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+class AgentRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    g_stored = Stored{};
+  }
+  void TearDown() override { UserAgent::instance().reset(); }
+
+  // Loads the script and shows the settings dialog as a program would; the
+  // dialog's result.
+  INT_PTR Run(const std::string& script) {
+    std::string error;
+    EXPECT_TRUE(UserAgent::instance().load_script(script, &error)) << error;
+    return DialogBoxParamW(module_.instance(), MAKEINTRESOURCEW(130), nullptr, SettingsProc, 0);
+  }
+
+  platform::testing::DialogModule module_{
+      {platform::testing::dialog_resource(
+           130, dialog(u"Settings",
+                       {item(kText, u"EDIT", u"", ES_LEFT | WS_TABSTOP, 4, 4, 60, 12),
+                        item(kPaper, u"LISTBOX", u"", LBS_NOTIFY | WS_TABSTOP, 4, 20, 60, 30),
+                        item(kMore, u"BUTTON", u"More...", BS_PUSHBUTTON | WS_TABSTOP, 70, 4),
+                        item(IDOK, u"BUTTON", u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 70, 40),
+                        item(IDCANCEL, u"BUTTON", u"Cancel", BS_PUSHBUTTON, 70, 56)})),
+       platform::testing::dialog_resource(
+           140, dialog(u"More", {item(kMoreText, u"EDIT", u"", ES_LEFT | WS_TABSTOP, 4, 4, 60, 12),
+                                 item(IDOK, u"BUTTON", u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 4, 20),
+                                 item(IDCANCEL, u"BUTTON", u"Cancel", BS_PUSHBUTTON, 50, 20)}))}};
+};
+
+// The script a user would write for the two dialogs, whole.
+TEST_F(AgentRun, AWholeScriptStoresWhatItSet) {
+  EXPECT_EQ(Run("dialog \"Settings\"\n"
+                "  type 1000 \"12\"\n"
+                "  choose 1032 \"Letter\"\n"
+                "  click 1074\n"
+                "  click 1\n"
+                "end\n"
+                "dialog 140\n"
+                "  set 1100 \"more\"\n"
+                "end\n"),
+            IDOK);
+  EXPECT_EQ(UserAgent::instance().script_failure(), "");
+  EXPECT_EQ(g_stored.text, u"12");
+  EXPECT_EQ(g_stored.paper, u"Letter");
+  EXPECT_EQ(g_stored.more, u"more");
+}
+
+// A step on what is not there ends the run by its line, naming what was
+// missing: no step after it runs, every dialog open ends with Cancel, and
+// nothing is stored.
+TEST_F(AgentRun, AStepOnWhatIsNotThereEndsTheRunByItsLine) {
+  struct Case {
+    const char* what;
+    std::string script;
+    const char* failure;
+  };
+  const std::string more = "dialog \"More\"\n  set 1100 \"more\"\n  enter\nend\n";
+  const Case cases[] = {
+      {"a list line that is not there",
+       "dialog \"Settings\"\n  type 1000 \"12\"\n  choose 1032 \"Legal\"\n  click 1074\n"
+       "  click 1\nend\n" +
+           more,
+       "script line 3: no line \"Legal\" in control 1032 (dialog \"Settings\")"},
+      {"a list line by an index that is not there",
+       "dialog 130\n  choose 1032 #2\n  click 1\nend\n",
+       "script line 2: control 1032 cannot take the step (dialog \"Settings\")"},
+      {"a control to click that is not there",
+       "dialog \"Settings\"\n  type 1000 \"12\"\n  click 1075\n  click 1\nend\n",
+       "script line 3: no control 1075 (dialog \"Settings\")"},
+      {"a control to type into that is not there",
+       "dialog \"Settings\"\n  type 1001 \"12\"\n  click 1\nend\n",
+       "script line 2: no control 1001 (dialog \"Settings\")"},
+      {"a control to set that is not there",
+       "dialog \"Settings\"\n  set 1001 \"12\"\n  click 1\nend\n",
+       "script line 2: no control 1001 (dialog \"Settings\")"},
+      {"a step in the sub-dialog on what is not there",
+       "dialog \"Settings\"\n  type 1000 \"12\"\n  click 1074\n  click 1\nend\n"
+       "dialog \"More\"\n  type 1101 \"more\"\n  enter\nend\n",
+       "script line 7: no control 1101 (dialog \"More\")"},
+      {"a step after its dialog has closed",
+       "dialog \"Settings\"\n  click 1074\n  set 1000 \"12\"\nend\n"
+       "dialog \"More\"\n  escape\n  set 1100 \"more\"\nend\n",
+       "script line 7: the dialog had closed before this step (dialog \"More\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    EXPECT_EQ(Run(c.script), IDCANCEL);
+    EXPECT_EQ(UserAgent::instance().failure(), c.failure);
+    EXPECT_EQ(UserAgent::instance().script_failure(), c.failure);
+    EXPECT_EQ(g_stored.text, u"");
+    EXPECT_EQ(g_stored.paper, u"");
+    EXPECT_EQ(g_stored.more, u"");
+    // No step ran after the failed one: the settings dialog closed as it
+    // stood then.
+    const std::vector<platform::ShownDialog> shown = UserAgent::instance().shown_dialogs();
+    ASSERT_FALSE(shown.empty());
+    const platform::ShownDialog& settings = shown.back();
+    EXPECT_EQ(settings.caption, u"Settings");
+    EXPECT_EQ(settings.result, IDCANCEL);
+    TearDown();
+  }
+}
+
+// What a run leaves unused when it ends fails it too, by the line that
+// scripted it: a dialog block for a dialog that never showed, a window
+// block without a window, an answer no message box took, a choice no
+// chooser took.
+TEST_F(AgentRun, WhatTheRunLeftUnusedFailsIt) {
+  const std::string settings = "dialog \"Settings\"\n  type 1000 \"12\"\n  click 1\nend\n";
+  struct Case {
+    const char* what;
+    std::string script;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"a dialog block by caption", settings + "dialog \"More\"\n  enter\nend\n",
+       "script line 5: dialog \"More\" never shown"},
+      {"a dialog block by template", "dialog 150\nend\n" + settings,
+       "script line 1: dialog 150 never shown"},
+      {"a window block", settings + "window \"Preview\"\n  close\nend\n",
+       "script line 5: window \"Preview\" never shown"},
+      {"a window block for any window", settings + "window\nend\n",
+       "script line 5: no program window was shown"},
+      {"an answer", "answer IDYES\n" + settings, "script line 1: no message box took the answer 6"},
+      {"a file choice", settings + "file \"C:\\\\logo.bmp\"\n",
+       "script line 5: no file dialog took the choice"},
+      {"a colour choice", settings + "color 0xFF\n",
+       "script line 5: no colour dialog took the choice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    EXPECT_EQ(Run(c.script), IDOK);
+    EXPECT_EQ(UserAgent::instance().failure(), "");  // no step failed
+    EXPECT_EQ(UserAgent::instance().script_failure(), c.failure);
+    TearDown();
+  }
+}
+
+// After a failed step the user gives up: message boxes are answered Cancel,
+// else No, else Abort, else OK, whatever answers were scripted.
+TEST_F(AgentRun, AfterAFailedStepMessageBoxesAreAnsweredAsGivingUp) {
+  UserAgent::instance().script_answers({IDYES, IDYES, IDYES, IDYES});
+  UserAgent::instance().fail("script line 2: no control 5");
+  const struct {
+    UINT type;
+    int answer;
+  } cases[] = {{MB_YESNOCANCEL | MB_DEFBUTTON1, IDCANCEL},
+               {MB_YESNO, IDNO},
+               {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDABORT},
+               {MB_OK, IDOK}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(MessageBoxW(nullptr, u"Keep the changes?", u"Settings", c.type), c.answer);
+  }
+  EXPECT_EQ(UserAgent::instance().script_failure(), "script line 2: no control 5");
 }
 
 }  // namespace

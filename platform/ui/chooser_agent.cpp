@@ -62,6 +62,11 @@ std::vector<ShownChooser> ChooserAgent::shown() const {
   return shown_;
 }
 
+std::vector<ChooserAnswer> ChooserAgent::pending() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return {answers_.begin(), answers_.end()};
+}
+
 void ChooserAgent::reset() {
   std::lock_guard<std::mutex> lock(mutex_);
   answers_.clear();

@@ -26,6 +26,7 @@ struct ChooserAnswer {
   std::u16string path;     // the file or folder chosen
   COLORREF color = 0;      // the colour chosen
   DWORD filter_index = 0;  // the file filter chosen (0: the one it opened with)
+  int line = 0;            // the script line it was read from (0: given in code)
 
   static ChooserAnswer file(std::u16string path, DWORD filter_index = 0);
   static ChooserAnswer color_of(COLORREF color);
@@ -59,6 +60,8 @@ class ChooserAgent {
   std::optional<ChooserAnswer> take(ChooserKind kind);
   void record(ShownChooser shown);
   std::vector<ShownChooser> shown() const;
+  // The scripted answers no chooser has taken, in order.
+  std::vector<ChooserAnswer> pending() const;
   // Forgets answers and records (UserAgent::reset calls it too).
   void reset();
 

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "platform/files/path_map.h"
+#include "platform/text/wide_string.h"
 #include "platform/ui/chooser_agent.h"
 #include "platform/ui/display.h"
+#include "platform/ui/user_agent.h"
 #include "platform/ui/window.h"
 
 // An item list made by the folder browser: a header, then the path's UTF-16
@@ -81,6 +83,13 @@ bool exists(const std::u16string& path, bool file) {
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The scripted answer for a chooser of that kind, if any. After a step of
+// the scripted run failed the user gives up: Cancel.
+std::optional<platform::ChooserAnswer> scripted_answer(platform::ChooserKind kind) {
+  if (platform::UserAgent::instance().abandoned()) return platform::ChooserAnswer::cancel(kind);
+  return platform::ChooserAgent::instance().take(kind);
+}
+
 // The user's choice on the display, when there is one.
 std::optional<platform::ChooserAnswer> on_display(const platform::ShownChooser& shown) {
   platform::DisplayBackend* display = platform::display_backend();
@@ -112,8 +121,7 @@ BOOL open_file(LPOPENFILENAMEW ofn) {
   shown.initial = bounded(ofn->lpstrFile, ofn->nMaxFile);
   shown.filters = filter_texts(ofn->lpstrFilter);
   shown.flags = ofn->Flags;
-  std::optional<platform::ChooserAnswer> answer =
-      platform::ChooserAgent::instance().take(platform::ChooserKind::kOpenFile);
+  std::optional<platform::ChooserAnswer> answer = scripted_answer(platform::ChooserKind::kOpenFile);
   shown.scripted = answer.has_value();
   if (!answer) answer = on_display(shown);
   if (!answer) {
@@ -141,10 +149,17 @@ BOOL open_file(LPOPENFILENAMEW ofn) {
     ext = path.size() - def_ext.size();
   }
   shown.chosen = path;
-  if ((ofn->Flags & (OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST)) != 0 &&
-      !exists(path, (ofn->Flags & OFN_FILEMUSTEXIST) != 0)) {
+  const bool must_be_file = (ofn->Flags & OFN_FILEMUSTEXIST) != 0;
+  if ((ofn->Flags & (OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST)) != 0 && !exists(path, must_be_file)) {
     shown.ok = false;
     shown.refused = true;
+    // A scripted choice of a file that is not there is a step that cannot
+    // be done.
+    if (shown.scripted)
+      platform::UserAgent::instance().fail(platform::script_line(answer->line) +
+                                           (must_be_file ? "no file \"" : "no folder for \"") +
+                                           platform::utf16_to_utf8(path) + "\" (file dialog \"" +
+                                           platform::utf16_to_utf8(shown.title) + "\")");
     platform::ChooserAgent::instance().record(std::move(shown));
     last_dialog_error = 0;
     return FALSE;
@@ -182,8 +197,7 @@ BOOL choose_color(LPCHOOSECOLORW cc) {
   shown.flags = cc->Flags;
   shown.initial_color = (cc->Flags & CC_RGBINIT) != 0 ? cc->rgbResult & 0xFFFFFF : 0;
   shown.custom_colors.assign(cc->lpCustColors, cc->lpCustColors + 16);
-  std::optional<platform::ChooserAnswer> answer =
-      platform::ChooserAgent::instance().take(platform::ChooserKind::kColor);
+  std::optional<platform::ChooserAnswer> answer = scripted_answer(platform::ChooserKind::kColor);
   shown.scripted = answer.has_value();
   if (!answer) answer = on_display(shown);
   if (!answer) answer = platform::ChooserAnswer::color_of(shown.initial_color);
@@ -206,8 +220,7 @@ PIDLIST_ABSOLUTE browse_folder(LPBROWSEINFOW bi) {
   shown.owner = bi->hwndOwner;
   shown.title = bounded(bi->lpszTitle);
   shown.flags = bi->ulFlags;
-  std::optional<platform::ChooserAnswer> answer =
-      platform::ChooserAgent::instance().take(platform::ChooserKind::kFolder);
+  std::optional<platform::ChooserAnswer> answer = scripted_answer(platform::ChooserKind::kFolder);
   shown.scripted = answer.has_value();
   if (!answer) answer = on_display(shown);
   shown.ok =

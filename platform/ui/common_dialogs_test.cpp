@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/system/system_root.h"
+#include "platform/text/wide_string.h"
 #include "platform/ui/chooser_agent.h"
 #include "platform/ui/user_agent.h"
 
@@ -243,20 +244,42 @@ TEST_F(CommonDialogsTest, DialogAskingForAnExistingFileTakesNoOther) {
       {"a folder where a file is asked for", OFN_FILEMUSTEXIST, u"C:\\forms", false},
       {"nothing asked", 0, u"C:\\nowhere\\new.bmp", true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ChooserAgent::instance().script(ChooserAnswer::file(c.chosen));
-    WCHAR file[MAX_PATH] = u"";
+  // The file dialog "Logo" asking with `flags`; the name chosen in `file`.
+  const auto open = [](DWORD flags, WCHAR* file) {
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof(ofn);
     ofn.lpstrFile = file;
+    ofn.lpstrTitle = u"Logo";
     ofn.nMaxFile = MAX_PATH;
-    ofn.Flags = c.flags;
-    EXPECT_EQ(GetOpenFileNameW(&ofn), c.taken ? TRUE : FALSE);
+    ofn.Flags = flags;
+    return GetOpenFileNameW(&ofn);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::UserAgent::instance().reset();
+    ChooserAnswer answer = ChooserAnswer::file(c.chosen);
+    answer.line = 3;
+    ChooserAgent::instance().script(answer);
+    WCHAR file[MAX_PATH] = u"";
+    EXPECT_EQ(open(c.flags, file), c.taken ? TRUE : FALSE);
     EXPECT_EQ(CommDlgExtendedError(), 0u);
     EXPECT_EQ(ChooserAgent::instance().shown().back().refused, !c.taken);
     EXPECT_EQ(std::u16string(file), c.taken ? c.chosen : u"");
+    // A scripted choice of what is not there is a step that cannot be done.
+    const std::string what = c.flags == OFN_FILEMUSTEXIST ? "no file \"" : "no folder for \"";
+    EXPECT_EQ(platform::UserAgent::instance().failure(),
+              c.taken ? ""
+                      : "script line 3: " + what + platform::utf16_to_utf8(c.chosen) +
+                            "\" (file dialog \"Logo\")");
   }
+  // After a failed step the user gives up: the next chooser is cancelled
+  // whatever was scripted for it.
+  platform::UserAgent::instance().fail("script line 2: no control 5");
+  ChooserAgent::instance().script(ChooserAnswer::file(u"C:\\forms\\logo.bmp"));
+  WCHAR file[MAX_PATH] = u"";
+  EXPECT_FALSE(open(OFN_FILEMUSTEXIST, file));
+  EXPECT_FALSE(ChooserAgent::instance().shown().back().ok);
+  EXPECT_FALSE(ChooserAgent::instance().shown().back().refused);
 }
 
 TEST_F(CommonDialogsTest, ScriptTextAnswersTheChoosers) {

@@ -372,21 +372,35 @@ TEST_F(ControlsTest, StaticIconsAndTheDefaultButton) {
   EXPECT_EQ(log_, MessageLog{"COMMAND 9 0"});
 }
 
+// A step that cannot be done is reported, and the scripted user gives up:
+// the step after it does not run and the dialog ends with Cancel.
 TEST_F(ControlsTest, StepsThatCannotBeDoneAreReported) {
-  ASSERT_NE(
-      Make({item(1, u"Button", u"off", BS_PUSHBUTTON | WS_DISABLED), item(2, u"ListBox", u"", 0)}),
-      nullptr);
-  UserAgent::instance().script_dialog({0,
-                                       u"Controls",
-                                       {AgentStep::click(1), AgentStep::click(9),
-                                        AgentStep::choose(2, u"none"), AgentStep::escape()}});
-  UserAgent::instance().run_dialog(dlg_);
-  const platform::ShownDialog d = UserAgent::instance().shown_dialogs().back();
-  ASSERT_EQ(d.errors.size(), 3u);
-  EXPECT_EQ(d.errors[0], "step 1: control 1 cannot take the step");
-  EXPECT_EQ(d.errors[1], "step 2: no control 9");
-  EXPECT_EQ(d.errors[2], "step 3: no line \"none\" in control 2");
-  EXPECT_EQ(d.result, IDCANCEL);
+  struct Case {
+    AgentStep step;
+    const char* error;
+  };
+  const Case cases[] = {
+      {AgentStep::click(1), "step 1: control 1 cannot take the step"},
+      {AgentStep::click(9), "step 1: no control 9"},
+      {AgentStep::choose(2, u"none"), "step 1: no line \"none\" in control 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    UserAgent::instance().reset();
+    ASSERT_NE(Make({item(1, u"Button", u"off", BS_PUSHBUTTON | WS_DISABLED),
+                    item(2, u"ListBox", u"", 0), item(3, u"Edit", u"", 0)}),
+              nullptr);
+    UserAgent::instance().script_dialog(
+        {0, u"Controls", {c.step, AgentStep::set_text(3, u"after"), AgentStep::enter()}});
+    UserAgent::instance().run_dialog(dlg_);
+    const platform::ShownDialog d = UserAgent::instance().shown_dialogs().back();
+    EXPECT_EQ(d.errors, std::vector<std::string>{c.error});
+    EXPECT_EQ(UserAgent::instance().failure(), std::string(c.error) + " (dialog \"Controls\")");
+    ASSERT_NE(d.control(3), nullptr);
+    EXPECT_EQ(d.control(3)->text, u"");  // the step after it did not run
+    EXPECT_EQ(d.result, IDCANCEL);
+    DestroyWindow(dlg_);
+  }
 }
 
 }  // namespace

@@ -320,7 +320,7 @@ class ProgramWindowTest : public ::testing::Test {
   Program program_;
 };
 
-TEST_F(ProgramWindowTest, ScriptedStepsReachTheirCommandsAndDisabledOnesSendNothing) {
+TEST_F(ProgramWindowTest, ScriptedStepsReachTheirCommands) {
   platform::testing::DialogModule module(
       {MenuResource(), AcceleratorResource(), ToolbarBitmap(),
        platform::testing::string_resource(kNext, u"Goes to the next page.\nNext page"),
@@ -329,23 +329,18 @@ TEST_F(ProgramWindowTest, ScriptedStepsReachTheirCommandsAndDisabledOnesSendNoth
   ASSERT_NE(module.instance(), nullptr);
   const int code = Run(module.instance(), R"(
 window "Test frame"
-  command 32783            # First page: disabled on page 1
   command 32781            # Next page
   key HOME                 # First page by its key
   key HOME                 # disabled again: the key is taken, nothing sent
   key CTRL+P               # Start printing
   key P                    # no accelerator: a key and its character
   button 32781             # Next page on the toolbar
-  button 32823             # Zoom out: disabled
-  button 32822             # no such button
   type 32826 "150%"
   focus 59648              # the box loses the focus
   choose 32826 #1
   scroll 59648 VERT LINEDOWN
   scroll 59648 VERT THUMB 5000
-  scroll 0 HORZ LINEDOWN   # the frame shows no scroll bar
   drop 59648 "/tmp/a.tif" "/tmp/b b.tif"
-  drop 32826 "/tmp/c.tif"  # the box and the toolbar take no files
 end
 )");
   EXPECT_EQ(code, 1);  // Start printing was chosen
@@ -368,6 +363,7 @@ end
   };
   EXPECT_EQ(program_.log, expected);
   EXPECT_EQ(platform::open_drop_count(), 0u);
+  EXPECT_EQ(platform::UserAgent::instance().script_failure(), "");
 
   const std::vector<platform::ShownWindow> shown =
       platform::WindowAgent::instance().shown_windows();
@@ -376,25 +372,17 @@ end
   EXPECT_TRUE(w.scripted);
   EXPECT_TRUE(w.closed);
   EXPECT_EQ(w.caption, u"Test frame");
-  const std::vector<std::string> errors = {
-      "step 1: menu item 32783 is disabled",
-      "step 8: toolbar button 32823 is disabled",
-      "step 9: no toolbar button 32822",
-      "step 15: the window shows no horizontal scroll bar",
-      "step 17: no window there takes dropped files",
-  };
-  EXPECT_EQ(w.errors, errors);
-  ASSERT_EQ(w.after_step.size(), 17u);
+  EXPECT_EQ(w.errors, std::vector<std::string>{});
+  ASSERT_EQ(w.after_step.size(), 12u);
   struct Case {
     std::size_t step;
     std::u16string page_pane;
     bool first_enabled, next_enabled, next_button;
   };
   const Case cases[] = {
-      {1, u"1/ 3", false, true, true},
-      {2, u"2/ 3", true, true, true},
-      {3, u"1/ 3", false, true, true},
-      {7, u"2/ 3", true, true, true},
+      {1, u"2/ 3", true, true, true},
+      {2, u"1/ 3", false, true, true},
+      {6, u"2/ 3", true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
@@ -417,43 +405,82 @@ end
   EXPECT_FALSE(last.button(static_cast<int>(kZoomOut))->enabled);
 }
 
+// A step that cannot be done sends nothing and ends the scripted run by its
+// line: the step after it (Next page) does not run and the window closes.
+TEST_F(ProgramWindowTest, AStepThatCannotBeDoneSendsNothingAndEndsTheRun) {
+  platform::testing::DialogModule module({MenuResource(), AcceleratorResource(), ToolbarBitmap()});
+  ASSERT_NE(module.instance(), nullptr);
+  struct Case {
+    const char* step;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"command 32783", "menu item 32783 is disabled"},  // First page on page 1
+      {"button 32823", "toolbar button 32823 is disabled"},
+      {"button 32822", "no toolbar button 32822"},
+      {"type 4711 \"1\"", "no control 4711"},
+      {"choose 32826 \"80%\"", "no line \"80%\" in control 32826"},
+      {"scroll 0 HORZ LINEDOWN", "the window shows no horizontal scroll bar"},
+      {"drop 32826 \"/tmp/c.tif\"", "no window there takes dropped files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    SetUp();
+    const std::string script =
+        std::string("window \"Test frame\"\n  ") + c.step + "\n  command 32781\nend\n";
+    EXPECT_EQ(Run(module.instance(), script.c_str()), 0);
+    const std::vector<std::string> expected = {"CREATE Test frame 400x300", "SIZE 0 400x300",
+                                               "CLOSE"};
+    EXPECT_EQ(program_.log, expected);
+    EXPECT_EQ(platform::UserAgent::instance().failure(),
+              "script line 2: " + std::string(c.error) + " (window \"Test frame\")");
+    EXPECT_EQ(platform::UserAgent::instance().script_failure(),
+              platform::UserAgent::instance().failure());
+    const std::vector<platform::ShownWindow> shown =
+        platform::WindowAgent::instance().shown_windows();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].errors, std::vector<std::string>{"step 1: " + std::string(c.error)});
+    EXPECT_TRUE(shown[0].closed);
+    TearDown();
+  }
+}
+
 // A toolbar click is handled within the user's turn and leaves nothing in
 // the queues; the program still goes idle after it, so the page buttons
 // follow every page the clicks reach.
 TEST_F(ProgramWindowTest, ToolbarButtonsFollowEachClickedPage) {
-  platform::testing::DialogModule module(
-      {MenuResource(), AcceleratorResource(), ToolbarBitmap()});
+  platform::testing::DialogModule module({MenuResource(), AcceleratorResource(), ToolbarBitmap()});
   ASSERT_NE(module.instance(), nullptr);
   const int code = Run(module.instance(), R"(
 window "Test frame"
   button 32781             # Next: page 2
   button 32782             # Previous: page 1
   button 32784             # Last: page 3
-  button 32781             # Next: disabled on the last page
-  button 32784             # Last: disabled too
   button 32783             # First: page 1
 end
 )");
   EXPECT_EQ(code, 0);
   const std::vector<std::string> expected = {
-      "CREATE Test frame 400x300", "SIZE 0 400x300",           "COMMAND 32781 0 toolbar",
-      "COMMAND 32782 0 toolbar",   "COMMAND 32784 0 toolbar", "COMMAND 32783 0 toolbar",
+      "CREATE Test frame 400x300",
+      "SIZE 0 400x300",
+      "COMMAND 32781 0 toolbar",
+      "COMMAND 32782 0 toolbar",
+      "COMMAND 32784 0 toolbar",
+      "COMMAND 32783 0 toolbar",
       "CLOSE",
   };
   EXPECT_EQ(program_.log, expected);
   const std::vector<platform::ShownWindow> shown =
       platform::WindowAgent::instance().shown_windows();
   ASSERT_EQ(shown.size(), 1u);
-  const std::vector<std::string> errors = {"step 4: toolbar button 32781 is disabled",
-                                           "step 5: toolbar button 32784 is disabled"};
-  EXPECT_EQ(shown[0].errors, errors);
-  ASSERT_EQ(shown[0].after_step.size(), 6u);
+  EXPECT_EQ(shown[0].errors, std::vector<std::string>{});
+  ASSERT_EQ(shown[0].after_step.size(), 4u);
   struct Case {
     std::size_t step;
     bool back, forward;  // First and Previous, Next and Last enabled
   };
-  for (const Case& c : {Case{1, true, true}, Case{2, false, true}, Case{3, true, false},
-                        Case{6, false, true}}) {
+  for (const Case& c :
+       {Case{1, true, true}, Case{2, false, true}, Case{3, true, false}, Case{4, false, true}}) {
     SCOPED_TRACE(c.step);
     const platform::WindowState& s = shown[0].after_step[c.step - 1];
     for (UINT id : {kFirst, kPrev}) EXPECT_EQ(s.button(static_cast<int>(id))->enabled, c.back);

@@ -128,6 +128,36 @@ std::string run_step(HWND dialog, const AgentStep& step) {
 
 bool over(HWND dialog) { return !IsWindow(dialog) || dialog_ended(dialog); }
 
+std::string dialog_name(const ShownDialog& d) {
+  return d.caption.empty() ? "dialog " + std::to_string(d.template_id)
+                           : "dialog \"" + utf16_to_utf8(d.caption) + "\"";
+}
+
+// What a script named a dialog by.
+std::string dialog_name(const DialogScript& d) {
+  return d.template_id != 0 ? "dialog " + std::to_string(d.template_id)
+                            : "dialog \"" + utf16_to_utf8(d.caption) + "\"";
+}
+
+// The answer of a user who gives up: Cancel, else No, else Abort, else OK.
+int giving_up_answer(UINT type) {
+  static const int kAnswers[] = {IDOK, IDCANCEL, IDABORT, IDCANCEL, IDNO, IDCANCEL, IDCANCEL};
+  const UINT kind = type & MB_TYPEMASK;
+  return kind < std::size(kAnswers) ? kAnswers[kind] : IDOK;
+}
+
+const char* chooser_name(ChooserKind kind) {
+  switch (kind) {
+    case ChooserKind::kOpenFile:
+      return "file dialog";
+    case ChooserKind::kColor:
+      return "colour dialog";
+    case ChooserKind::kFolder:
+      return "folder browser";
+  }
+  return "chooser";
+}
+
 // What the dialog's loop does before each turn of the user: the posted
 // messages delivered, then the dialogs shown since drawn (the dialog at its
 // opening, a page a step showed), then what their drawing posted.
@@ -236,9 +266,10 @@ UserAgent& UserAgent::instance() {
   return agent;
 }
 
-void UserAgent::script_answers(const std::vector<int>& answers) {
+void UserAgent::script_answers(const std::vector<int>& answers, const std::vector<int>& lines) {
   std::lock_guard<std::mutex> lock(mutex_);
-  script_.insert(script_.end(), answers.begin(), answers.end());
+  for (std::size_t i = 0; i < answers.size(); ++i)
+    script_.push_back({answers[i], i < lines.size() ? lines[i] : 0});
 }
 
 void UserAgent::script_dialog(DialogScript script) {
@@ -251,8 +282,10 @@ bool UserAgent::load_script(std::string_view text, std::string* error) {
   std::vector<int> answers;
   std::vector<ChooserAnswer> choices;
   std::vector<WindowScript> windows;
-  if (!parse_agent_script(text, &dialogs, &answers, error, &choices, &windows)) return false;
-  script_answers(answers);
+  std::vector<int> lines;
+  if (!parse_agent_script(text, &dialogs, &answers, error, &choices, &windows, &lines))
+    return false;
+  script_answers(answers, lines);
   for (ChooserAnswer& c : choices) ChooserAgent::instance().script(std::move(c));
   for (DialogScript& d : dialogs) script_dialog(std::move(d));
   for (WindowScript& w : windows) WindowAgent::instance().script_window(std::move(w));
@@ -281,6 +314,7 @@ void UserAgent::reset() {
   std::lock_guard<std::mutex> lock(mutex_);
   script_.clear();
   dialogs_.clear();
+  failure_.clear();
   shown_.clear();
   shown_dialogs_.clear();
   active_ = nullptr;
@@ -318,12 +352,52 @@ HWND UserAgent::active_window() const {
   return active_;
 }
 
+void UserAgent::fail(std::string message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (failure_.empty()) failure_ = std::move(message);
+}
+
+std::string UserAgent::failure() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failure_;
+}
+
+bool UserAgent::abandoned() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !failure_.empty();
+}
+
+std::string UserAgent::script_failure() const {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!failure_.empty()) return failure_;
+    if (!dialogs_.empty())
+      return script_line(dialogs_.front().line) + dialog_name(dialogs_.front()) + " never shown";
+  }
+  std::string window = WindowAgent::instance().unfinished();
+  if (!window.empty()) return window;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!script_.empty())
+      return script_line(script_.front().line) + "no message box took the answer " +
+             std::to_string(script_.front().answer);
+  }
+  const std::vector<ChooserAnswer> choices = ChooserAgent::instance().pending();
+  if (!choices.empty())
+    return script_line(choices.front().line) + "no " + chooser_name(choices.front().kind) +
+           " took the choice";
+  return {};
+}
+
 int UserAgent::answer_message_box(HWND owner, std::u16string text, std::u16string caption,
                                   UINT type) {
   std::lock_guard<std::mutex> lock(mutex_);
   int answer;
-  if (!script_.empty()) {
-    answer = script_.front();
+  if (!failure_.empty()) {
+    // The run has failed: the user gives up, whatever was scripted.
+    answer = giving_up_answer(type);
+  } else if (!script_.empty()) {
+    answer = script_.front().answer;
     script_.pop_front();
   } else {
     answer = default_button(type);
@@ -365,14 +439,23 @@ void UserAgent::run_dialog(HWND dialog) {
     shown.errors.push_back("no display to show it on, and no steps scripted for it");
   }
   idle(dialog);
-  for (std::size_t i = 0; i < steps.size() && !over(dialog); ++i) {
-    const std::string error = run_step(dialog, steps[i]);
-    if (!error.empty()) shown.errors.push_back("step " + std::to_string(i + 1) + ": " + error);
+  std::size_t next = 0;
+  for (; next < steps.size() && !over(dialog) && !abandoned(); ++next) {
+    const std::string error = run_step(dialog, steps[next]);
+    if (!error.empty()) {
+      shown.errors.push_back("step " + std::to_string(next + 1) + ": " + error);
+      fail(step_place(steps[next].line, next) + ": " + error + " (" + dialog_name(shown) + ")");
+    }
     idle(dialog);
   }
+  // A step left when its dialog has ended could not be done.
+  if (next < steps.size() && !abandoned())
+    fail(step_place(steps[next].line, next) + ": the dialog had closed before this step (" +
+         dialog_name(shown) + ")");
   // Steps done: the default button, then Escape; a dialog that ends with
-  // neither is ended, so that no run waits forever.
-  if (!over(dialog)) {
+  // neither is ended, so that no run waits forever. A failed run gives up:
+  // Escape.
+  if (!over(dialog) && !abandoned()) {
     dialog_key(dialog, VK_RETURN);
     deliver_posted_messages();
   }
@@ -393,6 +476,14 @@ void UserAgent::run_dialog(HWND dialog) {
                  utf16_to_utf8(shown.caption).c_str(), static_cast<long>(shown.result));
   std::lock_guard<std::mutex> lock(mutex_);
   shown_dialogs_.push_back(std::move(shown));
+}
+
+std::string step_place(int line, std::size_t index) {
+  return line > 0 ? "script line " + std::to_string(line) : "step " + std::to_string(index + 1);
+}
+
+std::string script_line(int line) {
+  return line > 0 ? "script line " + std::to_string(line) + ": " : std::string();
 }
 
 bool take_script_option(int* argc, char** argv, std::string* error) {

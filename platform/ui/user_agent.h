@@ -9,6 +9,13 @@
 // (set_unscripted_dialogs_refused): such a dialog then ends at once with -1,
 // refused. What is shown is recorded; without a script it is also written to
 // standard error.
+// A step that cannot be done (a control, a list line or a file that is not
+// there, a control that takes no such step, a step left when its dialog or
+// window had gone) ends the scripted run as a user who gives up: no step
+// runs after it, the dialogs open end with Escape (Cancel), message boxes
+// are answered Cancel (else No), choosers are cancelled and the program's
+// window is closed. The program asks script_failure() when the run ends and
+// keeps nothing of a run that failed.
 #pragma once
 
 #include <deque>
@@ -55,6 +62,7 @@ struct AgentStep {
   int number = -1;
   WORD code = 0;
   std::function<void(HWND dialog)> call;
+  int line = 0;  // the script line it was read from (0: given in code)
 
   static AgentStep set_text(int control, std::u16string text);
   static AgentStep type(int control, std::u16string text);
@@ -77,6 +85,7 @@ struct DialogScript {
   int template_id = 0;     // the dialog this script is for, or
   std::u16string caption;  // its caption, when the id is 0
   std::vector<AgentStep> steps;
+  int line = 0;  // the script line of the block (0: given in code)
 };
 
 struct ShownControl {
@@ -110,8 +119,9 @@ class UserAgent {
  public:
   static UserAgent& instance();
 
-  // Answers for the next message boxes, in order (IDOK, IDCANCEL, IDYES, ...).
-  void script_answers(const std::vector<int>& answers);
+  // Answers for the next message boxes, in order (IDOK, IDCANCEL, IDYES, ...),
+  // with the script lines they were read from (none: given in code).
+  void script_answers(const std::vector<int>& answers, const std::vector<int>& lines = {});
   // Steps for the next dialog that matches; scripts are used once, in order.
   void script_dialog(DialogScript script);
   // The text form (see agent_script.h); false with "line N: ..." on error,
@@ -133,6 +143,19 @@ class UserAgent {
   // on the user's behalf. A display, where one is shown, still shows it.
   void set_unscripted_dialogs_refused(bool refused);
 
+  // Records a step that could not be done ("script line N: ..."); the first
+  // one ends the scripted run (above). The program window agent and the
+  // choosers report theirs here too.
+  void fail(std::string message);
+  // The first step that could not be done; empty while none.
+  std::string failure() const;
+  bool abandoned() const;
+  // What the run left undone when it ends: the failure, else the first
+  // scripted dialog, window, answer or choice that nothing took, else a
+  // step of the program's window that never ran; empty when the script ran
+  // whole. A program keeps nothing of a run for which it is not empty.
+  std::string script_failure() const;
+
   void set_active_window(HWND window);
   HWND active_window() const;
 
@@ -145,14 +168,26 @@ class UserAgent {
  private:
   UserAgent() = default;
   mutable std::mutex mutex_;
-  std::deque<int> script_;
+  struct Answer {
+    int answer;
+    int line;
+  };
+  std::deque<Answer> script_;
   std::deque<DialogScript> dialogs_;
+  std::string failure_;
   std::vector<ShownMessageBox> shown_;
   std::vector<ShownDialog> shown_dialogs_;
   HWND active_ = nullptr;
   bool echo_ = true;
   bool refuse_unscripted_ = false;
 };
+
+// "script line N: " before a message about what was read from line N of a
+// script; empty for what was given in code (line 0).
+std::string script_line(int line);
+// Where a step stands: "script line N", else (given in code) "step N" of
+// its block, `index` counted from 0.
+std::string step_place(int line, std::size_t index);
 
 // Takes "--script FILE" (or "--script=FILE") out of a program's arguments and
 // loads it into the user agent; false with a message when the file cannot be

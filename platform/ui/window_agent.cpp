@@ -8,6 +8,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/program_window.h"
+#include "platform/ui/user_agent.h"
 #include "platform/ui/window_table.h"
 
 namespace platform {
@@ -318,11 +319,39 @@ bool WindowAgent::start() {
   return true;
 }
 
-void WindowAgent::finish() {
+std::string WindowAgent::unfinished() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (record_ < shown_.size()) shown_[record_].closed = !IsWindow(window_);
-  window_ = nullptr;
-  steps_.clear();
+  if (!scripts_.empty()) {
+    const WindowScript& w = scripts_.front();
+    return script_line(w.line) + (w.caption.empty()
+                                      ? std::string("no program window was shown")
+                                      : "window \"" + utf16_to_utf8(w.caption) + "\" never shown");
+  }
+  if (window_ != nullptr && next_step_ < steps_.size())
+    return step_place(steps_[next_step_].line, next_step_) +
+           ": the program ended before this step (" + window_name() + ")";
+  return {};
+}
+
+std::string WindowAgent::window_name() const {
+  return record_ < shown_.size() ? "window \"" + utf16_to_utf8(shown_[record_].caption) + "\""
+                                 : std::string("window");
+}
+
+void WindowAgent::finish() {
+  std::string left;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (record_ < shown_.size()) shown_[record_].closed = !IsWindow(window_);
+    // A step left when the window has gone could not be done.
+    if (next_step_ < steps_.size())
+      left = step_place(steps_[next_step_].line, next_step_) +
+             ": the window had closed before this step (" + window_name() + ")";
+    window_ = nullptr;
+    steps_.clear();
+    next_step_ = 0;
+  }
+  if (!left.empty()) UserAgent::instance().fail(left);
 }
 
 bool WindowAgent::next() {
@@ -338,13 +367,21 @@ bool WindowAgent::next() {
     finish();
     return true;  // the loop looks again: another window, or none
   }
-  if (next_step_ < steps_.size()) {
-    const WindowStep step = steps_[next_step_++];
+  // After a failed step the user gives up: no step runs, the window closes.
+  if (next_step_ < steps_.size() && !UserAgent::instance().abandoned()) {
+    const std::size_t index = next_step_++;
+    const WindowStep step = steps_[index];
     const std::string error = run_window_step(window_, step);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!error.empty())
-      shown_[record_].errors.push_back("step " + std::to_string(next_step_) + ": " + error);
-    pending_state_ = true;
+    std::string failure;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!error.empty()) {
+        shown_[record_].errors.push_back("step " + std::to_string(index + 1) + ": " + error);
+        failure = step_place(step.line, index) + ": " + error + " (" + window_name() + ")";
+      }
+      pending_state_ = true;
+    }
+    if (!failure.empty()) UserAgent::instance().fail(failure);
     return true;
   }
   if (!close_sent_) {

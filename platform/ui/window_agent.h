@@ -4,10 +4,12 @@
 // each. Steps: choose a menu command, press a key (with Ctrl, Shift, Alt),
 // click a toolbar button, type in a control (the toolbar's combo box), choose
 // a line of a list or combo box, move the focus, use a window scroll bar,
-// drop files, drag with the mouse, close the window, or run test code. A step that cannot be done
-// (a disabled item or button, a missing control) sends nothing and is
-// recorded as an error. When the steps are done the window gets WM_CLOSE; a
-// window without a script is closed at once.
+// drop files, drag with the mouse, close the window, or run test code. A
+// step that cannot be done (a disabled item or button, a missing control)
+// sends nothing, is recorded as an error and ends the scripted run
+// (user_agent.h): no step runs after it and the window gets WM_CLOSE. When
+// the steps are done the window gets WM_CLOSE; a window without a script is
+// closed at once.
 #pragma once
 
 #include <deque>
@@ -47,6 +49,7 @@ struct WindowStep {
   std::vector<std::u16string> files;
   POINT from{}, to{};  // a drag's points in the window's client area
   std::function<void(HWND window)> call;
+  int line = 0;  // the script line it was read from (0: given in code)
 
   static WindowStep command(int id);
   static WindowStep key_press(UINT vk, unsigned modifiers = 0);
@@ -67,6 +70,7 @@ struct WindowStep {
 struct WindowScript {
   std::u16string caption;  // the window it is for; empty: the first one
   std::vector<WindowStep> steps;
+  int line = 0;  // the script line of the block (0: given in code)
 };
 
 // What the window showed: its menu items (after the menus were opened, so
@@ -101,6 +105,10 @@ class WindowAgent {
   void reset();
   std::vector<ShownWindow> shown_windows() const;
   void set_echo(bool echo);
+  // The first scripted window nothing took, else the first step of the
+  // window being driven that has not run ("script line N: ..."); empty when
+  // there is none.
+  std::string unfinished() const;
 
   // The message loop's turn: records what the last step left, then runs the
   // next step (or closes the window when the steps are done). False when
@@ -114,6 +122,8 @@ class WindowAgent {
   WindowAgent() = default;
   bool start();
   void finish();
+  // "window \"CAPTION\"" of the window being driven (mutex_ held).
+  std::string window_name() const;
 
   mutable std::mutex mutex_;
   std::deque<WindowScript> scripts_;

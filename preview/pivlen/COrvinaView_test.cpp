@@ -61,7 +61,10 @@ class PreviewView : public page_file_test::PageFileFixture {
     std::string error;
     EXPECT_TRUE(platform::UserAgent::instance().load_script(script, &error)) << error;
     const char* argv[] = {"pivlen", job.c_str()};
-    return RunPivlen(2, argv, resources_);
+    const int code = RunPivlen(2, argv, resources_);
+    // Every step scripted was done, as the program asks of a scripted run.
+    EXPECT_EQ(platform::UserAgent::instance().script_failure(), "");
+    return code;
   }
   platform::ShownWindow Window() const {
     const auto shown = platform::WindowAgent::instance().shown_windows();
@@ -296,12 +299,11 @@ window
   key NEXT
   key END
   key HOME
-  button 32782            # disabled on page 1
 end
 )"),
             PreviewExitClose);
   const platform::ShownWindow w = Window();
-  ASSERT_EQ(w.after_step.size(), 4u);
+  ASSERT_EQ(w.after_step.size(), 3u);
   const char16_t* pages[] = {u"2/ 3", u"3/ 3", u"1/ 3"};
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(w.after_step[static_cast<std::size_t>(i)].panes.size(), 3u);
@@ -311,8 +313,11 @@ end
   const platform::ShownToolButton* next = w.after_step[1].button(kNextPage);
   ASSERT_NE(next, nullptr);
   EXPECT_FALSE(next->enabled);
-  const std::vector<std::string> errors = {"step 4: toolbar button 32782 is disabled"};
-  EXPECT_EQ(w.errors, errors);
+  // Back on page 1 Previous page is disabled.
+  const platform::ShownToolButton* previous = w.after_step[2].button(kPrevPage);
+  ASSERT_NE(previous, nullptr);
+  EXPECT_FALSE(previous->enabled);
+  EXPECT_TRUE(w.errors.empty());
 }
 
 // Where the view is scrolled to, and its scroll ranges.

@@ -8,12 +8,17 @@
 // agent play the user (no window is shown then); with a file but without a
 // display and without a script the program says so and ends with 1 at
 // once, as a preview that cannot start (the graphics library sends the job
-// then).
+// then). A
+// script that did not run whole (a step on a control, list line, command or
+// dialog that is not there, or a block nothing used) ends the program with
+// 2 and "script line N: ...", its settings file as it was before the run.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/files/atomic_file.h"
 #include "platform/files/path_map.h"
 #include "platform/modules/module_loader.h"
 #include "platform/modules/resource_file.h"
@@ -31,6 +36,33 @@ void ProgramAnchor() {}
 // The exit code of a run without a display: not 0, which would tell the
 // graphics library that the user dropped the job.
 constexpr int kExitNoDisplay = 1;
+// The exit code of a scripted run whose script did not run whole.
+constexpr int kExitScriptFailed = 2;
+
+// The settings file as it was before a scripted run, put back when the run
+// fails: what the failed run's dialogs and its closing wrote goes.
+class SettingsBefore {
+ public:
+  explicit SettingsBefore(bool keep) {
+    char profile[MAX_PATH] = {};
+    if (!keep || !COrvinaApp::MakeProfilePath(profile) ||
+        platform::resolve_path_ansi(profile, &path_) != ERROR_SUCCESS) {
+      path_.clear();
+      return;
+    }
+    existed_ = platform::read_file(path_, &bytes_) == ERROR_SUCCESS;
+  }
+  bool Restore() const {
+    if (path_.empty()) return true;
+    if (!existed_) return std::remove(path_.c_str()) == 0 || errno == ENOENT;
+    return platform::write_file_atomic(path_, bytes_) == ERROR_SUCCESS;
+  }
+
+ private:
+  std::string path_;
+  bool existed_ = false;
+  std::string bytes_;
+};
 
 // The program's resource file, loaded as data; null when it is missing.
 HMODULE LoadResources() {
@@ -44,8 +76,12 @@ HMODULE LoadResources() {
 
 int main(int argc, char** argv) {
   // Scripted steps are the user's: no window is shown.
+  bool scripted = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--script", 8) == 0) setenv("KRT_UI_HEADLESS", "1", 1);
+    if (std::strncmp(argv[i], "--script", 8) == 0) {
+      setenv("KRT_UI_HEADLESS", "1", 1);
+      scripted = true;
+    }
   }
   std::string error;
   if (!platform::take_script_option(&argc, argv, &error)) {
@@ -70,7 +106,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pivlen: the resource file Pivlen.krs is missing\n");
     return PreviewExitClose;
   }
+  const SettingsBefore before(scripted);
   const int code = RunPivlen(argc, argv, resources);
   FreeLibrary(resources);
+  const std::string failure = platform::UserAgent::instance().script_failure();
+  if (!failure.empty()) {
+    const bool restored = before.Restore();
+    std::fprintf(stderr, "pivlen: %s; %s\n", failure.c_str(),
+                 restored ? "the settings are as they were" : "the settings could not be put back");
+    return kExitScriptFailed;
+  }
   return code;
 }

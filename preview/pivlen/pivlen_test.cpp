@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -170,6 +171,63 @@ TEST_F(Pivlen, SizeMessageAtMostOncePerRun) {
        at = said_.find("Specified [Output size]", at + 1))
     ++count;
   EXPECT_EQ(count, 1u) << said_;
+}
+
+// A window script with a step on what is not there (a menu command, a
+// toolbar button, a control to type into, a line of the zoom box) or with
+// a dialog block no dialog used ends the program with 2 and the step's
+// line: no step runs after it (the Start printing after it would end with
+// 1), and the settings file is as it was before the run. The same scripts
+// run whole end as they say and keep the window's place in the file.
+TEST_F(Pivlen, AScriptThatDidNotRunWholeEndsWith2AndKeepsTheSettings) {
+  const std::string job = multi(3, 160, 120, 72);
+  // The settings file, where a run closed by its user leaves it.
+  ASSERT_EQ(Run({job}, "window\n  close\nend\n"), 0) << said_;
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.path()))
+    if (entry.is_regular_file() && entry.path().filename() == "Marlet.ini")
+      found.push_back(entry.path().string());
+  ASSERT_EQ(found.size(), 1u);
+  const std::string ini = found[0];
+  const std::string settings = "[WINDOWINFO]\nXSIZE_IMAGE=400\nYSIZE_IMAGE=300\n";
+  const auto read_settings = [&ini] {
+    std::ifstream in(ini, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string failure;
+    std::string whole;  // the script without the failed step
+    int whole_code;
+  };
+  const std::string print = "  command 57607\nend\n";
+  const Case cases[] = {
+      {"a menu command that is not there", "window\n  key NEXT\n  command 4711\n" + print,
+       "script line 3: no menu item 4711", "window\n  key NEXT\n" + print, 1},
+      {"a toolbar button that is not there", "window\n  key NEXT\n  button 4711\n" + print,
+       "script line 3: no toolbar button 4711", "window\n  key NEXT\n" + print, 1},
+      {"a control to type into that is not there",
+       "window\n  type 32826 \"150%\"\n  type 4711 \"150%\"\n" + print,
+       "script line 3: no control 4711", "window\n  type 32826 \"150%\"\n" + print, 1},
+      {"a zoom line that is not in the list",
+       "window\n  key NEXT\n  choose 32826 \"77%\"\n" + print,
+       "script line 3: no line \"77%\" in control 32826", "window\n  key NEXT\n" + print, 1},
+      {"a dialog block for a dialog that never shows",
+       "window\n  key NEXT\nend\ndialog 130\n  escape\nend\n",
+       "script line 4: dialog 130 never shown", "window\n  key NEXT\nend\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(ini, std::ios::binary | std::ios::trunc) << settings;
+    EXPECT_EQ(Run({job}, c.script), 2) << said_ << told_;
+    EXPECT_NE(said_.find("pivlen: " + c.failure), std::string::npos) << said_;
+    EXPECT_NE(said_.find("; the settings are as they were\n"), std::string::npos) << said_;
+    EXPECT_EQ(read_settings(), settings);
+    EXPECT_EQ(Run({job}, c.whole), c.whole_code) << said_ << told_;
+    EXPECT_EQ(said_.find("pivlen: script line"), std::string::npos) << said_;
+    EXPECT_NE(read_settings().find("XPOINT="), std::string::npos) << read_settings();
+  }
 }
 
 class PivlenDisplay : public Pivlen {};

@@ -9,6 +9,10 @@
 // printer, the driver's start-up event, and the driver's default devmode as
 // the printer's own.
 // --script FILE runs the user's steps headless (see platform/ui/agent_script.h).
+// A script that did not run whole (a step on a control, list line or dialog
+// that is not there, or a block nothing used) ends the command with 1 and
+// "script line N: ..."; the settings stay as they were before the command,
+// even what a sub-dialog's OK or the sheet's apply stored on the way.
 // Without a display and without a script the sheets cannot be worked: the
 // command says so, changes nothing and ends with 1.
 #include <sys/stat.h>
@@ -17,12 +21,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/driver_folder.h"
 #include "platform/modules/module_loader.h"
+#include "platform/registry/registry_hive.h"
 #include "platform/spooler/spooler.h"
+#include "platform/spooler/spooler_store.h"
 #include "platform/system/system.h"
 #include "platform/text/text.h"
 #include "platform/ui/compstui.h"
@@ -167,6 +175,75 @@ std::string NoPrinter(const std::u16string& name) {
          " is damaged; printprefs --install installs the printer again";
 }
 
+// The settings stores under the system root (the registry, the printers,
+// the forms; not the jobs) as they stood before a scripted run, so that a
+// run that failed leaves them so: a sub-dialog's OK stores at once, and a
+// dialog block found unused is known only after the sheet has applied.
+class SettingsBefore {
+ public:
+  explicit SettingsBefore(bool keep) {
+    if (!keep) return;
+    for (const std::string& path : Stores()) stores_.emplace_back(path, TreeOf(path));
+  }
+
+  // Puts back every store that changed since (under its lock, replaced
+  // atomically as any change); a store made since is left empty.
+  bool Restore(std::string* error) const {
+    const std::string empty = platform::serialize_hive(platform::RegKey{});
+    for (const std::string& path : Stores()) {
+      std::string before = empty;
+      for (const auto& [kept, tree] : stores_)
+        if (kept == path) before = tree;
+      if (TreeOf(path) == before) continue;
+      const DWORD e = platform::HiveStore(path).modify([&](platform::RegKey& root, bool* changed) {
+        std::unique_ptr<platform::RegKey> old = platform::parse_hive(before);
+        if (old == nullptr) return static_cast<DWORD>(ERROR_FILE_INVALID);
+        root = std::move(*old);
+        *changed = true;
+        return static_cast<DWORD>(ERROR_SUCCESS);
+      });
+      if (e != ERROR_SUCCESS) {
+        *error = "cannot put back " + path + " (error " + std::to_string(e) + ")";
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  static std::vector<std::string> Stores() {
+    std::vector<std::string> out;
+    const std::string jobs = platform::jobs_store().path();
+    std::error_code e;
+    for (std::filesystem::recursive_directory_iterator it(platform::system_root(), e), end;
+         !e && it != end; it.increment(e)) {
+      const std::string path = it->path().string();
+      if (it->is_regular_file(e) && it->path().extension() == ".hive" && path != jobs)
+        out.push_back(path);
+    }
+    return out;
+  }
+  // The store's tree in its file form; a damaged store reads as none.
+  static std::string TreeOf(const std::string& path) {
+    std::string bytes = platform::serialize_hive(platform::RegKey{});
+    platform::HiveStore(path).read([&bytes](const platform::RegKey& root) {
+      bytes = platform::serialize_hive(root);
+      return static_cast<DWORD>(ERROR_SUCCESS);
+    });
+    return bytes;
+  }
+
+  std::vector<std::pair<std::string, std::string>> stores_;
+};
+
+// Ends a run whose script did not run whole: the settings as they were,
+// and the script's line said.
+int ScriptFailed(const std::string& failure, const SettingsBefore& before) {
+  std::string error;
+  if (!before.Restore(&error)) return fail(failure + "; " + error);
+  return fail(failure + "; nothing stored");
+}
+
 int Install(const std::string& drivers) {
   for (const SamplePrinter& sample : kSamplePrinters) {
     const std::string folder = drivers + "/" + sample.folder;
@@ -189,7 +266,8 @@ int Install(const std::string& drivers) {
   return 0;
 }
 
-int Preferences(const std::u16string& name) {
+int Preferences(const std::u16string& name, bool scripted) {
+  const SettingsBefore before(scripted);
   Printer printer(name);
   if (printer.get() == nullptr) return fail(NoPrinter(name));
   std::string error;
@@ -217,8 +295,10 @@ int Preferences(const std::u16string& name) {
   header.fMode = kPreferencesMode | (in != nullptr ? DM_IN_BUFFER : 0);
   platform::set_sheet_host(platform::SheetHost::kShellPreferences);
   DWORD result = CPSUI_CANCEL;
-  if (show(nullptr, sheets, reinterpret_cast<LPARAM>(&header), &result) < 0)
-    return fail("the printing preferences of " + narrow(name) + " could not be shown");
+  const LONG shown = show(nullptr, sheets, reinterpret_cast<LPARAM>(&header), &result);
+  const std::string failure = platform::UserAgent::instance().script_failure();
+  if (!failure.empty()) return ScriptFailed(failure, before);
+  if (shown < 0) return fail("the printing preferences of " + narrow(name) + " could not be shown");
   if (result != static_cast<DWORD>(CPSUI_OK)) {
     std::printf("printprefs: printing preferences of %s closed without changes\n",
                 narrow(name).c_str());
@@ -229,7 +309,8 @@ int Preferences(const std::u16string& name) {
   return 0;
 }
 
-int Properties(const std::u16string& name) {
+int Properties(const std::u16string& name, bool scripted) {
+  const SettingsBefore before(scripted);
   Printer printer(name);
   if (printer.get() == nullptr) return fail(NoPrinter(name));
   std::string error;
@@ -239,6 +320,8 @@ int Properties(const std::u16string& name) {
   if (properties == nullptr) return fail("no device sheet to show");
   platform::set_sheet_host(platform::SheetHost::kShell);
   const bool accepted = properties(nullptr, printer.get()) != FALSE;
+  const std::string failure = platform::UserAgent::instance().script_failure();
+  if (!failure.empty()) return ScriptFailed(failure, before);
   std::printf("printprefs: printer properties of %s %s\n", narrow(name).c_str(),
               accepted ? "stored" : "closed without changes");
   return 0;
@@ -248,8 +331,12 @@ int Properties(const std::u16string& name) {
 
 int main(int argc, char** argv) {
   // Scripted steps are the user's: no window is shown.
+  bool scripted = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--script", 8) == 0) setenv("KRT_UI_HEADLESS", "1", 1);
+    if (std::strncmp(argv[i], "--script", 8) == 0) {
+      setenv("KRT_UI_HEADLESS", "1", 1);
+      scripted = true;
+    }
   }
   std::string error;
   if (!platform::take_script_option(&argc, argv, &error)) return fail(error);
@@ -288,7 +375,12 @@ int main(int argc, char** argv) {
   // The system root must be the user's alone before anything goes into it.
   if (!platform::check_system_root(&error)) return fail(error);
   ChooseAdministrator(user);
-  if (install) return Install(drivers);
+  if (install) {
+    // Installing shows no window: a script's steps would all go unused.
+    const std::string failure = platform::UserAgent::instance().script_failure();
+    if (!failure.empty()) return fail(failure + "; nothing installed");
+    return Install(drivers);
+  }
   const std::u16string name = platform::utf8_to_utf16(printer);
-  return device ? Properties(name) : Preferences(name);
+  return device ? Properties(name, scripted) : Preferences(name, scripted);
 }

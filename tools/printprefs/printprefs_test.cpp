@@ -26,6 +26,7 @@
 #include "driver/settings/store/NonDev.h"
 #include "driver/settings/store/Regdat.h"
 #include "platform/modules/module_loader.h"
+#include "platform/registry/registry_hive.h"
 #include "platform/spooler/spooler.h"
 #include "platform/system/system.h"
 #include "platform/text/wide_string.h"
@@ -315,8 +316,10 @@ TEST_F(PrintPrefs, UpAndDownStepCopiesAndTouchNothingElse) {
 
 // OK and Tab in the printer properties with the read-only login name field
 // clicked: OK stores the Banner Page line picked before, and Tab from the
-// field walks the page's controls on to OK, which Space presses (the Escape
-// after it would cancel a sheet still open).
+// field walks the page's controls on to OK, which Space presses. That the
+// closing step itself closed the sheet (not the default button pressed when
+// the steps run out) shows in a run with a step after it: that step finds
+// the sheet closed and fails the run.
 constexpr WORD kItemBannerPage = 4641;
 
 TEST_F(PrintPrefs, TheLoginNameFieldLetsOkAndTabThrough) {
@@ -331,9 +334,16 @@ TEST_F(PrintPrefs, TheLoginNameFieldLetsOkAndTabThrough) {
     ASSERT_TRUE(installed == 0 || installed == 1) << installed;
     const LONGLONG picked = 1 - installed;
     const std::string steps = "dialog \"KRT-M35 Properties\"\n  choose 5390 #" +
-                              std::to_string(picked) + "\n  focus 1343\n" + close +
-                              "  escape\nend\n";
-    ASSERT_EQ(Run("--device KRT-M35", steps), 0) << said_;
+                              std::to_string(picked) + "\n  focus 1343\n" + close;
+    const int after = 4 + static_cast<int>(std::count(close.begin(), close.end(), '\n'));
+    EXPECT_EQ(Run("--device KRT-M35", steps + "  escape\nend\n"), 1) << said_;
+    EXPECT_NE(said_.find("printprefs: script line " + std::to_string(after) +
+                         ": the dialog had closed before this step (dialog \"KRT-M35 "
+                         "Properties\"); nothing stored"),
+              std::string::npos)
+        << said_;
+    EXPECT_EQ(DeviceItemOf(u"KRT-M35", kItemBannerPage), installed);
+    ASSERT_EQ(Run("--device KRT-M35", steps + "end\n"), 0) << said_;
     EXPECT_NE(said_.find("printer properties of KRT-M35 stored"), std::string::npos) << said_;
     EXPECT_EQ(DeviceItemOf(u"KRT-M35", kItemBannerPage), picked);
     fresh_.reset();
@@ -830,6 +840,90 @@ TEST_F(PrintPrefs, APassCodeTakesDigitsOnly) {
   ASSERT_EQ(LibCodeStoredString(0, text(devmode, kItemCodedPasscode).c_str(), &plain), 1);
   EXPECT_EQ(std::u16string(plain), u"4711");
   PSMEM_FREE(plain);
+}
+
+// The settings stores under `root` (the printers', the forms, the user's
+// and the machine's registry) by file, each as its tree; a store that is
+// not there reads as an empty tree, as the platform reads it.
+std::map<std::string, std::string> StoresUnder(const std::string& root) {
+  std::map<std::string, std::string> stores;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".hive") continue;
+    std::string tree;
+    EXPECT_EQ(platform::HiveStore(entry.path().string()).read([&tree](const platform::RegKey& r) {
+      tree = platform::serialize_hive(r);
+      return static_cast<DWORD>(ERROR_SUCCESS);
+    }),
+              static_cast<DWORD>(ERROR_SUCCESS))
+        << entry.path();
+    if (tree != platform::serialize_hive(platform::RegKey{})) stores[entry.path().string()] = tree;
+  }
+  return stores;
+}
+
+// A script with a step on what is not there (a list line, a control to
+// click or to type into) or with a dialog block no dialog used ends the
+// command with 1 and its line, and every setting stays as it was before
+// the command: the sheet is cancelled at the failed step, and what the
+// sheet's apply or a sub-dialog's OK stored on the way is put back. The
+// same scripts with the step done as written store what they set.
+TEST_F(PrintPrefs, AScriptThatDidNotRunWholeStoresNothing) {
+  struct Case {
+    const char* what;
+    std::string arguments;
+    std::string steps;
+    std::string failure;
+    std::string whole;  // the same script run whole: it stores
+  };
+  const std::string sheet = "dialog \"KRT-M35 Printing Preferences\"\n";
+  const std::string properties = "dialog \"KRT-M35 Properties\"\n";
+  const std::string custom_size =
+      "dialog 5447\n  choose 1286 #1\n  type 1010 \"200\"\n  type 1011 \"300\"\n"
+      "  click 1306\nend\n";
+  const std::string secure = "dialog \"Secure Print\"\n  set 1791 \"kept\"\n  click 1092\nend\n";
+  const Case cases[] = {
+      {"a paper that is not in the list", "KRT-M35",
+       sheet + "  choose 1006 #3\n  choose 1006 \"No Such Paper\"\n  click 1\nend\n",
+       "script line 3: no line \"No Such Paper\" in control 1006 (dialog \"KRT-M35 Printing "
+       "Preferences\")",
+       sheet + "  choose 1006 #3\n  click 1\nend\n"},
+      {"a control to click that is not there", "KRT-M35",
+       sheet + "  choose 1006 #3\n  click 4711\n  click 1\nend\n",
+       "script line 3: no control 4711 (dialog \"KRT-M35 Printing Preferences\")",
+       sheet + "  choose 1006 #3\n  click 1\nend\n"},
+      {"a control to type into that is not there", "KRT-M35",
+       sheet + "  type 1011 \"3\"\n  type 4712 \"3\"\n  click 1\nend\n",
+       "script line 3: no control 4712 (dialog \"KRT-M35 Printing Preferences\")",
+       sheet + "  type 1011 \"3\"\n  click 1\nend\n"},
+      {"a dialog block for a dialog that never shows", "KRT-M35",
+       sheet + "  choose 1006 #3\n  click 1\nend\n" + secure,
+       "script line 5: dialog \"Secure Print\" never shown",
+       sheet + "  choose 1699 \"On\"\n  click 1\nend\n" + secure},
+      {"a control that is not there after a sub-dialog stored its sizes", "--device KRT-M35",
+       properties +
+           "  choose 12320 \"Configuration\"\n  click 5448\n  click 4713\n  click 1\nend\n" +
+           custom_size,
+       "script line 4: no control 4713 (dialog \"KRT-M35 Properties\")",
+       properties + "  choose 12320 \"Configuration\"\n  click 5448\n  click 1\nend\n" +
+           custom_size},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_ = std::make_unique<platform::ScopedTestRoot>();
+    ASSERT_EQ(Run("--install"), 0) << said_;
+    const std::map<std::string, std::string> before = StoresUnder(Root());
+    const std::vector<BYTE> devmode = Devmode(u"KRT-M35");
+    EXPECT_EQ(Run(c.arguments, c.steps), 1) << said_;
+    EXPECT_NE(said_.find("printprefs: " + c.failure + "; nothing stored\n"), std::string::npos)
+        << said_;
+    EXPECT_EQ(said_.find("KRT-M35 stored"), std::string::npos) << said_;
+    EXPECT_EQ(Devmode(u"KRT-M35"), devmode);
+    EXPECT_TRUE(StoresUnder(Root()) == before);
+    // Run whole, the same steps change the settings.
+    EXPECT_EQ(Run(c.arguments, c.whole), 0) << said_;
+    EXPECT_FALSE(StoresUnder(Root()) == before);
+    fresh_.reset();
+  }
 }
 
 }  // namespace
