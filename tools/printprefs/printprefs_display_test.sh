@@ -38,7 +38,7 @@ until [ -s "$work/places.txt" ] && [ -n "$(rect 1006)" ] && [ -n "$(rect 1)" ]; 
   [ $i -le $((patience * 10)) ] || fail "the Basic page's places were not written"
   sleep 0.1
 done
-sleep 1
+await_layout opened page_shown Basic || fail "the Basic page was not shown laid out: $(unplaced opened | head -n 5)"
 shot opened
 
 # The paper box: its field lies at the top of its rectangle. "A5" is the
