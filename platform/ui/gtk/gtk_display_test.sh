@@ -12,7 +12,8 @@
 # list; the owner-drawn mark the page invalidates and paints at once when
 # the second page's entry changes turns from grey to green as text is
 # typed there, while its drawing, which invalidates it again, is not
-# repeated over and over. A program window with a menu bar, toolbar, status
+# repeated over and over. A dialog that a page opens leaves the page
+# enabled as it ends. A program window with a menu bar, toolbar, status
 # bar and a self-painted view is worked the same way. Last, a display that
 # goes away under an open sheet ends it as Cancel instead of hanging.
 # Usage: gtk_display_test.sh DISPLAY_SHEET_PROGRAM
@@ -148,6 +149,47 @@ drawings=$(sed -n 's/^mark drawn \([0-9]*\) times$/\1/p' "$work/display.err")
 [ "$drawings" -le 40 ] || fail "the mark was drawn $drawings times: its drawing draws it again"
 diff "$work/headless.txt" "$work/display.txt" >"$work/diff.txt" ||
   fail "the display run differs from the headless run"
+
+# A dialog opened from a page ends: the page shows enabled again before the
+# toolkit draws anything more (the page was disabled under the dialog). The
+# dialog asks for the layout report as it ends, which the toolkit writes on
+# its next turn: that report shows the sheet alone, its page enabled.
+rm -f "$work/places.txt"
+KRT_UI_LAYOUT="$work/layout.txt" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+  "$program" --places "$work/places.txt" >"$work/more.txt" 2>"$work/more.err" &
+sheet=$!
+await_window "Display test sheet" >/dev/null
+i=0
+until [ -n "$(rect 107)" ]; do
+  i=$((i + 1))
+  [ $i -le $((patience * 10)) ] || fail "the first page's places were not written"
+  sleep 0.1
+done
+click 107
+await_window "^More\$" >/dev/null
+# The dialog's OK: the last place written for id 1.
+i=0
+until grep -q "^1 " "$work/places.txt" && [ "$(grep -c "^1 " "$work/places.txt")" -ge 2 ]; do
+  i=$((i + 1))
+  [ $i -le $((patience * 10)) ] || fail "the place of the dialog's OK was not written"
+  sleep 0.1
+done
+click 1
+await_no_window "^More\$"
+i=0
+until [ -f "$work/layout.txt" ] && grep -q '^end$' "$work/layout.txt"; do
+  i=$((i + 1))
+  [ $i -le $((patience * 10)) ] || fail "no layout report when the dialog ended"
+  sleep 0.1
+done
+awk -F '\t' '$0 == "end" { exit } $1 == "window" || $4 == "page"' "$work/layout.txt" >"$work/ended.txt"
+[ "$(grep -c '^window' "$work/ended.txt")" -eq 1 ] ||
+  fail "the report as the dialog ended shows other windows than the sheet: $(cat "$work/ended.txt")"
+awk -F '\t' '$4 == "page" && $10 == "General" && $5 == 1 { found = 1 } END { exit !found }' \
+  "$work/ended.txt" || fail "the page shows disabled once its dialog has ended: $(cat "$work/ended.txt")"
+click 2
+wait_end "the sheet did not close after Cancel" "the run with the dialog failed"
+grep -qx "more: 1" "$work/more.txt" || fail "the dialog did not end by its OK"
 
 # A program window: its menu bar goes above the client area, which keeps
 # the model's place; a key, a toolbar button and a menu command reach the
