@@ -150,6 +150,23 @@ drawings=$(sed -n 's/^mark drawn \([0-9]*\) times$/\1/p' "$work/display.err")
 diff "$work/headless.txt" "$work/display.txt" >"$work/diff.txt" ||
   fail "the display run differs from the headless run"
 
+# Waits until COMMAND... holds (`await_that MESSAGE COMMAND...`); fails with
+# MESSAGE when the patience ends first.
+await_that() {
+  that=$1
+  shift
+  i=0
+  until "$@"; do
+    i=$((i + 1))
+    [ $i -le $((patience * 10)) ] || fail "$that"
+    sleep 0.1
+  done
+}
+placed() { [ -n "$(rect "$1")" ]; }
+# The dialog's OK is the second place written for id 1 (the sheet's first).
+dialog_placed() { [ "$(grep -c "^1 " "$work/places.txt" || true)" -ge 2 ]; }
+reported() { [ -f "$work/layout.txt" ] && grep -q '^end$' "$work/layout.txt"; }
+
 # A dialog opened from a page ends: the page shows enabled again before the
 # toolkit draws anything more (the page was disabled under the dialog). The
 # dialog asks for the layout report as it ends, which the toolkit writes on
@@ -159,29 +176,13 @@ KRT_UI_LAYOUT="$work/layout.txt" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
   "$program" --places "$work/places.txt" >"$work/more.txt" 2>"$work/more.err" &
 sheet=$!
 await_window "Display test sheet" >/dev/null
-i=0
-until [ -n "$(rect 107)" ]; do
-  i=$((i + 1))
-  [ $i -le $((patience * 10)) ] || fail "the first page's places were not written"
-  sleep 0.1
-done
+await_that "the first page's places were not written" placed 107
 click 107
 await_window "^More\$" >/dev/null
-# The dialog's OK: the last place written for id 1.
-i=0
-until grep -q "^1 " "$work/places.txt" && [ "$(grep -c "^1 " "$work/places.txt")" -ge 2 ]; do
-  i=$((i + 1))
-  [ $i -le $((patience * 10)) ] || fail "the place of the dialog's OK was not written"
-  sleep 0.1
-done
+await_that "the place of the dialog's OK was not written" dialog_placed
 click 1
 await_no_window "^More\$"
-i=0
-until [ -f "$work/layout.txt" ] && grep -q '^end$' "$work/layout.txt"; do
-  i=$((i + 1))
-  [ $i -le $((patience * 10)) ] || fail "no layout report when the dialog ended"
-  sleep 0.1
-done
+await_that "no layout report when the dialog ended" reported
 awk -F '\t' '$0 == "end" { exit } $1 == "window" || $4 == "page"' "$work/layout.txt" >"$work/ended.txt"
 [ "$(grep -c '^window' "$work/ended.txt")" -eq 1 ] ||
   fail "the report as the dialog ended shows other windows than the sheet: $(cat "$work/ended.txt")"
