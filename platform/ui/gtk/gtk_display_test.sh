@@ -121,9 +121,15 @@ wait_for "page 1: command 105 2" 1
 set -- $(rect 12320)
 xdotool mousemove $(($1 + 110)) $(($2 + 12)) click 1
 wait_for "page 2: notify -200" 1
+# The page is told it becomes active before the toolkit has laid it out: a
+# click before it shows would find nothing there. Its swatch painted blue
+# shows it laid out.
+expect_colour 204 page2 "srgb(40,90,200)" "the second page's swatch is not shown"
 # The mark is drawn grey as the focus leaves the tabs (the toolkit draws
-# the whole page again then); typed text turns it green.
+# the whole page again then); typed text turns it green. The keys are typed
+# once the entry has the focus.
 click 202
+wait_for "page 2: command 202 256" 1
 expect_colour 206 empty "srgb(128,128,128)" "the mark is not grey while the entry is empty"
 xdotool type --delay 30 "ab"
 wait_for "page 2: command 202 768" 2
@@ -177,6 +183,7 @@ KRT_UI_LAYOUT="$work/layout.txt" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 sheet=$!
 await_window "Display test sheet" >/dev/null
 await_that "the first page's places were not written" placed 107
+expect_colour 104 more-page1 "srgb(200,40,40)" "the first page's swatch is not red"
 click 107
 await_window "^More\$" >/dev/null
 await_that "the place of the dialog's OK was not written" dialog_placed
