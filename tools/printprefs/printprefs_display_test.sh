@@ -38,7 +38,7 @@ until [ -s "$work/places.txt" ] && [ -n "$(rect 1006)" ] && [ -n "$(rect 1)" ]; 
   [ $i -le $((patience * 10)) ] || fail "the Basic page's places were not written"
   sleep 0.1
 done
-sleep 1
+await_layout opened page_shown Basic || fail "the Basic page was not shown laid out: $(unplaced opened | head -n 5)"
 shot opened
 
 # The paper box: its field lies at the top of its rectangle. "A5" is the
@@ -127,6 +127,22 @@ type_into() {
 expect() {
   [ "$2" = "$3" ] || fail "$1: shows \"$2\", not \"$3\""
 }
+# Waits until text control $2 shows $3, then takes snapshot $1 (judged; with
+# a screenshot when $5 is "shot"); fails with $4 and what the control shows
+# when the patience ends first. The keys and clicks before reach the program
+# in their order, but a busy machine may handle them late.
+shows() {
+  await_layout "$1" column_is "$2" 10 "$3" || fail "$4: shows \"$(field "$1" "$2" 10)\", not \"$3\""
+  snapshot "$1" "${5:-noshot}"
+}
+# Check for await_layout: the text control ID of layout NAME starts with
+# TEXT (`text_starts NAME ID TEXT`).
+text_starts() {
+  case "$(field "$1" "$2" 10)" in
+    "$3"*) return 0 ;;
+    *) return 1 ;;
+  esac
+}
 
 # The printer properties: the login name field clicked, then OK stores the
 # Banner Page picked before; Tab leaves the field with the name still in it.
@@ -173,20 +189,15 @@ for printer in KRT-M35 KRT-C55F; do
   open_sheet "$printer"
   snapshot "copies-before-$printer" noshot
   click "copies-before-$printer" 1011 entry
-  sleep 0.3
   xdotool key ctrl+a
   xdotool type 5
-  xdotool key Up
-  sleep 0.4
-  xdotool key Up
-  sleep 0.4
-  xdotool key Up
-  sleep 0.4
+  shows "copies-typed-$printer" 1011 5 "$printer: Copies typed as 5"
+  for up in 6 7 8; do
+    xdotool key Up
+    shows "copies-up-$printer" 1011 "$up" "$printer: Copies stepped up to $up"
+  done
   xdotool key Down
-  sleep 0.6
-  snapshot "copies-$printer"
-  expect "$printer: Copies 5 stepped up three times and down once" \
-    "$(field "copies-$printer" 1011 10)" 7
+  shows "copies-$printer" 1011 7 "$printer: Copies 5 stepped up three times and down once" shot
   others "copies-before-$printer" >"$work/others-before.txt"
   others "copies-$printer" >"$work/others-after.txt"
   diff "$work/others-before.txt" "$work/others-after.txt" >"$work/others.diff" ||
@@ -218,14 +229,11 @@ snapshot margin noshot
 click margin 5168 check
 sleep 0.4
 type_into margin 5170 12.5
-shown margin-typed 5170
-expect "12.5 typed" "$value" 12.5
+shows margin-typed 5170 12.5 "12.5 typed"
 arrow margin 5171 up 2
-shown margin-up 5170
-expect "two steps up" "$value" 12.7
+shows margin-up 5170 12.7 "two steps up"
 arrow margin 5171 down 3
-snapshot margin-down
-expect "three steps down" "$(field margin-down 5170 10)" 12.4
+shows margin-down 5170 12.4 "three steps down" shot
 click margin 1092 button
 await_no_window "^Margin and Print Position\$"
 snapshot after-margin noshot
@@ -236,16 +244,14 @@ snapshot graphics noshot
 before=$(field graphics 1103 10)
 expect "sharpness at first" "$before" 0
 arrow graphics 5159 up 2
-shown graphics-up 1103
-expect "sharpness two up" "$value" 2
+shows graphics-up 1103 2 "sharpness two up"
 arrow graphics 5159 down 3
-shown graphics-down 1103
-expect "sharpness three down" "$value" -1
+shows graphics-down 1103 -1 "sharpness three down"
 # The bar: a click near its right end moves the thumb there.
 # shellcheck disable=SC2046
 set -- $(control_line graphics 1104 scrollbar | cut -f 7)
 xdotool mousemove $(($1 + $3 - 6)) $(($2 + $4 / 2)) click 1
-sleep 0.6
+await_layout graphics-bar column_is_not 1103 10 -1 || fail "the sharpness bar did not move"
 snapshot graphics-bar
 bar=$(field graphics-bar 1103 10)
 [ "$bar" -gt -1 ] || fail "the sharpness bar did not move: $bar"
@@ -255,24 +261,19 @@ snapshot advanced noshot
 click advanced 1032 list
 # The fourth line of the list is Print Scale.
 xdotool key Home Down Down Down
-sleep 0.5
+await_layout advanced-line text_starts 1032 "Print Scale" ||
+  fail "the line picked is $(field advanced-line 1032 10), not Print Scale"
 snapshot advanced-line
-case "$(field advanced-line 1032 10)" in
-  "Print Scale"*) ;;
-  *) fail "the line picked is $(field advanced-line 1032 10), not Print Scale" ;;
-esac
 xy=$(at advanced 1061 combo) || fail "no list 1061 in advanced"
 # shellcheck disable=SC2086
 pick_in_popup $xy Up Return
+await_layout advanced-on column_is 5373 5 1 || fail "the scale field is not enabled with Print Scale On"
 snapshot advanced-on
-[ "$(field advanced-on 5373 5)" = 1 ] || fail "the scale field is not enabled with Print Scale On"
 type_into advanced-on 5373 80
-shown advanced-typed 5373
-expect "scale typed" "$value" 80
+shows advanced-typed 5373 80 "scale typed"
 arrow advanced-on 5374 up 2
 arrow advanced-on 5374 down 1
-shown advanced-stepped 5373
-expect "scale stepped" "$value" 81
+shows advanced-stepped 5373 81 "scale stepped"
 # From the scale field: About, Restore Defaults, then OK.
 click advanced-on 5373 entry
 xdotool key Tab Tab Tab
@@ -292,7 +293,8 @@ level=$(field colour 5227 10)
 set -- $(control_line colour 5350 scrollbar | cut -f 7)
 [ "$4" -gt "$3" ] || fail "the saturation bar does not stand upright: $3 x $4"
 xdotool mousemove $(($1 + $3 / 2)) $(($2 + 6)) click 1
-sleep 0.6
+await_layout colour-bar column_is_not 5227 10 "$level" ||
+  fail "the saturation bar did not move the level from $level"
 snapshot colour-bar
 raised=$(field colour-bar 5227 10)
 [ "$raised" -gt "$level" ] || fail "the saturation bar moved the level from $level to $raised"

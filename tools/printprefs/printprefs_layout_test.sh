@@ -70,12 +70,15 @@ colour_dialog_open() {
 over_sheet() { windows_over "$1" 1 || colour_dialog_open || message_shown; }
 sheet_alone() { ! over_sheet "$1"; }
 
+# Clicks tab INDEX of snapshot NAME (`page_tab NAME INDEX`) and waits until
+# the sheet shows its page, laid out.
+page_tab() { tab "$1" "$(control_line "$1" "$2" tab | cut -f 10)"; }
+
 # Snapshot NAME of page TAB after clicking its tab; then every sub-dialog
 # its "..." buttons open, each closed again with Escape.
 visit_page() {
   answered_message || true
-  [ "$2" -eq 0 ] || click "$last" "$2" tab
-  sleep 0.4
+  [ "$2" -eq 0 ] || page_tab "$last" "$2"
   snapshot "$1"
   last=$1
   for button in $(awk -F '\t' '$1 == "control" && $4 == "button" && $5 == 1 && $10 ~ /\.\.\.$/ { print $3 }' \
@@ -211,8 +214,7 @@ check_sheet() {
   snapshot "$tag-again0" noshot
   p=1
   while [ $p -lt "$count" ]; do
-    click "$tag-again$((p - 1))" $p tab
-    sleep 0.4
+    page_tab "$tag-again$((p - 1))" $p
     snapshot "$tag-again$p" noshot
     p=$((p + 1))
   done

@@ -143,6 +143,7 @@ class GtkDisplay final : public DisplayBackend {
 
  private:
   void sync_all() {
+    sync_first_ = false;
     mirror_program_windows();
     for (auto& w : program_) w->sync();
     for (MirroredWindow* w : shown_) w->sync();
@@ -165,6 +166,9 @@ class GtkDisplay final : public DisplayBackend {
   // The widgets of a display that went away are left alone.
   std::vector<std::unique_ptr<MirroredWindow>> abandoned_;
   SIZE base_ = font_base_units();
+  // A modal dialog went while other windows stay: the toolkit runs only
+  // after a sync.
+  bool sync_first_ = false;
 };
 
 void GtkDisplay::write_layout_report(const char* path) const {
@@ -205,8 +209,17 @@ bool GtkDisplay::run_modal(HWND dialog) {
     return false;
   }
   mirror.reset();
-  while (!display_lost() && g_main_context_pending(nullptr))
-    g_main_context_iteration(nullptr, FALSE);
+  if (shown_.empty() && program_.empty()) {
+    while (!display_lost() && g_main_context_pending(nullptr))
+      g_main_context_iteration(nullptr, FALSE);
+  } else {
+    // The dialog leaves the screen now, but the toolkit runs again only
+    // after the next sync: the dialog manager enables the dialog's owner
+    // again once this returns, and a turn of the toolkit before would draw
+    // the owner disabled with its dialog gone.
+    gdk_display_flush(gdk_display_get_default());
+    sync_first_ = true;
+  }
   return !display_lost();
 }
 
@@ -290,6 +303,7 @@ bool GtkDisplay::wait_input() {
 
 void GtkDisplay::poll() {
   if (display_lost()) return;
+  if (sync_first_) sync_all();
   while (!display_lost() && g_main_context_pending(nullptr))
     g_main_context_iteration(nullptr, FALSE);
   if (!display_lost()) sync_all();

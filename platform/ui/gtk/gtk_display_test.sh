@@ -12,7 +12,8 @@
 # list; the owner-drawn mark the page invalidates and paints at once when
 # the second page's entry changes turns from grey to green as text is
 # typed there, while its drawing, which invalidates it again, is not
-# repeated over and over. A program window with a menu bar, toolbar, status
+# repeated over and over. A dialog that a page opens leaves the page
+# enabled as it ends. A program window with a menu bar, toolbar, status
 # bar and a self-painted view is worked the same way. Last, a display that
 # goes away under an open sheet ends it as Cancel instead of hanging.
 # Usage: gtk_display_test.sh DISPLAY_SHEET_PROGRAM
@@ -120,9 +121,15 @@ wait_for "page 1: command 105 2" 1
 set -- $(rect 12320)
 xdotool mousemove $(($1 + 110)) $(($2 + 12)) click 1
 wait_for "page 2: notify -200" 1
+# The page is told it becomes active before the toolkit has laid it out: a
+# click before it shows would find nothing there. Its swatch painted blue
+# shows it laid out.
+expect_colour 204 page2 "srgb(40,90,200)" "the second page's swatch is not shown"
 # The mark is drawn grey as the focus leaves the tabs (the toolkit draws
-# the whole page again then); typed text turns it green.
+# the whole page again then); typed text turns it green. The keys are typed
+# once the entry has the focus.
 click 202
+wait_for "page 2: command 202 256" 1
 expect_colour 206 empty "srgb(128,128,128)" "the mark is not grey while the entry is empty"
 xdotool type --delay 30 "ab"
 wait_for "page 2: command 202 768" 2
@@ -148,6 +155,49 @@ drawings=$(sed -n 's/^mark drawn \([0-9]*\) times$/\1/p' "$work/display.err")
 [ "$drawings" -le 40 ] || fail "the mark was drawn $drawings times: its drawing draws it again"
 diff "$work/headless.txt" "$work/display.txt" >"$work/diff.txt" ||
   fail "the display run differs from the headless run"
+
+# Waits until COMMAND... holds (`await_that MESSAGE COMMAND...`); fails with
+# MESSAGE when the patience ends first.
+await_that() {
+  that=$1
+  shift
+  i=0
+  until "$@"; do
+    i=$((i + 1))
+    [ $i -le $((patience * 10)) ] || fail "$that"
+    sleep 0.1
+  done
+}
+placed() { [ -n "$(rect "$1")" ]; }
+# The dialog's OK is the second place written for id 1 (the sheet's first).
+dialog_placed() { [ "$(grep -c "^1 " "$work/places.txt" || true)" -ge 2 ]; }
+reported() { [ -f "$work/layout.txt" ] && grep -q '^end$' "$work/layout.txt"; }
+
+# A dialog opened from a page ends: the page shows enabled again before the
+# toolkit draws anything more (the page was disabled under the dialog). The
+# dialog asks for the layout report as it ends, which the toolkit writes on
+# its next turn: that report shows the sheet alone, its page enabled.
+rm -f "$work/places.txt"
+KRT_UI_LAYOUT="$work/layout.txt" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+  "$program" --places "$work/places.txt" >"$work/more.txt" 2>"$work/more.err" &
+sheet=$!
+await_window "Display test sheet" >/dev/null
+await_that "the first page's places were not written" placed 107
+expect_colour 104 more-page1 "srgb(200,40,40)" "the first page's swatch is not red"
+click 107
+await_window "^More\$" >/dev/null
+await_that "the place of the dialog's OK was not written" dialog_placed
+click 1
+await_no_window "^More\$"
+await_that "no layout report when the dialog ended" reported
+awk -F '\t' '$0 == "end" { exit } $1 == "window" || $4 == "page"' "$work/layout.txt" >"$work/ended.txt"
+[ "$(grep -c '^window' "$work/ended.txt")" -eq 1 ] ||
+  fail "the report as the dialog ended shows other windows than the sheet: $(cat "$work/ended.txt")"
+awk -F '\t' '$4 == "page" && $10 == "General" && $5 == 1 { found = 1 } END { exit !found }' \
+  "$work/ended.txt" || fail "the page shows disabled once its dialog has ended: $(cat "$work/ended.txt")"
+click 2
+wait_end "the sheet did not close after Cancel" "the run with the dialog failed"
+grep -qx "more: 1" "$work/more.txt" || fail "the dialog did not end by its OK"
 
 # A program window: its menu bar goes above the client area, which keeps
 # the model's place; a key, a toolbar button and a menu command reach the

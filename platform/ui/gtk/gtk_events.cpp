@@ -166,12 +166,32 @@ void show_selection(HWND window, GtkWidget* widget) {
 
 namespace {
 
+// The text an entry or a text view shows.
+std::string widget_text(GtkWidget* widget) {
+  gchar* chars = nullptr;
+  if (GTK_IS_TEXT_VIEW(widget)) {
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
+    GtkTextIter a, b;
+    gtk_text_buffer_get_bounds(buffer, &a, &b);
+    chars = gtk_text_buffer_get_text(buffer, &a, &b, FALSE);
+  } else {
+    chars = gtk_editable_get_chars(GTK_EDITABLE(widget), 0, -1);
+  }
+  std::string text = chars != nullptr ? chars : "";
+  g_free(chars);
+  return text;
+}
+
 // The edit part's selection as the widget has it (the user may have moved
-// the cursor), given to the model before a typed key changes the text.
+// the cursor), given to the model before a typed key changes the text. A
+// widget that does not show the model's text yet (keys that came together
+// are handled before the next sync shows what the first ones typed) has a
+// stale caret: the model keeps its own, after the last typed character.
 void take_selection(HWND window, GtkWidget* widget, bool combo) {
+  const std::u16string text = model_text(window);
+  if (widget_text(widget) != shown_text(text)) return;
   long start = 0, end = 0;
   widget_selection(widget, &start, &end);
-  const std::u16string text = model_text(window);
   const auto from = static_cast<long>(model_offset(text, start));
   const auto to = static_cast<long>(model_offset(text, end));
   if (combo) {
@@ -501,9 +521,9 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   if (surface) show_bitmap(cr, *surface, 0, true);
   drawn(widget, window);
   GdkRectangle clip{};
-  if (painted && (!gdk_cairo_get_clip_rectangle(cr, &clip) || invalid.left < clip.x ||
-                  invalid.top < clip.y || invalid.right > clip.x + clip.width ||
-                  invalid.bottom > clip.y + clip.height))
+  if (painted &&
+      (!gdk_cairo_get_clip_rectangle(cr, &clip) || invalid.left < clip.x || invalid.top < clip.y ||
+       invalid.right > clip.x + clip.width || invalid.bottom > clip.y + clip.height))
     gtk_widget_queue_draw_area(widget, invalid.left, invalid.top, invalid.right - invalid.left,
                                invalid.bottom - invalid.top);
   return TRUE;

@@ -9,8 +9,10 @@
 // Page "General": check box 101, entry 102, drop-down list 103, a swatch
 // 104 that paints itself red and, when it paints, writes a white caption into
 // the painted static 106 that lies over its lower part (the way a picture
-// gets its texts drawn over it), and a list 105 of paper sizes in two
-// columns. Page "Advanced": check
+// gets its texts drawn over it), a list 105 of paper sizes in two
+// columns, and a button 107 that opens the modal dialog "More" (its OK
+// button ends it; with KRT_UI_LAYOUT set it asks for the layout report, as
+// a test would, just as it ends). Page "Advanced": check
 // box 201 (while it is checked the page refuses to be left), entry 202, a list 203 whose lines the
 // page draws (the first orange), a blue swatch 204, read-only notes 205 on two lines and an
 // owner-drawn static 206 the page draws green while 202 holds a text, else grey: a change of
@@ -21,7 +23,10 @@
 // with the accelerator PageDown, "&Quit"), a toolbar with a "next" button, a
 // status bar that shows the page, and a green view with a vertical scroll
 // bar; it prints the commands and scroll codes it gets and the last page.
+#include <signal.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/gdi/gdi_api.h"
@@ -48,6 +53,7 @@ constexpr UINT kNext = 300, kQuit = 301;
 constexpr int kToolbarId = 310, kStatusId = 311, kViewId = 312;
 
 std::string g_places;
+HINSTANCE g_instance = nullptr;
 bool g_keep_page2 = false;
 std::string g_final;
 int g_mark_drawings = 0;
@@ -109,6 +115,26 @@ void write_places(HWND page) {
   std::fclose(out);
 }
 
+// The dialog button 107 opens: OK ends it. With KRT_UI_LAYOUT set, the
+// layout report is asked for as it ends (the display backend writes it on
+// the toolkit's next turn).
+INT_PTR more_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      write_places(dialog);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wparam) != IDOK && LOWORD(wparam) != IDCANCEL) return FALSE;
+      std::printf("more: %d\n", LOWORD(wparam));
+      if (const char* layout = std::getenv("KRT_UI_LAYOUT"); layout != nullptr && *layout != 0)
+        raise(SIGUSR1);
+      EndDialog(dialog, LOWORD(wparam));
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
 std::string text_of(HWND page, int id) {
   WCHAR buffer[128];
   GetDlgItemTextW(page, id, buffer, 128);
@@ -161,6 +187,8 @@ INT_PTR page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_COMMAND:
       std::printf("page %d: command %d %d\n", number, LOWORD(wparam), HIWORD(wparam));
+      if (number == 1 && LOWORD(wparam) == 107 && HIWORD(wparam) == BN_CLICKED)
+        DialogBoxParamW(g_instance, MAKEINTRESOURCEW(30), page, more_proc, 0);
       if (number == 2 && LOWORD(wparam) == 201 && HIWORD(wparam) == BN_CLICKED)
         g_keep_page2 = IsDlgButtonChecked(page, 201) == BST_CHECKED;
       if (number == 2 && LOWORD(wparam) == 202 && HIWORD(wparam) == EN_CHANGE) {
@@ -382,7 +410,8 @@ int main(int argc, char** argv) {
                 item(104, kSwatchClass, u"", 0, 8, 70, 60, 40),
                 item(106, WC_STATICW, u"", SS_BITMAP, 10, 96, 56, 12),
                 item(105, WC_LISTBOXW, u"", LBS_USETABSTOPS | LBS_NOTIFY | WS_BORDER | WS_VSCROLL,
-                     80, 70, 120, 40)},
+                     80, 70, 120, 40),
+                item(107, WC_BUTTONW, u"&More...", BS_PUSHBUTTON | WS_TABSTOP, 130, 6, 60, 14)},
                page_style)),
        platform::testing::dialog_resource(
            20,
@@ -397,7 +426,13 @@ int main(int argc, char** argv) {
                 item(205, WC_EDITW, u"Two lines\r\nof notes",
                      ES_MULTILINE | ES_READONLY | WS_BORDER, 80, 70, 100, 30),
                 item(206, WC_STATICW, u"", SS_OWNERDRAW, 140, 52, 30, 14)},
-               page_style))});
+               page_style)),
+       platform::testing::dialog_resource(
+           30, platform::testing::dialog(
+                   u"More", {item(0, WC_STATICW, u"Nothing more to set.", SS_LEFT, 8, 8, 120, 10),
+                             item(IDOK, WC_BUTTONW, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 8, 24, 50,
+                                  14)}))});
+  g_instance = module.instance();
   PROPSHEETPAGEW pages[2] = {};
   for (int i = 0; i < 2; ++i) {
     pages[i].dwSize = sizeof(PROPSHEETPAGEW);

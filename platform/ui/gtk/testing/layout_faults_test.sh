@@ -28,6 +28,10 @@ control() {
   set -- "$1" "$2" "$3" "$4" "$5" "${6:-}" "${7:-0}"
   printf 'control\t%s\t%s\t%s\t%s\t%s\t%s\t10 10\t%s -1\t%s\n' "$1" "$2" "$3" "$4" "$5" "$5" "$7" "$6"
 }
+# The same control before the toolkit has given it its place: shown 1x1.
+unplaced_control() {
+  control "$@" | awk -F '\t' -v OFS='\t' '{ $7 = "99 99 1 1"; print }'
+}
 ok_cancel() {
   control "$1" 1 button 1 "150 170 60 24" OK
   control "$1" 2 button 1 "220 170 60 24" Cancel
@@ -289,6 +293,80 @@ code=0
   code=$?
 if [ "$code" -ne 1 ] || ! grep -qF "Margin: a window with no control a person can set" "$work/judged.out"; then
   echo "judging bad with faults failing: exit $code: $(cat "$work/judged.out")" >&2
+  failures=$((failures + 1))
+fi
+
+# The waits for a layout: a window is laid out once every control it
+# shows has its place (a control whose own place is at most 1x1 is not
+# waited for), and a tab's page is shown once the sheet shows that page,
+# laid out; a tab's text has no mnemonic mark where the page's caption has.
+# A sheet with page $1 (caption $2) shown, its controls placed unless $3 is
+# "unplaced".
+sheet_page() {
+  window "Preferences"
+  control "Preferences" 100 tabs 1 "5 5 290 160"
+  printf 'control\tPreferences\t0\ttab\t1\t0 0 0 0\t10 8 50 20\t0 0\t0 -1\t%s\n' "$1"
+  printf 'control\tPreferences\t1\ttab\t1\t0 0 0 0\t70 8 50 20\t0 0\t0 -1\tBasic\n'
+  if [ "${3:-}" = unplaced ]; then made=unplaced_control; else made=control; fi
+  $made "Preferences" 0 page 1 "10 30 280 130" "$2"
+  $made "Preferences" 1001 label 1 "20 40 60 20" "&Tray:"
+  $made "Preferences" 1000 combo 1 "90 40 100 20" "Tray 1" 3
+  ok_cancel "Preferences"
+}
+case_sheet_placed() { sheet_page "Tray/Output" "Tray/Output"; }
+case_page_just_shown() { sheet_page "Tray/Output" "Tray/Output" unplaced; }
+case_page_with_mnemonic() { sheet_page "Tray/Output" "&Tray/Output"; }
+case_line_unplaced() {
+  case_labelled
+  unplaced_control "Copies" 1050 picture 1 "10 50 280 1"
+}
+case_dialog_over_placed_sheet() {
+  case_sheet_placed
+  window "Paper"
+  unplaced_control "Paper" 1 button 1 "150 170 60 24" OK
+  unplaced_control "Paper" 2 button 1 "220 170 60 24" Cancel
+}
+for c in "sheet_placed|laid_out|0|" \
+  "page_just_shown|laid_out|1|" \
+  "line_unplaced|laid_out|0|" \
+  "dialog_over_placed_sheet|laid_out|1|" \
+  "no_window|laid_out|1|" \
+  "sheet_placed|page_shown|0|Tray/Output" \
+  "sheet_placed|page_shown|1|Basic" \
+  "page_just_shown|page_shown|1|Tray/Output" \
+  "page_with_mnemonic|page_shown|0|Tray/Output"; do
+  IFS='|' read -r name check want_code page <<EOF
+$c
+EOF
+  "case_$name" >"$work/$name.layout"
+  code=0
+  # shellcheck disable=SC2086
+  "$check" "$name" $page || code=$?
+  if [ "$code" -ne "$want_code" ]; then
+    echo "$check${page:+ $page} on $name: exit $code, not $want_code" >&2
+    failures=$((failures + 1))
+  fi
+done
+
+# A snapshot of windows never laid out fails the test, naming the controls
+# without a place, and judges nothing. The program is stood in for by a
+# process that answers each request for a report (SIGUSR1) with the report
+# of a page just shown.
+KRT_UI_LAYOUT=$work/reports.txt
+case_page_just_shown >"$work/report.txt"
+: >"$KRT_UI_LAYOUT"
+sh -c 'trap "cat \"$1\" >>\"$2\"; echo end >>\"$2\"" USR1; : >"$3"; while :; do sleep 0.1; done' \
+  stand-in "$work/report.txt" "$KRT_UI_LAYOUT" "$work/ready" &
+sheet=$!
+while [ ! -e "$work/ready" ]; do sleep 0.1; done
+: >"$work/faults.txt"
+code=0
+(layout_awk="$here/layout_faults.awk" && patience=10 && layout_patience=1 && snapshot half noshot) >"$work/snapshot.out" 2>&1 ||
+  code=$?
+kill "$sheet"
+if [ "$code" -ne 1 ] || ! grep -qF 'half: not laid out' "$work/snapshot.out" ||
+  ! grep -qF 'Preferences: control 1000 (combo "Tray 1")' "$work/snapshot.out" || [ -s "$work/faults.txt" ]; then
+  echo "a snapshot of a page never laid out: exit $code, faults \"$(cat "$work/faults.txt")\": $(cat "$work/snapshot.out")" >&2
   failures=$((failures + 1))
 fi
 

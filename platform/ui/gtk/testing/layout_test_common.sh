@@ -1,10 +1,11 @@
 # What the layout checks of the display tests share, sourced after
 # display_test_common.sh with $sheet naming the program on the display and
 # KRT_UI_LAYOUT exported: `snapshot NAME` asks the program for the layout of
-# its shown windows (SIGUSR1) once every shown window is laid out, keeps it
-# in $work/NAME.layout with a screenshot $work/NAME.png (none with
-# `snapshot NAME noshot`), and adds the faults a person would see to
-# $work/faults.txt (`judge NAME`: layout_faults.awk; a judge that cannot
+# its shown windows (SIGUSR1) once every shown window is laid out (fails the
+# test, naming the controls still without a place, when the patience ends
+# first), keeps it in $work/NAME.layout with a screenshot $work/NAME.png
+# (none with `snapshot NAME noshot`), and adds the faults a person would see
+# to $work/faults.txt (`judge NAME`: layout_faults.awk; a judge that cannot
 # run, or a layout with nothing in it to judge, fails the test, and so does
 # a fault when $layout_faults_fail is set).
 # `await_layout NAME CHECK [ARGUMENT...]` takes layouts (unjudged) until
@@ -17,7 +18,8 @@
 # shown place on the screen, `windows NAME` the number of windows shown
 # (`windows_over NAME N` and `windows_at_most NAME N` compare it, as checks
 # for await_layout; `column_is` and `column_is_not` compare a column);
-# `click NAME ID [KIND]` clicks a control and `tab NAME TEXT` a tab.
+# `click NAME ID [KIND]` clicks a control; `tab NAME TEXT` clicks a tab and
+# waits until the sheet shows its page, laid out (`page_shown NAME TEXT`).
 # KRT_UI_LAYOUT_JUDGE names another judge (for the tests of a test's
 # judging).
 layout_awk=${KRT_UI_LAYOUT_JUDGE:-"$(dirname "$0")/../../platform/ui/gtk/testing/layout_faults.awk"}
@@ -40,13 +42,22 @@ take_layout() {
   awk -v want="$reports_before" '$0 == "end" { n++; next } n == want' "$KRT_UI_LAYOUT" >"$work/$1.layout"
 }
 
-# Whether layout NAME shows a window and every window that has controls has
-# one laid out (larger than 1x1).
+# The controls of layout NAME that the toolkit has not given their place
+# yet, one line each. A widget just shown (a page just switched to, the
+# controls of a window just mapped) has no place until the toolkit's next
+# layout pass, which comes before that frame is painted: until then it is
+# listed at most 1x1. A control whose own place is at most 1x1 is not waited
+# for.
+unplaced() {
+  awk -F '\t' '$1 == "control" && $4 != "tab" {
+      split($6, m, " "); split($7, a, " ")
+      if (m[3] > 1 && m[4] > 1 && (a[3] <= 1 || a[4] <= 1)) print $2 ": control " $3 " (" $4 " \"" $10 "\")"
+    }' "$work/$1.layout"
+}
+
+# Whether layout NAME shows a window and every control of it has its place.
 laid_out() {
-  awk -F '\t' '$1 == "window" { w++ }
-    $1 == "control" && $4 != "tab" { listed[w]++; split($7, a, " "); if (a[3] > 1 && a[4] > 1) seen[w]++ }
-    END { if (w == 0) exit 1; for (i = 1; i <= w; i++) if (listed[i] > 0 && seen[i] == 0) exit 1 }' \
-    "$work/$1.layout"
+  grep -q '^window' "$work/$1.layout" && [ -z "$(unplaced "$1")" ]
 }
 
 await_layout() {
@@ -63,7 +74,10 @@ await_layout() {
 }
 
 snapshot() {
-  await_layout "$1" laid_out || true
+  if ! await_layout "$1" laid_out; then
+    grep -q '^window' "$work/$1.layout" || fail "$1: no window is shown"
+    fail "$1: not laid out within ${layout_patience:-$patience} s; without a place: $(unplaced "$1" | head -n 5)"
+  fi
   # The screen a moment later: the toolkit paints after it lays out.
   [ "${2:-}" = noshot ] || { sleep 0.3; import-im6.q16 -window root "$work/$1.png"; }
   judge "$1"
@@ -115,14 +129,24 @@ click() {
   xdotool mousemove $xy click 1
 }
 
+# Check for await_layout: layout NAME shows the page whose tab reads TEXT
+# (its caption without its mnemonic marks), laid out.
+page_shown() {
+  awk -F '\t' -v t="$2" '$1 == "control" && $4 == "page" {
+      s = $10; gsub(/&&/, "\001", s); gsub(/&/, "", s); gsub(/\001/, "\\&", s); if (s == t) found = 1
+    }
+    END { exit !found }' "$work/$1.layout" && laid_out "$1"
+}
+
 # Clicks the tab whose text is TEXT in snapshot NAME (`tab NAME TEXT`) and
-# gives the page a moment to show.
+# waits until the sheet shows its page, laid out (a page that refuses to be
+# left keeps the sheet where it is: that fails the test).
 tab() {
   index=$(awk -F '\t' -v t="$2" '$1 == "control" && $4 == "tab" && $10 == t { print $3 }' \
     "$work/$1.layout")
   [ -n "$index" ] || fail "no tab $2 in $1"
   click "$1" "$index" tab
-  sleep 0.8
+  await_layout "$1-tab" page_shown "$2" || fail "$1: the page $2 did not show when its tab was clicked"
 }
 
 # Checks for await_layout: column COLUMN of control ID in layout NAME is
