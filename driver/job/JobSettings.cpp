@@ -54,6 +54,7 @@ enum : WORD {
   kFlagItem1294 = 1294,
   kFlagColourCollection = 1295,
   kFlagJobInfo = 1296,  // 1296 to 1301
+  kFlagPrintText = 1299,  // the Header/Footer page's "print the text"
   kFlagReverseOrder = 1312,
   kDeviceFlagNoDriverCopies = 4099,
   kDeviceFlagPjl = 4616,
@@ -182,8 +183,14 @@ int BuildPosterAndBooklet(JobSettings* record, const Reader& r) {
   return 0;
 }
 
+// The header/footer line is drawn when its text is set and either a stored
+// entry is named for it, or the text is switched on where no job header
+// carries the line to the printer (without PJL framing the printer never
+// hears of it, so the driver draws it itself or it is lost).
 void BuildOverlay(JobSettings* record, const Reader& r) {
-  if (!r.hasText(kItemOverlay1) || !r.hasText(kItemOverlay2)) return;
+  if (!r.hasText(kItemOverlay2)) return;
+  const bool switchedOn = r.flag(kFlagPrintText) != 0 && record->pjlMode == 0;
+  if (!r.hasText(kItemOverlay1) && !switchedOn) return;
   const INT perSheet = r.flag(kFlagOverlayPerSheet);
   record->overlayPerSheet = perSheet;
   record->overlayPerPage = perSheet != 0 ? 0 : 1;

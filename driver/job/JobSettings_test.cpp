@@ -190,6 +190,36 @@ TEST(JobSettingsBuild, MapsEveryFieldFromItsItems) {
        kVersion,
        kCopyCaps,
        {{297, u"form"}, {299, u""}}},
+      {"the text switched on draws the line without a stored entry",
+       {{1299, 1}, {1288, 0}},
+       [](const JobSettings& s) {
+         EXPECT_EQ(s.overlayPerSheet, 0);
+         EXPECT_EQ(s.overlayPerPage, 1);
+       },
+       kVersion,
+       kCopyCaps,
+       {{297, u""}, {299, u"HELLO"}}},
+      {"no line from the switch when the job header carries it",
+       {{1299, 1}, {4616, 1}},
+       [](const JobSettings& s) {
+         EXPECT_EQ(s.overlayPerSheet, 0);
+         EXPECT_EQ(s.overlayPerPage, 0);
+       },
+       kVersion,
+       kCopyCaps,
+       {{297, u""}, {299, u"HELLO"}}},
+      {"no line from the switch without a text",
+       {{1299, 1}},
+       [](const JobSettings& s) { EXPECT_EQ(s.overlayPerPage, 0); },
+       kVersion,
+       kCopyCaps,
+       {{297, u""}, {299, u""}}},
+      {"no line with the text switched off and no stored entry",
+       {{1299, 0}},
+       [](const JobSettings& s) { EXPECT_EQ(s.overlayPerPage, 0); },
+       kVersion,
+       kCopyCaps,
+       {{297, u""}, {299, u"HELLO"}}},
       {"items 1293 and 1294 from version 0x1010701",
        {{1293, 1}, {1294, 0}},
        [](const JobSettings& s) {
