@@ -52,6 +52,13 @@ GLYPHBITS* GlyphBits(FONTOBJ* pfo, HGLYPH hg) {
 
 }  // namespace
 
+POINTL TxtStampShift(const RmPdev* pdev) {
+  if (pdev == nullptr) return POINTL{0, 0};
+  const JobState& state = pdev->job.state;
+  const bool drawing = state.headerDrawing != 0 || state.annotationDrawing != 0;
+  return drawing && state.stampPlaced != 0 ? state.stampShift : POINTL{0, 0};
+}
+
 int TxtConvertColour(RmPdev* pdev, ULONG colour, BYTE* converted, int* kind) {
   if (pdev == nullptr || converted == nullptr || kind == nullptr) return 0;
   const BYTE bytes[3] = {static_cast<BYTE>(colour & 0xFF), static_cast<BYTE>((colour >> 8) & 0xFF),
@@ -148,17 +155,20 @@ int TxtDrawString(RmPdev* pdev, BRUSHOBJ* brush, ULONG count, const GLYPHPOS* po
       (pfo->flFontType & FO_TYPE_DEVICE) == 0 && count >= 2 && pstro->ulCharInc != 0;
   const LONGLONG step = (pstro->flAccel & SO_REVERSED) != 0 ? -LONGLONG{pstro->ulCharInc}
                                                             : LONGLONG{pstro->ulCharInc};
+  const POINTL shift = TxtStampShift(pdev);
+  auto move = [](LONG from, LONGLONG by) {
+    return static_cast<LONG>(std::clamp<LONGLONG>(from + by, -kMaxCoordinate, kMaxCoordinate));
+  };
   auto placed = [&](ULONG i) {
-    if (!pitched || i == 0) return positions[i];
     GLYPHPOS g = positions[i];
-    g.ptl = positions[0].ptl;
-    const LONGLONG offset = step * i;
-    auto advance = [&](LONG from) {
-      return static_cast<LONG>(
-          std::clamp<LONGLONG>(from + offset, -kMaxCoordinate, kMaxCoordinate));
-    };
-    if ((pstro->flAccel & SO_HORIZONTAL) != 0) g.ptl.x = advance(g.ptl.x);
-    if ((pstro->flAccel & SO_VERTICAL) != 0) g.ptl.y = advance(g.ptl.y);
+    if (pitched && i != 0) {
+      g.ptl = positions[0].ptl;
+      const LONGLONG offset = step * i;
+      if ((pstro->flAccel & SO_HORIZONTAL) != 0) g.ptl.x = move(g.ptl.x, offset);
+      if ((pstro->flAccel & SO_VERTICAL) != 0) g.ptl.y = move(g.ptl.y, offset);
+    }
+    if (shift.x != 0) g.ptl.x = move(g.ptl.x, shift.x);
+    if (shift.y != 0) g.ptl.y = move(g.ptl.y, shift.y);
     return g;
   };
   RmJobData* job = pdev->jobData;
