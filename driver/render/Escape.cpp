@@ -304,11 +304,9 @@ int EscQueryAnnotations(RmPdev* pdev, DWORD endOfDocument, AnnotationQuery* out)
   }
   out->sheetWidth = area.x(Pixels(pdev->outputGeometry.paperWidth, dpi));
   out->sheetLength = area.y(Pixels(pdev->outputGeometry.paperLength, dpi));
-  if (JobIsBackFace(pdev) == 1) {
-    const float width = out->sheetWidth;
-    out->sheetWidth = out->sheetLength;
-    out->sheetLength = width;
-  }
+  // A back face is drawn on the same surface as a front face, so its sheet
+  // box is not turned: turned, a text at its right or bottom edge would
+  // land past the page.
   return 1;
 }
 

@@ -642,8 +642,9 @@ TEST(DrvEscape, AnnotationAreaComesFromThePageLayout) {
     EXPECT_NEAR(q.areaBottom, c.bottom * px, 1.5);
     const double outputWidth = 100000.0 / 18432 * 600;
     const double a4Length = 297 / 25.4 * 600;
-    EXPECT_NEAR(c.side == 1 ? q.sheetLength : q.sheetWidth, outputWidth, 1.0);
-    EXPECT_NEAR(c.side == 1 ? q.sheetWidth : q.sheetLength, a4Length, 1.0);
+    // The back face is drawn on the same surface: its sheet is not turned.
+    EXPECT_NEAR(q.sheetWidth, outputWidth, 1.0);
+    EXPECT_NEAR(q.sheetLength, a4Length, 1.0);
   }
 }
 

@@ -5,7 +5,8 @@
 # ink lies wholly inside the page (clear of its edges), in that corner's
 # quarter, and as large as at the top left (nothing of it cut off); at
 # position 0 its copies are spread over the page, several rows of them, each
-# row several copies wide. The header/footer line at "Bottom Right" lies
+# row several copies wide; on the back face of a two-sided job as on the
+# front. The header/footer line at "Bottom Right" lies
 # wholly inside the page's bottom-right quarter, as large as at "Top Left".
 # The ink of each is what a page has beyond the same page printed without it
 # (the pixels that differ).
@@ -30,12 +31,14 @@ printf '%%!PS\n/Helvetica findfont 24 scalefont setfont\n100 400 moveto (Page on
   >"$dir/doc.ps"
 gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -sDEVICE=pdfwrite -o "$dir/doc.pdf" "$dir/doc.ps"
 
-# Prints the document with the settings $2... into $1.tif and makes its
-# pages the PBM files $1-1.pbm and $1-2.pbm; fails unless there are two.
+# Prints the document on the printer of system root $root with the settings
+# $2... into $1.tif and makes its pages the PBM files $1-1.pbm and $1-2.pbm;
+# fails unless there are two.
+root=$dir/root
 print() {
   name=$1
   shift
-  env -u DISPLAY KRT_UI_HEADLESS=1 "$host" --root "$dir/root" --model KRT-C55F --set 1326=0 \
+  env -u DISPLAY KRT_UI_HEADLESS=1 "$host" --root "$root" --model KRT-C55F --set 1326=0 \
     "$@" -o "$dir/$name.tif" "$dir/doc.pdf" >/dev/null || fail "$name did not print"
   tiffsplit "$dir/$name.tif" "$dir/$name-"
   [ -e "$dir/$name-aab.tif" ] && [ ! -e "$dir/$name-aac.tif" ] ||
@@ -149,6 +152,22 @@ for n in 1 2; do
     passed=$((passed + 1))
   fi
 done
+
+# Two-sided, long edge (item 16; the duplex unit, device item 4103, is
+# stored with a printer of its own): the back face (page 2) is drawn on the
+# same page as the front, and its stamp goes to the same corner.
+root=$dir/duplex
+print duplex_plain --set 4103=1 --set 16=2
+for code in 769 771; do
+  print "duplex$code" --set 4103=1 --set 16=2 --set 1300=1 --set 355=$code
+  for n in 1 2; do
+    added "$dir/duplex_plain-$n.pbm" "$dir/duplex$code-$n.pbm"
+    box=$(ink_box)
+    [ "$box" != none ] || { wrong "two-sided page $n has no stamp at $code"; continue; }
+    at_corner $code $box $stamp_w $stamp_h "the stamp at $code on two-sided page $n"
+  done
+done
+root=$dir/root
 
 # The header/footer line (entry item 297, text 299, position 303, font
 # height 306) at "Top Left", then at "Bottom Right".
