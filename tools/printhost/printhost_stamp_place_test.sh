@@ -3,14 +3,15 @@
 # KRT-C55F job printed as TIFF (--set 1326=0). The stamp prints the date
 # (item 1300) at the position of item 355: at each of the four corners its
 # ink lies wholly inside the page (clear of its edges), in that corner's
-# quarter, and as large as at the top left (nothing of it cut off); at
-# position 0 its copies are spread over the page, several rows of them, each
-# row several copies wide; on the back face of a two-sided job as on the
-# front. The header/footer line at "Bottom Right" lies
-# wholly inside the page's bottom-right quarter, as large as at "Top Left".
-# The ink of each is what a page has beyond the same page printed without it
-# (the pixels that differ).
+# quarter, and as large as at the top left (nothing of it cut off); so it
+# does on the back face of a two-sided job. At position 0 its copies are
+# spread over the page, several rows of them, each row several copies wide.
+# The header/footer line at "Bottom Right" lies wholly inside the page's
+# bottom-right quarter, as large as at "Top Left". The ink of each is what a
+# page has beyond the same page printed without it (the pixels that differ).
 # Usage: printhost_stamp_place_test.sh <printhost>
+# Sizes and boxes are passed as words: their splitting is meant.
+# shellcheck disable=SC2046,SC2086
 set -eu
 host=$1
 dir=$(mktemp -d)
