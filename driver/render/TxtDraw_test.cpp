@@ -174,7 +174,7 @@ TEST(DrvTextOutImpl, FixedPitchPlacesGlyphsByTheirPitch) {
 // A stamp position sent while a header/footer or annotation drawing state is
 // on moves the text drawn then by the position; without a drawing state, or
 // without a position, the text stays where it is drawn. A fixed-pitch run
-// moves as a whole.
+// moves as a whole, and its underline with it.
 TEST(DrvTextOutImpl, StampPositionMovesTheTextOfTheDrawingState) {
   struct Case {
     const char* what;
@@ -206,14 +206,16 @@ TEST(DrvTextOutImpl, StampPositionMovesTheTextOfTheDrawingState) {
       run.string->ulCharInc = 10;
       run.string->flAccel = SO_HORIZONTAL;
     }
+    RECTL underline[2] = {{2, 8, 30, 9}, {0, 0, 0, 0}};
     auto brush = EngBrush::create_solid(0);
-    ASSERT_TRUE(DrvTextOutImpl(t.surface(), run.string.get(), run.font.get(), nullptr, nullptr,
+    ASSERT_TRUE(DrvTextOutImpl(t.surface(), run.string.get(), run.font.get(), nullptr, underline,
                                nullptr, brush.get(), nullptr, nullptr, kCopyPen));
     std::vector<POINTL> landed;
     for (POINTL p : drawnAt) landed.push_back(POINTL{p.x + c.shift.x, p.y + c.shift.y});
     TestRun reference(u"!!!", landed);
     ASSERT_TRUE(reference.ok());
-    auto glyphs = EngineText(reference.string.get(), reference.font.get(), nullptr);
+    RECTL moved[2] = {{2 + c.shift.x, 8 + c.shift.y, 30 + c.shift.x, 9 + c.shift.y}, {0, 0, 0, 0}};
+    auto glyphs = EngineText(reference.string.get(), reference.font.get(), nullptr, moved);
     ASSERT_GT(t.inkCount(), 0);
     for (LONG y = 0; y < kBandRows; ++y)
       for (LONG x = 0; x < kBandWidth; ++x)
