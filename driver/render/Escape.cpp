@@ -302,8 +302,12 @@ int EscQueryAnnotations(RmPdev* pdev, DWORD endOfDocument, AnnotationQuery* out)
     out->areaRight = area.x(Pixels(document.paperWidth, dpi));
     out->areaBottom = area.y(Pixels(document.paperLength, dpi));
   }
-  out->sheetWidth = area.x(Pixels(pdev->outputGeometry.paperWidth, dpi));
-  out->sheetLength = area.y(Pixels(pdev->outputGeometry.paperLength, dpi));
+  // The sheet lies as the document's paper does: a landscape document turns
+  // it with the surface.
+  const PageGeometry& output = pdev->outputGeometry;
+  const bool turned = document.landscape != 0 && output.landscape == 0;
+  out->sheetWidth = area.x(Pixels(turned ? output.paperLength : output.paperWidth, dpi));
+  out->sheetLength = area.y(Pixels(turned ? output.paperWidth : output.paperLength, dpi));
   // A back face is drawn on the same surface as a front face, so its sheet
   // box is not turned: turned, a text at its right or bottom edge would
   // land past the page.

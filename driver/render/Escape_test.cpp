@@ -396,6 +396,20 @@ TEST(DrvEscape, PageBoxesAreThePrintableAreas) {
   EXPECT_EQ(q.areaTop, 0.0f);
   EXPECT_EQ(q.areaRight, width);
   EXPECT_EQ(q.areaBottom, height);
+  // A landscape document: the surface is turned, and the sheet with it.
+  {
+    const PageGeometry upright = g;
+    g.landscape = 1;
+    g.paperWidth = upright.paperLength;
+    g.paperLength = upright.paperWidth;
+    g.imageableRight = g.paperWidth - kMargin;
+    g.imageableBottom = g.paperLength - kMargin;
+    AnnotationQuery turned{};
+    ASSERT_EQ(EscQueryAnnotations(p, 0, &turned), 1);
+    EXPECT_EQ(turned.sheetWidth, height);
+    EXPECT_EQ(turned.sheetLength, width);
+    g = upright;
+  }
 
   struct Case {
     WORD position;

@@ -4,11 +4,12 @@
 # (item 1300) at the position of item 355: at each of the four corners its
 # ink lies wholly inside the page (clear of its edges), in that corner's
 # quarter, and as large as at the top left (nothing of it cut off); so it
-# does on the back face of a two-sided job. At position 0 its copies are
-# spread over the page, several rows of them, each row several copies wide.
-# The header/footer line at "Bottom Right" lies wholly inside the page's
-# bottom-right quarter, as large as at "Top Left". The ink of each is what a
-# page has beyond the same page printed without it (the pixels that differ).
+# does on the back face of a two-sided job and on a landscape page. At
+# position 0 its copies are spread over the page, several rows of them, each
+# row several copies wide. The header/footer line at "Bottom Right" lies
+# wholly inside the page's bottom-right quarter, as large as at "Top Left".
+# The ink of each is what a page has beyond the same page printed without it
+# (the pixels that differ).
 # Usage: printhost_stamp_place_test.sh <printhost>
 # Sizes and boxes are passed as words: their splitting is meant.
 # shellcheck disable=SC2046,SC2086
@@ -87,7 +88,7 @@ width=$1 height=$2
 
 # Checks the ink box "$2 $3 $4 $5" of a stamp or line at corner code $1
 # (bits 8-11: 1 left, 3 right; bits 0-3: 1 top, 3 bottom) against the page:
-# clear of every edge, within the corner's quarter, and as wide and high as
+# clear of every edge, at the corner, and as wide and high as
 # "$6 $7" (the same at the top left); $8 names it.
 at_corner() {
   code=$1 left=$2 top=$3 right=$4 bottom=$5 w=$6 h=$7 what=$8
@@ -96,13 +97,20 @@ at_corner() {
     wrong "$what is not wholly inside the ${width}x$height page: $left $top $right $bottom"
     return
   }
+  # At the corner: within a sixth of an inch (100 pixels at 600 dpi) of its
+  # two edges, and in its quarter of the page.
+  near=100
   case $((code >> 8)) in
-  1) [ "$right" -lt $((width / 2)) ] || { wrong "$what is not on the left half: $left-$right"; return; } ;;
-  3) [ "$left" -ge $((width / 2)) ] || { wrong "$what is not on the right half: $left-$right"; return; } ;;
+  1) [ "$left" -le $near ] && [ "$right" -lt $((width / 2)) ] ||
+    { wrong "$what is not at the left edge: $left-$right"; return; } ;;
+  3) [ "$right" -ge $((width - 1 - near)) ] && [ "$left" -ge $((width / 2)) ] ||
+    { wrong "$what is not at the right edge: $left-$right"; return; } ;;
   esac
   case $((code & 15)) in
-  1) [ "$bottom" -lt $((height / 2)) ] || { wrong "$what is not on the top half: $top-$bottom"; return; } ;;
-  3) [ "$top" -ge $((height / 2)) ] || { wrong "$what is not on the bottom half: $top-$bottom"; return; } ;;
+  1) [ "$top" -le $near ] && [ "$bottom" -lt $((height / 2)) ] ||
+    { wrong "$what is not at the top edge: $top-$bottom"; return; } ;;
+  3) [ "$bottom" -ge $((height - 1 - near)) ] && [ "$top" -ge $((height / 2)) ] ||
+    { wrong "$what is not at the bottom edge: $top-$bottom"; return; } ;;
   esac
   # The ink of a whole text is as large wherever it goes; a text cut at an
   # edge is smaller.
@@ -169,6 +177,24 @@ for code in 769 771; do
   done
 done
 root=$dir/root
+
+# A landscape job: the page lies across, and the stamp at a right corner
+# goes to that corner of it.
+print landscape_plain --landscape
+set -- $(pamfile -size "$dir/landscape_plain-1.pbm")
+width=$1 height=$2
+for code in 769 771; do
+  print "landscape$code" --landscape --set 1300=1 --set 355=$code
+  added "$dir/landscape_plain-1.pbm" "$dir/landscape$code-1.pbm"
+  box=$(ink_box)
+  if [ "$box" = none ]; then
+    wrong "the landscape page has no stamp at $code"
+  else
+    at_corner $code $box $stamp_w $stamp_h "the stamp at $code on the landscape page"
+  fi
+done
+set -- $(pamfile -size "$dir/plain-1.pbm")
+width=$1 height=$2
 
 # The header/footer line (entry item 297, text 299, position 303, font
 # height 306) at "Top Left", then at "Bottom Right".
