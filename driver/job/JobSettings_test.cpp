@@ -237,13 +237,14 @@ TEST(JobSettingsBuild, MapsEveryFieldFromItsItems) {
       {"item 339 resets the virtual printer per page",
        {{339, 1}},
        [](const JobSettings& s) { EXPECT_EQ(s.item339, 1); }},
-      {"job information markers",
-       {{1296, 0}, {1297, 1}, {352, 5}, {1298, 0}, {1299, 0}, {1300, 0}, {1301, 0}},
+      {"job information markers: the bottom centre, whatever the print positions hold",
+       {{1296, 0}, {1297, 1}, {352, 5}, {1298, 0}, {1299, 0}, {1300, 1}, {1301, 0}, {355, 0}},
        [](const JobSettings& s) {
          EXPECT_EQ(s.jobInfoPresent, 1);
          EXPECT_EQ(s.jobInfoMarkers[0], -1);
-         EXPECT_EQ(s.jobInfoMarkers[1], 5);
-         for (int i = 2; i < 6; ++i) EXPECT_EQ(s.jobInfoMarkers[i], -1);
+         EXPECT_EQ(s.jobInfoMarkers[1], 0x0203);
+         for (int i : {2, 3, 5}) EXPECT_EQ(s.jobInfoMarkers[i], -1);
+         EXPECT_EQ(s.jobInfoMarkers[4], 0x0203);
        }},
       {"no job information",
        {{1296, 0}, {1297, 0}, {1298, 0}, {1299, 0}, {1300, 0}, {1301, 0}},
