@@ -1,15 +1,17 @@
 #!/bin/sh
 # Where the job stamp and the header/footer line land on the pages of a
-# KRT-C55F job printed as TIFF (--set 1326=0). The stamp prints the date
-# (item 1300) at the position of item 355: at each of the four corners its
-# ink lies wholly inside the page (clear of its edges), in that corner's
-# quarter, and as large as at the top left (nothing of it cut off); so it
-# does on the back face of a two-sided job and on a landscape page. At
-# position 0 its copies are spread over the page, several rows of them, each
-# row several copies wide. The header/footer line at "Bottom Right" lies
-# wholly inside the page's bottom-right quarter, as large as at "Top Left".
-# The ink of each is what a page has beyond the same page printed without it
-# (the pixels that differ).
+# KRT-C55F job printed as TIFF (--set 1326=0). The job stamp (here the date,
+# item 1300) prints at the bottom centre of the sheet, whatever the print
+# positions (items 351-356) hold: its ink lies wholly inside the page, at
+# the bottom edge, centred; so it does on the back face of a two-sided job
+# and on a landscape page. The header/footer line (a named entry, item 297)
+# at each of the four corners (item 303) lies wholly inside the page, in
+# that corner's quarter and as large as at "Top Left" (nothing of it cut
+# off); the line at a right corner likewise on a two-sided back face and on
+# a landscape page. A line tiled over the sheet (item 1288 on) has its
+# copies spread over the page, several rows of them, each several copies
+# wide. The ink of each is what a page has beyond the same page printed
+# without it (the pixels that differ).
 # Usage: printhost_stamp_place_test.sh <printhost>
 # Sizes and boxes are passed as words: their splitting is meant.
 # shellcheck disable=SC2046,SC2086
@@ -87,9 +89,9 @@ set -- $(pamfile -size "$dir/plain-1.pbm")
 width=$1 height=$2
 
 # Checks the ink box "$2 $3 $4 $5" of a stamp or line at corner code $1
-# (bits 8-11: 1 left, 3 right; bits 0-3: 1 top, 3 bottom) against the page:
-# clear of every edge, at the corner, and as wide and high as
-# "$6 $7" (the same at the top left); $8 names it.
+# (bits 8-11: 1 left, 2 centre, 3 right; bits 0-3: 1 top, 3 bottom) against
+# the page: clear of every edge, at the corner, and as wide and high as
+# "$6 $7" (the same where it is whole); $8 names it.
 at_corner() {
   code=$1 left=$2 top=$3 right=$4 bottom=$5 w=$6 h=$7 what=$8
   [ "$left" -gt 0 ] && [ "$top" -gt 0 ] && [ "$right" -lt $((width - 1)) ] &&
@@ -103,6 +105,9 @@ at_corner() {
   case $((code >> 8)) in
   1) [ "$left" -le $near ] && [ "$right" -lt $((width / 2)) ] ||
     { wrong "$what is not at the left edge: $left-$right"; return; } ;;
+  2) middle=$(((left + right) / 2 - width / 2))
+    [ "$middle" -le $near ] && [ "$middle" -ge -$near ] ||
+    { wrong "$what is not centred: $left-$right"; return; } ;;
   3) [ "$right" -ge $((width - 1 - near)) ] && [ "$left" -ge $((width / 2)) ] ||
     { wrong "$what is not at the right edge: $left-$right"; return; } ;;
   esac
@@ -123,83 +128,28 @@ at_corner() {
   passed=$((passed + 1))
 }
 
-# The date stamp at each corner, the top left first: its size is the one of
+# The date stamp at the bottom centre, whatever item 355 (the date's print
+# position, once read as its place) holds; its size on page 1 is the one of
 # a whole stamp.
-for code in 257 769 259 771; do
-  print "stamp$code" --set 1300=1 --set 355=$code
+for held in 0 257 771; do
+  print "stamp$held" --set 1300=1 --set 355=$held
   for n in 1 2; do
-    added "$dir/plain-$n.pbm" "$dir/stamp$code-$n.pbm"
+    added "$dir/plain-$n.pbm" "$dir/stamp$held-$n.pbm"
     box=$(ink_box)
-    [ "$box" != none ] || { wrong "page $n has no stamp at $code"; continue; }
+    [ "$box" != none ] || { wrong "page $n has no stamp with item 355 at $held"; continue; }
     set -- $box
-    if [ $code = 257 ] && [ $n = 1 ]; then
+    if [ $held = 0 ] && [ $n = 1 ]; then
       stamp_w=$(($3 - $1 + 1)) stamp_h=$(($4 - $2 + 1))
     fi
-    at_corner $code $box $stamp_w $stamp_h "the stamp at $code on page $n"
+    at_corner 515 $box $stamp_w $stamp_h "the stamp with item 355 at $held on page $n"
   done
 done
-
-# Tiled copies: several rows of them from the top quarter of the page to
-# the bottom quarter, each row a stamp high and several stamps wide.
-print tiled --set 1300=1 --set 355=0
-for n in 1 2; do
-  added "$dir/plain-$n.pbm" "$dir/tiled-$n.pbm"
-  ink_rows >"$dir/rows"
-  rows=$(wc -l <"$dir/rows")
-  first=$(head -n 1 "$dir/rows" | cut -d ' ' -f 1)
-  last=$(tail -n 1 "$dir/rows" | cut -d ' ' -f 2)
-  tall=$(awk -v h="$stamp_h" '$2 - $1 + 1 > h + 2 { n++ } END { print n + 0 }' "$dir/rows")
-  set -- $(ink_box)
-  if [ "$rows" -lt 3 ] || [ "${first:-$height}" -ge $((height / 4)) ] ||
-    [ "${last:-0}" -lt $((height * 3 / 4)) ]; then
-    wrong "page $n: the tiled stamp is not spread down the page ($rows rows of ink, $first to $last)"
-  elif [ "$tall" != 0 ]; then
-    wrong "page $n: $tall rows of tiled copies are higher than a stamp (copies on one another)"
-  elif [ $(($3 - $1 + 1)) -lt $((3 * stamp_w)) ]; then
-    wrong "page $n: the tiled stamp is $(($3 - $1 + 1)) pixels wide, not several copies"
-  else
-    passed=$((passed + 1))
-  fi
-done
-
-# Two-sided, long edge (item 16; the duplex unit, device item 4103, is
-# stored with a printer of its own): the back face (page 2) is drawn on the
-# same page as the front, and its stamp goes to the same corner.
-root=$dir/duplex
-print duplex_plain --set 4103=1 --set 16=2
-for code in 769 771; do
-  print "duplex$code" --set 4103=1 --set 16=2 --set 1300=1 --set 355=$code
-  for n in 1 2; do
-    added "$dir/duplex_plain-$n.pbm" "$dir/duplex$code-$n.pbm"
-    box=$(ink_box)
-    [ "$box" != none ] || { wrong "two-sided page $n has no stamp at $code"; continue; }
-    at_corner $code $box $stamp_w $stamp_h "the stamp at $code on two-sided page $n"
-  done
-done
-root=$dir/root
-
-# A landscape job: the page lies across, and the stamp at a right corner
-# goes to that corner of it.
-print landscape_plain --landscape
-set -- $(pamfile -size "$dir/landscape_plain-1.pbm")
-width=$1 height=$2
-for code in 769 771; do
-  print "landscape$code" --landscape --set 1300=1 --set 355=$code
-  added "$dir/landscape_plain-1.pbm" "$dir/landscape$code-1.pbm"
-  box=$(ink_box)
-  if [ "$box" = none ]; then
-    wrong "the landscape page has no stamp at $code"
-  else
-    at_corner $code $box $stamp_w $stamp_h "the stamp at $code on the landscape page"
-  fi
-done
-set -- $(pamfile -size "$dir/plain-1.pbm")
-width=$1 height=$2
 
 # The header/footer line (entry item 297, text 299, position 303, font
-# height 306) at "Top Left", then at "Bottom Right".
-for code in 257 771; do
-  print "line$code" --set 297=Greeting --set 299=HELLO --set 303=$code --set 306=24
+# height 306) at each corner, "Top Left" first.
+line() { print "$@" --set 297=Greeting --set 299=HELLO --set 306=24; }
+for code in 257 769 259 771; do
+  line "line$code" --set 303=$code
   for n in 1 2; do
     added "$dir/plain-$n.pbm" "$dir/line$code-$n.pbm"
     box=$(ink_box)
@@ -210,6 +160,78 @@ for code in 257 771; do
     fi
     at_corner $code $box $line_w $line_h "the line at $code on page $n"
   done
+done
+
+# The line tiled over the sheet (item 1288 on): several rows of copies from
+# the top quarter of the page to the bottom quarter, each row a line high
+# and several copies wide.
+line tiled --set 1288=1
+for n in 1 2; do
+  added "$dir/plain-$n.pbm" "$dir/tiled-$n.pbm"
+  ink_rows >"$dir/rows"
+  rows=$(wc -l <"$dir/rows")
+  first=$(head -n 1 "$dir/rows" | cut -d ' ' -f 1)
+  last=$(tail -n 1 "$dir/rows" | cut -d ' ' -f 2)
+  tall=$(awk -v h="$line_h" '$2 - $1 + 1 > h + 2 { n++ } END { print n + 0 }' "$dir/rows")
+  set -- $(ink_box)
+  if [ "$rows" -lt 3 ] || [ "${first:-$height}" -ge $((height / 4)) ] ||
+    [ "${last:-0}" -lt $((height * 3 / 4)) ]; then
+    wrong "page $n: the tiled line is not spread down the page ($rows rows of ink, $first to $last)"
+  elif [ "$tall" != 0 ]; then
+    wrong "page $n: $tall rows of tiled copies are higher than a line (copies on one another)"
+  elif [ $(($3 - $1 + 1)) -lt $((3 * line_w)) ]; then
+    wrong "page $n: the tiled line is $(($3 - $1 + 1)) pixels wide, not several copies"
+  else
+    passed=$((passed + 1))
+  fi
+done
+
+# Two-sided, long edge (item 16; the duplex unit, device item 4103, is
+# stored with a printer of its own): the back face (page 2) is drawn on the
+# same page as the front, and its stamp and line go where the front's do.
+root=$dir/duplex
+print duplex_plain --set 4103=1 --set 16=2
+print duplex_stamp --set 4103=1 --set 16=2 --set 1300=1
+for code in 769 771; do line "duplex$code" --set 4103=1 --set 16=2 --set 303=$code; done
+for n in 1 2; do
+  added "$dir/duplex_plain-$n.pbm" "$dir/duplex_stamp-$n.pbm"
+  box=$(ink_box)
+  if [ "$box" = none ]; then
+    wrong "two-sided page $n has no stamp"
+  else
+    at_corner 515 $box $stamp_w $stamp_h "the stamp on two-sided page $n"
+  fi
+  for code in 769 771; do
+    added "$dir/duplex_plain-$n.pbm" "$dir/duplex$code-$n.pbm"
+    box=$(ink_box)
+    [ "$box" != none ] || { wrong "two-sided page $n has no line at $code"; continue; }
+    at_corner $code $box $line_w $line_h "the line at $code on two-sided page $n"
+  done
+done
+root=$dir/root
+
+# A landscape job: the page lies across; the stamp goes to the bottom centre
+# of it and the line at a right corner to that corner of it.
+print landscape_plain --landscape
+set -- $(pamfile -size "$dir/landscape_plain-1.pbm")
+width=$1 height=$2
+print landscape_stamp --landscape --set 1300=1
+added "$dir/landscape_plain-1.pbm" "$dir/landscape_stamp-1.pbm"
+box=$(ink_box)
+if [ "$box" = none ]; then
+  wrong "the landscape page has no stamp"
+else
+  at_corner 515 $box $stamp_w $stamp_h "the stamp on the landscape page"
+fi
+for code in 769 771; do
+  line "landscape$code" --landscape --set 303=$code
+  added "$dir/landscape_plain-1.pbm" "$dir/landscape$code-1.pbm"
+  box=$(ink_box)
+  if [ "$box" = none ]; then
+    wrong "the landscape page has no line at $code"
+  else
+    at_corner $code $box $line_w $line_h "the line at $code on the landscape page"
+  fi
 done
 
 echo "printhost stamp place: $passed passed, $failed failed"
