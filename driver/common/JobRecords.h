@@ -158,6 +158,11 @@ struct JobState {
   JobPageCounters counters;
   DWORD headerDrawing;
   DWORD annotationDrawing;
+  // The stamp position sent while a drawing state is on: the text drawn
+  // then is moved by it, in device pixels. Cleared whenever a drawing state
+  // changes and when a page starts.
+  DWORD stampPlaced;
+  POINTL stampShift;
   DWORD sheetTurn;
   WORD paperSource;
   // Papers of the job's pages: bit 0 for 257, 270, 66, 8 and 9, bit 1 for

@@ -217,6 +217,8 @@ int PageSetup(RmPdev* pdev) {
   Counters(pdev) = JobPageCounters{};
   State(pdev).headerDrawing = 0;
   State(pdev).annotationDrawing = 0;
+  State(pdev).stampPlaced = 0;
+  State(pdev).stampShift = POINTL{0, 0};
   State(pdev).sheetTurn = 0;
   return result;
 }
@@ -766,6 +768,9 @@ int JobSetDrawingState(RmPdev* pdev, int headerOn, int annotationOn) {
     state.headerDrawing = 0;
   }
   state.annotationDrawing = annotationOn != 0 ? 1 : 0;
+  // A stamp position holds for the drawing it was sent for.
+  state.stampPlaced = 0;
+  state.stampShift = POINTL{0, 0};
   return result;
 }
 

@@ -36,7 +36,6 @@ enum : WORD {
   kItemOutputToFolder = 336,
   kItemItem339 = 339,
   kItemItem344 = 344,
-  kItemJobInfoValue = 351,  // 351 to 356
   kItemItem382 = 382,
   kItemExplicitMargins = 387,
   kItemBindingKind = 437,
@@ -53,7 +52,8 @@ enum : WORD {
   kFlagItem1293 = 1293,
   kFlagItem1294 = 1294,
   kFlagColourCollection = 1295,
-  kFlagJobInfo = 1296,  // 1296 to 1301
+  kFlagJobInfo = 1296,    // 1296 to 1301
+  kFlagPrintText = 1299,  // the Header/Footer page's "print the text"
   kFlagReverseOrder = 1312,
   kDeviceFlagNoDriverCopies = 4099,
   kDeviceFlagPjl = 4616,
@@ -63,6 +63,14 @@ enum : WORD {
 constexpr DWORD kVersionItems1293 = 0x1010701;
 constexpr DWORD kVersionDriverCopies = 0x1010903;
 constexpr int kJobInfoMarkers = 6;
+// Where the job stamp goes: at the bottom of the sheet, centred (horizontal
+// code 2 in bits 8-11, vertical code 3 in bits 0-3), the place of a page
+// number, clear of the header/footer line, which takes a corner. Every
+// switched-on field shares it, so they print as one line. (The settings
+// hold no stamp position: items 351 to 356 are the print positions, image
+// offsets and line drawing parameters, and read as positions they put the
+// stamp anywhere, or with 0 tile it over the whole sheet.)
+constexpr SHORT kJobStampPosition = 0x0203;
 constexpr WORD kFitPaper1 = 267;
 constexpr WORD kFitPaper2 = 305;
 
@@ -182,8 +190,14 @@ int BuildPosterAndBooklet(JobSettings* record, const Reader& r) {
   return 0;
 }
 
+// The header/footer line is drawn when its text is set and either a stored
+// entry is named for it, or the text is switched on where no job header
+// carries the line to the printer (without PJL framing the printer never
+// hears of it, so the driver draws it itself or it is lost).
 void BuildOverlay(JobSettings* record, const Reader& r) {
-  if (!r.hasText(kItemOverlay1) || !r.hasText(kItemOverlay2)) return;
+  if (!r.hasText(kItemOverlay2)) return;
+  const bool switchedOn = r.flag(kFlagPrintText) != 0 && record->pjlMode == 0;
+  if (!r.hasText(kItemOverlay1) && !switchedOn) return;
   const INT perSheet = r.flag(kFlagOverlayPerSheet);
   record->overlayPerSheet = perSheet;
   record->overlayPerPage = perSheet != 0 ? 0 : 1;
@@ -206,8 +220,7 @@ void BuildPaperAndOutput(JobSettings* record, const Reader& r, DWORD version) {
     const WORD offset = static_cast<WORD>(i);
     if (r.flag(static_cast<WORD>(kFlagJobInfo + offset)) != 0) {
       record->jobInfoPresent = 1;
-      record->jobInfoMarkers[i] =
-          static_cast<SHORT>(r.value(static_cast<WORD>(kItemJobInfoValue + offset)));
+      record->jobInfoMarkers[i] = kJobStampPosition;
     } else {
       record->jobInfoMarkers[i] = -1;
     }

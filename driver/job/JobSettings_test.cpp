@@ -190,6 +190,36 @@ TEST(JobSettingsBuild, MapsEveryFieldFromItsItems) {
        kVersion,
        kCopyCaps,
        {{297, u"form"}, {299, u""}}},
+      {"the text switched on draws the line without a stored entry",
+       {{1299, 1}, {1288, 0}},
+       [](const JobSettings& s) {
+         EXPECT_EQ(s.overlayPerSheet, 0);
+         EXPECT_EQ(s.overlayPerPage, 1);
+       },
+       kVersion,
+       kCopyCaps,
+       {{297, u""}, {299, u"HELLO"}}},
+      {"no line from the switch when the job header carries it",
+       {{1299, 1}, {4616, 1}},
+       [](const JobSettings& s) {
+         EXPECT_EQ(s.overlayPerSheet, 0);
+         EXPECT_EQ(s.overlayPerPage, 0);
+       },
+       kVersion,
+       kCopyCaps,
+       {{297, u""}, {299, u"HELLO"}}},
+      {"no line from the switch without a text",
+       {{1299, 1}},
+       [](const JobSettings& s) { EXPECT_EQ(s.overlayPerPage, 0); },
+       kVersion,
+       kCopyCaps,
+       {{297, u""}, {299, u""}}},
+      {"no line with the text switched off and no stored entry",
+       {{1299, 0}},
+       [](const JobSettings& s) { EXPECT_EQ(s.overlayPerPage, 0); },
+       kVersion,
+       kCopyCaps,
+       {{297, u""}, {299, u"HELLO"}}},
       {"items 1293 and 1294 from version 0x1010701",
        {{1293, 1}, {1294, 0}},
        [](const JobSettings& s) {
@@ -207,13 +237,14 @@ TEST(JobSettingsBuild, MapsEveryFieldFromItsItems) {
       {"item 339 resets the virtual printer per page",
        {{339, 1}},
        [](const JobSettings& s) { EXPECT_EQ(s.item339, 1); }},
-      {"job information markers",
-       {{1296, 0}, {1297, 1}, {352, 5}, {1298, 0}, {1299, 0}, {1300, 0}, {1301, 0}},
+      {"job information markers: the bottom centre, whatever the print positions hold",
+       {{1296, 0}, {1297, 1}, {352, 5}, {1298, 0}, {1299, 0}, {1300, 1}, {1301, 0}, {355, 0}},
        [](const JobSettings& s) {
          EXPECT_EQ(s.jobInfoPresent, 1);
          EXPECT_EQ(s.jobInfoMarkers[0], -1);
-         EXPECT_EQ(s.jobInfoMarkers[1], 5);
-         for (int i = 2; i < 6; ++i) EXPECT_EQ(s.jobInfoMarkers[i], -1);
+         EXPECT_EQ(s.jobInfoMarkers[1], 0x0203);
+         for (int i : {2, 3, 5}) EXPECT_EQ(s.jobInfoMarkers[i], -1);
+         EXPECT_EQ(s.jobInfoMarkers[4], 0x0203);
        }},
       {"no job information",
        {{1296, 0}, {1297, 0}, {1298, 0}, {1299, 0}, {1300, 0}, {1301, 0}},

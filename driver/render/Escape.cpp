@@ -1,5 +1,6 @@
 #include "driver/render/Escape.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -146,7 +147,13 @@ ULONG SetStampPosition(RmPdev* pdev, const Buffer& in) {
   std::memcpy(from, &placed, sizeof from);
   if (CopySixInts(from, to) != 0) return kEscBadArguments;
   std::memcpy(&copy, to, sizeof copy);
-  return VpSetTransform(pdev->objects.virtualPrinter, &copy) == 0 ? 1 : kEscBadArguments;
+  if (VpSetTransform(pdev->objects.virtualPrinter, &copy) != 0) return kEscBadArguments;
+  // The bands are drawn in the sender's device pixels, so the text that
+  // follows moves by the position as sent.
+  JobState& state = pdev->job.state;
+  state.stampPlaced = 1;
+  state.stampShift = POINTL{xy[0], xy[1]};
+  return 1;
 }
 
 ULONG GetSettings(RmPdev* pdev, const Buffer& out) {
@@ -220,6 +227,22 @@ ULONG QueryAnnotations(RmPdev* pdev, const Buffer& in, const Buffer& out) {
 
 float Pixels(LONG units, LONG dpi) { return static_cast<float>(UnitsToPixels(units, dpi)); }
 
+// The device surface on the document's paper, in pixels: its corner on the
+// paper and its size, as DrvEnableSurface makes it.
+struct DeviceArea {
+  float left, top, width, height;
+  // A length along x or y measured from the paper's corner, as a device
+  // coordinate within the surface.
+  float x(float paperX) const { return std::clamp(paperX - left, 0.0f, width); }
+  float y(float paperY) const { return std::clamp(paperY - top, 0.0f, height); }
+};
+
+DeviceArea DeviceAreaOf(const PageGeometry& document, LONG dpi) {
+  return DeviceArea{Pixels(document.imageableLeft, dpi), Pixels(document.imageableTop, dpi),
+                    std::max(0.0f, Pixels(document.imageableRight - document.imageableLeft, dpi)),
+                    std::max(0.0f, Pixels(document.imageableBottom - document.imageableTop, dpi))};
+}
+
 }  // namespace
 
 int EscQueryAnnotations(RmPdev* pdev, DWORD endOfDocument, AnnotationQuery* out) {
@@ -254,6 +277,11 @@ int EscQueryAnnotations(RmPdev* pdev, DWORD endOfDocument, AnnotationQuery* out)
   out->drawPageHeader = pageFlag ? 1 : 0;
   const LONG dpi = static_cast<SHORT>(PdevGetItemWord(pdev, kItemResolution));
   const PageGeometry& document = pdev->documentGeometry;
+  // The boxes are measured on the paper and answered in device units: the
+  // surface the text is drawn on is the printable area, its origin at the
+  // printable area's corner, so each box is moved by that corner and kept
+  // within the area; text placed at a box's far edge then lands on the page.
+  const DeviceArea area = DeviceAreaOf(document, dpi);
   if (pageFlag) {
     const JobPageSetup& setup = pdev->job.pageSetup;
     const SHORT* e = setup.layoutEdges;  // x0, y0, x1, x2, y1, y2
@@ -266,21 +294,23 @@ int EscQueryAnnotations(RmPdev* pdev, DWORD endOfDocument, AnnotationQuery* out)
       edges[3] = x2 - x0;
     }
     for (LONG& edge : edges) edge = MicronsToUnits(edge * 100);
-    out->areaLeft = Pixels(edges[0], dpi);
-    out->areaRight = Pixels(document.paperWidth - edges[1], dpi);
-    out->areaTop = Pixels(edges[2], dpi);
-    out->areaBottom = Pixels(document.paperLength - edges[3], dpi);
+    out->areaLeft = area.x(Pixels(edges[0], dpi));
+    out->areaRight = area.x(Pixels(document.paperWidth - edges[1], dpi));
+    out->areaTop = area.y(Pixels(edges[2], dpi));
+    out->areaBottom = area.y(Pixels(document.paperLength - edges[3], dpi));
   } else {
-    out->areaRight = Pixels(document.paperWidth, dpi);
-    out->areaBottom = Pixels(document.paperLength, dpi);
+    out->areaRight = area.x(Pixels(document.paperWidth, dpi));
+    out->areaBottom = area.y(Pixels(document.paperLength, dpi));
   }
-  out->sheetWidth = Pixels(pdev->outputGeometry.paperWidth, dpi);
-  out->sheetLength = Pixels(pdev->outputGeometry.paperLength, dpi);
-  if (JobIsBackFace(pdev) == 1) {
-    const float width = out->sheetWidth;
-    out->sheetWidth = out->sheetLength;
-    out->sheetLength = width;
-  }
+  // The sheet lies as the document's paper does: a landscape document turns
+  // it with the surface.
+  const PageGeometry& output = pdev->outputGeometry;
+  const bool turned = document.landscape != 0 && output.landscape == 0;
+  out->sheetWidth = area.x(Pixels(turned ? output.paperLength : output.paperWidth, dpi));
+  out->sheetLength = area.y(Pixels(turned ? output.paperWidth : output.paperLength, dpi));
+  // A back face is drawn on the same surface as a front face, so its sheet
+  // box is not turned: turned, a text at its right or bottom edge would
+  // land past the page.
   return 1;
 }
 

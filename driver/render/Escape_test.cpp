@@ -14,8 +14,10 @@
 #include "driver/render/EscExtended.h"
 #include "driver/render/EscJobSetting.h"
 #include "driver/render/Pdev.h"
+#include "driver/render/SettingValues.h"
 #include "driver/render/testing/EscapeTestPdev.h"
 #include "driver/settings/base/PsMem.h"
+#include "driver/settings/base/Stamp.h"
 #include "driver/settings/defaults/DmSettings.h"
 #include "driver/settings/store/NonDev.h"
 #include "platform/files/file_api.h"
@@ -316,6 +318,140 @@ TEST(DrvEscape, StampPositionSetsThePlacement) {
   EXPECT_EQ(target.Call(DRVESC_SET_STAMP_POSITION, &in, nullptr), kBad);
 }
 
+// The stamp position holds for the text drawn after it until a drawing
+// state is switched: the text moves by it on the bands.
+TEST(DrvEscape, StampPositionHoldsUntilTheDrawingStateChanges) {
+  EscTarget target;
+  ASSERT_TRUE(target.ok());
+  target.OpenPage();
+  const JobState& state = target.pdev()->job.state;
+  std::vector<BYTE> on = U32Bytes(1);
+  std::vector<BYTE> off = U32Bytes(0);
+  std::vector<BYTE> at(8);
+  const LONG xy[2] = {-40, 3000};
+  std::memcpy(at.data(), xy, sizeof xy);
+  EXPECT_EQ(target.Call(DRVESC_ANNOTATION_DRAWING, &on, nullptr), 1u);
+  EXPECT_EQ(state.stampPlaced, 0u);
+  EXPECT_EQ(target.Call(DRVESC_SET_STAMP_POSITION, &at, nullptr), 1u);
+  EXPECT_EQ(state.stampPlaced, 1u);
+  EXPECT_EQ(state.stampShift.x, -40);
+  EXPECT_EQ(state.stampShift.y, 3000);
+  // A refused position leaves the one before.
+  std::vector<BYTE> seven(7);
+  EXPECT_EQ(target.Call(DRVESC_SET_STAMP_POSITION, &seven, nullptr), 1u);
+  EXPECT_EQ(state.stampShift.y, 3000);
+  EXPECT_EQ(target.Call(DRVESC_ANNOTATION_DRAWING, &off, nullptr), 1u);
+  EXPECT_EQ(state.stampPlaced, 0u);
+  EXPECT_EQ(state.stampShift.x, 0);
+  // Switching a drawing state on starts without a position too.
+  EXPECT_EQ(target.Call(DRVESC_SET_STAMP_POSITION, &at, nullptr), 1u);
+  target.pdev()->job.settings.overlayPerPage = 1;
+  EXPECT_EQ(target.Call(DRVESC_HEADER_FOOTER_DRAWING, &on, nullptr), 1u);
+  EXPECT_EQ(state.stampPlaced, 0u);
+  // A position the placement refuses is not taken for the text either.
+  target.pdev()->job.pageSetup.resolutionX = 0;
+  EXPECT_EQ(target.Call(DRVESC_SET_STAMP_POSITION, &at, nullptr), kBad);
+  EXPECT_EQ(state.stampPlaced, 0u);
+}
+
+// The page boxes are in device units, the printable area's: on a paper
+// with margins, a text placed at each corner of the sheet box, and tiled
+// copies, lie within the printable area, at that corner.
+TEST(DrvEscape, PageBoxesAreThePrintableAreas) {
+  EscTarget target;
+  ASSERT_TRUE(target.ok());
+  RmPdev* p = target.pdev();
+  p->job.state.flags = kJobStarted | kJobPageOutputBegun | kJobPhysicalPageOpen;
+  p->job.settings.pagesPerSide = 1;
+  p->job.settings.overlayPerPage = 1;
+  // A4 with 100 pixels of margin on every side at 600 dpi (3072 units).
+  constexpr LONG kMargin = 3072;
+  PageGeometry& g = p->documentGeometry;
+  g.imageableLeft = g.imageableTop = kMargin;
+  g.imageableRight = g.paperWidth - kMargin;
+  g.imageableBottom = g.paperLength - kMargin;
+  const float width = static_cast<float>(UnitsToPixels(g.paperWidth - 2 * kMargin, 600));
+  const float height = static_cast<float>(UnitsToPixels(g.paperLength - 2 * kMargin, 600));
+  // The header/footer area 5 and 10 mm from the left and top, 15 and 40 mm
+  // from the right and bottom; the printable corner lies 100 pixels in.
+  const SHORT edges[6] = {0, 0, 50, 150, 100, 400};
+  std::memcpy(p->job.pageSetup.layoutEdges, edges, sizeof edges);
+  AnnotationQuery q{};
+  ASSERT_EQ(EscQueryAnnotations(p, 0, &q), 1);
+  ASSERT_EQ(q.drawPageHeader, 1u);
+  const float mm = 600 / 25.4f;
+  EXPECT_NEAR(q.areaLeft, 5 * mm - 100, 1.0);
+  EXPECT_NEAR(q.areaTop, 10 * mm - 100, 1.0);
+  EXPECT_NEAR(q.areaRight, (210 - 15) * mm - 100, 1.5);
+  EXPECT_NEAR(q.areaBottom, (297 - 40) * mm - 100, 1.5);
+  EXPECT_EQ(q.sheetLeft, 0.0f);
+  EXPECT_EQ(q.sheetTop, 0.0f);
+  EXPECT_EQ(q.sheetWidth, width);
+  EXPECT_EQ(q.sheetLength, height);
+  // An area reaching into the margins is cut at the printable area.
+  const SHORT wide[6] = {0, 0, 0, 0, 0, 0};
+  std::memcpy(p->job.pageSetup.layoutEdges, wide, sizeof wide);
+  ASSERT_EQ(EscQueryAnnotations(p, 0, &q), 1);
+  EXPECT_EQ(q.areaLeft, 0.0f);
+  EXPECT_EQ(q.areaTop, 0.0f);
+  EXPECT_EQ(q.areaRight, width);
+  EXPECT_EQ(q.areaBottom, height);
+  // A landscape document: the surface is turned, and the sheet with it.
+  {
+    const PageGeometry upright = g;
+    g.landscape = 1;
+    g.paperWidth = upright.paperLength;
+    g.paperLength = upright.paperWidth;
+    g.imageableRight = g.paperWidth - kMargin;
+    g.imageableBottom = g.paperLength - kMargin;
+    AnnotationQuery turned{};
+    ASSERT_EQ(EscQueryAnnotations(p, 0, &turned), 1);
+    EXPECT_EQ(turned.sheetWidth, height);
+    EXPECT_EQ(turned.sheetLength, width);
+    g = upright;
+  }
+
+  struct Case {
+    WORD position;
+    bool right, bottom;
+  } const cases[] = {{0x0101, false, false},
+                     {0x0301, true, false},
+                     {0x0103, false, true},
+                     {0x0303, true, true},
+                     {0, false, false}};
+  const StampSize page{q.sheetWidth - q.sheetLeft, q.sheetLength - q.sheetTop};
+  const StampSize box{900, 120};
+  const StampPoint corner{0, 0};
+  const StampPoint farCorner{box.width, box.height};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    StampPlacement placement{};
+    const LONG count = StampComputePlacement(&page, &box, 0, 0, c.position, &placement);
+    ASSERT_GE(count, 1);
+    if (c.position == 0) {
+      // Tiles cover the area from its corner, each starting on it.
+      EXPECT_GT(count, 2);
+      StampPoint last{};
+      ASSERT_EQ(StampTransformPoint(&placement, &corner, count - 1, &last), 0);
+      EXPECT_LT(last.x, width);
+      EXPECT_LT(last.y, height);
+      EXPECT_GT(last.x, width - box.width - 1);
+      EXPECT_GT(last.y, height - box.height - 1);
+      continue;
+    }
+    ASSERT_EQ(count, 1);
+    StampPoint from{}, to{};
+    ASSERT_EQ(StampTransformPoint(&placement, &corner, 0, &from), 0);
+    ASSERT_EQ(StampTransformPoint(&placement, &farCorner, 0, &to), 0);
+    EXPECT_GE(from.x, 0.0f);
+    EXPECT_GE(from.y, 0.0f);
+    EXPECT_LE(to.x, width);
+    EXPECT_LE(to.y, height);
+    EXPECT_NEAR(c.right ? width - to.x : from.x, 0.0f, 0.5f);
+    EXPECT_NEAR(c.bottom ? height - to.y : from.y, 0.0f, 0.5f);
+  }
+}
+
 // Buffers of every size around the ones the escapes use, each exactly as
 // large as given, and input and output that share bytes: no access outside
 // them (AddressSanitizer watches), and overlap is refused untouched.
@@ -520,8 +656,9 @@ TEST(DrvEscape, AnnotationAreaComesFromThePageLayout) {
     EXPECT_NEAR(q.areaBottom, c.bottom * px, 1.5);
     const double outputWidth = 100000.0 / 18432 * 600;
     const double a4Length = 297 / 25.4 * 600;
-    EXPECT_NEAR(c.side == 1 ? q.sheetLength : q.sheetWidth, outputWidth, 1.0);
-    EXPECT_NEAR(c.side == 1 ? q.sheetWidth : q.sheetLength, a4Length, 1.0);
+    // The back face is drawn on the same surface: its sheet is not turned.
+    EXPECT_NEAR(q.sheetWidth, outputWidth, 1.0);
+    EXPECT_NEAR(q.sheetLength, a4Length, 1.0);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "driver/common/ComServices.h"
@@ -14,6 +15,7 @@
 #include "driver/render/CmdPolygon.h"
 #include "driver/render/Pat.h"
 #include "driver/render/Pdev.h"
+#include "driver/render/TxtDraw.h"
 #include "driver/settings/base/PsMem.h"
 #include "platform/gdi/eng_paint.h"
 #include "platform/gdi/eng_path.h"
@@ -379,11 +381,76 @@ int PathSelectBrushes(RmPdev* pdev, BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, 
   return PathThinLineEmphasis(pdev, plineattrs);
 }
 
+namespace {
+
+struct PathDeleter {
+  void operator()(PATHOBJ* p) const { EngDeletePath(p); }
+};
+
+int PathDrawAt(RmPdev* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+               BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg,
+               MIX mix, FLONG flOptions, int kind);
+
+// A copy of the path moved by `shift` pixels, null when it cannot be made.
+std::unique_ptr<PATHOBJ, PathDeleter> MovedPath(PATHOBJ* ppo, POINTL shift) {
+  std::unique_ptr<PATHOBJ, PathDeleter> moved(EngCreatePath());
+  if (moved == nullptr) return nullptr;
+  const auto by = [](FIX v, LONG pixels) {
+    const auto limit = static_cast<LONGLONG>(platform::gdi::kMaxPathPixels) * 16;
+    return static_cast<FIX>(
+        std::clamp<LONGLONG>(LONGLONG{v} + LONGLONG{pixels} * 16, -limit, limit));
+  };
+  std::vector<POINTFIX> points;
+  PATHOBJ_vEnumStart(ppo);
+  BOOL more = TRUE;
+  while (more) {
+    PATHDATA data{};
+    more = PATHOBJ_bEnum(ppo, &data);
+    if (data.count == 0 || data.pptfx == nullptr) continue;
+    points.assign(data.pptfx, data.pptfx + data.count);
+    for (POINTFIX& p : points) p = POINTFIX{by(p.x, shift.x), by(p.y, shift.y)};
+    ULONG first = 0;
+    if ((data.flags & PD_BEGINSUBPATH) != 0) {
+      if (!PATHOBJ_bMoveTo(moved.get(), points[0])) return nullptr;
+      first = 1;
+    }
+    if (first < data.count) {
+      const bool done =
+          (data.flags & PD_BEZIERS) != 0
+              ? PATHOBJ_bPolyBezierTo(moved.get(), points.data() + first, data.count - first)
+              : PATHOBJ_bPolyLineTo(moved.get(), points.data() + first, data.count - first);
+      if (!done) return nullptr;
+    }
+    if ((data.flags & PD_CLOSEFIGURE) != 0 && !PATHOBJ_bCloseFigure(moved.get())) return nullptr;
+  }
+  return moved;
+}
+
+}  // namespace
+
 int PathDraw(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
              LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mix,
              FLONG flOptions, int kind) {
   RmPdev* pdev = PdevOf(pso);
   if (pdev == nullptr || ppo == nullptr) return 0;
+  // What a stamp or header/footer draws after its position was sent (a
+  // frame, text too large for glyph bitmaps) lands where its text does.
+  const POINTL shift = TxtStampShift(pdev);
+  if (shift.x != 0 || shift.y != 0) {
+    const auto moved = MovedPath(ppo, shift);
+    if (moved == nullptr) return 0;
+    return PathDrawAt(pdev, pso, moved.get(), pco, pxo, pboStroke, plineattrs, pboFill,
+                      pptlBrushOrg, mix, flOptions, kind);
+  }
+  return PathDrawAt(pdev, pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mix,
+                    flOptions, kind);
+}
+
+namespace {
+
+int PathDrawAt(RmPdev* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+               BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg,
+               MIX mix, FLONG flOptions, int kind) {
   if ((pdev->ddiState & kDdiJobFailed) != 0 || pdev->jobData == nullptr) return 0;
   if ((pdev->ddiState & kDdiDrawingSkipped) != 0) return 1;
   RmJobData* job = pdev->jobData;
@@ -536,6 +603,8 @@ int PathDraw(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* 
   ReleaseCall(pdev);
   return 1;
 }
+
+}  // namespace
 
 BOOL DrvStrokePathImpl(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
                        POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {

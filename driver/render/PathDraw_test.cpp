@@ -121,6 +121,68 @@ TEST(DrvStrokePathImpl, WideHorizontalLineCoversItsColumns) {
   }
 }
 
+// A stamp position sent while a header/footer or annotation drawing state is
+// on moves the paths drawn then (a stamp's frame, text drawn as outlines) by
+// the position, as it moves the stamp's text; without a drawing state or a
+// position they stay where they are drawn. Lines, curves and closed figures
+// alike, stroked, filled or both.
+TEST(PathDraw, StampPositionMovesThePathsOfTheDrawingState) {
+  struct Case {
+    const char* what;
+    DWORD header, annotation, placed;
+    int kind;
+    bool curve;
+    POINTL shift;  // how far the path lands from where it is drawn
+  } const cases[] = {
+      {"annotation, placed, stroke", 0, 1, 1, kPathStroke, false, {9, 3}},
+      {"annotation, placed back, fill", 0, 1, 1, kPathFill, false, {-4, -2}},
+      {"header, placed, stroke and fill", 1, 0, 1, kPathStrokeAndFill, false, {12, 1}},
+      {"annotation, placed, curve", 0, 1, 1, kPathStroke, true, {7, 2}},
+      {"annotation, nothing placed", 0, 1, 0, kPathStroke, false, {0, 0}},
+      {"placed, no drawing state", 0, 0, 1, kPathFill, false, {0, 0}},
+  };
+  // The frame: a closed rectangle, or a curve from one corner to the other.
+  const auto frame = [](bool curve, POINTL by) {
+    PathPtr path(EngCreatePath());
+    PATHOBJ_bMoveTo(path.get(), Fix(10 + by.x, 6 + by.y));
+    if (curve) {
+      POINTFIX bezier[3] = {Fix(20 + by.x, 2 + by.y), Fix(30 + by.x, 14 + by.y),
+                            Fix(40 + by.x, 10 + by.y)};
+      PATHOBJ_bPolyBezierTo(path.get(), bezier, 3);
+    } else {
+      POINTFIX rest[3] = {Fix(30 + by.x, 6 + by.y), Fix(30 + by.x, 12 + by.y),
+                          Fix(10 + by.x, 12 + by.y)};
+      PATHOBJ_bPolyLineTo(path.get(), rest, 3);
+    }
+    PATHOBJ_bCloseFigure(path.get());
+    return path;
+  };
+  const auto draw = [](DrawTestJob& t, PATHOBJ* path, int kind) {
+    auto brush = EngBrush::create_solid(0);
+    LINEATTRS la = Cosmetic(1);
+    return PathDraw(t.surface(), path, nullptr, nullptr, brush.get(), &la, brush.get(), nullptr,
+                    kCopyPen, kind == kPathStroke ? 0 : FP_ALTERNATEMODE, kind);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawTestJob t;
+    ASSERT_TRUE(t.ok());
+    JobState& state = t.pdev()->job.state;
+    state.headerDrawing = c.header;
+    state.annotationDrawing = c.annotation;
+    state.stampPlaced = c.placed;
+    state.stampShift = c.shift.x == 0 && c.shift.y == 0 ? POINTL{8, 2} : c.shift;
+    ASSERT_EQ(draw(t, frame(c.curve, {0, 0}).get(), c.kind), 1);
+    DrawTestJob reference;
+    ASSERT_TRUE(reference.ok());
+    ASSERT_EQ(draw(reference, frame(c.curve, c.shift).get(), c.kind), 1);
+    ASSERT_GT(t.inkCount(), 0);
+    for (LONG y = 0; y < kBandRows; ++y)
+      for (LONG x = 0; x < kBandWidth; ++x)
+        EXPECT_EQ(t.ink(x, y), reference.ink(x, y)) << x << "," << y;
+  }
+}
+
 TEST(DrvStrokePathImpl, DottedCosmeticPenAt600DpiStepsIn24Pixels) {
   DrawTestJob t;
   ASSERT_TRUE(t.ok());

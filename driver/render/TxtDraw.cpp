@@ -36,6 +36,18 @@ RECTL Normalised(const RECTL& r) {
   return out;
 }
 
+LONG Moved(LONG from, LONGLONG by) {
+  return static_cast<LONG>(std::clamp<LONGLONG>(from + by, -kMaxCoordinate, kMaxCoordinate));
+}
+
+// A rectangle of the text (its cell, an underline) where the text goes.
+RECTL MovedWithText(const RmPdev* pdev, const RECTL& r) {
+  const POINTL shift = TxtStampShift(pdev);
+  if (shift.x == 0 && shift.y == 0) return r;
+  return RECTL{Moved(r.left, shift.x), Moved(r.top, shift.y), Moved(r.right, shift.x),
+               Moved(r.bottom, shift.y)};
+}
+
 // The glyph's bits, null when the engine has none.
 GLYPHBITS* GlyphBits(FONTOBJ* pfo, HGLYPH hg) {
   GLYPHDATA* data = nullptr;
@@ -51,6 +63,13 @@ GLYPHBITS* GlyphBits(FONTOBJ* pfo, HGLYPH hg) {
 }
 
 }  // namespace
+
+POINTL TxtStampShift(const RmPdev* pdev) {
+  if (pdev == nullptr) return POINTL{0, 0};
+  const JobState& state = pdev->job.state;
+  const bool drawing = state.headerDrawing != 0 || state.annotationDrawing != 0;
+  return drawing && state.stampPlaced != 0 ? state.stampShift : POINTL{0, 0};
+}
 
 int TxtConvertColour(RmPdev* pdev, ULONG colour, BYTE* converted, int* kind) {
   if (pdev == nullptr || converted == nullptr || kind == nullptr) return 0;
@@ -148,17 +167,17 @@ int TxtDrawString(RmPdev* pdev, BRUSHOBJ* brush, ULONG count, const GLYPHPOS* po
       (pfo->flFontType & FO_TYPE_DEVICE) == 0 && count >= 2 && pstro->ulCharInc != 0;
   const LONGLONG step = (pstro->flAccel & SO_REVERSED) != 0 ? -LONGLONG{pstro->ulCharInc}
                                                             : LONGLONG{pstro->ulCharInc};
+  const POINTL shift = TxtStampShift(pdev);
   auto placed = [&](ULONG i) {
-    if (!pitched || i == 0) return positions[i];
     GLYPHPOS g = positions[i];
-    g.ptl = positions[0].ptl;
-    const LONGLONG offset = step * i;
-    auto advance = [&](LONG from) {
-      return static_cast<LONG>(
-          std::clamp<LONGLONG>(from + offset, -kMaxCoordinate, kMaxCoordinate));
-    };
-    if ((pstro->flAccel & SO_HORIZONTAL) != 0) g.ptl.x = advance(g.ptl.x);
-    if ((pstro->flAccel & SO_VERTICAL) != 0) g.ptl.y = advance(g.ptl.y);
+    if (pitched && i != 0) {
+      g.ptl = positions[0].ptl;
+      const LONGLONG offset = step * i;
+      if ((pstro->flAccel & SO_HORIZONTAL) != 0) g.ptl.x = Moved(g.ptl.x, offset);
+      if ((pstro->flAccel & SO_VERTICAL) != 0) g.ptl.y = Moved(g.ptl.y, offset);
+    }
+    if (shift.x != 0) g.ptl.x = Moved(g.ptl.x, shift.x);
+    if (shift.y != 0) g.ptl.y = Moved(g.ptl.y, shift.y);
     return g;
   };
   RmJobData* job = pdev->jobData;
@@ -241,7 +260,7 @@ int TxtFillRects(RmPdev* pdev, const RECTL* prclExtra, BRUSHOBJ* pboFore, POINTL
   if (PatSelectBrush(pdev, 2, pptlOrg, pboFore, &rop4) == 0) return 0;
   for (const RECTL* r = prclExtra;; ++r) {
     if (r->left == 0 && r->top == 0 && r->right == 0 && r->bottom == 0) return 1;
-    BltFillClipped(pdev, pco, Normalised(*r));
+    BltFillClipped(pdev, pco, MovedWithText(pdev, Normalised(*r)));
   }
 }
 
@@ -261,7 +280,7 @@ BOOL DrvTextOutImpl(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, REC
   if (prclOpaque != nullptr) {
     const ROP4 rop4 = MixToRop4(mix);
     if (PatSelectBrush(pdev, 2, pptlOrg, pboOpaque, &rop4) == 0) return FALSE;
-    BltFillClipped(pdev, pco, Normalised(*prclOpaque));
+    BltFillClipped(pdev, pco, MovedWithText(pdev, Normalised(*prclOpaque)));
   }
   if (TxtDrawStrObj(pdev, pboFore, pstro, pfo, mix, pco) == 0) return FALSE;
   if (prclExtra != nullptr && TxtFillRects(pdev, prclExtra, pboFore, pptlOrg, mix, pco) == 0)

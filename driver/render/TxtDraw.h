@@ -32,6 +32,10 @@ int TxtDrawString(RmPdev* pdev, BRUSHOBJ* brush, ULONG count, const GLYPHPOS* po
 // Writes one glyph's bits at its position plus origin, within the clip's
 // rectangles. 1, or 0 when the engine has no bits for it.
 int TxtDrawGlyph(RmPdev* pdev, FONTOBJ* pfo, const GLYPHPOS& position, CLIPOBJ* pco);
+// How far text moves from where it is drawn: the stamp position sent since a
+// header/footer or annotation drawing state was switched on, in device
+// pixels; (0, 0) otherwise.
+POINTL TxtStampShift(const RmPdev* pdev);
 // Judges and converts a colour (0x00BBGGRR) as one pixel: `converted` in
 // blue, green, red, `kind` 4 for a colour result, 3 for a grey one. 1 / 0.
 int TxtConvertColour(RmPdev* pdev, ULONG colour, BYTE* converted, int* kind);

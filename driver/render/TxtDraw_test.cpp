@@ -171,6 +171,58 @@ TEST(DrvTextOutImpl, FixedPitchPlacesGlyphsByTheirPitch) {
   }
 }
 
+// A stamp position sent while a header/footer or annotation drawing state is
+// on moves the text drawn then by the position; without a drawing state, or
+// without a position, the text stays where it is drawn. A fixed-pitch run
+// moves as a whole, and its underline with it.
+TEST(DrvTextOutImpl, StampPositionMovesTheTextOfTheDrawingState) {
+  struct Case {
+    const char* what;
+    DWORD header, annotation, placed;
+    bool pitched;
+    POINTL shift;  // how far the text lands from where it is drawn
+  } const cases[] = {
+      {"annotation, placed", 0, 1, 1, false, {23, 3}},
+      {"annotation, placed back", 0, 1, 1, false, {-2, -4}},
+      {"header, placed", 1, 0, 1, false, {17, 2}},
+      {"annotation, placed, fixed pitch", 0, 1, 1, true, {20, 1}},
+      {"annotation, nothing placed", 0, 1, 0, false, {0, 0}},
+      {"placed, no drawing state", 0, 0, 1, false, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawTestJob t;
+    ASSERT_TRUE(t.ok());
+    const POINTL sent = c.shift.x == 0 && c.shift.y == 0 ? POINTL{30, 2} : c.shift;
+    JobState& state = t.pdev()->job.state;
+    state.headerDrawing = c.header;
+    state.annotationDrawing = c.annotation;
+    state.stampPlaced = c.placed;
+    state.stampShift = sent;
+    std::vector<POINTL> drawnAt{{4, 10}, {14, 10}, {24, 10}};
+    TestRun run(u"!!!", c.pitched ? std::vector<POINTL>(3, drawnAt[0]) : drawnAt);
+    ASSERT_TRUE(run.ok());
+    if (c.pitched) {
+      run.string->ulCharInc = 10;
+      run.string->flAccel = SO_HORIZONTAL;
+    }
+    RECTL underline[2] = {{2, 8, 30, 9}, {0, 0, 0, 0}};
+    auto brush = EngBrush::create_solid(0);
+    ASSERT_TRUE(DrvTextOutImpl(t.surface(), run.string.get(), run.font.get(), nullptr, underline,
+                               nullptr, brush.get(), nullptr, nullptr, kCopyPen));
+    std::vector<POINTL> landed;
+    for (POINTL p : drawnAt) landed.push_back(POINTL{p.x + c.shift.x, p.y + c.shift.y});
+    TestRun reference(u"!!!", landed);
+    ASSERT_TRUE(reference.ok());
+    RECTL moved[2] = {{2 + c.shift.x, 8 + c.shift.y, 30 + c.shift.x, 9 + c.shift.y}, {0, 0, 0, 0}};
+    auto glyphs = EngineText(reference.string.get(), reference.font.get(), nullptr, moved);
+    ASSERT_GT(t.inkCount(), 0);
+    for (LONG y = 0; y < kBandRows; ++y)
+      for (LONG x = 0; x < kBandWidth; ++x)
+        EXPECT_EQ(t.ink(x, y), glyphs->ink(x, y)) << x << "," << y;
+  }
+}
+
 TEST(DrvTextOutImpl, ExtraRectanglesEndAtTheZeroOne) {
   DrawTestJob t;
   ASSERT_TRUE(t.ok());

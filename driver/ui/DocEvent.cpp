@@ -515,8 +515,8 @@ int DrawPageText(HDC dc, const AnnotationQuery* answer, LONG resolution, WORD po
   const StampSize page{std::fabs(box[2] - box[0]), std::fabs(box[3] - box[1])};
   if (!Finite(page.width) || !Finite(page.height)) return -1;
   // A box larger than the device's paper (either way round) is not a box of
-  // this page; tiling it would place copies without end. The boxes are the
-  // paper's, which is larger than the printable area by its margins.
+  // this page; tiling it would place copies without end. The driver answers
+  // the printable area's boxes, which the paper bounds.
   const float side = static_cast<float>(
       std::max(GetDeviceCaps(dc, PHYSICALWIDTH), GetDeviceCaps(dc, PHYSICALHEIGHT)));
   if (side <= 0 || page.width > side || page.height > side) return -1;

@@ -3,13 +3,14 @@
 # reaches every page of a KRT-C55F job printed as TIFF (--set 1326=0). The
 # settings come from a scripted run of the printing preferences on a root of
 # the test's own: on the Header/Footer page the text "HELLO" at the top left
-# and Print the Text on, which also puts the sheet number into the job
-# stamp. The pages are compared with those of a printer without these
-# settings, and what was added to them (the pixels that differ) is read by
-# tesseract: the sheet number of each page in its top left corner (the job
-# stamp), then "HELLO" there (the header/footer line). A printer that asks for user details before
-# each document, with no display to show the question on, ends printhost
-# with 1, a message that says so, and no output.
+# with Print the Text on, which also puts the sheet number into the job
+# stamp. What was added to the pages (the pixels that differ from those of a
+# printer without these settings) is read by tesseract: the sheet number of
+# each page at its bottom centre (the job stamp), and "HELLO" in its top left
+# corner (the header/footer line), the rest of the page as without them. A
+# printer that asks for user details before each document, with no display
+# to show the question on, ends printhost with 1, a message that says so,
+# and no output.
 # Usage: printhost_annotations_test.sh <printhost> <printprefs>
 set -eu
 host=$1
@@ -71,26 +72,29 @@ EOF
 "$prefs" --root "$dir/prefs" --script "$dir/steps.txt" KRT-C55F >"$dir/said" 2>&1 ||
   fail "printprefs failed: $(cat "$dir/said")"
 
-# The job stamp: the sheet number in the top left corner of each page, the
-# rest of the page as without it.
-run_host --root "$dir/prefs" --model KRT-C55F --set 1326=0 -o "$dir/stamp.tif" "$dir/doc.pdf" \
-  >/dev/null || fail "the printer with the job stamp did not print"
+set -- $(pamfile -size "$dir/plain-1.pbm")
+width=$1 height=$2
+
+# The job stamp alone (the text emptied, so no line; Print the Text still
+# on): the sheet number at the bottom centre of each page, the rest of the
+# page as without it.
+run_host --root "$dir/prefs" --model KRT-C55F --set 1326=0 --set 299= -o "$dir/stamp.tif" \
+  "$dir/doc.pdf" >/dev/null || fail "the printer with the job stamp did not print"
 pages stamp
+foot=$((height - 300))
 for n in 1 2; do
   ! cmp -s "$dir/plain-$n.pbm" "$dir/stamp-$n.pbm" || fail "page $n has no job stamp"
-  same_part "$dir/plain-$n.pbm" "$dir/stamp-$n.pbm" 0 300 0 0 ||
-    fail "page $n differs below its job stamp"
-  got=$(read_added "$dir/plain-$n.pbm" "$dir/stamp-$n.pbm" 0 0 300 300 --psm 10 \
-    -c tessedit_char_whitelist=0123456789)
+  same_part "$dir/plain-$n.pbm" "$dir/stamp-$n.pbm" 0 0 0 "$foot" ||
+    fail "page $n differs above its job stamp"
+  got=$(read_added "$dir/plain-$n.pbm" "$dir/stamp-$n.pbm" $((width / 2 - 300)) "$foot" 600 0 \
+    --psm 10 -c tessedit_char_whitelist=0123456789)
   [ "$got" = "$n" ] || fail "the job stamp of page $n reads \"$got\""
 done
 
-# The header/footer line. The Header/Footer page names no entry for it
-# (item 297, without which the driver prints no line) and sets no font (item
-# 304, whose height is item 306; without one the line is 16 pixels high):
-# the job gives both.
-run_host --root "$dir/prefs" --model KRT-C55F --set 1326=0 --set 297=Greeting --set 306=24 \
-  -o "$dir/line.tif" "$dir/doc.pdf" >/dev/null || fail "the printer with the line did not print"
+# The header/footer line as the preferences stored it, with the job stamp:
+# beyond the job stamp, "HELLO" in the top left corner.
+run_host --root "$dir/prefs" --model KRT-C55F --set 1326=0 -o "$dir/line.tif" "$dir/doc.pdf" \
+  >/dev/null || fail "the printer with the line did not print"
 pages line
 for n in 1 2; do
   ! cmp -s "$dir/stamp-$n.pbm" "$dir/line-$n.pbm" || fail "page $n has no header/footer line"
