@@ -80,8 +80,7 @@ bool Enumerable(const CLIPOBJ* pco) {
 }
 
 void FillRows(RmJobData* job, const RECTL& r) {
-  const LONG bandTop = static_cast<LONG>(job->page.bandTop);
-  for (LONG y = r.top; y < r.bottom; ++y) CmdFillSpan(job, r.left, y - bandTop, r.right - r.left);
+  for (LONG y = r.top; y < r.bottom; ++y) CmdFillSpan(job, r.left, y, r.right - r.left);
 }
 
 void ReleaseCapture(RmJobData* job) {
@@ -334,10 +333,8 @@ int BltCore(SURFOBJ* pso, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATE
     RectNormalise(&r, prclCopy->left, prclCopy->top, prclCopy->right, prclCopy->bottom);
     if (r.right == r.left) return 1;
     if (Enumerable(pco)) {
-      const LONG bandTop = static_cast<LONG>(job->page.bandTop);
       if (CmdGetDrawState(&job->page).rasterOp == kCmdOpXor &&
-          CmdSaveArea(job, POINTL{r.left, r.top - bandTop}, POINTL{r.right, r.bottom - bandTop}) ==
-              1) {
+          CmdSaveArea(job, POINTL{r.left, r.top}, POINTL{r.right, r.bottom}) == 1) {
         job->capture.captureState = 3;
       }
     }

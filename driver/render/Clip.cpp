@@ -309,7 +309,7 @@ int ClipFillSpan(RmPdev* pdev, LONG x, LONG y, LONG width) {
   if (pdev == nullptr || pdev->jobData == nullptr) return 0;
   RmJobData& job = *pdev->jobData;
   if (!HasPolygon(pdev)) {
-    if (width > 0) CmdFillSpan(&job, x, y - static_cast<LONG>(job.page.bandTop), width);
+    if (width > 0) CmdFillSpan(&job, x, y, width);
     return 1;
   }
   return CmdFillSpanInFigures(&job, x, y, width, job.bandPoints, job.bandFigureSizes,

@@ -72,7 +72,7 @@ int ClipLoadPolygon(RmPdev* pdev, PATHOBJ* ppo, const BYTE* copy, DWORD copyEntr
 // segment replaced by its first stretch inside the polygon (unchanged when
 // no clip polygon is loaded), 2 when it misses the polygon, 0 on failure.
 int ClipSegment(const RmPdev* pdev, CmdSegment* segment);
-// Fills the span of `width` pixels from (x, y) (device pixels, y a page row)
+// Fills the span of `width` pixels from (x, y) (device pixels, y a band row)
 // where it lies in the band clip polygon, or whole without one. 1, or 0 on
 // failure.
 int ClipFillSpan(RmPdev* pdev, LONG x, LONG y, LONG width);

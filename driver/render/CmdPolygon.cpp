@@ -507,28 +507,27 @@ int CmdClipSegmentToFigures(CmdSegment* segment, const RmJobPoint* points, const
   return 1;
 }
 
-int CmdFillSpanInFigures(RmJobData* job, LONG x, LONG pageRow, LONG width, const RmJobPoint* points,
+int CmdFillSpanInFigures(RmJobData* job, LONG x, LONG row, LONG width, const RmJobPoint* points,
                          const LONG* figureSizes, LONG figureCount) {
   LONGLONG total = 0;
   if (job == nullptr || !FiguresUsable(points, figureSizes, figureCount, &total)) return 0;
   if (width <= 0) return 1;
   const Outline outline(points, figureSizes, figureCount, false);
   const RECTL& b = outline.box();
-  if (pageRow < b.top || pageRow > b.bottom) return 1;
+  if (row < b.top || row > b.bottom) return 1;
   ScanStorage storage;
   ScanArrays arrays{};
   if (!storage.get(job, static_cast<size_t>(total), &arrays)) return 0;
   Scanner scanner(outline, arrays);
   Span* spans = arrays.spans;
-  const RmJobPoint s0{b.left - kScanMargin, pageRow};
-  const RmJobPoint s1{b.right + kScanMargin, pageRow};
+  const RmJobPoint s0{b.left - kScanMargin, row};
+  const RmJobPoint s1{b.right + kScanMargin, row};
   const LONGLONG count = MergeSpans(spans, LineSpans(scanner, scanner.scan(s0, s1), spans));
   const LONGLONG left = x, right = LONGLONG{x} + width;
-  const LONG bandRow = ToLong(LONGLONG{pageRow} - job->page.bandTop);
   for (LONGLONG i = 0; i < count; ++i) {
     const LONGLONG begin = std::max(spans[i].begin, left);
     const LONGLONG end = std::min(spans[i].end, right);
-    if (end > begin) CmdFillSpan(job, ToLong(begin), bandRow, ToLong(end - begin));
+    if (end > begin) CmdFillSpan(job, ToLong(begin), row, ToLong(end - begin));
   }
   return 1;
 }

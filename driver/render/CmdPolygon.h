@@ -52,12 +52,12 @@ int CmdClipSegmentToPolygon(CmdSegment* segment, const RmJobPoint* points, LONG 
 int CmdClipSegmentToFigures(CmdSegment* segment, const RmJobPoint* points, const LONG* figureSizes,
                             LONG figureCount);
 
-// Fills the span of `width` pixels from x on page row `pageRow` (points in
-// page pixels; the band row is pageRow - bandTop) where a fill of the
+// Fills the span of `width` pixels from x on band row `row` (points in the
+// same band pixels) where a fill of the
 // figures (even-odd) would draw: the pixels a clip polygon lets through. 1,
 // or 0 without any figure of 3 points, with coordinates out of range or when
 // no memory.
-int CmdFillSpanInFigures(RmJobData* job, LONG x, LONG pageRow, LONG width, const RmJobPoint* points,
+int CmdFillSpanInFigures(RmJobData* job, LONG x, LONG row, LONG width, const RmJobPoint* points,
                          const LONG* figureSizes, LONG figureCount);
 
 // Releases the work arrays a job keeps from one polygon fill to the next

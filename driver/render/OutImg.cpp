@@ -439,7 +439,6 @@ int OutImgDrawCapturedPlane(RmPdev* pdev, CLIPOBJ* pco, BYTE* plane, int mode, U
   const LONG height = static_cast<LONG>(r.height);
   const std::uint64_t rowBytes = (std::uint64_t{r.width} + 7) / 8;
   if (rowBytes * r.height > r.planeBytes) return 0;
-  const LONG bandTop = static_cast<LONG>(job->page.bandTop);
   // The band transfer masks the row it is given in place: each transfer gets
   // a fresh copy, so that a row drawn in several clip rectangles, or a plane
   // drawn again, reads the image as captured.
@@ -454,13 +453,12 @@ int OutImgDrawCapturedPlane(RmPdev* pdev, CLIPOBJ* pco, BYTE* plane, int mode, U
       const LONG top = std::max(c.top, y);
       const LONG bottom = static_cast<LONG>(std::min<LONGLONG>(c.bottom, LONGLONG{y} + height));
       for (LONG py = top; py < bottom; ++py) {
-        CmdDrawBitsClipped(job, x, py - bandTop, width, height, row(py - y), c.left, c.right, mode);
+        CmdDrawBitsClipped(job, x, py, width, height, row(py - y), c.left, c.right, mode);
       }
     });
     return 1;
   }
-  for (LONG i = 0; i < height; ++i)
-    CmdDrawBits(job, x, y + i - bandTop, width, height, row(i), mode);
+  for (LONG i = 0; i < height; ++i) CmdDrawBits(job, x, y + i, width, height, row(i), mode);
   return 1;
 }
 
@@ -619,11 +617,13 @@ int OutImgConvertPageFile(RmPdev* pdev, SURFOBJ* psoSrc, SURFOBJ* psoMask, SIZEL
   record.planeBytes = record.imageBytes;
   record.table = nullptr;
   capture.captureImage = record;
+  const PageOutputParams& p = job->page;
+  // The dither phase follows the image's place on the page, whatever band
+  // it is drawn in.
   const LONG x = static_cast<LONG>(record.x);
-  const LONG y = static_cast<LONG>(record.y);
+  const LONG y = static_cast<LONG>(LONGLONG{static_cast<LONG>(record.y)} + p.bandTop);
   const auto width = static_cast<LONG>(record.width);
   const auto height = static_cast<LONG>(record.height);
-  const PageOutputParams& p = job->page;
   job->changeColorToMono(buffers.black, width, height, capture.capturePlane1, x, y, p.blackConvType,
                          p.blackConvThreshold);
   job->changeColorToMono(buffers.red, width, height, capture.capturePlane2, x, y, p.redConvType,

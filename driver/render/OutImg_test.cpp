@@ -196,6 +196,16 @@ std::unique_ptr<TestBitmap> SplitSource() {
   return b;
 }
 
+// The split image converted for the page file at (8, 3), 16 x 2 pixels.
+int ConvertSplitSource(PageFileJob& t) {
+  auto src = SplitSource();
+  const RECTL dest{8, 3, 24, 5};
+  const RECTL srcRect{0, 0, 16, 2};
+  const float transform[6] = {1, 0, 0, 1, 0, 0};
+  return OutImgConvertPageFile(t.pdev(), src->so(), nullptr, SIZEL{16, 2}, POINTL{0, 0},
+                               POINTL{0, 0}, &dest, nullptr, transform, nullptr, &srcRect);
+}
+
 int g_conversions = 0;
 ChangeColorToMonoFn g_galtie = nullptr;
 int CountingConversion(const BYTE* bgr, LONG width, LONG height, BYTE* out, LONG x, LONG y,
@@ -225,13 +235,7 @@ TEST(OutImgConvertPageFile, SplitsIntoBlackAndRedThroughTheLibrary) {
     t.job()->changeColorToMono = &CountingConversion;
     t.page().imagePlane = c.imagePlane;
     g_conversions = 0;
-    auto src = SplitSource();
-    const RECTL dest{8, 3, 24, 5};
-    const RECTL srcRect{0, 0, 16, 2};
-    const float transform[6] = {1, 0, 0, 1, 0, 0};
-    ASSERT_EQ(OutImgConvertPageFile(t.pdev(), src->so(), nullptr, SIZEL{16, 2}, POINTL{0, 0},
-                                    POINTL{0, 0}, &dest, nullptr, transform, nullptr, &srcRect),
-              1);
+    ASSERT_EQ(ConvertSplitSource(t), 1);
     EXPECT_EQ(g_conversions, 2);
     for (LONG x = 0; x < 16; ++x) {
       EXPECT_EQ(t.ink(8 + x, 4), c.black[x] == 'x') << x;
@@ -241,6 +245,33 @@ TEST(OutImgConvertPageFile, SplitsIntoBlackAndRedThroughTheLibrary) {
     EXPECT_EQ(t.job()->capture.capturePlane2, nullptr);
   }
   dlclose(library);
+}
+
+// The conversion is told the image's place on the page (which sets the
+// dither phase), not its place in the band, on any band of the page.
+LONG g_convertedX = 0;
+LONG g_convertedY = 0;
+int PlaceRecordingConversion(const BYTE* bgr, LONG width, LONG height, BYTE* out, LONG x, LONG y,
+                             LONG type, LONG threshold) {
+  (void)bgr, (void)width, (void)height, (void)out, (void)type, (void)threshold;
+  g_convertedX = x;
+  g_convertedY = y;
+  return 1;
+}
+
+TEST(OutImgConvertPageFile, ConversionGetsThePagePositionOnAnyBand) {
+  for (DWORD top : {0U, 100U, 1008U}) {
+    SCOPED_TRACE(top);
+    PageFileJob t;
+    ASSERT_TRUE(t.ok());
+    t.page().bandTop = top;
+    t.page().bandBottom = top + draw_test::kBandRows;
+    t.job()->changeColorToMono = &PlaceRecordingConversion;
+    g_convertedX = g_convertedY = -1;
+    ASSERT_EQ(ConvertSplitSource(t), 1);
+    EXPECT_EQ(g_convertedX, 8);
+    EXPECT_EQ(g_convertedY, static_cast<LONG>(top) + 3);
+  }
 }
 
 // The page-file capture: the engine's 24-bit image caught by DrvCopyBits

@@ -144,11 +144,11 @@ bool TransformIsIdentity(XFORMOBJ* pxo) {
 
 void ReleaseCall(RmPdev* pdev) { CmdFreePointBuffer(pdev); }
 
-// The page rows of the band as a bounds rectangle.
+// The band's rows (from its top, bandBottom inclusive) as a bounds rectangle.
 RECTL BandBounds(const RmJobData* job) {
   const PageOutputParams& p = job->page;
-  return RECTL{static_cast<LONG>(p.bandLeft), static_cast<LONG>(p.bandTop),
-               static_cast<LONG>(p.bandRight) + 1, static_cast<LONG>(p.bandBottom) + 1};
+  return RECTL{static_cast<LONG>(p.bandLeft), 0, static_cast<LONG>(p.bandRight) + 1,
+               static_cast<LONG>(p.bandBottom - p.bandTop) + 1};
 }
 
 bool Intersect(RECTL* r, const RECTL& with) {
@@ -212,7 +212,7 @@ int PathFillSpanClipped(RmJobData* job, const RECTL& bounds, LONG x, LONG y, LON
   const LONGLONG left = std::max<LONGLONG>(x, b.left);
   const LONGLONG right = std::min<LONGLONG>(LONGLONG{x} + length, b.right);
   if (left >= right) return 0;
-  CmdFillSpan(job, static_cast<LONG>(left), y - static_cast<LONG>(job->page.bandTop),
+  CmdFillSpan(job, static_cast<LONG>(left), y,
               static_cast<LONG>(std::max<LONGLONG>(right - left, 1)));
   return 1;
 }
@@ -293,15 +293,13 @@ void PathStrokeSegment(RmPdev* pdev, const CmdSegment& segment, const RECTL& bou
   const double scale = w / 2.0 / std::hypot(dx, dy);
   const double nx = -dy * scale;
   const double ny = dx * scale;
-  const auto top = static_cast<LONG>(job->page.bandTop);
   auto corner = [&](LONG x, LONG y, double side) {
     return RmJobPoint{static_cast<LONG>(std::lround(x + side * nx)),
-                      static_cast<LONG>(std::lround(y + side * ny)) - top};
+                      static_cast<LONG>(std::lround(y + side * ny))};
   };
   const RmJobPoint quad[4] = {corner(s.x0, s.y0, -1), corner(s.x1, s.y1, -1), corner(s.x1, s.y1, 1),
                               corner(s.x0, s.y0, 1)};
-  const RECTL clip{bounds.left, bounds.top - top, bounds.right, bounds.bottom - top};
-  CmdFillPolygon(job, quad, 4, clip, 0);
+  CmdFillPolygon(job, quad, 4, bounds, 0);
 }
 
 int PathStrokeStyled(RmPdev* pdev, const CmdSegment& segment, const RECTL& bounds, LONG width,
@@ -570,12 +568,9 @@ int PathDrawAt(RmPdev* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ*
       ReleaseCall(pdev);
       return 0;
     }
-    const auto top = static_cast<LONG>(job->page.bandTop);
-    for (LONG i = 0; i < job->fillPolygonCount; ++i) job->fillPolygon[i].y -= top;
-    const RECTL clip{bounds.left, bounds.top - top, bounds.right, bounds.bottom - top};
     CmdFillFigures(job, job->fillPolygon, shape.figureSizes.data(),
                    static_cast<LONG>(shape.figureSizes.size()),
-                   flOptions == FP_WINDINGMODE ? TRUE : FALSE, clip, 0);
+                   flOptions == FP_WINDINGMODE ? TRUE : FALSE, bounds, 0);
   }
   if (stroke) {
     if (PathSelectBrushes(pdev, strokeBrush, plineattrs, pboFill, pptlBrushOrg, mix, flOptions,

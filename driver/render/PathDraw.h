@@ -8,8 +8,9 @@
 // EngStrokePath, EngFillPath and EngStrokeAndFillPath.
 //
 // Path points are 28.4 device coordinates; every point drawn is shifted
-// right by 4 (device pixels, y a page row). Bounds are page pixels with the
-// right and bottom edges excluded.
+// right by 4 (device pixels, x a page column and y a row of the band, as the
+// engine hands them on the banding surface). Bounds are in the same pixels
+// with the right and bottom edges excluded.
 #pragma once
 
 #include "driver/common/RmPdev.h"
@@ -63,7 +64,7 @@ void PathStrokeSegment(RmPdev* pdev, const CmdSegment& segment, const RECTL& bou
 // on. 1, or 0 when the pen has no style.
 int PathStrokeStyled(RmPdev* pdev, const CmdSegment& segment, const RECTL& bounds, LONG width,
                      const LINEATTRS* plineattrs, PathDashState* dash);
-// Fills the span of `length` pixels from x on page row y, cut to the
+// Fills the span of `length` pixels from x on band row y, cut to the
 // bounds; 1 drawn, 0 nothing to draw.
 int PathFillSpanClipped(RmJobData* job, const RECTL& bounds, LONG x, LONG y, LONG length);
 // Appends a segment's ends to one figure of the fill polygon holding `used`

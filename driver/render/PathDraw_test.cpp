@@ -11,6 +11,7 @@
 
 #include "driver/render/Cmd.h"
 #include "driver/render/testing/DrawTestJob.h"
+#include "driver/render/testing/PathTestSupport.h"
 #include "platform/gdi/eng_brush.h"
 #include "platform/gdi/eng_clip.h"
 #include "platform/gdi/eng_paint.h"
@@ -29,31 +30,14 @@ using draw_test::DrawTestJob;
 using draw_test::kBandRows;
 using draw_test::kBandWidth;
 using draw_test::PageFileJob;
+using path_test::Fix;
+using path_test::MakePath;
+using path_test::PathPtr;
 using platform::gdi::EngBrush;
 using platform::gdi::EngClip;
 using platform::gdi::testing::TestBitmap;
 
 constexpr MIX kCopyPen = 0x0D0D;
-
-POINTFIX Fix(LONG x, LONG y) { return POINTFIX{x * 16, y * 16}; }
-
-struct PathDeleter {
-  void operator()(PATHOBJ* p) const { EngDeletePath(p); }
-};
-using PathPtr = std::unique_ptr<PATHOBJ, PathDeleter>;
-
-// A path of figures of whole-pixel points, each closed when asked.
-PathPtr MakePath(const std::vector<std::vector<POINTL>>& figures, bool close) {
-  PathPtr path(EngCreatePath());
-  for (const auto& figure : figures) {
-    PATHOBJ_bMoveTo(path.get(), Fix(figure[0].x, figure[0].y));
-    std::vector<POINTFIX> rest;
-    for (size_t i = 1; i < figure.size(); ++i) rest.push_back(Fix(figure[i].x, figure[i].y));
-    PATHOBJ_bPolyLineTo(path.get(), rest.data(), static_cast<ULONG>(rest.size()));
-    if (close) PATHOBJ_bCloseFigure(path.get());
-  }
-  return path;
-}
 
 LINEATTRS Cosmetic(LONG width = 1) {
   LINEATTRS la{};

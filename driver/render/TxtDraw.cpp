@@ -84,10 +84,10 @@ int TxtConvertColour(RmPdev* pdev, ULONG colour, BYTE* converted, int* kind) {
 
 namespace {
 
-// A glyph's bits where they go on the page.
+// A glyph's bits where they go in the band.
 struct PlacedGlyph {
   const GLYPHBITS* bits;
-  RECTL box;  // page pixels
+  RECTL box;  // band pixels
 };
 
 // The glyph's bits placed at its position plus their origin: false when the
@@ -112,15 +112,13 @@ bool PlaceGlyph(FONTOBJ* pfo, const GLYPHPOS& position, PlacedGlyph* out, bool* 
 void DrawGlyph(RmJobData* job, const PlacedGlyph& g, CLIPOBJ* pco, BYTE* scratch) {
   const RECTL& box = g.box;
   const LONG width = box.right - box.left;
-  const auto bandTop = static_cast<LONGLONG>(job->page.bandTop);
   const size_t rowBytes = static_cast<size_t>(width + 7) / 8;
   auto drawCut = [&](const RECTL& c) {
     const LONG top = std::max(c.top, box.top);
     const LONG bottom = std::min(c.bottom, box.bottom);
     if (top >= bottom || std::max(c.left, box.left) >= std::min(c.right, box.right)) return;
-    CmdDrawBitmapRows(job, box.left, static_cast<LONG>(box.top - bandTop), width,
-                      box.bottom - box.top, g.bits->aj, rowBytes, top - box.top, bottom - box.top,
-                      c.left, c.right, 0, scratch);
+    CmdDrawBitmapRows(job, box.left, box.top, width, box.bottom - box.top, g.bits->aj, rowBytes,
+                      top - box.top, bottom - box.top, c.left, c.right, 0, scratch);
   };
   if (pco == nullptr || (pco->iDComplexity != DC_RECT && pco->iDComplexity != DC_COMPLEX)) {
     drawCut(box);
