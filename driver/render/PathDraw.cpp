@@ -385,10 +385,6 @@ struct PathDeleter {
   void operator()(PATHOBJ* p) const { EngDeletePath(p); }
 };
 
-int PathDrawAt(RmPdev* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
-               BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg,
-               MIX mix, FLONG flOptions, int kind);
-
 // A copy of the path moved by `shift` pixels, null when it cannot be made.
 std::unique_ptr<PATHOBJ, PathDeleter> MovedPath(PATHOBJ* ppo, POINTL shift) {
   std::unique_ptr<PATHOBJ, PathDeleter> moved(EngCreatePath());
@@ -423,28 +419,6 @@ std::unique_ptr<PATHOBJ, PathDeleter> MovedPath(PATHOBJ* ppo, POINTL shift) {
   }
   return moved;
 }
-
-}  // namespace
-
-int PathDraw(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
-             LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mix,
-             FLONG flOptions, int kind) {
-  RmPdev* pdev = PdevOf(pso);
-  if (pdev == nullptr || ppo == nullptr) return 0;
-  // What a stamp or header/footer draws after its position was sent (a
-  // frame, text too large for glyph bitmaps) lands where its text does.
-  const POINTL shift = TxtStampShift(pdev);
-  if (shift.x != 0 || shift.y != 0) {
-    const auto moved = MovedPath(ppo, shift);
-    if (moved == nullptr) return 0;
-    return PathDrawAt(pdev, pso, moved.get(), pco, pxo, pboStroke, plineattrs, pboFill,
-                      pptlBrushOrg, mix, flOptions, kind);
-  }
-  return PathDrawAt(pdev, pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mix,
-                    flOptions, kind);
-}
-
-namespace {
 
 int PathDrawAt(RmPdev* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
                BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg,
@@ -600,6 +574,24 @@ int PathDrawAt(RmPdev* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ*
 }
 
 }  // namespace
+
+int PathDraw(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+             LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mix,
+             FLONG flOptions, int kind) {
+  RmPdev* pdev = PdevOf(pso);
+  if (pdev == nullptr || ppo == nullptr) return 0;
+  // What a stamp or header/footer draws after its position was sent (a
+  // frame, text too large for glyph bitmaps) lands where its text does.
+  const POINTL shift = TxtStampShift(pdev);
+  if (shift.x != 0 || shift.y != 0) {
+    const auto moved = MovedPath(ppo, shift);
+    if (moved == nullptr) return 0;
+    return PathDrawAt(pdev, pso, moved.get(), pco, pxo, pboStroke, plineattrs, pboFill,
+                      pptlBrushOrg, mix, flOptions, kind);
+  }
+  return PathDrawAt(pdev, pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mix,
+                    flOptions, kind);
+}
 
 BOOL DrvStrokePathImpl(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
                        POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {

@@ -74,6 +74,13 @@ ink_box() {
   set -- $(pnmcrop -white -bottom "$dir/ink.pbm" | pamfile -size)
   echo "$left $top $right $(($2 - 1))"
 }
+# The box of what page file $2 adds to page file $1, as $box; false, told as
+# a failed check $3, when it adds nothing.
+ink_of() {
+  added "$1" "$2"
+  box=$(ink_box)
+  [ "$box" != none ] || { wrong "$3"; return 1; }
+}
 # The runs of rows that hold ink: "first last" a line.
 ink_rows() {
   pamtable "$dir/ink.pbm" |
@@ -134,9 +141,8 @@ at_corner() {
 for held in 0 257 771; do
   print "stamp$held" --set 1300=1 --set 355=$held
   for n in 1 2; do
-    added "$dir/plain-$n.pbm" "$dir/stamp$held-$n.pbm"
-    box=$(ink_box)
-    [ "$box" != none ] || { wrong "page $n has no stamp with item 355 at $held"; continue; }
+    ink_of "$dir/plain-$n.pbm" "$dir/stamp$held-$n.pbm" \
+      "page $n has no stamp with item 355 at $held" || continue
     set -- $box
     if [ $held = 0 ] && [ $n = 1 ]; then
       stamp_w=$(($3 - $1 + 1)) stamp_h=$(($4 - $2 + 1))
@@ -151,9 +157,7 @@ line() { print "$@" --set 297=Greeting --set 299=HELLO --set 306=24; }
 for code in 257 769 259 771; do
   line "line$code" --set 303=$code
   for n in 1 2; do
-    added "$dir/plain-$n.pbm" "$dir/line$code-$n.pbm"
-    box=$(ink_box)
-    [ "$box" != none ] || { wrong "page $n has no line at $code"; continue; }
+    ink_of "$dir/plain-$n.pbm" "$dir/line$code-$n.pbm" "page $n has no line at $code" || continue
     set -- $box
     if [ $code = 257 ] && [ $n = 1 ]; then
       line_w=$(($3 - $1 + 1)) line_h=$(($4 - $2 + 1))
@@ -194,18 +198,12 @@ print duplex_plain --set 4103=1 --set 16=2
 print duplex_stamp --set 4103=1 --set 16=2 --set 1300=1
 for code in 769 771; do line "duplex$code" --set 4103=1 --set 16=2 --set 303=$code; done
 for n in 1 2; do
-  added "$dir/duplex_plain-$n.pbm" "$dir/duplex_stamp-$n.pbm"
-  box=$(ink_box)
-  if [ "$box" = none ]; then
-    wrong "two-sided page $n has no stamp"
-  else
+  ink_of "$dir/duplex_plain-$n.pbm" "$dir/duplex_stamp-$n.pbm" "two-sided page $n has no stamp" &&
     at_corner 515 $box $stamp_w $stamp_h "the stamp on two-sided page $n"
-  fi
   for code in 769 771; do
-    added "$dir/duplex_plain-$n.pbm" "$dir/duplex$code-$n.pbm"
-    box=$(ink_box)
-    [ "$box" != none ] || { wrong "two-sided page $n has no line at $code"; continue; }
-    at_corner $code $box $line_w $line_h "the line at $code on two-sided page $n"
+    ink_of "$dir/duplex_plain-$n.pbm" "$dir/duplex$code-$n.pbm" \
+      "two-sided page $n has no line at $code" &&
+      at_corner $code $box $line_w $line_h "the line at $code on two-sided page $n"
   done
 done
 root=$dir/root
@@ -216,22 +214,13 @@ print landscape_plain --landscape
 set -- $(pamfile -size "$dir/landscape_plain-1.pbm")
 width=$1 height=$2
 print landscape_stamp --landscape --set 1300=1
-added "$dir/landscape_plain-1.pbm" "$dir/landscape_stamp-1.pbm"
-box=$(ink_box)
-if [ "$box" = none ]; then
-  wrong "the landscape page has no stamp"
-else
+ink_of "$dir/landscape_plain-1.pbm" "$dir/landscape_stamp-1.pbm" "the landscape page has no stamp" &&
   at_corner 515 $box $stamp_w $stamp_h "the stamp on the landscape page"
-fi
 for code in 769 771; do
   line "landscape$code" --landscape --set 303=$code
-  added "$dir/landscape_plain-1.pbm" "$dir/landscape$code-1.pbm"
-  box=$(ink_box)
-  if [ "$box" = none ]; then
-    wrong "the landscape page has no line at $code"
-  else
+  ink_of "$dir/landscape_plain-1.pbm" "$dir/landscape$code-1.pbm" \
+    "the landscape page has no line at $code" &&
     at_corner $code $box $line_w $line_h "the line at $code on the landscape page"
-  fi
 done
 
 echo "printhost stamp place: $passed passed, $failed failed"
