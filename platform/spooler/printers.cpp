@@ -314,6 +314,43 @@ DWORD DeletePrinterDataW(HANDLE printer, LPCWSTR value_name) {
 
 namespace platform {
 
+DWORD get_printer_data_values(HANDLE printer, std::vector<PrinterDataValue>* values) {
+  PrinterObject* o = printer_of(printer);
+  if (o == nullptr || o->name.empty()) return ERROR_INVALID_HANDLE;
+  return printer_store(o->name).read([&](const RegKey& root) -> DWORD {
+    if (root.find(u"Settings") == nullptr) return ERROR_INVALID_PRINTER_NAME;
+    const RegKey* k = root.find(u"PrinterDriverData");
+    for (PrinterDataValue& v : *values) {
+      const RegValue* stored = k == nullptr ? nullptr : k->value(v.name);
+      v.present = stored != nullptr;
+      v.type = stored != nullptr ? stored->type : 0;
+      v.data = stored != nullptr ? stored->data : std::string();
+    }
+    return ERROR_SUCCESS;
+  });
+}
+
+DWORD set_printer_data_values(HANDLE printer, const std::vector<PrinterDataValue>& values) {
+  PrinterObject* o = printer_of(printer);
+  if (o == nullptr || o->name.empty()) return ERROR_INVALID_HANDLE;
+  if ((o->access & PRINTER_ACCESS_ADMINISTER) == 0) return ERROR_ACCESS_DENIED;
+  for (const PrinterDataValue& v : values)
+    if (v.data.size() > kMaxDataSize) return ERROR_INVALID_PARAMETER;
+  return printer_store(o->name).modify([&](RegKey& root, bool* changed) -> DWORD {
+    if (root.find(u"Settings") == nullptr) return ERROR_INVALID_PRINTER_NAME;
+    bool made = false;
+    RegKey* k = root.find_or_add(u"PrinterDriverData", &made);
+    for (const PrinterDataValue& v : values) {
+      if (v.present)
+        k->set_value(v.name, v.type, v.data);
+      else
+        k->remove_value(v.name);
+    }
+    *changed = true;
+    return ERROR_SUCCESS;
+  });
+}
+
 DWORD install_printer(const PrinterSetup& s) {
   if (s.name.empty() || s.name.size() > 220 || s.driver_folder.empty() ||
       s.driver_folder[0] != u'/')

@@ -105,6 +105,23 @@ std::string damaged_printer_store(std::u16string_view name);
 // one), so that the printer can be installed again; false (errno set) when
 // it cannot be moved.
 bool set_aside_damaged_store(const std::string& path);
+// One value of a printer's data (the key "PrinterDriverData"): its type and
+// bytes, or absent.
+struct PrinterDataValue {
+  std::u16string name;
+  bool present = false;
+  DWORD type = 0;
+  std::string data;
+};
+// Reads the values `values` names as they stand, all from one reading of the
+// printer's store: each present with its type and bytes, or absent.
+// ERROR_SUCCESS, else why not (ERROR_INVALID_HANDLE, ERROR_INVALID_PRINTER_NAME,
+// ERROR_FILE_INVALID for a damaged store).
+DWORD get_printer_data_values(HANDLE printer, std::vector<PrinterDataValue>* values);
+// Writes the values present and removes the absent ones in one replacement
+// of the printer's store, so that no reader sees some of them changed and
+// others not. The handle needs administration rights.
+DWORD set_printer_data_values(HANDLE printer, const std::vector<PrinterDataValue>& values);
 // Why the job printing on `printer` could not write its output (the error
 // code of its first failed WritePrinter, ERROR_DISK_FULL for a full disk);
 // ERROR_SUCCESS while every write went through or no job runs.

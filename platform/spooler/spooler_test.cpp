@@ -265,6 +265,48 @@ TEST_F(Spooler, PrinterDataRoundTripsAtEverySize) {
   ClosePrinter(h);
 }
 
+// Printer data values of these names, not yet read.
+std::vector<platform::PrinterDataValue> named(std::initializer_list<std::u16string> names) {
+  std::vector<platform::PrinterDataValue> values;
+  for (const std::u16string& name : names) {
+    values.emplace_back();
+    values.back().name = name;
+  }
+  return values;
+}
+
+TEST_F(Spooler, PrinterDataValuesAreReadAndPutBackTogether) {
+  HANDLE admin = open(u"ZN KRT Printer", PRINTER_ALL_ACCESS);
+  const BYTE old_bytes[] = {1, 2, 3};
+  ASSERT_EQ(SetPrinterDataW(admin, u"BlockSize", REG_DWORD, old_bytes, 3), ERROR_SUCCESS);
+  ASSERT_EQ(SetPrinterDataW(admin, u"Other", REG_BINARY, old_bytes, 1), ERROR_SUCCESS);
+  std::vector<platform::PrinterDataValue> kept = named({u"blocksize", u"Block1"});
+  ASSERT_EQ(platform::get_printer_data_values(admin, &kept), ERROR_SUCCESS);
+  EXPECT_TRUE(kept[0].present);
+  EXPECT_EQ(kept[0].type, DWORD(REG_DWORD));
+  EXPECT_EQ(kept[0].data, std::string("\1\2\3", 3));
+  EXPECT_FALSE(kept[1].present);
+  // Changed since, then put back as kept: the value that was absent is gone
+  // again, the other has its old bytes, and a value not named is untouched.
+  const BYTE new_bytes[] = {9, 9};
+  ASSERT_EQ(SetPrinterDataW(admin, u"BlockSize", REG_BINARY, new_bytes, 2), ERROR_SUCCESS);
+  ASSERT_EQ(SetPrinterDataW(admin, u"Block1", REG_BINARY, new_bytes, 2), ERROR_SUCCESS);
+  ASSERT_EQ(SetPrinterDataW(admin, u"Other", REG_BINARY, new_bytes, 2), ERROR_SUCCESS);
+  HANDLE user = open(u"ZN KRT Printer");
+  EXPECT_EQ(platform::set_printer_data_values(user, kept), DWORD(ERROR_ACCESS_DENIED));
+  ASSERT_EQ(platform::set_printer_data_values(admin, kept), ERROR_SUCCESS);
+  std::vector<platform::PrinterDataValue> now = named({u"BlockSize", u"Block1", u"Other"});
+  ASSERT_EQ(platform::get_printer_data_values(user, &now), ERROR_SUCCESS);
+  EXPECT_TRUE(now[0].present);
+  EXPECT_EQ(now[0].type, DWORD(REG_DWORD));
+  EXPECT_EQ(now[0].data, std::string("\1\2\3", 3));
+  EXPECT_FALSE(now[1].present);
+  EXPECT_EQ(now[2].data, std::string("\x09\x09", 2));
+  ClosePrinter(user);
+  ClosePrinter(admin);
+  EXPECT_EQ(platform::get_printer_data_values(nullptr, &now), DWORD(ERROR_INVALID_HANDLE));
+}
+
 TEST_F(Spooler, BuiltInFormsAndAddedForms) {
   HANDLE h = open(u"ZN KRT Printer");
   DWORD need = 0, count = 0;

@@ -66,24 +66,40 @@ bool parse_pages(const std::vector<std::uint8_t>& b, std::vector<PbmPage>* pages
   return !pages->empty();
 }
 
-}  // namespace
-
-bool pack_pbm_pages_as_tiff(const std::string& pbm_path, const std::string& tiff_path, unsigned dpi,
-                            int* page_count, std::string* error) {
+// The bytes of the PBM file and its pages; false with a message when it
+// cannot be read or is not a run of whole P4 pages.
+bool read_pages(const std::string& pbm_path, std::vector<std::uint8_t>* bytes,
+                std::vector<PbmPage>* pages, std::string* error) {
   std::ifstream in(pbm_path, std::ios::binary | std::ios::ate);
   std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
   if (size <= 0 || std::uint64_t(size) > kMaxFileBytes) {
     *error = "the driver's pages in " + pbm_path + " cannot be read";
     return false;
   }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  bytes->resize(static_cast<std::size_t>(size));
   in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), size);
-  std::vector<PbmPage> pages;
-  if (!in || !parse_pages(bytes, &pages)) {
+  in.read(reinterpret_cast<char*>(bytes->data()), size);
+  if (!in || !parse_pages(*bytes, pages)) {
     *error = "the driver's output " + pbm_path + " is not a run of PBM pages";
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+int pbm_page_count(const std::string& pbm_path) {
+  std::vector<std::uint8_t> bytes;
+  std::vector<PbmPage> pages;
+  std::string error;
+  return read_pages(pbm_path, &bytes, &pages, &error) ? int(pages.size()) : 0;
+}
+
+bool pack_pbm_pages_as_tiff(const std::string& pbm_path, const std::string& tiff_path, unsigned dpi,
+                            int* page_count, std::string* error) {
+  std::vector<std::uint8_t> bytes;
+  std::vector<PbmPage> pages;
+  if (!read_pages(pbm_path, &bytes, &pages, error)) return false;
   rst_register_formats();
   bool ok = true;
   try {

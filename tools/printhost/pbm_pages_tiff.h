@@ -9,3 +9,7 @@
 // page is too large, or the TIFF cannot be written; no TIFF file is left then.
 bool pack_pbm_pages_as_tiff(const std::string& pbm_path, const std::string& tiff_path, unsigned dpi,
                             int* pages, std::string* error);
+
+// The pages of a PBM file of whole P4 pages; 0 when it is none or cannot be
+// read.
+int pbm_page_count(const std::string& pbm_path);

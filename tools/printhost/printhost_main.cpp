@@ -8,7 +8,12 @@
 // TIFF, KRT-C55F the driver's page file, named .znm by default; a page file
 // is never named .tif or .tiff, which would promise a TIFF). The test driver
 // writes PBM pages; an output named .tif or .tiff gets them packed into one
-// multi-page MMR TIFF. --set gives the job private settings by item id.
+// multi-page MMR TIFF. --set gives the job private settings by item id:
+// devmode items in the job's devmode, device items stored with the printer
+// (the driver reads them there) for the job only: the printer's device
+// settings as they were are put back when the job ends, whether it printed,
+// failed or was cancelled, and before a signal (SIGINT, SIGTERM, SIGHUP)
+// ends printhost.
 // --dpi takes the resolutions the printer offers; --copies N prints N
 // collated copies: asked of the printer by the job's PJL header (PJL framing
 // on, --set 4616=1), made by the driver where the model makes copies, else
@@ -24,16 +29,27 @@
 //
 // Each page goes on the printer's paper of its size; a page of a size the
 // printer lacks is fitted to the job's paper, with a warning naming it.
+// The closing line names the pages the output holds, read back from it (not
+// the document's pages: pages per sheet, a job stamp and copies change
+// them), and says that pivlen shows the output only of a page file without
+// PJL job framing, which pivlen does not open.
 // Exit codes: 0 every page printed whole; 2 printed, but some page could not
 // be drawn completely (each told as a warning); 1 nothing printed (a
 // document that cannot be read, a failed job, a wrong command line), with a
 // message naming the cause and no output file left.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files/files.h"
@@ -43,6 +59,7 @@
 #include "platform/system/system.h"
 #include "platform/text/text.h"
 #include "platform/ui/user_agent.h"
+#include "tools/printhost/output_pages.h"
 #include "tools/printhost/pbm_pages_tiff.h"
 #include "tools/printhost/private_settings.h"
 
@@ -66,14 +83,17 @@ void usage(std::FILE* to) {
                "                   the test driver's pages (.tif or .tiff: packed into a\n"
                "                   multi-page MMR TIFF, else PBM pages); KRT-M35: a multi-page\n"
                "                   MMR TIFF; KRT-C55F (and page-file output by --set 1326=1):\n"
-               "                   the driver's page file, shown by pivlen, never named .tif\n"
+               "                   the driver's page file, never named .tif, which pivlen\n"
+               "                   shows unless it is in PJL job framing (--set 4616=1)\n"
                "  --printer NAME   printer to use or install (default \"Print Host Printer\")\n"
                "  --driver-folder DIR  a model's driver folder to install the printer from\n"
                "                   (default: the test driver's)\n"
                "  --model NAME     print on the sample printer NAME (KRT-M35, KRT-C55F),\n"
                "                   installed from the build's driver folder of that model\n"
-               "  --set ID=VALUE   a private setting of the job by item id (number or text;\n"
-               "                   device settings are stored with the printer), repeatable\n"
+               "  --set ID=VALUE   a private setting of the job by item id (number or text),\n"
+               "                   repeatable; a device setting is stored with the printer\n"
+               "                   for the job, and the printer's own is put back when the\n"
+               "                   job ends (printed, failed or cancelled)\n"
                "  --device OPTS    options handed to the driver as its device name\n"
                "  --root DIR       system root (default: $KRT_ROOT or the user's state folder)\n"
                "  --dpi N          resolution (default: the printer's, as its settings\n"
@@ -139,6 +159,87 @@ bool parse_setting(const char* text, PrivateSetting* out) {
   out->value = eq + 1;
   return true;
 }
+
+// Puts the printer's device settings back after the job; a failure is told
+// as a warning (the job's output stands).
+void restore_device_settings(KeptDeviceSettings* kept) {
+  std::string error;
+  if (!kept->restore(&error)) std::fprintf(stderr, "printhost: warning: %s\n", error.c_str());
+}
+
+// While a job's device settings are stored with the printer, a signal that
+// ends the process (SIGINT, SIGTERM, SIGHUP) first puts the printer's own
+// back. The handler only passes the signal to a thread of its own, which
+// restores them (restore is no call for a handler) and then ends the
+// process by the same signal, as it would have ended without it.
+class RestoreOnSignal {
+ public:
+  explicit RestoreOnSignal(KeptDeviceSettings* kept) : kept_(kept) {
+    if (::pipe2(pipe_, O_CLOEXEC) != 0) {
+      pipe_[0] = pipe_[1] = -1;
+      return;
+    }
+    watcher_ = std::thread([this, kept] { watch(kept); });
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    // A signal the process was started to ignore stays ignored.
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+      taken_[i] = sigaction(kSignals[i], nullptr, &previous_[i]) == 0 &&
+                  previous_[i].sa_handler != SIG_IGN &&
+                  sigaction(kSignals[i], &action, nullptr) == 0;
+    }
+  }
+  ~RestoreOnSignal() {
+    // Back before the handlers go, so that no signal can come between.
+    restore_device_settings(kept_);
+    if (pipe_[1] < 0) return;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+      if (taken_[i]) sigaction(kSignals[i], &previous_[i], nullptr);
+    // A signal already passed on is taken before this end.
+    const char end = 0;
+    while (::write(pipe_[1], &end, 1) < 0 && errno == EINTR) {
+    }
+    watcher_.join();
+    ::close(pipe_[0]);
+    ::close(pipe_[1]);
+    pipe_[0] = pipe_[1] = -1;
+  }
+  RestoreOnSignal(const RestoreOnSignal&) = delete;
+  RestoreOnSignal& operator=(const RestoreOnSignal&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+  static void handler(int number) {
+    const int saved = errno;
+    const char passed = char(number);
+    if (::write(pipe_[1], &passed, 1) < 0) {
+      // Nothing a handler could do more.
+    }
+    errno = saved;
+  }
+
+  static void watch(KeptDeviceSettings* kept) {
+    char number = 0;
+    ssize_t got = 0;
+    do {
+      got = ::read(pipe_[0], &number, 1);
+    } while (got < 0 && errno == EINTR);
+    if (got != 1 || number == 0) return;
+    std::string error;
+    if (!kept->restore(&error)) std::fprintf(stderr, "printhost: %s\n", error.c_str());
+    ::signal(number, SIG_DFL);
+    ::raise(number);
+  }
+
+  static inline int pipe_[2] = {-1, -1};
+  KeptDeviceSettings* kept_;
+  std::thread watcher_;
+  struct sigaction previous_[std::size(kSignals)]{};
+  bool taken_[std::size(kSignals)] = {};
+};
 
 }  // namespace
 
@@ -251,8 +352,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "printhost: %s\n", error.c_str());
     return kExitNothing;
   }
+  // The device settings the job's --set stores with the printer are the
+  // job's alone: the printer's own come back on every way out from here.
+  KeptDeviceSettings kept;
+  std::unique_ptr<RestoreOnSignal> on_signal;
+  if (!sets.empty()) on_signal = std::make_unique<RestoreOnSignal>(&kept);
   if (!sets.empty() &&
-      !apply_private_settings(printer, printer_name16, sets, &options.devmode, &error)) {
+      !apply_private_settings(printer, printer_name16, sets, &options.devmode, &error, &kept)) {
     std::fprintf(stderr, "printhost: %s\n", error.c_str());
     ClosePrinter(printer);
     return kExitNothing;
@@ -301,8 +407,9 @@ int main(int argc, char** argv) {
   platform::gdi::PrintReport report;
   bool ok = platform::gdi::print_document(printer, pdf, printed, options, &error, &report);
   ClosePrinter(printer);
-  int pages = report.pages;
+  restore_device_settings(&kept);
   if (tiff) {
+    int pages = 0;
     if (ok) ok = pack_pbm_pages_as_tiff(printed, packed, unsigned(report.dpi), &pages, &error);
     if (ok && std::rename(packed.c_str(), output.c_str()) != 0) {
       error = "cannot name the output " + output + " (" + std::strerror(errno) + ")";
@@ -317,11 +424,21 @@ int main(int argc, char** argv) {
   }
   for (const auto& [page, cause] : report.incomplete)
     std::fprintf(stderr, "printhost: warning: page %d: %s\n", page, cause.c_str());
-  std::printf("printhost: %s printed on \"%s\"; output in %s (%d page%s%s)\n", pdf.c_str(),
-              printer_name.c_str(), output.c_str(), pages, pages == 1 ? "" : "s",
-              tiff        ? ", MMR TIFF"
-              : page_file ? ", the driver's page file: pivlen shows it"
-                          : "");
+  // The pages the output holds, as read back from it.
+  OutputPages held;
+  if (!read_output_pages(output, &held, &error)) {
+    std::fprintf(stderr, "printhost: warning: %s\n", error.c_str());
+    std::printf("printhost: %s printed on \"%s\"; output in %s\n", pdf.c_str(),
+                printer_name.c_str(), output.c_str());
+  } else {
+    const bool page_file_held = held.kind == OutputKind::kPageFile;
+    std::printf("printhost: %s printed on \"%s\"; output in %s (%d page%s%s)\n", pdf.c_str(),
+                printer_name.c_str(), output.c_str(), held.pages, held.pages == 1 ? "" : "s",
+                tiff                            ? ", MMR TIFF"
+                : page_file_held && held.framed ? ", the driver's page file in PJL job framing"
+                : page_file_held                ? ", the driver's page file: pivlen shows it"
+                                                : "");
+  }
   if (!report.incomplete.empty()) {
     std::printf("printhost: %zu of the pages could not be drawn completely\n",
                 report.incomplete.size());

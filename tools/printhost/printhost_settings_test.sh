@@ -13,6 +13,13 @@
 #   ink bar k units long) is the order the line names.
 # - Every tray of the Tray/Output page, on both models: the job header (PJL
 #   framing, --set 4616=1) names it.
+# - The closing line names the pages the TIFF holds: a plain job, four
+#   pages on a sheet, and with the job stamp on.
+# - A device item given by --set is the job's alone: after a job that
+#   printed, one refused for its output's name, one whose document is
+#   damaged, one cancelled, and one ended by SIGTERM, the next job on the
+#   printer prints without it (PJL framing, --set 4616=1: a framed page file
+#   is not said to be shown by pivlen; an unframed one is).
 # Usage: printhost_settings_test.sh <printhost> <printprefs>
 set -eu
 host=$1
@@ -62,7 +69,15 @@ pages() {
     -o "$dir/pages$1.pdf" "$dir/pages$1.ps"
 }
 pages 2
+pages 3
 pages 4
+
+# The closing line of the last run ($dir/said) names the pages TIFF $1 holds.
+said_pages_match() {
+  said=$(sed -n 's/.*; output in .* (\([0-9]*\) pages\{0,1\}[,)].*/\1/p' "$dir/said")
+  held=$(tiffinfo "$1" 2>/dev/null | grep -c 'TIFF Directory')
+  [ "$said" = "$held" ] || fail "$2: printhost says \"$said\" pages, the TIFF holds $held"
+}
 
 # The pages of TIFF $1, one checksum of the decoded page a line.
 page_sums() {
@@ -93,6 +108,7 @@ check_copies() {
   # shellcheck disable=SC2086
   "$host" --root "$root" --model KRT-M35 $options -o "$dir/copies.tif" "$dir/pages2.pdf" \
     >"$dir/said" 2>&1 || fail "printhost $options failed: $(cat "$dir/said")"
+  said_pages_match "$dir/copies.tif" "printhost $options"
   tiffinfo "$dir/copies.tif" >"$dir/info" 2>&1
   resolutions=$(sed -n 's/.*Resolution: \([0-9]*\), .*/\1/p' "$dir/info" | sort -u)
   [ "$resolutions" = "$want_dpi" ] ||
@@ -128,11 +144,66 @@ for printer in KRT-M35 KRT-C55F; do
       "$dir/pages4.pdf" >"$dir/said" 2>&1 || fail "$printer: 4-up failed: $(cat "$dir/said")"
     [ "$(tiffinfo "$dir/sheet.tif" 2>/dev/null | grep -c 'TIFF Directory')" = 1 ] ||
       fail "$printer: the four pages are not on one sheet"
+    said_pages_match "$dir/sheet.tif" "$printer: 4-up"
     got=$(quadrants_by_ink "$dir/sheet.tif")
     [ "$got" = "${line#*:}" ] ||
       fail "$printer: \"$name\" puts pages 1-4 in quadrants $got, not ${line#*:}"
   done
 done
+# Three pages on a sheet of four, with the job stamp (Print the Text) on.
+preferences KRT-C55F 'choose 12320 "Header/Footer"' 'click 1547'
+"$host" --root "$root" --model KRT-C55F --set 1326=0 --set 299= -o "$dir/stamp.tif" \
+  "$dir/pages3.pdf" >"$dir/said" 2>&1 || fail "KRT-C55F: 4-up with the stamp failed: $(cat "$dir/said")"
+said_pages_match "$dir/stamp.tif" "KRT-C55F: 4-up of 3 pages with the job stamp"
+passed=$((passed + 1))
+
+# --------------------------------------------------- a job's device settings are its own
+fresh_root
+# A job without --set on KRT-C55F writes an unframed page file, which the
+# closing line says pivlen shows.
+unframed_after() {
+  "$host" --root "$root" --model KRT-C55F -o "$dir/plain.znm" "$dir/pages2.pdf" >"$dir/said" 2>&1 ||
+    fail "the job after $1 failed: $(cat "$dir/said")"
+  if head -c 9 "$dir/plain.znm" | grep -a -q '%-12345X'; then
+    fail "after $1 the printer keeps the job's PJL framing"
+  fi
+  grep -q "(2 pages, the driver's page file: pivlen shows it)" "$dir/said" ||
+    fail "after $1: $(cat "$dir/said")"
+}
+framed="--model KRT-C55F --set 4616=1"
+# shellcheck disable=SC2086
+"$host" --root "$root" $framed -o "$dir/framed.znm" "$dir/pages2.pdf" >"$dir/said" 2>&1 ||
+  fail "the framed job failed: $(cat "$dir/said")"
+head -c 9 "$dir/framed.znm" | grep -a -q '%-12345X' || fail "the job is not in PJL framing"
+grep -q "(2 pages, the driver's page file in PJL job framing)" "$dir/said" ||
+  fail "the framed job says: $(cat "$dir/said")"
+unframed_after "a framed job"
+head -c 600 "$dir/pages2.pdf" >"$dir/cut.pdf"
+for case in "a refused output name:-o $dir/bad.tif $dir/pages2.pdf" \
+  "a damaged document:-o $dir/bad.znm $dir/cut.pdf" \
+  "a cancelled job:--cancel-after 1 -o $dir/bad.znm $dir/pages2.pdf"; do
+  # shellcheck disable=SC2086
+  if "$host" --root "$root" $framed ${case#*:} >"$dir/said" 2>&1; then
+    fail "${case%%:*} printed: $(cat "$dir/said")"
+  fi
+  unframed_after "${case%%:*}"
+done
+# Ended by SIGTERM while it reads its document, a pipe that a writer of the
+# test opens (and so knows the job to be there) but never writes.
+mkfifo "$dir/wait.pdf"
+# shellcheck disable=SC2086
+"$host" --root "$root" $framed -o "$dir/bad.znm" "$dir/wait.pdf" >"$dir/said" 2>&1 &
+job=$!
+sh -c 'exec 3>"$1"; : >"$2"; exec sleep 600' sh "$dir/wait.pdf" "$dir/opened" &
+writer=$!
+while [ ! -e "$dir/opened" ] && kill -0 "$job" 2>/dev/null; do sleep 0.1; done
+kill -TERM "$job" 2>/dev/null || true
+rc=0
+wait "$job" || rc=$?
+kill "$writer" 2>/dev/null || true
+wait "$writer" || true
+[ "$rc" = 143 ] || fail "exit code $rc for SIGTERM: $(cat "$dir/said")"
+unframed_after "SIGTERM"
 passed=$((passed + 1))
 
 # --------------------------------------------------- the trays in the job header

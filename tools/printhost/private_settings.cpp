@@ -10,6 +10,7 @@
 #include "driver/settings/items/SettingRecords.h"
 #include "driver/settings/printer/DmLib.h"
 #include "driver/settings/store/Pd.h"
+#include "driver/settings/store/Regdat.h"
 #include "platform/spooler/spooler.h"
 #include "platform/text/text.h"
 
@@ -75,7 +76,79 @@ bool job_flag(HANDLE printer, const std::vector<BYTE>& devmode, WORD id) {
   return ItemGetInt(settings.data(), device.data(), id, presented != 0 ? presented : type) != 0;
 }
 
+// The printer data values the device block is stored in: its size value
+// and every chunk it may take.
+std::vector<platform::PrinterDataValue> device_block_values() {
+  const std::u16string name = RegdatBlobName(kRegdatPrinterData);
+  std::vector<platform::PrinterDataValue> values(kRegdatMaxChunks + 1);
+  values[0].name = name + u"Size";
+  for (DWORD n = 1; n <= kRegdatMaxChunks; ++n)
+    values[n].name = name + platform::utf8_to_utf16(std::to_string(n));
+  return values;
+}
+
+// A handle of the printer with administration rights, which writing its
+// data needs (a job's own handle only uses the printer); closed on leaving.
+struct AdminHandle {
+  explicit AdminHandle(const std::u16string& name) {
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(name.c_str(), &handle, &all)) handle = nullptr;
+  }
+  ~AdminHandle() {
+    if (handle != nullptr) ClosePrinter(handle);
+  }
+  AdminHandle(const AdminHandle&) = delete;
+  AdminHandle& operator=(const AdminHandle&) = delete;
+  HANDLE handle = nullptr;
+};
+
+// Stores the device block as the printer's device settings.
+bool store_device_block(const std::u16string& name, const void* block, std::string* error) {
+  AdminHandle admin(name);
+  if (admin.handle == nullptr || PdWriteSharedDeviceBlock(admin.handle, block, 1) == 0) {
+    *error = "cannot store the printer's device settings";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+KeptDeviceSettings::~KeptDeviceSettings() {
+  std::string ignored;
+  restore(&ignored);
+}
+
+bool KeptDeviceSettings::replace(const std::u16string& name, const void* block,
+                                 std::string* error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!held_) {
+    std::vector<platform::PrinterDataValue> values = device_block_values();
+    AdminHandle admin(name);
+    if (admin.handle == nullptr ||
+        platform::get_printer_data_values(admin.handle, &values) != ERROR_SUCCESS) {
+      *error = "cannot read the printer's device settings";
+      return false;
+    }
+    printer_ = name;
+    values_ = std::move(values);
+    held_ = true;
+  }
+  return store_device_block(name, block, error);
+}
+
+bool KeptDeviceSettings::restore(std::string* error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!held_) return true;
+  AdminHandle admin(printer_);
+  if (admin.handle == nullptr ||
+      platform::set_printer_data_values(admin.handle, values_) != ERROR_SUCCESS) {
+    *error = "cannot put the printer's device settings back as they were before the job";
+    return false;
+  }
+  held_ = false;
+  return true;
+}
 
 bool job_writes_page_file(HANDLE printer, const std::vector<BYTE>& devmode) {
   return job_flag(printer, devmode, kItemPageFileOutput) &&
@@ -94,7 +167,7 @@ bool job_makes_copies(HANDLE printer, const std::vector<BYTE>& devmode) {
 
 bool apply_private_settings(HANDLE printer, const std::u16string& name,
                             const std::vector<PrivateSetting>& sets, std::vector<BYTE>* devmode,
-                            std::string* error) {
+                            std::string* error, KeptDeviceSettings* kept) {
   std::vector<BYTE> settings, device;
   if (!read_printer_settings(printer, &settings, &device, error)) return false;
   bool deviceChanged = false;
@@ -136,17 +209,9 @@ bool apply_private_settings(HANDLE printer, const std::u16string& name,
     if (area == 2) deviceChanged = true;
   }
   if (deviceChanged) {
-    // Printer data is written through a handle with administration rights;
-    // the job's own handle only uses the printer.
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE admin = nullptr;
-    const bool stored = OpenPrinterW(name.c_str(), &admin, &all) &&
-                        PdWriteSharedDeviceBlock(admin, device.data(), 1) != 0;
-    if (admin != nullptr) ClosePrinter(admin);
-    if (!stored) {
-      *error = "cannot store the printer's device settings";
-      return false;
-    }
+    const bool stored = kept != nullptr ? kept->replace(name, device.data(), error)
+                                        : store_device_block(name, device.data(), error);
+    if (!stored) return false;
   }
   devmode->assign(settings.begin(), settings.begin() + std::ptrdiff_t(kDriverDevmodeSize));
   return true;
