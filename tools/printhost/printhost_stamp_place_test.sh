@@ -191,6 +191,20 @@ for n in 1 2; do
   fi
 done
 
+# Whether what the pages of print $1 add to the plain pages spans most of
+# each page both ways; $2 names it.
+spans_pages() {
+  name=$1 what=$2
+  for n in 1 2; do
+    ink_of "$dir/plain-$n.pbm" "$dir/$name-$n.pbm" "page $n has no $what" || continue
+    set -- $box
+    if [ $(($3 - $1)) -lt $((width * 3 / 4)) ] || [ $(($4 - $2)) -lt $((height * 3 / 4)) ]; then
+      wrong "page $n: $what cover only $box of the ${width}x$height page"
+    else
+      passed=$((passed + 1))
+    fi
+  done
+}
 # Frames round the tiled line (item 302: 1 rectangle, 2 ellipse) go with
 # their copies, whatever their pen's width: with a line of spaces (no ink
 # of its own) all the ink is frames, and it spans most of the page both
@@ -198,17 +212,13 @@ done
 for shape in 1 2; do
   print "frames$shape" --set 297=Greeting --set "299=    " --set 306=24 --set 1288=1 \
     --set 302=$shape
-  for n in 1 2; do
-    ink_of "$dir/plain-$n.pbm" "$dir/frames$shape-$n.pbm" "page $n has no frames of shape $shape" ||
-      continue
-    set -- $box
-    if [ $(($3 - $1)) -lt $((width * 3 / 4)) ] || [ $(($4 - $2)) -lt $((height * 3 / 4)) ]; then
-      wrong "page $n: frames of shape $shape cover only $box of the ${width}x$height page"
-    else
-      passed=$((passed + 1))
-    fi
-  done
+  spans_pages "frames$shape" "frames of shape $shape"
 done
+# A framed line of one-point text tiled over the page: over a hundred
+# thousand copies, each a position, a line and a frame, all printed (the
+# page is not reported incomplete) from top to bottom.
+print small --set 297=Greeting --set 299=HELLO --set 306=1 --set 1288=1 --set 302=1
+spans_pages small "one-point framed copies"
 
 # Two-sided, long edge (item 16; the duplex unit, device item 4103, is
 # stored with a printer of its own): the back face (page 2) is drawn on the
