@@ -468,6 +468,11 @@ int PathDrawAt(RmPdev* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ*
     const bool geometric = stroke && Geometric(plineattrs);
     engine = engine || (geometric && ppo->cCurves >= 3);
     engine = engine || (geometric && (shape.anySloped || !TransformIsIdentity(pxo)));
+  } else if (stroke && Geometric(plineattrs) && PathLineWidth(plineattrs) > 1) {
+    // Without vector paths the device does not widen geometric pens itself;
+    // one handed here all the same (a stamp copy's frame, which had to be
+    // moved as a figure) is widened by the engine, joins and caps as asked.
+    engine = true;
   }
   if (engine) {
     // pathState stays set while the engine draws a stroke through the

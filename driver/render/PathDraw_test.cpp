@@ -167,6 +167,54 @@ TEST(PathDraw, StampPositionMovesThePathsOfTheDrawingState) {
   }
 }
 
+// A frame of a geometric pen wider than a pixel, stroked without vector
+// paths while a stamp position is held, lands where the stamp's text goes
+// and is widened there as the engine widens it (round joins filling the
+// corners): the same pixels as the engine's stroke of the moved frame.
+TEST(PathDraw, StampPositionMovesAWidePenBeforeTheEngineWidensIt) {
+  struct Case {
+    const char* what;
+    POINTL shift;
+    float width;
+  } const cases[] = {
+      {"moved right and down", {9, 3}, 5.0F},
+      {"moved left and up", {-6, -2}, 3.0F},
+  };
+  const auto frame = [](POINTL by) {
+    return MakePath({{{12 + by.x, 4 + by.y},
+                      {40 + by.x, 4 + by.y},
+                      {40 + by.x, 10 + by.y},
+                      {12 + by.x, 10 + by.y}}},
+                    true);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawTestJob t;
+    ASSERT_TRUE(t.ok());
+    JobState& state = t.pdev()->job.state;
+    state.headerDrawing = 1;
+    state.stampPlaced = 1;
+    state.stampShift = c.shift;
+    LINEATTRS pen{};
+    pen.fl = LA_GEOMETRIC;
+    pen.iJoin = JOIN_ROUND;
+    pen.iEndCap = ENDCAP_ROUND;
+    pen.elWidth.e = c.width;
+    auto identity = platform::gdi::EngXform::create(XFORML{1, 0, 0, 1, 0, 0});
+    auto brush = EngBrush::create_solid(0);
+    ASSERT_EQ(PathDraw(t.surface(), frame({0, 0}).get(), nullptr, identity.get(), brush.get(), &pen,
+                       nullptr, nullptr, kCopyPen, 0, kPathStroke),
+              1);
+    auto engine = draw_test::BlankEngineBitmap();
+    ASSERT_TRUE(EngStrokePath(engine->so(), frame(c.shift).get(), nullptr, identity.get(),
+                              brush.get(), nullptr, &pen, kCopyPen));
+    ASSERT_GT(t.inkCount(), 0);
+    for (LONG y = 0; y < kBandRows; ++y)
+      for (LONG x = 0; x < kBandWidth; ++x)
+        EXPECT_EQ(t.ink(x, y), engine->ink(x, y)) << x << "," << y;
+  }
+}
+
 TEST(DrvStrokePathImpl, DottedCosmeticPenAt600DpiStepsIn24Pixels) {
   DrawTestJob t;
   ASSERT_TRUE(t.ok());

@@ -86,19 +86,17 @@ bool fill_path(SURFOBJ* surface, EngPath* path, CLIPOBJ* clip, BRUSHOBJ* brush, 
   return EngFillPath(surface, path, clip, brush, &origin, mix, mode) != FALSE;
 }
 
-// Strokes a path: a wide line through the driver's DrvStrokePath only when
-// it strokes geometric wide lines itself, else the engine widens it.
+// Strokes a path through the driver's DrvStrokePath when the surface hooks
+// it, a wide pen too: a driver may move what is drawn while it holds a place
+// for it (a stamp copy's frame), which it can do only to the figure, not to
+// the pixels the engine would have widened it into and cut to the band.
+// Unhooked, or answered FALSE, the engine strokes it.
 bool stroke_path(SURFOBJ* surface, EngPath* path, CLIPOBJ* clip, BRUSHOBJ* brush, MIX mix,
                  LINEATTRS la) {
   POINTL origin{0, 0};
   auto xform = EngXform::create(XFORML{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
   if (!xform) return false;
-  auto device = device_of(surface);
-  const bool device_widens = (la.fl & LA_GEOMETRIC) == 0 || !device ||
-                             (device->dev_info().flGraphicsCaps & GCAPS_GEOMETRICWIDE) != 0;
-  auto f = device_widens ? hooked<PFN_DrvStrokePath>(surface, HOOK_STROKEPATH, INDEX_DrvStrokePath)
-                         : nullptr;
-  if (f) {
+  if (auto f = hooked<PFN_DrvStrokePath>(surface, HOOK_STROKEPATH, INDEX_DrvStrokePath)) {
     HookCall call(INDEX_DrvStrokePath);
     path->enum_start();
     LINEATTRS given = la;

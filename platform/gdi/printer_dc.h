@@ -138,7 +138,9 @@ struct PageCall {
 };
 
 // Most calls a page keeps; past them a drawing call on the context fails.
-inline constexpr std::size_t kMaxPageCalls = 100000;
+// A header/footer line of the smallest text tiled over an A3 sheet at 1200
+// dpi makes some 300000 copies, each a position escape, a line and a frame.
+inline constexpr std::size_t kMaxPageCalls = std::size_t{1} << 20;
 
 // Draws a page's calls on a band of the driver's surface `surface`, whose
 // top-left corner is `band` in the printable area's pixels: the drawing

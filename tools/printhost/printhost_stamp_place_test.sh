@@ -10,8 +10,9 @@
 # off); the line at a right corner likewise on a two-sided back face and on
 # a landscape page. A line tiled over the sheet (item 1288 on) has its
 # copies spread over the page, several rows of them, each several copies
-# wide. The ink of each is what a page has beyond the same page printed
-# without it (the pixels that differ).
+# wide, and frames round its copies go with them. The ink of each is what
+# a page has beyond the same page printed without it (the pixels that
+# differ).
 # Usage: printhost_stamp_place_test.sh <printhost>
 # Sizes and boxes are passed as words: their splitting is meant.
 # shellcheck disable=SC2046,SC2086
@@ -189,6 +190,35 @@ for n in 1 2; do
     passed=$((passed + 1))
   fi
 done
+
+# Whether what the pages of print $1 add to the plain pages spans most of
+# each page both ways; $2 names it.
+spans_pages() {
+  name=$1 what=$2
+  for n in 1 2; do
+    ink_of "$dir/plain-$n.pbm" "$dir/$name-$n.pbm" "page $n has no $what" || continue
+    set -- $box
+    if [ $(($3 - $1)) -lt $((width * 3 / 4)) ] || [ $(($4 - $2)) -lt $((height * 3 / 4)) ]; then
+      wrong "page $n: $what cover only $box of the ${width}x$height page"
+    else
+      passed=$((passed + 1))
+    fi
+  done
+}
+# Frames round the tiled line (item 302: 1 rectangle, 2 ellipse) go with
+# their copies, whatever their pen's width: with a line of spaces (no ink
+# of its own) all the ink is frames, and it spans most of the page both
+# ways rather than one copy's place.
+for shape in 1 2; do
+  print "frames$shape" --set 297=Greeting --set "299=    " --set 306=24 --set 1288=1 \
+    --set 302=$shape
+  spans_pages "frames$shape" "frames of shape $shape"
+done
+# A framed line of one-point text tiled over the page: over a hundred
+# thousand copies, each a position, a line and a frame, all printed (the
+# page is not reported incomplete) from top to bottom.
+print small --set 297=Greeting --set 299=HELLO --set 306=1 --set 1288=1 --set 302=1
+spans_pages small "one-point framed copies"
 
 # Two-sided, long edge (item 16; the duplex unit, device item 4103, is
 # stored with a printer of its own): the back face (page 2) is drawn on the
