@@ -822,8 +822,15 @@ std::u16string FolderItem(const UiSetDat& pair, WORD item = 4635) {
   return text != nullptr ? std::u16string(text) : u"";
 }
 
-// A refused text keeps the user on the page and the edit shows the kept
-// text again.
+// The messages of the print-to-file dialog's text fields.
+constexpr const char16_t* kFileNameTold =
+    u"The file name takes at most 32 characters and must not hold any of \\ / : * ? \" < > |.";
+constexpr const char16_t* kFolderTold =
+    u"Save Folder takes 0 to 128 single-byte characters (128 single-byte or 64 double-byte "
+    u"characters at most).";
+
+// A refused text keeps the user on the page, the edit shows the kept text
+// again and the print-to-file fields tell their message.
 TEST_F(ConfigPagesTest, TextFieldsTakeTheirCharacters) {
   struct Case {
     const char* what;
@@ -832,17 +839,18 @@ TEST_F(ConfigPagesTest, TextFieldsTakeTheirCharacters) {
     WORD item;
     const char16_t* text;
     bool taken;
+    const char16_t* told;  // the message of a refusal, or none
   };
   const Case cases[] = {
-      {"file name", 26, 514, 1554, 5396, u"report-2", true},
-      {"file name with a separator", 26, 514, 1554, 5396, u"a/b", false},
-      {"file name with a colon", 26, 514, 1554, 5396, u"c:b", false},
-      {"file name with a quote", 26, 514, 1554, 5396, u"a\"b", false},
-      {"folder", 26, 514, 1767, 4635, u"/srv/print out", true},
-      {"folder with a wildcard", 26, 514, 1767, 4635, u"/srv/o*t", false},
-      {"folder with a pipe", 26, 514, 1767, 4635, u"/srv/a|b", false},
-      {"user name", 5, 501, 1343, 4609, u"Kim Tanaka", true},
-      {"user name with a tab", 5, 501, 1343, 4609, u"Kim\tTanaka", false},
+      {"file name", 26, 514, 1554, 5396, u"report-2", true, nullptr},
+      {"file name with a separator", 26, 514, 1554, 5396, u"a/b", false, kFileNameTold},
+      {"file name with a colon", 26, 514, 1554, 5396, u"c:b", false, kFileNameTold},
+      {"file name with a quote", 26, 514, 1554, 5396, u"a\"b", false, kFileNameTold},
+      {"folder", 26, 514, 1767, 4635, u"/srv/print out", true, nullptr},
+      {"folder with a wildcard", 26, 514, 1767, 4635, u"/srv/o*t", false, kFolderTold},
+      {"folder with a pipe", 26, 514, 1767, 4635, u"/srv/a|b", false, kFolderTold},
+      {"user name", 5, 501, 1343, 4609, u"Kim Tanaka", true, nullptr},
+      {"user name with a tab", 5, 501, 1343, 4609, u"Kim\tTanaka", false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -852,9 +860,135 @@ TEST_F(ConfigPagesTest, TextFieldsTakeTheirCharacters) {
     SetFocus(Control(c.edit));
     SetWindowTextW(Control(c.edit), c.text);
     Command(c.edit, EN_CHANGE);
+    // A refused text is not taken as it is typed.
+    if (!c.taken) {
+      EXPECT_EQ(FolderItem(param_->working, c.item), kept);
+    }
     EXPECT_EQ(Notify(PSN_KILLACTIVE), c.taken ? 0 : 1);
     EXPECT_EQ(FolderItem(param_->working, c.item), c.taken ? std::u16string(c.text) : kept);
     EXPECT_EQ(Text(c.edit), c.taken ? std::u16string(c.text) : kept);
+    const auto boxes = UserAgent::instance().shown();
+    ASSERT_EQ(boxes.size(), c.told != nullptr ? 1u : 0u);
+    if (c.told != nullptr) {
+      EXPECT_EQ(platform::utf16_to_utf8(boxes[0].text), platform::utf16_to_utf8(c.told));
+    }
+    Close();
+  }
+}
+
+// The dialog opened from the Configuration page and worked as a person
+// works it. A text with a refused character is taken neither as it is
+// typed nor when the focus leaves the field; OK (the button or Enter)
+// tells the field's message once, the field shows the text last taken
+// again and the dialog stays; OK then closes with what was taken. Cancel
+// and Escape keep nothing and tell nothing.
+TEST_F(ConfigPagesTest, PrintToFileTellsARefusedCharacterAndKeepsWhatWasTaken) {
+  struct Case {
+    const char* what;
+    DWORD edit;
+    WORD item;
+    std::vector<AgentStep> typed;  // the steps before the first close
+    AgentStep close;               // OK, Enter, Cancel or Escape
+    const char16_t* told;          // the message, or none
+    const char16_t* shown;         // the field after a refusal, or none
+    INT_PTR result;                // 1 OK, 2 Cancel
+    const char16_t* kept;          // the setting after the dialog (null: as before)
+  };
+  const AgentStep ok = AgentStep::click(1306);
+  const Case cases[] = {
+      {"a file name with a wildcard, set",
+       1554,
+       5396,
+       {AgentStep::type(1554, u"report"), AgentStep::set_text(1554, u"a*b")},
+       ok,
+       kFileNameTold,
+       u"report",
+       1,
+       u"report"},
+      {"a file name typed key by key: the keys before the wildcard are taken",
+       1554,
+       5396,
+       {AgentStep::type(1554, u"a*b")},
+       ok,
+       kFileNameTold,
+       u"a",
+       1,
+       u"a"},
+      {"a file name with a wildcard, Enter",
+       1554,
+       5396,
+       {AgentStep::type(1554, u"report"), AgentStep::set_text(1554, u"a*b")},
+       AgentStep::enter(),
+       kFileNameTold,
+       u"report",
+       1,
+       u"report"},
+      {"a folder with a wildcard",
+       1767,
+       4635,
+       {AgentStep::type(1767, u"/srv/out"), AgentStep::set_text(1767, u"x*y")},
+       ok,
+       kFolderTold,
+       u"/srv/out",
+       1,
+       u"/srv/out"},
+      {"a file name taken",
+       1554,
+       5396,
+       {AgentStep::type(1554, u"report")},
+       ok,
+       nullptr,
+       nullptr,
+       1,
+       u"report"},
+      {"a wildcard, then Cancel",
+       1554,
+       5396,
+       {AgentStep::type(1554, u"report"), AgentStep::set_text(1554, u"a*b")},
+       AgentStep::click(1091),
+       nullptr,
+       nullptr,
+       2,
+       nullptr},
+      {"a wildcard, then Escape",
+       1767,
+       4635,
+       {AgentStep::type(1767, u"/srv/out"), AgentStep::set_text(1767, u"x*y")},
+       AgentStep::escape(),
+       nullptr,
+       nullptr,
+       2,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(5, 501);
+    const std::u16string before = FolderItem(param_->working, c.item);
+    std::vector<AgentStep> steps = c.typed;
+    steps.push_back(c.close);
+    if (c.shown != nullptr) {
+      // The refusal: told once, the dialog open, the text last taken shown.
+      steps.push_back(AgentStep::run([c](HWND dialog) {
+        const auto boxes = UserAgent::instance().shown();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(platform::utf16_to_utf8(boxes[0].text), platform::utf16_to_utf8(c.told));
+        WCHAR shown[160] = {};
+        GetWindowTextW(GetDlgItem(dialog, static_cast<int>(c.edit)), shown, 160);
+        EXPECT_EQ(std::u16string(shown), c.shown);
+      }));
+      steps.push_back(c.close);
+    }
+    DialogScript script;
+    script.template_id = 514;
+    script.steps = steps;
+    UserAgent::instance().script_dialog(script);
+    Command(1065, BN_CLICKED);
+    const auto dialogs = UserAgent::instance().shown_dialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_TRUE(dialogs[0].errors.empty());
+    EXPECT_EQ(dialogs[0].result, c.result);
+    EXPECT_EQ(UserAgent::instance().shown().size(), c.told != nullptr ? 1u : 0u);
+    EXPECT_EQ(FolderItem(param_->working, c.item), c.kept != nullptr ? c.kept : before);
     Close();
   }
 }

@@ -1,7 +1,8 @@
 // The print-to-file settings dialog (slot 26): its browse button chooses the
 // folder of the printed files through the shell folder browser and keeps it
 // in the device setting the folder edit shows (item 4635), the folder the job
-// output saves into.
+// output saves into. The folder and file name edits tell a refused
+// character by their messages.
 #include <iterator>
 
 #include "driver/settings/base/PsMem.h"
@@ -74,6 +75,22 @@ int PrintToFileBrowseFolder(UiCtrlContext* context) {
   return 1;
 }
 
+LONG_PTR PrintToFileTextHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const UiCtrlRow* row, const void* extra) {
+  const auto* specs = static_cast<const UiEditSpec* const*>(extra);
+  const UiEditSpec* spec = specs != nullptr ? *specs : nullptr;
+  const WORD code = HIWORD(wParam);
+  if (message == WM_COMMAND && row != nullptr && spec != nullptr &&
+      LOWORD(wParam) == LOWORD(row->controlId) && (code == EN_CHANGE || code == EN_KILLFOCUS)) {
+    // A refused text is neither taken as it is typed nor when the focus
+    // leaves (the message box of the check takes the focus too): it waits
+    // in the field for the check at OK.
+    const UiEditFormat format = UiCtEditSpecFormat(spec);
+    if (UiCtEditReadInput(context, row, nullptr, nullptr, spec, &format, TRUE) == -2) return 0;
+  }
+  return RunType(context, message, wParam, lParam, row, extra);
+}
+
 LONG_PTR PrintToFileBrowseHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
                                   LPARAM lParam, const UiCtrlRow* row, const void* extra) {
   if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
@@ -90,10 +107,12 @@ constexpr UiCtrlItemRef k4624[] = {{4624, kChecked}};
 constexpr UiCtrlItemRef k4621[] = {{4621, kChecked}};
 constexpr UiCtrlItemRef k4635[] = {{4635, kChecked}};
 constexpr UiCtrlItemRef k5396[] = {{5396, kChecked}};
-constexpr UiEditSpec kFolderSpec = {kUiEditLenient, kPrintToFileFolderChars, &kUiConfigFolderClass,
+// Live texts, so that a refused one is told by its message.
+constexpr WORD kTextFlags = kUiEditLiveText | kUiEditLenient;
+constexpr UiEditSpec kFolderSpec = {kTextFlags, kPrintToFileFolderChars, &kUiConfigFolderClass,
                                     nullptr, kUiEditCheckKillActive | kUiEditCheckQuery};
 constexpr const UiEditSpec* kFolderEditSpec = &kFolderSpec;
-constexpr UiEditSpec kNameSpec = {kUiEditLenient, 32, &kUiConfigFileClass, nullptr,
+constexpr UiEditSpec kNameSpec = {kTextFlags, 32, &kUiConfigFileClass, nullptr,
                                   kUiEditCheckKillActive | kUiEditCheckQuery};
 constexpr const UiEditSpec* kNameEdit = &kNameSpec;
 constexpr UiButtonSpec kOkButton = {kUiButtonOk, nullptr};
@@ -104,9 +123,10 @@ const UiCtrlRow kUiPrintToFileRows[] = {
     LabelRow(1555, 1, k4623, UICT_COMBO_BOX, nullptr, &kValueList, kUiNoControl, 408),
     LabelRow(1556, 1, k4624, UICT_COMBO_BOX, nullptr, &kValueList, kUiNoControl, 465),
     LabelRow(1553, 1, k4621, UICT_COMBO_BOX, nullptr, &kValueList, kUiNoControl, 403),
-    LabelRow(kFolderEdit, 1, k4635, UICT_EDIT, nullptr, &kFolderEditSpec, kUiNoControl, 402),
+    LabelRow(kFolderEdit, 1, k4635, UICT_EDIT, PrintToFileTextHandler, &kFolderEditSpec,
+             kUiNoControl, 402),
     Row(1342, 0, nullptr, UICT_BUTTON, PrintToFileBrowseHandler, nullptr),
-    LabelRow(1554, 1, k5396, UICT_EDIT, nullptr, &kNameEdit, kUiNoControl, 405),
+    LabelRow(1554, 1, k5396, UICT_EDIT, PrintToFileTextHandler, &kNameEdit, kUiNoControl, 405),
     Row(1306, 0, nullptr, UICT_BUTTON, nullptr, &kOkButton),
 };
 static_assert(std::size(kUiPrintToFileRows) == kUiPrintToFileRowCount);

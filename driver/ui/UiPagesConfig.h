@@ -208,6 +208,13 @@ inline constexpr int kPrintToFileFolderChars = 128;
 int PrintToFileBrowseFolder(UiCtrlContext* context);
 LONG_PTR PrintToFileBrowseHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
                                   LPARAM lParam, const UiCtrlRow* row, const void* extra);
+// Rows 1767 and 1554, the folder and the file name: live texts whose
+// character classes refuse some characters. A text with a refused
+// character is not taken as it is typed or when the field loses the focus;
+// OK (or leaving the dialog) tells the field's message, shows the text last
+// taken again and keeps the dialog open.
+LONG_PTR PrintToFileTextHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const UiCtrlRow* row, const void* extra);
 
 // ------------------------------------------------------ user details setup
 
@@ -221,8 +228,8 @@ LONG_PTR UserDetailsSetItemHandler(UiCtrlContext* context, UINT message, WPARAM 
                                    LPARAM lParam, const UiCtrlRow* row, const void* extra);
 // Row 5405, the user name: the login name (read only) or the set's typed
 // name, as the kind in combo box 5399 says.
-LONG_PTR UserDetailsNameHandler(UiCtrlContext* context, UINT message, WPARAM wParam,
-                                LPARAM lParam, const UiCtrlRow* row, const void* extra);
+LONG_PTR UserDetailsNameHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const UiCtrlRow* row, const void* extra);
 // Row 5407, the identification: the set's item, its coded copy on models
 // that keep pass codes coded; emptied when the kind changes.
 LONG_PTR UserDetailsIdHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LPARAM lParam,

@@ -6,9 +6,13 @@
 # (Browse...) is closed by Escape, by Cancel and by Select (the home
 # folder chosen shows in the folder field). Each time the chooser goes and
 # the window under it stays (screenshots "colour-chooser", "folder-chooser"
-# and after each Escape). At the end the program's error output holds no
-# warning or critical of the toolkit or its libraries (the settings
-# store's complaints about a missing session bus aside).
+# and after each Escape). A file name typed with a refused character
+# ("a*b") gives its message over the dialog at OK (screenshot
+# "file-name-refused"); answered, the dialog stays with the name taken
+# before the "*" ("a"), and Cancel closes it without another message. At
+# the end the program's error output holds no warning or critical of the
+# toolkit or its libraries (the settings store's complaints about a
+# missing session bus aside).
 # Usage: printprefs_chooser_test.sh PRINTPREFS ROOT [FOLDER-TO-KEEP-SCREENSHOTS]
 set -eu
 . "$(dirname "$0")/display_test_start.sh"
@@ -88,8 +92,19 @@ layout_patience=10
 await_layout print-to-file-closing column_is 1767 10 "$HOME" ||
   fail "the folder chosen shows as \"$(field print-to-file-closing 1767 10)\", not \"$HOME\""
 layout_patience=""
-click print-to-file-closing 1091 button
+# A file name with a refused character: its message at OK, over the dialog.
+type_into print-to-file-closing 1554 "a*b"
+click print-to-file-closing 1306 button
+await_window "^Printer Settings\$" >/dev/null
+sleep 0.5
+import-im6.q16 -window root "$work/file-name-refused.png"
+xdotool key Return
+await_no_window "^Printer Settings\$"
+await_layout file-name-refused column_is 1554 10 a ||
+  fail "after the message the file name shows \"$(field file-name-refused 1554 10)\", not \"a\""
+click file-name-refused 1091 button
 await_no_window "^Print to File\$"
+[ "$(visible_windows "^Printer Settings\$")" -eq 0 ] || fail "Cancel gave a message"
 snapshot device-closing noshot
 click device-closing 2 button
 await_exit "the printer properties did not close after Cancel"

@@ -121,6 +121,26 @@ class PrintPrefs : public ::testing::Test {
   // A device setting of the printer's stored device block (-999 when it
   // cannot be read).
   static LONGLONG DeviceItemOf(const char16_t* name, WORD item) {
+    LONGLONG number = -999;
+    ReadDeviceItem(name, item,
+                   [&number](WORD, ULONGLONG value) { number = static_cast<LONGLONG>(value); });
+    return number;
+  }
+  // A text device setting of that block ("?" when it cannot be read).
+  static std::u16string DeviceTextOf(const char16_t* name, WORD item) {
+    std::u16string text = u"?";
+    ReadDeviceItem(name, item, [&text](WORD type, ULONGLONG value) {
+      const WCHAR* held = nullptr;
+      std::memcpy(&held, &value, sizeof held);
+      if (type == kItemTypeText && held != nullptr) text = held;
+    });
+    return text;
+  }
+  // Reads the item from the printer's stored device block and hands its
+  // type and value to `take` while the block is there; nothing when it
+  // cannot be read.
+  template <typename Take>
+  static void ReadDeviceItem(const char16_t* name, WORD item, Take take) {
     HANDLE printer = Open(name);
     std::vector<BYTE> block(kDeviceSettingsBlockSize);
     void* buffer = block.data();
@@ -131,10 +151,9 @@ class PrintPrefs : public ::testing::Test {
     ULONGLONG value = 0;
     WORD type = 0;
     DWORD valueSize = 0;
-    if (!read ||
-        ItemGetValue(item, settings.data(), block.data(), &type, &valueSize, &value) != kItemOk)
-      return -999;
-    return static_cast<LONGLONG>(value);
+    if (read &&
+        ItemGetValue(item, settings.data(), block.data(), &type, &valueSize, &value) == kItemOk)
+      take(type, value);
   }
   static bool BlockStored(const char16_t* name, int mode) {
     HANDLE printer = Open(name);
@@ -790,8 +809,10 @@ TEST_F(PrintPrefsSizeShownDisplay, ATypedSizeShowsFormattedInMillimetresAndInche
 }
 
 // The colour dialog and the folder chooser on a virtual X display close by
-// Escape, Cancel and OK without a warning on the program's error output
-// (printprefs_chooser_test.sh). A suite of its own: it starts Xvfb.
+// Escape, Cancel and OK without a warning on the program's error output,
+// and a file name with a refused character gets its message over the Print
+// to File dialog (printprefs_chooser_test.sh). A suite of its own: it
+// starts Xvfb.
 class PrintPrefsChooserDisplay : public PrintPrefs {};
 
 TEST_F(PrintPrefsChooserDisplay, ChoosersCloseWithoutAWarning) {
@@ -840,6 +861,61 @@ TEST_F(PrintPrefs, APassCodeTakesDigitsOnly) {
   ASSERT_EQ(LibCodeStoredString(0, text(devmode, kItemCodedPasscode).c_str(), &plain), 1);
   EXPECT_EQ(std::u16string(plain), u"4711");
   PSMEM_FREE(plain);
+}
+
+// The Print to File settings of the printer properties (Configuration,
+// Print to File...): a file name or a folder with a character its field
+// refuses gives the field's message at OK, and the dialog stays open with
+// the text taken before in the field; OK then closes with that text, which
+// the printer properties store. Cancel and Escape of the dialog keep
+// nothing of it.
+TEST_F(PrintPrefs, PrintToFileTellsARefusedCharacterAndStoresWhatWasTaken) {
+  constexpr WORD kItemFolder = 4635;
+  constexpr WORD kItemFileName = 5396;
+  const std::string told_name =
+      "The file name takes at most 32 characters and must not hold any of \\ / : * ? \" < > |.";
+  const std::string told_folder =
+      "Save Folder takes 0 to 128 single-byte characters (128 single-byte or 64 double-byte "
+      "characters at most).";
+  struct Case {
+    const char* what;
+    std::string close;  // the step that ends the dialog
+    bool kept;          // the texts taken are stored
+  };
+  const Case cases[] = {
+      {"OK", "  click 1306\n", true},
+      {"Cancel", "  click 1091\n", false},
+      {"Escape", "  escape\n", false},
+  };
+  // Each field: a text taken, then one with a refused character; OK tells
+  // it and keeps the dialog.
+  const std::string steps =
+      "dialog \"KRT-M35 Properties\"\n  choose 12320 \"Configuration\"\n  click 1065\n"
+      "  click 1\nend\n"
+      "dialog \"Print to File\"\n"
+      "  type 1554 \"report\"\n  set 1554 \"a*b\"\n  click 1306\n"
+      "  type 1767 \"C:\\\\prints\"\n  set 1767 \"x*y\"\n  click 1306\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_ = std::make_unique<platform::ScopedTestRoot>();
+    ASSERT_EQ(Run("--install"), 0) << said_;
+    const std::u16string name = DeviceTextOf(u"KRT-M35", kItemFileName);
+    const std::u16string folder = DeviceTextOf(u"KRT-M35", kItemFolder);
+    ASSERT_NE(name, u"?");
+    ASSERT_NE(folder, u"?");
+    ASSERT_EQ(Run("--device KRT-M35", steps + c.close + "end\n"), 0) << said_;
+    EXPECT_NE(said_.find("printer properties of KRT-M35 stored"), std::string::npos) << said_;
+    for (const std::string& told : {told_name, told_folder}) {
+      std::size_t messages = 0;
+      for (std::size_t at = said_.find(told); at != std::string::npos;
+           at = said_.find(told, at + 1))
+        ++messages;
+      EXPECT_EQ(messages, 1u) << told << "\n" << said_;
+    }
+    EXPECT_EQ(DeviceTextOf(u"KRT-M35", kItemFileName), c.kept ? u"report" : name);
+    EXPECT_EQ(DeviceTextOf(u"KRT-M35", kItemFolder), c.kept ? u"C:\\prints" : folder);
+    fresh_.reset();
+  }
 }
 
 // The settings stores under `root` (the printers', the forms, the user's
