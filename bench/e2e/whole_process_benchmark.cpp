@@ -15,7 +15,13 @@
 // first runs once untimed, so that both start from warm file caches (and the
 // printer is installed, as a user's second job finds it).
 //
+// With KRT_BASELINE_PRINTHOST naming another build's printhost (an earlier
+// commit's, built alike), each iteration runs it too, in turn with the other
+// two, on its own system root; the counters then add its times and ours over
+// its processor time (cpu_vs_base).
+//
 //   whole_process_benchmark --benchmark_filter=vector
+//   KRT_BASELINE_PRINTHOST=/path/to/old/printhost whole_process_benchmark --benchmark_filter=text10
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -152,46 +158,61 @@ void BM_WholeProcess(benchmark::State& state, int document) {
   }
   const std::string& pdf = f.pdfs[document];
   const std::string ours_out = f.dir + "/ours.tif", gs_out = f.dir + "/gs.tif";
-  const std::vector<std::string> ours = {KRT_PRINTHOST, "--root", f.dir + "/root", "--model",
-                                         "KRT-M35",     "--dpi",  "600",           "-o",
-                                         ours_out,      pdf};
-  const std::vector<std::string> gs = {
-      "gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffg4", "-r600", "-o", gs_out, pdf};
-  // The untimed warm-up of both; ours also installs the printer into the root.
-  const bool ours_warm = RunProcess(ours).ok;
-  if (!ours_warm || !RunProcess(gs).ok) {
-    state.SkipWithError(ours_warm ? "gs failed" : "printhost failed");
-    return;
-  }
-  Run sum_ours, sum_gs;
-  long long n = 0;
-  for (auto _ : state) {
-    Run a, b;
-    if (n % 2 == 0) {
-      a = RunProcess(ours);
-      b = RunProcess(gs);
-    } else {
-      b = RunProcess(gs);
-      a = RunProcess(ours);
-    }
-    if (!a.ok || !b.ok) {
-      state.SkipWithError(a.ok ? "gs failed" : "printhost failed");
+  const auto printhost = [&](const std::string& program, const std::string& name) {
+    return std::vector<std::string>{
+        program, "--root", f.dir + "/" + name + "-root", "--model", "KRT-M35", "--dpi",
+        "600",   "-o",     f.dir + "/" + name + ".tif",  pdf};
+  };
+  const char* baseline = std::getenv("KRT_BASELINE_PRINTHOST");
+  // The programs in their order; each iteration starts one further on.
+  std::vector<std::vector<std::string>> programs = {
+      printhost(KRT_PRINTHOST, "ours"),
+      {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffg4", "-r600", "-o", gs_out,
+       pdf}};
+  const char* failures[] = {"printhost failed", "gs failed", "the baseline printhost failed"};
+  if (baseline != nullptr && baseline[0] != 0) programs.push_back(printhost(baseline, "base"));
+  // The untimed warm-up of each; a printhost also installs the printer into its root.
+  for (std::size_t p = 0; p < programs.size(); ++p) {
+    if (!RunProcess(programs[p]).ok) {
+      state.SkipWithError(failures[p]);
       return;
     }
-    state.SetIterationTime(a.wall + b.wall);
-    sum_ours.wall += a.wall;
-    sum_ours.cpu += a.cpu;
-    sum_gs.wall += b.wall;
-    sum_gs.cpu += b.cpu;
+  }
+  std::vector<Run> sums(programs.size());
+  long long n = 0;
+  for (auto _ : state) {
+    std::vector<Run> runs(programs.size());
+    for (std::size_t k = 0; k < programs.size(); ++k) {
+      const std::size_t p = (static_cast<std::size_t>(n) + k) % programs.size();
+      runs[p] = RunProcess(programs[p]);
+      if (!runs[p].ok) {
+        state.SkipWithError(failures[p]);
+        return;
+      }
+    }
+    double wall = 0;
+    for (std::size_t p = 0; p < programs.size(); ++p) {
+      wall += runs[p].wall;
+      sums[p].wall += runs[p].wall;
+      sums[p].cpu += runs[p].cpu;
+    }
+    state.SetIterationTime(wall);
     ++n;
   }
   if (n == 0) return;
-  state.counters["ours_wall_s"] = sum_ours.wall / double(n);
-  state.counters["gs_wall_s"] = sum_gs.wall / double(n);
-  state.counters["wall_ratio"] = sum_ours.wall / sum_gs.wall;
-  state.counters["ours_cpu_s"] = sum_ours.cpu / double(n);
-  state.counters["gs_cpu_s"] = sum_gs.cpu / double(n);
-  state.counters["cpu_ratio"] = sum_ours.cpu / sum_gs.cpu;
+  const Run& ours = sums[0];
+  const Run& gs = sums[1];
+  state.counters["ours_wall_s"] = ours.wall / double(n);
+  state.counters["gs_wall_s"] = gs.wall / double(n);
+  state.counters["wall_ratio"] = ours.wall / gs.wall;
+  state.counters["ours_cpu_s"] = ours.cpu / double(n);
+  state.counters["gs_cpu_s"] = gs.cpu / double(n);
+  state.counters["cpu_ratio"] = ours.cpu / gs.cpu;
+  if (sums.size() > 2) {
+    state.counters["base_wall_s"] = sums[2].wall / double(n);
+    state.counters["base_cpu_s"] = sums[2].cpu / double(n);
+    state.counters["cpu_vs_base"] = ours.cpu / sums[2].cpu;
+  }
   const long long ours_bytes = FileBytes(ours_out), gs_bytes = FileBytes(gs_out);
   state.counters["ours_MB"] = double(ours_bytes) / 1e6;
   state.counters["gs_MB"] = double(gs_bytes) / 1e6;

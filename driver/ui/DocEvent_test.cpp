@@ -9,33 +9,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <cstring>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "driver/settings/base/LibCode.h"
 #include "driver/settings/base/PsMem.h"
-#include "driver/settings/items/DdmItemIo.h"
-#include "driver/settings/defaults/testing/CdddTestModels.h"
-#include "driver/ui/UserDetailsDlg.h"
-#include "driver/ui/UiCom.h"
-#include "platform/ui/window.h"
-#include "platform/modules/resource_file.h"
-#include "driver/settings/defaults/LibForm.h"
-#include "driver/settings/defaults/DAccess.h"
-#include "driver/settings/store/PpMgnReg.h"
+#include "driver/settings/base/testing/SettledFile.h"
+#include "driver/settings/ddd/DFile.h"
 #include "driver/settings/ddd/DddRecord.h"
 #include "driver/settings/defaults/Cddd.h"
-#include "driver/settings/store/UsrReg.h"
+#include "driver/settings/defaults/DAccess.h"
+#include "driver/settings/defaults/LibForm.h"
+#include "driver/settings/defaults/testing/CdddTestModels.h"
+#include "driver/settings/items/DdmItemIo.h"
+#include "driver/settings/store/PpMgnReg.h"
 #include "driver/settings/store/Regdat.h"
+#include "driver/settings/store/UsrReg.h"
+#include "driver/ui/UiCom.h"
+#include "driver/ui/UserDetailsDlg.h"
 #include "driver/ui/testing/UiTestModelSheet.h"
+#include "platform/modules/resource_file.h"
 #include "platform/system/system_info.h"
 #include "platform/ui/shell_open.h"
 #include "platform/ui/user_agent.h"
+#include "platform/ui/window.h"
 
 namespace {
 
@@ -168,6 +170,30 @@ class DocEventTest : public ui_test::ModelSheet {
     SetWord(1300, date);
     SetWord(1301, time);
   }
+  // Gives the printer its id, so that its margin store is found, and stores
+  // {11, 22, 33, 44} for the paper; once.
+  void StoreMargins(WORD paperId) {
+    BYTE id[kUsrRegPrnIdSize];
+    if (UsrRegReadPrnId(printer_, id) == 1) return;
+    ASSERT_EQ(UsrRegMakePrnId(printer_, id), 1);
+    ASSERT_EQ(UsrRegWritePrnId(printer_, id), 1);
+    const LONG stored[4] = {11, 22, 33, 44};
+    DddInstance* instance = CdddOpen(printer_);
+    ASSERT_NE(instance, nullptr);
+    DddWideText key{};
+    const int read = DAccessGetRegistryKey(instance->model, 0, &key);
+    const int written = read == 0 ? PpMgnRegWriteMargins(printer_, key.text, paperId, stored) : 0;
+    DddFreeText(&key);
+    CdddClose(instance);
+    ASSERT_EQ(written, kPpMgnOk);
+  }
+  WORD DefaultPaperId() {
+    LONG paper = 0;
+    WORD paperId = 0;
+    EXPECT_TRUE(DdmReadInt(8, s(), nullptr, &paper));
+    EXPECT_EQ(FormToPaperId(printer_, static_cast<DWORD>(paper), &paperId), 1);
+    return paperId;
+  }
   void PageBoxes() {
     library_.answer.areaLeft = 100;
     library_.answer.areaTop = 100;
@@ -193,8 +219,8 @@ TEST_F(DocEventTest, CreateDcCopyCarriesTheTailAndIsFreedOnce) {
   DocEventCreateDcInput input{u"ZN KRT Driver", printer_test::kPrinterName, s(), nullptr};
   void* copy = nullptr;
   const int live = DocEventLiveCopies();
-  ASSERT_EQ(DocEventDispatch(printer_, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof input,
-                                    &input, sizeof copy, &copy),
+  ASSERT_EQ(DocEventDispatch(printer_, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof input, &input,
+                             sizeof copy, &copy),
             DOCUMENTEVENT_SUCCESS);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(DocEventLiveCopies(), live + 1);
@@ -208,12 +234,12 @@ TEST_F(DocEventTest, CreateDcCopyCarriesTheTailAndIsFreedOnce) {
   // A block that looks like a copy (the same bytes) is not this library's.
   std::vector<BYTE> lookalike(static_cast<BYTE*>(copy), static_cast<BYTE*>(copy) + 2894);
   void* other = lookalike.data();
-  EXPECT_EQ(DocEventDispatch(printer_, nullptr, DOCUMENTEVENT_CREATEDCPOST, sizeof other,
-                                    &other, 0, nullptr),
+  EXPECT_EQ(DocEventDispatch(printer_, nullptr, DOCUMENTEVENT_CREATEDCPOST, sizeof other, &other, 0,
+                             nullptr),
             DOCUMENTEVENT_SUCCESS);
   EXPECT_EQ(DocEventLiveCopies(), live + 1);
-  EXPECT_EQ(DocEventDispatch(printer_, nullptr, DOCUMENTEVENT_CREATEDCPOST, sizeof copy,
-                                    &copy, 0, nullptr),
+  EXPECT_EQ(DocEventDispatch(printer_, nullptr, DOCUMENTEVENT_CREATEDCPOST, sizeof copy, &copy, 0,
+                             nullptr),
             DOCUMENTEVENT_SUCCESS);
   EXPECT_EQ(DocEventLiveCopies(), live);
   // Freed once: a second post event leaves it alone.
@@ -263,8 +289,8 @@ TEST_F(DocEventTest, StartDocSendsTheJobRecordOfTheSwitches) {
     SCOPED_TRACE(c.what);
     JobSwitches(c.user, c.computer, c.date, c.time);
     DeleteDC(dc_);
-    dc_ = platform::create_recording_printer_dc(
-        [this](int e, const BYTE* in, int n, BYTE* out, int m) { return Answer(e, in, n, out, m); });
+    dc_ = platform::create_recording_printer_dc([this](int e, const BYTE* in, int n, BYTE* out,
+                                                       int m) { return Answer(e, in, n, out, m); });
     EXPECT_EQ(DocEventStartDoc(printer_, dc_), 1);
     const std::vector<BYTE> bytes = EscapeInput(DRVESC_SET_JOB_INFO);
     ASSERT_EQ(!bytes.empty(), c.sent);
@@ -310,10 +336,8 @@ TEST_F(DocEventTest, LongUserNameEmptiesFieldZeroAndNoComputerGivesUnkownHost) {
 // ------------------------------------------------------------------- pages
 
 TEST_F(DocEventTest, StartPageSendsMarginsAndTheDeviceBlockWhenMissing) {
-  LONG paper = 0;
-  WORD paperId = 0;
-  ASSERT_TRUE(DdmReadInt(8, s(), nullptr, &paper));
-  ASSERT_EQ(FormToPaperId(printer_, static_cast<DWORD>(paper), &paperId), 1);
+  const WORD paperId = DefaultPaperId();
+  ASSERT_FALSE(HasFailure());
   struct Case {
     const char* what;
     bool printerId;  // without it the margin store cannot be found
@@ -322,37 +346,33 @@ TEST_F(DocEventTest, StartPageSendsMarginsAndTheDeviceBlockWhenMissing) {
     std::vector<int> escapes;
   };
   const Case cases[] = {
-      {"margins unreadable: no margin escape", false, 1, -1,
+      {"margins unreadable: no margin escape",
+       false,
+       1,
+       -1,
        {DRVESC_GET_SETTINGS, DRVESC_QUERY_DEVICE_BLOCK}},
-      {"no block yet", true, 0, 1,
+      {"no block yet",
+       true,
+       0,
+       1,
        {DRVESC_GET_SETTINGS, DRVESC_SET_PAPER_MARGINS, DRVESC_QUERY_DEVICE_BLOCK,
         DRVESC_SET_DEVICE_BLOCK}},
-      {"block present", true, 1, 1,
+      {"block present",
+       true,
+       1,
+       1,
        {DRVESC_GET_SETTINGS, DRVESC_SET_PAPER_MARGINS, DRVESC_QUERY_DEVICE_BLOCK}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.printerId) {
-      BYTE id[kUsrRegPrnIdSize];
-      if (UsrRegReadPrnId(printer_, id) != 1) {
-        ASSERT_EQ(UsrRegMakePrnId(printer_, id), 1);
-        ASSERT_EQ(UsrRegWritePrnId(printer_, id), 1);
-        const LONG stored[4] = {11, 22, 33, 44};
-        DddInstance* instance = CdddOpen(printer_);
-        ASSERT_NE(instance, nullptr);
-        DddWideText key{};
-        const int read = DAccessGetRegistryKey(instance->model, 0, &key);
-        const int written =
-            read == 0 ? PpMgnRegWriteMargins(printer_, key.text, paperId, stored) : 0;
-        DddFreeText(&key);
-        CdddClose(instance);
-        ASSERT_EQ(written, kPpMgnOk);
-      }
+      StoreMargins(paperId);
+      if (HasFatalFailure()) return;
     }
     library_.hasBlock = c.hasBlock;
     DeleteDC(dc_);
-    dc_ = platform::create_recording_printer_dc(
-        [this](int e, const BYTE* in, int n, BYTE* out, int m) { return Answer(e, in, n, out, m); });
+    dc_ = platform::create_recording_printer_dc([this](int e, const BYTE* in, int n, BYTE* out,
+                                                       int m) { return Answer(e, in, n, out, m); });
     EXPECT_EQ(DocEventDispatch(printer_, dc_, DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr),
               c.result);
     EXPECT_EQ(Escapes(), c.escapes);
@@ -377,6 +397,30 @@ TEST_F(DocEventTest, StartPageSendsMarginsAndTheDeviceBlockWhenMissing) {
   EXPECT_EQ(DocEventStartPage(printer_, dc_), -1);
 }
 
+TEST_F(DocEventTest, TenPagesReadTheDriverDataFilesOnce) {
+  StoreMargins(DefaultPaperId());
+  ASSERT_FALSE(HasFailure());
+  // Installed just now: files changed in the present clock tick are read at
+  // every open.
+  for (const char* file : {"/KRTM35.DDD", "/KRTM35CM.DDD"}) WaitUntilSettled(folder_ + file);
+  for (DWORD hasBlock : {1u, 0u}) {
+    SCOPED_TRACE(hasBlock ? "the device block sent" : "the device block sent at every page");
+    library_.hasBlock = hasBlock;
+    const long before = DFileDiskReadsForTest();
+    long afterFirst = 0;
+    for (int page = 1; page <= 10; ++page) {
+      ASSERT_EQ(DocEventDispatch(printer_, dc_, DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr),
+                1);
+      if (page == 1) afterFirst = DFileDiskReadsForTest();
+    }
+    // A page answers 1 only with the margins read through the driver data.
+    // The model file and its common file at most once each, and no page
+    // after the first reads them again.
+    EXPECT_LE(afterFirst - before, 2);
+    EXPECT_EQ(DFileDiskReadsForTest(), afterFirst);
+  }
+}
+
 // ------------------------------------------------------------ annotations
 
 TEST_F(DocEventTest, EndPageAndEndDocDrawWhatTheLibraryAsks) {
@@ -392,13 +436,25 @@ TEST_F(DocEventTest, EndPageAndEndDocDrawWhatTheLibraryAsks) {
   std::memcpy(library_.job.userName, u"alice", 12);
   const Case cases[] = {
       {"nothing asked", DOCUMENTEVENT_ENDPAGE, 0, 0, 0, {"5001:0"}},
-      {"header on the page", DOCUMENTEVENT_ENDPAGE, 0, 1, 0,
+      {"header on the page",
+       DOCUMENTEVENT_ENDPAGE,
+       0,
+       1,
+       0,
        {"5001:0", "5002:-1", "5003:1", "TextOutW", "5003:0"}},
-      {"stamp on the page", DOCUMENTEVENT_ENDPAGE, 0, 0, 1,
+      {"stamp on the page",
+       DOCUMENTEVENT_ENDPAGE,
+       0,
+       0,
+       1,
        {"5001:0", "5002:-1", "5006:-1", "5008:1", "5004:-1", "TextOutW", "5008:0"}},
-      {"header and stamp on a page of their own", DOCUMENTEVENT_ENDDOC, 1, 0, 1,
-       {"5001:1", "5002:-1", "StartPage", "5003:1", "TextOutW", "5003:0", "5006:-1",
-        "5008:1", "5004:-1", "TextOutW", "5008:0", "EndPage"}},
+      {"header and stamp on a page of their own",
+       DOCUMENTEVENT_ENDDOC,
+       1,
+       0,
+       1,
+       {"5001:1", "5002:-1", "StartPage", "5003:1", "TextOutW", "5003:0", "5006:-1", "5008:1",
+        "5004:-1", "TextOutW", "5008:0", "EndPage"}},
   };
   SetWord(1288, 0);
   SetWord(303, 0x0101);
@@ -409,8 +465,8 @@ TEST_F(DocEventTest, EndPageAndEndDocDrawWhatTheLibraryAsks) {
     library_.answer.drawPageHeader = c.page;
     library_.answer.stampValue = c.stamp;
     DeleteDC(dc_);
-    dc_ = platform::create_recording_printer_dc(
-        [this](int e, const BYTE* in, int n, BYTE* out, int m) { return Answer(e, in, n, out, m); });
+    dc_ = platform::create_recording_printer_dc([this](int e, const BYTE* in, int n, BYTE* out,
+                                                       int m) { return Answer(e, in, n, out, m); });
     EXPECT_EQ(DocEventDispatch(printer_, dc_, c.event, 0, nullptr, 0, nullptr), 1);
     EXPECT_EQ(Sequence(), c.sequence);
   }
@@ -428,10 +484,15 @@ TEST_F(DocEventTest, StampFieldsOfOneCodeAreJoined) {
     std::vector<std::u16string> texts;
   };
   const Case cases[] = {
-      {"two of one code", {0x0101, 0x0101, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, {u"alice : alice\\desk7"}},
-      {"three of one code", {0x0303, 0xFFFF, 0xFFFF, 0x0303, 0x0303, 0xFFFF},
+      {"two of one code",
+       {0x0101, 0x0101, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+       {u"alice : alice\\desk7"}},
+      {"three of one code",
+       {0x0303, 0xFFFF, 0xFFFF, 0x0303, 0x0303, 0xFFFF},
        {u"alice : 3 : 2026/12/15"}},
-      {"two codes", {0x0101, 0x0303, 0xFFFF, 0x0101, 0xFFFF, 0xFFFF}, {u"alice : 3", u"alice\\desk7"}},
+      {"two codes",
+       {0x0101, 0x0303, 0xFFFF, 0x0101, 0xFFFF, 0xFFFF},
+       {u"alice : 3", u"alice\\desk7"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -498,8 +559,8 @@ TEST_F(DocEventTest, DrawPageTextFramesAndPositions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DeleteDC(dc_);
-    dc_ = platform::create_recording_printer_dc(
-        [this](int e, const BYTE* in, int n, BYTE* out, int m) { return Answer(e, in, n, out, m); });
+    dc_ = platform::create_recording_printer_dc([this](int e, const BYTE* in, int n, BYTE* out,
+                                                       int m) { return Answer(e, in, n, out, m); });
     ASSERT_EQ(DrawPageText(dc_, &library_.answer, 600, c.position, &font, u"Page 1", 0x0000FF,
                            c.frame, c.mode),
               1);
@@ -708,18 +769,15 @@ TEST_F(UserDetailsPromptTest, EmptyUserIdLeavesOkDisabledAndCancelWarns) {
   using platform::AgentStep;
   bool okEnabled = true;
   int stored = -1;
-  script.steps = {AgentStep::set_text(kUserDetailsIdControl, u""),
-                  AgentStep::run([&](HWND dialog) {
-                    okEnabled = IsWindowEnabled(GetDlgItem(dialog, kUserDetailsOkButton)) != FALSE;
-                    auto* record = reinterpret_cast<UserDetailsRecord*>(
-                        GetWindowLongPtrW(dialog, DWLP_USER));
-                    WORD item = 0;
-                    const UserDetailsField* field =
-                        UserDetailsFieldOf(kUserDetailsIdControl, &item);
-                    stored = UserDetailsStoreField(dialog, kUserDetailsIdControl, record, field,
-                                                   item);
-                  }),
-                  AgentStep::click(kUserDetailsCancelButton)};
+  script.steps = {
+      AgentStep::set_text(kUserDetailsIdControl, u""), AgentStep::run([&](HWND dialog) {
+        okEnabled = IsWindowEnabled(GetDlgItem(dialog, kUserDetailsOkButton)) != FALSE;
+        auto* record = reinterpret_cast<UserDetailsRecord*>(GetWindowLongPtrW(dialog, DWLP_USER));
+        WORD item = 0;
+        const UserDetailsField* field = UserDetailsFieldOf(kUserDetailsIdControl, &item);
+        stored = UserDetailsStoreField(dialog, kUserDetailsIdControl, record, field, item);
+      }),
+      AgentStep::click(kUserDetailsCancelButton)};
   platform::UserAgent::instance().script_dialog(script);
   EXPECT_EQ(Ask(), -1);
   EXPECT_FALSE(okEnabled);
@@ -760,8 +818,7 @@ TEST_F(UserDetailsPromptTest, HelpOpensTheTopicOfThePrompt) {
   const auto calls = platform::opener_calls();
   ASSERT_FALSE(calls.empty());
   ASSERT_EQ(calls.back().args.size(), 1u);
-  EXPECT_EQ(std::filesystem::path(calls.back().args[0]).filename(),
-            "IDH_D_ENTERUSERDETAILS.htm");
+  EXPECT_EQ(std::filesystem::path(calls.back().args[0]).filename(), "IDH_D_ENTERUSERDETAILS.htm");
 }
 
 TEST_F(UserDetailsPromptTest, TooLongTextIsPutBackToTheStoredValue) {

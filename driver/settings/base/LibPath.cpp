@@ -5,9 +5,28 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <new>
 
 #include "platform/text/wide_string.h"
+
+namespace {
+
+std::int64_t Nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+LibFileStamp StampOf(const struct stat& st) {
+  LibFileStamp stamp;
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.modified = Nanoseconds(st.st_mtim);
+  stamp.changed = Nanoseconds(st.st_ctim);
+  return stamp;
+}
+
+}  // namespace
 
 std::string LibNativePath(const WCHAR* path) {
   if (path == nullptr) return {};
@@ -18,31 +37,57 @@ std::string LibNativePath(const WCHAR* path) {
   return native;
 }
 
-bool LibReadWholeFile(const WCHAR* path, std::size_t maxSize, std::vector<std::uint8_t>* bytes) {
-  if (path == nullptr || bytes == nullptr || path[0] == 0) return false;
-  const std::string native = LibNativePath(path);
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+LibReadableFile::LibReadableFile(const WCHAR* path, std::size_t maxSize) {
+  if (path == nullptr || path[0] == 0) return;
+  fd_ = ::open(LibNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-            static_cast<std::uint64_t>(st.st_size) <= maxSize;
-  if (ok) {
-    try {
-      bytes->resize(static_cast<std::size_t>(st.st_size));
-    } catch (const std::bad_alloc&) {
-      ok = false;
-    }
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+      static_cast<std::uint64_t>(st.st_size) > maxSize) {
+    ::close(fd_);
+    fd_ = -1;
+    return;
   }
-  std::size_t done = 0;
-  while (ok && done < bytes->size()) {
-    const ssize_t got = ::read(fd, bytes->data() + done, bytes->size() - done);
+  stamp_ = StampOf(st);
+}
+
+LibReadableFile::~LibReadableFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool LibReadableFile::ReadAll(std::uint8_t* destination) const {
+  if (fd_ < 0 || (destination == nullptr && stamp_.size > 0)) return false;
+  std::uint64_t done = 0;
+  while (done < stamp_.size) {
+    const ssize_t got =
+        ::pread(fd_, destination + done, static_cast<std::size_t>(stamp_.size - done),
+                static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(got);
+    if (got <= 0) return false;
+    done += static_cast<std::uint64_t>(got);
   }
-  ::close(fd);
-  return ok;
+  return true;
+}
+
+bool LibReadableFile::Unchanged() const {
+  struct stat st {};
+  return fd_ >= 0 && ::fstat(fd_, &st) == 0 && StampOf(st) == stamp_;
+}
+
+bool LibFileSettled(const LibFileStamp& stamp) {
+  // File times are taken from the coarse clock, or at least never below it.
+  timespec now{};
+  return ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 && stamp.changed < Nanoseconds(now);
+}
+
+bool LibReadWholeFile(const WCHAR* path, std::size_t maxSize, std::vector<std::uint8_t>* bytes) {
+  if (bytes == nullptr) return false;
+  const LibReadableFile file(path, maxSize);
+  if (!file.IsOpen()) return false;
+  try {
+    bytes->resize(static_cast<std::size_t>(file.Stamp().size));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return file.ReadAll(bytes->data());
 }

@@ -1,6 +1,11 @@
 #include "driver/settings/ddd/DFile.h"
 
+#include <atomic>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "driver/settings/base/Lib.h"
@@ -470,6 +475,128 @@ int ReadKind(BOOL full, DddFile* file, DddFile* model, DddFile* common, unsigned
 
 // ---------------------------------------------------------------- file level
 
+// The bytes of one driver data file as read from disk, with the file's stamp
+// at that time. An image is never written after it is read, so any number of
+// file objects on any threads read it at once; it lives while the process's
+// table or a file object holds it.
+struct DddImage {
+  std::atomic<long> holds{1};
+  LibFileStamp stamp;
+  std::vector<BYTE> bytes;
+};
+
+namespace {
+
+std::atomic<long> g_diskReads{0};
+std::atomic<long> g_liveImages{0};
+
+DddImage* NewImage() {
+  auto* image = new (std::nothrow) DddImage;
+  if (image != nullptr) g_liveImages.fetch_add(1, std::memory_order_relaxed);
+  return image;
+}
+
+void HoldImage(DddImage* image) { image->holds.fetch_add(1, std::memory_order_relaxed); }
+
+void DropImage(DddImage* image) {
+  if (image->holds.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  delete image;
+  g_liveImages.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// The process's images, one per path: the latest one read of each file.
+// Freed when the process ends (or the library holding it is unloaded); file
+// objects still open then keep theirs until they are released.
+class ImageTable {
+ public:
+  ImageTable() = default;
+  ImageTable(const ImageTable&) = delete;
+  ImageTable& operator=(const ImageTable&) = delete;
+  ~ImageTable() {
+    for (auto& [path, image] : images_) DropImage(image);
+  }
+
+  // The image of the file at `path`, held for the caller: the table's own
+  // while the file's stamp is unchanged, else one read now. 1 when the file
+  // cannot be opened or read, 4 when memory is short.
+  int Take(const WCHAR* path, DddImage** out) {
+    const LibReadableFile file(path, kDddMaxFileSize);
+    if (!file.IsOpen()) return kDddError;
+    std::string key;
+    try {
+      key = LibNativePath(path);
+    } catch (const std::bad_alloc&) {
+      return kDddNoMemory;
+    }
+    // One reader at a time: jobs that start together read a file once.
+    std::lock_guard<std::mutex> hold(lock_);
+    const auto found = images_.find(key);
+    if (found != images_.end() && found->second->stamp == file.Stamp()) {
+      HoldImage(found->second);
+      *out = found->second;
+      return kDddOk;
+    }
+    DddImage* image = NewImage();
+    if (image == nullptr) return kDddNoMemory;
+    image->stamp = file.Stamp();
+    try {
+      image->bytes.resize(static_cast<std::size_t>(image->stamp.size));
+    } catch (const std::bad_alloc&) {
+      DropImage(image);
+      return kDddNoMemory;
+    }
+    g_diskReads.fetch_add(1, std::memory_order_relaxed);
+    if (!file.ReadAll(image->bytes.data())) {
+      DropImage(image);
+      return kDddError;
+    }
+    // A file that changed while it was read is handed out, never kept: its
+    // bytes need not be those of its stamp. Nor is one changed so lately
+    // that a change to come could leave its stamp as it is.
+    if (file.Unchanged() && LibFileSettled(file.Stamp())) Keep(found, std::move(key), image);
+    *out = image;
+    return kDddOk;
+  }
+
+ private:
+  void Keep(std::map<std::string, DddImage*>::iterator found, std::string key, DddImage* image) {
+    if (found != images_.end()) {
+      DropImage(found->second);
+      found->second = image;
+    } else {
+      try {
+        images_.emplace(std::move(key), image);
+      } catch (const std::bad_alloc&) {
+        return;  // not kept: the next load reads the file again
+      }
+    }
+    HoldImage(image);
+  }
+
+  std::mutex lock_;
+  std::map<std::string, DddImage*> images_;
+};
+
+ImageTable& Images() {
+  static ImageTable table;
+  return table;
+}
+
+void Attach(const BYTE* data, std::size_t size, DddImage* image, DddFile* file, DddFile* parent) {
+  file->data = size > 0 ? data : nullptr;
+  file->size = static_cast<DWORD>(size);
+  file->position = 0;
+  file->parent = parent;
+  file->resource = nullptr;
+  file->ownsResource = false;
+  file->image = image;
+}
+
+}  // namespace
+
+long DFileDiskReadsForTest() { return g_diskReads.load(); }
+long DFileLiveImagesForTest() { return g_liveImages.load(); }
+
 int DFileLoadBytes(const void* bytes, std::size_t size, DddFile* file, DddFile* parent) {
   if (file == nullptr || (bytes == nullptr && size > 0)) return kDddError;
   if (size > kDddMaxFileSize) return kDddError;
@@ -479,20 +606,17 @@ int DFileLoadBytes(const void* bytes, std::size_t size, DddFile* file, DddFile* 
     if (data == nullptr) return kDddNoMemory;
     std::memcpy(data, bytes, size);
   }
-  file->data = data;
-  file->size = static_cast<DWORD>(size);
-  file->position = 0;
-  file->parent = parent;
-  file->resource = nullptr;
-  file->ownsResource = false;
+  Attach(data, size, nullptr, file, parent);
   return kDddOk;
 }
 
 int DFileLoad(const WCHAR* path, DddFile* file, DddFile* parent) {
   if (path == nullptr || path[0] == 0 || file == nullptr) return kDddError;
-  std::vector<std::uint8_t> bytes;
-  if (!LibReadWholeFile(path, kDddMaxFileSize, &bytes)) return kDddError;
-  return DFileLoadBytes(bytes.data(), bytes.size(), file, parent);
+  DddImage* image = nullptr;
+  const int code = Images().Take(path, &image);
+  if (code != kDddOk) return code;
+  Attach(image->bytes.data(), image->bytes.size(), image, file, parent);
+  return kDddOk;
 }
 
 int DFileRelease(DddFile* file) {
@@ -500,7 +624,12 @@ int DFileRelease(DddFile* file) {
   if (file->ownsResource && file->resource != nullptr) ResFreeModule(file->resource);
   file->resource = nullptr;
   file->ownsResource = false;
-  if (file->data != nullptr) PSMEM_FREE(file->data);
+  if (file->image != nullptr) {
+    DropImage(file->image);
+  } else if (file->data != nullptr) {
+    PSMEM_FREE(const_cast<BYTE*>(file->data));
+  }
+  file->image = nullptr;
   file->data = nullptr;
   file->size = 0;
   file->position = 0;

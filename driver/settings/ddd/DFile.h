@@ -1,8 +1,10 @@
 // One driver data file held in memory and read from there: the whole file is
-// copied into one block at load, and every read is a bounds-checked copy at a
-// read position. Stored texts are decoded (scrambled ANSI text or string
-// resources of the resource modules that the file names), records are located
-// through the per-kind indexes and read into record objects (DddRecord.h).
+// loaded into one block, and every read is a bounds-checked copy at a read
+// position. A file loaded from disk is shared: every file object that loads
+// the same unchanged file in this process reads one immutable image of it.
+// Stored texts are decoded (scrambled ANSI text or string resources of the
+// resource modules that the file names), records are located through the
+// per-kind indexes and read into record objects (DddRecord.h).
 //
 // Every function answers a small code: 0 success, 1 bad argument or format
 // error (any offset, count or length that leaves the file or its record), 2 not
@@ -15,6 +17,7 @@
 #include "platform/win/win_types.h"
 
 struct ResModule;
+struct DddImage;
 
 inline constexpr int kDddOk = 0;
 inline constexpr int kDddError = 1;
@@ -26,23 +29,38 @@ inline constexpr int kDddBadVersion = 8;
 inline constexpr std::size_t kDddMaxFileSize = 64u << 20;
 
 struct DddFile {
-  BYTE* data;      // the whole file, owned
-  DWORD size;      // byte count of data; 0 for a file without data
-  DWORD position;  // read position
-  WORD role;       // 2 model file, 1 common file
-  DWORD version;   // packed version, set by the version check
+  const BYTE* data;  // the whole file: an owned block, or the bytes of `image`
+  DWORD size;        // byte count of data; 0 for a file without data
+  DWORD position;    // read position
+  WORD role;         // 2 model file, 1 common file
+  DWORD version;     // packed version, set by the version check
   DWORD dataLevel;
   DddFile* parent;      // the model file of a common file
   ResModule* resource;  // first resource module of header field 36, loaded on need
   bool ownsResource;    // false for a common file that borrows its parent's
+  DddImage* image;      // the shared image that `data` belongs to; null for an owned block
 };
 
-// Loads a whole file into `file` (which must be empty or released).
+// Loads a whole file into `file` (which must be empty or released). The file
+// is opened and its stamp (LibPath.h) taken at every load; while the stamp
+// is the one of the image this process holds for the path, that image is
+// shared and nothing is read. Else the file is read into a new image, which
+// takes the old one's place for later loads (file objects still holding the
+// old one keep it until they are released) once the file is settled
+// (LibFileSettled): a file changed in the present clock tick is read at
+// every load.
 int DFileLoad(const WCHAR* path, DddFile* file, DddFile* parent);
-// The same from bytes in memory (copied).
+// The same from bytes in memory (copied into an owned block).
 int DFileLoadBytes(const void* bytes, std::size_t size, DddFile* file, DddFile* parent);
-// Frees the resource module (model file only) and the data; size becomes 0.
+// Frees the resource module (model file only) and the data (an owned block,
+// or this object's hold on a shared image); size becomes 0.
 int DFileRelease(DddFile* file);
+
+// Test hooks: how many times DFileLoad has read a file from disk in this
+// process, and how many images are alive (held by the process or by file
+// objects).
+long DFileDiskReadsForTest();
+long DFileLiveImagesForTest();
 
 // Position := n, or position + n when relative; 1 for a missing file or a
 // position outside the file.

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/base/Res.h"
+#include "driver/settings/base/testing/SettledFile.h"
 #include "driver/settings/ddd/testing/DddTestFiles.h"
 #include "driver/settings/ddd/testing/DddWalk.h"
 
@@ -594,6 +599,201 @@ TEST(DFileLoad, MissingAndEmptyPaths) {
   EXPECT_EQ(DFileRead(&file, &b, 1), kDddError);
   EXPECT_EQ(DFileSeek(&file, FALSE, 1), kDddError);
   EXPECT_EQ(DFileRelease(&file), kDddOk);
+}
+
+// ------------------------------------------------------------ files on disk
+
+// Files loaded from disk as the driver loads them. The contents are plain
+// bytes: loading does not judge them. A test waits for a file it wrote to
+// settle where it counts on the image being kept.
+class DFileDiskTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() / ("dfile_disk_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  static std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t fill) {
+    return std::vector<std::uint8_t>(size, fill);
+  }
+  std::filesystem::path Path(const std::string& name) const { return folder_ / name; }
+  // Writes the file in place (the same inode when it exists).
+  static void Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good());
+  }
+  // Puts another file in its place, as an installation does.
+  static void Replace(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    const std::filesystem::path fresh = path.string() + ".new";
+    Write(fresh, bytes);
+    std::filesystem::rename(fresh, path);
+  }
+  static std::vector<std::uint8_t> Bytes(const DddFile& file) {
+    return file.data == nullptr ? std::vector<std::uint8_t>{}
+                                : std::vector<std::uint8_t>(file.data, file.data + file.size);
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(DFileDiskTest, AnUnchangedFileIsReadOnceAndSharedWithItsOwnPositions) {
+  const std::filesystem::path path = Path("SHARED.DDD");
+  std::vector<std::uint8_t> bytes(300);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  Write(path, bytes);
+  WaitUntilSettled(path);
+  const long reads = DFileDiskReadsForTest();
+  const LONG blocks = PsMemLiveCount();
+  DddFile first{}, second{};
+  ASSERT_EQ(DFileLoad(path.u16string().c_str(), &first, nullptr), kDddOk);
+  ASSERT_EQ(DFileLoad(path.u16string().c_str(), &second, &first), kDddOk);
+  EXPECT_EQ(DFileDiskReadsForTest() - reads, 1);
+  EXPECT_EQ(first.data, second.data);
+  EXPECT_EQ(Bytes(second), bytes);
+  EXPECT_EQ(second.parent, &first);
+  // Each file object reads at its own position.
+  ASSERT_EQ(DFileSeek(&first, FALSE, 10), kDddOk);
+  BYTE b = 0;
+  ASSERT_EQ(DFileReadByte(&second, &b), kDddOk);
+  EXPECT_EQ(b, 0);
+  EXPECT_EQ(first.position, 10u);
+  EXPECT_EQ(second.position, 1u);
+  DFileRelease(&first);
+  EXPECT_EQ(Bytes(second), bytes);  // the other holder's image stays
+  DFileRelease(&second);
+  // The process keeps the image for the next load.
+  DddFile third{};
+  ASSERT_EQ(DFileLoad(path.u16string().c_str(), &third, nullptr), kDddOk);
+  EXPECT_EQ(Bytes(third), bytes);
+  EXPECT_EQ(DFileDiskReadsForTest() - reads, 1);
+  DFileRelease(&third);
+  EXPECT_EQ(PsMemLiveCount(), blocks);
+}
+
+TEST_F(DFileDiskTest, AChangedFileIsReadAgainAndEarlierLoadsKeepTheirBytes) {
+  using Change = void (*)(const std::filesystem::path&);
+  struct Case {
+    const char* what;
+    Change change;
+    std::vector<std::uint8_t> after;  // the bytes a load then gives; none with `code`
+    int code;
+  };
+  const std::vector<std::uint8_t> before = Filled(300, 'a');
+  const Case cases[] = {
+      {"written again in place, same size, later modification time",
+       [](const std::filesystem::path& p) {
+         const auto time = std::filesystem::last_write_time(p);
+         Write(p, Filled(300, 'b'));
+         std::filesystem::last_write_time(p, time + std::chrono::seconds(5));
+       },
+       Filled(300, 'b'), kDddOk},
+      {"another file in its place, same size and modification time",
+       [](const std::filesystem::path& p) {
+         const auto time = std::filesystem::last_write_time(p);
+         Replace(p, Filled(300, 'c'));
+         std::filesystem::last_write_time(p, time);
+       },
+       Filled(300, 'c'), kDddOk},
+      {"grown, same modification time",
+       [](const std::filesystem::path& p) {
+         const auto time = std::filesystem::last_write_time(p);
+         Write(p, Filled(301, 'a'));
+         std::filesystem::last_write_time(p, time);
+       },
+       Filled(301, 'a'), kDddOk},
+      {"emptied", [](const std::filesystem::path& p) { Write(p, {}); }, {}, kDddOk},
+      {"removed",
+       [](const std::filesystem::path& p) { std::filesystem::remove(p); },
+       {},
+       kDddError},
+      {"a folder in its place",
+       [](const std::filesystem::path& p) {
+         std::filesystem::remove(p);
+         std::filesystem::create_directory(p);
+       },
+       {},
+       kDddError},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path path = Path("CHANGED" + std::to_string(++n) + ".DDD");
+    const std::u16string name = path.u16string();
+    Write(path, before);
+    WaitUntilSettled(path);
+    DddFile held{};
+    ASSERT_EQ(DFileLoad(name.c_str(), &held, nullptr), kDddOk);
+    c.change(path);
+    WaitUntilSettled(path);
+    const long reads = DFileDiskReadsForTest();
+    DddFile after{};
+    ASSERT_EQ(DFileLoad(name.c_str(), &after, nullptr), c.code);
+    EXPECT_EQ(Bytes(after), c.after);
+    EXPECT_EQ(after.size, c.after.size());
+    EXPECT_EQ(Bytes(held), before);  // a file object loaded earlier keeps what it read
+    DFileRelease(&after);
+    DFileRelease(&held);
+    if (c.code != kDddOk) continue;
+    EXPECT_EQ(DFileDiskReadsForTest() - reads, 1);
+    // The new contents are kept in the old one's place.
+    DddFile again{};
+    ASSERT_EQ(DFileLoad(name.c_str(), &again, nullptr), kDddOk);
+    EXPECT_EQ(Bytes(again), c.after);
+    EXPECT_EQ(DFileDiskReadsForTest() - reads, 1);
+    DFileRelease(&again);
+  }
+}
+
+TEST_F(DFileDiskTest, OneImagePerFileIsKeptAndAReplacedOneEndsWithItsLastHolder) {
+  const std::filesystem::path path = Path("BOUNDED.DDD");
+  const std::u16string name = path.u16string();
+  const long images = DFileLiveImagesForTest();
+  Write(path, Filled(100, 'x'));
+  WaitUntilSettled(path);
+  DddFile held{};
+  ASSERT_EQ(DFileLoad(name.c_str(), &held, nullptr), kDddOk);
+  for (std::size_t round = 1; round <= 5; ++round) {
+    Write(path, Filled(100 + round, 'x'));
+    WaitUntilSettled(path);
+    DddFile file{};
+    ASSERT_EQ(DFileLoad(name.c_str(), &file, nullptr), kDddOk);
+    EXPECT_EQ(file.size, 100 + round);
+    DFileRelease(&file);
+    // The process's latest image and the one still held.
+    EXPECT_EQ(DFileLiveImagesForTest() - images, 2) << round;
+  }
+  DFileRelease(&held);
+  EXPECT_EQ(DFileLiveImagesForTest() - images, 1);
+}
+
+TEST_F(DFileDiskTest, JobsLoadingAtOnceSeeWholeFilesWhileTheFileIsReplaced) {
+  const std::filesystem::path path = Path("BUSY.DDD");
+  const std::u16string name = path.u16string();
+  const std::vector<std::uint8_t> versions[] = {Filled(300, 'a'), Filled(500, 'b')};
+  Replace(path, versions[0]);
+  std::atomic<int> torn{0}, failed{0};
+  std::vector<std::thread> jobs;
+  for (int job = 0; job < 8; ++job) {
+    jobs.emplace_back([&] {
+      for (int load = 0; load < 200; ++load) {
+        DddFile file{};
+        if (DFileLoad(name.c_str(), &file, nullptr) != kDddOk) {
+          ++failed;
+          continue;
+        }
+        const std::vector<std::uint8_t> seen = Bytes(file);
+        if (seen != versions[0] && seen != versions[1]) ++torn;
+        DFileRelease(&file);
+      }
+    });
+  }
+  for (int round = 1; round <= 40; ++round) Replace(path, versions[round % 2]);
+  for (std::thread& job : jobs) job.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(torn.load(), 0);
 }
 
 }  // namespace
