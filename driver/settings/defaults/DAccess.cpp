@@ -1,5 +1,6 @@
 #include "driver/settings/defaults/DAccess.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -18,8 +19,10 @@
 namespace {
 
 // The data level of the model file last opened; only the preset accessors
-// read it.
-DWORD g_currentDataLevel = 0;
+// read it. Jobs printing at once in one process open files side by side,
+// so the level is kept without tearing (no lock: the last open wins, as it
+// always did).
+std::atomic<DWORD> g_currentDataLevel{0};
 
 bool IsItemKind(unsigned kind) { return kind == kDddFlagItem || kind == kDddItem; }
 bool IsEntryKind(unsigned kind) { return kind == kDddFlagEntry || kind == kDddEntry; }
@@ -182,7 +185,7 @@ int DAccessCheckVersion(DddFile* file) {
   return DddVersionAccepted(file->version) ? kDddOk : kDddBadVersion;
 }
 
-DWORD DAccessCurrentDataLevel() { return g_currentDataLevel; }
+DWORD DAccessCurrentDataLevel() { return g_currentDataLevel.load(std::memory_order_relaxed); }
 
 int DAccessReadHead(DddFile* file, DddHeadRecord** head) {
   if (head == nullptr) return kDddError;
@@ -235,7 +238,7 @@ int DAccessOpenFiles(const WCHAR* path, DddFile* model, DddFile* common) {
     *common = DddFile{};
     common->role = kDddCommonFile;
     common->parent = model;
-    g_currentDataLevel = model->dataLevel;
+    g_currentDataLevel.store(model->dataLevel, std::memory_order_relaxed);
     return kDddOk;
   }
   // The common file lies beside the model file; its name never reaches
@@ -262,7 +265,7 @@ int DAccessOpenFiles(const WCHAR* path, DddFile* model, DddFile* common) {
     DFileRelease(model);
     return code;
   }
-  g_currentDataLevel = model->dataLevel;
+  g_currentDataLevel.store(model->dataLevel, std::memory_order_relaxed);
   return kDddOk;
 }
 
@@ -827,7 +830,7 @@ int DAccessPresetGetCount(const DddRecord* preset, WORD* count) {
   if (count == nullptr) return kDddError;
   *count = 0;
   if (preset == nullptr || preset->head.kind != kDddPreset) return kDddError;
-  if (g_currentDataLevel < kDddPresetDataLevel) return kDddError;
+  if (g_currentDataLevel.load(std::memory_order_relaxed) < kDddPresetDataLevel) return kDddError;
   *count = reinterpret_cast<const DddPresetRecord*>(preset)->count;
   return kDddOk;
 }
@@ -835,7 +838,7 @@ int DAccessPresetGetCount(const DddRecord* preset, WORD* count) {
 int DAccessPresetGetSetting(const DddRecord* preset, WORD n, WORD* itemId, WORD* size, WORD* type,
                             const void** data) {
   if (preset == nullptr || preset->head.kind != kDddPreset || n == 0) return kDddError;
-  if (g_currentDataLevel < kDddPresetDataLevel) return kDddError;
+  if (g_currentDataLevel.load(std::memory_order_relaxed) < kDddPresetDataLevel) return kDddError;
   const auto* p = reinterpret_cast<const DddPresetRecord*>(preset);
   if (n > p->count) return kDddNotFound;
   const DddPresetSetting& setting = p->settings[n - 1];
