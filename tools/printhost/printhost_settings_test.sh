@@ -12,7 +12,12 @@
 #   page offers: the quadrant each numbered page lands in (page k carries an
 #   ink bar k units long) is the order the line names.
 # - Every tray of the Tray/Output page, on both models: the job header (PJL
-#   framing, --set 4616=1) names it.
+#   framing, --set 4616=1) names it; KRT-M35 offers Tray 3 once it is
+#   installed.
+# - KRT-M35: Envelope #10 on the Basic page moves the tray to the bypass
+#   tray, as the box asks and the user accepts; the job is fed from there,
+#   also after the preferences are opened again and closed with OK. A3, then
+#   Tray 1 chosen: a box tells the conflict and the tray stays as it was.
 # - The closing line names the pages the TIFF holds: a plain job, four
 #   pages on a sheet, and with the job stamp on.
 # - A device item given by --set is the job's alone: after a job that
@@ -42,13 +47,15 @@ fresh_root() {
 }
 
 # Runs the steps (one a line) on the printing preferences of printer $1 in
-# the current root, then OK; the settings must be stored.
+# the current root, then OK; the settings must be stored. A step "answer ..."
+# is the answer of a message box the steps must bring up.
 preferences() {
   printer=$1
   shift
   {
+    for step in "$@"; do case $step in answer\ *) echo "$step" ;; esac; done
     echo "dialog \"$printer Printing Preferences\""
-    for step in "$@"; do echo "  $step"; done
+    for step in "$@"; do case $step in answer\ *) ;; *) echo "  $step" ;; esac; done
     echo "  click 1"
     echo "end"
   } >"$dir/steps.txt"
@@ -207,19 +214,37 @@ unframed_after "SIGTERM"
 passed=$((passed + 1))
 
 # --------------------------------------------------- the trays in the job header
+# Prints on printer $1 with PJL framing, the options $4 added; the job
+# header must name the media source $2 ($3 tells what was done).
+media_source() {
+  # shellcheck disable=SC2086
+  "$host" --root "$root" --model "$1" --set 4616=1 --set 1326=0 ${4:-} -o "$dir/job.tif" \
+    "$dir/pages2.pdf" </dev/null >"$dir/said" 2>&1 || fail "$1: printhost failed: $(cat "$dir/said")"
+  source=$(grep -a "MEDIASOURCE" "$dir/job.tif" || true)
+  [ "$source" = "@PJL DEFAULT MEDIASOURCE = $2" ] || fail "$1: $3, the job header says \"$source\""
+}
 for printer in KRT-M35 KRT-C55F; do
   fresh_root
-  trays="Automatically Select:AUTO|Tray 1:TRAY1|Tray 2:TRAY2|Bypass Tray:MANUAL_FD"
-  [ "$printer" = KRT-M35 ] || trays="$trays|Tray 3:TRAY3"
-  echo "$trays" | tr '|' '\n' >"$dir/trays"
+  # Tray 3 of KRT-M35 installed: a device setting, stored with the printer.
+  [ "$printer" = KRT-C55F ] || media_source KRT-M35 AUTO "tray 3 installed" "--set 4098=1"
+  printf '%s\n' "Automatically Select:AUTO" "Tray 1:TRAY1" "Tray 2:TRAY2" "Tray 3:TRAY3" \
+    "Bypass Tray:MANUAL_FD" >"$dir/trays"
   while IFS=: read -r tray keyword; do
     preferences "$printer" 'choose 12320 "Tray/Output"' "choose 1016 \"$tray\""
-    "$host" --root "$root" --model "$printer" --set 4616=1 --set 1326=0 -o "$dir/job.tif" \
-      "$dir/pages2.pdf" </dev/null >"$dir/said" 2>&1 || fail "$printer: printhost failed: $(cat "$dir/said")"
-    source=$(grep -a "MEDIASOURCE" "$dir/job.tif" || true)
-    [ "$source" = "@PJL DEFAULT MEDIASOURCE = $keyword" ] ||
-      fail "$printer: \"$tray\" chosen, the job header says \"$source\""
+    media_source "$printer" "$keyword" "\"$tray\" chosen"
   done <"$dir/trays"
 done
+passed=$((passed + 1))
+
+# --------------------------------------------------- a tray the paper moves or refuses
+fresh_root
+preferences KRT-M35 'answer IDOK' 'choose 1006 "Envelope #10"'
+media_source KRT-M35 MANUAL_FD "Envelope #10 chosen and the box answered OK"
+preferences KRT-M35
+media_source KRT-M35 MANUAL_FD "the preferences with Envelope #10 opened again and OK"
+fresh_root
+preferences KRT-M35 'answer IDOK' 'choose 1006 "A3"' 'choose 12320 "Tray/Output"' \
+  'choose 1016 "Tray 1"'
+media_source KRT-M35 AUTO "A3, then Tray 1 refused"
 passed=$((passed + 1))
 echo "printhost settings: $passed passed, 0 failed"

@@ -81,23 +81,24 @@ TEST_F(CnstChangedItemTest, HandlingModesGiveTheirAnswers) {
   } cases[] = {
       {"the stored value again: nothing to do", {{8, 9}}, 8, 9, {}, kCnstChangeRefused, {}, {}, 0},
       {"a plain change", {{8, 9}}, 8, 1, {}, kCnstChangeMade, {8}, {{8, 1}}, 0},
+      // The tray the job takes moves, and the paired paper source with it.
       {"envelope accepted: the rules' actions follow",
-       {{8, 9}, {13, 1}, {16, 2}, {4103, 1}},
+       {{8, 9}, {265, 1}, {13, 1}, {16, 2}, {4103, 1}},
        8,
        20,
        {IDOK},
        kCnstChangeMade,
-       {8, 13, 16},
-       {{8, 20}, {13, 4}, {16, 1}},
+       {8, 265, 13, 16},
+       {{8, 20}, {265, 4}, {13, 4}, {16, 1}},
        1},
       {"envelope cancelled: nothing written",
-       {{8, 9}, {13, 1}, {16, 2}, {4103, 1}},
+       {{8, 9}, {265, 1}, {13, 1}, {16, 2}, {4103, 1}},
        8,
        20,
        {IDCANCEL},
        kCnstChangeRefused,
        {},
-       {{8, 9}, {13, 1}, {16, 2}},
+       {{8, 9}, {265, 1}, {13, 1}, {16, 2}},
        1},
       {"a conflict warning refuses",
        {{8, 20}, {16, 1}, {4103, 1}},
@@ -109,7 +110,15 @@ TEST_F(CnstChangedItemTest, HandlingModesGiveTheirAnswers) {
        {{16, 1}},
        1},
       {"scale inside its range", {{11, 100}}, 11, 150, {}, kCnstChangeMade, {11}, {{11, 150}}, 0},
-      {"scale outside its range", {{11, 100}}, 11, 500, {IDOK}, kCnstChangeRefused, {}, {{11, 100}}, 1},
+      {"scale outside its range",
+       {{11, 100}},
+       11,
+       500,
+       {IDOK},
+       kCnstChangeRefused,
+       {},
+       {{11, 100}},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,15 +174,20 @@ TEST_F(CnstChangedItemTest, ModesWithoutFiredRules) {
     LONG copies;  // item 12 afterwards (proposed 5, stored 1)
     size_t boxes;
   } cases[] = {
-      {0, {}, kCnstChangeMade, 5, 0},           {1, {}, kCnstChangeError, 1, 0},
-      {6, {}, kCnstChangeError, 1, 0},          {4, {}, kCnstChangeMade, 5, 0},
+      {0, {}, kCnstChangeMade, 5, 0},
+      {1, {}, kCnstChangeError, 1, 0},
+      {6, {}, kCnstChangeError, 1, 0},
+      {4, {}, kCnstChangeMade, 5, 0},
       // Without fired rules the conflict texts hold only the changed item,
       // which the model names ("Copies"): the notice is shown, and OK to a
       // question makes the change.
-      {7, {}, kCnstChangeStopped, 1, 1},        {8, {IDOK}, kCnstChangeMade, 5, 1},
+      {7, {}, kCnstChangeStopped, 1, 1},
+      {8, {IDOK}, kCnstChangeMade, 5, 1},
       {3, {IDOK}, kCnstChangeMade, 5, 1},
-      {5, {}, kCnstChangeRefused, 1, 0},        {9, {}, kCnstChangeMade, 5, 0},
-      {10, {IDOK}, kCnstChangeRefused, 1, 1},   {11, {IDOK}, kCnstChangeRefused, 1, 1},
+      {5, {}, kCnstChangeRefused, 1, 0},
+      {9, {}, kCnstChangeMade, 5, 0},
+      {10, {IDOK}, kCnstChangeRefused, 1, 1},
+      {11, {IDOK}, kCnstChangeRefused, 1, 1},
       {12, {}, kCnstChangeError, 1, 0},
   };
   for (const Case& c : cases) {
@@ -201,18 +215,18 @@ TEST_F(CnstChangedItemTest, MissingArguments) {
   ConstraintResult* result = CnstAllocResult();
   WORD* changed = nullptr;
   ULONGLONG value = 1;
-  EXPECT_EQ(CnstCheckItemSpecial(nullptr, printer_, instance_, s(), d(), 8, 2, &value, &changed,
-                                 result),
-            kCnstChangeError);
-  EXPECT_EQ(CnstCheckItemSpecial(kWindow, printer_, nullptr, s(), d(), 8, 2, &value, &changed,
-                                 result),
-            kCnstChangeError);
-  EXPECT_EQ(CnstCheckItemSpecial(kWindow, printer_, instance_, s(), d(), 8, 2, &value, &changed,
-                                 nullptr),
-            kCnstChangeError);
-  EXPECT_EQ(CnstCheckItemSpecial(kWindow, printer_, instance_, s(), d(), 7, 2, nullptr, &changed,
-                                 result),
-            kCnstChangeRefused);
+  EXPECT_EQ(
+      CnstCheckItemSpecial(nullptr, printer_, instance_, s(), d(), 8, 2, &value, &changed, result),
+      kCnstChangeError);
+  EXPECT_EQ(
+      CnstCheckItemSpecial(kWindow, printer_, nullptr, s(), d(), 8, 2, &value, &changed, result),
+      kCnstChangeError);
+  EXPECT_EQ(
+      CnstCheckItemSpecial(kWindow, printer_, instance_, s(), d(), 8, 2, &value, &changed, nullptr),
+      kCnstChangeError);
+  EXPECT_EQ(
+      CnstCheckItemSpecial(kWindow, printer_, instance_, s(), d(), 7, 2, nullptr, &changed, result),
+      kCnstChangeRefused);
   CnstFreeResult(result);
 }
 

@@ -3,7 +3,10 @@
 // rules name items and tables that exist.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 
 #include "driver/settings/base/PsMem.h"
@@ -166,6 +169,86 @@ TEST_P(DddModelsTest, EnvelopesRefuseTwoSidedPrinting) {
   EXPECT_EQ(static_cast<std::int16_t*>(v.data)[0], 20);  // envelope #10
   Free(rule);
   Free(entry);
+}
+
+// The paper source is kept twice: item 13, the devmode's default source, and
+// item 265, the Tray/Output page's Tray in Use. The job takes item 265, and
+// item 13 follows it whenever the settings are applied, so the tray rules
+// read item 265, whatever sets item 13 sets item 265 to the same tray, and
+// Tray in Use offers every tray of item 13 under at least the same rules.
+TEST_P(DddModelsTest, TheTrayInUseCarriesThePaperSource) {
+  static constexpr WORD kSource = 13, kTray = 265;
+  const auto number = [](const DddValue& v) {
+    WORD n = 0;
+    if (v.data != nullptr && v.heldSize == sizeof n) std::memcpy(&n, v.data, sizeof n);
+    return n;
+  };
+  // Each value of the item with the first-pass rules its entry names.
+  const auto offers = [&](WORD item) {
+    std::map<WORD, std::set<WORD>> values;
+    auto* record = Read<DddItemRecord>(kDddItem, item);
+    if (record == nullptr) return values;
+    for (WORD e = 1; e <= record->values.count; ++e) {
+      auto* entry = Read<DddValueEntry>(kDddItem, item, e);
+      if (entry == nullptr) continue;
+      const DddWordList& rules = entry->firstRules;
+      values[number(entry->value)].insert(rules.items, rules.items + rules.count);
+      Free(entry);
+    }
+    Free(record);
+    return values;
+  };
+  const auto trays = offers(kTray);
+  for (const auto& [value, rules] : offers(kSource)) {
+    SCOPED_TRACE(testing::Message() << "paper source " << value);
+    const auto tray = trays.find(value);
+    if (tray == trays.end()) {
+      ADD_FAILURE() << "not offered as the tray in use";
+      continue;
+    }
+    EXPECT_TRUE(std::includes(tray->second.begin(), tray->second.end(), rules.begin(), rules.end()))
+        << "the tray in use lacks a rule of the paper source";
+  }
+  // What a rule's actions or a preset's settings write: each item's value.
+  const auto expectBothSet = [](const std::map<WORD, WORD>& written) {
+    const auto source = written.find(kSource);
+    if (source == written.end()) return;
+    const auto tray = written.find(kTray);
+    if (tray == written.end()) {
+      ADD_FAILURE() << "the paper source is set without the tray in use";
+      return;
+    }
+    EXPECT_EQ(tray->second, source->second);
+  };
+  for (unsigned kind : {kDddRule1, kDddRule2}) {
+    for (WORD n = 1; n <= DFileRecordCount(&model_, kind); ++n) {
+      SCOPED_TRACE(testing::Message() << "rule kind " << kind << " ordinal " << n);
+      DddRecord* record = nullptr;
+      ASSERT_EQ(DFileReadRecordByOrdinal(TRUE, &model_, &common_, kind, n, &record), kDddOk);
+      auto* rule = reinterpret_cast<DddRuleRecord*>(record);
+      EXPECT_FALSE(rule->trigger.item == kSource && rule->trigger.value.count > 0)
+          << "the trigger reads the paper source";
+      for (WORD c = 0; c < rule->conditions.count; ++c)
+        EXPECT_NE(rule->conditions.items[c].condition.item, kSource)
+            << "a condition reads the paper source";
+      std::map<WORD, WORD> written;
+      for (WORD a = 0; a < rule->actions.count; ++a)
+        written[rule->actions.items[a].item] = number(rule->actions.items[a].value);
+      expectBothSet(written);
+      Free(record);
+    }
+  }
+  for (WORD n = 1; n <= DFileRecordCount(&model_, kDddPreset); ++n) {
+    SCOPED_TRACE(testing::Message() << "preset " << n);
+    DddRecord* record = nullptr;
+    ASSERT_EQ(DFileReadRecordByOrdinal(TRUE, &model_, &common_, kDddPreset, n, &record), kDddOk);
+    auto* preset = reinterpret_cast<DddPresetRecord*>(record);
+    std::map<WORD, WORD> written;
+    for (WORD i = 0; i < preset->count; ++i)
+      written[preset->settings[i].itemId] = number(preset->settings[i].value);
+    expectBothSet(written);
+    Free(record);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, DddModelsTest, testing::ValuesIn(kModels),
