@@ -120,7 +120,10 @@ bool InkNupSheet(const char* path, const SheetInk& ink, const PageOutputParams& 
   // The glyphs follow the sheet to the output resolution.
   int64_t num = 1, den = 1;
   const int64_t out = params.outputResolution, render = params.deviceResolution;
-  if (out != 0 && render != 0 && out != render) num = out, den = render;
+  if (out != 0 && render != 0 && out != render) {
+    num = out;
+    den = render;
+  }
   for (uint32_t i = 0; i < ink.count; ++i)
     ink_glyph(sheet, ink.glyphs[i], ink.bits + ink.glyphs[i].offset, num, den);
   PageTempFile inked;
