@@ -310,8 +310,8 @@ TEST_F(CobrinPages, InkOfTheWholeSheet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<RstTestPnm::Row> rows(8, RstTestPnm::Row(16, 0));
-    for (auto [x, y] : sheet) rows[y][x] = 1;
+    std::vector<RstTestPnm::Row> rows(8, RstTestPnm::Row(2, 0));
+    for (auto [x, y] : sheet) rows[y][x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
     const std::string path = put(RstTestPnm::pbm(16, rows), "sheet");
     set_page_slot(dirs_.slot260, path);
     block_.outputResolution = c.output;
@@ -326,7 +326,7 @@ TEST_F(CobrinPages, InkOfTheWholeSheet) {
     Pixels black;
     for (uint32_t y = 0; y < got->height; ++y)
       for (uint32_t x = 0; x < got->width; ++x)
-        if (got->rows[y][x] != 0) black.emplace_back(x, y);
+        if (got->sample(x, y) != 0) black.emplace_back(x, y);
     std::sort(black.begin(), black.end(), [](auto a, auto b) {
       return std::pair(a.second, a.first) < std::pair(b.second, b.first);
     });
