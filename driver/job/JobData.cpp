@@ -89,6 +89,8 @@ int JobDataDestroy(RmJobData* record) {
   CloseOutputFile(record, &unused);
   if (record->ownDocument) DrvIoCloseSpoolJob(record->outputPrinter);
   std::free(record->scanWork);
+  std::free(record->sheetInk.glyphs);
+  std::free(record->sheetInk.bits);
   PSMEM_FREE(record);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "driver/job/TmpFile.h"
 #include "platform/win/win_types.h"
 #include "tiffops/common/PageOutputParams.h"
+#include "tiffops/common/SheetInk.h"
 
 // The one export of the colour-to-monochrome library: height rows of BGR
 // pixels in, height rows of (width + 7) / 8 bytes of ink bits out; the page
@@ -114,6 +115,18 @@ struct JobStoreCursor {
   DWORD pageEnd;
 };
 
+// The job stamp of the N-up sheet being gathered, placed on the sheet: its
+// glyphs and their rows (malloc'd, grown as glyphs come; released with the
+// record). Held from the page that draws it until the sheet is composed.
+struct SheetInkStore {
+  SheetInkGlyph* glyphs;
+  uint32_t count;
+  uint32_t capacity;
+  uint8_t* bits;
+  uint32_t bitBytes;
+  uint32_t bitCapacity;
+};
+
 struct RmJobData {
   PageOutputParams page;
   HMODULE galtie;  // bound at DrvStartDoc in page-file mode
@@ -163,6 +176,7 @@ struct RmJobData {
     WORD paperId;
   } pageForms[4];
   INT pageFormCount;
+  SheetInkStore sheetInk;
   // The memory budget the band control's probe found for one and for two
   // planes, probed once a job; `generation` 0 not probed yet.
   struct {

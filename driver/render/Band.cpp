@@ -16,6 +16,7 @@
 #include "driver/render/Pat.h"
 #include "driver/render/Pdev.h"
 #include "driver/render/SettingValues.h"
+#include "driver/render/SheetStamp.h"
 #include "driver/render/TiffOutput.h"
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/ddd/DddRecord.h"
@@ -245,7 +246,7 @@ int PageFlow(RmPdev* pdev, PageOutputParams& b, bool pageFile) {
   if (pageFile) {
     if (PageFileOutput(&b, &mode) == 0) return -1;
   } else {
-    if (TiffOutputBand(&b) == -1) return -1;
+    if (TiffOutputBand(&b, &pdev->jobData->sheetInk) == -1) return -1;
     if (!pjl && mode.printToFile == 0 && mode.preview == 0 && TiffAppendMultiPage(&b) == -1)
       return -1;
   }
@@ -289,6 +290,7 @@ void ReleasePageOutput(RmJobData* job) {
   PageDropFile(b.pageFile);
   for (auto& name : b.nupNames) PageDropFile(name);
   b.nupPageCount = 0;
+  SheetStampClear(&job->sheetInk);
   b.pageReady = 0;
   if (b.multiPageLibrary != nullptr || b.multiPageFile[0] != 0) TiffReleaseMultiPage(&b);
   if (job->outputMode.jobFile[0] != 0) PfReleaseJobFile(&b, job->outputMode.jobFile);

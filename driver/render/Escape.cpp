@@ -10,6 +10,7 @@
 #include "driver/render/EscJobInfo.h"
 #include "driver/render/Pdev.h"
 #include "driver/render/SettingValues.h"
+#include "driver/render/SheetStamp.h"
 #include "driver/settings/defaults/DAccess.h"
 #include "driver/settings/defaults/DmSettings.h"
 #include "platform/gdi/gdi_records.h"
@@ -149,10 +150,15 @@ ULONG SetStampPosition(RmPdev* pdev, const Buffer& in) {
   std::memcpy(&copy, to, sizeof copy);
   if (VpSetTransform(pdev->objects.virtualPrinter, &copy) != 0) return kEscBadArguments;
   // The bands are drawn in the sender's device pixels, so the text that
-  // follows moves by the position as sent.
+  // follows moves by the position as sent; the job stamp of an N-up sheet
+  // keeps that place on the whole sheet rather than on the page's box.
+  AnnotationQuery answer{};
+  EscQueryAnnotations(pdev, 0, &answer);
   JobState& state = pdev->job.state;
   state.stampPlaced = 1;
-  state.stampShift = POINTL{xy[0], xy[1]};
+  state.stampShift =
+      SheetStampPlace(pdev, POINTL{xy[0], xy[1]}, answer.sheetWidth - answer.sheetLeft,
+                      answer.sheetLength - answer.sheetTop);
   return 1;
 }
 

@@ -4,6 +4,7 @@
 
 #include "driver/common/ComServices.h"
 #include "driver/render/PageOutputSteps.h"
+#include "driver/render/SheetStamp.h"
 #include "platform/files/file_api.h"
 #include "platform/modules/module_loader.h"
 #include "tiffops/common/PageOutputParams.h"
@@ -47,12 +48,18 @@ int TiffNupCleanup(PageOutputParams* b, int entries) {
   return 0;
 }
 
-// Gathers the page into its sheet; 1 when a sheet was composed.
-int TiffNupCollect(PageOutputParams* b, WorkDirBuffer* dirs) {
+// Gathers the page into its sheet; 1 when a sheet was composed and got the
+// ink kept for it, -1 when that ink could not be put on it.
+int TiffNupCollect(PageOutputParams* b, WorkDirBuffer* dirs, SheetInkStore* ink) {
   if (!PageNupGather(b, false)) return 0;
   TiffCreateNupSheet(b, dirs);
   TiffNupCleanup(b, PageNupPerSheet(b));
-  return 1;
+  if (dirs->slot260[0] == 0) {
+    // A sheet that could not be composed has no name: its ink goes with it.
+    SheetStampClear(ink);
+    return 1;
+  }
+  return SheetStampInk(b, dirs, ink) == 0 ? 1 : -1;
 }
 
 int TiffOffsetPage(PageOutputParams* b, WorkDirBuffer* dirs) {
@@ -78,11 +85,15 @@ void EditFinishedPage(PageOutputParams* b, WorkDirBuffer* dirs) {
   }
 }
 
-int EndPage(PageOutputParams* b, WorkDirBuffer* dirs) {
+int EndPage(PageOutputParams* b, WorkDirBuffer* dirs, SheetInkStore* ink) {
   if (b->nupKind != 0) {
     if (TiffRotateForNup(b, dirs) != 0) return -1;
-    const int composed = TiffNupCollect(b, dirs);
+    const int composed = TiffNupCollect(b, dirs, ink);
     PageClearName(b->blackImage);
+    if (composed < 0) {
+      PageDropFile(dirs->slot260);
+      return -1;
+    }
     if (composed == 1) {
       PageCopyName(b->pageFile, dirs->slot260);
       b->nupPageCount = 0;
@@ -126,16 +137,20 @@ int WriteBand(PageOutputParams* b, WorkDirBuffer* dirs) {
 
 }  // namespace
 
-int TiffOutputBand(PageOutputParams* b) {
+int TiffOutputBand(PageOutputParams* b, SheetInkStore* sheetInk) {
   if (b == nullptr) return -1;
   PageSaveOrRestoreSheet(b);
   WorkDirBuffer dirs{};
   if (b->nupPageCount == 0)
     for (int i = 0; i < 4; ++i) PageClearName(b->nupNames[i]);
   if (ComGetTempDir(dirs.workFolder) == 0) return -1;
-  if (b->callType == PAGE_CALL_END_PAGE) return EndPage(b, &dirs);
+  if (b->callType == PAGE_CALL_END_PAGE) return EndPage(b, &dirs, sheetInk);
   if (b->callType == PAGE_CALL_END_JOB && b->nupKind != 0 && b->nupPageCount != 0) {
-    TiffNupCollect(b, &dirs);
+    if (TiffNupCollect(b, &dirs, sheetInk) < 0) {
+      PageDropFile(dirs.slot260);
+      b->nupPageCount = 0;
+      return -1;
+    }
     PageCopyName(b->pageFile, dirs.slot260);
     b->pageReady = 1;
     b->nupPageCount = 0;

@@ -12,6 +12,7 @@
 #include "platform/win/win_types.h"
 
 struct PageOutputParams;
+struct SheetInkStore;
 
 // The two libraries, found beside the graphics library
 // (LibLoadDriverLibrary, driver/render/PageOutputSteps.h).
@@ -21,8 +22,9 @@ inline constexpr WCHAR kTiffMultiPageLibrary[] = u"Dalsor.dll";
 // The page flow of the block's callType: a band is written into the page
 // TIFF (white rows of skipped blank bands above it), a page end finishes
 // the page into `pageFile` (or into the N-up collection), a job end
-// composes a pending N-up sheet. 0 done, -1 failure.
-int TiffOutputBand(PageOutputParams* block);
+// composes a pending N-up sheet. A composed sheet gets the ink kept for it
+// (`sheetInk`, the job stamp; then forgotten). 0 done, -1 failure.
+int TiffOutputBand(PageOutputParams* block, SheetInkStore* sheetInk = nullptr);
 
 // Appends the ready page to the job's multi-page TIFF and deletes the page
 // file; at the job end the multi-page TIFF becomes the ready page. 0, or -1

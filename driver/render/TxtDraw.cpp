@@ -12,6 +12,7 @@
 #include "driver/render/Cmd.h"
 #include "driver/render/Pat.h"
 #include "driver/render/Pdev.h"
+#include "driver/render/SheetStamp.h"
 #include "driver/render/VirtualPrinter.h"
 #include "driver/settings/items/Item.h"
 #include "platform/gdi/eng_clip.h"
@@ -184,6 +185,8 @@ int TxtDrawString(RmPdev* pdev, BRUSHOBJ* brush, ULONG count, const GLYPHPOS* po
   if (reserve && pwszOrg == nullptr) return 0;
   // Where the band masks a row, it does so in a copy.
   std::array<BYTE, kMaxGlyphRowBytes + 1> scratch;
+  // The job stamp of an N-up sheet goes onto the sheet, not into the band.
+  const int route = SheetStampRouteOf(pdev);
   for (ULONG i = 0; i < count; ++i) {
     PlacedGlyph glyph{};
     bool drawn = false;
@@ -197,7 +200,15 @@ int TxtDrawString(RmPdev* pdev, BRUSHOBJ* brush, ULONG count, const GLYPHPOS* po
       if (VpAllocatorAlloc(vp, pwszOrg[i], pfo->iUniq, kTxtGlyphRegionKind, size, 1) == -1)
         return 0;
     }
-    if (drawn) DrawGlyph(job, glyph, pco, scratch.data());
+    if (!drawn) continue;
+    if (route == kSheetStampNone) {
+      DrawGlyph(job, glyph, pco, scratch.data());
+    } else if (route == kSheetStampKeep) {
+      const RECTL& box = glyph.box;
+      if (!SheetStampKeep(job, box.left, box.top, box.right - box.left, box.bottom - box.top,
+                          glyph.bits->aj, static_cast<size_t>(box.right - box.left + 7) / 8))
+        return 0;
+    }
   }
   return 1;
 }
@@ -258,7 +269,15 @@ int TxtFillRects(RmPdev* pdev, const RECTL* prclExtra, BRUSHOBJ* pboFore, POINTL
   if (PatSelectBrush(pdev, 2, pptlOrg, pboFore, &rop4) == 0) return 0;
   for (const RECTL* r = prclExtra;; ++r) {
     if (r->left == 0 && r->top == 0 && r->right == 0 && r->bottom == 0) return 1;
-    BltFillClipped(pdev, pco, MovedWithText(pdev, Normalised(*r)));
+    const RECTL box = MovedWithText(pdev, Normalised(*r));
+    const int route = SheetStampRouteOf(pdev);
+    if (route == kSheetStampNone) {
+      BltFillClipped(pdev, pco, box);
+    } else if (route == kSheetStampKeep && box.right > box.left && box.bottom > box.top &&
+               !SheetStampKeep(pdev->jobData, box.left, box.top, box.right - box.left,
+                               box.bottom - box.top, nullptr, 0)) {
+      return 0;
+    }
   }
 }
 

@@ -32,6 +32,11 @@ TIFFOPS_EXPORT int CreateNupTIFFFile(PageOutputParams* params, WorkDirBuffer* di
   return run_page_export(-1, [&] { return create_nup_tiff_file(params, dirs); });
 }
 
+TIFFOPS_EXPORT int InkNupTIFFFile(PageOutputParams* params, WorkDirBuffer* dirs,
+                                  const SheetInk* ink) {
+  return run_page_export(-1, [&] { return ink_nup_tiff_file(params, dirs, ink); });
+}
+
 TIFFOPS_EXPORT int N_RST_ClipTiff(PageOutputParams* params, WorkDirBuffer* dirs) {
   return run_page_export(-1, [&] { return n_rst_clip_tiff(params, dirs); });
 }

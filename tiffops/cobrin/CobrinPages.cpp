@@ -171,6 +171,15 @@ int create_nup_tiff_file(PageOutputParams* params, WorkDirBuffer* dirs) {
   return kBandDone;
 }
 
+int ink_nup_tiff_file(PageOutputParams* params, WorkDirBuffer* dirs, const SheetInk* ink) {
+  if (params == nullptr || dirs == nullptr || ink == nullptr) return kBandFailed;
+  const char* folder = page_slot_name(dirs->workFolder);
+  const char* sheet = page_slot_name(dirs->slot260);
+  if (folder == nullptr || sheet == nullptr || sheet[0] == 0) return kBandFailed;
+  const std::string path = sheet;
+  return InkNupSheet(path.c_str(), *ink, *params, folder) ? kBandDone : kBandFailed;
+}
+
 int n_rst_clip_tiff(PageOutputParams* params, WorkDirBuffer* dirs) {
   if (params == nullptr || dirs == nullptr) return 0;
   switch (ClipImages(page_slot_name(dirs->workFolder),

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "tiffops/common/PageOutputParams.h"
+#include "tiffops/common/SheetInk.h"
 
 // Page 1 of any image file `in` written to `out` as an MMR page at 300 dpi;
 // -1, with `out` not created, when `in` cannot be read or the page cannot be
@@ -37,6 +38,11 @@ int rotate_tiff_file(PageOutputParams* params, WorkDirBuffer* dirs, int angle);
 // ("PRI"). The sheet size is converted for this call only: the block's sheet
 // size stays as it was.
 int create_nup_tiff_file(PageOutputParams* params, WorkDirBuffer* dirs);
+
+// The ink of the whole sheet (the job stamp) put onto the composed sheet in
+// tempName1, which then names the inked sheet; the sheet is left as it was
+// when the ink does not fit it or the inked sheet cannot be written.
+int ink_nup_tiff_file(PageOutputParams* params, WorkDirBuffer* dirs, const SheetInk* ink);
 
 // The page TIFF (blackImage) cropped to its ink: 1 done or white, 0 the page
 // cannot be opened, -1 the crop cannot be made.

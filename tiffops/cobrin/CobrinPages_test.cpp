@@ -284,6 +284,61 @@ TEST_F(CobrinPages, NupSheetsLeaveTheBlockSheetSize) {
   EXPECT_EQ(files_in_work(), 0u);
 }
 
+// The ink of the whole sheet (the job stamp's glyphs) put onto a composed
+// sheet: inked or made white where it falls, cut at the sheet's edges,
+// scaled with a sheet converted to the output resolution; a glyph beyond
+// the ink's bits leaves the sheet as it was.
+TEST_F(CobrinPages, InkOfTheWholeSheet) {
+  // A 2 x 2 glyph with ink on its diagonal, a row a byte.
+  const uint8_t bits[] = {0x80, 0x40};
+  using Pixels = std::vector<std::pair<int, int>>;  // black pixels (x, y)
+  const Pixels sheet = {{4, 4}, {5, 5}};
+  struct Case {
+    const char* name;
+    SheetInkGlyph glyph;
+    uint16_t output;  // resolution; the rendering one is 600
+    int result;
+    Pixels black;
+  };
+  const Case cases[] = {
+      {"inked", {1, 2, 2, 2, 0, 0}, 0, 0, {{1, 2}, {2, 3}, {4, 4}, {5, 5}}},
+      {"made white", {4, 4, 2, 2, 1, 0}, 0, 0, {}},
+      {"cut at the edges", {15, 7, 2, 2, 0, 0}, 0, 0, {{4, 4}, {5, 5}, {15, 7}}},
+      {"cut before the sheet", {-1, -1, 2, 2, 0, 0}, 0, 0, {{0, 0}, {4, 4}, {5, 5}}},
+      {"scaled to 300 dpi", {2, 2, 2, 2, 0, 0}, 300, 0, {{1, 1}, {4, 4}, {5, 5}}},
+      {"beyond its bits", {1, 2, 2, 2, 0, 1}, 0, -1, {{4, 4}, {5, 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<RstTestPnm::Row> rows(8, RstTestPnm::Row(2, 0));
+    for (auto [x, y] : sheet) rows[y][x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    const std::string path = put(RstTestPnm::pbm(16, rows), "sheet");
+    set_page_slot(dirs_.slot260, path);
+    block_.outputResolution = c.output;
+    block_.deviceResolution = 600;
+    block_.resolution = 400;
+    const SheetInk ink{&c.glyph, 1, bits, sizeof bits};
+    EXPECT_EQ(run_page_export(-1, [&] { return ink_nup_tiff_file(&block_, &dirs_, &ink); }),
+              c.result);
+    EXPECT_EQ(std::string(dirs_.slot260), path);
+    const std::optional<RstTestPnm> got = tiff_pixels(path, pages_);
+    ASSERT_TRUE(got);
+    Pixels black;
+    for (uint32_t y = 0; y < got->height; ++y)
+      for (uint32_t x = 0; x < got->width; ++x)
+        if (got->sample(x, y) != 0) black.emplace_back(x, y);
+    std::sort(black.begin(), black.end(), [](auto a, auto b) {
+      return std::pair(a.second, a.first) < std::pair(b.second, b.first);
+    });
+    Pixels want = c.black;
+    std::sort(want.begin(), want.end(), [](auto a, auto b) {
+      return std::pair(a.second, a.first) < std::pair(b.second, b.first);
+    });
+    EXPECT_EQ(black, want);
+    EXPECT_EQ(files_in_work(), 0u);
+  }
+}
+
 TEST_F(CobrinPages, CreateTIFFFileFromAnyImage) {
   const RstTestPnm page = text_page(50, 20, 8);
   // A PNG made by netpbm, read through the reader factory.

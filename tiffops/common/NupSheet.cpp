@@ -1,11 +1,13 @@
 #include "tiffops/common/NupSheet.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
 
+#include "raster/codec/RstReadRawFromByteArray.h"
 #include "raster/color/RstGenerateConstantColorRaster.h"
 #include "raster/core/RstColorType.h"
 #include "raster/core/RstHeader.h"
@@ -13,6 +15,7 @@
 #include "raster/geometry/RstNupOption.h"
 #include "raster/geometry/RstScale.h"
 #include "tiffops/common/PagePipeline.h"
+#include "tiffops/common/PageTempFile.h"
 
 namespace {
 
@@ -37,7 +40,101 @@ struct Sources {
   }
 };
 
+// The sheet's pixels of one sheet: rows of `stride` bytes, 1 = black.
+struct SheetRows {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t stride = 0;
+  std::vector<uint8_t> bytes;
+
+  void put(int64_t x, int64_t y, bool clear) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    uint8_t& byte = bytes[static_cast<size_t>(y) * stride + static_cast<size_t>(x / 8)];
+    const auto bit = static_cast<uint8_t>(0x80u >> (x % 8));
+    byte = clear ? static_cast<uint8_t>(byte & ~bit) : static_cast<uint8_t>(byte | bit);
+  }
+};
+
+// One glyph onto the sheet, its places and pixels scaled by num / den.
+void ink_glyph(SheetRows& sheet, const SheetInkGlyph& g, const uint8_t* rows, int64_t num,
+               int64_t den) {
+  const int64_t row_bytes = (int64_t{g.width} + 7) / 8;
+  // The sheet pixels the glyph covers, each taking the glyph pixel it falls in.
+  const int64_t x0 = int64_t{g.x} * num / den, x1 = (int64_t{g.x} + g.width) * num / den;
+  const int64_t y0 = int64_t{g.y} * num / den, y1 = (int64_t{g.y} + g.height) * num / den;
+  const int64_t top = std::max<int64_t>(y0, 0), bottom = std::min<int64_t>(y1, sheet.height);
+  const int64_t left = std::max<int64_t>(x0, 0), right = std::min<int64_t>(x1, sheet.width);
+  for (int64_t y = top; y < bottom; ++y) {
+    const int64_t gy = std::clamp<int64_t>(y * den / num - g.y, 0, g.height - 1);
+    const uint8_t* row = rows + gy * row_bytes;
+    for (int64_t x = left; x < right; ++x) {
+      const int64_t gx = std::clamp<int64_t>(x * den / num - g.x, 0, g.width - 1);
+      if ((row[gx / 8] & (0x80u >> (gx % 8))) != 0) sheet.put(x, y, g.clear != 0);
+    }
+  }
+}
+
+// Whether every glyph's rows lie within the ink's bits.
+bool ink_fits(const SheetInk& ink) {
+  if (ink.count != 0 && (ink.glyphs == nullptr || ink.bits == nullptr)) return false;
+  for (uint32_t i = 0; i < ink.count; ++i) {
+    const SheetInkGlyph& g = ink.glyphs[i];
+    if (g.width <= 0 || g.height <= 0) return false;
+    const uint64_t bytes = (uint64_t(g.width) + 7) / 8 * uint64_t(g.height);
+    if (g.offset > ink.bitBytes || bytes > ink.bitBytes - g.offset) return false;
+  }
+  return true;
+}
+
+// The rows of the one-bit page at `path`; false when it cannot be read as one.
+bool read_sheet(const char* path, SheetRows& sheet, RstHeader& header) {
+  PageImageFile file;
+  PageChain reader(file.open(path, PageImageFile::Reader::kTIFF));
+  if (!reader) return false;
+  header = RstHeader(*reader);
+  const unsigned stride = reader->line_bytes();
+  if (header.encode_type != RstEncodeType::kRaw || header.bits_per_sample != 1 ||
+      header.samples_per_pixel != 1 || header.color_type == nullptr ||
+      !header.color_type->is_gray_reverse() || header.width == 0 || header.height == 0 ||
+      uint64_t{stride} * 8 < header.width)
+    return false;
+  sheet.width = header.width;
+  sheet.height = header.height;
+  sheet.stride = stride;
+  sheet.bytes.assign(size_t{stride} * header.height, 0);
+  for (uint32_t y = 0; y < header.height; ++y) {
+    if (reader->read(sheet.bytes.data() + size_t{stride} * y) == 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool InkNupSheet(const char* path, const SheetInk& ink, const PageOutputParams& params,
+                 const char* folder) {
+  if (path == nullptr || folder == nullptr || !ink_fits(ink)) return false;
+  if (ink.count == 0) return true;
+  SheetRows sheet;
+  RstHeader header;
+  if (!read_sheet(path, sheet, header)) return false;
+  // The glyphs follow the sheet to the output resolution.
+  int64_t num = 1, den = 1;
+  const int64_t out = params.outputResolution, render = params.deviceResolution;
+  if (out != 0 && render != 0 && out != render) {
+    num = out;
+    den = render;
+  }
+  for (uint32_t i = 0; i < ink.count; ++i)
+    ink_glyph(sheet, ink.glyphs[i], ink.bits + ink.glyphs[i].offset, num, den);
+  PageTempFile inked;
+  if (!inked.make(folder, "PRI")) return false;
+  RstRead* rows =
+      RstReadRawFromByteArray::create(sheet.bytes.data(), header, sheet.stride, false, false);
+  if (rows == nullptr ||
+      !write_page_tiff(rows, params.resolution, params.resolution, inked.path().c_str()))
+    return false;
+  return inked.replace(path);
+}
 
 bool NupSheetSize(const PageOutputParams& params, int32_t& width, int32_t& height) {
   int64_t w = static_cast<int32_t>(params.sheetWidth);

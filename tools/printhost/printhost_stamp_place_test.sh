@@ -4,7 +4,9 @@
 # item 1300) prints at the bottom centre of the sheet, whatever the print
 # positions (items 351-356) hold: its ink lies wholly inside the page, at
 # the bottom edge, centred; so it does on the back face of a two-sided job
-# and on a landscape page. The header/footer line (a named entry, item 297)
+# and on a landscape page, and on every sheet of two and of four pages a
+# sheet, once below the whole sheet and as large as on a page of its own,
+# the last sheet filled in part included. The header/footer line (a named entry, item 297)
 # at each of the four corners (item 303) lies wholly inside the page, in
 # that corner's quarter and as large as at "Top Left" (nothing of it cut
 # off); the line at a right corner likewise on a two-sided back face and on
@@ -36,20 +38,23 @@ printf '%%!PS\n/Helvetica findfont 24 scalefont setfont\n100 400 moveto (Page on
   >"$dir/doc.ps"
 gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -sDEVICE=pdfwrite -o "$dir/doc.pdf" "$dir/doc.ps"
 
-# Prints the document on the printer of system root $root with the settings
-# $2... into $1.tif and makes its pages the PBM files $1-1.pbm and $1-2.pbm;
-# fails unless there are two.
+# Prints document $doc ($dir/doc.pdf unless set) on the printer of system
+# root $root with the settings $2... into $1.tif and makes its pages the PBM
+# files $1-1.pbm, $1-2.pbm, ...; fails unless there are $pages (2 unless set).
 root=$dir/root
 print() {
   name=$1
   shift
   env -u DISPLAY KRT_UI_HEADLESS=1 "$host" --root "$root" --model KRT-C55F --set 1326=0 \
-    "$@" -o "$dir/$name.tif" "$dir/doc.pdf" >/dev/null || fail "$name did not print"
+    "$@" -o "$dir/$name.tif" "${doc:-$dir/doc.pdf}" >/dev/null || fail "$name did not print"
   tiffsplit "$dir/$name.tif" "$dir/$name-"
-  [ -e "$dir/$name-aab.tif" ] && [ ! -e "$dir/$name-aac.tif" ] ||
-    fail "$name.tif does not hold 2 pages"
-  tifftopnm "$dir/$name-aaa.tif" >"$dir/$name-1.pbm" 2>/dev/null
-  tifftopnm "$dir/$name-aab.tif" >"$dir/$name-2.pbm" 2>/dev/null
+  n=0
+  for part in aaa aab aac aad; do
+    [ -e "$dir/$name-$part.tif" ] || break
+    n=$((n + 1))
+    tifftopnm "$dir/$name-$part.tif" >"$dir/$name-$n.pbm" 2>/dev/null
+  done
+  [ "$n" = "${pages:-2}" ] || fail "$name.tif holds $n pages, not ${pages:-2}"
 }
 
 # What page file $2 adds to page file $1, black on white, as $dir/ink.pbm
@@ -251,6 +256,33 @@ for code in 769 771; do
   ink_of "$dir/landscape_plain-1.pbm" "$dir/landscape$code-1.pbm" \
     "the landscape page has no line at $code" &&
     at_corner $code $box $line_w $line_h "the line at $code on the landscape page"
+done
+
+# N-up sheets (item 295: 2 or 4 pages a sheet) of a five-page document: the
+# job stamp goes once below the whole sheet, at its full size, not into the
+# cell of the sheet's last page; so it does on the last sheet, which the
+# document fills only in part and whose stamp comes with a page of its own at
+# the end of the document (that page's cell stays empty). Two pages a sheet
+# give two full sheets and a last one whose own page fills it; four pages a
+# sheet a full one and a last one made at the end of the job.
+printf '%%!PS\n/Helvetica findfont 24 scalefont setfont\n' >"$dir/doc5.ps"
+for n in 1 2 3 4 5; do
+  printf '100 400 moveto (Page %s) show showpage\n' $n >>"$dir/doc5.ps"
+done
+gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -sDEVICE=pdfwrite -o "$dir/doc5.pdf" "$dir/doc5.ps"
+for per in 2 4; do
+  sheets=$(((5 + per - 1) / per))
+  doc=$dir/doc5.pdf pages=$sheets print "nup${per}_plain" --set 295=$per
+  doc=$dir/doc5.pdf pages=$sheets print "nup${per}_stamp" --set 295=$per --set 1300=1
+  n=1
+  while [ $n -le $sheets ]; do
+    set -- $(pamfile -size "$dir/nup${per}_plain-$n.pbm")
+    width=$1 height=$2
+    ink_of "$dir/nup${per}_plain-$n.pbm" "$dir/nup${per}_stamp-$n.pbm" \
+      "sheet $n of $per pages a sheet has no stamp" &&
+      at_corner 515 $box $stamp_w $stamp_h "the stamp on sheet $n of $per pages a sheet"
+    n=$((n + 1))
+  done
 done
 
 echo "printhost stamp place: $passed passed, $failed failed"
