@@ -67,8 +67,8 @@ TEST(CnstModels, EveryReferencedConflictFires) {
       {"duplex-envelope", "KRTM35.DDD", {{8, 28}}, 16, true, 3, 2, 2, 1},
       {"duplex-unit", "KRTM35.DDD", {{4103, 0}}, 16, false, 0, 2, 1, 1},
       {"tray3-installed", "KRTM35.DDD", {{4098, 0}}, 13, true, 2, 2, 2, 1},
-      {"toner-saving-off", "KRTM35.DDD", {{356, 0}}, 355, false, 0, 3, 1, 1},
-      {"toner-saving-off, saving on", "KRTM35.DDD", {{356, 1}}, 355, false, 0, 3, 0, 0},
+      {"thin-line-emphasis-off", "KRTM35.DDD", {{356, 0}}, 355, false, 0, 3, 1, 1},
+      {"thin-line-emphasis-off, emphasis solid", "KRTM35.DDD", {{356, 1}}, 355, false, 0, 3, 0, 0},
       {"print-position-off-351", "KRTM35.DDD", {{1309, 0}}, 351, false, 0, 5, 1, 1},
       {"print-position-off-352, positions on", "KRTM35.DDD", {{1309, 1}}, 352, false, 0, 5, 0, 0},
       {"image-offset-off-354", "KRTM35.DDD", {{1310, 0}}, 354, false, 0, 5, 1, 1},
@@ -124,7 +124,7 @@ constexpr WORD kUiOwnItems = 36864;
 // The fields whose switches are off by default: shown but not to be changed
 // (item-level mode 1) until a person switches them on.
 // Both models have the print positions and image offsets; only KRT-M35
-// has Toner Saving.
+// has the thin-line emphasis.
 bool SwitchedOffByDefault(const char* file, WORD item) {
   const WORD fields[] = {351, 352, 353, 354};
   if (std::find(std::begin(fields), std::end(fields), item) != std::end(fields)) {

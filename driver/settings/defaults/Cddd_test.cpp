@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
@@ -11,6 +12,7 @@
 #include "driver/settings/defaults/DAccess.h"
 #include "driver/settings/defaults/LibForm.h"
 #include "driver/settings/defaults/testing/CdddTestModels.h"
+#include "platform/text/wide_string.h"
 
 namespace {
 
@@ -563,6 +565,77 @@ TEST(CdddTest, SampleCustomPapersAreNamedAsTheirSlotsForms) {
       EXPECT_EQ(found, id);
     }
     EXPECT_EQ(papers, 2);
+  }
+}
+
+// The sample models name their items by what a job does with them: the
+// items whose values the job header, the page placement or the drawing read
+// carry the names and values of those meanings.
+TEST(CdddTest, SampleItemsAreNamedByWhatTheJobDoes) {
+  struct Value {
+    const char16_t* name;
+    BYTE value;
+  };
+  struct Case {
+    const char* file;
+    WORD item;
+    const char16_t* name;
+    std::vector<Value> values;
+  };
+  const std::vector<Value> binding = {{u"Standard", 0},
+                                      {u"Turn Landscape Pages", 1},
+                                      {u"Turn Portrait Pages", 2},
+                                      {u"Turn Every Page", 3}};
+  const std::vector<Value> onOff = {{u"On", 1}, {u"Off", 0}};
+  const Case cases[] = {
+      {"KRTM35.DDD",
+       381,
+       u"Output Tray",
+       {{u"Printer Default", 0}, {u"Tray 1", 1}, {u"Tray 2", 2}}},
+      {"KRTM35.DDD",
+       388,
+       u"Media Type",
+       {{u"Printer Default", 0}, {u"Ordinary", 31}, {u"Tracing", 5}, {u"Film", 6}}},
+      {"KRTM35.DDD", 356, u"Thin-Line Emphasis", {{u"Off", 0}, {u"Solid", 1}, {u"Half Grey", 2}}},
+      {"KRTM35.DDD", 355, u"Widest Thin Line", {{u"Minimum", 1}, {u"Maximum", 9}, {u"Default", 5}}},
+      {"KRTM35.DDD", 332, u"Paper Size List", {{u"Automatic", 0}, {u"Family Sizes", 1}}},
+      {"KRTM35.DDD",
+       333,
+       u"Image Scaling",
+       {{u"Nearest Pixel", 0}, {u"Resolution Conversion", 1}, {u"Smoothing", 2}}},
+      {"KRTM35.DDD",
+       472,
+       u"Fold Type",
+       {{u"Printer Default", 0}, {u"Unfolded", 1}, {u"Fan Fold", 2}}},
+      {"KRTM35.DDD", 437, u"Binding Kind", binding},
+      {"KRTC55F.DDD", 437, u"Binding Kind", binding},
+      {"KRTM35.DDD", 1283, u"Copies by Page Reference", onOff},
+      {"KRTC55F.DDD", 1283, u"Copies by Page Reference", onOff},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " item " + std::to_string(c.item));
+    Opened inst(SamplePath(c.file));
+    ASSERT_NE(inst.get(), nullptr);
+    WORD type = 0, error = 0;
+    DWORD count = 0;
+    const WCHAR* name = nullptr;
+    DddRecord* record = nullptr;
+    ASSERT_EQ(CdddGetItemInfo(inst.get(), c.item, &type, &count, &name, &record, &error), 1);
+    EXPECT_EQ(std::u16string(name), c.name);
+    CdddFreeRecord(record);
+    ASSERT_EQ(count, c.values.size());
+    for (WORD n = 1; n <= count; ++n) {
+      DddEntryCopy* entry = nullptr;
+      ASSERT_EQ(CdddGetItemEntry(inst.get(), c.item, n, &entry, &error), 1);
+      const void* held = nullptr;
+      const WCHAR* valueName = nullptr;
+      ASSERT_EQ(CdddGetEntryFields(entry, &held, &valueName, nullptr, nullptr), 1);
+      EXPECT_EQ(std::u16string(valueName), c.values[n - 1].name);
+      ASSERT_NE(held, nullptr);
+      EXPECT_EQ(*static_cast<const BYTE*>(held), c.values[n - 1].value)
+          << platform::utf16_to_utf8(valueName);
+      CdddFreeRecord(entry);
+    }
   }
 }
 
