@@ -587,6 +587,7 @@ TEST(CdddTest, SampleItemsAreNamedByWhatTheJobDoes) {
                                       {u"Turn Portrait Pages", 2},
                                       {u"Turn Every Page", 3}};
   const std::vector<Value> onOff = {{u"On", 1}, {u"Off", 0}};
+  const std::vector<Value> finisher = {{u"None", 0}, {u"Stacker", 3}, {u"Finishing Program", 7}};
   const Case cases[] = {
       {"KRTM35.DDD",
        381,
@@ -607,6 +608,22 @@ TEST(CdddTest, SampleItemsAreNamedByWhatTheJobDoes) {
        472,
        u"Fold Type",
        {{u"Printer Default", 0}, {u"Unfolded", 1}, {u"Fan Fold", 2}}},
+      {"KRTM35.DDD",
+       474,
+       u"Stacker",
+       {{u"Printer Default", 0},
+        {u"By Size", 1},
+        {u"Mixed Sizes", 2},
+        {u"Bin 1", 4},
+        {u"Bin 2", 5}}},
+      {"KRTM35.DDD",
+       464,
+       u"Output Resolution",
+       {{u"As Printed", 0}, {u"400 dpi", 1}, {u"600 dpi", 2}}},
+      {"KRTM35.DDD", 1342, u"Preview Size Limit", onOff},
+      {"KRTM35.DDD", 1343, u"Tuning File", onOff},
+      {"KRTM35.DDD", 4646, u"Finisher", finisher},
+      {"KRTC55F.DDD", 4646, u"Finisher", finisher},
       {"KRTM35.DDD", 437, u"Binding Kind", binding},
       {"KRTC55F.DDD", 437, u"Binding Kind", binding},
       {"KRTM35.DDD", 1283, u"Copies by Page Reference", onOff},
