@@ -640,17 +640,21 @@ TEST(CdddTest, SampleItemsAreNamedByWhatTheJobDoes) {
     ASSERT_EQ(CdddGetItemInfo(inst.get(), c.item, &type, &count, &name, &record, &error), 1);
     EXPECT_EQ(std::u16string(name), c.name);
     CdddFreeRecord(record);
-    ASSERT_EQ(count, c.values.size());
+    EXPECT_EQ(count, c.values.size());
+    if (count != c.values.size()) continue;
     for (WORD n = 1; n <= count; ++n) {
       DddEntryCopy* entry = nullptr;
       ASSERT_EQ(CdddGetItemEntry(inst.get(), c.item, n, &entry, &error), 1);
       const void* held = nullptr;
       const WCHAR* valueName = nullptr;
-      ASSERT_EQ(CdddGetEntryFields(entry, &held, &valueName, nullptr, nullptr), 1);
-      EXPECT_EQ(std::u16string(valueName), c.values[n - 1].name);
-      ASSERT_NE(held, nullptr);
-      EXPECT_EQ(*static_cast<const BYTE*>(held), c.values[n - 1].value)
-          << platform::utf16_to_utf8(valueName);
+      EXPECT_EQ(CdddGetEntryFields(entry, &held, &valueName, nullptr, nullptr), 1);
+      if (valueName == nullptr || held == nullptr) {
+        ADD_FAILURE() << "value " << n << " has no name or no value";
+      } else {
+        EXPECT_EQ(std::u16string(valueName), c.values[n - 1].name);
+        EXPECT_EQ(*static_cast<const BYTE*>(held), c.values[n - 1].value)
+            << platform::utf16_to_utf8(valueName);
+      }
       CdddFreeRecord(entry);
     }
   }
