@@ -506,7 +506,7 @@ TEST_F(UiPagesTest, AdvancedMonitorLineNeedsDeviceAndClient) {
   }
 }
 
-TEST_F(UiPagesTest, AdvancedValueBoxWidensForTheSeparatorPage) {
+TEST_F(UiPagesTest, AdvancedValueBoxWidensForThePaperMismatch) {
   Open(4, 502);
   const UiCtrlRow* list = RowOf(1032);
   int at405 = -1;
@@ -534,8 +534,8 @@ TEST_F(UiPagesTest, GraphicsLevelLabelNamesItsItemAndRange) {
 // A switch greys the fields it switches: while it is off they are shown but
 // cannot be changed, and a person who switches it on can change them again
 // once the page has refreshed (the monochrome model's rules: the thin-line
-// emphasis for the widest thin line, the print position and image offset
-// boxes for their values).
+// emphasis for the widest thin line, the top and under margin and image
+// offset boxes for their values).
 TEST_F(UiPagesTest, SwitchesGreyTheirFieldsWhileOff) {
   struct Case {
     const char* what;
@@ -546,7 +546,7 @@ TEST_F(UiPagesTest, SwitchesGreyTheirFieldsWhileOff) {
   };
   const Case cases[] = {
       {"thin-line emphasis", 2, 505, 5161, true, {5164}},
-      {"print positions", 15, 519, 5168, false, {5170, 5175}},
+      {"top and under margins", 15, 519, 5168, false, {5170, 5175}},
       {"image offsets", 15, 519, 5179, false, {5183, 5188}},
   };
   for (const Case& c : cases) {

@@ -69,8 +69,8 @@ TEST(CnstModels, EveryReferencedConflictFires) {
       {"tray3-installed", "KRTM35.DDD", {{4098, 0}}, 13, true, 2, 2, 2, 1},
       {"thin-line-emphasis-off", "KRTM35.DDD", {{356, 0}}, 355, false, 0, 3, 1, 1},
       {"thin-line-emphasis-off, emphasis solid", "KRTM35.DDD", {{356, 1}}, 355, false, 0, 3, 0, 0},
-      {"print-position-off-351", "KRTM35.DDD", {{1309, 0}}, 351, false, 0, 5, 1, 1},
-      {"print-position-off-352, positions on", "KRTM35.DDD", {{1309, 1}}, 352, false, 0, 5, 0, 0},
+      {"top-under-margin-off-351", "KRTM35.DDD", {{1309, 0}}, 351, false, 0, 5, 1, 1},
+      {"top-under-margin-off-352, margins on", "KRTM35.DDD", {{1309, 1}}, 352, false, 0, 5, 0, 0},
       {"image-offset-off-354", "KRTM35.DDD", {{1310, 0}}, 354, false, 0, 5, 1, 1},
       {"image-offset-off-353, offsets on", "KRTM35.DDD", {{1310, 1}}, 353, false, 0, 5, 0, 0},
       {"envelope-simplex, envelope-no-staple",
@@ -97,8 +97,8 @@ TEST(CnstModels, EveryReferencedConflictFires) {
        2,
        2},
       {"colour-1200", "KRTC55F.DDD", {{15, 2}}, 14, true, 0x04B004B0, 5, 8, 1},
-      {"print-position-off-352", "KRTC55F.DDD", {{1309, 0}}, 352, false, 0, 5, 1, 1},
-      {"print-position-off-351, positions on", "KRTC55F.DDD", {{1309, 1}}, 351, false, 0, 5, 0, 0},
+      {"top-under-margin-off-352", "KRTC55F.DDD", {{1309, 0}}, 352, false, 0, 5, 1, 1},
+      {"top-under-margin-off-351, margins on", "KRTC55F.DDD", {{1309, 1}}, 351, false, 0, 5, 0, 0},
       {"image-offset-off-353", "KRTC55F.DDD", {{1310, 0}}, 353, false, 0, 5, 1, 1},
       {"image-offset-off-354, offsets on", "KRTC55F.DDD", {{1310, 1}}, 354, false, 0, 5, 0, 0},
   };
@@ -123,7 +123,7 @@ constexpr WORD kUiOwnItems = 36864;
 
 // The fields whose switches are off by default: shown but not to be changed
 // (item-level mode 1) until a person switches them on.
-// Both models have the print positions and image offsets; only KRT-M35
+// Both models have the top and under margins and image offsets; only KRT-M35
 // has the thin-line emphasis.
 bool SwitchedOffByDefault(const char* file, WORD item) {
   const WORD fields[] = {351, 352, 353, 354};
