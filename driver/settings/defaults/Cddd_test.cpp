@@ -625,8 +625,8 @@ TEST(CdddTest, SampleItemsAreNamedByWhatTheJobDoes) {
       {"KRTC55F.DDD", 4646, u"Finisher", finisher},
       {"KRTM35.DDD", 437, u"Binding Kind", binding},
       {"KRTC55F.DDD", 437, u"Binding Kind", binding},
-      {"KRTM35.DDD", 1283, u"Copies by Page Reference", onOff},
-      {"KRTC55F.DDD", 1283, u"Copies by Page Reference", onOff},
+      {"KRTM35.DDD", 1283, u"Copies by Reference", onOff},
+      {"KRTC55F.DDD", 1283, u"Copies by Reference", onOff},
       // The finishers' settings, by the finisher kind that reads them.
       {"KRTM35.DDD",
        473,
@@ -656,8 +656,9 @@ TEST(CdddTest, SampleItemsAreNamedByWhatTheJobDoes) {
        u"Finishing Program",
        {{u"Bypass", 0}, {u"Program 1", 1}, {u"Program 2", 2}}},
       // The Advanced page.
-      {"KRTM35.DDD", 463, u"Solid White Strokes", offOn},
-      {"KRTC55F.DDD", 463, u"Solid White Strokes", offOn},
+      {"KRTM35.DDD", 463, u"Solid Ink for White", offOn},
+      {"KRTC55F.DDD", 463, u"Solid Ink for White", offOn},
+      {"KRTM35.DDD", 1311, u"Grey Halftoning", onOff},
       {"KRTM35.DDD", 1345, u"Vector Paths", onOff},
       {"KRTC55F.DDD", 1345, u"Vector Paths", onOff},
       {"KRTM35.DDD", 1346, u"Keep Stretch Mode", onOff},
