@@ -165,12 +165,12 @@ class UiPagesTest : public ui_test::PageSheet {
   // The margin dialog and the Tray/Output and secure-print sub-dialogs.
   UiPagesTest() { subSlots_ = {15, 20, 21, 22}; }
   // The settings the output note of the Tray/Output page depends on.
-  void SetNote(LONGLONG edge, LONGLONG method, LONGLONG duplex, LONGLONG output) {
+  void SetNote(LONGLONG paperList, LONGLONG scaling, LONGLONG duplex, LONGLONG media) {
     const UiSetDat pair{settings_.get(), device_.get()};
-    Set(pair, 332, edge);
-    Set(pair, 333, method);
+    Set(pair, 332, paperList);
+    Set(pair, 333, scaling);
     Set(pair, 16, duplex);
-    Set(pair, 388, output);
+    Set(pair, 388, media);
   }
 };
 
@@ -281,16 +281,17 @@ TEST_F(UiPagesTest, TrayOutputDeviceChoosesTheOutputItem) {
 
 // The output note's buttons show the state the model's rule gives their
 // pseudo items: enabled only for the settings whose note has something to
-// show (item 332 at 1, item 333 at 4, both sides, an output of the note's).
+// show (paper size list 1, image scaling 4, both sides, a media type of the
+// note's).
 struct NoteCase {
   const char* what;
-  LONGLONG edge, method, duplex, output;
+  LONGLONG paperList, scaling, duplex, media;
   bool enabled;
 };
 constexpr NoteCase kNoteCases[] = {
     {"the note shows", 1, 4, 2, 1, true},
-    {"another output that has a note", 1, 4, 3, 12, true},
-    {"an output without a note", 1, 4, 2, 4, false},
+    {"another media type that has a note", 1, 4, 3, 12, true},
+    {"a media type without a note", 1, 4, 2, 4, false},
     {"one side", 1, 4, 1, 1, false},
     {"item 332 not 1", 0, 4, 2, 1, false},
     {"item 333 not 4", 1, 0, 2, 1, false},
@@ -299,7 +300,7 @@ constexpr NoteCase kNoteCases[] = {
 TEST_F(UiPagesTest, TrayOutputNoteButtonsFollowTheModelsRule) {
   for (const NoteCase& c : kNoteCases) {
     SCOPED_TRACE(c.what);
-    SetNote(c.edge, c.method, c.duplex, c.output);
+    SetNote(c.paperList, c.scaling, c.duplex, c.media);
     Open(1, 521);
     for (DWORD button : {1004u, 1006u}) {
       SCOPED_TRACE(button);
@@ -338,7 +339,7 @@ class UiNoNoteRuleTest : public UiPagesTest {
 TEST_F(UiNoNoteRuleTest, NoteButtonsWithoutTheRuleStayEnabled) {
   for (const NoteCase& c : kNoteCases) {
     SCOPED_TRACE(c.what);
-    SetNote(c.edge, c.method, c.duplex, c.output);
+    SetNote(c.paperList, c.scaling, c.duplex, c.media);
     Open(1, 521);
     EXPECT_TRUE(IsWindowEnabled(Control(1004)));
     EXPECT_TRUE(IsWindowEnabled(Control(1006)));
@@ -505,7 +506,7 @@ TEST_F(UiPagesTest, AdvancedMonitorLineNeedsDeviceAndClient) {
   }
 }
 
-TEST_F(UiPagesTest, AdvancedValueBoxWidensForTheSeparatorPage) {
+TEST_F(UiPagesTest, AdvancedValueBoxWidensForThePaperMismatch) {
   Open(4, 502);
   const UiCtrlRow* list = RowOf(1032);
   int at405 = -1;
@@ -525,16 +526,16 @@ TEST_F(UiPagesTest, AdvancedValueBoxWidensForTheSeparatorPage) {
 TEST_F(UiPagesTest, GraphicsLevelLabelNamesItsItemAndRange) {
   Open(2, 505);
   const std::u16string label = Text(5163);
-  EXPECT_NE(label.find(u"Toner Saving Level"), std::u16string::npos)
+  EXPECT_NE(label.find(u"Widest Thin Line"), std::u16string::npos)
       << platform::utf16_to_utf8(label);
   EXPECT_NE(label.find(u"(1 - 9)"), std::u16string::npos) << platform::utf16_to_utf8(label);
 }
 
 // A switch greys the fields it switches: while it is off they are shown but
 // cannot be changed, and a person who switches it on can change them again
-// once the page has refreshed (the monochrome model's rules: Toner Saving
-// for its level, the print position and image offset boxes for their
-// values).
+// once the page has refreshed (the monochrome model's rules: the thin-line
+// emphasis for the widest thin line, the top and under margin and image
+// offset boxes for their values).
 TEST_F(UiPagesTest, SwitchesGreyTheirFieldsWhileOff) {
   struct Case {
     const char* what;
@@ -544,8 +545,8 @@ TEST_F(UiPagesTest, SwitchesGreyTheirFieldsWhileOff) {
     std::vector<DWORD> fields;
   };
   const Case cases[] = {
-      {"toner saving", 2, 505, 5161, true, {5164}},
-      {"print positions", 15, 519, 5168, false, {5170, 5175}},
+      {"thin-line emphasis", 2, 505, 5161, true, {5164}},
+      {"top and under margins", 15, 519, 5168, false, {5170, 5175}},
       {"image offsets", 15, 519, 5179, false, {5183, 5188}},
   };
   for (const Case& c : cases) {

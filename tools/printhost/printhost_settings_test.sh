@@ -8,6 +8,10 @@
 #   uncollated (pages 1, 1, 2, 2); --dpi 600 --copies 3 still win (600 dpi,
 #   1, 2, 1, 2, 1, 2); with PJL framing the header asks for the two copies
 #   and no collation.
+# - KRT-M35 with PJL framing: output tray 2 given by item id (--set 381=2),
+#   then each output tray and media type picked by its name on the
+#   Tray/Output page: the job header names that tray and media type, and
+#   none for the printer's default.
 # - Four pages per sheet, on both models, with each page order the Basic
 #   page offers: the quadrant each numbered page lands in (page k carries an
 #   ink bar k units long) is the order the line names.
@@ -133,6 +137,32 @@ check_copies 600 "--dpi 600 --copies 3" "1 2 1 2 1 2"
   >"$dir/said" 2>&1 || fail "printhost with PJL framing failed: $(cat "$dir/said")"
 grep -a -q "^@PJL DEFAULT COPIES = 2\$" "$dir/framed.tif" || fail "the header asks for no 2 copies"
 if grep -a -q "COLLATIONENABLE" "$dir/framed.tif"; then fail "the header asks for collation"; fi
+passed=$((passed + 1))
+
+# --------------------------------------------------- output tray and media type
+fresh_root
+"$host" --root "$root" --model KRT-M35 --set 4616=1 --set 381=2 -o "$dir/job.tif" \
+  "$dir/pages2.pdf" </dev/null >"$dir/said" 2>&1 || fail "printhost failed: $(cat "$dir/said")"
+tray=$(grep -a "OUTPUTTRAY" "$dir/job.tif" || true)
+[ "$tray" = "@PJL DEFAULT OUTPUTTRAY = TRAY2" ] || fail "item 381 at 2, the job header says \"$tray\""
+# List on the Tray/Output page | value picked | keyword | the header's line.
+cat >"$dir/picks" <<'END'
+1021|Tray 1|OUTPUTTRAY|@PJL DEFAULT OUTPUTTRAY = TRAY1
+1021|Tray 2|OUTPUTTRAY|@PJL DEFAULT OUTPUTTRAY = TRAY2
+1021|Printer Default|OUTPUTTRAY|
+1017|Ordinary|MEDIATYPE|@PJL DEFAULT MEDIATYPE = ORDINARY
+1017|Tracing|MEDIATYPE|@PJL DEFAULT MEDIATYPE = TRACING
+1017|Film|MEDIATYPE|@PJL DEFAULT MEDIATYPE = FILM
+1017|Printer Default|MEDIATYPE|
+END
+while IFS='|' read -r list value keyword want; do
+  preferences KRT-M35 'choose 12320 "Tray/Output"' "choose $list \"$value\""
+  "$host" --root "$root" --model KRT-M35 --set 4616=1 -o "$dir/job.tif" "$dir/pages2.pdf" \
+    </dev/null >"$dir/said" 2>&1 || fail "printhost failed: $(cat "$dir/said")"
+  got=$(grep -a "$keyword" "$dir/job.tif" || true)
+  [ "$got" = "$want" ] ||
+    fail "\"$value\" picked in list $list, the job header says \"$got\", not \"$want\""
+done <"$dir/picks"
 passed=$((passed + 1))
 
 # --------------------------------------------------- page orders of 4 pages a sheet

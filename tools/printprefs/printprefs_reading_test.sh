@@ -1,10 +1,10 @@
 #!/bin/sh
 # What a person reads in the settings windows of the sample printers on a
 # virtual X display: the layout picture of the monochrome KRT-M35 carries no
-# colour mark and that of the colour KRT-C55F does; Toner Saving Level is
-# greyed while Toner Saving is off and can be typed into once it is on; the
-# Advanced page's list shows its lines whole, the line the model keeps at
-# its top standing at the top, when the page opens, after the list was
+# colour mark and that of the colour KRT-C55F does; Widest Thin Line is
+# greyed while Thin-Line Emphasis is off and can be typed into once it is
+# on; the Advanced page's list shows its lines whole, the line the model
+# keeps at its top standing at the top, when the page opens, after the list was
 # moved to its end and after it was filled again. Each check reads the
 # screenshot: the colours inside the picture, and the selected line's band
 # in the list, which starts a whole number of lines below the list's top
@@ -104,27 +104,28 @@ picture_marks m35-basic-drawn
 [ "$marks" -eq 0 ] ||
   echo "KRT-M35: the layout picture shows $marks of the colour mark's 3 colours" >>"$work/faults.txt"
 
-# Toner Saving (list 5161) and its level (entry 5164) on the Graphics page.
+# Thin-Line Emphasis (list 5161) and the widest thin line (entry 5164) on
+# the Graphics page.
 tab m35-basic Graphics
 await_layout m35-graphics column_is 5161 10 Off || fail "the Graphics page did not show"
 snapshot m35-graphics
 [ "$(field m35-graphics 5164 5)" = 0 ] ||
-  echo "KRT-M35: Toner Saving Level can be changed while Toner Saving is off" >>"$work/faults.txt"
-for step in "Down On 1" "Up Off 0"; do
+  echo "KRT-M35: Widest Thin Line can be changed while Thin-Line Emphasis is off" >>"$work/faults.txt"
+for step in "Down Solid 1" "Up Off 0"; do
   # shellcheck disable=SC2086
   set -- $step
   # shellcheck disable=SC2046
   pick_in_popup $(at m35-graphics 5161 combo) "$1" Return
-  await_layout "m35-toner-$2" column_is 5161 10 "$2" || fail "Toner Saving did not turn $2"
-  if ! await_layout "m35-toner-$2" column_is 5164 5 "$3"; then
-    echo "KRT-M35: with Toner Saving $2 the level's field is $(field "m35-toner-$2" 5164 5) for enabled" >>"$work/faults.txt"
+  await_layout "m35-emphasis-$2" column_is 5161 10 "$2" || fail "Thin-Line Emphasis did not turn $2"
+  if ! await_layout "m35-emphasis-$2" column_is 5164 5 "$3"; then
+    echo "KRT-M35: with Thin-Line Emphasis $2 the widest thin line's field is $(field "m35-emphasis-$2" 5164 5) for enabled" >>"$work/faults.txt"
   fi
-  snapshot "m35-toner-$2"
+  snapshot "m35-emphasis-$2"
 done
 
 # The Advanced page's list as it opens; moved to its last line; filled
 # again once another value of that line's setting is picked.
-tab m35-toner-Off Advanced
+tab m35-emphasis-Off Advanced
 await_layout m35-advanced column_is 1032 5 1 || fail "the Advanced page did not show"
 snapshot m35-advanced
 list_lines_whole m35-advanced

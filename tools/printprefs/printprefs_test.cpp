@@ -435,8 +435,8 @@ TEST_F(PrintPrefsLayout, EverySettingsWindowIsReadableAndKeepsWhatIsSet) {
 }
 
 // What a person reads on the display (printprefs_reading_test.sh): the
-// layout pictures' colour mark by the model's colour mode, Toner Saving
-// Level greyed while Toner Saving is off, and the Advanced list's lines
+// layout pictures' colour mark by the model's colour mode, Widest Thin
+// Line greyed while Thin-Line Emphasis is off, and the Advanced list's lines
 // whole with the model's top line at its top. A suite of its own: it
 // starts Xvfb.
 class PrintPrefsReading : public PrintPrefs {};

@@ -77,10 +77,10 @@ TEST(CnstModels, EveryReferencedConflictFires) {
       {"large-paper-tray, A4", "KRTM35.DDD", {{8, 9}}, 265, true, 1, 3, 0, 0},
       {"tray1-large-paper", "KRTM35.DDD", {{265, 1}}, 8, true, 12, 2, 2, 1},
       {"tray1-large-paper, tray 2", "KRTM35.DDD", {{265, 3}}, 8, true, 3, 2, 0, 0},
-      {"toner-saving-off", "KRTM35.DDD", {{356, 0}}, 355, false, 0, 3, 1, 1},
-      {"toner-saving-off, saving on", "KRTM35.DDD", {{356, 1}}, 355, false, 0, 3, 0, 0},
-      {"print-position-off-351", "KRTM35.DDD", {{1309, 0}}, 351, false, 0, 5, 1, 1},
-      {"print-position-off-352, positions on", "KRTM35.DDD", {{1309, 1}}, 352, false, 0, 5, 0, 0},
+      {"thin-line-emphasis-off", "KRTM35.DDD", {{356, 0}}, 355, false, 0, 3, 1, 1},
+      {"thin-line-emphasis-off, emphasis solid", "KRTM35.DDD", {{356, 1}}, 355, false, 0, 3, 0, 0},
+      {"top-under-margin-off-351", "KRTM35.DDD", {{1309, 0}}, 351, false, 0, 5, 1, 1},
+      {"top-under-margin-off-352, margins on", "KRTM35.DDD", {{1309, 1}}, 352, false, 0, 5, 0, 0},
       {"image-offset-off-354", "KRTM35.DDD", {{1310, 0}}, 354, false, 0, 5, 1, 1},
       {"image-offset-off-353, offsets on", "KRTM35.DDD", {{1310, 1}}, 353, false, 0, 5, 0, 0},
       {"envelope-simplex, envelope-no-staple",
@@ -107,8 +107,8 @@ TEST(CnstModels, EveryReferencedConflictFires) {
        2,
        2},
       {"colour-1200", "KRTC55F.DDD", {{15, 2}}, 14, true, 0x04B004B0, 5, 8, 1},
-      {"print-position-off-352", "KRTC55F.DDD", {{1309, 0}}, 352, false, 0, 5, 1, 1},
-      {"print-position-off-351, positions on", "KRTC55F.DDD", {{1309, 1}}, 351, false, 0, 5, 0, 0},
+      {"top-under-margin-off-352", "KRTC55F.DDD", {{1309, 0}}, 352, false, 0, 5, 1, 1},
+      {"top-under-margin-off-351, margins on", "KRTC55F.DDD", {{1309, 1}}, 351, false, 0, 5, 0, 0},
       {"image-offset-off-353", "KRTC55F.DDD", {{1310, 0}}, 353, false, 0, 5, 1, 1},
       {"image-offset-off-354, offsets on", "KRTC55F.DDD", {{1310, 1}}, 354, false, 0, 5, 0, 0},
   };
@@ -133,8 +133,8 @@ constexpr WORD kUiOwnItems = 36864;
 
 // The fields whose switches are off by default: shown but not to be changed
 // (item-level mode 1) until a person switches them on.
-// Both models have the print positions and image offsets; only KRT-M35
-// has Toner Saving.
+// Both models have the top and under margins and image offsets; only KRT-M35
+// has the thin-line emphasis.
 bool SwitchedOffByDefault(const char* file, WORD item) {
   const WORD fields[] = {351, 352, 353, 354};
   if (std::find(std::begin(fields), std::end(fields), item) != std::end(fields)) {

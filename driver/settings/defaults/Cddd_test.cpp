@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
@@ -11,6 +12,7 @@
 #include "driver/settings/defaults/DAccess.h"
 #include "driver/settings/defaults/LibForm.h"
 #include "driver/settings/defaults/testing/CdddTestModels.h"
+#include "platform/text/wide_string.h"
 
 namespace {
 
@@ -563,6 +565,171 @@ TEST(CdddTest, SampleCustomPapersAreNamedAsTheirSlotsForms) {
       EXPECT_EQ(found, id);
     }
     EXPECT_EQ(papers, 2);
+  }
+}
+
+// The sample models name their items by what a job does with them: the
+// items whose values the job header, the page placement or the drawing read
+// carry the names and values of those meanings. Finisher settings are named
+// for the finisher kind (item 4646) whose header lines read them. A case
+// without values checks the name alone (the number fields).
+TEST(CdddTest, SampleItemsAreNamedByWhatTheJobDoes) {
+  struct Value {
+    const char16_t* name;
+    BYTE value;
+  };
+  struct Case {
+    const char* file;
+    WORD item;
+    const char16_t* name;
+    std::vector<Value> values;
+  };
+  const std::vector<Value> binding = {{u"Standard", 0},
+                                      {u"Turn Landscape Pages", 1},
+                                      {u"Turn Portrait Pages", 2},
+                                      {u"Turn Every Page", 3}};
+  const std::vector<Value> onOff = {{u"On", 1}, {u"Off", 0}};
+  const std::vector<Value> finisher = {{u"None", 0}, {u"Stacker", 3}, {u"Finishing Program", 7}};
+  const std::vector<Value> offOn = {{u"Off", 0}, {u"On", 1}};
+  // The stackings the job header of KRT-M35 names, of either stacker.
+  const std::vector<Value> stackings = {
+      {u"Printer Default", 0}, {u"By Size", 1}, {u"Mixed Sizes", 2}, {u"Bin 1", 4}, {u"Bin 2", 5}};
+  const std::vector<Value> trays = {{u"Printer Default", 0}, {u"Tray 1", 1}, {u"Tray 2", 2}};
+  const std::vector<Value> userSet = {{u"Set 1", 0}, {u"Set 2", 1}};
+  const std::vector<Value> labelMargin = {{u"Off", 0}, {u"Mode 1", 1}, {u"Mode 2", 2}};
+  const Case cases[] = {
+      {"KRTM35.DDD", 381, u"Output Tray", trays},
+      {"KRTM35.DDD",
+       388,
+       u"Media Type",
+       {{u"Printer Default", 0}, {u"Ordinary", 31}, {u"Tracing", 5}, {u"Film", 6}}},
+      {"KRTM35.DDD", 356, u"Thin-Line Emphasis", {{u"Off", 0}, {u"Solid", 1}, {u"Half Grey", 2}}},
+      {"KRTM35.DDD", 355, u"Widest Thin Line", {{u"Minimum", 1}, {u"Maximum", 9}, {u"Default", 5}}},
+      {"KRTM35.DDD", 332, u"Paper Size List", {{u"Automatic", 0}, {u"Family Sizes", 1}}},
+      {"KRTM35.DDD",
+       333,
+       u"Image Scaling",
+       {{u"Nearest Pixel", 0}, {u"Resolution Conversion", 1}, {u"Smoothing", 2}}},
+      {"KRTM35.DDD",
+       472,
+       u"Fold Type",
+       {{u"Printer Default", 0}, {u"Unfolded", 1}, {u"Fan Fold", 2}}},
+      {"KRTM35.DDD", 474, u"Stacker", stackings},
+      {"KRTM35.DDD",
+       464,
+       u"Output Resolution",
+       {{u"As Printed", 0}, {u"400 dpi", 1}, {u"600 dpi", 2}}},
+      {"KRTM35.DDD", 1342, u"Preview Size Limit", onOff},
+      {"KRTM35.DDD", 1343, u"Tuning File", onOff},
+      {"KRTM35.DDD", 4646, u"Finisher", finisher},
+      {"KRTC55F.DDD", 4646, u"Finisher", finisher},
+      {"KRTM35.DDD", 437, u"Binding Kind", binding},
+      {"KRTC55F.DDD", 437, u"Binding Kind", binding},
+      {"KRTM35.DDD", 1283, u"Copies by Reference", onOff},
+      {"KRTC55F.DDD", 1283, u"Copies by Reference", onOff},
+      // The finishers' settings, by the finisher kind that reads them.
+      {"KRTM35.DDD",
+       473,
+       u"Fold Type 2",
+       {{u"Printer Default", 0},
+        {u"Unfolded", 1},
+        {u"Fan Fold", 3},
+        {u"Cross Fold", 5},
+        {u"Other Fold", 7},
+        {u"170 mm Fold", 8}}},
+      {"KRTM35.DDD",
+       411,
+       u"Fold Margin",
+       {{u"None", 0}, {u"20", 2}, {u"25", 3}, {u"30", 4}, {u"50", 5}}},
+      {"KRTM35.DDD", 412, u"Fold Size", {{u"Bigger", 0}, {u"Smaller", 1}, {u"Standard", 2}}},
+      {"KRTM35.DDD", 1320, u"Fold Rotation", onOff},
+      {"KRTM35.DDD", 1319, u"Fold Corner", onOff},
+      {"KRTM35.DDD", 377, u"Folding Stacker", stackings},
+      {"KRTM35.DDD",
+       376,
+       u"Stacker Fold",
+       {{u"Printer Default", 0}, {u"Unfolded", 9}, {u"Folded", 10}}},
+      {"KRTM35.DDD", 379, u"Baler", {{u"Printer Default", 0}, {u"Off", 1}, {u"On", 2}}},
+      {"KRTM35.DDD", 475, u"Unit Output Tray", trays},
+      {"KRTM35.DDD",
+       331,
+       u"Finishing Program",
+       {{u"Bypass", 0}, {u"Program 1", 1}, {u"Program 2", 2}}},
+      // The Advanced page.
+      {"KRTM35.DDD", 463, u"Solid Ink for White", offOn},
+      {"KRTC55F.DDD", 463, u"Solid Ink for White", offOn},
+      {"KRTM35.DDD", 1311, u"Grey Halftoning", onOff},
+      {"KRTM35.DDD", 1345, u"Vector Paths", onOff},
+      {"KRTC55F.DDD", 1345, u"Vector Paths", onOff},
+      {"KRTM35.DDD", 1346, u"Keep Stretch Mode", onOff},
+      {"KRTC55F.DDD", 1346, u"Keep Stretch Mode", onOff},
+      {"KRTM35.DDD", 465, u"WICP Attribute", {{u"None", 0}, {u"K", 1}, {u"Empty", 2}}},
+      {"KRTM35.DDD",
+       390,
+       u"Roll Series",
+       {{u"JIS A", 0},
+        {u"ISO B", 1},
+        {u"JIS B", 2},
+        {u"Special", 3},
+        {u"Special (ESPA Sizes)", 4},
+        {u"ANSI", 5},
+        {u"ARCH", 6},
+        {u"ARCH30", 7}}},
+      {"KRTM35.DDD",
+       405,
+       u"Paper Mismatch",
+       {{u"Printer Default", 0},
+        {u"Block the Job", 9},
+        {u"Larger Paper", 10},
+        {u"Larger Paper, Scaled", 11},
+        {u"Larger Paper, Clipped", 12},
+        {u"Nearest Paper, Scaled", 13},
+        {u"Nearest Paper, Clipped", 14}}},
+      // The margin dialog and the secure print dialog.
+      {"KRTM35.DDD", 1309, u"Top and Under Margins", onOff},
+      {"KRTC55F.DDD", 1309, u"Top and Under Margins", onOff},
+      {"KRTM35.DDD", 351, u"Top Margin", {}},
+      {"KRTC55F.DDD", 351, u"Top Margin", {}},
+      {"KRTM35.DDD", 352, u"Under Margin", {}},
+      {"KRTC55F.DDD", 352, u"Under Margin", {}},
+      {"KRTM35.DDD", 335, u"Held Job Name", {{u"Typed Name", 0}, {u"Document Name", 1}}},
+      // The Configuration page.
+      {"KRTM35.DDD", 4644, u"Job User Details", offOn},
+      {"KRTC55F.DDD", 4644, u"Job User Details", offOn},
+      {"KRTM35.DDD", 4645, u"User Details Set", userSet},
+      {"KRTC55F.DDD", 4645, u"User Details Set", userSet},
+      {"KRTM35.DDD", 4620, u"Label Margin", labelMargin},
+      {"KRTC55F.DDD", 4620, u"Label Margin", labelMargin},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " item " + std::to_string(c.item));
+    Opened inst(SamplePath(c.file));
+    ASSERT_NE(inst.get(), nullptr);
+    WORD type = 0, error = 0;
+    DWORD count = 0;
+    const WCHAR* name = nullptr;
+    DddRecord* record = nullptr;
+    ASSERT_EQ(CdddGetItemInfo(inst.get(), c.item, &type, &count, &name, &record, &error), 1);
+    EXPECT_EQ(std::u16string(name), c.name);
+    CdddFreeRecord(record);
+    if (c.values.empty()) continue;
+    EXPECT_EQ(count, c.values.size());
+    if (count != c.values.size()) continue;
+    for (WORD n = 1; n <= count; ++n) {
+      DddEntryCopy* entry = nullptr;
+      ASSERT_EQ(CdddGetItemEntry(inst.get(), c.item, n, &entry, &error), 1);
+      const void* held = nullptr;
+      const WCHAR* valueName = nullptr;
+      EXPECT_EQ(CdddGetEntryFields(entry, &held, &valueName, nullptr, nullptr), 1);
+      if (valueName == nullptr || held == nullptr) {
+        ADD_FAILURE() << "value " << n << " has no name or no value";
+      } else {
+        EXPECT_EQ(std::u16string(valueName), c.values[n - 1].name);
+        EXPECT_EQ(*static_cast<const BYTE*>(held), c.values[n - 1].value)
+            << platform::utf16_to_utf8(valueName);
+      }
+      CdddFreeRecord(entry);
+    }
   }
 }
 
