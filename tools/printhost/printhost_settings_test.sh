@@ -16,8 +16,8 @@
 #   page offers: the quadrant each numbered page lands in (page k carries an
 #   ink bar k units long) is the order the line names.
 # - Every tray of the Tray/Output page, on both models: the job header (PJL
-#   framing, --set 4616=1) names it; KRT-M35 offers Tray 3 once it is
-#   installed.
+#   framing, --set 4616=1) names it; KRT-M35 feeds from Tray 3 in a job
+#   that installs it (a device setting, given by --set for that job).
 # - KRT-M35: Envelope #10 on the Basic page moves the tray to the bypass
 #   tray, as the box asks and the user accepts; the job is fed from there,
 #   also after the preferences are opened again and closed with OK. A3, then
@@ -255,10 +255,14 @@ media_source() {
 }
 for printer in KRT-M35 KRT-C55F; do
   fresh_root
-  # Tray 3 of KRT-M35 installed: a device setting, stored with the printer.
-  [ "$printer" = KRT-C55F ] || media_source KRT-M35 AUTO "tray 3 installed" "--set 4098=1"
   printf '%s\n' "Automatically Select:AUTO" "Tray 1:TRAY1" "Tray 2:TRAY2" "Tray 3:TRAY3" \
     "Bypass Tray:MANUAL_FD" >"$dir/trays"
+  # KRT-M35's tray 3 is an installed option, a device setting that --set
+  # gives one job only: the job that installs it feeds from it.
+  if [ "$printer" = KRT-M35 ]; then
+    media_source KRT-M35 TRAY3 "tray 3 installed and chosen" "--set 4098=1 --set 13=2"
+    sed -i '/^Tray 3:/d' "$dir/trays"
+  fi
   while IFS=: read -r tray keyword; do
     preferences "$printer" 'choose 12320 "Tray/Output"' "choose 1016 \"$tray\""
     media_source "$printer" "$keyword" "\"$tray\" chosen"
