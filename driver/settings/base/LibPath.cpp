@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <new>
@@ -12,8 +13,18 @@
 
 namespace {
 
+constexpr std::int64_t kSecond = 1000000000;
+
 std::int64_t Nanoseconds(const timespec& t) {
-  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+  return static_cast<std::int64_t>(t.tv_sec) * kSecond + t.tv_nsec;
+}
+
+std::atomic<std::int64_t (*)()> g_testClock{nullptr};
+
+// `t` cut down to a multiple of `step` (toward the past, also before 1970).
+std::int64_t Floor(std::int64_t t, std::int64_t step) {
+  const std::int64_t r = t % step;
+  return r < 0 ? t - r - step : t - r;
 }
 
 LibFileStamp StampOf(const struct stat& st) {
@@ -39,6 +50,9 @@ std::string LibNativePath(const WCHAR* path) {
 
 LibReadableFile::LibReadableFile(const WCHAR* path, std::size_t maxSize) {
   if (path == nullptr || path[0] == 0) return;
+  // The clock first: whatever changes the file from here on gives it a
+  // change time of this tick or later.
+  opened_ = LibFileClock();
   fd_ = ::open(LibNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return;
   struct stat st {};
@@ -74,11 +88,30 @@ bool LibReadableFile::Unchanged() const {
   return fd_ >= 0 && ::fstat(fd_, &st) == 0 && StampOf(st) == stamp_;
 }
 
-bool LibFileSettled(const LibFileStamp& stamp) {
+std::int64_t LibFileClock() {
+  if (std::int64_t(*clock)() = g_testClock.load()) return clock();
   // File times are taken from the coarse clock, or at least never below it.
   timespec now{};
-  return ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 && stamp.changed < Nanoseconds(now);
+  return ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 ? Nanoseconds(now) : 0;
 }
+
+void LibSetFileClockForTest(std::int64_t (*clock)()) { g_testClock.store(clock); }
+
+std::int64_t LibFileTimeGranularity(const LibFileStamp& stamp) {
+  const std::int64_t fraction = stamp.changed - Floor(stamp.changed, kSecond);
+  if (fraction == 0) return 2 * kSecond;
+  std::int64_t step = 1;
+  while (step < kSecond && fraction % (step * 10) == 0) step *= 10;
+  return step;
+}
+
+bool LibFileSettledAt(const LibFileStamp& stamp, std::int64_t clock) {
+  // A change at `clock` or later is timed no earlier than the start of the
+  // file system's tick that holds `clock`.
+  return clock > 0 && stamp.changed < Floor(clock, LibFileTimeGranularity(stamp));
+}
+
+bool LibFileSettled(const LibFileStamp& stamp) { return LibFileSettledAt(stamp, LibFileClock()); }
 
 bool LibReadWholeFile(const WCHAR* path, std::size_t maxSize, std::vector<std::uint8_t>* bytes) {
   if (bytes == nullptr) return false;

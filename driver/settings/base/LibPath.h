@@ -25,16 +25,32 @@ struct LibFileStamp {
   bool operator==(const LibFileStamp&) const = default;
 };
 
-// True when the file was last changed before the present tick of the clock
-// that times file changes: every later change then gives another stamp. Two
-// changes within one tick may leave the same times, so a stamp taken in the
-// tick of the change does not yet tell the contents apart. (File systems
-// that keep times coarser than the clock's tick, such as whole seconds, are
-// not told apart by this.)
+// The clock that times file changes, in nanoseconds since the epoch: the
+// coarse clock, below which no file time lies. A test may put a clock of its
+// own in its place (null: the real one again).
+std::int64_t LibFileClock();
+void LibSetFileClockForTest(std::int64_t (*clock)());
+
+// The time granularity of the file system that gave `stamp`, in
+// nanoseconds: the largest power of ten up to a second that divides its
+// change time, and two seconds for a change time of whole seconds (file
+// systems that keep whole or even seconds). Never finer than the truth, so
+// that times cut to it never lie above the file system's own.
+std::int64_t LibFileTimeGranularity(const LibFileStamp& stamp);
+
+// True when the file's last change lies in an earlier tick than `clock`,
+// counted at the file system's time granularity: every change at `clock` or
+// later then gives another stamp. Two changes within one tick may leave the
+// same times, so a stamp whose change lies in the tick of `clock` does not
+// yet tell contents apart.
+bool LibFileSettledAt(const LibFileStamp& stamp, std::int64_t clock);
+// The same at the present time: a file read from now on may be kept by its
+// stamp.
 bool LibFileSettled(const LibFileStamp& stamp);
 
 // A regular file of at most `maxSize` bytes, opened for reading with its
-// stamp taken; closed at the end of the object.
+// stamp taken, and the clock read before it was opened; closed at the end of
+// the object.
 class LibReadableFile {
  public:
   LibReadableFile(const WCHAR* path, std::size_t maxSize);
@@ -49,10 +65,16 @@ class LibReadableFile {
   bool ReadAll(std::uint8_t* destination) const;
   // True while the open file's stamp is still the one taken at the open.
   bool Unchanged() const;
+  // True when the file had not changed since before it was opened, at the
+  // file system's time granularity: while Unchanged() then holds, what was
+  // read is what the stamp stands for, even where changes during the read
+  // left the file's times as they were.
+  bool SettledBeforeOpen() const { return LibFileSettledAt(stamp_, opened_); }
 
  private:
   int fd_ = -1;
   LibFileStamp stamp_;
+  std::int64_t opened_ = 0;  // the file clock before the open
 };
 
 // Reads a whole regular file of at most `maxSize` bytes; false when it is

@@ -551,9 +551,11 @@ class ImageTable {
       return kDddError;
     }
     // A file that changed while it was read is handed out, never kept: its
-    // bytes need not be those of its stamp. Nor is one changed so lately
-    // that a change to come could leave its stamp as it is.
-    if (file.Unchanged() && LibFileSettled(file.Stamp())) Keep(found, std::move(key), image);
+    // bytes need not be those of its stamp. Nor is one changed in the tick
+    // its read began (at the file system's time granularity): a change
+    // during the read could have left its stamp as it was, and the bytes
+    // read would stand for a file that never was.
+    if (file.Unchanged() && file.SettledBeforeOpen()) Keep(found, std::move(key), image);
     *out = image;
     return kDddOk;
   }

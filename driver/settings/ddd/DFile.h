@@ -46,9 +46,10 @@ struct DddFile {
 // is the one of the image this process holds for the path, that image is
 // shared and nothing is read. Else the file is read into a new image, which
 // takes the old one's place for later loads (file objects still holding the
-// old one keep it until they are released) once the file is settled
-// (LibFileSettled): a file changed in the present clock tick is read at
-// every load.
+// old one keep it until they are released) when the file had not changed
+// since before the read began (LibReadableFile::SettledBeforeOpen): a file
+// changed in the tick its read began, at the file system's time
+// granularity, serves that load alone and is read again at the next.
 int DFileLoad(const WCHAR* path, DddFile* file, DddFile* parent);
 // The same from bytes in memory (copied into an owned block).
 int DFileLoadBytes(const void* bytes, std::size_t size, DddFile* file, DddFile* parent);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/settings/base/Lib.h"
+#include "driver/settings/base/LibPath.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/base/Res.h"
 #include "driver/settings/base/testing/SettledFile.h"
@@ -745,6 +746,52 @@ TEST_F(DFileDiskTest, AChangedFileIsReadAgainAndEarlierLoadsKeepTheirBytes) {
     EXPECT_EQ(DFileDiskReadsForTest() - reads, 1);
     DFileRelease(&again);
   }
+}
+
+// A file clock for the test: the tick of the file's last change until the
+// load under test has read the file from disk, a later tick after it (the
+// read began in the tick of the change and ended in the next one).
+std::int64_t g_changeTick = 0;
+long g_readsBefore = 0;
+std::int64_t ClockOfTheRead() {
+  return DFileDiskReadsForTest() > g_readsBefore ? g_changeTick + 3000000000 : g_changeTick;
+}
+std::int64_t ClockTicksLater() { return g_changeTick + 3000000000; }
+
+struct RealFileClock {
+  ~RealFileClock() { LibSetFileClockForTest(nullptr); }
+};
+
+TEST_F(DFileDiskTest, AFileChangedInTheTickItsReadBeganServesThatLoadAlone) {
+  const std::filesystem::path path = Path("FRESH.DDD");
+  const std::u16string name = path.u16string();
+  Write(path, Filled(200, 'f'));
+  const LibReadableFile opened(name.c_str(), SIZE_MAX);
+  ASSERT_TRUE(opened.IsOpen());
+  g_changeTick = opened.Stamp().changed;
+  const RealFileClock restore;
+  LibSetFileClockForTest(ClockOfTheRead);
+  // Changes in that tick, during the read, could have left the stamp as it
+  // was: each load reads the file for itself, however late its read ends.
+  for (int load = 1; load <= 2; ++load) {
+    SCOPED_TRACE(load);
+    g_readsBefore = DFileDiskReadsForTest();
+    DddFile file{};
+    ASSERT_EQ(DFileLoad(name.c_str(), &file, nullptr), kDddOk);
+    EXPECT_EQ(Bytes(file), Filled(200, 'f'));
+    EXPECT_EQ(DFileDiskReadsForTest() - g_readsBefore, 1);
+    DFileRelease(&file);
+  }
+  // A read that begins in a later tick is kept and shared.
+  LibSetFileClockForTest(ClockTicksLater);
+  const long reads = DFileDiskReadsForTest();
+  DddFile first{}, second{};
+  ASSERT_EQ(DFileLoad(name.c_str(), &first, nullptr), kDddOk);
+  ASSERT_EQ(DFileLoad(name.c_str(), &second, nullptr), kDddOk);
+  EXPECT_EQ(DFileDiskReadsForTest() - reads, 1);
+  EXPECT_EQ(first.data, second.data);
+  DFileRelease(&first);
+  DFileRelease(&second);
 }
 
 TEST_F(DFileDiskTest, OneImagePerFileIsKeptAndAReplacedOneEndsWithItsLastHolder) {
