@@ -3,6 +3,7 @@
 
 #include "platform/files/path_map.h"
 #include "platform/registry/registry_api.h"
+#include "platform/spooler/held_printer_data.h"
 #include "platform/spooler/spooler_api.h"
 #include "platform/spooler/spooler_store.h"
 #include "platform/system/system_info.h"
@@ -101,15 +102,44 @@ bool printer_record(HANDLE h, PrinterRecord* p) {
   return true;
 }
 
+using platform::HeldPrinterData;
+
+// What this process holds of a value of the printer's data (only values of
+// the key "PrinterDriverData" are held).
+HeldPrinterData::Value held_value(std::u16string_view printer,
+                                  const std::vector<std::u16string>& path, LPCWSTR value_name) {
+  if (path.size() != 1 || !platform::equal_no_case(path[0], u"PrinterDriverData"))
+    return HeldPrinterData::Value();
+  return HeldPrinterData::instance().get(platform::printer_store(printer).path(),
+                                         platform::view(value_name));
+}
+
+// The value as this process sees it: its own copy of a held value, else the
+// stored one; null when absent.
+const RegValue* visible_value(const RegKey& root, const std::vector<std::u16string>& path,
+                              LPCWSTR value_name, const HeldPrinterData::Value& held,
+                              RegValue* copy) {
+  if (held.state == HeldPrinterData::State::kRemoved) return nullptr;
+  if (held.state == HeldPrinterData::State::kSet) {
+    copy->name = platform::view(value_name);
+    copy->type = held.type;
+    copy->data = held.data;
+    return copy;
+  }
+  const RegKey* k = root.walk(path);
+  return k == nullptr ? nullptr : k->value(platform::view(value_name));
+}
+
 DWORD get_data(HANDLE h, std::u16string_view key_name, LPCWSTR value_name, LPDWORD type,
                LPBYTE data, DWORD size, LPDWORD needed) {
   platform::PrinterObject* o = platform::printer_of(h);
   if (o == nullptr || o->name.empty()) return ERROR_INVALID_HANDLE;
   std::vector<std::u16string> path = platform::split_key_path(key_name);
+  const HeldPrinterData::Value held = held_value(o->name, path, value_name);
   return platform::printer_store(o->name).read([&](const RegKey& root) -> DWORD {
     if (root.find(u"Settings") == nullptr) return ERROR_INVALID_PRINTER_NAME;
-    const RegKey* k = root.walk(path);
-    const RegValue* v = k == nullptr ? nullptr : k->value(platform::view(value_name));
+    RegValue copy;
+    const RegValue* v = visible_value(root, path, value_name, held, &copy);
     if (v == nullptr) return ERROR_FILE_NOT_FOUND;
     if (type != nullptr) *type = v->type;
     if (needed != nullptr) *needed = static_cast<DWORD>(v->data.size());
@@ -129,6 +159,17 @@ DWORD set_data(HANDLE h, std::u16string_view key_name, LPCWSTR value_name, DWORD
   std::vector<std::u16string> path = platform::split_key_path(key_name);
   if (path.empty()) return ERROR_INVALID_PARAMETER;
   std::string bytes(reinterpret_cast<const char*>(data), data == nullptr ? 0 : size);
+  // A value this process holds is written to its own copy alone (unless it
+  // was let go of meanwhile).
+  if (held_value(o->name, path, value_name).state != HeldPrinterData::State::kNotHeld) {
+    const DWORD e = platform::printer_store(o->name).read([&](const RegKey& root) -> DWORD {
+      return root.find(u"Settings") == nullptr ? ERROR_INVALID_PRINTER_NAME : ERROR_SUCCESS;
+    });
+    if (e != ERROR_SUCCESS ||
+        HeldPrinterData::instance().set(platform::printer_store(o->name).path(),
+                                        platform::view(value_name), type, bytes))
+      return e;
+  }
   return platform::printer_store(o->name).modify([&](RegKey& root, bool* changed) -> DWORD {
     if (root.find(u"Settings") == nullptr) return ERROR_INVALID_PRINTER_NAME;
     RegKey* k = &root;
@@ -305,6 +346,18 @@ DWORD DeletePrinterDataW(HANDLE printer, LPCWSTR value_name) {
   platform::PrinterObject* o = platform::printer_of(printer);
   if (o == nullptr || o->name.empty()) return ERROR_INVALID_HANDLE;
   if ((o->access & PRINTER_ACCESS_ADMINISTER) == 0) return ERROR_ACCESS_DENIED;
+  const std::vector<std::u16string> path{u"PrinterDriverData"};
+  const HeldPrinterData::Value held = held_value(o->name, path, value_name);
+  if (held.state != HeldPrinterData::State::kNotHeld) {
+    return platform::printer_store(o->name).read([&](const RegKey& root) -> DWORD {
+      RegValue copy;
+      if (visible_value(root, path, value_name, held, &copy) == nullptr)
+        return ERROR_FILE_NOT_FOUND;
+      HeldPrinterData::instance().remove(platform::printer_store(o->name).path(),
+                                         platform::view(value_name));
+      return ERROR_SUCCESS;
+    });
+  }
   return platform::printer_store(o->name).modify([&](RegKey& root, bool* changed) -> DWORD {
     RegKey* k = root.find(u"PrinterDriverData");
     *changed = k != nullptr && k->remove_value(platform::view(value_name));
@@ -314,41 +367,21 @@ DWORD DeletePrinterDataW(HANDLE printer, LPCWSTR value_name) {
 
 namespace platform {
 
-DWORD get_printer_data_values(HANDLE printer, std::vector<PrinterDataValue>* values) {
+DWORD hold_printer_data(HANDLE printer, const std::vector<std::u16string>& names) {
   PrinterObject* o = printer_of(printer);
   if (o == nullptr || o->name.empty()) return ERROR_INVALID_HANDLE;
   return printer_store(o->name).read([&](const RegKey& root) -> DWORD {
     if (root.find(u"Settings") == nullptr) return ERROR_INVALID_PRINTER_NAME;
-    const RegKey* k = root.find(u"PrinterDriverData");
-    for (PrinterDataValue& v : *values) {
-      const RegValue* stored = k == nullptr ? nullptr : k->value(v.name);
-      v.present = stored != nullptr;
-      v.type = stored != nullptr ? stored->type : 0;
-      v.data = stored != nullptr ? stored->data : std::string();
-    }
+    HeldPrinterData::instance().hold(printer_store(o->name).path(), names);
     return ERROR_SUCCESS;
   });
 }
 
-DWORD set_printer_data_values(HANDLE printer, const std::vector<PrinterDataValue>& values) {
+DWORD release_printer_data(HANDLE printer) {
   PrinterObject* o = printer_of(printer);
   if (o == nullptr || o->name.empty()) return ERROR_INVALID_HANDLE;
-  if ((o->access & PRINTER_ACCESS_ADMINISTER) == 0) return ERROR_ACCESS_DENIED;
-  for (const PrinterDataValue& v : values)
-    if (v.data.size() > kMaxDataSize) return ERROR_INVALID_PARAMETER;
-  return printer_store(o->name).modify([&](RegKey& root, bool* changed) -> DWORD {
-    if (root.find(u"Settings") == nullptr) return ERROR_INVALID_PRINTER_NAME;
-    bool made = false;
-    RegKey* k = root.find_or_add(u"PrinterDriverData", &made);
-    for (const PrinterDataValue& v : values) {
-      if (v.present)
-        k->set_value(v.name, v.type, v.data);
-      else
-        k->remove_value(v.name);
-    }
-    *changed = true;
-    return ERROR_SUCCESS;
-  });
+  HeldPrinterData::instance().release(printer_store(o->name).path());
+  return ERROR_SUCCESS;
 }
 
 DWORD install_printer(const PrinterSetup& s) {

@@ -105,23 +105,19 @@ std::string damaged_printer_store(std::u16string_view name);
 // one), so that the printer can be installed again; false (errno set) when
 // it cannot be moved.
 bool set_aside_damaged_store(const std::string& path);
-// One value of a printer's data (the key "PrinterDriverData"): its type and
-// bytes, or absent.
-struct PrinterDataValue {
-  std::u16string name;
-  bool present = false;
-  DWORD type = 0;
-  std::string data;
-};
-// Reads the values `values` names as they stand, all from one reading of the
-// printer's store: each present with its type and bytes, or absent.
-// ERROR_SUCCESS, else why not (ERROR_INVALID_HANDLE, ERROR_INVALID_PRINTER_NAME,
-// ERROR_FILE_INVALID for a damaged store).
-DWORD get_printer_data_values(HANDLE printer, std::vector<PrinterDataValue>* values);
-// Writes the values present and removes the absent ones in one replacement
-// of the printer's store, so that no reader sees some of them changed and
-// others not. The handle needs administration rights.
-DWORD set_printer_data_values(HANDLE printer, const std::vector<PrinterDataValue>& values);
+// Holds the values `names` of the printer data (the key "PrinterDriverData")
+// of the printer open on `printer` for this process alone: from here on this
+// process's writes and removals of them (SetPrinterDataW, DeletePrinterDataW,
+// which still need administration rights) change its own copy, and its reads
+// see that copy, while the printer's stored data and every other process
+// never see them. A held value not yet written reads as stored. The copy is
+// only in this process's memory: it ends with the process however that ends,
+// and nothing is ever put back. ERROR_SUCCESS, else ERROR_INVALID_HANDLE or
+// ERROR_INVALID_PRINTER_NAME.
+DWORD hold_printer_data(HANDLE printer, const std::vector<std::u16string>& names);
+// Lets go of every value held of the printer: reads and writes reach its
+// stored data again, and what the process wrote to its copy is dropped.
+DWORD release_printer_data(HANDLE printer);
 // Why the job printing on `printer` could not write its output (the error
 // code of its first failed WritePrinter, ERROR_DISK_FULL for a full disk);
 // ERROR_SUCCESS while every write went through or no job runs.

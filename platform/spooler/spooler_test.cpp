@@ -13,6 +13,7 @@
 
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/spooler_store.h"
 #include "platform/system/system.h"
 #include "platform/text/text.h"
 
@@ -265,46 +266,91 @@ TEST_F(Spooler, PrinterDataRoundTripsAtEverySize) {
   ClosePrinter(h);
 }
 
-// Printer data values of these names, not yet read.
-std::vector<platform::PrinterDataValue> named(std::initializer_list<std::u16string> names) {
-  std::vector<platform::PrinterDataValue> values;
-  for (const std::u16string& name : names) {
-    values.emplace_back();
-    values.back().name = name;
-  }
-  return values;
+DWORD read_dword(HANDLE h, const char16_t* name, DWORD* value) {
+  DWORD need = 0, type = 0;
+  return GetPrinterDataW(h, name, &type, reinterpret_cast<BYTE*>(value), sizeof *value, &need);
 }
 
-TEST_F(Spooler, PrinterDataValuesAreReadAndPutBackTogether) {
+DWORD write_dword(HANDLE h, const char16_t* name, DWORD value) {
+  return SetPrinterDataW(h, name, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+TEST_F(Spooler, HeldPrinterDataIsThisProcesssOwnAndNeverStored) {
   HANDLE admin = open(u"ZN KRT Printer", PRINTER_ALL_ACCESS);
-  const BYTE old_bytes[] = {1, 2, 3};
-  ASSERT_EQ(SetPrinterDataW(admin, u"BlockSize", REG_DWORD, old_bytes, 3), ERROR_SUCCESS);
-  ASSERT_EQ(SetPrinterDataW(admin, u"Other", REG_BINARY, old_bytes, 1), ERROR_SUCCESS);
-  std::vector<platform::PrinterDataValue> kept = named({u"blocksize", u"Block1"});
-  ASSERT_EQ(platform::get_printer_data_values(admin, &kept), ERROR_SUCCESS);
-  EXPECT_TRUE(kept[0].present);
-  EXPECT_EQ(kept[0].type, DWORD(REG_DWORD));
-  EXPECT_EQ(kept[0].data, std::string("\1\2\3", 3));
-  EXPECT_FALSE(kept[1].present);
-  // Changed since, then put back as kept: the value that was absent is gone
-  // again, the other has its old bytes, and a value not named is untouched.
-  const BYTE new_bytes[] = {9, 9};
-  ASSERT_EQ(SetPrinterDataW(admin, u"BlockSize", REG_BINARY, new_bytes, 2), ERROR_SUCCESS);
-  ASSERT_EQ(SetPrinterDataW(admin, u"Block1", REG_BINARY, new_bytes, 2), ERROR_SUCCESS);
-  ASSERT_EQ(SetPrinterDataW(admin, u"Other", REG_BINARY, new_bytes, 2), ERROR_SUCCESS);
   HANDLE user = open(u"ZN KRT Printer");
-  EXPECT_EQ(platform::set_printer_data_values(user, kept), DWORD(ERROR_ACCESS_DENIED));
-  ASSERT_EQ(platform::set_printer_data_values(admin, kept), ERROR_SUCCESS);
-  std::vector<platform::PrinterDataValue> now = named({u"BlockSize", u"Block1", u"Other"});
-  ASSERT_EQ(platform::get_printer_data_values(user, &now), ERROR_SUCCESS);
-  EXPECT_TRUE(now[0].present);
-  EXPECT_EQ(now[0].type, DWORD(REG_DWORD));
-  EXPECT_EQ(now[0].data, std::string("\1\2\3", 3));
-  EXPECT_FALSE(now[1].present);
-  EXPECT_EQ(now[2].data, std::string("\x09\x09", 2));
+  ASSERT_EQ(write_dword(admin, u"BlockSize", 1), ERROR_SUCCESS);
+  ASSERT_EQ(write_dword(admin, u"Block1", 1), ERROR_SUCCESS);
+  ASSERT_EQ(write_dword(admin, u"Other", 1), ERROR_SUCCESS);
+  const std::string store = platform::printer_store(u"ZN KRT Printer").path();
+  const std::string stored = file_bytes(store);
+  ASSERT_FALSE(stored.empty());
+  EXPECT_EQ(platform::hold_printer_data(nullptr, {u"BlockSize"}), DWORD(ERROR_INVALID_HANDLE));
+  ASSERT_EQ(platform::hold_printer_data(user, {u"blocksize", u"Block1", u"Block2"}), ERROR_SUCCESS);
+  DWORD v = 0;
+  // Held, not yet written: as stored.
+  ASSERT_EQ(read_dword(user, u"BlockSize", &v), ERROR_SUCCESS);
+  EXPECT_EQ(v, 1u);
+  // Written, removed and made in this process: every handle of the process
+  // sees it, in both forms of the call, while the store stays as it was.
+  EXPECT_EQ(write_dword(user, u"BlockSize", 2), DWORD(ERROR_ACCESS_DENIED));
+  ASSERT_EQ(write_dword(admin, u"BLOCKSIZE", 2), ERROR_SUCCESS);
+  ASSERT_EQ(DeletePrinterDataW(admin, u"Block1"), ERROR_SUCCESS);
+  EXPECT_EQ(DeletePrinterDataW(admin, u"Block1"), DWORD(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(DeletePrinterDataW(admin, u"Block2"), DWORD(ERROR_FILE_NOT_FOUND));
+  ASSERT_EQ(write_dword(admin, u"Block2", 3), ERROR_SUCCESS);
+  ASSERT_EQ(write_dword(admin, u"Other", 4), ERROR_SUCCESS);  // not held: stored
+  HANDLE again = open(u"zn krt printer");
+  ASSERT_EQ(read_dword(again, u"BlockSize", &v), ERROR_SUCCESS);
+  EXPECT_EQ(v, 2u);
+  DWORD need = 0, type = 0;
+  ASSERT_EQ(GetPrinterDataExW(again, u"PrinterDriverData", u"Block2", &type,
+                              reinterpret_cast<BYTE*>(&v), sizeof v, &need),
+            ERROR_SUCCESS);
+  EXPECT_EQ(v, 3u);
+  EXPECT_EQ(read_dword(again, u"Block1", &v), DWORD(ERROR_FILE_NOT_FOUND));
+  ASSERT_EQ(read_dword(again, u"Other", &v), ERROR_SUCCESS);
+  EXPECT_EQ(v, 4u);
+  // The store holds what it held, apart from the value not held.
+  ASSERT_EQ(write_dword(admin, u"Other", 1), ERROR_SUCCESS);
+  EXPECT_EQ(file_bytes(store), stored);
+  // A change of the stored values meanwhile (as from the printer's
+  // properties in another process) is kept in the store.
+  ASSERT_EQ(write_dword(admin, u"Other", 5), ERROR_SUCCESS);
+  // Let go: the stored values again, the process's own dropped.
+  ASSERT_EQ(platform::release_printer_data(admin), ERROR_SUCCESS);
+  ASSERT_EQ(read_dword(again, u"BlockSize", &v), ERROR_SUCCESS);
+  EXPECT_EQ(v, 1u);
+  ASSERT_EQ(read_dword(again, u"Block1", &v), ERROR_SUCCESS);
+  EXPECT_EQ(v, 1u);
+  EXPECT_EQ(read_dword(again, u"Block2", &v), DWORD(ERROR_FILE_NOT_FOUND));
+  ASSERT_EQ(read_dword(again, u"Other", &v), ERROR_SUCCESS);
+  EXPECT_EQ(v, 5u);
+  ClosePrinter(again);
   ClosePrinter(user);
   ClosePrinter(admin);
-  EXPECT_EQ(platform::get_printer_data_values(nullptr, &now), DWORD(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(Spooler, HeldPrinterDataIsOfThePrinterInItsOwnSystemRoot) {
+  HANDLE admin = open(u"ZN KRT Printer", PRINTER_ALL_ACCESS);
+  ASSERT_EQ(write_dword(admin, u"BlockSize", 1), ERROR_SUCCESS);
+  ASSERT_EQ(platform::hold_printer_data(admin, {u"BlockSize"}), ERROR_SUCCESS);
+  ASSERT_EQ(write_dword(admin, u"BlockSize", 2), ERROR_SUCCESS);
+  ClosePrinter(admin);
+  {
+    // The printer of the same name in another system root.
+    platform::ScopedTestRoot other;
+    install(u"ZN KRT Printer", u"KRT1:");
+    HANDLE there = open(u"ZN KRT Printer", PRINTER_ALL_ACCESS);
+    DWORD v = 0;
+    EXPECT_EQ(read_dword(there, u"BlockSize", &v), DWORD(ERROR_FILE_NOT_FOUND));
+    ClosePrinter(there);
+  }
+  admin = open(u"ZN KRT Printer", PRINTER_ALL_ACCESS);
+  DWORD v = 0;
+  ASSERT_EQ(read_dword(admin, u"BlockSize", &v), ERROR_SUCCESS);
+  EXPECT_EQ(v, 2u);
+  EXPECT_EQ(platform::release_printer_data(admin), ERROR_SUCCESS);
+  ClosePrinter(admin);
 }
 
 TEST_F(Spooler, BuiltInFormsAndAddedForms) {

@@ -9,11 +9,10 @@
 // is never named .tif or .tiff, which would promise a TIFF). The test driver
 // writes PBM pages; an output named .tif or .tiff gets them packed into one
 // multi-page MMR TIFF. --set gives the job private settings by item id:
-// devmode items in the job's devmode, device items stored with the printer
-// (the driver reads them there) for the job only: the printer's device
-// settings as they were are put back when the job ends, whether it printed,
-// failed or was cancelled, and before a signal (SIGINT, SIGTERM, SIGHUP)
-// ends printhost.
+// devmode items in the job's devmode, device items in the printer's device
+// settings as this process alone sees them (the driver reads them there):
+// they never reach the printer's stored settings, nor another job, however
+// printhost ends.
 // --dpi takes the resolutions the printer offers; --copies N prints N
 // collated copies: asked of the printer by the job's PJL header (PJL framing
 // on, --set 4616=1), made by the driver where the model makes copies, else
@@ -37,19 +36,13 @@
 // be drawn completely (each told as a warning); 1 nothing printed (a
 // document that cannot be read, a failed job, a wrong command line), with a
 // message naming the cause and no output file left.
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/files/files.h"
@@ -91,9 +84,8 @@ void usage(std::FILE* to) {
                "  --model NAME     print on the sample printer NAME (KRT-M35, KRT-C55F),\n"
                "                   installed from the build's driver folder of that model\n"
                "  --set ID=VALUE   a private setting of the job by item id (number or text),\n"
-               "                   repeatable; a device setting is stored with the printer\n"
-               "                   for the job, and the printer's own is put back when the\n"
-               "                   job ends (printed, failed or cancelled)\n"
+               "                   repeatable; a device setting lasts this job alone and is\n"
+               "                   never stored with the printer\n"
                "  --device OPTS    options handed to the driver as its device name\n"
                "  --root DIR       system root (default: $KRT_ROOT or the user's state folder)\n"
                "  --dpi N          resolution (default: the printer's, as its settings\n"
@@ -159,87 +151,6 @@ bool parse_setting(const char* text, PrivateSetting* out) {
   out->value = eq + 1;
   return true;
 }
-
-// Puts the printer's device settings back after the job; a failure is told
-// as a warning (the job's output stands).
-void restore_device_settings(KeptDeviceSettings* kept) {
-  std::string error;
-  if (!kept->restore(&error)) std::fprintf(stderr, "printhost: warning: %s\n", error.c_str());
-}
-
-// While a job's device settings are stored with the printer, a signal that
-// ends the process (SIGINT, SIGTERM, SIGHUP) first puts the printer's own
-// back. The handler only passes the signal to a thread of its own, which
-// restores them (restore is no call for a handler) and then ends the
-// process by the same signal, as it would have ended without it.
-class RestoreOnSignal {
- public:
-  explicit RestoreOnSignal(KeptDeviceSettings* kept) : kept_(kept) {
-    if (::pipe2(pipe_, O_CLOEXEC) != 0) {
-      pipe_[0] = pipe_[1] = -1;
-      return;
-    }
-    watcher_ = std::thread([this, kept] { watch(kept); });
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    // A signal the process was started to ignore stays ignored.
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-      taken_[i] = sigaction(kSignals[i], nullptr, &previous_[i]) == 0 &&
-                  previous_[i].sa_handler != SIG_IGN &&
-                  sigaction(kSignals[i], &action, nullptr) == 0;
-    }
-  }
-  ~RestoreOnSignal() {
-    // Back before the handlers go, so that no signal can come between.
-    restore_device_settings(kept_);
-    if (pipe_[1] < 0) return;
-    for (std::size_t i = 0; i < std::size(kSignals); ++i)
-      if (taken_[i]) sigaction(kSignals[i], &previous_[i], nullptr);
-    // A signal already passed on is taken before this end.
-    const char end = 0;
-    while (::write(pipe_[1], &end, 1) < 0 && errno == EINTR) {
-    }
-    watcher_.join();
-    ::close(pipe_[0]);
-    ::close(pipe_[1]);
-    pipe_[0] = pipe_[1] = -1;
-  }
-  RestoreOnSignal(const RestoreOnSignal&) = delete;
-  RestoreOnSignal& operator=(const RestoreOnSignal&) = delete;
-
- private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-  static void handler(int number) {
-    const int saved = errno;
-    const char passed = char(number);
-    if (::write(pipe_[1], &passed, 1) < 0) {
-      // Nothing a handler could do more.
-    }
-    errno = saved;
-  }
-
-  static void watch(KeptDeviceSettings* kept) {
-    char number = 0;
-    ssize_t got = 0;
-    do {
-      got = ::read(pipe_[0], &number, 1);
-    } while (got < 0 && errno == EINTR);
-    if (got != 1 || number == 0) return;
-    std::string error;
-    if (!kept->restore(&error)) std::fprintf(stderr, "printhost: %s\n", error.c_str());
-    ::signal(number, SIG_DFL);
-    ::raise(number);
-  }
-
-  static inline int pipe_[2] = {-1, -1};
-  KeptDeviceSettings* kept_;
-  std::thread watcher_;
-  struct sigaction previous_[std::size(kSignals)]{};
-  bool taken_[std::size(kSignals)] = {};
-};
 
 }  // namespace
 
@@ -352,13 +263,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "printhost: %s\n", error.c_str());
     return kExitNothing;
   }
-  // The device settings the job's --set stores with the printer are the
-  // job's alone: the printer's own come back on every way out from here.
-  KeptDeviceSettings kept;
-  std::unique_ptr<RestoreOnSignal> on_signal;
-  if (!sets.empty()) on_signal = std::make_unique<RestoreOnSignal>(&kept);
+  // The device settings of the job's --set are this process's alone: the
+  // printer's stored settings are never written.
   if (!sets.empty() &&
-      !apply_private_settings(printer, printer_name16, sets, &options.devmode, &error, &kept)) {
+      !apply_private_settings(printer, printer_name16, sets, &options.devmode, &error)) {
     std::fprintf(stderr, "printhost: %s\n", error.c_str());
     ClosePrinter(printer);
     return kExitNothing;
@@ -407,7 +315,6 @@ int main(int argc, char** argv) {
   platform::gdi::PrintReport report;
   bool ok = platform::gdi::print_document(printer, pdf, printed, options, &error, &report);
   ClosePrinter(printer);
-  restore_device_settings(&kept);
   if (tiff) {
     int pages = 0;
     if (ok) ok = pack_pbm_pages_as_tiff(printed, packed, unsigned(report.dpi), &pages, &error);

@@ -14,11 +14,6 @@
 #include "platform/spooler/spooler.h"
 #include "platform/text/text.h"
 
-// Writes the job's private settings into the printer's settings: the
-// devmode items into the job's devmode (`devmode`), the device items into
-// the printer's device block, which is stored back. False with a message for
-// an unknown item, a value that does not fit it, or an item of the
-// per-user block, which a job does not take from its devmode.
 namespace {
 
 // The printer's settings (its devmode in a settings buffer) and its device
@@ -76,15 +71,15 @@ bool job_flag(HANDLE printer, const std::vector<BYTE>& devmode, WORD id) {
   return ItemGetInt(settings.data(), device.data(), id, presented != 0 ? presented : type) != 0;
 }
 
-// The printer data values the device block is stored in: its size value
-// and every chunk it may take.
-std::vector<platform::PrinterDataValue> device_block_values() {
+// The names of the printer data values the device block is stored in: its
+// size value and every chunk it may take.
+std::vector<std::u16string> device_block_values() {
   const std::u16string name = RegdatBlobName(kRegdatPrinterData);
-  std::vector<platform::PrinterDataValue> values(kRegdatMaxChunks + 1);
-  values[0].name = name + u"Size";
+  std::vector<std::u16string> names(kRegdatMaxChunks + 1);
+  names[0] = name + u"Size";
   for (DWORD n = 1; n <= kRegdatMaxChunks; ++n)
-    values[n].name = name + platform::utf8_to_utf16(std::to_string(n));
-  return values;
+    names[n] = name + platform::utf8_to_utf16(std::to_string(n));
+  return names;
 }
 
 // A handle of the printer with administration rights, which writing its
@@ -102,53 +97,21 @@ struct AdminHandle {
   HANDLE handle = nullptr;
 };
 
-// Stores the device block as the printer's device settings.
-bool store_device_block(const std::u16string& name, const void* block, std::string* error) {
+// Stores the device block as the printer's device settings for this process
+// alone: the values it is stored in are held for the process first, so that
+// the write never reaches the printer's store.
+bool hold_device_block(const std::u16string& name, const void* block, std::string* error) {
   AdminHandle admin(name);
-  if (admin.handle == nullptr || PdWriteSharedDeviceBlock(admin.handle, block, 1) == 0) {
-    *error = "cannot store the printer's device settings";
+  if (admin.handle == nullptr ||
+      platform::hold_printer_data(admin.handle, device_block_values()) != ERROR_SUCCESS ||
+      PdWriteSharedDeviceBlock(admin.handle, block, 1) == 0) {
+    *error = "cannot give the job its device settings";
     return false;
   }
   return true;
 }
 
 }  // namespace
-
-KeptDeviceSettings::~KeptDeviceSettings() {
-  std::string ignored;
-  restore(&ignored);
-}
-
-bool KeptDeviceSettings::replace(const std::u16string& name, const void* block,
-                                 std::string* error) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!held_) {
-    std::vector<platform::PrinterDataValue> values = device_block_values();
-    AdminHandle admin(name);
-    if (admin.handle == nullptr ||
-        platform::get_printer_data_values(admin.handle, &values) != ERROR_SUCCESS) {
-      *error = "cannot read the printer's device settings";
-      return false;
-    }
-    printer_ = name;
-    values_ = std::move(values);
-    held_ = true;
-  }
-  return store_device_block(name, block, error);
-}
-
-bool KeptDeviceSettings::restore(std::string* error) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!held_) return true;
-  AdminHandle admin(printer_);
-  if (admin.handle == nullptr ||
-      platform::set_printer_data_values(admin.handle, values_) != ERROR_SUCCESS) {
-    *error = "cannot put the printer's device settings back as they were before the job";
-    return false;
-  }
-  held_ = false;
-  return true;
-}
 
 bool job_writes_page_file(HANDLE printer, const std::vector<BYTE>& devmode) {
   return job_flag(printer, devmode, kItemPageFileOutput) &&
@@ -167,7 +130,7 @@ bool job_makes_copies(HANDLE printer, const std::vector<BYTE>& devmode) {
 
 bool apply_private_settings(HANDLE printer, const std::u16string& name,
                             const std::vector<PrivateSetting>& sets, std::vector<BYTE>* devmode,
-                            std::string* error, KeptDeviceSettings* kept) {
+                            std::string* error) {
   std::vector<BYTE> settings, device;
   if (!read_printer_settings(printer, &settings, &device, error)) return false;
   bool deviceChanged = false;
@@ -208,11 +171,7 @@ bool apply_private_settings(HANDLE printer, const std::u16string& name,
     }
     if (area == 2) deviceChanged = true;
   }
-  if (deviceChanged) {
-    const bool stored = kept != nullptr ? kept->replace(name, device.data(), error)
-                                        : store_device_block(name, device.data(), error);
-    if (!stored) return false;
-  }
+  if (deviceChanged && !hold_device_block(name, device.data(), error)) return false;
   devmode->assign(settings.begin(), settings.begin() + std::ptrdiff_t(kDriverDevmodeSize));
   return true;
 }

@@ -1,11 +1,9 @@
 // The private settings of a print job by item id, as printhost's --set gives
 // them: devmode items go into the job's devmode, device items into the
-// printer's stored device settings, which the driver reads them from; a
-// job's caller keeps the settings they replaced and puts them back when the
-// job ends.
+// printer's device settings as the job's process alone sees them, which the
+// driver reads them from.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,45 +17,18 @@ struct PrivateSetting {
   std::string value;
 };
 
-// The printer's stored device settings as they stood before a job's private
-// settings replaced them. They are put back whole, in one write of the
-// printer's store, by restore() or else when this goes out of scope, so that
-// the device items a job is given stay with that job whether it ends well,
-// fails or is cancelled. restore() may be called from another thread (one
-// that ends the process on a signal): the store and the restore exclude
-// each other.
-class KeptDeviceSettings {
- public:
-  KeptDeviceSettings() = default;
-  ~KeptDeviceSettings();
-  KeptDeviceSettings(const KeptDeviceSettings&) = delete;
-  KeptDeviceSettings& operator=(const KeptDeviceSettings&) = delete;
-
-  // Keeps the stored device settings of the printer `name` as they are (the
-  // first time only), then stores the device block `block` in their place.
-  // False with a message when they cannot be read or the block not stored.
-  bool replace(const std::u16string& name, const void* block, std::string* error);
-  // Puts the kept settings back. True when they are back or none were kept;
-  // false with a message when the printer's store refuses them (they stay
-  // kept, to be tried again).
-  bool restore(std::string* error);
-
- private:
-  std::mutex mutex_;
-  std::u16string printer_;
-  std::vector<platform::PrinterDataValue> values_;
-  bool held_ = false;
-};
-
-// Writes the job's private settings into the printer's settings: the
-// devmode items into the job's devmode (`devmode`), the device items into
-// the printer's device block, which is stored back (through `kept`, which
-// keeps what they replace, when given). False with a message for an unknown
-// item, a value that does not fit it, or an item of the per-user block,
-// which a job does not take from its devmode.
+// Writes the job's private settings: the devmode items into the job's
+// devmode (`devmode`), the device items into the printer's device block as
+// this process alone sees it (its printer data values held for the process,
+// platform::hold_printer_data), which the driver reads them from. The
+// printer's stored settings are never written: the device items reach no
+// other job, and nothing of them stays with the printer, however the process
+// ends and however many jobs run at once. False with a message for an
+// unknown item, a value that does not fit it, or an item of the per-user
+// block, which a job does not take from its devmode.
 bool apply_private_settings(HANDLE printer, const std::u16string& name,
                             const std::vector<PrivateSetting>& sets, std::vector<BYTE>* devmode,
-                            std::string* error, KeptDeviceSettings* kept = nullptr);
+                            std::string* error);
 
 // Whether the job's settings (`devmode`, the job's devmode; empty: the
 // printer's own) have the driver send its page file to the port: page-file
