@@ -7,7 +7,6 @@
 #include <OutputDev.h>
 #include <PDFDoc.h>
 #include <SplashOutputDev.h>
-#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <goo/GooString.h>
 #include <splash/SplashBitmap.h>
@@ -29,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/files/partial_files.h"
 #include "platform/gdi/band_output_dev.h"
 #include "platform/gdi/ddi_device.h"
 #include "platform/gdi/eng_surface.h"
@@ -1050,12 +1050,9 @@ std::string create_partial_file(const std::string& output, std::string* error) {
     char tag[24];
     std::snprintf(tag, sizeof tag, "%012llx", static_cast<unsigned long long>(random() >> 16));
     std::string name = folder + "/." + base + "." + tag + ".part";
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return name;
-    }
-    e = errno;
+    // Tracked as it is made, so that a signal ending the process removes it.
+    e = platform::make_partial_file(name);
+    if (e == 0) return name;
   }
   *error = folder_problem(e, folder);
   return "";
@@ -1182,7 +1179,7 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
              : e == ERROR_DISK_FULL   ? "the disk is full: no room for the output in " + folder
                                       : "the spooler refused the job (StartDocPrinterW, error " +
                                           std::to_string(e) + ")";
-    std::remove(partial.c_str());
+    platform::remove_partial_file(partial);
     return false;
   }
   auto start_doc = job.fn<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
@@ -1240,18 +1237,18 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
     *error = with_cause(write_error, folder, *error);
     if (doc_started && end_doc != nullptr) end_doc(job.surface(), ED_ABORTDOC);
     AbortPrinter(printer);
-    std::remove(partial.c_str());
+    platform::remove_partial_file(partial);
     return false;
   }
   if (!EndDocPrinter(printer)) {
     *error =
         with_cause(GetLastError(), folder, "the spooler could not end the job (EndDocPrinter)");
-    std::remove(partial.c_str());
+    platform::remove_partial_file(partial);
     return false;
   }
-  if (std::rename(partial.c_str(), output_path.c_str()) != 0) {
+  if (!platform::name_partial_file(partial, output_path)) {
     *error = "cannot name the output " + output_path + " (" + std::strerror(errno) + ")";
-    std::remove(partial.c_str());
+    platform::remove_partial_file(partial);
     return false;
   }
   return true;

@@ -12,7 +12,8 @@
 // devmode items in the job's devmode, device items in the printer's device
 // settings as this process alone sees them (the driver reads them there):
 // they never reach the printer's stored settings, nor another job, however
-// printhost ends.
+// printhost ends. A signal that ends printhost (SIGINT, SIGTERM, SIGHUP)
+// removes the partial output it was writing.
 // --dpi takes the resolutions the printer offers; --copies N prints N
 // collated copies: asked of the printer by the job's PJL header (PJL framing
 // on, --set 4616=1), made by the driver where the model makes copies, else
@@ -220,6 +221,9 @@ int main(int argc, char** argv) {
     }
   }
   if (pdf.empty()) return bad_usage();
+  // A signal that ends the job (SIGINT, SIGTERM, SIGHUP) leaves no partial
+  // output behind.
+  platform::remove_partial_files_on_signals();
   const bool output_named = !output.empty();
   if (output.empty()) {
     std::size_t dot = pdf.rfind('.');

@@ -68,17 +68,8 @@ preferences() {
   grep -q "stored" "$dir/prefs.txt" || fail "$printer: nothing stored: $(cat "$dir/prefs.txt")"
 }
 
-# Pages on A5 paper (which both models offer): page k shows its number and
-# an ink bar k units long.
-pages() {
-  {
-    echo '%!PS'
-    echo "1 1 $1 { /k exch def /Helvetica findfont 90 scalefont setfont"
-    echo '  60 220 moveto k 3 string cvs show 20 20 k 60 mul 100 rectfill showpage } for'
-  } >"$dir/pages$1.ps"
-  gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a5 -dFIXEDMEDIA -sDEVICE=pdfwrite \
-    -o "$dir/pages$1.pdf" "$dir/pages$1.ps"
-}
+# Numbered pages on A5 paper: pages N.
+. "$(dirname "$0")/numbered_pages.sh"
 pages 2
 pages 3
 pages 4
