@@ -53,10 +53,9 @@ LONG StyleElement(RmPdev* pdev, const LINEATTRS* la, ULONG i, LONG width) {
   return value > 0 ? value : width;
 }
 
-// A figure's segments as the walk finds them, with the segments a stroke
-// draws and the fill polygon's points of every figure.
+// What the walks find: the sizes of the fill polygon's figures, whether a
+// segment is sloped, the number of figures.
 struct PathShape {
-  std::vector<CmdSegment> strokes;
   std::vector<LONG> figureSizes;
   bool anySloped = false;
   ULONG figures = 0;
@@ -505,51 +504,59 @@ int PathDrawAt(RmPdev* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ*
     return 1;
   }
 
-  FillPolygon polygon;
-  if (fill && !polygon.allocate(job, ULONGLONG{ppo->cCurves} * 3 + 3)) {
-    ReleaseCall(pdev);
-    return 0;
-  }
-  LONG figureStart = 0;
-  bool walked = WalkPath(ppo, [&](const CmdSegment* s, bool closing, bool newFigure) {
-    if (newFigure) {
-      if (fill && job->fillPolygonCount > figureStart)
-        shape.figureSizes.push_back(job->fillPolygonCount - figureStart);
-      figureStart = job->fillPolygonCount;
-      return true;
-    }
-    CmdSegment clipped = *s;
-    const int c = ClipSegment(pdev, &clipped);
-    if (c == 0) return false;
-    if (c == 2) return true;
-    if (stroke) shape.strokes.push_back(clipped);
-    if (fill && !closing) {
-      const int used = PathAppendSegment(clipped, job->fillPolygon + figureStart,
-                                         job->fillPolygonCount - figureStart,
-                                         job->fillPolygonCapacity - figureStart);
-      if (used < 0) return false;
-      job->fillPolygonCount = figureStart + used;
-    }
-    return true;
-  });
-  if (fill && job->fillPolygonCount > figureStart)
-    shape.figureSizes.push_back(job->fillPolygonCount - figureStart);
-  if (!walked) {
-    ReleaseCall(pdev);
-    return 0;
-  }
-
+  // The path's segments as the band's clip polygon cuts them: a segment
+  // wholly outside is left out, one partly outside shortened.
+  auto walkClipped = [&](auto&& visit) {
+    return WalkPath(ppo, [&](const CmdSegment* s, bool closing, bool newFigure) {
+      if (newFigure) return visit(nullptr, false);
+      CmdSegment clipped = *s;
+      const int c = ClipSegment(pdev, &clipped);
+      if (c == 0) return false;
+      return c == 2 || visit(&clipped, closing);
+    });
+  };
   const ROP4 rop4 = MixToRop4(mix);
-  // The fill first, in the fill brush, then the outline over it in the pen's.
-  if (fill && !shape.figureSizes.empty()) {
-    job->page.pathState = 0;
-    if (PatSelectBrush(pdev, 2, pptlBrushOrg, pboFill, &rop4) == 0) {
+  // The fill first, in the fill brush, then the outline over it in the
+  // pen's, drawn segment by segment as a second walk finds them: nothing of
+  // the path is held but the fill polygon.
+  FillPolygon polygon;
+  if (fill) {
+    if (!polygon.allocate(job, ULONGLONG{ppo->cCurves} * 3 + 3)) {
       ReleaseCall(pdev);
       return 0;
     }
-    CmdFillFigures(job, job->fillPolygon, shape.figureSizes.data(),
-                   static_cast<LONG>(shape.figureSizes.size()),
-                   flOptions == FP_WINDINGMODE ? TRUE : FALSE, bounds, 0);
+    LONG figureStart = 0;
+    const bool walked = walkClipped([&](const CmdSegment* s, bool closing) {
+      if (s == nullptr) {
+        if (job->fillPolygonCount > figureStart)
+          shape.figureSizes.push_back(job->fillPolygonCount - figureStart);
+        figureStart = job->fillPolygonCount;
+        return true;
+      }
+      if (closing) return true;
+      const int used =
+          PathAppendSegment(*s, job->fillPolygon + figureStart, job->fillPolygonCount - figureStart,
+                            job->fillPolygonCapacity - figureStart);
+      if (used < 0) return false;
+      job->fillPolygonCount = figureStart + used;
+      return true;
+    });
+    if (job->fillPolygonCount > figureStart)
+      shape.figureSizes.push_back(job->fillPolygonCount - figureStart);
+    if (!walked) {
+      ReleaseCall(pdev);
+      return 0;
+    }
+    if (!shape.figureSizes.empty()) {
+      job->page.pathState = 0;
+      if (PatSelectBrush(pdev, 2, pptlBrushOrg, pboFill, &rop4) == 0) {
+        ReleaseCall(pdev);
+        return 0;
+      }
+      CmdFillFigures(job, job->fillPolygon, shape.figureSizes.data(),
+                     static_cast<LONG>(shape.figureSizes.size()),
+                     flOptions == FP_WINDINGMODE ? TRUE : FALSE, bounds, 0);
+    }
   }
   if (stroke) {
     if (PathSelectBrushes(pdev, strokeBrush, plineattrs, pboFill, pptlBrushOrg, mix, flOptions,
@@ -567,11 +574,18 @@ int PathDrawAt(RmPdev* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ*
     job->page.pathState = 0;
     const bool styled = plineattrs->cstyle != 0 && plineattrs->pstyle != nullptr;
     PathDashState dash{0, 0};
-    for (const CmdSegment& s : shape.strokes) {
-      if (styled)
-        PathStrokeStyled(pdev, s, bounds, width, plineattrs, &dash);
-      else
-        PathStrokeSegment(pdev, s, bounds, width);
+    const bool walked = walkClipped([&](const CmdSegment* s, bool) {
+      if (s == nullptr) return true;
+      if (styled) {
+        PathStrokeStyled(pdev, *s, bounds, width, plineattrs, &dash);
+      } else {
+        PathStrokeSegment(pdev, *s, bounds, width);
+      }
+      return true;
+    });
+    if (!walked) {
+      ReleaseCall(pdev);
+      return 0;
     }
   }
   ReleaseCall(pdev);

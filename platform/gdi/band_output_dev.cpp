@@ -222,41 +222,47 @@ void BandOutputDev::set_halftone(ULONG format, ULONG pattern_code) {
   pattern_code_ = side <= 8 && 8 % side == 0 ? pattern_code : 7;
   tone_.reset();
   brushes_.clear();
-  text_brushes_.clear();
 }
 
-EngBrush* BandOutputDev::brush_of(ULONG rgb, bool text) {
-  // The driver draws text itself on a surface of device colours: it gets
-  // the colour as it is and applies its own rules for coloured text.
-  const bool solid_text =
-      text && (surface_->iBitmapFormat == BMF_24BPP || surface_->iBitmapFormat == BMF_32BPP);
-  auto& kept = solid_text ? text_brushes_ : brushes_;
-  auto at = kept.find(rgb);
-  if (at != kept.end()) return at->second.get();
-  if (!tone_) {
-    auto device = device_of(surface_);
-    tone_ = Halftone::create(HT_FORMAT_1BPP, pattern_code_, nullptr, POINTL{0, 0},
-                             device ? &device->gdi_info().ciDevice : nullptr);
-    if (!tone_) return nullptr;
-  }
+EngBrush* BandOutputDev::brush_of(ULONG rgb) {
+  auto at = brushes_.find(rgb);
+  if (at != brushes_.end()) return at->second.get();
+  // A colour the device's palette holds as it is (any colour of a PAL_BGR
+  // palette, black and white of a two-entry one) is a device colour: it
+  // goes as a solid brush, and the device applies its own rules to it (a
+  // grey halftoned or printed solid as its settings say). Only a colour the
+  // palette lacks is halftoned here, on a device whose halftone output is
+  // 1-bit; on another it becomes the nearest device colour.
+  const std::shared_ptr<const EngPalette> palette =
+      palette_ != nullptr ? find_palette(palette_) : nullptr;
+  const bool held = !palette || palette->to_rgb(palette->from_rgb(rgb)) == (rgb & 0xFFFFFF);
   std::unique_ptr<EngBrush> brush;
-  const BYTE dark = tone_->darkness_of(rgb);
-  if (!solid_text && halftone_brushes_ && dark != 0 && dark != 255) {
-    brush = EngBrush::create_halftone(dark, pattern_code_, device_colour(palette_, 0x000000),
-                                      device_colour(palette_, 0xFFFFFF));
-    // A pattern brush is realized by the surface's driver when it asks for
-    // it (BRUSHOBJ_pvGetRbrush), as GDI does for a device that draws itself.
-    auto device = device_of(surface_);
-    if (brush && device)
-      brush->set_target(surface_,
-                        device->driver().function_as<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush));
-  } else {
-    brush = EngBrush::create_solid(device_colour(palette_, rgb));
+  if (!held && halftone_brushes_) {
+    if (!tone_) {
+      auto device = device_of(surface_);
+      tone_ = Halftone::create(HT_FORMAT_1BPP, pattern_code_, nullptr, POINTL{0, 0},
+                               device ? &device->gdi_info().ciDevice : nullptr);
+      if (!tone_) return nullptr;
+    }
+    const BYTE dark = tone_->darkness_of(rgb);
+    if (dark != 0 && dark != 255) {
+      brush = EngBrush::create_halftone(dark, pattern_code_, device_colour(palette_, 0x000000),
+                                        device_colour(palette_, 0xFFFFFF));
+      // A pattern brush is realized by the surface's driver when it asks
+      // for it (BRUSHOBJ_pvGetRbrush), as GDI does for a device that draws
+      // itself.
+      auto device = device_of(surface_);
+      if (brush && device)
+        brush->set_target(surface_,
+                          device->driver().function_as<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush));
+      if (!brush) return nullptr;
+    }
   }
+  if (!brush) brush = EngBrush::create_solid(device_colour(palette_, rgb));
   if (!brush) return nullptr;
   EngBrush* made = brush.get();
   try {
-    kept.emplace(rgb, std::move(brush));
+    brushes_.emplace(rgb, std::move(brush));
   } catch (...) {
     return nullptr;
   }
@@ -312,12 +318,12 @@ void BandOutputDev::draw(GfxState* state, ULONG rgb, LONG reach, Draw&& call) {
   // so that wide strokes keep their curve up to the band's edges.
   const LONG flat_reach =
       2 + static_cast<LONG>(std::min(std::ceil(state->getTransformedLineWidth()), double(1 << 20)));
-  draw_path(&path, box, reach, flat_reach, rgb, false, call);
+  draw_path(&path, box, reach, flat_reach, rgb, call);
 }
 
 template <typename Draw>
 void BandOutputDev::draw_path(EngPath* path, const RECTL& box, LONG reach, LONG flat_reach,
-                              ULONG rgb, bool text, Draw&& call) {
+                              ULONG rgb, Draw&& call) {
   const Bands& region = clip_bands();
   if (region.empty()) return;
   // A path whose points, widened by what its drawing reaches past them,
@@ -330,12 +336,13 @@ void BandOutputDev::draw_path(EngPath* path, const RECTL& box, LONG reach, LONG 
     return;
   auto clip = EngClip::create(region);
   if (!clip) return;
-  EngBrush* brush = brush_of(rgb, text);
+  EngBrush* brush = brush_of(rgb);
   if (brush == nullptr) {
     ok_ = false;
     return;
   }
   ++calls_;
+  take_path_refusal();
   // A device that does not take Bézier curves (no GCAPS_BEZIERS) gets its
   // paths flattened to lines, as GDI hands them; the engine's own drawing
   // flattens either way.
@@ -349,10 +356,22 @@ void BandOutputDev::draw_path(EngPath* path, const RECTL& box, LONG reach, LONG 
       note("a curve has too many points to be drawn; it is left out");
       return;
     }
-    if (!call(&lines, clip.get(), brush)) ok_ = false;
+    drawn(call(&lines, clip.get(), brush));
     return;
   }
-  if (!call(path, clip.get(), brush)) ok_ = false;
+  drawn(call(path, clip.get(), brush));
+}
+
+void BandOutputDev::drawn(bool done) {
+  // A path the engine refused for one of its limits is left out and told
+  // why; any other failed call fails the band.
+  const char* refused = take_path_refusal();
+  if (done) return;
+  if (refused != nullptr) {
+    note(std::string("a path cannot be drawn: ") + refused + "; it is left out");
+  } else {
+    ok_ = false;
+  }
 }
 
 bool BandOutputDev::fill_with(PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, FLONG mode) {
@@ -465,13 +484,9 @@ void BandOutputDev::fill_outline(HGLYPH glyph, double x, double y) {
   RECTL box;
   FLONG mode = FP_WINDINGMODE;
   if (!PdfFonts::outline_of(run_font_, glyph, x, y, &path, &box, &mode)) return;
-  // The text's colour: the brush a driver that fills the path itself gets
-  // for text, the fills' brush when the engine fills it.
-  const bool driver_fills =
-      hooked<PFN_DrvFillPath>(surface_, HOOK_FILLPATH, INDEX_DrvFillPath) != nullptr;
-  draw_path(
-      &path, box, 0, 2, run_colour_, driver_fills,
-      [&](PATHOBJ* p, CLIPOBJ* clip, BRUSHOBJ* brush) { return fill_with(p, clip, brush, mode); });
+  draw_path(&path, box, 0, 2, run_colour_, [&](PATHOBJ* p, CLIPOBJ* clip, BRUSHOBJ* brush) {
+    return fill_with(p, clip, brush, mode);
+  });
 }
 
 void BandOutputDev::endString(GfxState*) {
@@ -490,7 +505,7 @@ void BandOutputDev::flush_text() {
   if (region.empty()) return;
   auto clip = EngClip::create(region);
   auto f = hooked<PFN_DrvTextOut>(surface_, HOOK_TEXTOUT, INDEX_DrvTextOut);
-  EngBrush* brush = brush_of(run_colour_, f != nullptr);
+  EngBrush* brush = brush_of(run_colour_);
   if (!string || !clip || brush == nullptr) {
     ok_ = false;
     return;
@@ -814,7 +829,7 @@ void BandOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, int
   GfxRGB rgb;
   state->getFillRGB(&rgb);
   auto clip = EngClip::create(region);
-  EngBrush* brush = brush_of(rgb_of(rgb), false);
+  EngBrush* brush = brush_of(rgb_of(rgb));
   auto table = EngXlate::create_table(
       {device_colour(palette_, 0x000000), device_colour(palette_, 0xFFFFFF)});
   if (!clip || brush == nullptr || !table) {

@@ -5,30 +5,31 @@
 //
 // - Fills and strokes become 28.4 PATHOBJs with a solid brush in the device
 //   palette, handed to DrvFillPath / DrvStrokePath when the surface hooks
-//   them, to EngFillPath / EngStrokePath otherwise. On a 1-bit device a
-//   colour between black and white is a brush of its halftone (darkness and
-//   device gamma as the engine's halftoning of pictures gives them), phased
-//   on the page's corner as pictures are; brushes are 8 × 8 patterns, the
-//   size a driver's brush realisation takes. Each colour's brush is made
-//   once for the page and reused by every fill of every band, so a driver
-//   realises it once (BRUSHOBJ_pvGetRbrush keeps the realisation with the
-//   brush). Paths that miss the band are left out before any call. A pen
-//   wider than a pixel
-//   is geometric, a thinner one a cosmetic hairline; a dashed pen is a
+//   them, to EngFillPath / EngStrokePath otherwise. A colour the device's
+//   palette holds (any colour of a PAL_BGR palette) is a solid brush of that
+//   colour, and the device applies its own rules to greys; on a 1-bit
+//   device whose palette lacks the colour, a colour between black and white
+//   is a brush of its halftone (darkness and device gamma as the engine's
+//   halftoning of pictures gives them), phased on the page's corner as
+//   pictures are; brushes are 8 × 8 patterns, the size a driver's brush
+//   realisation takes. Each colour's brush is made once for the page and
+//   reused by every fill of every band, so a driver realises it once
+//   (BRUSHOBJ_pvGetRbrush keeps the realisation with the brush). Paths that
+//   miss the band are left out before any call. A pen wider than a pixel is
+//   geometric, a thinner one a cosmetic hairline; a dashed pen is a
 //   geometric pen with its dashes as the style.
 // - The clip is a region kept per graphics state (each clip path's fill cut
 //   from the one before), cut to the band and handed as a CLIPOBJ of one
 //   rectangle or of many.
 // - Text runs become STROBJs of a FONTOBJ (pdf_fonts.h), the glyphs placed
 //   where the document puts them, handed to DrvTextOut when hooked, else
-//   EngTextOut. A driver that draws text itself on a surface of device
-//   colours gets the text's colour as a solid brush and applies its own
-//   rules for coloured text; the engine draws it with the fills' brush. A run of up to kShortRun
-//   glyphs carries its GLYPHPOS array; a longer one is read by STROBJ_bEnum in batches.
-//   Glyphs too large for a glyph bitmap are filled as their outlines
-//   instead, each a path in the text's colour under the clip (DrvFillPath
-//   when hooked, else EngFillPath; the brush as for text when the driver
-//   fills it), as the drawing model hands large glyphs.
+//   EngTextOut, with the brush of the text's colour made as for fills (a
+//   driver of device colours applies its own rules for coloured text). A
+//   run of up to kShortRun glyphs carries its GLYPHPOS array; a longer one
+//   is read by STROBJ_bEnum in batches. Glyphs too large for a glyph bitmap
+//   are filled as their outlines instead, each a path in the text's colour
+//   under the clip (DrvFillPath when hooked, else EngFillPath), as the
+//   drawing model hands large glyphs.
 // - Smooth shadings (function-based, axial, radial) are coloured in blocks
 //   of 2 x 2 pixels over the clip's box in the band (pdf_shading.h), a
 //   picture of a pixel a block in slices of rows, stretched onto the blocks
@@ -43,8 +44,11 @@
 //   colour keys) become a clip of the pixels that show; turned pictures are
 //   resampled onto device pixels under a clip of their outline.
 //
-// A failed drawing call marks the band failed; the page goes on so that
-// poppler's state stays whole.
+// A path that the engine refuses for one of its limits (dashes too fine for
+// the path's length, curves of too many points) is left out, and the page
+// names it as drawn incompletely; any other failed drawing call marks the
+// band failed. Either way the page goes on so that poppler's state stays
+// whole.
 #pragma once
 
 #include <OutputDev.h>
@@ -92,8 +96,8 @@ class BandOutputDev : public OutputDev {
   void set_page_origin(POINTL origin) { page_origin_ = origin; }
   unsigned long calls() const { return calls_; }
   // The device's halftone (GDIINFO's ulHTOutputFormat and ulHTPatternSize):
-  // on a 1-bit device, colours between black and white are halftoned
-  // brushes.
+  // on a 1-bit device, colours between black and white that its palette
+  // lacks are halftoned brushes.
   void set_halftone(ULONG format, ULONG pattern_code);
   // A picture of `width` x `height` pixels (rows of blue, green, red bytes,
   // `row_bytes` apart, a multiple of 4) put on the band with its top-left
@@ -148,11 +152,12 @@ class BandOutputDev : public OutputDev {
   template <typename Draw>
   void draw(GfxState* state, ULONG rgb, LONG reach, Draw&& call);
   // The same for a path whose points lie within `box`, with the brush of
-  // `rgb` (for text: brush_of); curves flattened for a device reach
-  // `flat_reach` past the band.
+  // `rgb`; curves flattened for a device reach `flat_reach` past the band.
   template <typename Draw>
-  void draw_path(EngPath* path, const RECTL& box, LONG reach, LONG flat_reach, ULONG rgb, bool text,
+  void draw_path(EngPath* path, const RECTL& box, LONG reach, LONG flat_reach, ULONG rgb,
                  Draw&& call);
+  // The end of a path's drawing call that answered `done`.
+  void drawn(bool done);
   // DrvFillPath when hooked (and willing), else EngFillPath.
   bool fill_with(PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, FLONG mode);
   // A glyph of the run's font filled as its outline, its origin at (x, y).
@@ -176,9 +181,9 @@ class BandOutputDev : public OutputDev {
   // copied at 1:1 when no halftoning is needed.
   bool put_bitmap(SURFOBJ* bitmap, const RECTL& target, CLIPOBJ* clip, bool bilevel);
   void note(const std::string& problem);
-  // The brush of an 0x00BBGGRR colour on this device, for text or for
-  // fills; kept for the page (null when it cannot be made).
-  EngBrush* brush_of(ULONG rgb, bool text);
+  // The brush of an 0x00BBGGRR colour on this device; kept for the page
+  // (null when it cannot be made).
+  EngBrush* brush_of(ULONG rgb);
 
   SURFOBJ* surface_;
   HPALETTE palette_;
@@ -189,7 +194,7 @@ class BandOutputDev : public OutputDev {
   bool halftone_brushes_ = false;
   ULONG pattern_code_ = 0;
   std::unique_ptr<Halftone> tone_;  // the darkness of brush colours
-  std::unordered_map<ULONG, std::unique_ptr<EngBrush>> brushes_, text_brushes_;
+  std::unordered_map<ULONG, std::unique_ptr<EngBrush>> brushes_;
   std::vector<BYTE> shade_pixels_;  // the pixels of shadings, kept for the page
   bool ok_ = true;
   unsigned long calls_ = 0;

@@ -36,28 +36,41 @@ bool drawing_area(SURFOBJ* so, CLIPOBJ* clip, std::vector<RECTL>* bands, RECTL* 
   return true;
 }
 
+// A drawing handed on in pieces of its region (TakeBands), each cut to the
+// clip and painted: a path of any length is painted whatever the count of
+// its rectangles.
+TakeBands painter(SURFOBJ* so, const std::vector<RECTL>& area, BRUSHOBJ* brush, POINTL* origin,
+                  ROP4 rop4) {
+  return [=, &area](std::vector<RECTL>& piece) {
+    return paint_region(so, clip_piece(piece, area), brush, origin, rop4);
+  };
+}
+
 bool fill(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* origin, ROP4 rop4,
           FLONG options) {
-  std::vector<RECTL> area, region;
+  std::vector<RECTL> area;
   RECTL window;
   if (!drawing_area(so, clip, &area, &window)) return false;
-  if (!fill_path_region(path, options, area, window, &region)) {
+  take_path_refusal();
+  if (!fill_path_pieces(path, options, window, painter(so, area, brush, origin, rop4))) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
-  return paint_region(so, region, brush, origin, rop4);
+  return true;
 }
 
 bool stroke(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush,
             POINTL* origin, LINEATTRS* line, ROP4 rop4) {
-  std::vector<RECTL> area, region;
+  std::vector<RECTL> area;
   RECTL window;
   if (!drawing_area(so, clip, &area, &window)) return false;
-  if (!stroke_path_region(path, xform, line, style_steps(so), area, window, &region)) {
+  take_path_refusal();
+  if (!stroke_path_pieces(path, xform, line, style_steps(so), window,
+                          painter(so, area, brush, origin, rop4))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  return paint_region(so, region, brush, origin, rop4);
+  return true;
 }
 
 }  // namespace

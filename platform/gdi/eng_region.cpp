@@ -18,41 +18,8 @@ LONG to_long(double v) {
   return static_cast<LONG>(std::clamp(v, -kCoordinateLimit, kCoordinateLimit));
 }
 
-struct Span {
-  LONG left;
-  LONG right;
-  bool operator==(const Span&) const = default;
-};
-
-// Appends rows of spans as bands: a row equal to the one above it, and
-// touching it, lengthens that row's band.
-class BandBuilder {
- public:
-  explicit BandBuilder(std::vector<RECTL>* out) : out_(out) { out_->clear(); }
-
-  bool add_row(LONG y, const std::vector<Span>& spans) {
-    if (spans.empty()) {
-      last_.clear();
-      return true;
-    }
-    if (spans == last_ && last_bottom_ == y) {
-      for (std::size_t k = last_first_; k < out_->size(); ++k) (*out_)[k].bottom = y + 1;
-    } else {
-      if (out_->size() + spans.size() > kMaxClipRectangles) return false;
-      last_first_ = out_->size();
-      for (const Span& s : spans) out_->push_back(RECTL{s.left, y, s.right, y + 1});
-      last_ = spans;
-    }
-    last_bottom_ = y + 1;
-    return true;
-  }
-
- private:
-  std::vector<RECTL>* out_;
-  std::vector<Span> last_;
-  std::size_t last_first_ = 0;
-  LONG last_bottom_ = 0;
-};
+// The refusal of the thread's last path refused, until taken.
+thread_local const char* t_refusal = nullptr;
 
 // Adds a span to a row's sorted spans, joining it to the last when they
 // touch.
@@ -79,7 +46,7 @@ std::vector<std::pair<std::size_t, std::size_t>> band_ranges(const std::vector<R
 
 class Flattener {
  public:
-  Flattener(const RECTL& window, Figures* out)
+  Flattener(const RECTL& window, FigureSink* out)
       : left_(window.left - 2.0),
         top_(window.top - 2.0),
         right_(window.right + 2.0),
@@ -87,7 +54,10 @@ class Flattener {
         out_(out) {}
 
   bool point(PointD p) {
-    if (++count_ > kMaxFigurePoints) return false;
+    if (++count_ > kMaxFigurePoints) {
+      refuse_path("its curves flatten to more than 16777216 points");
+      return false;
+    }
     out_->add(p);
     return true;
   }
@@ -128,7 +98,7 @@ class Flattener {
 
  private:
   double left_, top_, right_, bottom_;
-  Figures* out_;
+  FigureSink* out_;
   std::uint64_t count_ = 0;
 };
 
@@ -150,7 +120,50 @@ void Figures::end_figure(bool closed) {
   if (!figures.empty()) figures.back().closed = closed;
 }
 
-bool flatten_path(PATHOBJ* path, const RECTL& window, Figures* out) {
+const char* take_path_refusal() { return std::exchange(t_refusal, nullptr); }
+
+void refuse_path(const char* why) { t_refusal = why; }
+
+BandBuilder::BandBuilder(std::vector<RECTL>* out, std::uint64_t most) : out_(out), most_(most) {
+  out_->clear();
+}
+
+bool BandBuilder::row(LONG y, const std::vector<Span>& spans) {
+  if (spans.empty()) {
+    last_.clear();
+    return true;
+  }
+  if (spans == last_ && last_bottom_ == y) {
+    for (std::size_t k = last_first_; k < out_->size(); ++k) (*out_)[k].bottom = y + 1;
+  } else {
+    if (out_->size() + spans.size() > most_) return false;
+    last_first_ = out_->size();
+    for (const Span& s : spans) out_->push_back(RECTL{s.left, y, s.right, y + 1});
+    last_ = spans;
+  }
+  last_bottom_ = y + 1;
+  return true;
+}
+
+BandPieces::BandPieces(const TakeBands& take)
+    : take_(take), builder_(&piece_, kMaxClipRectangles) {}
+
+bool BandPieces::row(LONG y, const std::vector<Span>& spans) {
+  // A row that would lengthen the piece's last band joins it; another
+  // starts a new piece once this one is full.
+  if (piece_.size() + spans.size() > kPieceRectangles && !finish()) return false;
+  return builder_.row(y, spans);
+}
+
+bool BandPieces::finish() {
+  if (piece_.empty()) return true;
+  if (!take_(piece_)) return false;
+  piece_.clear();
+  builder_.restart();
+  return true;
+}
+
+bool flatten_path(PATHOBJ* path, const RECTL& window, FigureSink* out) {
   EngPath* p = EngPath::from(path);
   if (p == nullptr) return false;
   Flattener flat(window, out);
@@ -189,6 +202,7 @@ bool flatten_path(PATHOBJ* path, const RECTL& window, Figures* out) {
       open = false;
     }
   }
+  if (open) out->end_figure(false);
   return true;
 }
 
@@ -228,8 +242,12 @@ RECTL figure_bounds(const Figures& figures) {
 
 bool scan_figures(const Figures& figures, FillRule rule, const RECTL& window,
                   std::vector<RECTL>* bands) {
+  BandBuilder builder(bands, kMaxClipRectangles);
+  return scan_figures(figures, rule, window, &builder);
+}
+
+bool scan_figures(const Figures& figures, FillRule rule, const RECTL& window, RowSink* sink) {
   try {
-    bands->clear();
     if (empty_rect(window)) return true;
     struct Edge {
       double x_top, y_top, slope;
@@ -258,7 +276,6 @@ bool scan_figures(const Figures& figures, FillRule rule, const RECTL& window,
     }
     std::sort(edges.begin(), edges.end(),
               [](const Edge& a, const Edge& b) { return a.first < b.first; });
-    BandBuilder builder(bands);
     std::vector<std::size_t> active;
     std::vector<std::pair<double, int>> crossings;
     std::vector<Span> row;
@@ -306,7 +323,7 @@ bool scan_figures(const Figures& figures, FillRule rule, const RECTL& window,
           push_span(&row, LONG(std::max(left, double(window.left))), window.right);
         }
       }
-      if (!builder.add_row(y, row)) return false;
+      if (!sink->row(y, row)) return false;
     }
     return true;
   } catch (...) {
@@ -348,14 +365,14 @@ bool bands_of_spans(std::vector<RowSpan> spans, std::vector<RECTL>* bands) {
     std::sort(spans.begin(), spans.end(), [](const RowSpan& a, const RowSpan& b) {
       return a.y != b.y ? a.y < b.y : a.left < b.left;
     });
-    BandBuilder builder(bands);
+    BandBuilder builder(bands, kMaxClipRectangles);
     std::vector<Span> row;
     for (std::size_t i = 0; i < spans.size();) {
       LONG y = spans[i].y;
       row.clear();
       for (; i < spans.size() && spans[i].y == y; ++i)
         push_span(&row, spans[i].left, spans[i].right);
-      if (!builder.add_row(y, row)) return false;
+      if (!builder.row(y, row)) return false;
     }
     return true;
   } catch (...) {
@@ -426,28 +443,60 @@ std::vector<RECTL> merge_runs_down(const std::vector<RECTL>& bands) {
   return done;
 }
 
+namespace {
+
+// The figures of a fill within `window` (cut to the path's bounds first,
+// before anything is allocated) scanned into `sink`.
+bool scan_fill(PATHOBJ* path, FLONG options, const RECTL& window, RowSink* sink) {
+  EngPath* p = EngPath::from(path);
+  if (p == nullptr) return false;
+  RECTFX fx = p->bounds();
+  RECTL around{(fx.xLeft >> 4) - 1, (fx.yTop >> 4) - 1, (fx.xRight >> 4) + 2,
+               (fx.yBottom >> 4) + 2};
+  RECTL cut = intersect_rect(window, around);
+  if (empty_rect(cut)) return true;
+  Figures figures;
+  if (!flatten_path(path, cut, &figures)) return false;
+  FillRule rule = (options & FP_WINDINGMODE) != 0 ? FillRule::kWinding : FillRule::kAlternate;
+  return scan_figures(figures, rule, cut, sink);
+}
+
+}  // namespace
+
 bool fill_path_region(PATHOBJ* path, FLONG options, const std::vector<RECTL>& clip,
                       const RECTL& window, std::vector<RECTL>* bands) {
   try {
     bands->clear();
-    EngPath* p = EngPath::from(path);
-    if (p == nullptr) return false;
-    RECTFX fx = p->bounds();
-    // Cut to the path's bounds before anything is allocated.
-    RECTL around{(fx.xLeft >> 4) - 1, (fx.yTop >> 4) - 1, (fx.xRight >> 4) + 2,
-                 (fx.yBottom >> 4) + 2};
-    RECTL cut = intersect_rect(window, around);
-    if (empty_rect(cut) || clip.empty()) return true;
-    Figures figures;
-    if (!flatten_path(path, cut, &figures)) return false;
-    FillRule rule = (options & FP_WINDINGMODE) != 0 ? FillRule::kWinding : FillRule::kAlternate;
+    if (clip.empty()) return EngPath::from(path) != nullptr;
     std::vector<RECTL> shape;
-    if (!scan_figures(figures, rule, cut, &shape)) return false;
+    BandBuilder builder(&shape, kMaxClipRectangles);
+    if (!scan_fill(path, options, window, &builder)) return false;
     *bands = intersect_bands(shape, clip);
     return true;
   } catch (...) {
     return false;
   }
+}
+
+bool fill_path_pieces(PATHOBJ* path, FLONG options, const RECTL& window, const TakeBands& take) {
+  try {
+    BandPieces pieces(take);
+    return scan_fill(path, options, window, &pieces) && pieces.finish();
+  } catch (...) {
+    return false;
+  }
+}
+
+std::vector<RECTL> clip_piece(const std::vector<RECTL>& piece, const std::vector<RECTL>& clip) {
+  if (piece.empty() || clip.empty()) return {};
+  if (clip.size() == 1) return intersect_bands(piece, clip);
+  // Only the clip's bands in the piece's rows: bands lie top to bottom.
+  const LONG top = piece.front().top, bottom = piece.back().bottom;
+  auto first = std::partition_point(clip.begin(), clip.end(),
+                                    [&](const RECTL& r) { return r.bottom <= top; });
+  auto last =
+      std::partition_point(first, clip.end(), [&](const RECTL& r) { return r.top < bottom; });
+  return intersect_bands(piece, std::vector<RECTL>(first, last));
 }
 
 }  // namespace platform::gdi

@@ -1,6 +1,7 @@
 // Paths to regions: fills by both rules against a point-in-polygon count at
 // every pixel centre, curves within a quarter pixel, clipping, the cut of
-// huge paths to the window, and the rectangles handed on.
+// huge paths to the window, the rectangles handed on, and fills of more
+// rectangles than a region holds handed on in pieces.
 #include "platform/gdi/eng_region.h"
 
 #include <gtest/gtest.h>
@@ -362,6 +363,57 @@ TEST(EngRegion, RegionsIntersectAsPixelSets) {
   }
   EXPECT_EQ(wrong, 0);
   EXPECT_TRUE(platform::gdi::intersect_bands(a, {}).empty());
+}
+
+TEST(EngRegion, APieceIsCutToTheClipInItsOwnRows) {
+  const std::vector<RECTL> clip = {
+      {0, 0, 50, 10}, {0, 10, 5, 20}, {10, 10, 50, 20}, {0, 20, 50, 40}};
+  const std::vector<RECTL> piece = {{2, 12, 30, 15}, {40, 12, 45, 15}, {3, 15, 60, 18}};
+  const std::vector<RECTL> cut = platform::gdi::clip_piece(piece, clip);
+  int wrong = 0;
+  for (LONG y = 0; y < 45; ++y)
+    for (LONG x = 0; x < 70; ++x)
+      wrong += in_bands(cut, x, y) != (in_bands(piece, x, y) && in_bands(clip, x, y)) ? 1 : 0;
+  EXPECT_EQ(wrong, 0);
+  EXPECT_TRUE(platform::gdi::clip_piece(piece, {}).empty());
+}
+
+TEST(EngRegion, AFillOfMoreRectanglesThanAClipHoldsIsHandedOnInPieces) {
+  // 1220 slim parallelograms at 45 degrees, 5 pixels apart, across 5000 x
+  // 1100 pixels: 1000 runs a row, over a million rectangles.
+  std::vector<std::vector<Pt>> figures;
+  for (int i = 0; i < 1220; ++i) {
+    const double x = 5 * i - 1100 + 0.5;
+    figures.push_back({{x, 0}, {x + 1.4, 0}, {x + 1101.4, 1100}, {x + 1100, 1100}});
+  }
+  auto path = polygon_path(figures);
+  const RECTL window{0, 0, 5000, 1100};
+  for (FLONG rule : {FLONG(FP_ALTERNATEMODE), FLONG(FP_WINDINGMODE)}) {
+    SCOPED_TRACE(rule == FP_WINDINGMODE ? "winding" : "alternate");
+    std::vector<unsigned char> got(std::size_t(window.right) * window.bottom, 0), want = got;
+    std::size_t rectangles = 0;
+    ASSERT_TRUE(
+        platform::gdi::fill_path_pieces(path.get(), rule, window, [&](std::vector<RECTL>& piece) {
+          EXPECT_LE(piece.size(), platform::gdi::kPieceRectangles);
+          rectangles += piece.size();
+          for (const RECTL& r : piece)
+            for (LONG y = r.top; y < r.bottom; ++y)
+              for (LONG x = r.left; x < r.right; ++x) ++got[std::size_t(y) * window.right + x];
+          return true;
+        }));
+    EXPECT_GT(rectangles, platform::gdi::kMaxClipRectangles);
+    // The fill as two halves of the window find it, each a region of its
+    // own: a pixel is in or out by its centre, whatever the window.
+    for (LONG left = 0; left < window.right; left += window.right / 2) {
+      const RECTL strip{left, 0, left + window.right / 2, window.bottom};
+      std::vector<RECTL> bands;
+      ASSERT_TRUE(platform::gdi::fill_path_region(path.get(), rule, {strip}, strip, &bands));
+      for (const RECTL& r : bands)
+        for (LONG y = r.top; y < r.bottom; ++y)
+          for (LONG x = r.left; x < r.right; ++x) want[std::size_t(y) * window.right + x] = 1;
+    }
+    EXPECT_TRUE(got == want);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <numbers>
 
+#include "platform/gdi/eng_clip.h"
+#include "platform/gdi/eng_coverage.h"
 #include "platform/gdi/eng_path.h"
 #include "platform/gdi/eng_xform.h"
 
@@ -84,10 +86,42 @@ LONG round_half_up(double v) {
   return static_cast<LONG>(std::floor(std::clamp(v, -1e9, 1e9) + 0.5));
 }
 
+// Lit pixels gathered into runs of a row, handed to `Out::run(y, left,
+// right)` as each run ends.
+template <typename Out>
+class Runs {
+ public:
+  explicit Runs(Out* out) : out_(out) {}
+  ~Runs() { flush(); }
+  void pixel(LONG y, LONG x) {
+    if (open_ && y == y_ && x == right_) {
+      ++right_;
+    } else if (open_ && y == y_ && x + 1 == left_) {
+      --left_;
+    } else {
+      flush();
+      open_ = true;
+      y_ = y;
+      left_ = x;
+      right_ = x + 1;
+    }
+  }
+  void flush() {
+    if (open_) out_->run(y_, left_, right_);
+    open_ = false;
+  }
+
+ private:
+  Out* out_;
+  bool open_ = false;
+  LONG y_ = 0, left_ = 0, right_ = 0;
+};
+
 // The pixels of one segment, its last pixel left out; the style advances by
 // every pixel, lit or not, inside the window or not.
+template <typename Out>
 void cosmetic_segment(PointD a, PointD b, const RECTL& window, CosmeticStyle* style,
-                      std::vector<RowSpan>* out) {
+                      Runs<Out>* out) {
   double dx = b.x - a.x, dy = b.y - a.y;
   bool x_major = std::fabs(dx) >= std::fabs(dy);
   LONG from = round_half_up(x_major ? a.x : a.y), to = round_half_up(x_major ? b.x : b.y);
@@ -112,16 +146,52 @@ void cosmetic_segment(PointD a, PointD b, const RECTL& window, CosmeticStyle* st
     LONG x = x_major ? major : minor, y = x_major ? minor : major;
     if (y < window.top || y >= window.bottom || x < window.left || x >= window.right) continue;
     if (!style->lit(k, x_major)) continue;
-    if (!out->empty() && out->back().y == y && out->back().right == x) {
-      ++out->back().right;
-    } else if (!out->empty() && out->back().y == y && out->back().left == x + 1) {
-      --out->back().left;
-    } else {
-      out->push_back(RowSpan{y, x, x + 1});
-    }
+    out->pixel(y, x);
   }
   style->advance(n, x_major);
 }
+
+// One-pixel lines along the figures handed to it, lit into `out`.
+template <typename Out>
+class CosmeticWalker final : public FigureSink {
+ public:
+  CosmeticWalker(const RECTL& window, CosmeticStyle* style, Out* out)
+      : window_(window), style_(style), runs_(out) {}
+
+  void begin_figure(PointD p) override {
+    first_ = last_ = p;
+    points_ = 1;
+  }
+  void add(PointD p) override {
+    cosmetic_segment(last_, p, window_, style_, &runs_);
+    last_ = p;
+    ++points_;
+  }
+  void end_figure(bool closed) override {
+    if (closed && points_ > 1) cosmetic_segment(last_, first_, window_, style_, &runs_);
+    points_ = 0;
+  }
+  void flush() { runs_.flush(); }
+
+ private:
+  RECTL window_;
+  CosmeticStyle* style_;
+  Runs<Out> runs_;
+  PointD first_{0, 0}, last_{0, 0};
+  std::size_t points_ = 0;
+};
+
+// Runs of a row into a coverage.
+struct CoverageRuns {
+  Coverage* coverage;
+  void run(LONG y, LONG left, LONG right) { coverage->light(y, left, right); }
+};
+
+// Runs of a row as row spans.
+struct SpanRuns {
+  std::vector<RowSpan>* spans;
+  void run(LONG y, LONG left, LONG right) { spans->push_back(RowSpan{y, left, right}); }
+};
 
 // ---- Geometric pens ---------------------------------------------------------
 
@@ -139,9 +209,46 @@ double dot(PointD a, PointD b) { return a.x * b.x + a.y * b.y; }
 double cross(PointD a, PointD b) { return a.x * b.y - a.y * b.x; }
 PointD perp(PointD d) { return PointD{-d.y, d.x}; }
 
+// Convex pieces in device pixels, gathered into a batch and scanned by the
+// winding rule into a coverage whenever the batch is full: pieces turned
+// the same way unite under the winding rule, and the coverage unites the
+// batches, so that no more than a batch of them is ever held.
+class PieceBatch {
+ public:
+  PieceBatch(const RECTL& window, Coverage* coverage) : window_(window), coverage_(coverage) {}
+
+  bool ok() const { return ok_; }
+
+  // A convex piece, its points turned counter-clockwise on the device.
+  void add(const std::vector<PointD>& p) {
+    if (!ok_) return;
+    batch_.begin_figure(p[0]);
+    for (std::size_t i = 1; i < p.size(); ++i) batch_.add(p[i]);
+    batch_.end_figure(true);
+    if (batch_.points.size() >= kBatchPoints) flush();
+  }
+
+  bool flush() {
+    if (ok_ && !batch_.points.empty())
+      ok_ = scan_figures(batch_, FillRule::kWinding, window_, coverage_);
+    batch_.clear();
+    return ok_;
+  }
+
+ private:
+  static constexpr std::size_t kBatchPoints = std::size_t{1} << 14;
+  RECTL window_;
+  Coverage* coverage_;
+  Figures batch_;
+  bool ok_ = true;
+};
+
+// The outline of a geometric pen along polylines handed to it point by
+// point, as the convex pieces whose union it is: a rectangle per segment, a
+// join at each inner corner, a cap at each open end.
 class OutlineBuilder {
  public:
-  OutlineBuilder(const LINEATTRS& la, const Linear& to_device, const RECTL& window, Figures* out)
+  OutlineBuilder(const LINEATTRS& la, const Linear& to_device, const RECTL& window, PieceBatch* out)
       : to_device_(to_device),
         half_(la.elWidth.e / 2.0),
         join_(la.iJoin),
@@ -165,31 +272,51 @@ class OutlineBuilder {
     }
   }
 
-  bool ok() const { return ok_; }
+  bool ok() const { return out_->ok(); }
 
-  // A polyline in world units, open (capped) or closed (joined all round).
-  void polyline(std::vector<PointD> p, bool closed, PointD hint) {
-    p.erase(std::unique(p.begin(), p.end(),
-                        [](PointD a, PointD b) { return a.x == b.x && a.y == b.y; }),
-            p.end());
-    if (closed && p.size() > 1 && p.front().x == p.back().x && p.front().y == p.back().y) {
-      p.pop_back();
-    }
-    if (p.empty()) return;
-    if (p.size() == 1) {
-      dot_at(p[0], hint);
+  // A polyline in world units, point by point: start, to for each further
+  // point (a point equal to the one before is left out), finish with
+  // `closed` (joined all round) or open (capped at both ends); a polyline
+  // of one point is a dot drawn along `hint`.
+  void start(PointD p) {
+    first_ = last_ = p;
+    count_ = 1;
+  }
+  void to(PointD p) {
+    if (count_ == 0 || (p.x == last_.x && p.y == last_.y)) return;
+    segment(last_, p);
+    if (count_ == 1) second_ = p;
+    if (count_ >= 2) join(before_, last_, p);
+    before_ = last_;
+    last_ = p;
+    ++count_;
+  }
+  void finish(bool closed, PointD hint) {
+    if (count_ == 0) return;
+    const std::size_t n = count_;
+    count_ = 0;
+    if (n == 1) {
+      dot_at(first_, hint);
       return;
     }
-    std::size_t n = p.size();
-    std::size_t segments = closed ? n : n - 1;
-    for (std::size_t i = 0; i < segments; ++i) segment(p[i], p[(i + 1) % n]);
-    for (std::size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
-      join(p[(i + n - 1) % n], p[i], p[(i + 1) % n]);
+    const bool back_at_first = last_.x == first_.x && last_.y == first_.y;
+    if (closed && back_at_first) {
+      // The last point is the first again: only the join there is missing.
+      join(before_, first_, second_);
+    } else if (closed) {
+      segment(last_, first_);
+      join(before_, last_, first_);
+      join(last_, first_, second_);
+    } else {
+      cap(first_, unit(first_ - second_));
+      cap(last_, unit(last_ - before_));
     }
-    if (!closed) {
-      cap(p[0], unit(p[0] - p[1]));
-      cap(p[n - 1], unit(p[n - 1] - p[n - 2]));
-    }
+  }
+
+ private:
+  static PointD unit(PointD d) {
+    double l = std::hypot(d.x, d.y);
+    return l > 0 ? (1 / l) * d : PointD{1, 0};
   }
 
   void dot_at(PointD c, PointD hint) {
@@ -199,12 +326,6 @@ class OutlineBuilder {
       PointD d = unit(hint), n = half_ * perp(d), e = half_ * d;
       convex({c - e + n, c + e + n, c + e - n, c - e - n});
     }
-  }
-
- private:
-  static PointD unit(PointD d) {
-    double l = std::hypot(d.x, d.y);
-    return l > 0 ? (1 / l) * d : PointD{1, 0};
   }
 
   void segment(PointD a, PointD b) {
@@ -244,16 +365,21 @@ class OutlineBuilder {
   }
 
   void round_at(PointD c) {
-    std::vector<PointD> p;
-    p.reserve(circle_.size());
-    for (PointD q : circle_) p.push_back(c + q);
-    convex(std::move(p));
+    piece_.clear();
+    for (PointD q : circle_) piece_.push_back(c + q);
+    place();
   }
 
-  // A convex piece in world units, mapped to the device and turned
+  void convex(std::initializer_list<PointD> p) {
+    piece_.assign(p);
+    place();
+  }
+
+  // The piece in world units, mapped to the device and turned
   // counter-clockwise there; left out when it misses the window.
-  void convex(std::vector<PointD> p) {
-    if (!ok_) return;
+  void place() {
+    if (!out_->ok()) return;
+    std::vector<PointD>& p = piece_;
     double area = 0, min_x = 1e300, max_x = -1e300, min_y = 1e300, max_y = -1e300;
     for (PointD& q : p) {
       q = to_device_.map(q);
@@ -264,14 +390,7 @@ class OutlineBuilder {
     for (std::size_t i = 0; i < p.size(); ++i) area += cross(p[i], p[(i + 1) % p.size()]);
     if (area == 0) return;
     if (area < 0) std::reverse(p.begin(), p.end());
-    count_ += p.size();
-    if (count_ > kMaxFigurePoints) {
-      ok_ = false;
-      return;
-    }
-    out_->begin_figure(p[0]);
-    for (std::size_t i = 1; i < p.size(); ++i) out_->add(p[i]);
-    out_->end_figure(true);
+    out_->add(p);
   }
 
   Linear to_device_;
@@ -279,26 +398,27 @@ class OutlineBuilder {
   ULONG join_, cap_;
   double miter_;
   double left_, top_, right_, bottom_;
-  Figures* out_;
+  PieceBatch* out_;
   std::vector<PointD> circle_;
-  std::uint64_t count_ = 0;
-  bool ok_ = true;
+  std::vector<PointD> piece_;
+  // The polyline so far: its first two points, the last two.
+  PointD first_{0, 0}, second_{0, 0}, before_{0, 0}, last_{0, 0};
+  std::size_t count_ = 0;
 };
 
-// Walks a figure along a dash pattern, handing each dash to the builder.
+// Walks figures along a dash pattern, handing each dash to the builder as a
+// polyline of its own.
 class Dasher {
  public:
-  Dasher(std::vector<double> lengths, bool start_gap, double offset, OutlineBuilder* builder)
-      : lengths_(std::move(lengths)), start_gap_(start_gap), offset_(offset), builder_(builder) {
+  Dasher(const std::vector<double>& lengths, bool start_gap, double offset, OutlineBuilder* builder)
+      : lengths_(lengths), start_gap_(start_gap), offset_(offset), builder_(builder) {
     for (double l : lengths_) total_ += l;
   }
 
   // True once the pattern needed more changes than a stroke may make.
   bool failed() const { return failed_; }
 
-  void figure(const std::vector<PointD>& p, bool closed) {
-    std::vector<PointD> pts = p;
-    if (closed && !pts.empty()) pts.push_back(pts.front());
+  void start(PointD p) {
     // The state at the figure's start.
     index_ = 0;
     double o = std::fmod(offset_, total_);
@@ -306,45 +426,49 @@ class Dasher {
     while (o >= lengths_[index_]) o -= lengths_[index_], index_ = (index_ + 1) % lengths_.size();
     left_in_ = lengths_[index_] - o;
     on_ = on(index_);
-    dash_.clear();
-    if (pts.empty()) return;
-    if (on_) dash_.push_back(pts[0]);
-    PointD hint{1, 0};
-    for (std::size_t i = 0; i + 1 < pts.size() && builder_->ok(); ++i) {
-      PointD a = pts[i], b = pts[i + 1];
-      double len = std::hypot(b.x - a.x, b.y - a.y);
-      if (len == 0) continue;
-      hint = b - a;
-      double t = 0;
-      while (len - t > left_in_) {
-        // Every change of element counts, inside the window or not, so that
-        // a tiny pattern on a long path fails instead of running for ever.
-        if (++changes_ > kMaxDashChanges || !builder_->ok()) {
-          failed_ = true;
-          return;
-        }
-        t += left_in_;
-        PointD q = a + (t / len) * (b - a);
-        if (on_) {
-          dash_.push_back(q);
-          builder_->polyline(dash_, false, hint);
-          dash_.clear();
-        }
-        index_ = (index_ + 1) % lengths_.size();
-        left_in_ = lengths_[index_];
-        on_ = on(index_);
-        if (on_) dash_.push_back(q);
+    hint_ = PointD{1, 0};
+    first_ = last_ = p;
+    if (on_) builder_->start(p);
+  }
+
+  void to(PointD b) {
+    PointD a = last_;
+    last_ = b;
+    double len = std::hypot(b.x - a.x, b.y - a.y);
+    if (len == 0 || failed_) return;
+    hint_ = b - a;
+    double t = 0;
+    while (len - t > left_in_) {
+      // Every change of element counts, inside the window or not, so that
+      // a tiny pattern on a long path fails instead of running for ever.
+      if (++changes_ > kMaxDashChanges) {
+        failed_ = true;
+        return;
       }
-      left_in_ -= len - t;
-      if (on_) dash_.push_back(b);
+      t += left_in_;
+      PointD q = a + (t / len) * (b - a);
+      if (on_) {
+        builder_->to(q);
+        builder_->finish(false, hint_);
+      }
+      index_ = (index_ + 1) % lengths_.size();
+      left_in_ = lengths_[index_];
+      on_ = on(index_);
+      if (on_) builder_->start(q);
     }
-    if (on_ && !dash_.empty()) builder_->polyline(dash_, false, hint);
+    left_in_ -= len - t;
+    if (on_) builder_->to(b);
+  }
+
+  void finish(bool closed) {
+    if (closed) to(first_);
+    if (on_) builder_->finish(false, hint_);
   }
 
  private:
   bool on(std::size_t i) const { return ((i % 2) == 0) != start_gap_; }
 
-  std::vector<double> lengths_;
+  const std::vector<double>& lengths_;
   bool start_gap_;
   double offset_;
   OutlineBuilder* builder_;
@@ -352,9 +476,61 @@ class Dasher {
   std::size_t index_ = 0;
   double left_in_ = 0;
   bool on_ = true;
-  std::vector<PointD> dash_;
+  PointD first_{0, 0}, last_{0, 0}, hint_{1, 0};
   std::uint64_t changes_ = 0;
   bool failed_ = false;
+};
+
+// A geometric pen along the figures handed to it in device pixels: mapped
+// to world units, dashed when the pen has dashes, outlined into pieces.
+class GeometricWalker final : public FigureSink {
+ public:
+  GeometricWalker(const LINEATTRS& la, const Linear& to_device, const Linear& to_world,
+                  const std::vector<double>& dashes, const RECTL& window, Coverage* coverage)
+      : to_world_(to_world),
+        batch_(window, coverage),
+        builder_(la, to_device, window, &batch_),
+        dasher_(dashes, (la.fl & LA_STARTGAP) != 0, la.elStyleState.e, &builder_),
+        dashed_(!dashes.empty()) {}
+
+  void begin_figure(PointD p) override {
+    if (dashed_) {
+      dasher_.start(to_world_.map(p));
+    } else {
+      builder_.start(to_world_.map(p));
+    }
+  }
+  void add(PointD p) override {
+    if (dashed_) {
+      dasher_.to(to_world_.map(p));
+    } else {
+      builder_.to(to_world_.map(p));
+    }
+  }
+  void end_figure(bool closed) override {
+    if (dashed_) {
+      dasher_.finish(closed);
+    } else {
+      builder_.finish(closed, PointD{1, 0});
+    }
+  }
+
+  // The pieces still held scanned; false when the dashes were too many or
+  // a scan failed.
+  bool finish() {
+    if (dasher_.failed()) {
+      refuse_path("its dash pattern is too fine for its length (more than 1048576 dashes)");
+      return false;
+    }
+    return batch_.flush();
+  }
+
+ private:
+  Linear to_world_;
+  PieceBatch batch_;
+  OutlineBuilder builder_;
+  Dasher dasher_;
+  bool dashed_;
 };
 
 }  // namespace
@@ -365,16 +541,15 @@ bool cosmetic_region(const Figures& path, LINEATTRS* la, StyleSteps steps, const
     bands->clear();
     CosmeticStyle style(la, steps);
     std::vector<RowSpan> spans;
-    std::uint64_t limit = kMaxFigurePoints;
+    SpanRuns out{&spans};
+    CosmeticWalker<SpanRuns> walker(window, &style, &out);
     for (const Figures::Figure& f : path.figures) {
-      for (std::size_t i = f.begin; i + 1 < f.end; ++i) {
-        cosmetic_segment(path.points[i], path.points[i + 1], window, &style, &spans);
-      }
-      if (f.closed && f.end - f.begin > 1) {
-        cosmetic_segment(path.points[f.end - 1], path.points[f.begin], window, &style, &spans);
-      }
-      if (spans.size() > limit) return false;
+      if (f.begin == f.end) continue;
+      walker.begin_figure(path.points[f.begin]);
+      for (std::size_t i = f.begin + 1; i < f.end; ++i) walker.add(path.points[i]);
+      walker.end_figure(f.closed);
     }
+    walker.flush();
     if (la != nullptr && !style.solid()) la->elStyleState.l = style.state();
     return bands_of_spans(std::move(spans), bands);
   } catch (...) {
@@ -382,47 +557,90 @@ bool cosmetic_region(const Figures& path, LINEATTRS* la, StyleSteps steps, const
   }
 }
 
-bool geometric_outline(const Figures& path, const LINEATTRS& la, const XFORML& world_to_device,
-                       const RECTL& window, Figures* outline) {
+bool stroke_path_pieces(PATHOBJ* path, XFORMOBJ* xform, LINEATTRS* la, StyleSteps steps,
+                        const RECTL& window, const TakeBands& take) {
   try {
-    Linear to_device{world_to_device.eM11, world_to_device.eM12, world_to_device.eM21,
-                     world_to_device.eM22};
-    double det = to_device.m11 * to_device.m22 - to_device.m12 * to_device.m21;
-    if (det == 0 || !std::isfinite(det)) return false;
-    Linear to_world{to_device.m22 / det, -to_device.m12 / det, -to_device.m21 / det,
-                    to_device.m11 / det};
-    std::vector<double> lengths;
-    if (la.pstyle != nullptr && la.cstyle != 0) {
-      for (ULONG i = 0; i < la.cstyle; ++i) {
-        double l = la.pstyle[i].e;
-        if (!(l >= 0) || !std::isfinite(l)) return false;
-        lengths.push_back(l);
+    EngPath* p = EngPath::from(path);
+    if (p == nullptr || la == nullptr) return false;
+    XFORML m{1, 0, 0, 1, 0, 0};
+    if (xform != nullptr && XFORMOBJ_iGetXform(xform, &m) == DDI_ERROR) return false;
+    const bool geometric = (la->fl & LA_GEOMETRIC) != 0 && !(la->elWidth.e <= 0);
+    if (geometric && !std::isfinite(la->elWidth.e)) {
+      refuse_path("its pen's width is endless or not a number");
+      return false;
+    }
+    const Linear to_device{m.eM11, m.eM12, m.eM21, m.eM22};
+    // How far the pen reaches from the path on the device, in pixels.
+    double reach = 2;
+    if (geometric) {
+      const double miter = la->iJoin == JOIN_MITER ? std::max(1.0f, la->eMiterLimit) : 1.5;
+      reach += la->elWidth.e / 2.0 * to_device.scale() * std::max(miter, 1.5);
+      if (!std::isfinite(reach) || reach > 1e8) reach = 1e8;
+    }
+    const LONG r = static_cast<LONG>(std::ceil(reach));
+    const RECTFX fx = p->bounds();
+    // Cut to the path's reach before anything is allocated.
+    const RECTL around{(fx.xLeft >> 4) - r, (fx.yTop >> 4) - r, (fx.xRight >> 4) + 1 + r,
+                       (fx.yBottom >> 4) + 1 + r};
+    const RECTL cut = intersect_rect(window, around);
+    if (empty_rect(cut)) return true;
+    // The pen in world units, checked before anything is drawn.
+    Linear to_world{1, 0, 0, 1};
+    std::vector<double> dashes;
+    if (geometric) {
+      const double det = to_device.m11 * to_device.m22 - to_device.m12 * to_device.m21;
+      if (det == 0 || !std::isfinite(det)) {
+        refuse_path("its pen's transform is flat");
+        return false;
       }
-      if (lengths.size() % 2 != 0) {
-        std::size_t n = lengths.size();
-        for (std::size_t i = 0; i < n; ++i) lengths.push_back(lengths[i]);
+      to_world = Linear{to_device.m22 / det, -to_device.m12 / det, -to_device.m21 / det,
+                        to_device.m11 / det};
+      double total = 0;
+      for (ULONG i = 0; la->pstyle != nullptr && i < la->cstyle; ++i) {
+        const double l = la->pstyle[i].e;
+        if (!(l >= 0) || !std::isfinite(l)) {
+          refuse_path("a dash of its pen is negative, endless or not a number");
+          return false;
+        }
+        dashes.push_back(l);
+        total += l;
+      }
+      if (dashes.size() % 2 != 0) {
+        const std::size_t n = dashes.size();
+        for (std::size_t i = 0; i < n; ++i) dashes.push_back(dashes[i]);
+      }
+      if (!(total > 0)) dashes.clear();
+      const double width = la->elWidth.e * to_device.scale();
+      if (!std::isfinite(total) || !(width > 0) || width > kMaxPenPixels) {
+        refuse_path("its pen is wider than any page or its dashes are endless");
+        return false;
       }
     }
-    double total = 0;
-    for (double l : lengths) total += l;
-    double scale = to_device.scale();
-    double reach = la.elWidth.e * scale;
-    if (!std::isfinite(total) || !(reach > 0) || reach > kMaxPenPixels) return false;
-    OutlineBuilder builder(la, to_device, window, outline);
-    Dasher dasher(lengths, (la.fl & LA_STARTGAP) != 0, la.elStyleState.e, &builder);
-    std::vector<PointD> world;
-    for (const Figures::Figure& f : path.figures) {
-      world.clear();
-      for (std::size_t i = f.begin; i < f.end; ++i) world.push_back(to_world.map(path.points[i]));
-      if (total > 0) {
-        dasher.figure(world, f.closed);
-        if (dasher.failed()) return false;
+    // The stroke in slices of rows, each walking the whole path into a
+    // coverage of its own rows: the memory is the slice's pixels however
+    // long the path.
+    const CosmeticStyle start(geometric ? nullptr : la, steps);
+    CosmeticStyle style = start;
+    Coverage coverage;
+    const LONG rows = Coverage::rows_for(cut.right - cut.left);
+    for (LONG top = cut.top; top < cut.bottom; top = top + std::min(rows, cut.bottom - top)) {
+      const RECTL slice{cut.left, top, cut.right, top + std::min(rows, cut.bottom - top)};
+      if (!coverage.reset(slice)) return false;
+      const RECTL reach_window{slice.left - r, slice.top - r, slice.right + r, slice.bottom + r};
+      if (geometric) {
+        GeometricWalker walker(*la, to_device, to_world, dashes, slice, &coverage);
+        if (!flatten_path(path, reach_window, &walker) || !walker.finish()) return false;
       } else {
-        builder.polyline(world, f.closed, PointD{1, 0});
+        style = start;
+        CoverageRuns out{&coverage};
+        CosmeticWalker<CoverageRuns> walker(slice, &style, &out);
+        if (!flatten_path(path, reach_window, &walker)) return false;
+        walker.flush();
       }
-      if (!builder.ok()) return false;
+      if (!coverage.take_bands(take)) return false;
     }
-    return builder.ok();
+    if (!geometric && !style.solid()) la->elStyleState.l = style.state();
+    return true;
   } catch (...) {
     return false;
   }
@@ -433,38 +651,14 @@ bool stroke_path_region(PATHOBJ* path, XFORMOBJ* xform, LINEATTRS* la, StyleStep
                         std::vector<RECTL>* bands) {
   try {
     bands->clear();
-    EngPath* p = EngPath::from(path);
-    if (p == nullptr || la == nullptr) return false;
-    XFORML m{1, 0, 0, 1, 0, 0};
-    if (xform != nullptr && XFORMOBJ_iGetXform(xform, &m) == DDI_ERROR) return false;
-    if ((la->fl & LA_GEOMETRIC) != 0 && !std::isfinite(la->elWidth.e)) return false;
-    bool geometric = (la->fl & LA_GEOMETRIC) != 0 && la->elWidth.e > 0;
-    // How far the pen reaches from the path on the device, in pixels.
-    double reach = 2;
-    if (geometric) {
-      double scale = Linear{m.eM11, m.eM12, m.eM21, m.eM22}.scale();
-      double miter = la->iJoin == JOIN_MITER ? std::max(1.0f, la->eMiterLimit) : 1.5;
-      reach += la->elWidth.e / 2.0 * scale * std::max(miter, 1.5);
-      if (!std::isfinite(reach) || reach > 1e8) reach = 1e8;
-    }
-    LONG r = static_cast<LONG>(std::ceil(reach));
-    RECTFX fx = p->bounds();
-    // Cut to the path's reach before anything is allocated.
-    RECTL around{(fx.xLeft >> 4) - r, (fx.yTop >> 4) - r, (fx.xRight >> 4) + 1 + r,
-                 (fx.yBottom >> 4) + 1 + r};
-    RECTL cut = intersect_rect(window, around);
-    if (empty_rect(cut) || clip.empty()) return true;
-    RECTL reach_window{cut.left - r, cut.top - r, cut.right + r, cut.bottom + r};
-    Figures figures;
-    if (!flatten_path(path, reach_window, &figures)) return false;
     std::vector<RECTL> shape;
-    if (geometric) {
-      Figures outline;
-      if (!geometric_outline(figures, *la, m, cut, &outline)) return false;
-      if (!scan_figures(outline, FillRule::kWinding, cut, &shape)) return false;
-    } else {
-      if (!cosmetic_region(figures, la, steps, cut, &shape)) return false;
-    }
+    const bool done =
+        stroke_path_pieces(path, xform, la, steps, window, [&](std::vector<RECTL>& piece) {
+          if (shape.size() + piece.size() > kMaxClipRectangles) return false;
+          shape.insert(shape.end(), piece.begin(), piece.end());
+          return true;
+        });
+    if (!done) return false;
     *bands = intersect_bands(shape, clip);
     return true;
   } catch (...) {

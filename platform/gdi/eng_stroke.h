@@ -38,14 +38,21 @@ struct StyleSteps {
 bool cosmetic_region(const Figures& path, LINEATTRS* la, StyleSteps steps, const RECTL& window,
                      std::vector<RECTL>* bands);
 
-// The outline of a geometric pen along the figures, whose winding-rule fill
-// is the stroke. Pieces wholly outside `window` are left out. False for a
-// style with a negative element, a singular transform, or too many points.
-bool geometric_outline(const Figures& path, const LINEATTRS& la, const XFORML& world_to_device,
-                       const RECTL& window, Figures* outline);
+// The region of a stroke of `path` within `window`, not yet clipped,
+// handed to `take` in pieces; `xform` null is the identity. The stroke is
+// made a slice of rows at a time, each slice walking the whole path, its
+// pieces united in the slice's pixels (Coverage): memory follows the
+// window, not the length of the path. False when the path cannot be drawn:
+// a pen of no number for a width, wider than any page, with a negative or
+// endless dash, or under a flat transform; dashes more than 1048576; curves
+// flattening to more than kMaxFigurePoints points (each told by
+// refuse_path); or memory short.
+bool stroke_path_pieces(PATHOBJ* path, XFORMOBJ* xform, LINEATTRS* la, StyleSteps steps,
+                        const RECTL& window, const TakeBands& take);
 
 // The region of a stroke of `path` within the clip region `clip` (bands) and
-// its bounds `window`; `xform` null is the identity.
+// its bounds `window`, whole; false also when it needs more than
+// kMaxClipRectangles rectangles.
 bool stroke_path_region(PATHOBJ* path, XFORMOBJ* xform, LINEATTRS* la, StyleSteps steps,
                         const std::vector<RECTL>& clip, const RECTL& window,
                         std::vector<RECTL>* bands);

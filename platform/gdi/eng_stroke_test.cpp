@@ -1,5 +1,6 @@
 // Strokes to regions: one-pixel lines and their styles, geometric pens with
-// their caps, joins, miter limit, dashes and transform.
+// their caps, joins, miter limit, dashes and transform; long paths handed on
+// in pieces, and windows taller than a coverage stroked slice by slice.
 #include "platform/gdi/eng_stroke.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/eng_clip.h"
+#include "platform/gdi/eng_coverage.h"
 #include "platform/gdi/eng_path.h"
 #include "platform/gdi/eng_xform.h"
 
@@ -288,12 +291,155 @@ TEST(EngStroke, PensBeyondReasonAreRefusedNotDrawn) {
     la.pstyle = style.empty() ? nullptr : style.data();
     EXPECT_FALSE(platform::gdi::stroke_path_region(line.get(), nullptr, &la, {}, {kWindow}, kWindow,
                                                    &bands));
+    // Each refusal says why, once.
+    const char* why = platform::gdi::take_path_refusal();
+    ASSERT_NE(why, nullptr);
+    if (!c.dash.empty()) {
+      EXPECT_NE(std::string(why).find("dash"), std::string::npos) << why;
+    }
+    EXPECT_EQ(platform::gdi::take_path_refusal(), nullptr);
   }
   // A singular transform cannot carry a pen.
   auto flat = platform::gdi::EngXform::create(XFORML{1, 0, 2, 0, 0, 0});
   LINEATTRS la = pen(4, JOIN_MITER, ENDCAP_BUTT);
   EXPECT_FALSE(platform::gdi::stroke_path_region(line.get(), flat.get(), &la, {}, {kWindow},
                                                  kWindow, &bands));
+  EXPECT_NE(platform::gdi::take_path_refusal(), nullptr);
+}
+
+// ---- Long paths --------------------------------------------------------------
+
+// 1220 lines at 45 degrees, 5 pixels apart, across a window of 5000 x 1100
+// pixels: 1000 runs a row, a region of over a million rectangles, more
+// than one clip region holds.
+constexpr int kLines = 1220;
+constexpr double kHeight = 1100;
+constexpr RECTL kWide{0, 0, 5000, 1100};
+
+enum class Kind { kLines, kDashed, kCurves, kHairlines };
+
+void figure_of(EngPath* path, Kind kind, int i) {
+  const double x = 5 * i - kHeight + 0.5;
+  EXPECT_TRUE(path->move_to(fix(x, 0)));
+  if (kind == Kind::kCurves) {
+    POINTFIX c[3] = {fix(x + 0.2 * kHeight + 20, 0.3 * kHeight),
+                     fix(x + 0.8 * kHeight - 20, 0.7 * kHeight), fix(x + kHeight, kHeight)};
+    EXPECT_TRUE(path->beziers_to(c, 3));
+  } else {
+    POINTFIX end = fix(x + kHeight, kHeight);
+    EXPECT_TRUE(path->lines_to(&end, 1));
+  }
+}
+
+LINEATTRS pen_of(Kind kind, std::vector<FLOAT_LONG>* dashes) {
+  if (kind == Kind::kHairlines) return cosmetic();
+  LINEATTRS la = pen(2, JOIN_ROUND, ENDCAP_ROUND);
+  if (kind == Kind::kDashed) {
+    *dashes = {FLOAT_LONG{.e = 30}, FLOAT_LONG{.e = 10}};
+    la.cstyle = 2;
+    la.pstyle = dashes->data();
+  }
+  return la;
+}
+
+// Bands painted into a grid of the window, each pixel once.
+void paint(const std::vector<RECTL>& bands, const RECTL& w, std::vector<unsigned char>* grid) {
+  for (const RECTL& r : bands)
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x)
+        ++(*grid)[std::size_t(y - w.top) * (w.right - w.left) + (x - w.left)];
+}
+
+TEST(EngStroke, APathOfManyLongLinesIsHandedOnInPiecesAsItsLinesOneByOne) {
+  const RECTL& w = kWide;
+  // All the lines; of the other kinds every fifth line, enough to cross
+  // rows and slices as often.
+  const struct {
+    const char* what;
+    Kind kind;
+    int step;
+  } kinds[] = {{"lines", Kind::kLines, 1},
+               {"dashed", Kind::kDashed, 5},
+               {"curves", Kind::kCurves, 5},
+               {"hairlines", Kind::kHairlines, 5}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.what);
+    std::vector<FLOAT_LONG> dashes;
+    EngPath all;
+    for (int i = 0; i < kLines; i += k.step) figure_of(&all, k.kind, i);
+    LINEATTRS la = pen_of(k.kind, &dashes);
+    std::vector<unsigned char> got(std::size_t(w.right) * w.bottom, 0), want = got;
+    std::size_t rectangles = 0;
+    LONG next_row = w.top;
+    ASSERT_TRUE(platform::gdi::stroke_path_pieces(
+        &all, nullptr, &la, {}, w, [&](std::vector<RECTL>& piece) {
+          EXPECT_LE(piece.size(), platform::gdi::kPieceRectangles);
+          EXPECT_GE(piece.front().top, next_row);
+          next_row = piece.back().bottom;
+          rectangles += piece.size();
+          paint(piece, w, &got);
+          return true;
+        }));
+    if (k.step == 1) {
+      EXPECT_GT(rectangles, platform::gdi::kMaxClipRectangles);
+    }
+    // The same pixels as each line stroked alone, each pixel once.
+    for (int i = 0; i < kLines; i += k.step) {
+      EngPath one;
+      figure_of(&one, k.kind, i);
+      LINEATTRS single = pen_of(k.kind, &dashes);
+      std::vector<RECTL> bands;
+      ASSERT_TRUE(platform::gdi::stroke_path_region(&one, nullptr, &single, {}, {w}, w, &bands));
+      for (const RECTL& r : bands)
+        for (LONG y = r.top; y < r.bottom; ++y)
+          for (LONG x = r.left; x < r.right; ++x) want[std::size_t(y) * w.right + x] = 1;
+    }
+    EXPECT_TRUE(got == want);
+  }
+}
+
+TEST(EngStroke, AWindowTallerThanACoverageIsStrokedSliceBySlice) {
+  // Narrow, the window is one slice; 40000 pixels wide, a slice holds
+  // fewer rows than its 3000, and the stroke is made in several.
+  const RECTL narrow{0, 0, 160, 3000}, wide{0, 0, 40000, 3000};
+  ASSERT_LT(platform::gdi::Coverage::rows_for(wide.right), 1000);
+  ASSERT_GE(platform::gdi::Coverage::rows_for(narrow.right), 3000);
+  auto zigzag = polyline({{20, -10}, {140, 700}, {30, 1500}, {130, 2300}, {20, 3010}}, false);
+  auto loop = std::make_unique<EngPath>();
+  ASSERT_TRUE(loop->move_to(fix(80, 100)));
+  POINTFIX c[6] = {fix(300, 900),   fix(-150, 2100), fix(80, 2900),
+                   fix(-100, 1900), fix(260, 1000),  fix(80, 100)};
+  ASSERT_TRUE(loop->beziers_to(c, 6));
+  ASSERT_TRUE(loop->close_figure());
+  std::vector<FLOAT_LONG> dashes = {FLOAT_LONG{.e = 70}, FLOAT_LONG{.e = 25}};
+  std::vector<FLOAT_LONG> dots = {FLOAT_LONG{.l = 5}, FLOAT_LONG{.l = 3}};
+  struct Case {
+    const char* what;
+    EngPath* path;
+    LINEATTRS la;
+  };
+  Case cases[] = {{"wide miter zigzag", zigzag.get(), pen(15, JOIN_MITER, ENDCAP_SQUARE)},
+                  {"dashed closed curve", loop.get(), pen(9, JOIN_ROUND, ENDCAP_ROUND)},
+                  {"styled hairline", zigzag.get(), cosmetic()}};
+  cases[1].la.cstyle = 2;
+  cases[1].la.pstyle = dashes.data();
+  cases[2].la.fl = LA_STYLED;
+  cases[2].la.cstyle = 2;
+  cases[2].la.pstyle = dots.data();
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LINEATTRS one = c.la, sliced = c.la;
+    std::vector<RECTL> a, b;
+    ASSERT_TRUE(platform::gdi::stroke_path_region(c.path, nullptr, &one, {}, {narrow}, narrow, &a));
+    ASSERT_TRUE(platform::gdi::stroke_path_region(c.path, nullptr, &sliced, {}, {wide}, wide, &b));
+    EXPECT_GT(area(a), 1500);
+    std::vector<unsigned char> ga(std::size_t(narrow.right) * narrow.bottom, 0), gb = ga;
+    paint(a, narrow, &ga);
+    paint(b, narrow, &gb);
+    EXPECT_TRUE(ga == gb);
+    // A style goes on where the whole stroke ends.
+    EXPECT_EQ(one.elStyleState.l, sliced.elStyleState.l);
+  }
 }
 
 }  // namespace

@@ -705,11 +705,12 @@ class Job {
     SplashOutputDev* render = uses_transparency(doc, page) ? splash(doc) : nullptr;
     PopplerErrors errors;
     ErrorScope scope(&errors);
-    // Greys become halftone pattern brushes when the device's halftone
-    // output is 1-bit (ulHTOutputFormat), whatever its surface's pixels: a
-    // device printing in one bit keeps a solid brush's grey only where it
-    // halftones greys itself, and prints it as solid ink otherwise. A
-    // device of colour output gets solid brushes.
+    // Colours reach the device as solid brushes wherever its palette holds
+    // them (a PAL_BGR palette holds every colour), so that a device
+    // printing in one bit applies its own rules to greys (halftoned, or
+    // solid ink, as its settings say); a grey that its palette lacks becomes
+    // a halftone pattern brush when its halftone output is 1-bit
+    // (ulHTOutputFormat). Pictures are halftoned by that output either way.
     out.set_halftone(gi.ulHTOutputFormat, gi.ulHTPatternSize);
     POINTL band{0, 0};
     if (!start_bands(page, &band, error)) return false;

@@ -439,13 +439,15 @@ TEST_F(PrintHost, PicturesUprightAndTurnedKeepTheirDarknessPerBlock) {
 
 // Patches of greys 1/16 to 15/16, filled and as pictures, on the 16 x 16
 // halftone: the share of ink in each is Ghostscript's within 3%, and the
-// lightest grey still inks. So too on a device of 24-bit pixels whose
-// halftone output is 1-bit: its greys are halftone brushes, not solid
-// colours it would print as black or white.
+// lightest grey still inks. So too on a device of 24-bit pixels (a PAL_BGR
+// palette) whose halftone output is 1-bit: its fills reach it as solid
+// brushes of their greys, device colours that it halftones itself, not
+// halftone brushes the host made for it.
 TEST_F(PrintHost, GreysHalftoneToGhostscriptsCoverage) {
   for (const char16_t* surface :
-       {u"surface=bitmap;htpattern=14", u"surface=device24;htpattern=14"}) {
-    SCOPED_TRACE(surface[8] == u'b' ? "1-bit surface" : "24-bit surface");
+       {u"surface=bitmap;htpattern=14", u"surface=device24;htpattern=14;hooks=0x441"}) {
+    const bool device = surface[8] == u'd';
+    SCOPED_TRACE(device ? "24-bit surface" : "1-bit surface");
     std::string ps;
     for (int k = 1; k < 16; ++k) {
       int x = 30 + (k % 8) * 68, y = 700 - (k / 8) * 110;
@@ -459,7 +461,15 @@ TEST_F(PrintHost, GreysHalftoneToGhostscriptsCoverage) {
     }
     std::string pdf = make_pdf("greys", ps + "showpage\n");
     std::string out = root_.path() + "/greys.pbm", error;
+    printer_.take_log();
     ASSERT_TRUE(print(pdf, out, surface, &error)) << error;
+    if (device) {
+      // The fills' brushes: solid, of the patches' greys (0x00RRGGBB).
+      const std::string log = printer_.take_log();
+      EXPECT_EQ(log.find("DrvFillPath pattern"), std::string::npos) << log;
+      EXPECT_NE(log.find("DrvFillPath " + std::to_string(0x808080) + " "), std::string::npos)
+          << log;
+    }
     std::vector<Page> want = gs_pages(pdf), got = read_pbm_pages(file_bytes(out));
     ASSERT_EQ(want.size(), 1u);
     ASSERT_EQ(got.size(), 1u);

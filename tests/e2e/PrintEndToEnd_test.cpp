@@ -318,12 +318,12 @@ TEST_F(PrintEndToEnd, GreyFillsAreHalftonedLikeGhostscript) {
 }
 
 // The tone of fills: a grey wedge (0 to 100 % in 5 % steps) and ramps of red,
-// green, blue and yellow in the same steps. The engine halftones a colour's
-// luminance as a level (linear-light primaries weighted 0.2126, 0.7152,
-// 0.0722, raised to 1 / 2.2; a grey is its own level) under the gamma that
-// KRT-M35 declares for its primaries (GDIINFO's ciDevice, 1.25): the ink is
-// 1 − level^(1 / 1.25) within 3 % in every step, rising step by step.
-TEST_F(PrintEndToEnd, WedgeAndColourRampsFollowTheDevicesTransfer) {
+// green, blue and yellow in the same steps. The fills reach the driver in
+// their own colours, and it halftones a colour by its grey level (its 8-bit
+// red, green and blue weighted 0.3, 0.59 and 0.11; a grey is its own level)
+// on its ordered dither of 256 levels, black solid: the ink is
+// 1 − level / 256 within 3 % in every step, rising step by step.
+TEST_F(PrintEndToEnd, WedgeAndColourRampsFollowTheDriversGreyLevels) {
   struct Ramp {
     double r, g, b;   // the colour at the ramp's end; a ramp runs from white...
     bool from_white;  // ...or from black (a grey wedge from white to black)
@@ -361,11 +361,9 @@ TEST_F(PrintEndToEnd, WedgeAndColourRampsFollowTheDevicesTransfer) {
       SCOPED_TRACE("ramp " + std::to_string(k) + " step " + std::to_string(i));
       double rgb[3];
       colour_of(kRamps[k], i, rgb);
-      const double level =
-          std::pow(0.2126 * std::pow(rgb[0], 2.2) + 0.7152 * std::pow(rgb[1], 2.2) +
-                       0.0722 * std::pow(rgb[2], 2.2),
-                   1 / 2.2);
-      const double shown = std::pow(level, 1 / 1.25);
+      auto byte = [](double c) { return std::lround(c * 255); };
+      const long level = (300 * byte(rgb[0]) + 590 * byte(rgb[1]) + 110 * byte(rgb[2])) * 10 / 9996;
+      const double shown = level == 0 ? 0.0 : level >= 255 ? 1.0 : level / 256.0;
       const Box b = box_of(k, i);
       const int left = b.x * kDpi / 72 - kOffsetX + 8;
       const int right = (b.x + b.w) * kDpi / 72 - kOffsetX - 8;
@@ -463,10 +461,11 @@ TEST_F(PrintEndToEnd, ShadingsAreDrawnLikeGhostscript) {
   }
 }
 
-// Coloured text follows the driver's rules for text colours: by default
-// (greys not halftoned) it prints as solid as black text; with item 1311 set
-// (greys halftoned on the black plane) a mid-grey or coloured text prints as
-// a halftone of its grey, lighter than black text but not blank.
+// Coloured text follows the driver's rules for text colours: with item 1311
+// off (greys not halftoned) it prints as solid as black text; by default, as
+// with item 1311 on (greys halftoned on the black plane), a mid-grey or
+// coloured text prints as a halftone of its grey, lighter than black text
+// but not blank.
 TEST_F(PrintEndToEnd, ColouredTextFollowsTheTextColourRules) {
   auto text_page = [](const std::string& colour) {
     return "%!PS\n/Helvetica-Bold findfont 60 scalefont setfont " + colour +
@@ -485,10 +484,13 @@ TEST_F(PrintEndToEnd, ColouredTextFollowsTheTextColourRules) {
   ASSERT_GT(black, 10000);
   for (const char* colour : {"0.5 setgray", "0.2 0.4 0.9 setrgbcolor"}) {
     SCOPED_TRACE(colour);
-    EXPECT_EQ(ink_of("words_solid", colour, ""), black);
-    const long long halftoned = ink_of("words_halftoned", colour, "--set 1311=1");
-    EXPECT_GT(halftoned, black / 10);
-    EXPECT_LT(halftoned, black * 9 / 10);
+    EXPECT_EQ(ink_of("words_solid", colour, "--set 1311=0"), black);
+    for (const char* halftoning : {"", "--set 1311=1"}) {
+      SCOPED_TRACE(*halftoning == '\0' ? "by default" : halftoning);
+      const long long halftoned = ink_of("words_halftoned", colour, halftoning);
+      EXPECT_GT(halftoned, black / 10);
+      EXPECT_LT(halftoned, black * 9 / 10);
+    }
   }
 }
 
@@ -928,7 +930,9 @@ TEST_F(PrintEndToEnd, PagesOfTransparencyPrintAsGhostscriptDrawsThem) {
 
 // A page without transparency is played call by call as it always was: its
 // TIFF is byte for byte the one kept in data/opaque_shapes_m35.tif, printed
-// before pages of transparency were rendered.
+// before pages of transparency were rendered (its grey box printed again
+// since, when greys came to the driver to halftone by its own rules; the
+// rest of the page is as it was).
 TEST_F(PrintEndToEnd, APageWithoutTransparencyPrintsAsItAlwaysDid) {
   const std::string pdf =
       Write("shapes.pdf", platform::gdi::testing::pdf_of_pages(

@@ -3,11 +3,14 @@
 // Its options come in the device name, "key=value" pairs separated by ';':
 //   surface=bitmap  an engine-managed banding bitmap (1 bit, or 24 bits for a
 //                   colour devmode); the engine draws everything (no hooks)
-//   surface=device24  a device surface of 24 bits a pixel with the 1-bit
-//                   halftone format, as printers that band in colour but
-//                   print in black: its 1-bit copies are drawn as above, and
-//                   a copy of any other format goes back to EngStretchBlt in
-//                   HALFTONE mode to come back as 1-bit strips
+//   surface=device24  a device surface of 24 bits a pixel (a PAL_BGR
+//                   palette) with the 1-bit halftone format, as printers
+//                   that band in colour but print in black: its 1-bit
+//                   copies are drawn as above, a copy of any other format
+//                   goes back to EngStretchBlt in HALFTONE mode to come back
+//                   as 1-bit strips, and a fill of a solid grey is
+//                   halftoned by the device itself (the engine's halftone of
+//                   that grey, as 1-bit strips)
 //   surface=null    a device surface whose every drawing call (bit blits,
 //                   stretches, text, paths) succeeds at once and draws
 //                   nothing, one band a page, no page written: for measuring
@@ -43,6 +46,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -53,6 +57,7 @@
 #include "platform/gdi/eng_blt.h"
 #include "platform/gdi/eng_brush.h"
 #include "platform/gdi/eng_clip.h"
+#include "platform/gdi/eng_halftone.h"
 #include "platform/gdi/eng_palette.h"
 #include "platform/gdi/eng_path.h"
 #include "platform/gdi/eng_stretch.h"
@@ -170,6 +175,17 @@ bool is_black(const TestPdev* p, ULONG colour) {
   if (!p->colour && !p->wide_surface) return colour == 0;  // palette {black, white}
   ULONG r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;  // PAL_BGR
   return r * 299 + g * 587 + b * 114 < 128000;
+}
+
+// The halftone brush of a PAL_BGR colour, on the 8 x 8 matrix when the
+// device's own does not tile 8 x 8 patterns.
+std::unique_ptr<platform::gdi::EngBrush> halftone_of(const TestPdev* p, ULONG colour) {
+  const ULONG side = platform::gdi::halftone_pattern_side(p->ht_pattern);
+  const ULONG code = side <= 8 && 8 % side == 0 ? p->ht_pattern : 7;
+  auto tone = platform::gdi::Halftone::create(HT_FORMAT_1BPP, code, nullptr, POINTL{0, 0});
+  if (!tone) return nullptr;
+  const ULONG rgb = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+  return platform::gdi::EngBrush::create_halftone(tone->darkness_of(rgb), code, 0x000000, 0xFFFFFF);
 }
 
 void set_pixel(TestPdev* p, LONG x, LONG y, bool black) {
@@ -498,6 +514,13 @@ BOOL BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* pco, XLATE
       case 0xF0F0:  // PATCOPY with a solid brush
         if (brush == nullptr || brush->iSolidColor == 0xFFFFFFFF) {
           return EngBitBlt(target, source, mask, pco, xlo, rect, src_point, mask_point, brush,
+                           brush_origin, rop4);
+        }
+        if (p->wide_surface && (brush->iSolidColor & 0xFFFFFF) != 0 &&
+            (brush->iSolidColor & 0xFFFFFF) != 0xFFFFFF) {
+          const std::unique_ptr<platform::gdi::EngBrush> grey = halftone_of(p, brush->iSolidColor);
+          if (!grey) return FALSE;
+          return EngBitBlt(target, source, mask, pco, xlo, rect, src_point, mask_point, grey.get(),
                            brush_origin, rop4);
         }
         black = is_black(p, brush->iSolidColor);
