@@ -57,8 +57,10 @@ constexpr double kPaperMatchPoints = 3.0;
 constexpr DWORD kMaxPapers = 1000;
 constexpr WORD kFirstCustomPaper = 256;
 // DeviceCapabilities queries of the user-interface library.
-constexpr WORD kCapPapers = 2;        // DC_PAPERS
-constexpr WORD kCapPaperSize = 3;     // DC_PAPERSIZE, tenths of a millimetre
+constexpr WORD kCapPapers = 2;       // DC_PAPERS
+constexpr WORD kCapPaperSize = 3;    // DC_PAPERSIZE, tenths of a millimetre
+constexpr WORD kCapPaperNames = 16;  // DC_PAPERNAMES, 64 characters each
+constexpr std::size_t kPaperNameChars = 64;
 constexpr WORD kCapResolutions = 13;  // DC_ENUMRESOLUTIONS, pairs of dots per inch
 constexpr DWORD kMaxResolutions = 64;
 
@@ -324,10 +326,12 @@ bool page_has_size(PDFDoc* doc, int page, double* w, double* h) {
   return *w > 0 && *h > 0 && std::isfinite(*w) && std::isfinite(*h);
 }
 
-// A paper of the printer, portrait, in tenths of a millimetre.
+// A paper of the printer, portrait, in tenths of a millimetre, and its
+// name as the printer gives it.
 struct Paper {
   SHORT id;
   LONG width, length;
+  std::string name;
 };
 
 using CapabilitiesFn = DWORD (*)(HANDLE, LPWSTR, WORD, void*, DEVMODEW*);
@@ -440,8 +444,8 @@ std::vector<LONG> printer_resolutions(HANDLE printer) {
   return resolutions;
 }
 
-// The papers the printer offers (DC_PAPERS, DC_PAPERSIZE). Empty for a
-// driver that does not say.
+// The papers the printer offers (DC_PAPERS, DC_PAPERSIZE, DC_PAPERNAMES),
+// custom sizes left out. Empty for a driver that does not say.
 std::vector<Paper> printer_papers(HANDLE printer) {
   std::vector<Paper> papers;
   with_capabilities(printer, [&](CapabilitiesFn capabilities) {
@@ -449,13 +453,21 @@ std::vector<Paper> printer_papers(HANDLE printer) {
     if (n > 0 && n <= kMaxPapers) {
       std::vector<WORD> ids(n);
       std::vector<POINT> sizes(n);
+      std::vector<WCHAR> names(n * kPaperNameChars);
       if (capabilities(printer, nullptr, kCapPapers, ids.data(), nullptr) == n &&
           capabilities(printer, nullptr, kCapPaperSize, sizes.data(), nullptr) == n) {
+        // A driver that names no papers still gives their sizes.
+        const bool named =
+            capabilities(printer, nullptr, kCapPaperNames, names.data(), nullptr) == n;
         for (DWORD i = 0; i < n; ++i) {
           if (ids[i] == 0 || ids[i] >= kFirstCustomPaper || sizes[i].x <= 0 || sizes[i].y <= 0)
             continue;
+          const WCHAR* name = names.data() + i * kPaperNameChars;
+          std::size_t length = 0;
+          while (named && length < kPaperNameChars && name[length] != 0) ++length;
           papers.push_back(Paper{SHORT(ids[i]), std::min(sizes[i].x, sizes[i].y),
-                                 std::max(sizes[i].x, sizes[i].y)});
+                                 std::max(sizes[i].x, sizes[i].y),
+                                 platform::utf16_to_utf8(std::u16string(name, length))});
         }
       }
     }
@@ -718,7 +730,9 @@ class Job {
     std::vector<PageCall> calls;
     auto draw = [&](POINTL corner) {
       LONG rows = so_->sizlBitmap.cy, cols = so_->sizlBitmap.cx;
-      // The band's corner on the page's pixels.
+      // The band's corner on the page's pixels. The page is its crop box,
+      // as viewers show it: its pixels start at the box's corner, and what
+      // the page draws beyond the box is clipped away.
       const LONG x = gi.ptlPhysOffset.x + corner.x - at.origin.x;
       const LONG y = gi.ptlPhysOffset.y + corner.y - at.origin.y;
       out.set_page_origin(POINTL{-x, -y});
@@ -727,7 +741,7 @@ class Job {
         // picture of its pixels.
         for (LONG top = 0; top < rows && out.ok(); top += kRenderRows) {
           const LONG height = std::min(kRenderRows, rows - top);
-          doc->displayPageSlice(render, page, dpi, dpi, rotate, true, false, true, x, y + top, cols,
+          doc->displayPageSlice(render, page, dpi, dpi, rotate, false, true, true, x, y + top, cols,
                                 height);
           SplashBitmap* slice = render->getBitmap();
           if (slice == nullptr || slice->getDataPtr() == nullptr) {
@@ -739,7 +753,7 @@ class Job {
                           POINTL{0, top});
         }
       } else {
-        doc->displayPageSlice(&out, page, dpi, dpi, rotate, true, false, true, x, y, cols, rows);
+        doc->displayPageSlice(&out, page, dpi, dpi, rotate, false, true, true, x, y, cols, rows);
       }
       if (!out.ok()) {
         *error = "a drawing call failed on page " + std::to_string(page);
@@ -925,9 +939,11 @@ class Job {
     return splash_.get();
   }
 
-  // A page of the paper's size fills it from its corner, as does any page
-  // when fitting is off (what does not fit is cut off, and told). Another
-  // page is centred on the printable area, shrunk to it when larger.
+  // A page of the paper's size fills it from its corner. Any other page
+  // when fitting is off keeps its top-left corner, as the page is read, at
+  // the paper's corner that is top-left when the paper is read the same way
+  // (what does not fit is cut off, and told). Otherwise it is centred on
+  // the printable area, shrunk to it when larger.
   Placement place(PDFDoc* doc, int page, bool turned) {
     const GDIINFO& gi = device_->gdi_info();
     const double dpi = double(options_.dpi);
@@ -945,6 +961,9 @@ class Job {
     Placement at;
     if (std::abs(pw - paper_w) <= tolerance && std::abs(ph - paper_h) <= tolerance) return at;
     if (!options_.fit) {
+      // A page turned onto the paper takes a quarter turn clockwise: its
+      // own top-left corner comes to the paper's top-right, and stays there.
+      if (turned) at.origin.x = LONG(std::lround(paper_w - pw));
       if (pw > paper_w + tolerance || ph > paper_h + tolerance)
         warn(what + " is larger than the " + paper_mm + "; what lies beyond it is cut off");
       return at;
@@ -1137,9 +1156,25 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
              " dpi; it prints at " + offered + " dpi";
     return false;
   }
+  // The paper asked for is one the printer offers, else refused, naming
+  // those it does: a driver given another would print on a paper of its
+  // own choice.
+  const std::vector<Paper> offered = printer_papers(printer);
+  if (options.force_paper && !offered.empty() &&
+      std::none_of(offered.begin(), offered.end(),
+                   [&](const Paper& p) { return p.id == options.paper; })) {
+    std::string names;
+    for (std::size_t i = 0; i < offered.size(); ++i)
+      names += (i == 0 ? "" : ", ") +
+               (offered[i].name.empty()
+                    ? millimetres(offered[i].width * 72.0 / 254.0, offered[i].length * 72.0 / 254.0)
+                    : offered[i].name);
+    *error =
+        "the printer does not offer the paper asked for; it offers " + names + "; nothing printed";
+    return false;
+  }
   // Each page's paper: the printer's paper of its size, else the job's.
-  const std::vector<Paper> papers =
-      options.force_paper ? std::vector<Paper>() : printer_papers(printer);
+  const std::vector<Paper> papers = options.force_paper ? std::vector<Paper>() : offered;
   auto paper_for = [&](int page) {
     double w, h;
     page_size(doc.get(), page, &w, &h);

@@ -35,7 +35,9 @@
 // mid-document devmode change (a new PDEV taking over by DrvResetPDEV). A
 // page that matches no paper of the printer goes on the job's paper, shrunk
 // to its printable area when larger (keeping its aspect) and centred, and
-// the host says so; a page of no size is refused before the job starts.
+// the host says so; a page of no size is refused before the job starts. A
+// job's paper the printer does not offer is refused, naming those it does.
+// A page is its crop box: what it draws beyond the box is clipped away.
 // A resolution the printer does not offer is refused before anything is
 // printed, with the printer's resolutions named. The job prints at the
 // printer's resolution, with its copies and collation (its devmode's),
@@ -69,7 +71,8 @@ struct PrintOptions {
   SHORT paper = 9;
   bool force_paper = false;
   // A page that does not fit its paper is shrunk to the printable area and
-  // centred; false keeps it at full size from the paper's corner, cut off
+  // centred; false keeps it at full size with its top-left corner (as the
+  // page is read, turned onto the paper or not) at the paper's, cut off
   // where it does not fit (told as a warning).
   bool fit = true;
   bool landscape = false;

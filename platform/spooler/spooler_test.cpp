@@ -360,7 +360,7 @@ TEST_F(Spooler, BuiltInFormsAndAddedForms) {
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
   std::vector<BYTE> buf(need);
   ASSERT_TRUE(EnumFormsW(h, 1, buf.data(), need, &need, &count));
-  ASSERT_GE(count, 47u);
+  ASSERT_EQ(count, 118u);
   const auto* forms = reinterpret_cast<const FORM_INFO_1W*>(buf.data());
   struct Case {
     DWORD index;  // paper size of the device mode
@@ -371,7 +371,10 @@ TEST_F(Spooler, BuiltInFormsAndAddedForms) {
                         {9, u"A4", 210000, 297000},
                         {8, u"A3", 297000, 420000},
                         {13, u"B5 (JIS)", 182000, 257000},
-                        {43, u"Japanese Postcard", 100000, 148000}};
+                        {43, u"Japanese Postcard", 100000, 148000},
+                        {70, u"A6", 105000, 148000},
+                        {88, u"B6 (JIS)", 128000, 182000},
+                        {118, u"PRC Envelope #10 Rotated", 458000, 324000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     const FORM_INFO_1W& f = forms[c.index - 1];
@@ -408,7 +411,7 @@ TEST_F(Spooler, BuiltInFormsAndAddedForms) {
               GetLastError() == ERROR_INSUFFICIENT_BUFFER);
   buf.resize(need);
   ASSERT_TRUE(EnumFormsW(h, 1, buf.data(), need, &need, &count));
-  EXPECT_EQ(count, 48u);
+  EXPECT_EQ(count, 119u);
   EXPECT_TRUE(DeleteFormW(h, u"Custom Size 1"));
   ClosePrinter(h);
 }

@@ -273,6 +273,123 @@ TEST_F(PrintPaperAndMessages, PagesGoOnTheirPapersWithGhostscriptsInk) {
   EXPECT_FALSE(fs::exists(none));
 }
 
+// A page's ink in our TIFF page against Ghostscript's rendering of the
+// page's crop box placed as the rule says: at full size or shrunk, centred
+// on the printable area, or with its top-left corner (as the page is read)
+// at the paper's, turned a quarter clockwise onto a paper of the other
+// orientation. Whatever the page draws past its box is not printed: the
+// ink is Ghostscript's within a tenth and lies where Ghostscript's lies.
+TEST_F(PrintPaperAndMessages, PagesAreCutToTheirOwnBoxesWhereverTheyArePlaced) {
+  // Paints past the box on every side, a white hole inside the box, and a
+  // black mark at the page's top-left.
+  auto past = [](int w, int h) {
+    return "0 g -200 -200 " + std::to_string(w + 400) + " " + std::to_string(h + 400) +
+           " re f 1 g 60 60 " + std::to_string(w - 120) + " " + std::to_string(h - 120) +
+           " re f 0 g 90 " + std::to_string(h - 170) + " 200 80 re f";
+  };
+  struct Case {
+    const char* what;
+    int w, h;           // the crop box in points
+    std::string boxes;  // the page's boxes
+    std::string content;
+    std::string more;      // printhost's options
+    int paper_w, paper_h;  // the paper, tenths of a millimetre
+    bool fit;              // centred on the printable area (else top-left)
+    bool matches;          // the page is of the paper's size
+  };
+  const Case cases[] = {
+      // groff's slide: a 792 x 445.5 point page whose black background runs
+      // from -36 to 756 points up.
+      {"a slide centred at full size", 792, 445,
+       "/MediaBox [0 0 792 445.5] /CropBox [0 0 792 445.5]",
+       "0 g -36 -36 864 792 re f 1 g 300 150 200 100 re f", "", 2100, 2970, true, false},
+      {"a page shrunk to the paper", 1000, 1000, "/MediaBox [0 0 1000 1000]", past(1000, 1000), "",
+       2100, 2970, true, false},
+      {"a page cut off without fitting", 1000, 1000, "/MediaBox [0 0 1000 1000]", past(1000, 1000),
+       "--no-fit", 2100, 2970, false, false},
+      {"a landscape page cut off without fitting", 1000, 700, "/MediaBox [0 0 1000 700]",
+       past(1000, 700), "--no-fit", 2100, 2970, false, false},
+      {"an A4 landscape page on the A5 asked for, without fitting", 842, 595,
+       "/MediaBox [0 0 842 595]", "0 g 40 480 300 80 re f", "--paper a5 --no-fit", 1480, 2100,
+       false, false},
+      {"a page of transparency shrunk to the paper", 1000, 1000,
+       "/MediaBox [0 0 1000 1000] /Group << /S /Transparency >>",
+       "/Multiply gs " + past(1000, 1000), "", 2100, 2970, true, false},
+      {"a crop box inside the media box", 595, 842,
+       "/MediaBox [0 0 842 1191] /CropBox [123 174 718 1016]",
+       "0 g 0 0 842 1191 re f 1 g 173 224 495 742 re f", "", 2100, 2970, false, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "cut" + std::to_string(++n), pdf = path(name + ".pdf");
+    std::ofstream(pdf, std::ios::binary) << platform::gdi::testing::pdf_of_objects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R " + c.boxes +
+             " /Contents 4 0 R /Resources << /ExtGState << /Multiply << /BM /Multiply >> >> >> >>",
+         platform::gdi::testing::stream_object("<< >>", c.content)});
+    const std::string out = path(name + ".tif");
+    ASSERT_EQ(Print(pdf, out, c.more), 0) << Read(path("said"));
+    const InkBox ours = InkBoxOf(Plain(out));
+    ASSERT_TRUE(ours.read);
+    const auto sizes = PageSizes(out);
+    ASSERT_EQ(sizes.size(), 1u);
+    const auto [w, h] = sizes[0];
+    // Where the page lies on our page (the paper's printable area), in
+    // pixels, at its scale.
+    const bool turned = c.w > c.h;
+    const double pw = (turned ? c.h : c.w) * kDpi / 72.0, ph = (turned ? c.w : c.h) * kDpi / 72.0;
+    const double area_w = Pixels(c.paper_w - 2 * kMarginTenths);
+    const double area_h = Pixels(c.paper_h - 2 * kMarginTenths);
+    const int margin = Pixels(kMarginTenths);
+    double scale = 1.0;
+    long left = 0, top = 0;
+    if (c.fit) {
+      scale = std::min({1.0, area_w / pw, area_h / ph});
+      left = std::lround((area_w - pw * scale) / 2);
+      top = std::lround((area_h - ph * scale) / 2);
+    } else {
+      left = (turned ? Pixels(c.paper_w) - std::lround(pw) : 0) - margin;
+      top = -margin;
+    }
+    // Ghostscript's page of the crop box at the same scale, turned and put
+    // in the same place.
+    const std::string gs = path("gs.pbm"), placed = path("placed.pbm");
+    ASSERT_EQ(Shell("gs -q -dNOPAUSE -dBATCH -dSAFER -dUseCropBox -sDEVICE=pbmraw -r" +
+                    std::to_string(kDpi * scale) + " -o '" + gs + "' '" + pdf + "'"),
+              0);
+    ASSERT_EQ(
+        Shell(std::string(turned ? "pamflip -cw '" : "cat '") + gs + "' | pnmpad -white -left " +
+              std::to_string(std::max(0L, left)) + " -top " + std::to_string(std::max(0L, top)) +
+              " -right " + std::to_string(w) + " -bottom " + std::to_string(h) +
+              " | pamcut -left " + std::to_string(std::max(0L, -left)) + " -top " +
+              std::to_string(std::max(0L, -top)) + " -width " + std::to_string(w) + " -height " +
+              std::to_string(h) + " > '" + placed + "'"),
+        0);
+    const auto theirs = ReadPbm(placed, w, h);
+    ASSERT_FALSE(theirs.empty());
+    const long long want = Ink(theirs);
+    ASSERT_GT(want, 100000);
+    EXPECT_NEAR(double(ours.pixels), double(want), want / 10.0);
+    int left_ink = w, top_ink = h, right_ink = -1, bottom_ink = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (theirs[std::size_t(y) * w + x]) {
+          left_ink = std::min(left_ink, x), right_ink = std::max(right_ink, x);
+          top_ink = std::min(top_ink, y), bottom_ink = y;
+        }
+    // Centring on a printable area cut to whole bytes may move a page by a
+    // few pixels.
+    EXPECT_NEAR(ours.left, left_ink, 4);
+    EXPECT_NEAR(ours.right, right_ink, 4);
+    EXPECT_NEAR(ours.top, top_ink, 4);
+    EXPECT_NEAR(ours.bottom, bottom_ink, 4);
+    // What the rule says of the page: a paper of its size, or a warning.
+    EXPECT_EQ(Read(path("said")).find("page 1 (") == std::string::npos, c.matches)
+        << Read(path("said"));
+  }
+}
+
 // What keeps a job from printing whole is named, with exit code 1 when
 // nothing printed (and nothing left in the output's folder) and 2 when a
 // page printed incompletely.
@@ -342,6 +459,58 @@ TEST_F(PrintPaperAndMessages, FailuresAreNamedWithTheirExitCodes) {
     EXPECT_NE(Read(path("said")).find(c.message), std::string::npos) << Read(path("said"));
     EXPECT_NE(Read(path("said")).find(mount), std::string::npos) << Read(path("said"));
     EXPECT_EQ(Read(path("left")), "");
+  }
+}
+
+// --paper puts every page on the paper it names, in any case, when the
+// model offers it (the TIFF page is that paper's printable area); a paper
+// the model does not offer is refused before anything prints, naming the
+// papers it does; a name --paper does not know is told in one line.
+TEST_F(PrintPaperAndMessages, PapersAskedForArePrintedOnOrRefused) {
+  std::ofstream(path("doc.pdf"), std::ios::binary)
+      << pdf_of_pages({{"0 0 595 842", "0 g 100 100 300 300 re f"}});
+  struct Case {
+    const char* model;
+    const char* paper;
+    int rc;
+    int paper_w, paper_h;  // tenths of a millimetre, when printed on KRT-M35
+    const char* said;      // what the message says
+  };
+  const Case cases[] = {
+      {"KRT-M35", "a6", 0, 1050, 1480, "fitted to the 105 x 148 mm paper asked for"},
+      {"KRT-M35", "A5", 0, 1480, 2100, "fitted to the 148 x 210 mm paper asked for"},
+      {"KRT-M35", "Statement", 0, 1397, 2159, "fitted to the 140 x 216 mm paper asked for"},
+      {"KRT-M35", "LETTER", 0, 2159, 2794, "fitted to the 216 x 279 mm paper asked for"},
+      {"KRT-C55F", "b5", 0, 0, 0, "fitted to the 182 x 257 mm paper asked for"},
+      {"KRT-C55F", "a6", 1, 0, 0, "does not offer the paper asked for; it offers A4, Letter, A3"},
+      {"KRT-C55F", "STATEMENT", 1, 0, 0, "does not offer the paper asked for"},
+      {"KRT-M35", "folio", 1, 0, 0, "--paper takes a3, a4, a5, a6, b4, b5, letter, legal"},
+      {"KRT-M35", "a4x", 1, 0, 0, "--paper takes a3, a4"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " --paper " + c.paper);
+    const bool page_file = std::string(c.model) == "KRT-C55F";
+    const std::string out = path("out" + std::to_string(++n) + (page_file ? ".znm" : ".tif"));
+    const int rc =
+        Shell(std::string(KRT_PRINTHOST) + " --root '" + path("root") + "' --model " + c.model +
+              " --dpi " + std::to_string(kDpi) + " --paper " + c.paper + " -o '" + out + "' '" +
+              path("doc.pdf") + "' > '" + path("said") + "' 2>&1");
+    const std::string said = Read(path("said"));
+    EXPECT_EQ(rc, c.rc) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    if (c.rc != 0) {
+      // One line, no usage text, and no output.
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+      EXPECT_FALSE(fs::exists(out));
+      continue;
+    }
+    if (page_file) continue;
+    const auto sizes = PageSizes(out);
+    ASSERT_EQ(sizes.size(), 1u);
+    // The paper's printable area, a whole number of bytes wide.
+    EXPECT_NEAR(sizes[0].first, Pixels(c.paper_w - 2 * kMarginTenths) / 8 * 8, 2);
+    EXPECT_NEAR(sizes[0].second, Pixels(c.paper_h - 2 * kMarginTenths), 2);
   }
 }
 

@@ -29,6 +29,8 @@
 //
 // Each page goes on the printer's paper of its size; a page of a size the
 // printer lacks is fitted to the job's paper, with a warning naming it.
+// --paper names the paper of every page, in any case; one the printer does
+// not offer is refused before anything prints.
 // The closing line names the pages the output holds, read back from it (not
 // the document's pages: pages per sheet, a job stamp and copies change
 // them), and says that pivlen shows the output only of a page file without
@@ -38,6 +40,8 @@
 // document that cannot be read, a failed job, a wrong command line), with a
 // message naming the cause and no output file left.
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -93,10 +97,12 @@ void usage(std::FILE* to) {
                "                   store it); KRT-M35 and KRT-C55F print at 600 or 1200,\n"
                "                   another is refused\n"
                "  --paper NAME     print every page on this paper (a3, a4, a5, a6, b4, b5,\n"
-               "                   letter, legal, executive, statement, tabloid); without\n"
-               "                   it each page goes on the printer's paper of its size,\n"
-               "                   and a page of another size on A4\n"
-               "  --no-fit         a page that does not fit its paper is cut off at the\n"
+               "                   letter, legal, executive, statement, tabloid, in any\n"
+               "                   case), refused when the printer does not offer it;\n"
+               "                   without it each page goes on the printer's paper of its\n"
+               "                   size, and a page of another size on A4\n"
+               "  --no-fit         a page that does not fit its paper is kept at full size,\n"
+               "                   its top-left corner at the paper's, and cut off at the\n"
                "                   paper's edges; by default it is shrunk to the printable\n"
                "                   area and centred (either way the host warns, naming it)\n"
                "  --landscape      landscape orientation\n"
@@ -121,6 +127,25 @@ constexpr int kExitIncomplete = 2;
 
 int bad_usage() {
   usage(stderr);
+  return kExitNothing;
+}
+
+// The paper --paper names, in any case; null for none.
+const NamedPaper* paper_named(const std::string& text) {
+  for (const NamedPaper& n : kPapers)
+    if (text.size() == std::strlen(n.name) &&
+        std::equal(text.begin(), text.end(), n.name,
+                   [](char a, char b) { return std::tolower((unsigned char)a) == b; }))
+      return &n;
+  return nullptr;
+}
+
+// A paper --paper does not name, told in one line with the names it takes.
+int bad_paper(const std::string& text) {
+  std::string names;
+  for (const NamedPaper& n : kPapers) names += std::string(names.empty() ? "" : ", ") + n.name;
+  std::fprintf(stderr, "printhost: --paper takes %s (in any case), not \"%s\"\n", names.c_str(),
+               text.c_str());
   return kExitNothing;
 }
 
@@ -189,11 +214,8 @@ int main(int argc, char** argv) {
       options.dpi = LONG(v);
       ++i;
     } else if (a == "--paper" && has_value) {
-      std::string p = argv[++i];
-      const NamedPaper* named = nullptr;
-      for (const NamedPaper& n : kPapers)
-        if (p == n.name) named = &n;
-      if (named == nullptr) return bad_usage();
+      const NamedPaper* named = paper_named(argv[++i]);
+      if (named == nullptr) return bad_paper(argv[i]);
       options.paper = named->id;
       options.force_paper = true;
     } else if (a == "--no-fit") {

@@ -27,10 +27,10 @@ field 26 u32 0x00200000
 size 1 2100 2970
 size 2 1050 1480
 paper 9 "A4" size=1 margin=1 range=1
-paper 70 "A6" size=2 margin=1 range=2
+paper 70 "Card" size=2 margin=1 range=2
 item 8 "Paper Size" type=i16 default=1
   value "A4" i16:9 link=10:9
-  value "A6" i16:70 link=10:70
+  value "Card" i16:70 link=10:70
 item 334 "Secure Print" type=u16 default=1
   value "Off" u16:0
   value "On" u16:1
@@ -50,8 +50,8 @@ class CnstDeviceTest : public printer_test::PrinterFixture {
   void SetUp() override {
     ASSERT_TRUE(folder_.Compile(kModel, "DEV.DDD", kCommon, "DEVCM.DDD"));
     Install(folder_.path().string(), "DEV.DDD", "DEVCM.DDD");
-    AddForm(u"A6", 105000, 148000);   // 48: named like a paper of the model
-    AddForm(u"Odd", 123400, 234500);  // 49: unknown to the model
+    AddForm(u"Card", 105000, 148000);  // 119: named like a paper of the model
+    AddForm(u"Odd", 123400, 234500);   // 120: unknown to the model
     // A layout the followers can be computed for.
     ASSERT_TRUE(DdmWriteInt(7, s(), d(), 1));
     ASSERT_TRUE(DdmWriteInt(295, s(), d(), 1));
@@ -67,13 +67,30 @@ TEST_F(CnstDeviceTest, SettingsFollowTheDevice) {
     std::vector<Setting> after;
     bool text;
   } cases[] = {
-      {"nothing to change", {{8, 9}, {334, 1}}, u"ID", kCnstDevUnchanged, {{8, 9}, {334, 1}}, false},
-      {"a user form named like a paper becomes that paper", {{8, 48}, {334, 0}}, u"ID",
-       kCnstDevUnchanged, {{8, 70}}, false},
-      {"an unknown user form becomes the default paper", {{8, 49}, {334, 0}}, u"ID",
-       kCnstDevChanged, {{8, 9}}, true},
-      {"secure print without IDs is switched off", {{8, 9}, {334, 1}}, u"", kCnstDevChanged,
-       {{334, 0}}, true},
+      {"nothing to change",
+       {{8, 9}, {334, 1}},
+       u"ID",
+       kCnstDevUnchanged,
+       {{8, 9}, {334, 1}},
+       false},
+      {"a user form named like a paper becomes that paper",
+       {{8, 119}, {334, 0}},
+       u"ID",
+       kCnstDevUnchanged,
+       {{8, 70}},
+       false},
+      {"an unknown user form becomes the default paper",
+       {{8, 120}, {334, 0}},
+       u"ID",
+       kCnstDevChanged,
+       {{8, 9}},
+       true},
+      {"secure print without IDs is switched off",
+       {{8, 9}, {334, 1}},
+       u"",
+       kCnstDevChanged,
+       {{334, 0}},
+       true},
       {"secure print mode 2 stays", {{8, 9}, {334, 2}}, u"", kCnstDevUnchanged, {{334, 2}}, false},
   };
   for (const Case& c : cases) {
@@ -99,7 +116,7 @@ TEST_F(CnstDeviceTest, SettingsFollowTheDevice) {
 }
 
 TEST_F(CnstDeviceTest, AnErrorLeavesTheSettingsAsTheyWere) {
-  ASSERT_TRUE(DdmWriteInt(8, s(), d(), 49));
+  ASSERT_TRUE(DdmWriteInt(8, s(), d(), 120));
   ASSERT_TRUE(DdmWriteInt(295, s(), d(), 3));  // no layout for 3 pages a sheet
   auto before = std::make_unique<SettingsBuffer>(*settings_);
   WCHAR* text = nullptr;

@@ -104,8 +104,8 @@ class DCapTest : public printer_test::PrinterFixture {
 };
 
 TEST_F(DCapTest, ExcludedPapersAreMissingFromAllThreeAnswers) {
-  AddForm(u"Banner Long", 210000, 1000000);  // form 48
-  AddForm(u"Custom Size 1", 210000, 297000);  // form 49
+  AddForm(u"Banner Long", 210000, 1000000);   // form 119
+  AddForm(u"Custom Size 1", 210000, 297000);  // form 120
   ASSERT_TRUE(DdmWriteText(5427, s(), d(), u"N"));
   ASSERT_TRUE(DdmWriteInt(373, s(), d(), 1200));
   struct Case {
@@ -118,14 +118,14 @@ TEST_F(DCapTest, ExcludedPapersAreMissingFromAllThreeAnswers) {
       {"no duplex unit: the envelope is excluded",
        0,
        0,
-       {9, 1, 48, 49},
+       {9, 1, 119, 120},
        {u"A4", u"Letter", u"Banner Long", u"N (210x297mm)"},
        {2100, 2159, 2100, 2100},
        {2970, 2794, 12000, 2970}},
       {"with the unit it is listed; long paper at the long flag",
        1,
        1,
-       {9, 1, 20, 48, 49},
+       {9, 1, 20, 119, 120},
        {u"A4", u"Letter", u"Envelope #10", u"Banner Long", u"N (210x297mm)"},
        {2100, 2159, 1048, 2100, 2100},
        {2970, 2794, 2413, 250000, 2970}},
@@ -142,7 +142,8 @@ TEST_F(DCapTest, ExcludedPapersAreMissingFromAllThreeAnswers) {
       EXPECT_EQ(p.sizes[i].x, c.widths[i]) << i;
       EXPECT_EQ(p.sizes[i].y, c.heights[i]) << i;
     }
-    EXPECT_EQ(Ask(DC_MINEXTENT, nullptr), c.duplexUnit ? (2413u << 16 | 1048u) : (2794u << 16 | 2100u));
+    EXPECT_EQ(Ask(DC_MINEXTENT, nullptr),
+              c.duplexUnit ? (2413u << 16 | 1048u) : (2794u << 16 | 2100u));
     EXPECT_EQ(Ask(DC_MAXEXTENT, nullptr), 10000u << 16 | 2159u);
     // The media list is not filtered.
     EXPECT_EQ(Ask(DC_MEDIAREADY, nullptr), 5u);

@@ -283,12 +283,12 @@ struct RepairWithPrinter : Repair {
     const std::string folder = cddd_test::SampleDriverFolder(root.path());
     ASSERT_TRUE(cddd_test::InstallPrinter(u"Office", folder, u"KRTM35.DDD"));
     ASSERT_TRUE(OpenPrinterW(u"Office", &printer, nullptr));
-    ASSERT_TRUE(cddd_test::AddForms(printer, {u"A6", u"Poster"}));
+    ASSERT_TRUE(cddd_test::AddForms(printer, {u"Custom Size1", u"Poster"}));
   }
   void TearDown() override { ClosePrinter(printer); }
-  // The number of the added form of that name.
+  // The number of the added form of that name (after the 118 built-in ones).
   DWORD FormNumber(const char16_t* name) {
-    for (DWORD n = 48; n <= 49; ++n) {
+    for (DWORD n = 119; n <= 120; ++n) {
       WCHAR* got = FormGetName(printer, n);
       const bool same = got != nullptr && std::u16string(got) == name;
       PsMemFree(got, __FILE__, __LINE__);
@@ -313,10 +313,11 @@ TEST_F(RepairWithPrinter, ZoomOfTheOldPaperPair) {
       {"a pair the table lacks keeps the zoom", 5888, 0, 8, 9, kVerUpStepped, 777},
       {"a stored zoom is kept", 5888, 1, 9, 257, kVerUpStepped, 777},
       {"another driver version keeps the zoom", 6151, 0, 9, 257, kVerUpStepped, 777},
-      {"an added form found by name", 5888, 0, FormNumber(u"A6"), 257, kVerUpStepped, 777},
+      {"an added form found by name", 5888, 0, FormNumber(u"Custom Size1"), 257, kVerUpStepped,
+       777},
       {"an added form no paper is named after: defaults", 5888, 0, FormNumber(u"Poster"), 257,
        kVerUpDefaults, 0},
-      {"no such form: defaults", 5888, 0, 60, 257, kVerUpDefaults, 0},
+      {"no such form: defaults", 5888, 0, 200, 257, kVerUpDefaults, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -13,8 +13,8 @@ class LibFormTest : public printer_test::PrinterFixture {
  protected:
   void SetUp() override {
     InstallSample("KRTM35.DDD", "KRTM35CM.DDD");
-    AddForm(u"A6", 105000, 148000);   // 48: named like a driver paper
-    AddForm(u"Odd", 123400, 234500);  // 49: unknown to the driver
+    AddForm(u"Custom Size1", 105000, 148000);  // 119: named like a driver paper
+    AddForm(u"Odd", 123400, 234500);           // 120: unknown to the driver
   }
 };
 
@@ -26,9 +26,14 @@ TEST_F(LibFormTest, FormsByIndex) {
     int idAnswer;
     WORD paperId;
   } cases[] = {
-      {9, FORM_BUILTIN, u"A4", 1, 9},  {47, FORM_BUILTIN, u"Envelope Invite", 1, 47},
-      {48, FORM_USER, u"A6", 1, 70},   {49, FORM_USER, u"Odd", 2, 0},
-      {50, 0, nullptr, 10, 0},         {0, 0, nullptr, 10, 0},
+      {9, FORM_BUILTIN, u"A4", 1, 9},
+      {47, FORM_BUILTIN, u"Envelope Invite", 1, 47},
+      {70, FORM_BUILTIN, u"A6", 1, 70},
+      {118, FORM_BUILTIN, u"PRC Envelope #10 Rotated", 1, 118},
+      {119, FORM_USER, u"Custom Size1", 1, 262},
+      {120, FORM_USER, u"Odd", 2, 0},
+      {121, 0, nullptr, 10, 0},
+      {0, 0, nullptr, 10, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
@@ -51,7 +56,7 @@ TEST_F(LibFormTest, FormsByIndex) {
   FORM_INFO_1W* forms = nullptr;
   DWORD needed = 0, count = 0;
   ASSERT_EQ(FormEnum(printer_, &forms, &needed, &count), kFormDone);
-  EXPECT_EQ(count, 49u);
+  EXPECT_EQ(count, 120u);
   PSMEM_FREE(forms);
 }
 
@@ -68,7 +73,7 @@ TEST_F(LibFormTest, BuiltInFormsNeedNoDriverData) {
     WORD paperId;
   } cases[] = {
       {broken, 9, 1, 9},
-      {broken, 48, 10, 0xBEEF},
+      {broken, 119, 10, 0xBEEF},
       {nullptr, 9, 10, 0xBEEF},
       {printer_, 24, 1, 24},  // a built-in form the model has no paper for
   };

@@ -66,8 +66,7 @@ TEST_F(ReconcileTest, FormBySizeChoosesAmongFormsOfOneSize) {
     SCOPED_TRACE(c.what);
     PaperRequest request{c.number, c.width, c.length, const_cast<WCHAR*>(c.name)};
     PaperRequest out{};
-    ASSERT_EQ(DdmFindForm(instance_, s(), d(), printer_, kDdmFormBySize, &request, &out),
-              c.answer);
+    ASSERT_EQ(DdmFindForm(instance_, s(), d(), printer_, kDdmFormBySize, &request, &out), c.answer);
     if (c.answer == 0) continue;
     EXPECT_EQ(Text(out.name), c.formName);
     if (c.formNumber != 0) {
@@ -82,8 +81,8 @@ TEST_F(ReconcileTest, FormBySizeChoosesAmongFormsOfOneSize) {
 TEST_F(ReconcileTest, PaperFieldsFollowTheFormTheSourceMeans) {
   AddForm(u"Office A4", 210000, 297000);
   AddForm(u"Odd", 123400, 234500);
-  // Added forms follow the 47 built-in ones in name order.
-  const WORD officeA4 = 49, odd = 48;
+  // Added forms follow the 118 built-in ones in name order.
+  const WORD officeA4 = 120, odd = 119;
   struct Case {
     const char* what;
     DWORD fields;
@@ -102,8 +101,8 @@ TEST_F(ReconcileTest, PaperFieldsFollowTheFormTheSourceMeans) {
       {"a user form the driver does not know changes nothing", 0x2, odd, 0, 0, u"", 1, 2159, 2794,
        u"Letter"},
       {"a size finds its form", 0xC, 0, 1480, 2100, u"", 11, 1480, 2100, u"A5"},
-      {"a size under a custom slot name is not searched", 0x1000C, 0, 1480, 2100,
-       u"Custom Size1 x", 1, 2159, 2794, u"Letter"},
+      {"a size under a custom slot name is not searched", 0x1000C, 0, 1480, 2100, u"Custom Size1 x",
+       1, 2159, 2794, u"Letter"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -140,8 +139,8 @@ TEST_F(ReconcileTest, MergeTakesTheAcceptedPublicFields) {
       {"scale with the switch off", kDdmMergeStrict, 0x10, true, 0, 150, 0, 100, 0, 0},
       {"print quality in lenient mode", kDdmMergeLenient, 0x400, true, 0, 100, 600, 100, 600, 600},
       {"a named quality changes nothing", kDdmMergeLenient, 0x400, true, 0, 100, -3, 100, 0, 0},
-      {"a foreign devmode's scale follows our switch", kDdmMergeStrict, 0x10, false, 1, 150, 0,
-       100, 0, 0},
+      {"a foreign devmode's scale follows our switch", kDdmMergeStrict, 0x10, false, 1, 150, 0, 100,
+       0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -183,9 +182,9 @@ TEST_F(ReconcileTest, OwnDevmodeBringsItsPrivatePartButNotItsVersion) {
     ASSERT_TRUE(DdmWriteInt(3, source.get(), d(), 5888));
     ASSERT_TRUE(DdmWriteInt(6, source.get(), d(), 0));
     ASSERT_TRUE(DdmWriteText(259, source.get(), d(), c.model));
-    EXPECT_EQ(DdmMergePublicFields(instance_, target.get(), source.get(), d(), printer_,
-                                   kDdmMergeStrict),
-              1);
+    EXPECT_EQ(
+        DdmMergePublicFields(instance_, target.get(), source.get(), d(), printer_, kDdmMergeStrict),
+        1);
     EXPECT_EQ(Read(295, target.get(), d()), c.wantPages);
     EXPECT_EQ(Read(3, target.get(), d()), 6152);
   }
@@ -229,7 +228,6 @@ TEST_F(ReconcileTest, CustomSlotNames) {
 }
 
 TEST_F(ReconcileTest, FormNameFollowsThePaperSize) {
-  AddForm(u"A6", 105000, 148000);  // form 48, after the built-in ones
   struct Case {
     const char* what;
     LONG size;
@@ -239,8 +237,8 @@ TEST_F(ReconcileTest, FormNameFollowsThePaperSize) {
     LONG wantWidth, wantLength;
   } cases[] = {
       {"a built-in form", 11, 1, 11, u"A5", 1480, 2100},
-      {"a driver paper found as a user form by name", 70, 1, 48, u"A6", 1050, 1480},
-      {"a paper the driver does not have", 99, 0, 99, u"stale", 0, 0},
+      {"a built-in form of a paper code past the oldest ones", 70, 1, 70, u"A6", 1050, 1480},
+      {"a paper the driver does not have", 200, 0, 200, u"stale", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
