@@ -661,7 +661,8 @@ TEST_F(PrintEndToEnd, PrintToFileIntoAnUnusableFolderFails) {
 }
 
 // Preview through a stand-in of the preview program placed in the driver's
-// folder: its exit code 0 sends nothing, 1 sends the job; neither leaves a
+// folder: its exit code 0 sends nothing (printhost says the job wrote
+// nothing and exits 1, leaving no file), 1 sends the job; neither leaves a
 // temporary file.
 TEST_F(PrintEndToEnd, PreviewExitCodeDecidesWhetherTheJobIsSent) {
   const std::string pdf = Pdf("doc", Document(2, "Quarterly"));
@@ -681,11 +682,13 @@ TEST_F(PrintEndToEnd, PreviewExitCodeDecidesWhetherTheJobIsSent) {
                     "' --printer Previewing --driver-folder '" + folder +
                     "' --dpi 600 --set 271=1 --set 1307=1 -o '" + out + "' '" + pdf + "' > '" +
                     path("said") + "' 2>&1"),
-              0)
+              code == 0 ? 1 : 0)
         << Read(path("said"));
     EXPECT_NE(Read(log).find("Pivlen"), std::string::npos) << "the preview program did not run";
     if (code == 0) {
-      EXPECT_TRUE(!fs::exists(out) || fs::file_size(out) == 0);
+      EXPECT_FALSE(fs::exists(out));
+      EXPECT_NE(Read(path("said")).find("the job wrote nothing"), std::string::npos)
+          << Read(path("said"));
     } else {
       EXPECT_EQ(Shell("cmp -s '" + out + "' '" + printed + "'"), 0);
     }

@@ -59,6 +59,13 @@ bool apply_private_settings(HANDLE printer, const std::u16string& name,
                             const std::vector<PrivateSetting>& sets, std::vector<BYTE>* devmode,
                             std::string* error, KeptDeviceSettings* kept = nullptr);
 
+// An item of the job's settings (`devmode`, the job's devmode; empty: the
+// printer's own; device items from the printer's device settings): a number
+// item's value, a text item's text. False when the printer has no model's
+// settings, no such item, or an item of the other kind.
+bool job_item_number(HANDLE printer, const std::vector<BYTE>& devmode, WORD id, long long* value);
+bool job_item_text(HANDLE printer, const std::vector<BYTE>& devmode, WORD id, std::u16string* text);
+
 // Whether the job's settings (`devmode`, the job's devmode; empty: the
 // printer's own) have the driver send its page file to the port: page-file
 // output rather than TIFF pages, and not printed to a file of the driver's
