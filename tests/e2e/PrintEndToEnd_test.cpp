@@ -117,14 +117,16 @@ class PrintEndToEnd : public ::testing::Test {
   }
 
   // KRT-M35 declares monochrome output (colour mode 1); before it did, each
-  // of its pages was judged for colour (colour mode 0). What it printed of
-  // `pdf` into `out` (with `more`) is byte for byte what it prints with its
-  // pages judged: monochrome output leaves its pages as they were.
+  // of its pages was judged for colour (colour mode 0, which its data no
+  // longer offers: given unchecked). What it printed of `pdf` into `out`
+  // (with `more`) is byte for byte what it prints with its pages judged:
+  // monochrome output leaves its pages as they were.
   void ExpectSameAsPagesJudged(const std::string& pdf, const std::string& out,
                                const std::string& more = "") {
     const std::string judged =
         (fs::path(out).parent_path() / ("judged_" + fs::path(out).filename().string())).string();
-    ASSERT_EQ(Print("KRT-M35", pdf, judged, more + " --set 270=0"), 0) << Read(path("said"));
+    ASSERT_EQ(Print("KRT-M35", pdf, judged, more + " --set-unchecked 270=0"), 0)
+        << Read(path("said"));
     const std::string ours = Read(out);
     EXPECT_FALSE(ours.empty());
     EXPECT_TRUE(ours == Read(judged)) << out << " differs from the pages judged one by one";

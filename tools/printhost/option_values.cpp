@@ -19,6 +19,7 @@ constexpr OptionTakes kTakes[] = {
     {"--model", "a sample printer: KRT-M35 or KRT-C55F"},
     {"--set",
      "ID=VALUE: a setting item's id (1 to 65535), '=' and its value (such as --set 295=2)"},
+    {"--set-unchecked", "ID=VALUE: a setting item's id (1 to 65535), '=' and its value"},
     {"--device", "the options handed to the driver as its device name"},
     {"--root", "the system root's folder"},
     {"--dpi",

@@ -109,7 +109,10 @@ void usage(std::FILE* to) {
                "  --set ID=VALUE   a private setting of the job by item id (number or text),\n"
                "                   repeatable; a device setting is stored with the printer\n"
                "                   for the job, and the printer's own is put back when the\n"
-               "                   job ends (printed, failed or cancelled)\n"
+               "                   job ends (printed, failed or cancelled); a value the\n"
+               "                   printer's data does not offer is refused\n"
+               "  --set-unchecked ID=VALUE  the same, not checked against the printer's\n"
+               "                   data: the driver tried with a value its data lacks\n"
                "  --device OPTS    options handed to the driver as its device name\n"
                "  --root DIR       system root (default: $KRT_ROOT or the user's state folder)\n"
                "  --dpi N          resolution (default: the printer's, as its settings\n"
@@ -340,9 +343,10 @@ int main(int argc, char** argv) {
       if (printer_name != "KRT-M35" && printer_name != "KRT-C55F")
         return refuse(option_refusal(a, value));
       folder = std::string(KRT_DRIVER_FOLDERS) + "/" + printer_name;
-    } else if (a == "--set") {
+    } else if (a == "--set" || a == "--set-unchecked") {
       PrivateSetting set;
       if (!parse_setting(argv[++i], &set)) return refuse(option_refusal(a, value));
+      set.checked = a == "--set";
       sets.push_back(set);
     } else if (a == "--device") {
       options.device_name = platform::utf8_to_utf16(argv[++i]);

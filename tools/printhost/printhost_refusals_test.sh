@@ -5,7 +5,8 @@
 # printer's own limit, an output that cannot be a file, a TIFF name for a
 # page file or for TIFF pages in PJL job framing (in any case). Each is told
 # in one line naming the option or item and what it takes, the exit code is
-# 1 and no output file is left. What the printers do take is taken.
+# 1 and no output file is left. What the printers do take is taken, and a
+# value given unchecked (--set-unchecked) reaches the driver.
 # Usage: printhost_refusals_test.sh <printhost>
 set -eu
 host=$1
@@ -86,5 +87,6 @@ done <<'END'
 --model KRT-M35 --set 12=999 --set 4616=1 -o out.pjl;@PJL DEFAULT COPIES = 999
 --model KRT-M35 --set 295=4 --set 270=1 -o out.tif;
 --model KRT-M35 --set 321=1 --set 296=0x202 -o out.tif;
+--model KRT-M35 --set-unchecked 270=0 -o out.tif;
 END
 echo "printhost refusals: $passed passed, 0 failed"

@@ -17,6 +17,9 @@
 struct PrivateSetting {
   WORD id;
   std::string value;
+  // Checked against the printer's data before the job (its value list or
+  // limits); false tries the driver with a value its data does not offer.
+  bool checked = true;
 };
 
 // The printer's stored device settings as they stood before a job's private

@@ -118,7 +118,10 @@ bool check_layout(void* settings, void* device, std::string* error) {
 bool check_private_settings(HANDLE printer, DddInstance* instance,
                             const std::vector<PrivateSetting>& sets, void* settings, void* device,
                             std::string* error) {
+  bool layout_given = false;
   for (const PrivateSetting& set : sets) {
+    if (!set.checked) continue;
+    layout_given = layout_given || set.id == kItemLayoutKind || set.id == kItemPosterTiles;
     long value = 0;
     // Texts (names, folders) are the job's own; numbers have their limits.
     if (!read_number(set.id, settings, device, &value) || !checkable(instance, set.id)) continue;
@@ -130,7 +133,7 @@ bool check_private_settings(HANDLE printer, DddInstance* instance,
                             : " takes " + takes + " on this printer; not " + set.value);
     return false;
   }
-  return check_layout(settings, device, error);
+  return !layout_given || check_layout(settings, device, error);
 }
 
 long printer_most_copies(HANDLE printer) {

@@ -13,9 +13,9 @@
 
 struct DddInstance;
 
-// Checks the items `sets` names as they stand in the job's settings buffer
-// and device block (after the sets were written into them). False with the
-// message for the first that is refused.
+// Checks the items `sets` names (those to be checked) as they stand in the
+// job's settings buffer and device block (after the sets were written into
+// them). False with the message for the first that is refused.
 bool check_private_settings(HANDLE printer, DddInstance* instance,
                             const std::vector<PrivateSetting>& sets, void* settings, void* device,
                             std::string* error);
