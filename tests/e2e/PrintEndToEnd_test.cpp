@@ -682,8 +682,8 @@ TEST_F(PrintEndToEnd, PreviewExitCodeDecidesWhetherTheJobIsSent) {
     ASSERT_EQ(Shell("KRT_PREVIEW_EXIT=" + std::to_string(code) + " KRT_PREVIEW_LOG='" + log + "' " +
                     KRT_PRINTHOST + " --root '" + path("root") +
                     "' --printer Previewing --driver-folder '" + folder +
-                    "' --dpi 600 --set 271=1 --set 1307=1 -o '" + out + "' '" + pdf + "' > '" +
-                    path("said") + "' 2>&1"),
+                    "' --dpi 600 --set-unchecked 271=1 --set 1307=1 -o '" + out + "' '" + pdf +
+                    "' > '" + path("said") + "' 2>&1"),
               code == 0 ? 1 : 0)
         << Read(path("said"));
     EXPECT_NE(Read(log).find("Pivlen"), std::string::npos) << "the preview program did not run";

@@ -51,44 +51,47 @@ std::string one_of(const std::vector<std::string>& values) {
   return text;
 }
 
-// What the item takes, from its value list: "1 to 999", or "1 (Black and
-// White)" for each value of an enumeration; the item's name before it.
-// Empty when the driver data gives no list.
-std::string what_item_takes(HANDLE printer, DddInstance* instance, WORD id, void* settings,
-                            void* device, std::string* name) {
+// The item's value list in the printer's data: whether it holds `value`
+// (a range from its least to its most, or an enumeration), what it takes
+// in words ("1 to 999", "1 (Black and White)" for each value of an
+// enumeration) and the item's name. False when the data gives no list to
+// check by.
+bool list_check(HANDLE printer, DddInstance* instance, WORD id, void* settings, void* device,
+                long value, bool* held, std::string* takes, std::string* name) {
   OwnedList list(DdmCreateItemList(printer, instance, id, LibGetResourceModule(), 0, nullptr,
                                    settings, device));
-  if (!list || list->count <= 0 || list->entries == nullptr) return "";
+  if (!list || list->kind == kItemListUncheckable || list->count <= 0 || list->entries == nullptr)
+    return false;
   if (list->name != nullptr) *name = platform::utf16_to_utf8(list->name);
   auto number = [&](LONG i) {
-    return std::to_string(DdmValueToInt(list->valueType, &list->entries[i].value));
+    return long(DdmValueToInt(list->valueType, &list->entries[i].value));
   };
-  if (list->kind == kItemListRange || list->kind == kItemListNamedRange)
-    return list->count >= 2 ? number(0) + " to " + number(1) : "";
+  if (list->kind == kItemListRange || list->kind == kItemListNamedRange) {
+    if (list->count < 2) return false;
+    *held = value >= number(0) && value <= number(1);
+    *takes = std::to_string(number(0)) + " to " + std::to_string(number(1));
+    return true;
+  }
   std::vector<std::string> values;
+  *held = false;
   for (LONG i = 0; i < list->count; ++i) {
-    std::string value = number(i);
+    *held = *held || number(i) == value;
+    std::string text = std::to_string(number(i));
     const WCHAR* shown = list->entries[i].name;
     const std::string label = shown != nullptr ? platform::utf16_to_utf8(shown) : "";
-    if (!label.empty() && label != value) value += " (" + label + ")";
-    values.push_back(value);
+    if (!label.empty() && label != text) text += " (" + label + ")";
+    values.push_back(text);
   }
-  return one_of(values);
+  *takes = one_of(values);
+  return true;
 }
 
-// Whether the printer's driver data can check the item: a check of its
-// own, or a value list in the data file.
-bool checkable(DddInstance* instance, WORD id) {
+// Whether the item's descriptor has a check of its own (item 12: the
+// model's most copies), which answers for it.
+bool own_check(WORD id) {
   const SettingDescriptor* descriptor = DdmFindDescriptor(id);
-  if (descriptor == nullptr) return false;
-  if (descriptor->ops != nullptr && (descriptor->ops->flags & kDdmOpsCheck) != 0) return true;
-  WORD type = 0, error = 0;
-  DWORD count = 0;
-  const WCHAR* name = nullptr;
-  DddRecord* record = nullptr;
-  if (!CdddGetItemInfo(instance, id, &type, &count, &name, &record, &error)) return false;
-  CdddFreeRecord(record);
-  return count > 0;
+  return descriptor != nullptr && descriptor->ops != nullptr &&
+         (descriptor->ops->flags & kDdmOpsCheck) != 0 && descriptor->ops->routine != nullptr;
 }
 
 // The combinations the job's settings take: a layout kind of the three,
@@ -124,10 +127,16 @@ bool check_private_settings(HANDLE printer, DddInstance* instance,
     layout_given = layout_given || set.id == kItemLayoutKind || set.id == kItemPosterTiles;
     long value = 0;
     // Texts (names, folders) are the job's own; numbers have their limits.
-    if (!read_number(set.id, settings, device, &value) || !checkable(instance, set.id)) continue;
-    if (DdmValidateItem(instance, set.id, settings, device, kDdmModeCheck) != 0) continue;
-    std::string name;
-    const std::string takes = what_item_takes(printer, instance, set.id, settings, device, &name);
+    if (!read_number(set.id, settings, device, &value)) continue;
+    bool held = true;
+    std::string takes, name;
+    const bool listed =
+        list_check(printer, instance, set.id, settings, device, value, &held, &takes, &name);
+    if (own_check(set.id))
+      held = DdmValidateItem(instance, set.id, settings, device, kDdmModeCheck) != 0;
+    else if (!listed)
+      continue;
+    if (held) continue;
     *error = item_number(set.id) + (name.empty() ? "" : " (" + name + ")") +
              (takes.empty() ? " does not take " + set.value
                             : " takes " + takes + " on this printer; not " + set.value);
