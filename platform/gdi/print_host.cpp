@@ -495,6 +495,8 @@ std::string millimetres(double w_points, double h_points) {
 
 // SETCOPYCOUNT: the number of copies a job asks of the driver.
 constexpr ULONG kSetCopyCount = 17;
+// The most pages one sheet takes: 8 on a side, two sides.
+constexpr int kMostPagesOnSheet = 16;
 
 // Finds whether a page uses transparency: a fill or stroke under an opacity
 // below 1 or a blend mode other than normal, a soft mask, a transparency
@@ -658,6 +660,37 @@ class Job {
     escape(so_, kSetCopyCount, sizeof copies, &copies, sizeof actual, &actual);
   }
 
+  // The sheets the driver has finished in the job, by the options' sheet
+  // escape; -1 where the driver answers no such escape.
+  long sheets_finished() {
+    auto escape = fn<PFN_DrvEscape>(INDEX_DrvEscape);
+    if (escape == nullptr || options_.sheets_escape == 0) return -1;
+    DWORD sheets = 0;
+    const ULONG answer = escape(so_, options_.sheets_escape, 0, nullptr, sizeof sheets, &sheets);
+    return answer == 1 ? long(sheets) : -1;
+  }
+
+  // Whether the last page left its sheet open (cells to fill, a back side
+  // to print): the sheets the driver has finished did not grow at its end.
+  // False where the driver does not tell its sheets.
+  bool sheet_open() const { return sheet_open_; }
+
+  // Ends the sheet the driver is filling, as the copies of whole sheets
+  // need: blank pages fill its empty cells and its back side, up to the
+  // page that finishes it. They are no pages of the document: the
+  // user-interface library does not hear of them, and draws nothing on
+  // them.
+  bool end_sheet(std::string* error) {
+    const auto nothing = [](POINTL) { return true; };
+    for (int blank = 0; blank < kMostPagesOnSheet && sheet_open_; ++blank) {
+      POINTL band{0, 0};
+      if (start_bands(0, &band, error) && run_bands(0, band, nothing, error)) continue;
+      *error = "a blank page ending a sheet between copies failed: " + *error;
+      return false;
+    }
+    return true;
+  }
+
   // The start of the document (STARTDOC), before the spooler and the driver
   // start it: false when the user-interface library refuses it, with a
   // message that says why where it is known.
@@ -795,6 +828,9 @@ class Job {
       *error = "DrvStartPage failed on page " + std::to_string(page);
       return false;
     }
+    // The sheets finished before the page's end (the page's start may
+    // finish one, leaving out a back side for another paper).
+    sheets_at_start_ = sheets_finished();
     *band = POINTL{0, 0};
     if (!start_banding(so_, band)) {
       *error = "DrvStartBanding failed on page " + std::to_string(page);
@@ -826,6 +862,7 @@ class Job {
       *error = "DrvSendPage failed on page " + std::to_string(page);
       return false;
     }
+    sheet_open_ = sheets_at_start_ >= 0 && sheets_finished() == sheets_at_start_;
     return true;
   }
 
@@ -1031,6 +1068,10 @@ class Job {
   bool landscape_ = false;
   SHORT paper_ = 0;
   std::vector<std::string> problems_;
+  // The sheets finished when the last page started, and whether that page
+  // left its sheet open.
+  long sheets_at_start_ = -1;
+  bool sheet_open_ = false;
   std::unordered_map<int, bool> transparent_;
   std::unique_ptr<SplashOutputDev> splash_;
 };
@@ -1223,26 +1264,51 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
   bool ok = start_doc == nullptr || start_doc(job.surface(), name16.data(), job_id);
   if (!ok) *error = "DrvStartDoc failed";
   bool doc_started = ok;
-  // Copies the host makes: the pages played again, one whole copy after
-  // the other when collated, else each page its copies in a row; a page
-  // drawn incompletely is told once.
+  // Copies the host makes are copies of the sheets the job prints.
+  // Collated, the document is played once for each copy, and each copy
+  // after the first starts a sheet of its own: the sheet the copy before
+  // left open is ended, its empty cells and back side blank. Uncollated,
+  // the pages of each sheet (both sides) are played again for each copy in
+  // a row, each copy ending its sheet likewise; a page of another paper or
+  // orientation starts a sheet of its own, as the device's reset does. A
+  // driver that does not tell its sheets prints each page as a sheet. A
+  // page drawn incompletely is told once.
   const int copies = options.host_copies ? options.copies : 1;
-  const int rounds = options.collate ? copies : last - first + 1;
-  const int places = options.collate ? last - first + 1 : copies;
-  for (int round = 0; ok && round < rounds; ++round) {
-    for (int place = 0; ok && place < places; ++place) {
-      const int copy = options.collate ? round : place;
-      const int page = first + (options.collate ? place : round);
-      const bool landscape = landscape_for(page);
-      const SHORT paper = paper_for(page);
-      if (landscape != job.landscape() || paper != job.paper())
-        ok = job.reset_device(landscape, paper, error);
-      if (ok) ok = job.play_page(doc.get(), page, copy == 0 ? report : nullptr, error);
-      if (ok) ++report->pages;
-      if (ok && options.cancel_after > 0 && report->pages == options.cancel_after) {
-        *error = "the document was cancelled after page " + std::to_string(page);
-        ok = false;
+  auto play = [&](int page, int copy) {
+    const bool landscape = landscape_for(page);
+    const SHORT paper = paper_for(page);
+    bool played = true;
+    if (landscape != job.landscape() || paper != job.paper())
+      played = job.reset_device(landscape, paper, error);
+    if (played) played = job.play_page(doc.get(), page, copy == 0 ? report : nullptr, error);
+    if (played) ++report->pages;
+    if (played && options.cancel_after > 0 && report->pages == options.cancel_after) {
+      *error = "the document was cancelled after page " + std::to_string(page);
+      played = false;
+    }
+    return played;
+  };
+  auto same_sheet_kind = [&](int a, int b) {
+    return landscape_for(a) == landscape_for(b) && paper_for(a) == paper_for(b);
+  };
+  if (options.collate || copies == 1) {
+    for (int copy = 0; ok && copy < copies; ++copy) {
+      if (copy > 0) ok = job.end_sheet(error);
+      for (int page = first; ok && page <= last; ++page) ok = play(page, copy);
+    }
+  } else {
+    for (int start = first; ok && start <= last;) {
+      // The pages of one sheet: up to the page that finishes it.
+      int end = start;
+      do {
+        ok = play(end, 0);
+        ++end;
+      } while (ok && end <= last && job.sheet_open() && same_sheet_kind(end - 1, end));
+      for (int copy = 1; ok && copy < copies; ++copy) {
+        ok = job.end_sheet(error);
+        for (int page = start; ok && page < end; ++page) ok = play(page, copy);
       }
+      start = end;
     }
   }
   // What the user-interface library draws at the end of the document goes

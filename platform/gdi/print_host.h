@@ -82,15 +82,21 @@ struct PrintOptions {
   // orientation than the device's is turned onto it.
   bool follow_page_orientation = false;
   // The job's copies, in the devmode and asked by SETCOPYCOUNT, and whether
-  // they come collated (each copy of the document whole) or not (each page
+  // they come collated (each copy of the document whole) or not (each sheet
   // its copies in a row). Copies 0: the printer's own copies and collation
   // (its devmode's; one copy when it has none), whatever `collate` says.
   SHORT copies = 0;
   bool collate = true;
   // The host makes the copies: the pages are played again in the copies'
-  // order, and the driver is asked for one. Otherwise the driver makes them,
-  // told the collation in the devmode.
+  // order, each copy on sheets of its own, and the driver is asked for one.
+  // Otherwise the driver makes them, told the collation in the devmode.
   bool host_copies = false;
+  // The driver's escape that answers the sheets it has finished in the job
+  // (out: a 32-bit count), by which the copies the host makes are copies of
+  // whole sheets: a copy's sheet left open is filled with blank pages (its
+  // empty cells, its back side) before the next copy. 0, or a driver that
+  // does not answer it: each page is a sheet of its own.
+  ULONG sheets_escape = 0;
   int first_page = 1;  // pages first_page..last_page; 0 is the last page
   int last_page = 0;
   // Cancels the document after this many pages (0: never), as a user

@@ -6,6 +6,7 @@
 
 #include "platform/files/file_api.h"
 #include "platform/system/kernel_object.h"
+#include "platform/text/text.h"
 #include "platform/win/win_errors.h"
 
 namespace {
@@ -84,8 +85,20 @@ bool CZNMMRFile::OpenFile(const char* path) {
   error_.clear();
   SetFilePath(path);
   if (path == nullptr) return Fail(0, "no file name");
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  return TakeFile(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool CZNMMRFile::OpenFileW(const WCHAR* path) {
+  CloseFile();
+  error_.clear();
+  SetFilePath(path != nullptr ? platform::utf16_to_utf8(path).c_str() : nullptr);
+  if (path == nullptr) return Fail(0, "no file name");
+  return TakeFile(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool CZNMMRFile::TakeFile(HANDLE file) {
   if (file == INVALID_HANDLE_VALUE) {
     error_ = "cannot open the page file \"" + path_ + "\" (error " +
              std::to_string(GetLastError()) + ")";

@@ -53,6 +53,9 @@ class CZNMMRFile {
   // its length. Closes what was open first. False (with the error text) when
   // it cannot be opened.
   bool OpenFile(const char* path);
+  // The same for a name in UTF-16, which any name can be written in (the
+  // ANSI code page of OpenFile cannot spell every name).
+  bool OpenFileW(const WCHAR* path);
   // The first or the next record: 1 when a record was loaded, 0 when there is
   // none (an empty file, or the end), -1 when the record does not follow the
   // layout or cannot be read (see GetErrorText). After 0 or -1 no record is
@@ -96,6 +99,9 @@ class CZNMMRFile {
   };
 
  private:
+  // Takes an opened file (or INVALID_HANDLE_VALUE, which fails) with its
+  // length.
+  bool TakeFile(HANDLE file);
   // Both plane informations and the page kind cleared, no record loaded.
   void ResetPlanes();
   int ReadPageAt(uint64_t start);

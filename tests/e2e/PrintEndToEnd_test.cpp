@@ -117,14 +117,16 @@ class PrintEndToEnd : public ::testing::Test {
   }
 
   // KRT-M35 declares monochrome output (colour mode 1); before it did, each
-  // of its pages was judged for colour (colour mode 0). What it printed of
-  // `pdf` into `out` (with `more`) is byte for byte what it prints with its
-  // pages judged: monochrome output leaves its pages as they were.
+  // of its pages was judged for colour (colour mode 0, which its data no
+  // longer offers: given unchecked). What it printed of `pdf` into `out`
+  // (with `more`) is byte for byte what it prints with its pages judged:
+  // monochrome output leaves its pages as they were.
   void ExpectSameAsPagesJudged(const std::string& pdf, const std::string& out,
                                const std::string& more = "") {
     const std::string judged =
         (fs::path(out).parent_path() / ("judged_" + fs::path(out).filename().string())).string();
-    ASSERT_EQ(Print("KRT-M35", pdf, judged, more + " --set 270=0"), 0) << Read(path("said"));
+    ASSERT_EQ(Print("KRT-M35", pdf, judged, more + " --set-unchecked 270=0"), 0)
+        << Read(path("said"));
     const std::string ours = Read(out);
     EXPECT_FALSE(ours.empty());
     EXPECT_TRUE(ours == Read(judged)) << out << " differs from the pages judged one by one";
@@ -663,7 +665,8 @@ TEST_F(PrintEndToEnd, PrintToFileIntoAnUnusableFolderFails) {
 }
 
 // Preview through a stand-in of the preview program placed in the driver's
-// folder: its exit code 0 sends nothing, 1 sends the job; neither leaves a
+// folder: its exit code 0 sends nothing (printhost says the job wrote
+// nothing and exits 1, leaving no file), 1 sends the job; neither leaves a
 // temporary file.
 TEST_F(PrintEndToEnd, PreviewExitCodeDecidesWhetherTheJobIsSent) {
   const std::string pdf = Pdf("doc", Document(2, "Quarterly"));
@@ -681,13 +684,15 @@ TEST_F(PrintEndToEnd, PreviewExitCodeDecidesWhetherTheJobIsSent) {
     ASSERT_EQ(Shell("KRT_PREVIEW_EXIT=" + std::to_string(code) + " KRT_PREVIEW_LOG='" + log + "' " +
                     KRT_PRINTHOST + " --root '" + path("root") +
                     "' --printer Previewing --driver-folder '" + folder +
-                    "' --dpi 600 --set 271=1 --set 1307=1 -o '" + out + "' '" + pdf + "' > '" +
-                    path("said") + "' 2>&1"),
-              0)
+                    "' --dpi 600 --set-unchecked 271=1 --set 1307=1 -o '" + out + "' '" + pdf +
+                    "' > '" + path("said") + "' 2>&1"),
+              code == 0 ? 1 : 0)
         << Read(path("said"));
     EXPECT_NE(Read(log).find("Pivlen"), std::string::npos) << "the preview program did not run";
     if (code == 0) {
-      EXPECT_TRUE(!fs::exists(out) || fs::file_size(out) == 0);
+      EXPECT_FALSE(fs::exists(out));
+      EXPECT_NE(Read(path("said")).find("the job wrote nothing"), std::string::npos)
+          << Read(path("said"));
     } else {
       EXPECT_EQ(Shell("cmp -s '" + out + "' '" + printed + "'"), 0);
     }

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/text/text.h"
 #include "preview/pivlen/CZNMMRFile.h"
 #include "raster/core/FileInputStorage.h"
 #include "raster/core/RstStatus.h"
@@ -48,8 +49,9 @@ int tiff_pages(const std::string& path) {
 // The records of a page file, each read whole as the preview reads it. 0
 // when it is no page file that can be read to its end.
 int page_file_pages(const std::string& path) {
+  // Opened by its name in UTF-16: any name the output was given.
   CZNMMRFile file;
-  if (!file.OpenFile(path.c_str())) return 0;
+  if (!file.OpenFileW(platform::utf8_to_utf16(path).c_str())) return 0;
   int pages = 0;
   for (int read = file.ReadFirstPage(); read != 0; read = file.ReadNextPage()) {
     if (read < 0) return 0;

@@ -106,7 +106,7 @@ done
 
 # The user-details prompt with no display: the document is not started.
 if run_host --root "$dir/ask" --model KRT-C55F --set 1326=0 --set 4644=1 --set 4616=1 \
-  --set 4656=1 -o "$dir/asked.tif" "$dir/doc.pdf" >"$dir/said" 2>&1; then
+  --set 4656=1 -o "$dir/asked.pjl" "$dir/doc.pdf" >"$dir/said" 2>&1; then
   fail "a document asking for user details printed without a display"
 else
   rc=$?

@@ -5,8 +5,12 @@
 // where the output went. --model prints on a sample printer model (KRT-M35,
 // KRT-C55F) installed from the build's folder of that model: the output is
 // what the driver sends to the port (KRT-M35 by default a multi-page MMR
-// TIFF, KRT-C55F the driver's page file, named .znm by default; a page file
-// is never named .tif or .tiff, which would promise a TIFF). The test driver
+// TIFF, KRT-C55F the driver's page file, named .znm by default; with PJL
+// job framing KRT-M35 sends its TIFF pages as PJL job data, named .pjl by
+// default; neither is ever named .tif or .tiff in any case, which would
+// promise a TIFF file). With print to file on, the driver writes the file
+// in its save folder itself, and the closing line names that file; a job
+// that writes no file says so and exits 1. The test driver
 // writes PBM pages; an output named .tif or .tiff gets them packed into one
 // multi-page MMR TIFF. --set gives the job private settings by item id:
 // devmode items in the job's devmode, device items in the printer's device
@@ -15,11 +19,14 @@
 // printhost ends. A signal that ends printhost (SIGINT, SIGTERM, SIGHUP)
 // removes the partial output it was writing.
 // --dpi takes the resolutions the printer offers; --copies N prints N
-// collated copies: asked of the printer by the job's PJL header (PJL framing
-// on, --set 4616=1), made by the driver where the model makes copies, else
-// by playing the pages again. Without them the job prints at the printer's
-// stored resolution, with its stored copies and collation (uncollated: each
-// page its copies in a row).
+// collated copies, up to the printer's limit: asked of the printer by the
+// job's PJL header (PJL framing on, --set 4616=1), made by the driver where
+// the model makes copies, else by playing the job's sheets again, each copy
+// on sheets of its own. Without them the job prints at the printer's stored
+// resolution, with its stored copies and collation (uncollated: each sheet
+// its copies in a row). A value an option, or a setting item the printer's
+// data, does not take is refused before anything prints, in one line that
+// names the option or item and what it takes.
 //
 // The printer's user-interface library hears of the job through its
 // document events and draws its header/footer line and job stamp on the
@@ -50,6 +57,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/common/EscapeRecords.h"
 #include "platform/files/files.h"
 #include "platform/gdi/driver_folder.h"
 #include "platform/gdi/print_host.h"
@@ -57,9 +65,12 @@
 #include "platform/system/system.h"
 #include "platform/text/text.h"
 #include "platform/ui/user_agent.h"
+#include "tools/printhost/job_output.h"
+#include "tools/printhost/option_values.h"
 #include "tools/printhost/output_pages.h"
 #include "tools/printhost/pbm_pages_tiff.h"
 #include "tools/printhost/private_settings.h"
+#include "tools/printhost/setting_checks.h"
 
 namespace {
 
@@ -76,13 +87,18 @@ constexpr NamedPaper kPapers[] = {
 void usage(std::FILE* to) {
   std::fprintf(to,
                "usage: printhost [options] document.pdf\n"
-               "  -o FILE          output file (default: the document's name with .tif, or\n"
-               "                   .znm for a page file); what it holds depends on the printer:\n"
-               "                   the test driver's pages (.tif or .tiff: packed into a\n"
-               "                   multi-page MMR TIFF, else PBM pages); KRT-M35: a multi-page\n"
-               "                   MMR TIFF; KRT-C55F (and page-file output by --set 1326=1):\n"
-               "                   the driver's page file, never named .tif, which pivlen\n"
-               "                   shows unless it is in PJL job framing (--set 4616=1)\n"
+               "  -o FILE          output file (default: the document's name with .tif, .znm\n"
+               "                   for a page file, .pjl for PJL job data); what it holds\n"
+               "                   depends on the printer: the test driver's pages (.tif or\n"
+               "                   .tiff: packed into a multi-page MMR TIFF, else PBM pages);\n"
+               "                   KRT-M35: a multi-page MMR TIFF, or with PJL job framing\n"
+               "                   (--set 4616=1) its TIFF pages in PJL job data for a\n"
+               "                   printer, never named .tif; KRT-C55F (and page-file output\n"
+               "                   by --set 1326=1): the driver's page file, never named .tif,\n"
+               "                   which pivlen shows unless it is in PJL job framing. With\n"
+               "                   print to file on (--set 1303=1) the driver writes the file\n"
+               "                   in its save folder instead; the closing line names the\n"
+               "                   file written, what it is and its pages\n"
                "  --printer NAME   printer to use or install (default \"Print Host Printer\")\n"
                "  --driver-folder DIR  a model's driver folder to install the printer from\n"
                "                   (default: the test driver's)\n"
@@ -90,7 +106,10 @@ void usage(std::FILE* to) {
                "                   installed from the build's driver folder of that model\n"
                "  --set ID=VALUE   a private setting of the job by item id (number or text),\n"
                "                   repeatable; a device setting lasts this job alone and is\n"
-               "                   never stored with the printer\n"
+               "                   never stored with the printer; a value the printer's\n"
+               "                   data does not offer is refused\n"
+               "  --set-unchecked ID=VALUE  the same, not checked against the printer's\n"
+               "                   data: the driver tried with a value its data lacks\n"
                "  --device OPTS    options handed to the driver as its device name\n"
                "  --root DIR       system root (default: $KRT_ROOT or the user's state folder)\n"
                "  --dpi N          resolution (default: the printer's, as its settings\n"
@@ -107,14 +126,17 @@ void usage(std::FILE* to) {
                "                   area and centred (either way the host warns, naming it)\n"
                "  --landscape      landscape orientation\n"
                "  --page-orientation  each page in its own orientation (resets the device)\n"
-               "  --copies N       copies, collated (default: the printer's copies and\n"
+               "  --copies N       copies, collated, up to the printer's limit (KRT-M35 999,\n"
+               "                   KRT-C55F 9999; default: the printer's copies and\n"
                "                   collation, as its settings store them): with PJL framing\n"
-               "                   asked of the printer in the job's header, else printed\n"
-               "                   N times\n"
+               "                   asked of the printer in the job's header, else the job's\n"
+               "                   sheets printed N times, each copy on sheets of its own\n"
                "  --pages A-B      pages to print (default all)\n"
                "  --cancel-after N cancel the document after N pages, as a user cancels it\n"
                "  -h, --help       this text\n"
                "Every path may be relative to the current folder.\n"
+               "Every value is checked before anything prints: a value the option, or a\n"
+               "setting item its printer's data, does not take is told naming what it takes.\n"
                "Exit codes: 0 every page printed whole; 2 printed, but some page could not\n"
                "be drawn completely (a warning names each); 1 nothing printed (the message\n"
                "names the cause, and no output file is left).\n");
@@ -156,26 +178,72 @@ std::string absolute_path(const std::string& path) {
   return ec ? path : full.lexically_normal().string();
 }
 
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+// Refuses the command line in one line naming what is wrong.
+int refuse(const std::string& why) {
+  std::fprintf(stderr, "printhost: %s\n", why.c_str());
+  return kExitNothing;
 }
 
-bool parse_int(const char* text, long low, long high, long* out) {
-  char* end = nullptr;
-  long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < low || v > high) return false;
-  *out = v;
-  return true;
+// Names the job's finished file as the output.
+bool take_as_output(const std::string& file, const std::string& output, std::string* error) {
+  if (std::rename(file.c_str(), output.c_str()) == 0) return true;
+  *error = "cannot name the output " + output + " (" + std::strerror(errno) + ")";
+  return false;
 }
 
-bool parse_setting(const char* text, PrivateSetting* out) {
-  const char* eq = std::strchr(text, '=');
-  if (eq == nullptr) return false;
-  long id = 0;
-  if (!parse_int(std::string(text, eq).c_str(), 1, 65535, &id)) return false;
-  out->id = WORD(id);
-  out->value = eq + 1;
-  return true;
+// Why a job that ended well left no file, by where its output was to go.
+std::string nothing_written(const JobDestination& where) {
+  if (where.kind == JobDestination::Kind::kSaveFolder)
+    return "print to file is on (item 1303), and the job wrote no file in the driver's save "
+           "folder \"" +
+           where.folder_setting + "\"" +
+           (where.folder.empty() ? " (a folder the driver may not write: outside the system "
+                                   "root, or not there)"
+                                 : "");
+  if (where.kind == JobDestination::Kind::kOutputFolder)
+    return "output to a folder is on (item 336), and the job wrote no file in its folder \"" +
+           where.folder_setting + "\" (item 337)" +
+           (where.folder.empty() ? " (a folder the driver may not write: outside the system root)"
+                                 : "");
+  return "the job wrote nothing to the output (a preview closed without printing sends nothing)";
+}
+
+// Tells what a job that ended well wrote, and answers the exit code: the
+// file it wrote (`port`, the output the port's bytes went to, empty when it
+// got none; `folder_file`, the file the driver wrote itself in the folder
+// of `where`), what it is and its pages, read back from it; the pages drawn
+// incompletely. A job that wrote nothing is told so, with exit code 1.
+int tell_job(const std::string& pdf, const std::string& printer, const std::string& port,
+             bool packed, const JobDestination& where, const std::string& folder_file,
+             const platform::gdi::PrintReport& report) {
+  const bool to_file = where.kind == JobDestination::Kind::kSaveFolder;
+  const std::string written = to_file ? folder_file : port;
+  if (written.empty())
+    return refuse(nothing_written(to_file ? where : JobDestination()) + "; nothing printed");
+  for (const auto& [page, cause] : report.incomplete)
+    std::fprintf(stderr, "printhost: warning: page %d: %s\n", page, cause.c_str());
+  // Output to a folder writes its file besides the port's.
+  if (where.kind == JobDestination::Kind::kOutputFolder && folder_file.empty())
+    std::fprintf(stderr, "printhost: warning: %s\n", nothing_written(where).c_str());
+  const std::string how = to_file ? ", the file print to file wrote in the driver's save folder"
+                          : folder_file.empty() ? ""
+                                                : ", and output to a folder made " + folder_file;
+  // The pages the output holds, as read back from it.
+  OutputPages held;
+  std::string error;
+  if (!read_output_pages(written, &held, &error)) {
+    std::fprintf(stderr, "printhost: warning: %s\n", error.c_str());
+    std::printf("printhost: %s printed on \"%s\"; output in %s%s\n", pdf.c_str(), printer.c_str(),
+                written.c_str(), how.c_str());
+  } else {
+    std::printf("printhost: %s printed on \"%s\"; output in %s (%s)%s\n", pdf.c_str(),
+                printer.c_str(), written.c_str(), describe_output(held, packed).c_str(),
+                how.c_str());
+  }
+  if (report.incomplete.empty()) return kExitWhole;
+  std::printf("printhost: %zu of the pages could not be drawn completely\n",
+              report.incomplete.size());
+  return kExitIncomplete;
 }
 
 }  // namespace
@@ -188,61 +256,68 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool has_value = i + 1 < argc;
+    const char* value = has_value ? argv[i + 1] : nullptr;
     long v = 0;
     if (a == "-h" || a == "--help") {
       usage(stdout);
       return kExitWhole;
-    } else if (a == "-o" && has_value) {
-      output = argv[++i];
-    } else if (a == "--printer" && has_value) {
-      printer_name = argv[++i];
-    } else if (a == "--driver-folder" && has_value) {
-      folder = argv[++i];
-    } else if (a == "--model" && has_value) {
-      printer_name = argv[++i];
-      if (printer_name != "KRT-M35" && printer_name != "KRT-C55F") return bad_usage();
-      folder = std::string(KRT_DRIVER_FOLDERS) + "/" + printer_name;
-    } else if (a == "--set" && has_value) {
-      PrivateSetting set;
-      if (!parse_setting(argv[++i], &set)) return bad_usage();
-      sets.push_back(set);
-    } else if (a == "--device" && has_value) {
-      options.device_name = platform::utf8_to_utf16(argv[++i]);
-    } else if (a == "--root" && has_value) {
-      root = argv[++i];
-    } else if (a == "--dpi" && has_value && parse_int(argv[i + 1], 50, 4800, &v)) {
-      options.dpi = LONG(v);
-      ++i;
-    } else if (a == "--paper" && has_value) {
-      const NamedPaper* named = paper_named(argv[++i]);
-      if (named == nullptr) return bad_paper(argv[i]);
-      options.paper = named->id;
-      options.force_paper = true;
     } else if (a == "--no-fit") {
       options.fit = false;
     } else if (a == "--landscape") {
       options.landscape = true;
     } else if (a == "--page-orientation") {
       options.follow_page_orientation = true;
-    } else if (a == "--copies" && has_value && parse_int(argv[i + 1], 1, 999, &v)) {
+    } else if (!a.empty() && a[0] == '-' && value == nullptr) {
+      return refuse(option_refusal(a, nullptr));
+    } else if (a == "-o") {
+      output = argv[++i];
+    } else if (a == "--printer") {
+      printer_name = argv[++i];
+    } else if (a == "--driver-folder") {
+      folder = argv[++i];
+    } else if (a == "--model") {
+      printer_name = argv[++i];
+      if (printer_name != "KRT-M35" && printer_name != "KRT-C55F")
+        return refuse(option_refusal(a, value));
+      folder = std::string(KRT_DRIVER_FOLDERS) + "/" + printer_name;
+    } else if (a == "--set" || a == "--set-unchecked") {
+      PrivateSetting set;
+      if (!parse_setting(argv[++i], &set)) return refuse(option_refusal(a, value));
+      set.checked = a == "--set";
+      sets.push_back(set);
+    } else if (a == "--device") {
+      options.device_name = platform::utf8_to_utf16(argv[++i]);
+    } else if (a == "--root") {
+      root = argv[++i];
+    } else if (a == "--dpi") {
+      if (!parse_int(argv[++i], kLeastDpi, kMostDpi, &v)) return refuse(option_refusal(a, value));
+      options.dpi = LONG(v);
+    } else if (a == "--paper" && has_value) {
+      const NamedPaper* named = paper_named(argv[++i]);
+      if (named == nullptr) return bad_paper(argv[i]);
+      options.paper = named->id;
+      options.force_paper = true;
+    } else if (a == "--copies") {
+      if (!parse_int(argv[++i], 1, kMostCopies, &v)) return refuse(option_refusal(a, value));
       options.copies = SHORT(v);
-      ++i;
-    } else if (a == "--cancel-after" && has_value && parse_int(argv[i + 1], 1, 1000000, &v)) {
+    } else if (a == "--cancel-after") {
+      if (!parse_int(argv[++i], 1, 1000000, &v)) return refuse(option_refusal(a, value));
       options.cancel_after = int(v);
-      ++i;
-    } else if (a == "--pages" && has_value) {
-      int first = 0, last = 0;
-      if (std::sscanf(argv[++i], "%d-%d", &first, &last) != 2 || first < 1 || last < first)
-        return bad_usage();
-      options.first_page = first;
-      options.last_page = last;
+    } else if (a == "--pages") {
+      if (!parse_pages(argv[++i], &options.first_page, &options.last_page))
+        return refuse(option_refusal(a, value));
     } else if (!a.empty() && a[0] != '-' && pdf.empty()) {
       pdf = a;
+    } else if (!a.empty() && a[0] != '-') {
+      return refuse("one document at a time: " + pdf + " and " + a + " given");
     } else {
-      return bad_usage();
+      return refuse(option_refusal(a, nullptr));
     }
   }
-  if (pdf.empty()) return bad_usage();
+  if (pdf.empty()) {
+    std::fprintf(stderr, "printhost: no document named\n");
+    return bad_usage();
+  }
   // A signal that ends the job (SIGINT, SIGTERM, SIGHUP) leaves no partial
   // output behind.
   platform::remove_partial_files_on_signals();
@@ -268,13 +343,10 @@ int main(int argc, char** argv) {
     return kExitNothing;
   }
   // The output goes where the user named it, also outside the system root.
+  if (const std::string problem = output_path_problem(output); !problem.empty())
+    return refuse(problem + "; nothing printed");
   std::error_code ec;
-  std::filesystem::path output_folder = std::filesystem::path(output).parent_path();
-  if (!std::filesystem::is_directory(output_folder, ec)) {
-    std::fprintf(stderr, "printhost: the output folder %s does not exist\n",
-                 output_folder.string().c_str());
-    return kExitNothing;
-  }
+  const std::filesystem::path output_folder = std::filesystem::path(output).parent_path();
   platform::allow_folder(std::filesystem::canonical(output_folder, ec).string());
   // The host stands in for the print service: it installs printers and
   // keeps the job records, which an ordinary process may not write.
@@ -303,79 +375,79 @@ int main(int argc, char** argv) {
   options.warn = [](const std::string& w) {
     std::fprintf(stderr, "printhost: warning: %s\n", w.c_str());
   };
+  // The copies asked for are within the printer's own limit.
+  if (options.copies > 0) {
+    long most = printer_most_copies(printer);
+    if (most <= 0) most = kCopiesWithoutData;
+    if (options.copies > most) {
+      ClosePrinter(printer);
+      return refuse("--copies takes 1 to " + std::to_string(most) + " on \"" + printer_name +
+                    "\"; not " + std::to_string(options.copies) + "; nothing printed");
+    }
+  }
   // The test driver's pages go first to a file of this job's own beside the
   // output, then into a TIFF of its own that becomes the output; a printer
   // model's driver writes its own output.
   const bool test_driver =
       folder == std::filesystem::path(KRT_TEST_DRIVER_FOLDER).lexically_normal().string();
-  const bool named_tiff = ends_with(output, ".tif") || ends_with(output, ".tiff");
-  bool tiff = test_driver && named_tiff;
-  // A page file is named as one: never as a TIFF, which it is not.
+  const bool named_tiff = named_as_tiff(output);
+  const bool tiff = test_driver && named_tiff;
+  // A page file, or TIFF pages in PJL job framing, is named as what it is:
+  // never as a TIFF file, which it is not.
   const bool page_file = !test_driver && job_writes_page_file(printer, options.devmode);
-  if (page_file && named_tiff) {
+  const bool framed_tiff =
+      !test_driver && !page_file && job_sends_framed_tiff(printer, options.devmode);
+  if ((page_file || framed_tiff) && named_tiff) {
+    const std::string stem = output.substr(0, output.rfind('.'));
+    const std::string own = page_file ? ".znm" : ".pjl";
     if (output_named) {
       std::fprintf(stderr,
-                   "printhost: %s: this printer writes the driver's page file, not a TIFF; "
-                   "name the output otherwise (for example %s.znm); nothing printed\n",
-                   output.c_str(), output.substr(0, output.rfind('.')).c_str());
+                   "printhost: %s: this printer writes %s, not a TIFF file; name the output "
+                   "otherwise (for example %s%s); nothing printed\n",
+                   output.c_str(),
+                   page_file ? "the driver's page file" : "TIFF pages in PJL job framing",
+                   stem.c_str(), own.c_str());
       ClosePrinter(printer);
       return kExitNothing;
     }
-    output = output.substr(0, output.rfind('.')) + ".znm";
+    output = stem + own;
   }
   // The copies are made for the job where the model makes them (the
   // printer, asked by the job's PJL header, or the driver), else by the host
-  // playing the document again.
+  // playing the document's sheets again.
   options.host_copies = !job_makes_copies(printer, options.devmode);
-  std::string printed = output, packed;
-  if (tiff) {
-    printed = platform::gdi::create_partial_file(output, &error);
-    packed = printed.empty() ? "" : platform::gdi::create_partial_file(output, &error);
-    if (packed.empty()) {
-      if (!printed.empty()) std::remove(printed.c_str());
-      std::fprintf(stderr, "printhost: %s\n", error.c_str());
-      ClosePrinter(printer);
-      return kExitNothing;
-    }
+  options.sheets_escape = DRVESC_QUERY_DEVICE_BLOCK;
+  // Where the driver writes the job itself (print to file, output to a
+  // folder), the file it writes there is found afterwards.
+  const JobDestination where = job_destination(printer, options.devmode);
+  const FolderFiles before(where.folder);
+  // The port's bytes go to a file of this job's own beside the output, which
+  // becomes the output only when the job wrote to it.
+  std::string printed = platform::gdi::create_partial_file(output, &error), packed;
+  if (!printed.empty() && tiff) packed = platform::gdi::create_partial_file(output, &error);
+  if (printed.empty() || (tiff && packed.empty())) {
+    if (!printed.empty()) std::remove(printed.c_str());
+    ClosePrinter(printer);
+    return refuse(error);
   }
   platform::gdi::PrintReport report;
   bool ok = platform::gdi::print_document(printer, pdf, printed, options, &error, &report);
   ClosePrinter(printer);
-  if (tiff) {
+  std::string written;
+  if (ok && tiff) {
     int pages = 0;
-    if (ok) ok = pack_pbm_pages_as_tiff(printed, packed, unsigned(report.dpi), &pages, &error);
-    if (ok && std::rename(packed.c_str(), output.c_str()) != 0) {
-      error = "cannot name the output " + output + " (" + std::strerror(errno) + ")";
-      ok = false;
-    }
-    std::remove(printed.c_str());
-    if (!ok) std::remove(packed.c_str());
+    ok = pack_pbm_pages_as_tiff(printed, packed, unsigned(report.dpi), &pages, &error) &&
+         take_as_output(packed, output, &error);
+    written = output;
+  } else if (ok && std::filesystem::file_size(printed, ec) > 0) {
+    ok = take_as_output(printed, output, &error);
+    written = output;
   }
-  if (!ok) {
-    std::fprintf(stderr, "printhost: %s\n", error.c_str());
-    return kExitNothing;
-  }
-  for (const auto& [page, cause] : report.incomplete)
-    std::fprintf(stderr, "printhost: warning: page %d: %s\n", page, cause.c_str());
-  // The pages the output holds, as read back from it.
-  OutputPages held;
-  if (!read_output_pages(output, &held, &error)) {
-    std::fprintf(stderr, "printhost: warning: %s\n", error.c_str());
-    std::printf("printhost: %s printed on \"%s\"; output in %s\n", pdf.c_str(),
-                printer_name.c_str(), output.c_str());
-  } else {
-    const bool page_file_held = held.kind == OutputKind::kPageFile;
-    std::printf("printhost: %s printed on \"%s\"; output in %s (%d page%s%s)\n", pdf.c_str(),
-                printer_name.c_str(), output.c_str(), held.pages, held.pages == 1 ? "" : "s",
-                tiff                            ? ", MMR TIFF"
-                : page_file_held && held.framed ? ", the driver's page file in PJL job framing"
-                : page_file_held                ? ", the driver's page file: pivlen shows it"
-                                                : "");
-  }
-  if (!report.incomplete.empty()) {
-    std::printf("printhost: %zu of the pages could not be drawn completely\n",
-                report.incomplete.size());
-    return kExitIncomplete;
-  }
-  return kExitWhole;
+  std::remove(printed.c_str());
+  if (!packed.empty()) std::remove(packed.c_str());
+  if (!ok) return refuse(error);
+  std::string folder_file = before.written();
+  if (where.kind == JobDestination::Kind::kOutputFolder)
+    folder_file = std::filesystem::is_regular_file(where.folder_file, ec) ? where.folder_file : "";
+  return tell_job(pdf, printer_name, written, tiff, where, folder_file, report);
 }

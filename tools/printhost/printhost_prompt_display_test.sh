@@ -20,7 +20,7 @@ start_xvfb
 unset KRT_UI_HEADLESS
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 "$host" --root "$work/root" --model KRT-C55F --set 1326=0 --set 4644=1 --set 4616=1 \
-  --set 4656=1 -o "$work/asked.tif" "$work/doc.pdf" >"$work/host.txt" 2>&1 &
+  --set 4656=1 -o "$work/asked.pjl" "$work/doc.pdf" >"$work/host.txt" 2>&1 &
 sheet=$!
 
 prompt=$(await_window "Enter User Details")
@@ -42,5 +42,5 @@ await_exit "printhost did not end after the driver's message"
 [ "$status" = 1 ] || fail "printhost ended with $status"
 grep -q "printhost: DrvStartDoc failed" "$work/host.txt" || fail "no message of the failed start"
 ! grep -q "Assertion" "$work/host.txt" || fail "printhost aborted at its exit"
-[ ! -e "$work/asked.tif" ] || fail "output left behind"
+[ ! -e "$work/asked.pjl" ] || fail "output left behind"
 echo "printhost prompt on the display: 1 passed, 0 failed"

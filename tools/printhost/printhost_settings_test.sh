@@ -124,17 +124,17 @@ check_copies() {
 check_copies 1200 "" "1 1 2 2"
 check_copies 600 "--dpi 600 --copies 3" "1 2 1 2 1 2"
 # The printer asked for the stored copies, uncollated, by the job header.
-"$host" --root "$root" --model KRT-M35 --set 4616=1 -o "$dir/framed.tif" "$dir/pages2.pdf" \
+"$host" --root "$root" --model KRT-M35 --set 4616=1 -o "$dir/framed.pjl" "$dir/pages2.pdf" \
   >"$dir/said" 2>&1 || fail "printhost with PJL framing failed: $(cat "$dir/said")"
-grep -a -q "^@PJL DEFAULT COPIES = 2\$" "$dir/framed.tif" || fail "the header asks for no 2 copies"
-if grep -a -q "COLLATIONENABLE" "$dir/framed.tif"; then fail "the header asks for collation"; fi
+grep -a -q "^@PJL DEFAULT COPIES = 2\$" "$dir/framed.pjl" || fail "the header asks for no 2 copies"
+if grep -a -q "COLLATIONENABLE" "$dir/framed.pjl"; then fail "the header asks for collation"; fi
 passed=$((passed + 1))
 
 # --------------------------------------------------- output tray and media type
 fresh_root
-"$host" --root "$root" --model KRT-M35 --set 4616=1 --set 381=2 -o "$dir/job.tif" \
+"$host" --root "$root" --model KRT-M35 --set 4616=1 --set 381=2 -o "$dir/job.pjl" \
   "$dir/pages2.pdf" </dev/null >"$dir/said" 2>&1 || fail "printhost failed: $(cat "$dir/said")"
-tray=$(grep -a "OUTPUTTRAY" "$dir/job.tif" || true)
+tray=$(grep -a "OUTPUTTRAY" "$dir/job.pjl" || true)
 [ "$tray" = "@PJL DEFAULT OUTPUTTRAY = TRAY2" ] || fail "item 381 at 2, the job header says \"$tray\""
 # List on the Tray/Output page | value picked | keyword | the header's line.
 cat >"$dir/picks" <<'END'
@@ -148,9 +148,9 @@ cat >"$dir/picks" <<'END'
 END
 while IFS='|' read -r list value keyword want; do
   preferences KRT-M35 'choose 12320 "Tray/Output"' "choose $list \"$value\""
-  "$host" --root "$root" --model KRT-M35 --set 4616=1 -o "$dir/job.tif" "$dir/pages2.pdf" \
+  "$host" --root "$root" --model KRT-M35 --set 4616=1 -o "$dir/job.pjl" "$dir/pages2.pdf" \
     </dev/null >"$dir/said" 2>&1 || fail "printhost failed: $(cat "$dir/said")"
-  got=$(grep -a "$keyword" "$dir/job.tif" || true)
+  got=$(grep -a "$keyword" "$dir/job.pjl" || true)
   [ "$got" = "$want" ] ||
     fail "\"$value\" picked in list $list, the job header says \"$got\", not \"$want\""
 done <"$dir/picks"
@@ -239,9 +239,9 @@ passed=$((passed + 1))
 # header must name the media source $2 ($3 tells what was done).
 media_source() {
   # shellcheck disable=SC2086
-  "$host" --root "$root" --model "$1" --set 4616=1 --set 1326=0 ${4:-} -o "$dir/job.tif" \
+  "$host" --root "$root" --model "$1" --set 4616=1 --set 1326=0 ${4:-} -o "$dir/job.pjl" \
     "$dir/pages2.pdf" </dev/null >"$dir/said" 2>&1 || fail "$1: printhost failed: $(cat "$dir/said")"
-  source=$(grep -a "MEDIASOURCE" "$dir/job.tif" || true)
+  source=$(grep -a "MEDIASOURCE" "$dir/job.pjl" || true)
   [ "$source" = "@PJL DEFAULT MEDIASOURCE = $2" ] || fail "$1: $3, the job header says \"$source\""
 }
 for printer in KRT-M35 KRT-C55F; do

@@ -221,8 +221,9 @@ for shape in 1 2; do
 done
 # A framed line of one-point text tiled over the page: over a hundred
 # thousand copies, each a position, a line and a frame, all printed (the
-# page is not reported incomplete) from top to bottom.
-print small --set 297=Greeting --set 299=HELLO --set 306=1 --set 1288=1 --set 302=1
+# page is not reported incomplete) from top to bottom. The printer's data
+# takes 4 to 72 points: one point is given unchecked.
+print small --set 297=Greeting --set 299=HELLO --set-unchecked 306=1 --set 1288=1 --set 302=1
 spans_pages small "one-point framed copies"
 
 # Two-sided, long edge (item 16; the duplex unit, device item 4103, is

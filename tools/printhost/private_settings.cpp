@@ -13,6 +13,7 @@
 #include "driver/settings/store/Regdat.h"
 #include "platform/spooler/spooler.h"
 #include "platform/text/text.h"
+#include "tools/printhost/setting_checks.h"
 
 namespace {
 
@@ -52,23 +53,39 @@ constexpr unsigned kFieldCapabilities = 26;
 constexpr DWORD kCapabilityCopies = 0x10000;
 constexpr DWORD kCapabilityCollatedCopies = 0x20000;
 
-// Whether a flag item is set in the job's settings (`devmode`, the job's
-// devmode; empty: the printer's own) or the printer's device settings.
-// False when the printer has no model's settings or no such item.
-bool job_flag(HANDLE printer, const std::vector<BYTE>& devmode, WORD id) {
-  std::vector<BYTE> settings, device;
+// The job's settings: the job's devmode (`devmode`; empty: the printer's
+// own) in a settings buffer, and the printer's device settings. False when
+// the printer has no model's settings.
+bool job_settings(HANDLE printer, const std::vector<BYTE>& devmode, std::vector<BYTE>* settings,
+                  std::vector<BYTE>* device) {
   std::string ignored;
-  if (!read_printer_settings(printer, &settings, &device, &ignored)) return false;
+  if (!read_printer_settings(printer, settings, device, &ignored)) return false;
   if (devmode.size() == std::size_t(kDriverDevmodeSize))
-    std::copy(devmode.begin(), devmode.end(), settings.begin());
+    std::copy(devmode.begin(), devmode.end(), settings->begin());
+  return true;
+}
+
+// An item of the job's settings as read (its presented type); false when
+// the printer has no model's settings or no such item.
+bool job_item(HANDLE printer, const std::vector<BYTE>& devmode, WORD id, WORD* as, ULONG_PTR* slot,
+              std::vector<BYTE>* settings, std::vector<BYTE>* device) {
+  if (!job_settings(printer, devmode, settings, device)) return false;
   WORD type = 0, presented = 0, area = 0;
   DWORD typeSize = 0, valueSize = 0;
   BYTE* address = nullptr;
   ULONGLONG offset = 0;
-  if (ItemLookup(id, &type, &presented, &typeSize, &valueSize, settings.data(), device.data(),
+  if (ItemLookup(id, &type, &presented, &typeSize, &valueSize, settings->data(), device->data(),
                  &address, &offset, &area) != kItemOk)
     return false;
-  return ItemGetInt(settings.data(), device.data(), id, presented != 0 ? presented : type) != 0;
+  *as = presented != 0 ? presented : type;
+  *slot = ItemGetInt(settings->data(), device->data(), id, *as);
+  return true;
+}
+
+// Whether a flag item is set in the job's settings.
+bool job_flag(HANDLE printer, const std::vector<BYTE>& devmode, WORD id) {
+  long long value = 0;
+  return job_item_number(printer, devmode, id, &value) && value != 0;
 }
 
 // The names of the printer data values the device block is stored in: its
@@ -112,6 +129,29 @@ bool hold_device_block(const std::u16string& name, const void* block, std::strin
 }
 
 }  // namespace
+
+bool job_item_number(HANDLE printer, const std::vector<BYTE>& devmode, WORD id, long long* value) {
+  std::vector<BYTE> settings, device;
+  WORD as = 0;
+  ULONG_PTR slot = 0;
+  if (!job_item(printer, devmode, id, &as, &slot, &settings, &device) || as == kItemTypeText)
+    return false;
+  *value = static_cast<long long>(slot);
+  return true;
+}
+
+bool job_item_text(HANDLE printer, const std::vector<BYTE>& devmode, WORD id,
+                   std::u16string* text) {
+  std::vector<BYTE> settings, device;
+  WORD as = 0;
+  ULONG_PTR slot = 0;
+  if (!job_item(printer, devmode, id, &as, &slot, &settings, &device) || as != kItemTypeText)
+    return false;
+  // The item engine terminates a text field within its size.
+  const auto* field = reinterpret_cast<const WCHAR*>(slot);
+  *text = field != nullptr ? std::u16string(field) : std::u16string();
+  return true;
+}
 
 bool job_writes_page_file(HANDLE printer, const std::vector<BYTE>& devmode) {
   return job_flag(printer, devmode, kItemPageFileOutput) &&
@@ -171,6 +211,13 @@ bool apply_private_settings(HANDLE printer, const std::u16string& name,
     }
     if (area == 2) deviceChanged = true;
   }
+  // Values the printer's data refuses are told before anything is held.
+  DddInstance* instance = CdddOpen(printer);
+  const bool taken =
+      instance == nullptr ||
+      check_private_settings(printer, instance, sets, settings.data(), device.data(), error);
+  if (instance != nullptr) CdddClose(instance);
+  if (!taken) return false;
   if (deviceChanged && !hold_device_block(name, device.data(), error)) return false;
   devmode->assign(settings.begin(), settings.begin() + std::ptrdiff_t(kDriverDevmodeSize));
   return true;

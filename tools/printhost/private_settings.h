@@ -15,6 +15,9 @@
 struct PrivateSetting {
   WORD id;
   std::string value;
+  // Checked against the printer's data before the job (its value list or
+  // limits); false tries the driver with a value its data does not offer.
+  bool checked = true;
 };
 
 // Writes the job's private settings: the devmode items into the job's
@@ -29,6 +32,13 @@ struct PrivateSetting {
 bool apply_private_settings(HANDLE printer, const std::u16string& name,
                             const std::vector<PrivateSetting>& sets, std::vector<BYTE>* devmode,
                             std::string* error);
+
+// An item of the job's settings (`devmode`, the job's devmode; empty: the
+// printer's own; device items from the printer's device settings): a number
+// item's value, a text item's text. False when the printer has no model's
+// settings, no such item, or an item of the other kind.
+bool job_item_number(HANDLE printer, const std::vector<BYTE>& devmode, WORD id, long long* value);
+bool job_item_text(HANDLE printer, const std::vector<BYTE>& devmode, WORD id, std::u16string* text);
 
 // Whether the job's settings (`devmode`, the job's devmode; empty: the
 // printer's own) have the driver send its page file to the port: page-file

@@ -1,0 +1,76 @@
+// Where a print job's output goes and what it is: the file the port writes
+// (printhost's -o), or a file the driver writes itself (print to file into
+// its save folder, output to a folder), found after the job as the file of
+// that folder the job wrote; the names an output may take; and the words
+// the closing line tells it by.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/win/win_types.h"
+#include "tools/printhost/output_pages.h"
+
+// Whether a name promises a TIFF file: it ends in .tif or .tiff, in any
+// case.
+bool named_as_tiff(const std::string& path);
+
+// What is wrong with `path` (absolute) as the name of an output file: a
+// folder, a folder that does not exist, or a file where its folder should
+// be. Empty when it can be written as far as the name goes.
+std::string output_path_problem(const std::string& path);
+
+// Where the driver puts a job's output, by the job's settings (`devmode`,
+// the job's devmode; empty: the printer's own).
+struct JobDestination {
+  enum class Kind {
+    kPort,          // to the port: the file printhost names
+    kSaveFolder,    // print to file: a file the driver names in its save folder
+    kOutputFolder,  // output to a folder: the folder's file
+  };
+  Kind kind = Kind::kPort;
+  // The folder of a file the driver names (as a POSIX path); empty when
+  // the folder's name does not resolve to a place the driver may write.
+  std::string folder;
+  // The folder's name as the settings give it, for messages.
+  std::string folder_setting;
+  // Output to a folder: the file the driver makes there, by the folder and
+  // its base name (items 337, 338) and ".kfd".
+  std::string folder_file;
+};
+JobDestination job_destination(HANDLE printer, const std::vector<BYTE>& devmode);
+
+// Whether the job sends TIFF pages in PJL job framing to the port (PJL
+// framing on, TIFF pages rather than the page file): job data for a
+// printer, no TIFF file.
+bool job_sends_framed_tiff(HANDLE printer, const std::vector<BYTE>& devmode);
+
+// The regular files of a folder as they stand, to tell afterwards which
+// one a job wrote.
+class FolderFiles {
+ public:
+  // Takes the folder's files as they are now (none when it does not exist).
+  explicit FolderFiles(const std::string& folder);
+  // The file that is new or changed since, the latest written of them;
+  // empty when there is none.
+  std::string written() const;
+
+ private:
+  struct Stamp {
+    std::uintmax_t size = 0;
+    std::int64_t changed = 0;  // modification time in nanoseconds
+    std::uintmax_t node = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  static std::map<std::string, Stamp> take(const std::string& folder);
+
+  std::string folder_;
+  std::map<std::string, Stamp> before_;
+};
+
+// The words of the closing line for what the output holds: its pages and
+// kind ("3 pages, MMR TIFF"). `packed`: the test driver's pages packed into
+// a TIFF.
+std::string describe_output(const OutputPages& held, bool packed);
