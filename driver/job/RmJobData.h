@@ -115,9 +115,11 @@ struct JobStoreCursor {
   DWORD pageEnd;
 };
 
-// The job stamp of the N-up sheet being gathered, placed on the sheet: its
-// glyphs and their rows (malloc'd, grown as glyphs come; released with the
-// record). Held from the page that draws it until the sheet is composed.
+// The ink of the N-up sheet being gathered (its job stamp, a header/footer
+// line tiled over it), placed on the sheet: its glyphs and their rows
+// (malloc'd, grown as glyphs come; released with the record). Held from the
+// page that draws it until the sheet is composed. `banded` is set while a
+// drawing kept for the sheet is made in a band of its own.
 struct SheetInkStore {
   SheetInkGlyph* glyphs;
   uint32_t count;
@@ -125,6 +127,7 @@ struct SheetInkStore {
   uint8_t* bits;
   uint32_t bitBytes;
   uint32_t bitCapacity;
+  uint32_t banded;
 };
 
 struct RmJobData {

@@ -244,7 +244,7 @@ int PageFlow(RmPdev* pdev, PageOutputParams& b, bool pageFile) {
   OutputModeState& mode = pdev->jobData->outputMode;
   const bool pjl = ComIsPjlMode(pdev) != 0;
   if (pageFile) {
-    if (PageFileOutput(&b, &mode) == 0) return -1;
+    if (PageFileOutput(&b, &mode, &pdev->jobData->sheetInk) == 0) return -1;
   } else {
     if (TiffOutputBand(&b, &pdev->jobData->sheetInk) == -1) return -1;
     if (!pjl && mode.printToFile == 0 && mode.preview == 0 && TiffAppendMultiPage(&b) == -1)

@@ -4,6 +4,7 @@
 
 #include "driver/common/RenderServices.h"
 #include "driver/render/Pdev.h"
+#include "driver/render/SheetStamp.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/items/Item.h"
 
@@ -98,7 +99,8 @@ int EscJobInfoGet(RmPdev* pdev, JobInfoRecord* record) {
   if (pdev == nullptr || record == nullptr) return -1;
   const JobInfoStore* store = pdev->job.storedJobInfo;
   const JobSettings& job = pdev->job.settings;
-  const WORD sheets = pdev->job.state.counters.sheets;
+  // The sheets of the output, which may hold fewer pages than a side.
+  const auto sheets = static_cast<WORD>(SheetStampSheetsDone(pdev));
   if (store == nullptr) {
     record->stampValue = 0;
     record->userName[0] = 0;

@@ -150,15 +150,11 @@ ULONG SetStampPosition(RmPdev* pdev, const Buffer& in) {
   std::memcpy(&copy, to, sizeof copy);
   if (VpSetTransform(pdev->objects.virtualPrinter, &copy) != 0) return kEscBadArguments;
   // The bands are drawn in the sender's device pixels, so the text that
-  // follows moves by the position as sent; the job stamp of an N-up sheet
-  // keeps that place on the whole sheet rather than on the page's box.
-  AnnotationQuery answer{};
-  EscQueryAnnotations(pdev, 0, &answer);
+  // follows moves by the position as sent (on the whole N-up sheet, for
+  // what is drawn once for the sheet: its box is the sheet's).
   JobState& state = pdev->job.state;
   state.stampPlaced = 1;
-  state.stampShift =
-      SheetStampPlace(pdev, POINTL{xy[0], xy[1]}, answer.sheetWidth - answer.sheetLeft,
-                      answer.sheetLength - answer.sheetTop);
+  state.stampShift = POINTL{xy[0], xy[1]};
   return 1;
 }
 
@@ -258,10 +254,12 @@ int EscQueryAnnotations(RmPdev* pdev, DWORD endOfDocument, AnnotationQuery* out)
   const JobState& state = pdev->job.state;
   if ((state.flags & kOpen) != kOpen) return 1;
   const JobSettings& job = pdev->job.settings;
-  const DWORD n = job.pagesPerSide;
+  // Sheets as the output holds them: eight pages a side come as sheets of
+  // fewer pages, each stamped.
+  const DWORD n = SheetStampPagesPerSheet(pdev);
   if (n == 0) return -1;
   DWORD pages = state.counters.logicalPages;
-  DWORD sheets = state.counters.sheets;
+  DWORD sheets = SheetStampSheetsDone(pdev);
   const bool pageEnd = endOfDocument == 0;
   if (pageEnd) {
     ++pages;
@@ -307,6 +305,14 @@ int EscQueryAnnotations(RmPdev* pdev, DWORD endOfDocument, AnnotationQuery* out)
   } else {
     out->areaRight = area.x(Pixels(document.paperWidth, dpi));
     out->areaBottom = area.y(Pixels(document.paperLength, dpi));
+  }
+  // A page that becomes a cell of an N-up sheet has the whole sheet as its
+  // page: what is drawn once for the sheet is drawn on it.
+  LONG nupWidth = 0, nupLength = 0;
+  if (SheetStampSheet(pdev, &nupWidth, &nupLength)) {
+    out->sheetWidth = static_cast<float>(nupWidth);
+    out->sheetLength = static_cast<float>(nupLength);
+    return 1;
   }
   // The sheet lies as the document's paper does: a landscape document turns
   // it with the surface.

@@ -553,6 +553,18 @@ TEST(DrvEscape, AnnotationsFollowTheJobCounters) {
   }
 }
 
+// Makes the PDEV of `channel` one of the monochrome model `model` on A4
+// before its job starts, with the settings of a plain job.
+void PlainJobBeforeItStarts(job_test::JobChannel& channel, DddInstance* model) {
+  RmPdev* p = channel.pdev();
+  pdev_test::AttachModelOnA4(p, model);
+  JobDataDestroy(p->jobData);
+  p->jobData = nullptr;
+  p->job.state = JobState{};
+  for (const auto& [id, value] : job_test::kPlainJob)
+    ASSERT_EQ(channel.test().set(id, value), 0) << id;
+}
+
 // The annotations asked for along a job of the controller: three pages
 // 2-up with header/footer per page or per sheet, asked when each page ends
 // and when the document ends.
@@ -574,12 +586,8 @@ TEST(DrvEscape, AnnotationsAlongAJobOfTheController) {
     RmPdev* p = channel.pdev();
     cddd_test::Opened model(cddd_test::SamplePath("KRTM35.DDD"));
     ASSERT_NE(model.get(), nullptr);
-    pdev_test::AttachModelOnA4(p, model.get());
-    JobDataDestroy(p->jobData);
-    p->jobData = nullptr;
-    p->job.state = JobState{};
+    ASSERT_NO_FATAL_FAILURE(PlainJobBeforeItStarts(channel, model.get()));
     pdev_test::TestPdev& t = channel.test();
-    for (const auto& [id, value] : job_test::kPlainJob) ASSERT_EQ(t.set(id, value), 0) << id;
     ASSERT_EQ(t.set(295, 2), 0);  // 2-up
     ASSERT_EQ(t.setText(297, u"Header"), 0);
     ASSERT_EQ(t.setText(299, u"Footer"), 0);
@@ -617,6 +625,52 @@ TEST(DrvEscape, AnnotationsAlongAJobOfTheController) {
     EXPECT_EQ(ask(1, &q), 1u);  // after the job: nothing
     EXPECT_EQ(q.stampValue, 0u);
     JobEnd(p);
+  }
+}
+
+// A page that becomes a cell of an N-up sheet has the whole sheet as its
+// second box: the sheet of the job's first page, lying across for two pages
+// a sheet, whatever the paper of the page itself; without N-up the output
+// paper.
+TEST(DrvEscape, AnnotationSheetOfAnNupPageIsTheWholeSheet) {
+  struct Case {
+    const char* name;
+    uint16_t nupKind;
+    uint32_t pageNumber;
+    float width, length;  // 0: the output paper
+  };
+  // The first page's sheet 4960 x 7016, this page's (a Letter page) 5100 x 6600.
+  const Case cases[] = {
+      {"two pages a sheet, a later page", 1, 3, 7016, 4960},
+      {"four pages a sheet, a later page", 2, 2, 4960, 7016},
+      {"two pages a sheet, the first page", 1, 1, 6600, 5100},
+      {"no N-up", 0, 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EscTarget target;
+    ASSERT_TRUE(target.ok());
+    target.OpenPage();
+    RmPdev* p = target.pdev();
+    p->job.settings.pagesPerSide = 2;
+    PageOutputParams& b = p->jobData->page;
+    b.nupKind = c.nupKind;
+    b.pageNumber = c.pageNumber;
+    b.savedSheetWidth = 4960;
+    b.savedSheetHeight = 7016;
+    b.sheetWidth = 5100;
+    b.sheetHeight = 6600;
+    AnnotationQuery q{};
+    ASSERT_EQ(EscQueryAnnotations(p, 0, &q), 1);
+    EXPECT_EQ(q.sheetLeft, 0.0f);
+    EXPECT_EQ(q.sheetTop, 0.0f);
+    if (c.width == 0) {
+      EXPECT_NEAR(q.sheetWidth, 210 / 25.4 * 600, 1.0);
+      EXPECT_NEAR(q.sheetLength, 297 / 25.4 * 600, 1.0);
+    } else {
+      EXPECT_EQ(q.sheetWidth, c.width);
+      EXPECT_EQ(q.sheetLength, c.length);
+    }
   }
 }
 
@@ -686,6 +740,68 @@ JobInfoRecord Record(const std::vector<BYTE>& b) {
   JobInfoRecord r;
   std::memcpy(&r, b.data(), sizeof r);
   return r;
+}
+
+// Eight pages a side come out as sheets of four (the most an N-up sheet of
+// the output holds): along a job of the controller, each sheet of the output
+// is stamped when its last page ends (or at the end of the document for the
+// last one, filled in part), numbered in the order of the output's sheets.
+TEST(DrvEscape, EightPagesASideAreStampedAsTheSheetsOfTheOutput) {
+  struct Case {
+    const char* name;
+    ULONGLONG pagesPerSheet;
+    int pages;
+    // The stamp asked at the end of each page, then of the document, with
+    // the sheet number the job information then gives (0 no stamp).
+    std::vector<int> numbers;
+  };
+  const Case cases[] = {
+      {"eight a side, five pages", 8, 5, {0, 0, 0, 1, 0, 2}},
+      {"eight a side, nine pages", 8, 9, {0, 0, 0, 1, 0, 0, 0, 2, 0, 3}},
+      {"four a side, five pages", 4, 5, {0, 0, 0, 1, 0, 2}},
+      {"two a side, three pages", 2, 3, {0, 1, 0, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    job_test::JobChannel channel(u"C:\\port.prn", pdev_test::MakeSamplePdev("KRTM35.DDD"));
+    RmPdev* p = channel.pdev();
+    cddd_test::Opened model(cddd_test::SamplePath("KRTM35.DDD"));
+    ASSERT_NE(model.get(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(PlainJobBeforeItStarts(channel, model.get()));
+    pdev_test::TestPdev& t = channel.test();
+    ASSERT_EQ(t.set(295, c.pagesPerSheet), 0);
+    ASSERT_EQ(t.set(1299, 1), 0);  // the job stamp carries the sheet number
+    ASSERT_EQ(t.set(20, 600), 0);
+    ASSERT_EQ(JobEscStateInit(p), 0);
+    SURFOBJ surface{};
+    surface.dhpdev = reinterpret_cast<DHPDEV>(p);
+    ASSERT_EQ(JobInit(p, channel.printer()), 0);
+    ASSERT_EQ(JobStart(p, u"eight", nullptr, 0), 0);
+    JobInfoRecord info = MakeJobInfo(u"user", u"", u"2026/12/17", u"");
+    ASSERT_EQ(DrvEscapeImpl(&surface, DRVESC_SET_JOB_INFO, sizeof info, &info, 0, nullptr), 1u);
+    ASSERT_EQ(JobStartLogicalPage(p), 0);
+    for (int page = 0; page <= c.pages; ++page) {
+      SCOPED_TRACE(page);
+      const bool end = page == c.pages;
+      if (!end) {
+        ASSERT_EQ(JobStartPhysicalPage(p), 0);
+      }
+      DWORD flag = end ? 1 : 0;
+      AnnotationQuery q{};
+      ASSERT_EQ(DrvEscapeImpl(&surface, DRVESC_QUERY_ANNOTATIONS, 4, &flag, sizeof q, &q), 1u);
+      EXPECT_EQ(q.stampValue != 0, c.numbers[static_cast<size_t>(page)] != 0);
+      if (q.stampValue != 0) {
+        ASSERT_EQ(DrvEscapeImpl(&surface, DRVESC_GET_JOB_INFO, 0, nullptr, sizeof info, &info), 1u);
+        EXPECT_EQ(info.sheetNumber, c.numbers[static_cast<size_t>(page)]);
+      }
+      if (!end) {
+        ASSERT_EQ(JobEndPage(p), 0);
+      }
+    }
+    EXPECT_EQ(JobEndDoc(p), 0);
+    EscJobInfoFree(p);
+    JobEnd(p);
+  }
 }
 
 TEST(DrvEscape, JobInfoBeforeAnySetAnswersTheSheet) {

@@ -7,6 +7,7 @@
 #include "driver/job/RmJobData.h"
 #include "driver/render/Output.h"
 #include "driver/render/PageOutputSteps.h"
+#include "driver/render/SheetStamp.h"
 #include "driver/settings/changes/UiCom.h"
 #include "platform/files/file_api.h"
 #include "platform/files/legacy_file.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr WCHAR kJobFilePrefix[] = u"TMP";
 constexpr DWORD kModeSavedCopies = 1;  // bit 0 of the printer's "MODE"
 constexpr int kNupRedEntries = 4;
+
+using InkExport = int (*)(PageOutputParams*, WorkDirBuffer*, const SheetInk*);
 
 // The page-file library's exports this flow calls, found once per call.
 struct Tarnel {
@@ -29,11 +32,12 @@ struct Tarnel {
         topUnderMargin(library.find<PageExport>("TopUnderMarginTIFF")),
         offset(library.find<PageExport>("OffsetTIFF")),
         createNup(library.find<PageExport>("CreateNupTIFF")),
+        inkNup(library.find<InkExport>("InkNupTIFF")),
         createRecord(library.find<PageExport>("CreateZNMMRFile")) {}
   bool complete() const {
     return createData != nullptr && combineWhite != nullptr && combineDraw != nullptr &&
            rotate != nullptr && clip != nullptr && topUnderMargin != nullptr && offset != nullptr &&
-           createNup != nullptr && createRecord != nullptr;
+           createNup != nullptr && inkNup != nullptr && createRecord != nullptr;
   }
   PageExport createData;
   PageExportWithInt combineWhite;
@@ -43,6 +47,7 @@ struct Tarnel {
   PageExport topUnderMargin;
   PageExport offset;
   PageExport createNup;
+  InkExport inkNup;
   PageExport createRecord;
 };
 
@@ -70,14 +75,22 @@ int PfNupCleanup(PageOutputParams* b, int perSheet) {
 }
 
 // Gathers the page's two images into its sheet; when the sheet is due it
-// is composed into slots 260 (black) and 520 (red). 1 composed, 0 still
-// gathering, -1 the sheet could not be composed: its pages are lost, their
-// images go and the next sheet starts afresh.
-int PfNupCompose(PageOutputParams* b, WorkDirBuffer* dirs, const Tarnel& tarnel) {
+// is composed into slots 260 (black) and 520 (red) and gets the ink kept for
+// the whole sheet. 1 composed, 0 still gathering, -1 the sheet could not be
+// composed or inked: its pages are lost, their images go and the next sheet
+// starts afresh.
+int PfNupCompose(PageOutputParams* b, WorkDirBuffer* dirs, const Tarnel& tarnel,
+                 SheetInkStore* ink) {
   if (!PageNupGather(b, true)) return 0;
-  const bool composed =
-      tarnel.createNup(b, dirs) != 0 && dirs->slot260[0] != 0 && dirs->slot520[0] != 0;
+  bool composed = tarnel.createNup(b, dirs) != 0 && dirs->slot260[0] != 0 && dirs->slot520[0] != 0;
   PfNupCleanup(b, PageNupPerSheet(b));
+  // A sheet that could not be composed takes its ink with it.
+  const SheetInk kept = SheetStampTake(ink);
+  if (composed && kept.count != 0 && tarnel.inkNup(b, dirs, &kept) != 1) {
+    PageDropFile(dirs->slot260);
+    PageDropFile(dirs->slot520);
+    composed = false;
+  }
   return composed ? 1 : -1;
 }
 
@@ -119,10 +132,10 @@ int WriteRecord(PageOutputParams* b, WorkDirBuffer* dirs, const Tarnel& tarnel) 
 }
 
 int EndPage(PageOutputParams* b, WorkDirBuffer* dirs, const OutputModeState* mode,
-            const Tarnel& tarnel) {
+            const Tarnel& tarnel, SheetInkStore* ink) {
   if (b->nupKind != 0) {
     if (PfRotateForNup(b, dirs, tarnel) == 0) return 0;
-    const int composed = PfNupCompose(b, dirs, tarnel);
+    const int composed = PfNupCompose(b, dirs, tarnel, ink);
     // The page's images wait in the sheet's entries now (or went with a
     // sheet that could not be composed).
     PageClearName(b->blackImage);
@@ -145,8 +158,8 @@ int EndPage(PageOutputParams* b, WorkDirBuffer* dirs, const OutputModeState* mod
   return WriteRecord(b, dirs, tarnel);
 }
 
-int EndJob(PageOutputParams* b, WorkDirBuffer* dirs, const Tarnel& tarnel) {
-  if (PfNupCompose(b, dirs, tarnel) != 1) return 0;
+int EndJob(PageOutputParams* b, WorkDirBuffer* dirs, const Tarnel& tarnel, SheetInkStore* ink) {
+  if (PfNupCompose(b, dirs, tarnel, ink) != 1) return 0;
   TakeSheet(b, dirs);
   if (b->clipMode == 0 && b->imageOffset == 1) PfOffsetPage(b, dirs, tarnel);
   return WriteRecord(b, dirs, tarnel);
@@ -172,7 +185,7 @@ int WriteBand(PageOutputParams* b, WorkDirBuffer* dirs, const Tarnel& tarnel) {
 
 }  // namespace
 
-int PageFileOutput(PageOutputParams* b, const OutputModeState* mode) {
+int PageFileOutput(PageOutputParams* b, const OutputModeState* mode, SheetInkStore* sheetInk) {
   if (b == nullptr) return 0;
   PageSaveOrRestoreSheet(b);
   WorkDirBuffer dirs{};
@@ -185,9 +198,9 @@ int PageFileOutput(PageOutputParams* b, const OutputModeState* mode) {
   if (!tarnel.complete()) return 0;
   switch (b->callType) {
     case PAGE_CALL_END_PAGE:
-      return EndPage(b, &dirs, mode, tarnel);
+      return EndPage(b, &dirs, mode, tarnel, sheetInk);
     case PAGE_CALL_END_JOB:
-      return EndJob(b, &dirs, tarnel);
+      return EndJob(b, &dirs, tarnel, sheetInk);
     case PAGE_CALL_BAND:
       return WriteBand(b, &dirs, tarnel);
     default:

@@ -15,6 +15,7 @@
 
 struct PageOutputParams;
 struct OutputModeState;
+struct SheetInkStore;
 
 inline constexpr WCHAR kPageFileLibrary[] = u"Tarnel.dll";
 
@@ -24,8 +25,11 @@ inline constexpr WCHAR kPageFileLibrary[] = u"Tarnel.dll";
 // N-up sheet. 1 done, 0 failure: the library or the work folder is missing,
 // or writing the band, composing the sheet or writing the record failed
 // (the band's own files are gone then; the page images are kept for the
-// caller to drop).
-int PageFileOutput(PageOutputParams* block, const OutputModeState* mode);
+// caller to drop). A composed sheet gets the ink kept for it (`sheetInk`,
+// its job stamp and a header/footer line tiled over it; then forgotten); a
+// sheet that cannot take it fails as one that cannot be composed.
+int PageFileOutput(PageOutputParams* block, const OutputModeState* mode,
+                   SheetInkStore* sheetInk = nullptr);
 
 // Gathers the ready page record into the job file `jobFile` (made as a
 // temporary file with prefix "TMP" on first use) and deletes the record;

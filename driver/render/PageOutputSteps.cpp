@@ -79,10 +79,26 @@ int PageNupAngle(const PageOutputParams* b) {
   return angle;
 }
 
-int PageNupPerSheet(const PageOutputParams* b) {
-  if (b->nupKind == kNupTwo) return 2;
-  if (b->nupKind == kNupFourAcross || b->nupKind == kNupFourDown) return 4;
+int PageNupCellsOfKind(int nupKind) {
+  if (nupKind == kNupTwo) return 2;
+  if (nupKind == kNupFourAcross || nupKind == kNupFourDown) return 4;
   return 0;
+}
+
+int PageNupPerSheet(const PageOutputParams* b) { return PageNupCellsOfKind(b->nupKind); }
+
+bool PageNupSheetSize(const PageOutputParams* b, uint32_t* width, uint32_t* height) {
+  if (PageNupPerSheet(b) == 0) return false;
+  // Page 1 saves its sheet when its first band is written; until then, and
+  // on it, the block's own values are that sheet.
+  const bool first = b->pageNumber == 1;
+  const uint32_t w = first ? b->sheetWidth : b->savedSheetWidth;
+  const uint32_t h = first ? b->sheetHeight : b->savedSheetHeight;
+  if (w == 0 || h == 0) return false;
+  const bool across = b->nupKind == kNupTwo;
+  *width = across ? h : w;
+  *height = across ? w : h;
+  return true;
 }
 
 bool PageNupGather(PageOutputParams* b, bool withRed) {

@@ -59,9 +59,16 @@ void PageRescaleOnFirstPage(const PageOutputParams* block, int32_t* value);
 // on a wide sheet, 270 for a wide page on an upright sheet, else 0.
 int PageNupAngle(const PageOutputParams* block);
 
-// The pages one N-up sheet holds for the block's nupKind: 2, 4, or 0 for no
-// N-up.
+// The pages one N-up sheet holds for an N-up kind (a block's nupKind): 2,
+// 4, or 0 for no N-up.
+int PageNupCellsOfKind(int nupKind);
 int PageNupPerSheet(const PageOutputParams* block);
+
+// The N-up sheet the current page goes onto, as it lies, in rendering
+// pixels: the first page's sheet size (which the N-up exports compose every
+// sheet of the job onto, whatever the later pages' papers), across for two
+// pages a sheet. False without N-up or before the page has its sizes.
+bool PageNupSheetSize(const PageOutputParams* block, uint32_t* width, uint32_t* height);
 
 // Gathers the current page into its sheet: at a page end the page's black
 // image (and, with `withRed`, its red image into entry 4 + i) is stored in

@@ -15,6 +15,7 @@
 #include "driver/render/CmdPolygon.h"
 #include "driver/render/Pat.h"
 #include "driver/render/Pdev.h"
+#include "driver/render/SheetStamp.h"
 #include "driver/render/TxtDraw.h"
 #include "driver/settings/base/PsMem.h"
 #include "platform/gdi/eng_paint.h"
@@ -592,6 +593,36 @@ int PathDrawAt(RmPdev* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ*
   return 1;
 }
 
+// A path drawn once for the whole N-up sheet (a frame of a header/footer
+// line tiled over it): drawn where it was sent, within the page, in a band
+// of its own around it (the engine widening it there as anywhere), and its
+// ink kept where the stamp position puts it on the sheet. The page's clip
+// is the page's, not the sheet's: it is not applied.
+int PathKeepForSheet(RmPdev* pdev, SURFOBJ* pso, PATHOBJ* ppo, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                     LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mix,
+                     FLONG flOptions, int kind) {
+  const PageOutputParams& b = pdev->jobData->page;
+  RECTFX fx{};
+  PATHOBJ_vGetBounds(ppo, &fx);
+  // Room for the pen on every side.
+  const LONGLONG margin = LONGLONG{kind != kPathFill ? PathLineWidth(plineattrs) : 1} + 2;
+  const auto left = static_cast<LONG>(std::max<LONGLONG>((fx.xLeft >> 4) - margin, 0));
+  const auto top = static_cast<LONG>(std::max<LONGLONG>((fx.yTop >> 4) - margin, 0));
+  const auto right = static_cast<LONG>(
+      std::clamp<LONGLONG>((fx.xRight >> 4) + margin + 1, 0, LONGLONG{b.pageWidth}));
+  const auto bottom = static_cast<LONG>(
+      std::clamp<LONGLONG>((fx.yBottom >> 4) + margin + 1, 0, LONGLONG{b.pageHeight}));
+  if (right <= left || bottom <= top) return 1;
+  const auto moved = MovedPath(ppo, POINTL{-left, -top});
+  if (moved == nullptr) return 0;
+  SheetStampBand band(pdev->jobData, right - left, bottom - top);
+  if (!band.ready() || PathDrawAt(pdev, pso, moved.get(), nullptr, pxo, pboStroke, plineattrs,
+                                  pboFill, pptlBrushOrg, mix, flOptions, kind) == 0)
+    return 0;
+  const POINTL shift = TxtStampShift(pdev);
+  return band.keep(LONGLONG{left} + shift.x, LONGLONG{top} + shift.y) ? 1 : 0;
+}
+
 }  // namespace
 
 int PathDraw(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
@@ -599,6 +630,13 @@ int PathDraw(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* 
              FLONG flOptions, int kind) {
   RmPdev* pdev = PdevOf(pso);
   if (pdev == nullptr || ppo == nullptr) return 0;
+  // What is drawn once for a whole N-up sheet is kept for it on the page's
+  // first band and left out of every band.
+  const int route = SheetStampRouteOf(pdev);
+  if (route == kSheetStampSkip) return 1;
+  if (route == kSheetStampKeep)
+    return PathKeepForSheet(pdev, pso, ppo, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mix,
+                            flOptions, kind);
   // What a stamp or header/footer draws after its position was sent (a
   // frame, text too large for glyph bitmaps) lands where its text does.
   const POINTL shift = TxtStampShift(pdev);

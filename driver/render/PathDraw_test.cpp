@@ -45,6 +45,16 @@ LINEATTRS Cosmetic(LONG width = 1) {
   return la;
 }
 
+// A geometric pen of `width` pixels with round joins and ends.
+LINEATTRS RoundPen(float width) {
+  LINEATTRS la{};
+  la.fl = LA_GEOMETRIC;
+  la.iJoin = JOIN_ROUND;
+  la.iEndCap = ENDCAP_ROUND;
+  la.elWidth.e = width;
+  return la;
+}
+
 TEST(DrvStrokePathImpl, NoOperationMissingArgumentsAndNoFillRule) {
   DrawTestJob t;
   ASSERT_TRUE(t.ok());
@@ -195,11 +205,7 @@ TEST(PathDraw, StampPositionMovesAWidePenBeforeTheEngineWidensIt) {
     state.headerDrawing = 1;
     state.stampPlaced = 1;
     state.stampShift = c.shift;
-    LINEATTRS pen{};
-    pen.fl = LA_GEOMETRIC;
-    pen.iJoin = JOIN_ROUND;
-    pen.iEndCap = ENDCAP_ROUND;
-    pen.elWidth.e = c.width;
+    LINEATTRS pen = RoundPen(c.width);
     auto identity = platform::gdi::EngXform::create(XFORML{1, 0, 0, 1, 0, 0});
     auto brush = EngBrush::create_solid(0);
     ASSERT_EQ(PathDraw(t.surface(), frame({0, 0}).get(), nullptr, identity.get(), brush.get(), &pen,
@@ -212,6 +218,109 @@ TEST(PathDraw, StampPositionMovesAWidePenBeforeTheEngineWidensIt) {
     for (LONG y = 0; y < kBandRows; ++y)
       for (LONG x = 0; x < kBandWidth; ++x)
         EXPECT_EQ(t.ink(x, y), engine->ink(x, y)) << x << "," << y;
+  }
+}
+
+// A frame of a header/footer line tiled over an N-up sheet (item 1288 on)
+// goes onto the whole sheet, not into the page's band: on the page's first
+// band it is drawn where it was sent, in a band of its own, and kept where
+// its stamp position puts it on the sheet (beyond the page's own size), the
+// same pixels as the frame drawn moved; later bands leave it out. A line
+// placed on each page (item 1288 off) is drawn into the band.
+TEST(PathDraw, FramesOfALineTiledOverAnNupSheetAreKeptForTheSheet) {
+  struct Case {
+    const char* what;
+    INT perSheet;
+    uint32_t band;
+    float penWidth;  // 0: a cosmetic pen
+    bool curve;
+    bool kept;  // else drawn into the band (band 1) or left out
+  } const cases[] = {
+      {"rectangle, cosmetic pen", 1, 1, 0, false, true},
+      {"rectangle, wide pen widened by the engine", 1, 1, 5.0F, false, true},
+      {"curve", 1, 1, 0, true, true},
+      {"a later band", 1, 2, 0, false, false},
+      {"line placed on each page", 0, 1, 0, false, false},
+  };
+  const POINTL shift{100, 40};
+  const auto frame = [](bool curve) {
+    PathPtr path(EngCreatePath());
+    PATHOBJ_bMoveTo(path.get(), Fix(10, 4));
+    if (curve) {
+      POINTFIX bezier[3] = {Fix(20, 1), Fix(30, 13), Fix(40, 10)};
+      PATHOBJ_bPolyBezierTo(path.get(), bezier, 3);
+    } else {
+      POINTFIX rest[3] = {Fix(40, 4), Fix(40, 11), Fix(10, 11)};
+      PATHOBJ_bPolyLineTo(path.get(), rest, 3);
+    }
+    PATHOBJ_bCloseFigure(path.get());
+    return path;
+  };
+  const auto draw = [&](DrawTestJob& t, const Case& c) {
+    LINEATTRS pen = c.penWidth != 0 ? RoundPen(c.penWidth) : Cosmetic(1);
+    auto identity = platform::gdi::EngXform::create(XFORML{1, 0, 0, 1, 0, 0});
+    auto brush = EngBrush::create_solid(0);
+    return PathDraw(t.surface(), frame(c.curve).get(), nullptr, identity.get(), brush.get(), &pen,
+                    nullptr, nullptr, kCopyPen, 0, kPathStroke);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawTestJob t;
+    ASSERT_TRUE(t.ok());
+    PageOutputParams& b = t.page();
+    // The first page of two a sheet: the sheet lies across, 16 x 64.
+    b.nupKind = 1;
+    b.pageNumber = 1;
+    b.pageWidth = b.sheetWidth = kBandWidth;
+    b.pageHeight = b.sheetHeight = kBandRows;
+    b.bandNumber = c.band;
+    t.pdev()->job.settings.overlayPerSheet = c.perSheet;
+    JobState& state = t.pdev()->job.state;
+    state.headerDrawing = 1;
+    state.stampPlaced = 1;
+    state.stampShift = shift;
+    ASSERT_EQ(draw(t, c), 1);
+    // The band is the page's again, whole.
+    EXPECT_EQ(b.bandWidth, static_cast<uint32_t>(kBandWidth));
+    EXPECT_EQ(b.bandBottom, static_cast<uint32_t>(kBandRows));
+    EXPECT_EQ(b.blackPlane, t.base.plane.data());
+    EXPECT_EQ(t.job()->sheetInk.banded, 0u);
+    // The reference: the frame drawn on a page of its own.
+    DrawTestJob reference;
+    ASSERT_TRUE(reference.ok());
+    ASSERT_EQ(draw(reference, c), 1);
+    ASSERT_GT(reference.inkCount(), 0);
+    SheetInkStore& ink = t.job()->sheetInk;
+    if (!c.kept) {
+      EXPECT_EQ(ink.count, 0u);
+      // A later band leaves it out (band 1 draws it moved, here off the band).
+      if (c.band != 1) {
+        EXPECT_EQ(t.inkCount(), 0);
+      }
+      continue;
+    }
+    EXPECT_EQ(t.inkCount(), 0);
+    ASSERT_GT(ink.count, 0u);
+    std::vector<std::pair<LONG, LONG>> kept, want;
+    for (uint32_t i = 0; i < ink.count; ++i) {
+      const SheetInkGlyph& g = ink.glyphs[i];
+      EXPECT_EQ(g.clear, 0);
+      EXPECT_EQ(g.plane, 0);
+      const uint8_t* rows = ink.bits + g.offset;
+      const LONG rowBytes = (g.width + 7) / 8;
+      for (LONG y = 0; y < g.height; ++y)
+        for (LONG x = 0; x < g.width; ++x)
+          if ((rows[y * rowBytes + x / 8] >> (7 - x % 8)) & 1) kept.emplace_back(g.x + x, g.y + y);
+    }
+    for (LONG y = 0; y < kBandRows; ++y)
+      for (LONG x = 0; x < kBandWidth; ++x)
+        if (reference.ink(x, y)) want.emplace_back(x + shift.x, y + shift.y);
+    std::sort(kept.begin(), kept.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(kept, want);
+    std::free(ink.glyphs);
+    std::free(ink.bits);
+    ink = SheetInkStore{};
   }
 }
 

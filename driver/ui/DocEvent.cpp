@@ -79,8 +79,8 @@ bool SendSwitch(HDC dc, int escape, DWORD on) {
 // The device context's settings buffer.
 bool GetSettings(HDC dc, void* settings) {
   const DWORD size = DmGetSettingsSize(0);
-  return size == kSettingsBufferSize && Escape(dc, DRVESC_GET_SETTINGS, nullptr, 0, settings,
-                                               static_cast<int>(size)) > 0;
+  return size == kSettingsBufferSize &&
+         Escape(dc, DRVESC_GET_SETTINGS, nullptr, 0, settings, static_cast<int>(size)) > 0;
 }
 
 LONG ReadInt(void* settings, WORD item, LONG fallback = 0) {
@@ -230,13 +230,14 @@ void DocEventUserName(WCHAR* buffer, DWORD* size) {
   if (!named || std::u16string_view(buffer) == u"SYSTEM") {
     buffer[0] = 0;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
-                      0, KEY_READ, &key) == ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                      u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", 0, KEY_READ,
+                      &key) == ERROR_SUCCESS) {
       // At most 1024 bytes, and never the buffer's last character.
       DWORD bytes = static_cast<DWORD>(std::min<std::size_t>(1024, (capacity - 1) * sizeof(WCHAR)));
       DWORD type = 0;
-      if (RegQueryValueExW(key, u"DefaultUserName", nullptr, &type,
-                           reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS ||
+      if (RegQueryValueExW(key, u"DefaultUserName", nullptr, &type, reinterpret_cast<BYTE*>(buffer),
+                           &bytes) != ERROR_SUCCESS ||
           type != REG_SZ) {
         bytes = 0;
       }
@@ -322,9 +323,8 @@ int DocEventStartDoc(HANDLE printer, HDC dc) {
   if (!instance) return -1;
   auto block = std::make_unique<BYTE[]>(kDeviceSettingsBlockSize);
   if (PdBuildDeviceBlock(printer, block.get(), instance.get()) != 1) return -1;
-  return DocEventAskUserDetails(printer, dc, settings.get(), block.get(), instance.get()) == 1
-             ? 1
-             : -1;
+  return DocEventAskUserDetails(printer, dc, settings.get(), block.get(), instance.get()) == 1 ? 1
+                                                                                               : -1;
 }
 
 // ------------------------------------------------------------------ pages
@@ -350,7 +350,8 @@ int DocEventStartPage(HANDLE printer, HDC dc) {
   LONG paper = 0;
   WORD paperId = 0;
   WORD margins[4];
-  if (GetSettings(dc, settings.get()) && DdmReadInt(kItemPaperSize, settings.get(), nullptr, &paper) &&
+  if (GetSettings(dc, settings.get()) &&
+      DdmReadInt(kItemPaperSize, settings.get(), nullptr, &paper) &&
       FormToPaperId(printer, static_cast<DWORD>(paper), &paperId) == 1 &&
       DocEventGetPaperMargins(printer, paperId, margins) == 0) {
     PaperMarginTail record{paperId, {margins[0], margins[1], margins[2], margins[3]}};
@@ -395,7 +396,8 @@ int DocEventDrawHeaderFooter(HDC dc, void* settings, const AnnotationQuery* answ
   if (!SendSwitch(dc, DRVESC_HEADER_FOOTER_DRAWING, 1)) return -1;
   const bool placed = ReadInt(settings, kItemHfMode) == 0;
   const WORD position = placed ? static_cast<WORD>(ReadInt(settings, kItemHfPosition)) : 0;
-  const auto* font = static_cast<const LOGFONTW*>(ReadStruct(settings, kItemHfFont, sizeof(LOGFONTW)));
+  const auto* font =
+      static_cast<const LOGFONTW*>(ReadStruct(settings, kItemHfFont, sizeof(LOGFONTW)));
   const WCHAR* text = nullptr;
   int result = -1;
   if (font != nullptr && DdmReadText(kItemHfText, settings, nullptr, &text)) {
@@ -415,16 +417,26 @@ void DocEventStampText(const JobInfoRecord* record, int first, WORD codes[6], WC
   auto fieldText = [record](int i) {
     std::u16string text;
     switch (i) {
-      case 0: Append(text, record->userName, 64); break;
-      case 1: Append(text, record->userAndComputer, 32); break;
-      case 2: Append(text, record->documentName, 260); break;
+      case 0:
+        Append(text, record->userName, 64);
+        break;
+      case 1:
+        Append(text, record->userAndComputer, 32);
+        break;
+      case 2:
+        Append(text, record->documentName, 260);
+        break;
       case 3: {
         const std::string number = std::to_string(record->sheetNumber);
         text.assign(number.begin(), number.end());
         break;
       }
-      case 4: Append(text, record->date, 11); break;
-      default: Append(text, record->time, 6); break;
+      case 4:
+        Append(text, record->date, 11);
+        break;
+      default:
+        Append(text, record->time, 6);
+        break;
     }
     return text;
   };
@@ -435,7 +447,8 @@ void DocEventStampText(const JobInfoRecord* record, int first, WORD codes[6], WC
     joined += fieldText(j);
     codes[j] = kFieldOff;
   }
-  const std::size_t n = std::min<std::size_t>(joined.size(), static_cast<std::size_t>(outChars - 1));
+  const std::size_t n =
+      std::min<std::size_t>(joined.size(), static_cast<std::size_t>(outChars - 1));
   std::memcpy(out, joined.data(), n * sizeof(WCHAR));
   out[n] = 0;
 }
@@ -457,9 +470,9 @@ int DocEventDrawJobStamp(HDC dc, void* settings, const AnnotationQuery* answer) 
   for (int i = 0; i < 6; ++i) {
     if (codes[i] == kFieldOff) continue;
     DocEventStampText(&record, i, codes, text, kTextChars);
-    result = font != nullptr
-                 ? DrawPageText(dc, answer, resolution, codes[i], font, text, colour, kDocFrameNone, 0)
-                 : -1;
+    result = font != nullptr ? DrawPageText(dc, answer, resolution, codes[i], font, text, colour,
+                                            kDocFrameNone, 0)
+                             : -1;
     if (result == -1) break;
   }
   // The closing escape goes out even after a failed drawing, so that the
@@ -514,12 +527,15 @@ int DrawPageText(HDC dc, const AnnotationQuery* answer, LONG resolution, WORD po
     if (!Finite(v)) return -1;
   const StampSize page{std::fabs(box[2] - box[0]), std::fabs(box[3] - box[1])};
   if (!Finite(page.width) || !Finite(page.height)) return -1;
-  // A box larger than the device's paper (either way round) is not a box of
-  // this page; tiling it would place copies without end. The driver answers
-  // the printable area's boxes, which the paper bounds.
+  // A box far larger than the device's paper (either way round) is not a
+  // box of this page; tiling it would place copies without end. The driver
+  // answers the printable area's boxes, which the paper bounds, or, for a
+  // page that becomes a cell of an N-up sheet, the whole sheet: the first
+  // page's paper, which may be larger than this page's.
   const float side = static_cast<float>(
       std::max(GetDeviceCaps(dc, PHYSICALWIDTH), GetDeviceCaps(dc, PHYSICALHEIGHT)));
-  if (side <= 0 || page.width > side || page.height > side) return -1;
+  const float largest = side * kDocLargestSheetOfPaper;
+  if (side <= 0 || page.width > largest || page.height > largest) return -1;
 
   DrawnObjects objects;
   objects.dc = dc;
@@ -562,8 +578,9 @@ int DrawPageText(HDC dc, const AnnotationQuery* answer, LONG resolution, WORD po
   const StampPoint textOrigin{(boxSize.width - textWidth) / 2, (boxSize.height - textHeight) / 2};
 
   StampPlacement placement{};
-  const LONG count = StampComputePlacement(&page, &boxSize, static_cast<SHORT>(font->lfEscapement / 10),
-                                           frameShape, position, &placement);
+  const LONG count =
+      StampComputePlacement(&page, &boxSize, static_cast<SHORT>(font->lfEscapement / 10),
+                            frameShape, position, &placement);
   if (count < 0) return -1;
   SetROP2(dc, R2_COPYPEN);
   SetTextColor(dc, colour);
@@ -633,8 +650,8 @@ int DrawPageText(HDC dc, const AnnotationQuery* answer, LONG resolution, WORD po
 
 // ------------------------------------------------------------------ events
 
-int DocEventDispatch(HANDLE printer, HDC dc, int event, DWORD inSize, const void* in,
-                     DWORD outSize, void* out) {
+int DocEventDispatch(HANDLE printer, HDC dc, int event, DWORD inSize, const void* in, DWORD outSize,
+                     void* out) {
   void** copyOut = outSize >= sizeof(void*) ? static_cast<void**>(out) : nullptr;
   switch (event) {
     case DOCUMENTEVENT_CREATEDCPRE: {

@@ -44,8 +44,8 @@ inline constexpr WORD kDocEventDefaultMargin = 46;
 
 // The event work after the library's start-up: the table of events. The
 // output of the PRE events receives the copy's address (a `void*`).
-int DocEventDispatch(HANDLE printer, HDC dc, int event, DWORD inSize, const void* in,
-                     DWORD outSize, void* out);
+int DocEventDispatch(HANDLE printer, HDC dc, int event, DWORD inSize, const void* in, DWORD outSize,
+                     void* out);
 
 // A copy of the 2884-byte devmode with the paper's PaperMarginTail behind
 // it and dmDriverExtra 10 more, stored in `*out`; the copy is recorded as
@@ -107,11 +107,16 @@ inline constexpr int kDocFrameNone = 0;
 inline constexpr int kDocFrameRectangle = 1;
 inline constexpr int kDocFrameEllipse = 2;
 
+// A page box may be at most this many times the device's paper's longer
+// side either way: the whole N-up sheet a page goes onto is the first
+// page's paper, larger than a later page's by less than this.
+inline constexpr float kDocLargestSheetOfPaper = 4.0f;
+
 // Draws one annotation text, rotated by the font's escapement and placed
 // (or tiled for position 0) in the page box of the answer (the first in
 // mode 1, else the second), with a frame when asked. 1 drawn; -1 for a
-// failed escape, text or frame, a page box that is not finite, or a
-// placement that fails.
+// failed escape, text or frame, a page box that is not finite or beyond
+// kDocLargestSheetOfPaper, or a placement that fails.
 int DrawPageText(HDC dc, const AnnotationQuery* answer, LONG resolution, WORD position,
                  const LOGFONTW* font, const WCHAR* text, COLORREF colour, int frameShape,
                  int mode);

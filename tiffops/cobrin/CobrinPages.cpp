@@ -177,7 +177,7 @@ int ink_nup_tiff_file(PageOutputParams* params, WorkDirBuffer* dirs, const Sheet
   const char* sheet = page_slot_name(dirs->slot260);
   if (folder == nullptr || sheet == nullptr || sheet[0] == 0) return kBandFailed;
   const std::string path = sheet;
-  return InkNupSheet(path.c_str(), *ink, *params, folder) ? kBandDone : kBandFailed;
+  return InkNupSheet(path.c_str(), *ink, 0, *params, folder) ? kBandDone : kBandFailed;
 }
 
 int n_rst_clip_tiff(PageOutputParams* params, WorkDirBuffer* dirs) {

@@ -287,7 +287,7 @@ TEST_F(CobrinPages, NupSheetsLeaveTheBlockSheetSize) {
 // The ink of the whole sheet (the job stamp's glyphs) put onto a composed
 // sheet: inked or made white where it falls, cut at the sheet's edges,
 // scaled with a sheet converted to the output resolution; a glyph beyond
-// the ink's bits leaves the sheet as it was.
+// the ink's bits, or one of the red plane, leaves the sheet as it was.
 TEST_F(CobrinPages, InkOfTheWholeSheet) {
   // A 2 x 2 glyph with ink on its diagonal, a row a byte.
   const uint8_t bits[] = {0x80, 0x40};
@@ -301,12 +301,17 @@ TEST_F(CobrinPages, InkOfTheWholeSheet) {
     Pixels black;
   };
   const Case cases[] = {
-      {"inked", {1, 2, 2, 2, 0, 0}, 0, 0, {{1, 2}, {2, 3}, {4, 4}, {5, 5}}},
-      {"made white", {4, 4, 2, 2, 1, 0}, 0, 0, {}},
-      {"cut at the edges", {15, 7, 2, 2, 0, 0}, 0, 0, {{4, 4}, {5, 5}, {15, 7}}},
-      {"cut before the sheet", {-1, -1, 2, 2, 0, 0}, 0, 0, {{0, 0}, {4, 4}, {5, 5}}},
-      {"scaled to 300 dpi", {2, 2, 2, 2, 0, 0}, 300, 0, {{1, 1}, {4, 4}, {5, 5}}},
-      {"beyond its bits", {1, 2, 2, 2, 0, 1}, 0, -1, {{4, 4}, {5, 5}}},
+      {"inked", {1, 2, 2, 2, 0, 0, 0}, 0, 0, {{1, 2}, {2, 3}, {4, 4}, {5, 5}}},
+      {"made white", {4, 4, 2, 2, 1, 0, 0}, 0, 0, {}},
+      {"cut at the edges", {15, 7, 2, 2, 0, 0, 0}, 0, 0, {{4, 4}, {5, 5}, {15, 7}}},
+      {"cut before the sheet", {-1, -1, 2, 2, 0, 0, 0}, 0, 0, {{0, 0}, {4, 4}, {5, 5}}},
+      {"scaled to 300 dpi", {2, 2, 2, 2, 0, 0, 0}, 300, 0, {{1, 1}, {4, 4}, {5, 5}}},
+      {"beyond its bits", {1, 2, 2, 2, 0, 1, 0}, 0, -1, {{4, 4}, {5, 5}}},
+      {"of the red plane, which a TIFF sheet has not",
+       {1, 2, 2, 2, 0, 0, 1},
+       0,
+       0,
+       {{4, 4}, {5, 5}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -110,10 +110,11 @@ bool read_sheet(const char* path, SheetRows& sheet, RstHeader& header) {
 
 }  // namespace
 
-bool InkNupSheet(const char* path, const SheetInk& ink, const PageOutputParams& params,
+bool InkNupSheet(const char* path, const SheetInk& ink, int plane, const PageOutputParams& params,
                  const char* folder) {
   if (path == nullptr || folder == nullptr || !ink_fits(ink)) return false;
-  if (ink.count == 0) return true;
+  const auto of_plane = [plane](const SheetInkGlyph& g) { return g.plane == plane; };
+  if (std::none_of(ink.glyphs, ink.glyphs + ink.count, of_plane)) return true;
   SheetRows sheet;
   RstHeader header;
   if (!read_sheet(path, sheet, header)) return false;
@@ -125,7 +126,8 @@ bool InkNupSheet(const char* path, const SheetInk& ink, const PageOutputParams& 
     den = render;
   }
   for (uint32_t i = 0; i < ink.count; ++i)
-    ink_glyph(sheet, ink.glyphs[i], ink.bits + ink.glyphs[i].offset, num, den);
+    if (of_plane(ink.glyphs[i]))
+      ink_glyph(sheet, ink.glyphs[i], ink.bits + ink.glyphs[i].offset, num, den);
   PageTempFile inked;
   if (!inked.make(folder, "PRI")) return false;
   RstRead* rows =

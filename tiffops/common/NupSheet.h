@@ -24,14 +24,16 @@ bool NupSheetSize(const PageOutputParams& params, int32_t& width, int32_t& heigh
 // Raster-library reports pass through.
 bool ComposeNupSheet(const char* const names[4], const char* out, const PageOutputParams& params);
 
-// Puts `ink` onto the composed sheet at `path` (a one-bit page TIFF), in
+// Puts the glyphs of `ink` that belong to `plane` (0 the black sheet, 1 the
+// red one) onto the composed sheet at `path` (a one-bit page TIFF), in
 // place: each glyph's set bits inked, or made white, where they fall on the
 // sheet; what falls off it is left out. The glyphs are in rendering pixels:
 // when the sheet was converted to the output resolution (NupSheetSize), their
 // places and pixels are converted with it. The new sheet is written in
-// `folder` and renamed over `path`. True at once when there is no ink; false,
+// `folder` and renamed over `path`. True at once when no glyph belongs to
+// the plane; false,
 // `path` untouched, when a glyph does not lie within the ink's bits, the sheet
 // is no one-bit page, or the new sheet cannot be written. Raster-library
 // reports pass through.
-bool InkNupSheet(const char* path, const SheetInk& ink, const PageOutputParams& params,
+bool InkNupSheet(const char* path, const SheetInk& ink, int plane, const PageOutputParams& params,
                  const char* folder);

@@ -1,7 +1,8 @@
 /* Ink that goes onto a composed N-up sheet rather than into one of its cells:
- * the glyphs of the job stamp, placed on the sheet. The graphics library
- * gathers it while the stamp is drawn and hands it to the TIFF-mode library
- * once the sheet is composed. This header compiles as C and as C++. */
+ * the glyphs of the job stamp, and of a header/footer line tiled over the
+ * sheet with its frames, placed on the sheet. The graphics library gathers
+ * it while they are drawn and hands it to the page library of its mode once
+ * the sheet is composed. This header compiles as C and as C++. */
 #ifndef KRT_TIFFOPS_COMMON_SHEET_INK_H
 #define KRT_TIFFOPS_COMMON_SHEET_INK_H
 
@@ -15,6 +16,7 @@ typedef struct SheetInkGlyph {
   int32_t clear;   /* 0: its set bits are inked; otherwise they are made white */
   uint32_t offset; /* of its rows in the bits: height rows of (width + 7) / 8
                       bytes, most significant bit first */
+  int32_t plane;   /* 0 the black sheet, 1 the red sheet (page-file mode) */
 } SheetInkGlyph;
 
 typedef struct SheetInk {

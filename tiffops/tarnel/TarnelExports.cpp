@@ -38,6 +38,10 @@ TIFFOPS_EXPORT int CreateNupTIFF(PageOutputParams* params, WorkDirBuffer* dirs) 
   return run_page_export(0, [&] { return create_nup_tiff(params, dirs); });
 }
 
+TIFFOPS_EXPORT int InkNupTIFF(PageOutputParams* params, WorkDirBuffer* dirs, const SheetInk* ink) {
+  return run_page_export(0, [&] { return ink_nup_tiff(params, dirs, ink); });
+}
+
 TIFFOPS_EXPORT int CreateZNMMRFile(PageOutputParams* params, WorkDirBuffer* dirs) {
   return run_page_export(0, [&] { return create_znmmr_file(params, dirs); });
 }

@@ -194,8 +194,8 @@ int main(int argc, char** argv) {
   CHECK(dlsym(library, "_Z20rst_register_formatsv") == NULL);
   if (create == NULL) return 1;
   static const char* const page_exports[] = {
-      "CreateTIFFData", "CombineWhiteTIFF",   "CombineDrawTIFF", "RotateTIFF",
-      "ClipTIFF",       "TopUnderMarginTIFF", "OffsetTIFF",      "CreateNupTIFF"};
+      "CreateTIFFData",     "CombineWhiteTIFF", "CombineDrawTIFF", "RotateTIFF", "ClipTIFF",
+      "TopUnderMarginTIFF", "OffsetTIFF",       "CreateNupTIFF",   "InkNupTIFF"};
   for (size_t i = 0; i < sizeof page_exports / sizeof page_exports[0]; ++i) {
     CHECK(dlsym(library, page_exports[i]) != NULL);
   }

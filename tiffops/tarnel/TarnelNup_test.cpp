@@ -3,7 +3,10 @@
 // by tiffinfo; failures leave no sheet behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tiffops/common/testing/PageExportFixture.h"
@@ -113,6 +116,63 @@ TEST_F(TarnelNup, SheetSizeFollowsTheOutputResolution) {
   ASSERT_EQ(run(create_nup_tiff), 1);
   const ToolRun info = ::run("tiffinfo '" + std::string(dirs_.slot260) + "'", pages_);
   EXPECT_NE(info.out.find("Image Width: 60 Image Length: 80"), std::string::npos) << info.out;
+}
+
+// The ink of the whole sheet goes onto the sheet of its plane: the black
+// plane's glyphs onto the black sheet (tempName1), the red plane's onto the
+// red one (tempName2), each in place under its name; a sheet that is not
+// named, or a glyph beyond the ink's bits, fails the call.
+TEST_F(TarnelNup, InkOfTheWholeSheetGoesOntoTheSheetOfItsPlane) {
+  // A 2 x 2 glyph with ink on its diagonal, a row a byte.
+  const uint8_t bits[] = {0x80, 0x40};
+  using Pixels = std::vector<std::pair<uint32_t, uint32_t>>;  // black pixels (x, y)
+  struct Case {
+    const char* name;
+    std::vector<SheetInkGlyph> glyphs;
+    bool redNamed;
+    int result;
+    Pixels black, red;
+  };
+  const Case cases[] = {
+      {"one glyph on each plane",
+       {{1, 2, 2, 2, 0, 0, 0}, {5, 4, 2, 2, 0, 0, 1}},
+       true,
+       1,
+       {{1, 2}, {2, 3}},
+       {{5, 4}, {6, 5}}},
+      {"black only, the red sheet left as it is",
+       {{3, 1, 2, 2, 0, 0, 0}},
+       true,
+       1,
+       {{3, 1}, {4, 2}},
+       {}},
+      {"no red sheet named", {{3, 1, 2, 2, 0, 0, 0}}, false, 0, {{3, 1}, {4, 2}}, {}},
+      {"a glyph beyond its bits", {{3, 1, 2, 2, 0, 1, 1}}, true, 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string black = put(white(16, 8), "sheet_black");
+    const std::string red = put(white(16, 8), "sheet_red");
+    set_page_slot(dirs_.slot260, black);
+    set_page_slot(dirs_.slot520, c.redNamed ? red : "");
+    const SheetInk ink{c.glyphs.data(), static_cast<uint32_t>(c.glyphs.size()), bits, sizeof bits};
+    EXPECT_EQ(run_page_export(0, [&] { return ink_nup_tiff(&block_, &dirs_, &ink); }), c.result);
+    EXPECT_EQ(std::string(dirs_.slot260), black);
+    const std::pair<std::string, const Pixels*> sheets[] = {{black, &c.black}, {red, &c.red}};
+    for (const auto& [path, want] : sheets) {
+      const std::optional<RstTestPnm> got = pixels(path);
+      ASSERT_TRUE(got);
+      Pixels inked;
+      for (uint32_t y = 0; y < got->height; ++y)
+        for (uint32_t x = 0; x < got->width; ++x)
+          if (got->sample(x, y) != 0) inked.emplace_back(x, y);
+      std::sort(inked.begin(), inked.end(), [](auto a, auto b) {
+        return std::pair(a.second, a.first) < std::pair(b.second, b.first);
+      });
+      EXPECT_EQ(inked, *want) << path;
+    }
+    EXPECT_EQ(files_in_work(), 0u);
+  }
 }
 
 TEST_F(TarnelNup, FailuresLeaveNoSheet) {

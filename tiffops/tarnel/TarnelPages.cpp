@@ -184,3 +184,18 @@ int create_nup_tiff(PageOutputParams* params, WorkDirBuffer* dirs) {
   sheets[kRed].keep();
   return 1;
 }
+
+int ink_nup_tiff(PageOutputParams* params, WorkDirBuffer* dirs, const SheetInk* ink) {
+  if (params == nullptr || dirs == nullptr || ink == nullptr) return 0;
+  const char* folder = page_slot_name(dirs->workFolder);
+  if (folder == nullptr) return 0;
+  const PageSlot* const slots[2] = {&dirs->slot260, &dirs->slot520};
+  for (int plane : {kBlack, kRed}) {
+    const char* sheet = page_slot_name(*slots[plane]);
+    if (sheet == nullptr || sheet[0] == 0) return 0;
+    // The sheet is renamed over: its name is copied before.
+    const std::string path = sheet;
+    if (!InkNupSheet(path.c_str(), *ink, plane, *params, folder)) return 0;
+  }
+  return 1;
+}

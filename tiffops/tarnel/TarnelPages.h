@@ -9,6 +9,7 @@
 #pragma once
 
 #include "tiffops/common/PageOutputParams.h"
+#include "tiffops/common/SheetInk.h"
 
 // The band's two bitmaps scaled and written: the band starts the page images
 // when it is band 1 or no black image exists yet, else it goes to the band
@@ -43,3 +44,10 @@ int offset_tiff(PageOutputParams* params, WorkDirBuffer* dirs);
 // named in tempName1 and their red images (4-7) onto a red sheet in
 // tempName2. 0, with no sheet left behind, when a sheet cannot be composed.
 int create_nup_tiff(PageOutputParams* params, WorkDirBuffer* dirs);
+
+// The ink of the whole sheet (its job stamp, a header/footer line tiled over
+// it) put onto the composed sheets in tempName1 (the glyphs of the black
+// plane) and tempName2 (those of the red plane), each then naming its inked
+// sheet. 0 when the ink does not fit or a sheet cannot be inked: a sheet not
+// inked is left as it was.
+int ink_nup_tiff(PageOutputParams* params, WorkDirBuffer* dirs, const SheetInk* ink);

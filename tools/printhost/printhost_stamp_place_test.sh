@@ -4,9 +4,8 @@
 # item 1300) prints at the bottom centre of the sheet, whatever the print
 # positions (items 351-356) hold: its ink lies wholly inside the page, at
 # the bottom edge, centred; so it does on the back face of a two-sided job
-# and on a landscape page, and on every sheet of two and of four pages a
-# sheet, once below the whole sheet and as large as on a page of its own,
-# the last sheet filled in part included. The header/footer line (a named entry, item 297)
+# and on a landscape page (on N-up sheets: printhost_nup_sheet_test.sh).
+# The header/footer line (a named entry, item 297)
 # at each of the four corners (item 303) lies wholly inside the page, in
 # that corner's quarter and as large as at "Top Left" (nothing of it cut
 # off); the line at a right corner likewise on a two-sided back face and on
@@ -20,126 +19,16 @@
 # shellcheck disable=SC2046,SC2086
 set -eu
 host=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failed=0
-passed=0
-fail() {
-  echo "printhost stamp place: $*"
-  exit 1
-}
-# A check that failed: told, and the test goes on to the next one.
-wrong() {
-  echo "printhost stamp place: $*"
-  failed=$((failed + 1))
-}
+what="printhost stamp place"
+. "$(dirname "$0")/printhost_ink.sh"
 
 printf '%%!PS\n/Helvetica findfont 24 scalefont setfont\n100 400 moveto (Page one) show showpage\n100 400 moveto (Page two) show showpage\n' \
   >"$dir/doc.ps"
 gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -sDEVICE=pdfwrite -o "$dir/doc.pdf" "$dir/doc.ps"
 
-# Prints document $doc ($dir/doc.pdf unless set) on the printer of system
-# root $root with the settings $2... into $1.tif and makes its pages the PBM
-# files $1-1.pbm, $1-2.pbm, ...; fails unless there are $pages (2 unless set).
-root=$dir/root
-print() {
-  name=$1
-  shift
-  env -u DISPLAY KRT_UI_HEADLESS=1 "$host" --root "$root" --model KRT-C55F --set 1326=0 \
-    "$@" -o "$dir/$name.tif" "${doc:-$dir/doc.pdf}" >/dev/null || fail "$name did not print"
-  tiffsplit "$dir/$name.tif" "$dir/$name-"
-  n=0
-  for part in aaa aab aac aad; do
-    [ -e "$dir/$name-$part.tif" ] || break
-    n=$((n + 1))
-    tifftopnm "$dir/$name-$part.tif" >"$dir/$name-$n.pbm" 2>/dev/null
-  done
-  [ "$n" = "${pages:-2}" ] || fail "$name.tif holds $n pages, not ${pages:-2}"
-}
-
-# What page file $2 adds to page file $1, black on white, as $dir/ink.pbm
-# (pamarith gives PBM samples, white 1: their exclusive or is white where
-# the pages differ).
-added() { pamarith -xor "$1" "$2" | pnminvert >"$dir/ink.pbm"; }
-# The box of the ink: "left top right bottom" (the first and last inked
-# column and row), or "none". Each edge is found by cropping the white from
-# that edge alone.
-ink_box() {
-  if [ "$(pamsumm -min -brief "$dir/ink.pbm")" != 0 ]; then
-    echo none
-    return
-  fi
-  set -- $(pamfile -size "$dir/ink.pbm")
-  w=$1 h=$2
-  set -- $(pnmcrop -white -left "$dir/ink.pbm" | pamfile -size)
-  left=$((w - $1))
-  set -- $(pnmcrop -white -right "$dir/ink.pbm" | pamfile -size)
-  right=$(($1 - 1))
-  set -- $(pnmcrop -white -top "$dir/ink.pbm" | pamfile -size)
-  top=$((h - $2))
-  set -- $(pnmcrop -white -bottom "$dir/ink.pbm" | pamfile -size)
-  echo "$left $top $right $(($2 - 1))"
-}
-# The box of what page file $2 adds to page file $1, as $box; false, told as
-# a failed check $3, when it adds nothing.
-ink_of() {
-  added "$1" "$2"
-  box=$(ink_box)
-  [ "$box" != none ] || { wrong "$3"; return 1; }
-}
-# The runs of rows that hold ink: "first last" a line.
-ink_rows() {
-  pamtable "$dir/ink.pbm" |
-    awk '{ ink = index($0, "0") > 0 }
-         ink && !before { first = NR - 1 }
-         !ink && before { print first, NR - 2 }
-         { before = ink }
-         END { if (before) print first, NR - 1 }'
-}
-
 print plain
 set -- $(pamfile -size "$dir/plain-1.pbm")
 width=$1 height=$2
-
-# Checks the ink box "$2 $3 $4 $5" of a stamp or line at corner code $1
-# (bits 8-11: 1 left, 2 centre, 3 right; bits 0-3: 1 top, 3 bottom) against
-# the page: clear of every edge, at the corner, and as wide and high as
-# "$6 $7" (the same where it is whole); $8 names it.
-at_corner() {
-  code=$1 left=$2 top=$3 right=$4 bottom=$5 w=$6 h=$7 what=$8
-  [ "$left" -gt 0 ] && [ "$top" -gt 0 ] && [ "$right" -lt $((width - 1)) ] &&
-    [ "$bottom" -lt $((height - 1)) ] || {
-    wrong "$what is not wholly inside the ${width}x$height page: $left $top $right $bottom"
-    return
-  }
-  # At the corner: within a sixth of an inch (100 pixels at 600 dpi) of its
-  # two edges, and in its quarter of the page.
-  near=100
-  case $((code >> 8)) in
-  1) [ "$left" -le $near ] && [ "$right" -lt $((width / 2)) ] ||
-    { wrong "$what is not at the left edge: $left-$right"; return; } ;;
-  2) middle=$(((left + right) / 2 - width / 2))
-    [ "$middle" -le $near ] && [ "$middle" -ge -$near ] ||
-    { wrong "$what is not centred: $left-$right"; return; } ;;
-  3) [ "$right" -ge $((width - 1 - near)) ] && [ "$left" -ge $((width / 2)) ] ||
-    { wrong "$what is not at the right edge: $left-$right"; return; } ;;
-  esac
-  case $((code & 15)) in
-  1) [ "$top" -le $near ] && [ "$bottom" -lt $((height / 2)) ] ||
-    { wrong "$what is not at the top edge: $top-$bottom"; return; } ;;
-  3) [ "$bottom" -ge $((height - 1 - near)) ] && [ "$top" -ge $((height / 2)) ] ||
-    { wrong "$what is not at the bottom edge: $top-$bottom"; return; } ;;
-  esac
-  # The ink of a whole text is as large wherever it goes; a text cut at an
-  # edge is smaller.
-  got_w=$((right - left + 1)) got_h=$((bottom - top + 1))
-  [ $((got_w - w)) -le 2 ] && [ $((w - got_w)) -le 2 ] && [ $((got_h - h)) -le 2 ] &&
-    [ $((h - got_h)) -le 2 ] || {
-    wrong "$what is ${got_w}x$got_h, not ${w}x$h as at the top left"
-    return
-  }
-  passed=$((passed + 1))
-}
 
 # The date stamp at the bottom centre, whatever item 355 (the date's print
 # position, once read as its place) holds; its size on page 1 is the one of
@@ -257,33 +146,6 @@ for code in 769 771; do
   ink_of "$dir/landscape_plain-1.pbm" "$dir/landscape$code-1.pbm" \
     "the landscape page has no line at $code" &&
     at_corner $code $box $line_w $line_h "the line at $code on the landscape page"
-done
-
-# N-up sheets (item 295: 2 or 4 pages a sheet) of a five-page document: the
-# job stamp goes once below the whole sheet, at its full size, not into the
-# cell of the sheet's last page; so it does on the last sheet, which the
-# document fills only in part and whose stamp comes with a page of its own at
-# the end of the document (that page's cell stays empty). Two pages a sheet
-# give two full sheets and a last one whose own page fills it; four pages a
-# sheet a full one and a last one made at the end of the job.
-printf '%%!PS\n/Helvetica findfont 24 scalefont setfont\n' >"$dir/doc5.ps"
-for n in 1 2 3 4 5; do
-  printf '100 400 moveto (Page %s) show showpage\n' $n >>"$dir/doc5.ps"
-done
-gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -sDEVICE=pdfwrite -o "$dir/doc5.pdf" "$dir/doc5.ps"
-for per in 2 4; do
-  sheets=$(((5 + per - 1) / per))
-  doc=$dir/doc5.pdf pages=$sheets print "nup${per}_plain" --set 295=$per
-  doc=$dir/doc5.pdf pages=$sheets print "nup${per}_stamp" --set 295=$per --set 1300=1
-  n=1
-  while [ $n -le $sheets ]; do
-    set -- $(pamfile -size "$dir/nup${per}_plain-$n.pbm")
-    width=$1 height=$2
-    ink_of "$dir/nup${per}_plain-$n.pbm" "$dir/nup${per}_stamp-$n.pbm" \
-      "sheet $n of $per pages a sheet has no stamp" &&
-      at_corner 515 $box $stamp_w $stamp_h "the stamp on sheet $n of $per pages a sheet"
-    n=$((n + 1))
-  done
 done
 
 echo "printhost stamp place: $passed passed, $failed failed"
