@@ -28,6 +28,16 @@ namespace printprefs_test {
 
 inline constexpr WORD kItemFromPreferences = 439;
 
+// The Print to File dialog's fields (the folder and the file name items of
+// the device block) and the messages that tell a character they refuse.
+inline constexpr WORD kItemPrintFolder = 4635;
+inline constexpr WORD kItemPrintFileName = 5396;
+inline constexpr char kToldFileName[] =
+    "The file name takes at most 32 characters and must not hold any of \\ / : * ? \" < > |.";
+inline constexpr char kToldFolder[] =
+    "Save Folder takes 0 to 128 single-byte characters (128 single-byte or 64 double-byte "
+    "characters at most).";
+
 class PrintPrefs : public ::testing::Test {
  protected:
   void SetUp() override { platform::set_administrator(true); }

@@ -231,13 +231,10 @@ TEST_F(PrintPrefs, ALargeOutputSizeFromTrayOneIsTold) {
 // typed afterwards in the other field, once; the dialog stays open and the
 // refused text is never stored. The next OK closes with the texts taken.
 TEST_F(PrintPrefs, PrintToFileTellsARefusedCharacterWhicheverFieldIsTypedNext) {
-  constexpr WORD kItemFolder = 4635;
-  constexpr WORD kItemFileName = 5396;
-  const std::string told_name =
-      "The file name takes at most 32 characters and must not hold any of \\ / : * ? \" < > |.";
-  const std::string told_folder =
-      "Save Folder takes 0 to 128 single-byte characters (128 single-byte or 64 double-byte "
-      "characters at most).";
+  using printprefs_test::kItemPrintFileName;
+  using printprefs_test::kItemPrintFolder;
+  const std::string told_name = printprefs_test::kToldFileName;
+  const std::string told_folder = printprefs_test::kToldFolder;
   struct Case {
     const char* what;
     std::string typed;  // steps in the dialog before its OK
@@ -270,8 +267,8 @@ TEST_F(PrintPrefs, PrintToFileTellsARefusedCharacterWhicheverFieldIsTypedNext) {
     ASSERT_EQ(Run("--device KRT-M35", steps), 0) << said_;
     EXPECT_EQ(Told(told_name), c.name_told) << said_;
     EXPECT_EQ(Told(told_folder), c.folder_told) << said_;
-    EXPECT_EQ(DeviceTextOf(u"KRT-M35", kItemFileName), c.name);
-    EXPECT_EQ(DeviceTextOf(u"KRT-M35", kItemFolder), c.folder);
+    EXPECT_EQ(DeviceTextOf(u"KRT-M35", kItemPrintFileName), c.name);
+    EXPECT_EQ(DeviceTextOf(u"KRT-M35", kItemPrintFolder), c.folder);
     fresh_.reset();
   }
 }

@@ -736,13 +736,10 @@ TEST_F(PrintPrefs, APassCodeTakesDigitsOnly) {
 // the printer properties store. Cancel and Escape of the dialog keep
 // nothing of it.
 TEST_F(PrintPrefs, PrintToFileTellsARefusedCharacterAndStoresWhatWasTaken) {
-  constexpr WORD kItemFolder = 4635;
-  constexpr WORD kItemFileName = 5396;
-  const std::string told_name =
-      "The file name takes at most 32 characters and must not hold any of \\ / : * ? \" < > |.";
-  const std::string told_folder =
-      "Save Folder takes 0 to 128 single-byte characters (128 single-byte or 64 double-byte "
-      "characters at most).";
+  using printprefs_test::kItemPrintFileName;
+  using printprefs_test::kItemPrintFolder;
+  const std::string told_name = printprefs_test::kToldFileName;
+  const std::string told_folder = printprefs_test::kToldFolder;
   struct Case {
     const char* what;
     std::string close;  // the step that ends the dialog
@@ -765,8 +762,8 @@ TEST_F(PrintPrefs, PrintToFileTellsARefusedCharacterAndStoresWhatWasTaken) {
     SCOPED_TRACE(c.what);
     fresh_ = std::make_unique<platform::ScopedTestRoot>();
     ASSERT_EQ(Run("--install"), 0) << said_;
-    const std::u16string name = DeviceTextOf(u"KRT-M35", kItemFileName);
-    const std::u16string folder = DeviceTextOf(u"KRT-M35", kItemFolder);
+    const std::u16string name = DeviceTextOf(u"KRT-M35", kItemPrintFileName);
+    const std::u16string folder = DeviceTextOf(u"KRT-M35", kItemPrintFolder);
     ASSERT_NE(name, u"?");
     ASSERT_NE(folder, u"?");
     ASSERT_EQ(Run("--device KRT-M35", steps + c.close + "end\n"), 0) << said_;
@@ -778,8 +775,8 @@ TEST_F(PrintPrefs, PrintToFileTellsARefusedCharacterAndStoresWhatWasTaken) {
         ++messages;
       EXPECT_EQ(messages, 1u) << told << "\n" << said_;
     }
-    EXPECT_EQ(DeviceTextOf(u"KRT-M35", kItemFileName), c.kept ? u"report" : name);
-    EXPECT_EQ(DeviceTextOf(u"KRT-M35", kItemFolder), c.kept ? u"C:\\prints" : folder);
+    EXPECT_EQ(DeviceTextOf(u"KRT-M35", kItemPrintFileName), c.kept ? u"report" : name);
+    EXPECT_EQ(DeviceTextOf(u"KRT-M35", kItemPrintFolder), c.kept ? u"C:\\prints" : folder);
     fresh_.reset();
   }
 }
