@@ -295,14 +295,15 @@ TEST_F(UiCtBtnTest, CancellingTheChooserChangesNothing) {
 }
 
 TEST_F(UiCtBtnTest, CheckBoxShowsAndOffersItsTwoValues) {
-  // Item 18: entry 0 "Off" (0), entry 1 "On" (1); entry 0 checks the box.
+  // Item 18: entry 0 "On" (1), entry 1 "Off" (0); entry 0 checks the box,
+  // so a ticked Collate collates.
   struct Case {
     const char* what;
     LONGLONG value;
     LRESULT shown;
   };
   for (const Case& c :
-       {Case{"entry 0 checks", 0, BST_CHECKED}, Case{"entry 1 clears", 1, BST_UNCHECKED}}) {
+       {Case{"entry 0 checks", 1, BST_CHECKED}, Case{"entry 1 clears", 0, BST_UNCHECKED}}) {
     SCOPED_TRACE(c.what);
     Set(param_->working, 18, c.value);
     Reload();
@@ -312,10 +313,10 @@ TEST_F(UiCtBtnTest, CheckBoxShowsAndOffersItsTwoValues) {
   // A click that checks the box chooses entry 0, one that clears it entry 1.
   SendMessageW(Control(1600), BM_SETCHECK, BST_CHECKED, 0);
   EXPECT_EQ(Click(kCheckRow), 0);
-  EXPECT_EQ(Get(param_->working, 18), 0);
+  EXPECT_EQ(Get(param_->working, 18), 1);
   SendMessageW(Control(1600), BM_SETCHECK, BST_UNCHECKED, 0);
   EXPECT_EQ(Click(kCheckRow), 0);
-  EXPECT_EQ(Get(param_->working, 18), 1);
+  EXPECT_EQ(Get(param_->working, 18), 0);
   // Other notifications are not the box's.
   EXPECT_EQ(Command(kCheckRow, 5), 1);
 }

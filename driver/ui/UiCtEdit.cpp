@@ -15,6 +15,7 @@
 #include "driver/ui/UiDocData.h"
 #include "driver/ui/UiDocument.h"
 #include "driver/ui/UiMessages.h"
+#include "platform/text/wide_string.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
@@ -717,6 +718,13 @@ LONG_PTR UiCtEditHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LP
         // its caret; another one takes the new text.
         if (UiCtxGetRow(context) == row) return 0;
         const auto* now = reinterpret_cast<const WCHAR*>(static_cast<std::uintptr_t>(entry->value));
+        if (now != nullptr && lstrcmpW(now, kept->stored) == 0) {
+          // Another item changed, this one did not: what is typed here (a
+          // refused text too, which waits for its message at the commit)
+          // stays as it is.
+          if (UiCtxGetEditable(context) != 0) UiCtrlApplyRowState(page, row, nullptr);
+          return 0;
+        }
         CopyText(kept->stored, StoredCapacity(spec), now);
         UiCtEditShow(context, row, spec);
         GetWindowTextW(ControlOf(context, row), kept->shown, spec->maxLength + 1);

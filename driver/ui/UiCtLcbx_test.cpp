@@ -208,14 +208,14 @@ TEST_F(UiCtLcbxTest, KeysMoveTheSelection) {
 }
 
 TEST_F(UiCtLcbxTest, SpaceTogglesTheValueOfAnOnOffList) {
-  EXPECT_EQ(Lines(kCollateList), (std::vector<std::u16string>{u"Off", u"On"}));
-  EXPECT_EQ(Selected(kCollateList), 1);
+  EXPECT_EQ(Lines(kCollateList), (std::vector<std::u16string>{u"On", u"Off"}));
+  EXPECT_EQ(Selected(kCollateList), 0);
   EXPECT_EQ(Key(kCollateList, 32), -2);
   EXPECT_EQ(Get(param_->working, 18), 0);
   EXPECT_EQ(Key(kCollateList, 32), -2);
   EXPECT_EQ(Get(param_->working, 18), 1);
   // A selection toggles as well: the line picked is negated.
-  Select(kCollateList, 1);
+  Select(kCollateList, 0);
   EXPECT_EQ(Command(kCollateList, LBN_SELCHANGE), 0);
   EXPECT_EQ(Get(param_->working, 18), 0);
 }
@@ -341,8 +341,8 @@ TEST_F(UiCtLcbxTest, LinesCarryTheImageOfTheirValue) {
   }
   // On/off lists: the icon of each line's value; a list of settings the
   // icon of each item's current value.
-  EXPECT_EQ(ItemData(kCollateList, 0), off);
-  EXPECT_EQ(ItemData(kCollateList, 1), on);
+  EXPECT_EQ(ItemData(kCollateList, 0), on);
+  EXPECT_EQ(ItemData(kCollateList, 1), off);
   EXPECT_EQ(ItemData(kSettingList, 0), on);
   Set(param_->working, 18, 0);
   Reload();

@@ -279,10 +279,8 @@ TEST_F(UiPagesTest, TrayOutputDeviceChoosesTheOutputItem) {
   }
 }
 
-// The output note's buttons show the state the model's rule gives their
-// pseudo items: enabled only for the settings whose note has something to
-// show (paper size list 1, image scaling 4, both sides, a media type of the
-// note's).
+// The output note's settings: it has something to show only for paper size
+// list 1, image scaling 4, both sides and a media type of the note's.
 struct NoteCase {
   const char* what;
   LONGLONG paperList, scaling, duplex, media;
@@ -297,15 +295,17 @@ constexpr NoteCase kNoteCases[] = {
     {"item 333 not 4", 1, 0, 2, 1, false},
 };
 
-TEST_F(UiPagesTest, TrayOutputNoteButtonsFollowTheModelsRule) {
+// The model offers no image scaling 4, so its rule hides the note's buttons
+// whatever the settings.
+TEST_F(UiPagesTest, TrayOutputNoteButtonsAreNotOfferedByTheModel) {
   for (const NoteCase& c : kNoteCases) {
     SCOPED_TRACE(c.what);
     SetNote(c.paperList, c.scaling, c.duplex, c.media);
     Open(1, 521);
     for (DWORD button : {1004u, 1006u}) {
       SCOPED_TRACE(button);
-      EXPECT_TRUE(IsWindowVisible(Control(button)));
-      EXPECT_EQ(IsWindowEnabled(Control(button)) != FALSE, c.enabled);
+      EXPECT_FALSE(IsWindowVisible(Control(button)));
+      EXPECT_FALSE(IsWindowEnabled(Control(button)));
     }
     Close();
   }
@@ -319,7 +319,7 @@ class UiNoNoteRuleTest : public UiPagesTest {
   void SetUp() override {
     helpFile_ = platform::utf8_to_utf16(KRT_HELP_NAME);
     std::string model = Source("krt_m35.src");
-    const std::string rule = " rules1=output-note-empty";
+    const std::string rule = " rules1=output-note-none";
     for (std::size_t at = model.find(rule); at != std::string::npos; at = model.find(rule))
       model.erase(at, rule.size());
     ASSERT_TRUE(models_.Compile(model, "KRTM35.DDD", Source("krt_common.src"), "KRTM35CM.DDD"));
@@ -1419,65 +1419,59 @@ TEST_F(UiColourModelTest, HeaderShowsTheStampAndHeaderFooterPages) {
     WORD item;
     LONGLONG value;
   };
-  const Default defaults[] = {{454, 0},          {467, 0},  {455, 2},  {457, 1},  {468, 2},
-                              {460, 1},          {481, 1},  {1299, 0}, {1304, 0}, {303, 771},
-                              {404, 3},          {442, 0},  {443, 50}, {444, 50}, {445, 0xFFFFFFFF},
-                              {452, 0xFFFFFFFF}, {1330, 0}, {1337, 0}};
+  const Default defaults[] = {{454, 0},          {455, 2},          {457, 1},  {460, 1},
+                              {481, 1},          {1299, 0},         {1304, 0}, {303, 771},
+                              {404, 3},          {442, 0},          {443, 50}, {444, 50},
+                              {445, 0xFFFFFFFF}, {452, 0xFFFFFFFF}, {1330, 0}, {1337, 0}};
   for (const Default& d : defaults)
     EXPECT_EQ(Get(UiSetDat{settings_.get(), device_.get()}, d.item), d.value) << d.item;
 }
 
-TEST_F(UiColourModelTest, StampPageSetsBothStamps) {
-  struct Group {
-    DWORD on, number, colour, labelSwitch, label, date, delimiter;
-    WORD onItem, numberItem, colourItem, labelFlag, labelItem, dateItem, delimiterItem;
-  };
-  const Group groups[] = {
-      {5328, 5342, 5330, 5331, 5332, 5353, 5441, 454, 457, 455, 1339, 456, 460, 481},
-      {5362, 5369, 5364, 5365, 5367, 5372, 5443, 467, 468, 469, 1344, 470, 471, 482}};
+// Model code 2823's job header names one stamp: the page sets it, and the
+// second stamp's controls are not offered.
+TEST_F(UiColourModelTest, StampPageSetsTheOneStampTheJobNames) {
   Open(3, 869);
   // Model code 2823 has the second stamp's extra controls, not the note.
   EXPECT_TRUE(IsWindowVisible(Control(5326)));
   EXPECT_FALSE(IsWindowVisible(Control(5376)));
   EXPECT_FALSE(IsWindowVisible(Control(5377)));
-  for (const Group& g : groups) {
-    SCOPED_TRACE(g.on);
-    EXPECT_EQ(Lines(g.on), (std::vector<std::u16string>{u"Off", u"On"}));
-    EXPECT_EQ(Lines(g.colour), (std::vector<std::u16string>{u"Gray", u"Red", u"Black"}));
-    EXPECT_EQ(Lines(g.date).size(), 4u);
-    EXPECT_EQ(Lines(g.delimiter),
-              (std::vector<std::u16string>{u"Period", u"Hyphen", u"Slash", u"Comma"}));
-    EXPECT_EQ(Selected(g.on), 0);
-    EXPECT_EQ(Selected(g.colour), 2);
-    Choose(g.on, 1);
-    EXPECT_EQ(Value(g.onItem), 1);
-    Choose(g.colour, 1);
-    EXPECT_EQ(Value(g.colourItem), 1);
-    Choose(g.date, 3);
-    EXPECT_EQ(Value(g.dateItem), 4);
-    Choose(g.delimiter, 2);
-    EXPECT_EQ(Value(g.delimiterItem), 3);
-    EXPECT_EQ(SendMessageW(Control(g.number), EM_GETLIMITTEXT, 0, 0), 2);
-    TypeAndLeave(g.number, u"42");
-    EXPECT_EQ(Value(g.numberItem), 42);
-    EXPECT_EQ(Text(g.number), u"42");
-    // A number outside the model's range of 1 to 99 is refused with a
-    // message, and the stored number is shown again.
-    UserAgent::instance().reset();
-    UserAgent::instance().set_echo(false);
-    TypeAndLeave(g.number, u"0");
-    EXPECT_EQ(Value(g.numberItem), 42);
-    EXPECT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Text(g.number), u"42");
-    EXPECT_EQ(SendMessageW(Control(g.label), EM_GETLIMITTEXT, 0, 0), 12);
-    Tick(g.labelSwitch, true);
-    EXPECT_EQ(Value(g.labelFlag), 1);
-    TypeAndLeave(g.label, u"Approved");
-    EXPECT_EQ(TextOf(g.labelItem), u"Approved");
-  }
-  // The groups are bound to their own items: stamp 1 kept its values.
+  EXPECT_EQ(Lines(5328), (std::vector<std::u16string>{u"Off", u"On"}));
+  EXPECT_EQ(Lines(5330), (std::vector<std::u16string>{u"Gray", u"Red", u"Black"}));
+  EXPECT_EQ(Lines(5353).size(), 4u);
+  EXPECT_EQ(Lines(5441), (std::vector<std::u16string>{u"Period", u"Hyphen", u"Slash", u"Comma"}));
+  EXPECT_EQ(Selected(5328), 0);
+  EXPECT_EQ(Selected(5330), 2);
+  Choose(5328, 1);
+  EXPECT_EQ(Value(454), 1);
+  Choose(5330, 1);
+  EXPECT_EQ(Value(455), 1);
+  Choose(5353, 3);
+  EXPECT_EQ(Value(460), 4);
+  Choose(5441, 2);
+  EXPECT_EQ(Value(481), 3);
+  EXPECT_EQ(SendMessageW(Control(5342), EM_GETLIMITTEXT, 0, 0), 2);
+  TypeAndLeave(5342, u"42");
   EXPECT_EQ(Value(457), 42);
+  EXPECT_EQ(Text(5342), u"42");
+  // A number outside the model's range of 1 to 99 is refused with a
+  // message, and the stored number is shown again.
+  UserAgent::instance().reset();
+  UserAgent::instance().set_echo(false);
+  TypeAndLeave(5342, u"0");
+  EXPECT_EQ(Value(457), 42);
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Text(5342), u"42");
+  EXPECT_EQ(SendMessageW(Control(5332), EM_GETLIMITTEXT, 0, 0), 12);
+  Tick(5331, true);
+  EXPECT_EQ(Value(1339), 1);
+  TypeAndLeave(5332, u"Approved");
   EXPECT_EQ(TextOf(456), u"Approved");
+  // The second stamp: its switch, number, colour, label switch, label, date
+  // and delimiter.
+  for (DWORD control : {5362u, 5369u, 5364u, 5365u, 5367u, 5372u, 5443u}) {
+    SCOPED_TRACE(control);
+    EXPECT_FALSE(IsWindowVisible(Control(control)));
+  }
 }
 
 TEST_F(UiColourModelTest, HeaderFooterPageComposesTheLine) {
@@ -1620,23 +1614,24 @@ TEST_F(UiColourModelTest, StoringAnEntryRebuildsTheEntryList) {
 }
 
 // A sub-dialog this model has nothing for is closed by a rule on its
-// button's item (secure printing, raster image adjustments, the output
-// note); the margin dialog and the paper output size dialog, whose buttons
-// have no item, have the model's settings to show.
+// button's item (secure printing, raster image adjustments), or not offered
+// at all (the output note, which no setting of the model can fill); the
+// margin dialog and the paper output size dialog, whose buttons have no
+// item, have the model's settings to show.
 TEST_F(UiColourModelTest, SubDialogButtonsFollowTheModelsData) {
   struct Case {
     int slot, templateId;
     DWORD button;
-    bool enabled;
+    bool visible, enabled;
   };
   const Case cases[] = {
-      {0, 520, 5354, false}, {0, 520, 5167, true}, {1, 521, 1004, false},
-      {1, 521, 1006, false}, {1, 521, 1002, true}, {16, 529, 5220, false},
+      {0, 520, 5354, true, false},  {0, 520, 5167, true, true}, {1, 521, 1004, false, false},
+      {1, 521, 1006, false, false}, {1, 521, 1002, true, true}, {16, 529, 5220, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     Open(c.slot, c.templateId);
-    EXPECT_TRUE(IsWindowVisible(Control(c.button)));
+    EXPECT_EQ(IsWindowVisible(Control(c.button)) != FALSE, c.visible);
     EXPECT_EQ(IsWindowEnabled(Control(c.button)) != FALSE, c.enabled);
     Close();
   }

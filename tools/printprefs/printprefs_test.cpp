@@ -30,146 +30,12 @@
 #include "platform/spooler/spooler.h"
 #include "platform/system/system.h"
 #include "platform/text/wide_string.h"
+#include "tools/printprefs/printprefs_fixture.h"
 
 namespace {
 
-constexpr WORD kItemFromPreferences = 439;
-
-class PrintPrefs : public ::testing::Test {
- protected:
-  void SetUp() override { platform::set_administrator(true); }
-  void TearDown() override { platform::set_administrator(std::nullopt); }
-
-  // Runs the command on the test's root with the steps of `script` (none
-  // when empty); its exit code, its output in `said`.
-  int Run(const std::string& arguments, const std::string& script = {}) {
-    const std::string root = Root();
-    std::string command = std::string(KRT_PRINTPREFS) + " --root '" + root + "'";
-    if (!script.empty()) {
-      const std::string file = root + "/steps.txt";
-      std::ofstream(file) << script;
-      command += " --script '" + file + "'";
-    }
-    const std::string out = root + "/said.txt";
-    command += " " + arguments + " > '" + out + "' 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(out);
-    said_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  // Runs a display test script over the command and the test's root, the
-  // screenshots kept in the folder KRT_KEEP_SCREENSHOTS names; true when it
-  // ended with 0, what it said in `said_`.
-  bool RunDisplayScript(const char* script) {
-    const char* keep = std::getenv("KRT_KEEP_SCREENSHOTS");
-    const std::string out = root_.path() + "/display.txt";
-    const std::string command = std::string("sh '") + script + "' '" + KRT_PRINTPREFS + "' '" +
-                                root_.path() + "'" +
-                                (keep != nullptr ? std::string(" '") + keep + "'" : std::string()) +
-                                " > '" + out + "' 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(out);
-    said_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  // Steps for the sheet of that caption: OK or Cancel.
-  static std::string Accept(const std::string& caption) {
-    return "dialog \"" + caption + "\"\n  enter\nend\n";
-  }
-  static std::string Cancel(const std::string& caption) {
-    return "dialog \"" + caption + "\"\n  escape\nend\n";
-  }
-
-  // The printer's stored devmode (empty when it has none).
-  static std::vector<BYTE> Devmode(const char16_t* name) {
-    HANDLE printer = Open(name);
-    std::vector<BYTE> devmode;
-    DWORD needed = 0;
-    GetPrinterW(printer, 2, nullptr, 0, &needed);
-    std::vector<BYTE> bytes(needed);
-    if (needed != 0 && GetPrinterW(printer, 2, bytes.data(), needed, &needed)) {
-      const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_2W*>(bytes.data())->pDevMode;
-      if (dm != nullptr) {
-        const auto* first = reinterpret_cast<const BYTE*>(dm);
-        devmode.assign(first, first + dm->dmSize + dm->dmDriverExtra);
-      }
-    }
-    ClosePrinter(printer);
-    return devmode;
-  }
-  static HANDLE Open(const char16_t* name) {
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE printer = nullptr;
-    EXPECT_TRUE(OpenPrinterW(name, &printer, &all));
-    return printer;
-  }
-  // The driver's own check of a devmode.
-  static bool Valid(std::vector<BYTE> devmode) {
-    if (devmode.size() != kDriverDevmodeSize) return false;
-    return MakeEnvCheckDevmodeHeader(devmode.data()) != 0;
-  }
-  static LONGLONG ItemOf(const std::vector<BYTE>& devmode, WORD item) {
-    std::vector<BYTE> settings(kSettingsBufferSize);
-    std::memcpy(settings.data(), devmode.data(), std::min(devmode.size(), settings.size()));
-    ULONGLONG value = 0;
-    WORD type = 0;
-    DWORD size = 0;
-    if (ItemGetValue(item, settings.data(), nullptr, &type, &size, &value) != kItemOk) return -999;
-    if (type == kItemTypeI16) return static_cast<std::int16_t>(value);  // a signed level
-    return static_cast<LONGLONG>(value);
-  }
-  // A device setting of the printer's stored device block (-999 when it
-  // cannot be read).
-  static LONGLONG DeviceItemOf(const char16_t* name, WORD item) {
-    LONGLONG number = -999;
-    ReadDeviceItem(name, item,
-                   [&number](WORD, ULONGLONG value) { number = static_cast<LONGLONG>(value); });
-    return number;
-  }
-  // A text device setting of that block ("?" when it cannot be read).
-  static std::u16string DeviceTextOf(const char16_t* name, WORD item) {
-    std::u16string text = u"?";
-    ReadDeviceItem(name, item, [&text](WORD type, ULONGLONG value) {
-      const WCHAR* held = nullptr;
-      std::memcpy(&held, &value, sizeof held);
-      if (type == kItemTypeText && held != nullptr) text = held;
-    });
-    return text;
-  }
-  // Reads the item from the printer's stored device block and hands its
-  // type and value to `take` while the block is there; nothing when it
-  // cannot be read.
-  template <typename Take>
-  static void ReadDeviceItem(const char16_t* name, WORD item, Take take) {
-    HANDLE printer = Open(name);
-    std::vector<BYTE> block(kDeviceSettingsBlockSize);
-    void* buffer = block.data();
-    DWORD size = static_cast<DWORD>(block.size());
-    const bool read = RegdatReadChunked(printer, &size, kRegdatPrinterData, &buffer, TRUE) != 0;
-    ClosePrinter(printer);
-    std::vector<BYTE> settings(kSettingsBufferSize);
-    ULONGLONG value = 0;
-    WORD type = 0;
-    DWORD valueSize = 0;
-    if (read &&
-        ItemGetValue(item, settings.data(), block.data(), &type, &valueSize, &value) == kItemOk)
-      take(type, value);
-  }
-  static bool BlockStored(const char16_t* name, int mode) {
-    HANDLE printer = Open(name);
-    std::vector<BYTE> block(sizeof(NonDeviceBlock));
-    const bool stored = NonDevReadBlock(printer, nullptr, mode, nullptr, block.data()) != 0;
-    ClosePrinter(printer);
-    return stored;
-  }
-
-  // The root of the case running: a fresh one while `fresh_` holds one.
-  std::string Root() const { return fresh_ != nullptr ? fresh_->path() : root_.path(); }
-
-  platform::ScopedTestRoot root_;
-  std::unique_ptr<platform::ScopedTestRoot> fresh_;
-  std::string said_;
-};
+using printprefs_test::kItemFromPreferences;
+using printprefs_test::PrintPrefs;
 
 TEST_F(PrintPrefs, InstallsTheSamplePrintersWithTheDriversDefaults) {
   ASSERT_EQ(Run("--install"), 0) << said_;
@@ -870,13 +736,10 @@ TEST_F(PrintPrefs, APassCodeTakesDigitsOnly) {
 // the printer properties store. Cancel and Escape of the dialog keep
 // nothing of it.
 TEST_F(PrintPrefs, PrintToFileTellsARefusedCharacterAndStoresWhatWasTaken) {
-  constexpr WORD kItemFolder = 4635;
-  constexpr WORD kItemFileName = 5396;
-  const std::string told_name =
-      "The file name takes at most 32 characters and must not hold any of \\ / : * ? \" < > |.";
-  const std::string told_folder =
-      "Save Folder takes 0 to 128 single-byte characters (128 single-byte or 64 double-byte "
-      "characters at most).";
+  using printprefs_test::kItemPrintFileName;
+  using printprefs_test::kItemPrintFolder;
+  const std::string told_name = printprefs_test::kToldFileName;
+  const std::string told_folder = printprefs_test::kToldFolder;
   struct Case {
     const char* what;
     std::string close;  // the step that ends the dialog
@@ -899,8 +762,8 @@ TEST_F(PrintPrefs, PrintToFileTellsARefusedCharacterAndStoresWhatWasTaken) {
     SCOPED_TRACE(c.what);
     fresh_ = std::make_unique<platform::ScopedTestRoot>();
     ASSERT_EQ(Run("--install"), 0) << said_;
-    const std::u16string name = DeviceTextOf(u"KRT-M35", kItemFileName);
-    const std::u16string folder = DeviceTextOf(u"KRT-M35", kItemFolder);
+    const std::u16string name = DeviceTextOf(u"KRT-M35", kItemPrintFileName);
+    const std::u16string folder = DeviceTextOf(u"KRT-M35", kItemPrintFolder);
     ASSERT_NE(name, u"?");
     ASSERT_NE(folder, u"?");
     ASSERT_EQ(Run("--device KRT-M35", steps + c.close + "end\n"), 0) << said_;
@@ -912,8 +775,8 @@ TEST_F(PrintPrefs, PrintToFileTellsARefusedCharacterAndStoresWhatWasTaken) {
         ++messages;
       EXPECT_EQ(messages, 1u) << told << "\n" << said_;
     }
-    EXPECT_EQ(DeviceTextOf(u"KRT-M35", kItemFileName), c.kept ? u"report" : name);
-    EXPECT_EQ(DeviceTextOf(u"KRT-M35", kItemFolder), c.kept ? u"C:\\prints" : folder);
+    EXPECT_EQ(DeviceTextOf(u"KRT-M35", kItemPrintFileName), c.kept ? u"report" : name);
+    EXPECT_EQ(DeviceTextOf(u"KRT-M35", kItemPrintFolder), c.kept ? u"C:\\prints" : folder);
     fresh_.reset();
   }
 }

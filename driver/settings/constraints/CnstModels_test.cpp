@@ -77,6 +77,28 @@ TEST(CnstModels, EveryReferencedConflictFires) {
       {"large-paper-tray, A4", "KRTM35.DDD", {{8, 9}}, 265, true, 1, 3, 0, 0},
       {"tray1-large-paper", "KRTM35.DDD", {{265, 1}}, 8, true, 12, 2, 2, 1},
       {"tray1-large-paper, tray 2", "KRTM35.DDD", {{265, 3}}, 8, true, 3, 2, 0, 0},
+      // The output size the job prints on counts as the paper size does.
+      {"large-paper-tray, output size", "KRTM35.DDD", {{262, 12}}, 265, true, 1, 3, 2, 1},
+      {"large-paper-tray, output size A4", "KRTM35.DDD", {{262, 9}}, 265, true, 1, 3, 0, 0},
+      {"tray1-large-paper, output size", "KRTM35.DDD", {{265, 1}}, 262, true, 8, 3, 2, 1},
+      {"tray1-large-paper, output size on tray 2", "KRTM35.DDD", {{265, 3}}, 262, true, 8, 3, 0, 0},
+      {"tray1-large-paper, output size A4", "KRTM35.DDD", {{265, 1}}, 262, true, 9, 3, 0, 0},
+      // A finisher setting can be changed only with the finisher it acts for.
+      {"finisher-not-stacker", "KRTM35.DDD", {{4646, 5}}, 474, false, 0, 3, 1, 1},
+      {"finisher-not-stacker, the stacker", "KRTM35.DDD", {{4646, 3}}, 474, false, 0, 3, 0, 0},
+      {"finisher-not-folding-411, a folder", "KRTM35.DDD", {{4646, 2}}, 411, false, 0, 3, 0, 0},
+      {"finisher-not-folding-412", "KRTM35.DDD", {{4646, 4}}, 412, false, 0, 3, 1, 1},
+      {"finisher-not-unit-tray, an output tray",
+       "KRTM35.DDD",
+       {{4646, 6}, {381, 2}},
+       475,
+       false,
+       0,
+       3,
+       1,
+       1},
+      {"finisher-not-unit-tray, the unit tray", "KRTM35.DDD", {{4646, 6}}, 475, false, 0, 3, 0, 0},
+      {"output-note-none", "KRTM35.DDD", {}, 36874, false, 0, 3, 6, 1},
       {"thin-line-emphasis-off", "KRTM35.DDD", {{356, 0}}, 355, false, 0, 3, 1, 1},
       {"thin-line-emphasis-off, emphasis solid", "KRTM35.DDD", {{356, 1}}, 355, false, 0, 3, 0, 0},
       {"top-under-margin-off-351", "KRTM35.DDD", {{1309, 0}}, 351, false, 0, 5, 1, 1},
@@ -111,6 +133,11 @@ TEST(CnstModels, EveryReferencedConflictFires) {
       {"top-under-margin-off-351, margins on", "KRTC55F.DDD", {{1309, 1}}, 351, false, 0, 5, 0, 0},
       {"image-offset-off-353", "KRTC55F.DDD", {{1310, 0}}, 353, false, 0, 5, 1, 1},
       {"image-offset-off-354, offsets on", "KRTC55F.DDD", {{1310, 1}}, 354, false, 0, 5, 0, 0},
+      {"finisher-not-folder-411", "KRTC55F.DDD", {{4646, 3}}, 411, false, 0, 3, 1, 1},
+      {"finisher-not-folder-411, the folder", "KRTC55F.DDD", {{4646, 1}}, 411, false, 0, 3, 0, 0},
+      {"finisher-not-baler", "KRTC55F.DDD", {{4646, 6}}, 379, false, 0, 3, 1, 1},
+      {"finisher-not-baler, the baler", "KRTC55F.DDD", {{4646, 5}}, 379, false, 0, 3, 0, 0},
+      {"output-note-none", "KRTC55F.DDD", {}, 36875, false, 0, 3, 6, 1},
   };
   for (const Conflict& c : cases) {
     SCOPED_TRACE(testing::Message() << c.file << ": " << c.rule);
@@ -133,10 +160,11 @@ constexpr WORD kUiOwnItems = 36864;
 
 // The fields whose switches are off by default: shown but not to be changed
 // (item-level mode 1) until a person switches them on.
-// Both models have the top and under margins and image offsets; only KRT-M35
-// has the thin-line emphasis.
+// Both models have the top and under margins and image offsets, and the
+// finisher settings, which wait for a finisher (none by default); only
+// KRT-M35 has the thin-line emphasis.
 bool SwitchedOffByDefault(const char* file, WORD item) {
-  const WORD fields[] = {351, 352, 353, 354};
+  const WORD fields[] = {351, 352, 353, 354, 472, 473, 474, 377, 379, 475, 411, 412, 1320, 1319};
   if (std::find(std::begin(fields), std::end(fields), item) != std::end(fields)) {
     return std::string(file) == "KRTM35.DDD" || std::string(file) == "KRTC55F.DDD";
   }
