@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/modules/spawn.h"
+#include "platform/text/code_page.h"
 #include "preview/pivlen/testing/PageFileFixture.h"
 
 namespace {
@@ -153,6 +154,42 @@ TEST_F(Pivlen, NamedFilesOpenAnywhereAndFailuresSayWhy) {
   std::remove((user + "/docs/notes.txt").c_str());
   ::rmdir((user + "/docs").c_str());
   ::rmdir(user.c_str());
+}
+
+// Any name the file system holds opens, on the command line and dropped on
+// the window: a name with an accent, a folder with one, and a name in
+// another script (UTF-8 names, as the desktop gives them, whatever page the
+// driver's narrow texts use); the program ends as its user asks, with no
+// message.
+TEST_F(Pivlen, NamesBeyondASCIIOpenOnTheCommandLineAndByADrop) {
+  const std::string tif = pages_ + "/one.tif";
+  std::filesystem::copy_file(multi(1, 160, 120, 72), tif);
+  const std::string job = multi(2, 160, 120, 72);
+  ASSERT_EQ(::mkdir((work_ + "/\xc3\xbc").c_str(), 0700), 0);
+  const std::string names[] = {"\xc3\xa9.tif", "\xc3\xbc/page.tif", "\xe6\x97\xa5\xe6\x9c\xac.tif"};
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(work_.c_str()), 0);
+  // The arguments as a UTF-8 shell gives them (the spawn takes this
+  // process's narrow texts in its ANSI page).
+  platform::set_ansi_code_page(CP_UTF8);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::filesystem::copy_file(tif, work_ + "/" + name);
+    // Named relative to the current folder, and absolute.
+    EXPECT_EQ(Run({name}, "window\n  command 57607\nend\n"), 1) << said_;
+    EXPECT_EQ(said_.find("Cannot show"), std::string::npos) << said_;
+    EXPECT_EQ(Run({work_ + "/" + name}, "window\n  command 57665\nend\n"), 0) << said_;
+    EXPECT_EQ(said_.find("Cannot show"), std::string::npos) << said_;
+    // Dropped on the view: a name that did not open would be told.
+    EXPECT_EQ(
+        Run({job}, "window\n  drop 59648 \"" + work_ + "/" + name + "\"\n  command 57607\nend\n"),
+        1)
+        << said_;
+    EXPECT_EQ(said_.find("Cannot show"), std::string::npos) << said_;
+  }
+  platform::set_ansi_code_page(932);
+  ASSERT_EQ(::chdir(cwd), 0);
 }
 
 // A second oversized file dropped in the same run shows no second size
