@@ -281,6 +281,29 @@ TEST_F(PivlenDisplay, PagesOnARealDisplayEqualTheirTIFF) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
 }
 
+// The window as the desktop treats it (pivlen_window_display_test.sh): a
+// file dropped by another program, every edge of a page larger than the
+// view scrolled into view, the prompts in the status bar, the program ended
+// from outside (its window destroyed, SIGTERM) as a close ends it, and the
+// window maximised and restored by a window manager. A suite of its own: it
+// starts Xvfb.
+class PivlenWindow : public Pivlen {};
+
+TEST_F(PivlenWindow, AsTheDesktopTreatsIt) {
+  const std::string page_file =
+      save(job({{page_test::text_page(120, 80, 6), page_test::white(120, 80)}}));
+  const char* keep = std::getenv("KRT_KEEP_SCREENSHOTS");
+  const std::string command = std::string("sh '") + KRT_PIVLEN_WINDOW_TEST + "' '" + KRT_PIVLEN +
+                              "' '" + KRT_DRAG_SOURCE + "' '" + root_.path() + "' '" + page_file +
+                              "'" +
+                              (keep != nullptr ? std::string(" '") + keep + "'" : std::string()) +
+                              " > '" + root_.path() + "/window.txt' 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(root_.path() + "/window.txt");
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+}
+
 // The preview's dialogs as a person sees them on the display
 // (pivlen_layout_test.sh). A suite of its own: it starts Xvfb.
 class PivlenLayout : public Pivlen {};
