@@ -12,14 +12,15 @@ set -eu
 # libgtk-3-dev builds the display backend of the window toolkit; xvfb, xauth
 # and xdotool give its tests a virtual display to click, type and take
 # screenshots on; tesseract-ocr reads the text of a message box off such a
-# screenshot.
+# screenshot; openbox is the window manager that maximises and restores a
+# window by its title bar there.
 pkgs="cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev
       zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libjbig-dev
       libtiff-tools netpbm jbigkit-bin libjpeg-turbo-progs ghostscript imagemagick
       poppler-utils qpdf img2pdf libimage-exiftool-perl
       pkg-config libpoppler-private-dev libfreetype-dev libfontconfig-dev fonts-urw-base35
       liblcms2-dev liblcms2-utils icc-profiles-free libgtk-3-dev xvfb xauth xdotool
-      tesseract-ocr"
+      tesseract-ocr openbox"
 missing=""
 for p in $pkgs; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

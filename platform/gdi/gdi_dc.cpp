@@ -7,6 +7,7 @@
 
 #include "platform/gdi/gdi_api.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/ui/display.h"
 #include "platform/ui/window.h"
 
 using platform::gdi::AppBitmap;
@@ -308,6 +309,9 @@ int GetSystemMetrics(int index) {
     case SM_CYSCREEN:
       GetClientRect(GetDesktopWindow(), &desktop);
       return desktop.bottom - desktop.top;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+      return platform::scroll_bar_size();
     default:
       return 0;
   }

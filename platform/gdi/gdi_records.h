@@ -261,6 +261,9 @@ inline constexpr int SM_CXICON = 11;
 inline constexpr int SM_CYICON = 12;
 inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;
+// The width of a vertical window scroll bar, the height of a horizontal one.
+inline constexpr int SM_CXVSCROLL = 2;
+inline constexpr int SM_CYHSCROLL = 3;
 
 // Printer escapes answered by every device.
 inline constexpr int QUERYESCSUPPORT = 8;

@@ -94,6 +94,21 @@ inline constexpr UINT TB_SETBUTTONINFOW = WM_USER + 64;
 inline constexpr UINT TB_INSERTBUTTONW = WM_USER + 67;
 inline constexpr UINT TB_ADDBUTTONSW = WM_USER + 68;
 
+// The hot button changed (the pointer came onto a button or left it):
+// WM_NOTIFY to the toolbar's parent with an NMTBHOTITEM.
+inline constexpr UINT TBN_HOTITEMCHANGE = static_cast<UINT>(-713);
+inline constexpr DWORD HICF_MOUSE = 0x00000001;
+inline constexpr DWORD HICF_ENTERING = 0x00000010;
+inline constexpr DWORD HICF_LEAVING = 0x00000020;
+
+struct NMTBHOTITEM {
+  NMHDR hdr;
+  int idOld;
+  int idNew;
+  DWORD dwFlags;
+};
+static_assert(sizeof(NMTBHOTITEM) == 40 && offsetof(NMTBHOTITEM, idNew) == 28);
+
 inline constexpr DWORD TBIF_IMAGE = 0x00000001;
 inline constexpr DWORD TBIF_TEXT = 0x00000002;
 inline constexpr DWORD TBIF_STATE = 0x00000004;
@@ -173,6 +188,11 @@ bool toolbar_images(HWND toolbar, HINSTANCE* instance, UINT* bitmap, std::vector
 // A click on the button `id`: false, with the reason, for a button that is
 // missing, a separator, hidden or disabled (then nothing is sent).
 bool user_click_toolbar_button(HWND toolbar, int id, std::string* why);
+// The pointer came onto the button `id` (0: it left the buttons): when that
+// changes the hot button, TBN_HOTITEMCHANGE goes to the toolbar's parent
+// (HICF_ENTERING onto a button from none, HICF_LEAVING off the buttons).
+// False, with the reason, for a button that is missing or a separator.
+bool user_hover_toolbar_button(HWND toolbar, int id, std::string* why);
 
 // A bar's gripper in its client area (empty for a bar that is not dockable).
 RECT toolbar_gripper(HWND toolbar);

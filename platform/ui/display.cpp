@@ -86,6 +86,13 @@ void wake_display() {
   if (backend != nullptr && backend->alive()) backend->wake();
 }
 
+int scroll_bar_size() {
+  constexpr int kModelScrollBar = 17;
+  const DisplayBackend* backend = loaded_display_backend();
+  const int size = backend != nullptr ? backend->scroll_bar_size() : 0;
+  return size > 0 ? size : kModelScrollBar;
+}
+
 bool display_or_headless(const char* program) {
   const char* headless = std::getenv("KRT_UI_HEADLESS");
   if (headless != nullptr && headless[0] != '\0') return true;

@@ -46,6 +46,9 @@ class DisplayBackend {
   // width and the line height in pixels), by which dialog templates are laid
   // out on it; zero for the model's own.
   virtual SIZE dialog_base_units() const { return SIZE{0, 0}; }
+  // The thickness in pixels of the window scroll bars it shows; zero for
+  // the model's own.
+  virtual int scroll_bar_size() const { return 0; }
 };
 
 // The name of the module's one export: extern "C" DisplayBackend* (void),
@@ -65,6 +68,10 @@ DisplayBackend* display_backend();
 DisplayBackend* loaded_display_backend();
 // Wakes the display's loop from any thread (a message was posted).
 void wake_display();
+// The thickness of a window scroll bar (GetSystemMetrics SM_CXVSCROLL and
+// SM_CYHSCROLL): the display's own, else the model's 17 pixels. A window
+// that lays out a scrolled area takes it from its size where a bar shows.
+int scroll_bar_size();
 // For a program whose windows are what it is for: true when they can be
 // shown (the backend loads and opens the display) or stay headless on
 // purpose (KRT_UI_HEADLESS set and not empty, as scripted runs and the tests

@@ -320,4 +320,15 @@ bool user_choose_menu_command(HWND window, UINT id, std::string* why) {
   return true;
 }
 
+void user_hover_menu_item(HWND window, UINT id, bool popup) {
+  if (!IsWindow(window)) return;
+  if (id == 0 && !popup) {
+    SendMessageW(window, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    return;
+  }
+  const UINT flags = MF_HILITE | (popup ? MF_POPUP : 0);
+  SendMessageW(window, WM_MENUSELECT, MAKEWPARAM(static_cast<WORD>(id), static_cast<WORD>(flags)),
+               reinterpret_cast<LPARAM>(GetMenu(window)));
+}
+
 }  // namespace platform

@@ -14,6 +14,11 @@
 inline constexpr DWORD ERROR_INVALID_MENU_HANDLE = 1401;
 inline constexpr UINT WM_INITMENU = 0x0116;
 inline constexpr UINT WM_INITMENUPOPUP = 0x0117;
+// The user moved onto a menu item: LOWORD(wParam) its command id (a popup's
+// position), HIWORD(wParam) its MF_ flags with MF_HILITE, lParam the menu.
+// Flags 0xFFFF with a null menu: the menus closed.
+inline constexpr UINT WM_MENUSELECT = 0x011F;
+inline constexpr UINT MF_HILITE = 0x0080;
 
 HMENU CreateMenu();
 HMENU CreatePopupMenu();
@@ -78,5 +83,9 @@ bool open_menus_to(HWND window, UINT id, bool* enabled);
 // to the window. False, with the reason, for an item that is missing or
 // disabled: then nothing is sent.
 bool user_choose_menu_command(HWND window, UINT id, std::string* why);
+// The user moved onto the item `id` of the window's menu (a popup item:
+// `popup` true, `id` its position), or with `id` 0 and `popup` false closed
+// the menus: WM_MENUSELECT to the window.
+void user_hover_menu_item(HWND window, UINT id, bool popup);
 
 }  // namespace platform

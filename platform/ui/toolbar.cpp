@@ -38,6 +38,7 @@ struct ToolbarState : ControlState {
   DWORD dock_sides = 0;   // CBRS_ALIGN_ sides the bar may dock at; 0: not dockable
   bool vertical = false;  // docked at the left or the right: buttons in a column
   bool dragging = false;  // the gripper is held
+  int hot = 0;            // the button under the pointer, 0 for none
 };
 
 int slot_width(const ToolbarState& s, const Button& b) {
@@ -573,6 +574,33 @@ bool user_click_toolbar_button(HWND toolbar, int id, std::string* why) {
   if ((b.style & TBSTYLE_CHECK) != 0) b.state ^= TBSTATE_CHECKED;
   SendMessageW(detail::parent_of(toolbar), WM_COMMAND,
                MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(toolbar));
+  return true;
+}
+
+bool user_hover_toolbar_button(HWND toolbar, int id, std::string* why) {
+  auto* s = detail::control_state<detail::ToolbarState>(toolbar);
+  if (s == nullptr) {
+    if (why != nullptr) *why = "no toolbar";
+    return false;
+  }
+  if (id != 0) {
+    const int i = detail::index_of(*s, id);
+    if (i < 0 || (s->buttons[static_cast<std::size_t>(i)].style & TBSTYLE_SEP) != 0) {
+      if (why != nullptr) *why = "toolbar button " + std::to_string(id) + " is missing";
+      return false;
+    }
+  }
+  if (id == s->hot) return true;
+  NMTBHOTITEM hot{};
+  hot.hdr.hwndFrom = toolbar;
+  hot.hdr.idFrom = static_cast<UINT_PTR>(detail::id_of(toolbar));
+  hot.hdr.code = TBN_HOTITEMCHANGE;
+  hot.idOld = s->hot;
+  hot.idNew = id;
+  hot.dwFlags = HICF_MOUSE | (s->hot == 0 ? HICF_ENTERING : 0) | (id == 0 ? HICF_LEAVING : 0);
+  s->hot = id;
+  SendMessageW(detail::parent_of(toolbar), WM_NOTIFY, hot.hdr.idFrom,
+               reinterpret_cast<LPARAM>(&hot));
   return true;
 }
 

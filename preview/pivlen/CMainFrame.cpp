@@ -31,6 +31,8 @@ constexpr int kToolbarImages = 9;
 constexpr UINT kMenu = 128;
 constexpr UINT kAccelerators = 128;
 constexpr UINT kToolbarBitmap = 134;
+// The first pane's text while no prompt is shown.
+constexpr UINT kIdleText = 57345;
 
 }  // namespace
 
@@ -104,6 +106,23 @@ LRESULT CMainFrame::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_INITMENUPOPUP:
       OnInitMenuPopup(reinterpret_cast<HMENU>(wparam));
       return 0;
+    case WM_MENUSELECT: {
+      // The item under the pointer: a command's prompt; a popup, a separator
+      // or the menus closed: the idle text.
+      const UINT flags = HIWORD(wparam);
+      const bool command = flags != 0xFFFF && (flags & (MF_POPUP | MF_SEPARATOR)) == 0;
+      SetMessageText(command ? LOWORD(wparam) : 0);
+      return 0;
+    }
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+      if (header != nullptr && header->code == TBN_HOTITEMCHANGE &&
+          header->hwndFrom == toolbar_.GetSafeHwnd()) {
+        const auto* hot = reinterpret_cast<const NMTBHOTITEM*>(lparam);
+        SetMessageText((hot->dwFlags & HICF_LEAVING) != 0 ? 0 : static_cast<UINT>(hot->idNew));
+      }
+      return 0;
+    }
     case WM_COMMAND: {
       const UINT id = LOWORD(wparam);
       const WORD code = HIWORD(wparam);
@@ -144,7 +163,7 @@ int CMainFrame::OnCreate() {
       0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | CCS_BOTTOM, 0, 0, 0, 0, window_,
       reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(kStatusBar)), resources_, nullptr);
   if (status_ == nullptr) return -1;
-  platform::size_status_panes(status_, {view_.LoadText(57345), view_.LoadText(kPaneImageSample),
+  platform::size_status_panes(status_, {view_.LoadText(kIdleText), view_.LoadText(kPaneImageSample),
                                         view_.LoadText(kPanePageSample)});
   // The toolbar may dock at any side of the frame, which takes bars at any
   // side; it starts at the top.
@@ -267,6 +286,14 @@ void CMainFrame::OnInitMenuPopup(HMENU menu) {
   }
 }
 
+void CMainFrame::SetMessageText(UINT id) {
+  if (status_ == nullptr) return;
+  std::u16string text = id != 0 ? view_.LoadText(id) : std::u16string();
+  text = text.substr(0, text.find(u'\n'));
+  if (text.empty()) text = view_.LoadText(kIdleText);
+  SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
 void CMainFrame::OnIdle() {
   // Nothing waits: an invalid view is painted now, as the system does
   // before the loop waits for input.
@@ -283,23 +310,31 @@ void CMainFrame::OnIdle() {
 
 // For display tests, which do not own the window: with a display and
 // KRT_UI_PLACES naming a file, the screen rectangles of the view, of the
-// zoom box and the toolbar, and of the toolbar's page buttons (by their
-// command ids) are appended as "id left top right bottom" lines whenever
-// they change (the last line of an id is its place).
+// zoom box and the toolbar, and of the toolbar's Start printing and page
+// buttons (by their command ids), and the view's area inside its scroll bars (as "inner"), are
+// appended as "id left top right bottom" lines whenever they change (the
+// last line of an id is its place).
 void CMainFrame::NotePlaces() {
   const char* file = std::getenv("KRT_UI_PLACES");
   if (file == nullptr || *file == 0 || platform::display_backend() == nullptr) return;
   std::string lines;
-  const auto note = [&lines](int id, const RECT& r) {
-    lines += std::to_string(id) + " " + std::to_string(r.left) + " " + std::to_string(r.top) +
-             " " + std::to_string(r.right) + " " + std::to_string(r.bottom) + "\n";
+  const auto note_as = [&lines](const std::string& name, const RECT& r) {
+    lines += name + " " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+             std::to_string(r.right) + " " + std::to_string(r.bottom) + "\n";
   };
+  const auto note = [&note_as](int id, const RECT& r) { note_as(std::to_string(id), r); };
   HWND toolbar = toolbar_.GetSafeHwnd();
+  if (RECT inner{}; GetWindowRect(view_.GetSafeHwnd(), &inner)) {
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(view_.GetSafeHwnd(), GWL_STYLE));
+    if ((style & WS_VSCROLL) != 0) inner.right -= GetSystemMetrics(SM_CXVSCROLL);
+    if ((style & WS_HSCROLL) != 0) inner.bottom -= GetSystemMetrics(SM_CYHSCROLL);
+    note_as("inner", inner);
+  }
   for (HWND control : {view_.GetSafeHwnd(), combo_, toolbar}) {
     RECT r{};
     if (control != nullptr && GetWindowRect(control, &r)) note(GetDlgCtrlID(control), r);
   }
-  for (UINT id : {kFirstPage, kPrevPage, kNextPage, kLastPage}) {
+  for (UINT id : {kStartPrinting, kFirstPage, kPrevPage, kNextPage, kLastPage}) {
     const LRESULT index = toolbar != nullptr ? SendMessageW(toolbar, TB_COMMANDTOINDEX, id, 0) : -1;
     RECT r{};
     if (index < 0 || !SendMessageW(toolbar, TB_GETITEMRECT, static_cast<WPARAM>(index),

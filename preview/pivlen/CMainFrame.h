@@ -63,6 +63,10 @@ class CMainFrame : public IPreviewFrame {
   void FillZoomCombo();
   void LayOut();
   void OnInitMenuPopup(HMENU menu);
+  // The prompt of the command `id` (its string's text before the line
+  // break) in the status bar's first pane; the idle text for 0 or a command
+  // without a prompt.
+  void SetMessageText(UINT id);
   void NotePlaces();
   void TakeTestCommands();
 

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -653,3 +655,77 @@ TEST_F(PreviewDocument, ProfileMExportOfEveryPageOfTheDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+// The read calls this process has made so far (the kernel's count).
+long long read_calls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value)
+    if (key == "syscr:") return value;
+  ADD_FAILURE() << "no read count in /proc/self/io";
+  return 0;
+}
+
+}  // namespace
+
+// A page step reads only that page's directory and data: the directory
+// chain is read once, when the file is opened. Going to the last page of a
+// 300-page file costs no more reads than opening a one-page file and ten;
+// opening the 300-page file at most ten a page more; the last page reached
+// so is drawn as a render of that page alone draws it. A file changed since
+// it was opened is read anew.
+TEST_F(PreviewDocument, APageStepReadsOnlyThatPage) {
+  const std::string one = pages_ + "/one.tif";
+  write_tiff(text_page(300, 200, 7), one, 100);
+  std::string parts;
+  for (unsigned i = 0; i < 300; ++i) {
+    const std::string part = pages_ + "/p" + std::to_string(i) + ".tif";
+    write_tiff(text_page(300, 200, 100 + i), part, 100);
+    parts += "'" + part + "' ";
+  }
+  const std::string long_file = pages_ + "/long.tif";
+  ASSERT_EQ(tool("tiffcp " + parts + "'" + long_file + "'").exit_code, 0);
+
+  auto single = make();
+  long long before = read_calls();
+  ASSERT_TRUE(single->OnOpenDocument(one.c_str()));
+  const long long open_one = read_calls() - before;
+
+  auto doc = make();
+  before = read_calls();
+  ASSERT_TRUE(doc->OnOpenDocument(long_file.c_str()));
+  const long long open_long = read_calls() - before;
+  ASSERT_EQ(doc->GetPageCount(), 300u);
+  EXPECT_LE(open_long, open_one + 10 * 300);
+
+  before = read_calls();
+  ASSERT_TRUE(doc->GoToPage(2, 0));
+  const long long to_last = read_calls() - before;
+  ASSERT_EQ(doc->GetCurrentPage(), 300u);
+  EXPECT_LE(to_last, open_one + 10) << "opening one page: " << open_one;
+  before = read_calls();
+  ASSERT_TRUE(doc->GoToPage(-1, 0));
+  EXPECT_LE(read_calls() - before, open_one + 10);
+  ASSERT_TRUE(doc->GoToPage(1, 0));
+
+  // The page's own pixels, from its directory and by the reader factory.
+  ASSERT_TRUE(doc->SetZoom(100, COrvinaDoc::kModeImagePixels, 1));
+  CRstInterface alone;
+  ASSERT_TRUE(alone.RenderPage(long_file.c_str(), 100, COrvinaDoc::kModeImagePixels, 0, 300));
+  const CRstInterface& shown = *doc->GetRstInterface();
+  ASSERT_EQ(alone.GetDisplayWidth(), shown.GetDisplayWidth());
+  ASSERT_EQ(alone.GetDisplayHeight(), shown.GetDisplayHeight());
+  const std::size_t bytes = std::size_t{shown.GetStride()} * shown.GetDisplayHeight();
+  EXPECT_TRUE(std::equal(shown.GetDIB(), shown.GetDIB() + bytes, alone.GetDIB()));
+
+  // The same name now holds three pages of another size.
+  std::filesystem::copy_file(multi(3, 200, 100, 100), long_file,
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(doc->OnOpenDocument(long_file.c_str()));
+  EXPECT_EQ(doc->GetPageCount(), 3u);
+  ASSERT_TRUE(doc->GoToPage(2, 0));
+  EXPECT_EQ(doc->GetRstInterface()->GetImageWidth(), 200u);
+}

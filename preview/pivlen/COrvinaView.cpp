@@ -411,18 +411,12 @@ void COrvinaView::OnImageInfo() {
   const auto u16 = [](const std::string& s) { return platform::utf8_to_utf16(s); };
   const auto number = [](long long v) { return platform::utf8_to_utf16(std::to_string(v)); };
   CInfoDialog dialog(resources_, window_);
-  dialog.values = {{1004, u16(doc_.GetPathName())},
-                   {1006, u16(info->format_name())},
-                   {1008, u16(info->color_space_name())},
-                   {1014, number(info->samples_per_pixel)},
-                   {1015, number(info->bits_per_sample)},
-                   {1016, u16(info->compression_name())},
-                   {1017, number(info->x_resolution)},
-                   {1018, number(info->y_resolution)},
-                   {1022, number(info->width)},
-                   {1023, number(info->height)},
-                   {1027, number(doc_.GetCurrentPage())},
-                   {1029, number(doc_.GetPageCount())}};
+  dialog.values = {{1004, u16(doc_.GetPathName())},       {1006, u16(info->format_name())},
+                   {1008, u16(info->color_space_name())}, {1014, number(info->samples_per_pixel)},
+                   {1015, number(info->bits_per_sample)}, {1016, u16(info->compression_name())},
+                   {1017, number(info->x_resolution)},    {1018, number(info->y_resolution)},
+                   {1022, number(info->width)},           {1023, number(info->height)},
+                   {1027, number(doc_.GetCurrentPage())}, {1029, number(doc_.GetPageCount())}};
   dialog.other = u16(bridge->GetInfoText());
   dialog.DoModal();
 }
@@ -527,10 +521,20 @@ void COrvinaView::LayOutPage() {
     scroll_height_ = 768;
   }
   if (window_ != nullptr) {
+    // The page is seen in the view less its scroll bars: a bar takes its
+    // thickness off the other direction, and a bar is needed where the page
+    // is longer than what is left for it, so that every pixel of the page
+    // can be scrolled into view.
     RECT client{};
     GetClientRect(window_, &client);
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    const int bar_width = GetSystemMetrics(SM_CXVSCROLL);
+    const int bar_height = GetSystemMetrics(SM_CYHSCROLL);
+    bool across = scroll_width_ > width, down = scroll_height_ > height;
+    if (across && !down) down = scroll_height_ > height - bar_height;
+    if (down && !across) across = scroll_width_ > width - bar_width;
     const int sizes[2] = {scroll_width_, scroll_height_};
-    const int pages[2] = {client.right - client.left, client.bottom - client.top};
+    const int pages[2] = {width - (down ? bar_width : 0), height - (across ? bar_height : 0)};
     for (int bar = 0; bar < 2; ++bar) {
       SCROLLINFO si{sizeof(SCROLLINFO),
                     SIF_RANGE | SIF_PAGE,

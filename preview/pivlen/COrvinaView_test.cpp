@@ -22,6 +22,7 @@
 #include "platform/modules/resource_file.h"
 #include "platform/text/wide_string.h"
 #include "platform/ui/bars.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/user_agent.h"
@@ -852,3 +853,134 @@ TEST_F(PreviewView, ToolbarDocksWhereItsGripperIsDragged) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the view's scroll bars let the user reach of a page unscaled.
+struct Reach {
+  ViewScroll scroll;
+  int width = 0, height = 0;  // the view's client area
+};
+
+}  // namespace
+
+// Every pixel of the page can be scrolled into view: a bar shows where the
+// page is longer than the view less the other bar, its page is the view
+// inside the bars, and its last position shows the page's last pixels at
+// the inner edge. A page a few pixels narrower than the view but taller
+// needs the horizontal bar too (the vertical one covers its right edge);
+// one a bar's thickness shorter than the view needs none.
+TEST_F(PreviewView, EveryPixelOfThePageCanBeScrolledIntoView) {
+  using platform::WindowStep;
+  const auto look = [](Reach* seen) {
+    return WindowStep::run([seen](HWND window) {
+      // Unscaled 100 %: at 72 dpi the page's own pixels.
+      SendMessageW(window, WM_COMMAND, kUnscale100, 0);
+      seen->scroll = ScrollOf(window);
+      RECT client{};
+      GetClientRect(platform::find_descendant(window, kView), &client);
+      seen->width = client.right;
+      seen->height = client.bottom;
+    });
+  };
+  // The view's size, from a page that fits it.
+  Reach view;
+  platform::WindowAgent::instance().script_window({u"Output preview", {look(&view)}});
+  EXPECT_EQ(Run(multi(1, 160, 120, 72), ""), PreviewExitClose);
+  ASSERT_GT(view.width, 200);
+  ASSERT_GT(view.height, 200);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  ASSERT_GT(bar, 0);
+  const int w = view.width, h = view.height;
+  const struct {
+    const char* what;
+    int width, height;
+    bool across, down;  // the bars shown
+  } cases[] = {
+      {"as large as the view", w, h, false, false},
+      {"a bar narrower and shorter than the view", w - bar, h - bar, false, false},
+      {"a little narrower than the view and taller", w - 3, h + 50, true, true},
+      {"a little shorter than the view and wider", w + 50, h - 3, true, true},
+      {"wider, and shorter than the view less a bar", w + 50, h - bar, true, false},
+      {"taller, and narrower than the view less a bar", w - bar, h + 50, false, true},
+      {"larger both ways", 2 * w, 2 * h, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::UserAgent::instance().reset();
+    Reach seen;
+    platform::WindowAgent::instance().script_window({u"Output preview", {look(&seen)}});
+    EXPECT_EQ(
+        Run(multi(1, static_cast<uint32_t>(c.width), static_cast<uint32_t>(c.height), 72), ""),
+        PreviewExitClose);
+    const ViewScroll& s = seen.scroll;
+    EXPECT_EQ(s.h_shown, c.across);
+    EXPECT_EQ(s.v_shown, c.down);
+    // The view inside the bars (a bar's page is at most its range), and
+    // what the last position shows of it.
+    const int inner_width = w - (c.down ? bar : 0), inner_height = h - (c.across ? bar : 0);
+    EXPECT_EQ(s.h_page, std::min(inner_width, c.width));
+    EXPECT_EQ(s.v_page, std::min(inner_height, c.height));
+    if (c.across) {
+      EXPECT_EQ(s.h_bottom + s.h_page, c.width);
+    } else {
+      EXPECT_LE(c.width, inner_width);
+    }
+    if (c.down) {
+      EXPECT_EQ(s.v_bottom + s.v_page, c.height);
+    } else {
+      EXPECT_LE(c.height, inner_height);
+    }
+  }
+}
+
+// Prompts in the status bar's first pane: the pointer on a toolbar button
+// or a menu item shows its command's prompt (the string's text before the
+// line break, as it stands); leaving the buttons, a popup's item and the
+// menus closed show the idle text, a single space.
+TEST_F(PreviewView, PromptsOfMenuItemsAndToolbarButtonsInTheFirstPane) {
+  using platform::WindowStep;
+  const auto button = [](int id) {
+    return WindowStep::run([id](HWND window) {
+      std::string why;
+      EXPECT_TRUE(platform::user_hover_toolbar_button(
+          platform::find_descendant(window, kViewToolbar), id, &why))
+          << why;
+    });
+  };
+  const auto item = [](UINT id, bool popup) {
+    return WindowStep::run(
+        [id, popup](HWND window) { platform::user_hover_menu_item(window, id, popup); });
+  };
+  const struct {
+    const char* what;
+    WindowStep step;
+    std::u16string pane;
+  } cases[] = {
+      {"Next page button", button(kNextPage), u"Goes to the next page."},
+      {"Zoom in button", button(kZoomIn), u"Magnifies the image view."},
+      {"off the buttons", button(0), u" "},
+      {"Start printing button", button(kStartPrinting),
+       u"Closes output preview and starts printing."},
+      {"Last page item", item(kLastPage, false), u"Goes to the last page.  "},
+      {"Zoom item", item(kZoomDialog, false), u"Displays at specified magnification."},
+      {"Toolbar item", item(kViewToolbar, false), u"Shows or hides the toolbar."},
+      {"Close item", item(kAppExit, false), u"Exit output preview."},
+      {"a popup's item", item(0, true), u" "},
+      {"Specified page item", item(kGoToPage, false), u"Goes to the specified page."},
+      {"the menus closed", item(0, false), u" "},
+  };
+  std::vector<WindowStep> steps;
+  for (const auto& c : cases) steps.push_back(c.step);
+  platform::WindowAgent::instance().script_window({u"Output preview", steps});
+  EXPECT_EQ(Run(Three(), ""), PreviewExitClose);
+  const platform::ShownWindow w = Window();
+  ASSERT_EQ(w.after_step.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    ASSERT_FALSE(w.after_step[i].panes.empty());
+    EXPECT_EQ(platform::utf16_to_utf8(w.after_step[i].panes[0]),
+              platform::utf16_to_utf8(cases[i].pane));
+  }
+  EXPECT_TRUE(w.errors.empty());
+}

@@ -1,6 +1,7 @@
 #include "preview/pivlen/CRstInterface.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "raster/core/ByteArrayInputStorage.h"
 #include "raster/core/FileInputStorage.h"
 #include "raster/core/FileOutputStorage.h"
+#include "raster/core/InputStorageBuffer.h"
 #include "raster/core/RstColorType.h"
 #include "raster/core/RstEncodeType.h"
 #include "raster/core/RstHeader.h"
@@ -48,6 +50,7 @@
 #include "raster/pixelops/RstConvertBits4To8NoRangeConversion.h"
 #include "raster/pixelops/RstPixelBinaryOperation.h"
 #include "raster/pixelops/RstReinterpret.h"
+#include "raster/readers/RstMakePrivateHeader.h"
 #include "raster/readers/RstReadCode.h"
 #include "raster/readers/RstReadRaster.h"
 #include "raster/readers/RstReadTIFF.h"
@@ -61,6 +64,8 @@
 namespace {
 
 constexpr const char* kSection = "SCALEINFO";
+// The check level of the reader factory's TIFF probe.
+constexpr int8_t kTIFFCheckLevel = 3;
 
 // The scale-name table of the "SCALE" key: a name in a 12-byte field and its
 // value; the lookup stops at the first row without a name.
@@ -158,35 +163,127 @@ bool CRstInterface::OpenImage(const char* path, unsigned page) {
   }
 }
 
+struct CRstInterface::PageStorage {
+  // A directory or the start of a strip in one read.
+  static constexpr int64_t kBufferBytes = 4096;
+
+  bool open(const char* path) {
+    if (!file.open(path)) return false;
+    buffer = std::make_unique<InputStorageBuffer>(&file, kBufferBytes);
+    return true;
+  }
+  InputStorage& get() {
+    if (buffer && buffer->valid()) return *buffer;
+    return file;
+  }
+
+  FileInputStorage file;
+  std::unique_ptr<InputStorageBuffer> buffer;  // reads the file: goes first
+};
+
+namespace {
+
+// The identity of a file: its device, inode, size and time of change.
+bool file_identity(const char* path, uint64_t* device, uint64_t* inode, int64_t* size,
+                   int64_t* modified_ns) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) return false;
+  *device = static_cast<uint64_t>(st.st_dev);
+  *inode = static_cast<uint64_t>(st.st_ino);
+  *size = static_cast<int64_t>(st.st_size);
+  *modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+}  // namespace
+
+RstReadTIFFHeader* CRstInterface::KnownPageHeader(const char* path, InputStorage& storage,
+                                                  unsigned page, bool* known) {
+  *known = false;
+  const PageDirectories& d = directories_;
+  if (d.offsets.empty() || d.path != path || page == 0 || page > d.offsets.size()) return nullptr;
+  uint64_t device = 0, inode = 0;
+  int64_t size = 0, modified = 0;
+  if (!file_identity(path, &device, &inode, &size, &modified) || device != d.device ||
+      inode != d.inode || size != d.size || modified != d.modified_ns)
+    return nullptr;
+  *known = true;
+  RstPrivateHeaderHolder<RstReadTIFFHeader> header(new (std::nothrow) RstReadTIFFHeader(
+      storage, d.byte_order, d.offsets[page - 1], true, kTIFFCheckLevel));
+  if (!header) {
+    rst_report(RST_STATUS_NO_MEMORY, "CRstInterface::KnownPageHeader()");
+    return nullptr;
+  }
+  return RstReadTIFF::check_header(header.get(), "RstReadTIFF::private_header()") ? header.release()
+                                                                                  : nullptr;
+}
+
+int CRstInterface::ReadPageDirectories(const char* path, InputStorage& storage) {
+  directories_ = PageDirectories{};
+  PageDirectories d;
+  d.path = path;
+  if (!file_identity(path, &d.device, &d.inode, &d.size, &d.modified_ns)) return 0;
+  storage.seek(0);
+  RstTIFFImageFileHeader file;
+  if (!rst_read_tiff_image_file_header(storage, file)) return 0;
+  storage.seek(0);
+  // The walk that builds the chain is bounded: no loop, no more IFDs than
+  // the file can hold.
+  RstPrivateHeaderHolder<RstReadTIFFHeader> chain(RstReadTIFF::private_header(&storage, 0, 3));
+  if (!chain) return 0;
+  uint32_t offset = file.first_ifd_offset;
+  for (const RstReadTIFFHeaderBase* p = chain.get(); p != nullptr; p = p->next()) {
+    d.offsets.push_back(offset);
+    offset = p->directory.next_ifd_offset;
+  }
+  d.byte_order = static_cast<int>(file.byte_order);
+  directories_ = std::move(d);
+  return static_cast<int>(directories_.offsets.size());
+}
+
 bool CRstInterface::Open(const char* path, unsigned page) {
   if (path == nullptr) return false;
-  auto storage = std::make_unique<FileInputStorage>();
+  auto storage = std::make_unique<PageStorage>();
   if (!storage->open(path)) return false;
   info_.reset();
   info_storage_.reset();
-  std::unique_ptr<RstImageInfo> info(RstImageInfo::create(storage.get(), page));
-  if (!info) return false;
-  const int pages = info->page_count();
-  x_resolution_ = info->x_resolution > 0 ? static_cast<unsigned>(info->x_resolution) : 72;
-  y_resolution_ = info->y_resolution > 0 ? static_cast<unsigned>(info->y_resolution) : 72;
-  image_width_ = info->width;
-  image_height_ = info->height;
+  // A page of a TIFF file whose directories are known is read from its
+  // own IFD; any other file is probed, and a TIFF file's directories are
+  // read then.
+  bool known = false;
+  RstReadTIFFHeader* header = KnownPageHeader(path, storage->get(), page, &known);
+  if (!known) {
+    std::unique_ptr<RstImageInfo> probed(RstImageInfo::create(&storage->file, page));
+    if (!probed) return false;
+    if (probed->format().is_tiff() && ReadPageDirectories(path, storage->get()) > 0) {
+      header = KnownPageHeader(path, storage->get(), page, &known);
+    } else {
+      directories_ = PageDirectories{};
+    }
+    if (!known) info_ = std::move(probed);
+  }
+  if (known) {
+    if (header == nullptr) return false;
+    info_.reset(RstImageInfo::create_tiff(&storage->get(), header,
+                                          static_cast<int>(directories_.offsets.size())));
+    if (!info_) return false;
+  }
+  const int pages = info_->page_count();
+  x_resolution_ = info_->x_resolution > 0 ? static_cast<unsigned>(info_->x_resolution) : 72;
+  y_resolution_ = info_->y_resolution > 0 ? static_cast<unsigned>(info_->y_resolution) : 72;
+  image_width_ = info_->width;
+  image_height_ = info_->height;
   page_count_ = pages > 0 ? static_cast<unsigned>(pages) : 1;
   orientation_ = 1;
   info_text_.clear();
-  if (info->format().is_tiff()) {
+  if (info_->format().is_tiff()) {
     // The Orientation and Software of the page shown, which may differ from
     // those of the file's first page.
-    storage->rewind();
-    std::unique_ptr<RstReadTIFFHeader, RstPrivateHeaderRelease> header(
-        RstReadTIFF::private_header(storage.get(), page, 3));
-    if (header) {
-      orientation_ = header->tiff_header().orientation;
-      info_text_ = header->tiff_header().software;
-    }
+    auto* tiff = static_cast<RstReadTIFFHeader*>(info_->private_header());
+    orientation_ = tiff->tiff_header().orientation;
+    info_text_ = tiff->tiff_header().software;
   }
   // The information keeps reading its storage: both stay together.
-  info_ = std::move(info);
   info_storage_ = std::move(storage);
   return true;
 }
@@ -221,9 +318,14 @@ bool CRstInterface::RenderPage(const char* path, unsigned zoom, int mode, int an
 
 bool CRstInterface::Render(const char* path, unsigned zoom, int mode, int angle, unsigned page) {
   if (path == nullptr) return false;
-  FileInputStorage storage;
+  PageStorage storage;
   if (!storage.open(path)) return false;
-  Chain source(RstReadRaster::create(&storage, page));
+  bool known = false;
+  RstPrivateHeaderHolder<RstReadTIFFHeader> header(
+      KnownPageHeader(path, storage.get(), page, &known));
+  if (known && !header) return false;
+  Chain source(known ? RstReadTIFF::raster_format()->create(&storage.get(), header.get())
+                     : RstReadRaster::create(&storage.file, page));
   if (!source) return false;
   if (RstHeader(*source).bits_per_sample == 4 &&
       !extend(source, RstConvertBits4To8NoRangeConversion::create)) {

@@ -18,10 +18,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/gdi_records.h"
 #include "preview/pivlen/RstImageInfo.h"
 #include "raster/core/RstRead.h"
+#include "raster/tiff/RstReadTIFFHeader.h"
 #include "tiffops/common/PagePipeline.h"
 
 class FileInputStorage;
@@ -125,6 +127,19 @@ class CRstInterface {
   using Chain = PageChain;
 
   bool Open(const char* path, unsigned page);
+  // The storage a page of the file is read from: buffered, so that a
+  // directory or a strip takes few reads, over the file itself.
+  struct PageStorage;
+  // The header of page `page` (from 1) read straight from its IFD, when the
+  // page directories of `path` are known and the file has not changed since
+  // they were read; null otherwise (and for a page the header check refuses,
+  // after its report).
+  // `known` tells whether the directories were known.
+  RstReadTIFFHeader* KnownPageHeader(const char* path, InputStorage& storage, unsigned page,
+                                     bool* known);
+  // Reads the chain of page IFDs of the TIFF file at `path` once, with its
+  // identity, for the pages opened after; the number of pages.
+  int ReadPageDirectories(const char* path, InputStorage& storage);
   bool Render(const char* path, unsigned zoom, int mode, int angle, unsigned page);
   // The page scaled to the display size (dw, dh) by the display scale
   // method, from the source (taken over); `split` says how the page may be
@@ -146,9 +161,22 @@ class CRstInterface {
   void FreeHalves();
 
   unsigned page_count_ = 0;
+  // The page directories of the TIFF file shown: the file's identity when
+  // they were read, its byte order and the offset of each page's IFD. A
+  // page step reads only that page's IFD and data.
+  struct PageDirectories {
+    std::string path;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t modified_ns = 0;
+    int byte_order = 0;
+    std::vector<uint32_t> offsets;
+  };
+  PageDirectories directories_;
   // The storage the image information reads (it counts pages on demand),
   // and the information.
-  std::unique_ptr<FileInputStorage> info_storage_;
+  std::unique_ptr<PageStorage> info_storage_;
   std::unique_ptr<RstImageInfo> info_;
   unsigned image_height_ = 0;
   unsigned image_width_ = 0;

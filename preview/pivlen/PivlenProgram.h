@@ -7,3 +7,12 @@
 #include "platform/ui/window.h"
 
 int RunPivlen(int argc, const char* const* argv, HINSTANCE resources);
+
+// A request to end (SIGTERM, SIGINT, SIGHUP) ends the program as closing its
+// window does: the placement is saved, the work file made from a page file
+// is removed, and the exit code is that of the print flag (0, the job is
+// dropped, unless the user had started printing). Called first thing in the
+// program, before any thread is made, so that no thread takes the signals
+// in their default way; a request before the window shows closes it as soon
+// as it does.
+void TakeEndRequests();

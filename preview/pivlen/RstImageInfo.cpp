@@ -1,5 +1,6 @@
 #include "preview/pivlen/RstImageInfo.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -335,6 +336,27 @@ RstImageInfo* RstImageInfo::create(InputStorage* storage, unsigned page) {
   }
   match.private_header.release();
   if (match.page_count > 0) info->page_count_ = match.page_count;
+  return info;
+}
+
+RstImageInfo* RstImageInfo::create_tiff(InputStorage* storage, RstReadTIFFHeader* header,
+                                        int page_count) {
+  RstPrivateHeaderHolder<RstReadTIFFHeader> taken(header);
+  if (!storage || !header) {
+    rst_report(RST_STATUS_BAD_ARGUMENT, kCreateText);
+    return nullptr;
+  }
+  Match match;
+  header->rst_header(match.header);
+  auto* info = new (std::nothrow)
+      RstImageInfo(storage, storage->tell(), match.header, header->x_dpi(), header->y_dpi(),
+                   RstImageFormat(RstImageFormat::kTIFF), header);
+  if (!info) {
+    rst_report(RST_STATUS_NO_MEMORY, kCreateText);
+    return nullptr;
+  }
+  taken.release();
+  info->page_count_ = std::max(page_count, 1);
   return info;
 }
 

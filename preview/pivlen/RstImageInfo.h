@@ -22,6 +22,7 @@
 #include "raster/core/InputStorage.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/RstPrivateHeader.h"
+#include "raster/tiff/RstReadTIFFHeader.h"
 
 class RstImageInfo : public RstHeader {
  public:
@@ -33,6 +34,12 @@ class RstImageInfo : public RstHeader {
   // every way out, an exception included, and is not owned: it must stay
   // open while page_count may still run for the first time.
   static RstImageInfo* create(InputStorage* storage, unsigned page);
+
+  // The information of a TIFF page whose header the caller has read and
+  // judged (RstReadTIFF::check_header), which the info takes over, in a file
+  // of `page_count` pages (at least 1). Null header: -2; no memory: -1.
+  static RstImageInfo* create_tiff(InputStorage* storage, RstReadTIFFHeader* header,
+                                   int page_count);
 
   ~RstImageInfo() override = default;
   RstImageInfo(const RstImageInfo&) = delete;

@@ -22,6 +22,7 @@
 #include "platform/files/path_map.h"
 #include "platform/modules/module_loader.h"
 #include "platform/modules/resource_file.h"
+#include "platform/text/code_page.h"
 #include "platform/text/wide_string.h"
 #include "platform/ui/display.h"
 #include "platform/ui/user_agent.h"
@@ -75,6 +76,7 @@ HMODULE LoadResources() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TakeEndRequests();
   // Scripted steps are the user's: no window is shown.
   bool scripted = false;
   for (int i = 1; i < argc; ++i) {
@@ -100,6 +102,10 @@ int main(int argc, char** argv) {
   // The files a user names are the user's own: the file calls of this
   // program reach the whole file system, as far as the user's rights go.
   platform::map_file_system_drive(true);
+  // Its narrow names are the file system's own, in UTF-8 as the command
+  // line and the desktop give them: the narrow file calls take them so,
+  // whatever page the driver's narrow texts use.
+  platform::set_ansi_code_page(CP_UTF8);
   rst_register_formats();
   HMODULE resources = LoadResources();
   if (resources == nullptr) {

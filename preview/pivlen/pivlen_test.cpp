@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/modules/spawn.h"
+#include "platform/text/code_page.h"
 #include "preview/pivlen/testing/PageFileFixture.h"
 
 namespace {
@@ -155,6 +156,42 @@ TEST_F(Pivlen, NamedFilesOpenAnywhereAndFailuresSayWhy) {
   ::rmdir(user.c_str());
 }
 
+// Any name the file system holds opens, on the command line and dropped on
+// the window: a name with an accent, a folder with one, and a name in
+// another script (UTF-8 names, as the desktop gives them, whatever page the
+// driver's narrow texts use); the program ends as its user asks, with no
+// message.
+TEST_F(Pivlen, NamesBeyondASCIIOpenOnTheCommandLineAndByADrop) {
+  const std::string tif = pages_ + "/one.tif";
+  std::filesystem::copy_file(multi(1, 160, 120, 72), tif);
+  const std::string job = multi(2, 160, 120, 72);
+  ASSERT_EQ(::mkdir((work_ + "/\xc3\xbc").c_str(), 0700), 0);
+  const std::string names[] = {"\xc3\xa9.tif", "\xc3\xbc/page.tif", "\xe6\x97\xa5\xe6\x9c\xac.tif"};
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(work_.c_str()), 0);
+  // The arguments as a UTF-8 shell gives them (the spawn takes this
+  // process's narrow texts in its ANSI page).
+  platform::set_ansi_code_page(CP_UTF8);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::filesystem::copy_file(tif, work_ + "/" + name);
+    // Named relative to the current folder, and absolute.
+    EXPECT_EQ(Run({name}, "window\n  command 57607\nend\n"), 1) << said_;
+    EXPECT_EQ(said_.find("Cannot show"), std::string::npos) << said_;
+    EXPECT_EQ(Run({work_ + "/" + name}, "window\n  command 57665\nend\n"), 0) << said_;
+    EXPECT_EQ(said_.find("Cannot show"), std::string::npos) << said_;
+    // Dropped on the view: a name that did not open would be told.
+    EXPECT_EQ(
+        Run({job}, "window\n  drop 59648 \"" + work_ + "/" + name + "\"\n  command 57607\nend\n"),
+        1)
+        << said_;
+    EXPECT_EQ(said_.find("Cannot show"), std::string::npos) << said_;
+  }
+  platform::set_ansi_code_page(932);
+  ASSERT_EQ(::chdir(cwd), 0);
+}
+
 // A second oversized file dropped in the same run shows no second size
 // message.
 TEST_F(Pivlen, SizeMessageAtMostOncePerRun) {
@@ -240,6 +277,29 @@ TEST_F(PivlenDisplay, PagesOnARealDisplayEqualTheirTIFF) {
                               " > '" + root_.path() + "/display.txt' 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream in(root_.path() + "/display.txt");
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+}
+
+// The window as the desktop treats it (pivlen_window_display_test.sh): a
+// file dropped by another program, every edge of a page larger than the
+// view scrolled into view, the prompts in the status bar, the program ended
+// from outside (its window destroyed, SIGTERM) as a close ends it, and the
+// window maximised and restored by a window manager. A suite of its own: it
+// starts Xvfb.
+class PivlenWindow : public Pivlen {};
+
+TEST_F(PivlenWindow, AsTheDesktopTreatsIt) {
+  const std::string page_file =
+      save(job({{page_test::text_page(120, 80, 6), page_test::white(120, 80)}}));
+  const char* keep = std::getenv("KRT_KEEP_SCREENSHOTS");
+  const std::string command = std::string("sh '") + KRT_PIVLEN_WINDOW_TEST + "' '" + KRT_PIVLEN +
+                              "' '" + KRT_DRAG_SOURCE + "' '" + root_.path() + "' '" + page_file +
+                              "'" +
+                              (keep != nullptr ? std::string(" '") + keep + "'" : std::string()) +
+                              " > '" + root_.path() + "/window.txt' 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(root_.path() + "/window.txt");
   const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
 }

@@ -6,6 +6,7 @@
 // loop instead of the process: the toolkit is headless from then on.
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -136,6 +137,7 @@ class GtkDisplay final : public DisplayBackend {
   void wake() override { g_main_context_wakeup(nullptr); }
   bool alive() const override { return !display_lost(); }
   SIZE dialog_base_units() const override { return base_; }
+  int scroll_bar_size() const override { return scroll_bar_; }
   // Appends what every shown window shows to `path` (the modal windows
   // first, the innermost last, then the program windows; the form is in
   // testing/layout_faults.awk), ended by a line "end".
@@ -166,6 +168,9 @@ class GtkDisplay final : public DisplayBackend {
   // The widgets of a display that went away are left alone.
   std::vector<std::unique_ptr<MirroredWindow>> abandoned_;
   SIZE base_ = font_base_units();
+  // At least the model's own thickness; the window scroll bars are made this
+  // thick (a theme may draw them thinner).
+  int scroll_bar_ = std::max(17, scroll_bar_thickness());
   // A modal dialog went while other windows stay: the toolkit runs only
   // after a sync.
   bool sync_first_ = false;

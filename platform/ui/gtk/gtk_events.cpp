@@ -539,6 +539,31 @@ gboolean on_window_scroll(GtkRange* range, GtkScrollType scroll, gdouble value, 
   return TRUE;
 }
 
+gboolean on_files_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time,
+                       gpointer) {
+  gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
+  return TRUE;
+}
+
+void on_files_dropped(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data,
+                      guint, guint time, gpointer window) {
+  std::vector<std::u16string> files;
+  if (!MirroredWindow::muted() && data != nullptr) {
+    gchar** uris = gtk_selection_data_get_uris(data);
+    for (gchar** uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
+      // The file system's own name (a URI's escapes undone); a URI of
+      // another kind names no file here.
+      gchar* name = g_filename_from_uri(*uri, nullptr, nullptr);
+      if (name != nullptr) files.push_back(utf8_to_utf16(name));
+      g_free(name);
+    }
+    g_strfreev(uris);
+  }
+  std::string why;
+  const bool taken = !files.empty() && user_drop_files(window_of(window), files, &why);
+  gtk_drag_finish(context, taken ? TRUE : FALSE, FALSE, time);
+}
+
 gboolean on_paint_wheel(GtkWidget*, GdkEventScroll* event, gpointer data) {
   if (MirroredWindow::muted()) return FALSE;
   HWND window = window_of(data);
@@ -561,6 +586,16 @@ void on_tool_button(GtkButton* button, gpointer data) {
   std::string why;
   user_click_toolbar_button(window_of(data),
                             GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "krt-id")), &why);
+}
+
+gboolean on_tool_crossing(GtkWidget* button, GdkEventCrossing* event, gpointer data) {
+  if (MirroredWindow::muted()) return FALSE;
+  const int id = event->type == GDK_ENTER_NOTIFY
+                     ? GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "krt-id"))
+                     : 0;
+  std::string why;
+  user_hover_toolbar_button(window_of(data), id, &why);
+  return FALSE;
 }
 
 namespace {

@@ -73,9 +73,22 @@ gboolean on_list_scroll(GtkRange* range, GtkScrollType, gdouble value, gpointer 
 // Program windows: window scroll bars, toolbar buttons, keys to the message
 // loop, and the user's resizing.
 gboolean on_window_scroll(GtkRange* range, GtkScrollType scroll, gdouble value, gpointer data);
+// A drop of files let go over a window that paints itself: their names are
+// asked for (a list of file URIs).
+gboolean on_files_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time,
+                       gpointer);
+// Files dropped on a window that paints itself (a list of file URIs): the
+// model's drop of their names on the window, which its nearest window that
+// takes dropped files gets (WM_DROPFILES); refused when none does or no URI
+// names a local file.
+void on_files_dropped(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data,
+                      guint, guint time, gpointer window);
 // The wheel turned over a window that paints itself: WM_MOUSEWHEEL to it.
 gboolean on_paint_wheel(GtkWidget*, GdkEventScroll* event, gpointer data);
 void on_tool_button(GtkButton* button, gpointer data);
+// The pointer came onto a toolbar button or left it: the toolbar's hot
+// button (its prompt may be shown).
+gboolean on_tool_crossing(GtkWidget* button, GdkEventCrossing* event, gpointer data);
 // A toolbar's gripper: pressed and let go, dragged, and drawn as two ridges
 // along the bar's length.
 gboolean on_gripper_button(GtkWidget* grip, GdkEventButton* event, gpointer data);

@@ -22,6 +22,20 @@ void on_menu_item(GtkMenuItem* item, gpointer data) {
   user_choose_menu_command(static_cast<HWND>(data), item_id(GTK_WIDGET(item)), &why);
 }
 
+// The pointer on a menu item: the window hears which (its prompt may be
+// shown); on a popup's item, that it is a popup; the menus closed, that
+// they closed.
+void on_menu_select(GtkMenuItem* item, gpointer data) {
+  if (MirroredWindow::muted()) return;
+  const UINT id = item_id(GTK_WIDGET(item));
+  platform::user_hover_menu_item(static_cast<HWND>(data), id, id == 0);
+}
+
+void on_menus_closed(GtkMenuShell*, gpointer data) {
+  if (MirroredWindow::muted()) return;
+  platform::user_hover_menu_item(static_cast<HWND>(data), 0, false);
+}
+
 // Item states as the model has them now, set on the items of a shell and
 // its submenus.
 void refresh_states(GtkWidget* shell, const std::vector<ShownMenuItem>& items) {
@@ -63,7 +77,9 @@ bool same_structure(const std::vector<ShownMenuItem>& a, const std::vector<Shown
 
 }  // namespace
 
-MenuBar::MenuBar(HWND window) : window_(window), bar_(gtk_menu_bar_new()) {}
+MenuBar::MenuBar(HWND window) : window_(window), bar_(gtk_menu_bar_new()) {
+  g_signal_connect(bar_, "deactivate", G_CALLBACK(on_menus_closed), window_);
+}
 
 void MenuBar::sync() {
   HMENU menu = GetMenu(window_);
@@ -90,6 +106,7 @@ void MenuBar::sync() {
       GtkWidget* sub = gtk_menu_new();
       gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), sub);
       if (shown.level == 0) g_signal_connect(sub, "show", G_CALLBACK(on_menu_show), window_);
+      if (shown.level > 0) g_signal_connect(item, "select", G_CALLBACK(on_menu_select), window_);
       shells.push_back(sub);
     } else {
       // The text after a tab is the accelerator's name, shown at the right.
@@ -111,6 +128,7 @@ void MenuBar::sync() {
       gtk_widget_set_sensitive(item, shown.enabled);
       g_object_set_data(G_OBJECT(item), kIdKey, GUINT_TO_POINTER(shown.id));
       g_signal_connect(item, "activate", G_CALLBACK(on_menu_item), window_);
+      g_signal_connect(item, "select", G_CALLBACK(on_menu_select), window_);
     }
     gtk_menu_shell_append(GTK_MENU_SHELL(shells[static_cast<std::size_t>(shown.level)]), item);
   }

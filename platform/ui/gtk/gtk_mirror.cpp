@@ -1,6 +1,7 @@
 #include "platform/ui/gtk/gtk_mirror.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/gdi/gdi_api.h"
@@ -8,6 +9,7 @@
 #include "platform/text/wide_string.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/display.h"
 #include "platform/ui/gtk/gtk_events.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/program_window.h"
@@ -183,8 +185,11 @@ MirroredWindow::MirroredWindow(HWND window, GtkWindow* owner)
   g_object_ref_sink(top_);
   gtk_window_set_title(GTK_WINDOW(top_), utf8(model_text(window)).c_str());
   if (owner != nullptr) gtk_window_set_transient_for(GTK_WINDOW(top_), owner);
-  RECT r{};
-  GetWindowRect(window, &r);
+  g_signal_connect(top_, "destroy-event", G_CALLBACK(on_destroyed_outside), this);
+  // A maximised window starts at its restored place and size, which the
+  // window manager gives back when the user restores it; the sync then
+  // maximises it.
+  const RECT r = restored_rect();
   gtk_window_move(GTK_WINDOW(top_), r.left, r.top);
   size_ = SIZE{std::max<LONG>(1, r.right - r.left), std::max<LONG>(1, r.bottom - r.top)};
   layout_ = gtk_fixed_new();
@@ -210,6 +215,7 @@ MirroredWindow::MirroredWindow(HWND window, GtkWindow* owner)
     gtk_box_pack_start(GTK_BOX(box), client, TRUE, TRUE, 0);
     g_signal_connect(client, "size-allocate", G_CALLBACK(on_client_size), data_of(window));
     g_signal_connect(top_, "key-press-event", G_CALLBACK(on_frame_key), data_of(window));
+    g_signal_connect(top_, "window-state-event", G_CALLBACK(on_window_state), this);
     gtk_container_add(GTK_CONTAINER(top_), box);
     gtk_widget_show_all(box);
   }
@@ -217,10 +223,53 @@ MirroredWindow::MirroredWindow(HWND window, GtkWindow* owner)
   place_top();
 }
 
+RECT MirroredWindow::restored_rect() const {
+  RECT r{};
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  if (frame_ && IsZoomed(window_) && GetWindowPlacement(window_, &placement)) {
+    r = placement.rcNormalPosition;
+  } else {
+    GetWindowRect(window_, &r);
+  }
+  return r;
+}
+
+gboolean MirroredWindow::on_destroyed_outside(GtkWidget*, GdkEvent*, gpointer self) {
+  // Another client destroyed the window (its X window is gone): the
+  // model's window closes as by its close box. The widgets stay as they
+  // are, synced no more (the toolkit's own destroying of a toplevel whose X
+  // window is gone reaches for what went with it).
+  auto* mirror = static_cast<MirroredWindow*>(self);
+  mirror->gone_ = true;
+  PostMessageW(mirror->window_, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+gboolean MirroredWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  auto* mirror = static_cast<MirroredWindow*>(self);
+  if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) == 0 || !IsWindow(mirror->window_))
+    return FALSE;
+  // The window manager maximised or restored the window (its frame's
+  // button, a double click on the title): the model's window follows and
+  // keeps its restored rectangle. The new size comes with the allocation.
+  const bool maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  mirror->zoomed_ = maximized;
+  if ((IsZoomed(mirror->window_) != 0) != maximized)
+    ShowWindow(mirror->window_, maximized ? SW_SHOWMAXIMIZED : SW_RESTORE);
+  // Restored, the window takes the model's restored rectangle at the next
+  // sync (a window shown maximised first has no other for the manager).
+  if (!maximized) {
+    mirror->size_ = SIZE{0, 0};
+    mirror->origin_ = POINT{INT_MIN, INT_MIN};
+  }
+  return FALSE;
+}
+
 void MirroredWindow::place_top() {
   // The client area sits where the model has it: the menu bar goes above.
-  RECT r{};
-  GetWindowRect(window_, &r);
+  // A maximised window stays where the window manager put it.
+  const RECT r = restored_rect();
   origin_ = POINT{r.left, r.top};
   int bar = 0;
   if (frame_ && gtk_widget_get_visible(menu_->widget()))
@@ -230,20 +279,21 @@ void MirroredWindow::place_top() {
 
 MirroredWindow::~MirroredWindow() {
   Mute mute;
-  gtk_widget_destroy(top_);
+  // The widgets of a window destroyed from outside are left alone: their
+  // X window is gone, and the toolkit cannot take them down without it.
+  if (!gone_) gtk_widget_destroy(top_);
   for (auto& [window, m] : mirrors_) g_object_unref(m->outer);
   g_object_unref(top_);
 }
 
 void MirroredWindow::sync() {
   Mute mute;
-  if (!IsWindow(window_)) return;
+  if (gone_ || !IsWindow(window_)) return;
   const std::u16string title = model_text(window_);
   if (utf8(title) != gtk_window_get_title(GTK_WINDOW(top_)))
     gtk_window_set_title(GTK_WINDOW(top_), utf8(title).c_str());
   // The program moved, maximised or minimised its window.
-  RECT r{};
-  GetWindowRect(window_, &r);
+  const RECT r = restored_rect();
   if (r.left != origin_.x || r.top != origin_.y) place_top();
   if (frame_) {
     const bool zoomed = IsZoomed(window_) != 0, iconic = IsIconic(window_) != 0;
@@ -294,7 +344,10 @@ void MirroredWindow::sync_own_painting() {
 void MirroredWindow::sync_frame() {
   menu_->sync();
   sync_own_painting();
-  const RECT place = place_of(window_);
+  // A maximised window takes the size the window manager gives it; its
+  // restored size stays the toolkit window's own for the restore.
+  const RECT r = restored_rect();
+  const RECT place{0, 0, std::max<LONG>(1, r.right - r.left), std::max<LONG>(1, r.bottom - r.top)};
   if (place.right != size_.cx || place.bottom != size_.cy) {
     size_ = SIZE{place.right, place.bottom};
     gtk_widget_set_size_request(layout_, size_.cx, size_.cy);
@@ -402,6 +455,18 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
       gtk_widget_add_events(m->inner, GDK_BUTTON_PRESS_MASK | GDK_SCROLL_MASK);
       g_signal_connect(m->inner, "button-press-event", G_CALLBACK(on_paint_press), nullptr);
       g_signal_connect(m->inner, "scroll-event", G_CALLBACK(on_paint_wheel), data_of(child));
+      // Files dragged from another program: the window that takes dropped
+      // files gets them.
+      {
+        static const GtkTargetEntry kFiles[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
+        gtk_drag_dest_set(
+            m->inner,
+            static_cast<GtkDestDefaults>(GTK_DEST_DEFAULT_MOTION | GTK_DEST_DEFAULT_HIGHLIGHT),
+            kFiles, 1, GDK_ACTION_COPY);
+        g_signal_connect(m->inner, "drag-drop", G_CALLBACK(on_files_drop), nullptr);
+        g_signal_connect(m->inner, "drag-data-received", G_CALLBACK(on_files_dropped),
+                         data_of(child));
+      }
       focus_signal(m->inner, child);
       start_surface(m->inner, child);
       gtk_grid_attach(GTK_GRID(w), m->inner, 0, 0, 1, 1);
@@ -409,6 +474,10 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
         GtkWidget* bar = gtk_scrollbar_new(
             vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, nullptr);
         if (vertical) g_object_set_data(G_OBJECT(bar), "krt-vertical", data_of(child));
+        // As thick as the model takes them to be, so that the view inside
+        // them is the area the window lays its scrolling out for.
+        const int thickness = scroll_bar_size();
+        gtk_widget_set_size_request(bar, vertical ? thickness : -1, vertical ? -1 : thickness);
         g_signal_connect(bar, "change-value", G_CALLBACK(on_window_scroll), data_of(child));
         gtk_grid_attach(GTK_GRID(w), bar, vertical ? 1 : 0, vertical ? 0 : 1, 1, 1);
         gtk_widget_set_no_show_all(bar, TRUE);
@@ -888,6 +957,8 @@ void MirroredWindow::update_toolbar(Mirror& m) {
     gtk_widget_set_sensitive(button, b.enabled);
     g_object_set_data(G_OBJECT(button), "krt-id", GINT_TO_POINTER(b.id));
     g_signal_connect(button, "clicked", G_CALLBACK(on_tool_button), data_of(m.window));
+    g_signal_connect(button, "enter-notify-event", G_CALLBACK(on_tool_crossing), data_of(m.window));
+    g_signal_connect(button, "leave-notify-event", G_CALLBACK(on_tool_crossing), data_of(m.window));
     gtk_widget_set_size_request(button, b.rect.right - b.rect.left, b.rect.bottom - b.rect.top);
     gtk_fixed_put(GTK_FIXED(m.inner), button, b.rect.left, b.rect.top);
     if (!b.hidden) gtk_widget_show_all(button);
@@ -979,6 +1050,7 @@ std::string one_line(std::string text) {
 }  // namespace
 
 void MirroredWindow::report(FILE* out, bool modal) const {
+  if (gone_) return;
   GdkWindow* surface = gtk_widget_get_window(top_);
   if (!gtk_widget_get_visible(top_) || surface == nullptr) return;
   int ox = 0, oy = 0, lx = 0, ly = 0;
@@ -1060,6 +1132,12 @@ void MirroredWindow::report(FILE* out, bool modal) const {
                  ? one_line(utf8(all[static_cast<std::size_t>(current)]))
                  : std::string();
     }
+    // A status bar's panes as they show, one after another.
+    if (m->kind == Kind::kStatus) {
+      text.clear();
+      for (std::size_t i = 0; i < m->parts.size(); ++i)
+        text += (i == 0 ? "" : "|") + one_line(gtk_label_get_text(GTK_LABEL(m->parts[i])));
+    }
     // A list view's top line as the model keeps it, and its line height.
     if (m->kind == Kind::kList)
       more = "\t" + std::to_string(SendMessageW(h, LB_GETTOPINDEX, 0, 0)) + " " +
@@ -1097,6 +1175,15 @@ SIZE font_base_units() {
   // The average letter rounded up, so that a text the template's units
   // were made for is never cut.
   return SIZE{(width + 51) / 52, height};
+}
+
+int scroll_bar_thickness() {
+  GtkWidget* bar = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, nullptr);
+  g_object_ref_sink(bar);
+  int natural = 0;
+  gtk_widget_get_preferred_width(bar, nullptr, &natural);
+  g_object_unref(bar);
+  return natural;
 }
 
 void install_style() {

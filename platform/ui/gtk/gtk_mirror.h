@@ -110,6 +110,11 @@ class MirroredWindow {
   void forget(HWND gone);
 
   void sync_frame();
+  // The rectangle the toolkit window has when not maximised: the model's
+  // restored rectangle of a maximised window, else its window rectangle.
+  RECT restored_rect() const;
+  static gboolean on_window_state(GtkWidget* top, GdkEventWindowState* event, gpointer self);
+  static gboolean on_destroyed_outside(GtkWidget* top, GdkEvent* event, gpointer self);
   // Moves the top window to the model's place.
   void place_top();
   void sync_own_painting();
@@ -125,6 +130,7 @@ class MirroredWindow {
   SIZE size_{0, 0};
   POINT origin_{0, 0};
   bool zoomed_ = false;
+  bool gone_ = false;  // its X window was destroyed by another client
   bool iconic_ = false;
   std::unordered_map<HWND, std::unique_ptr<Mirror>> mirrors_;
   HWND focus_ = nullptr;
@@ -133,6 +139,10 @@ class MirroredWindow {
 // A label text with its "&" mnemonic marks as GTK's "_" marks ("&&" is a
 // plain "&", "_" is doubled), in UTF-8.
 std::string mnemonic_label(const std::u16string& text);
+
+// The thickness of the window scroll bars as the style draws them, in
+// pixels (their natural width across).
+int scroll_bar_thickness();
 
 // Installs the style that fits widgets into dialog-unit rectangles.
 void install_style();

@@ -6,7 +6,8 @@
 #   control TITLE ID KIND ENABLED  MX MY MW MH  AX AY AW AH  NEEDW NEEDH  LINES CURRENT  TEXT
 #
 # (a list view's line goes on with TOP LINEHEIGHT: the line the model keeps
-# at its top and the height of a line in pixels).
+# at its top and the height of a line in pixels; a status bar's TEXT is its
+# panes' texts as they show, joined by "|").
 #
 # The backend lists the modal windows first (ROLE "modal", the innermost
 # last), then the program windows (ROLE "program": main windows, modeless
