@@ -90,9 +90,9 @@ TEST_F(CheckDefaultsTest, AnItemConflictingTwiceIsToleratedThen) {
     WORD last;
     WORD firstError;
   } steps[] = {
-      {kDdmCheckConflict, 16, 0},  // conflicts once
-      {kDdmCheckConflict, 16, 16}, // again: enters the error list
-      {kDdmCheckComplete, 16, 16}, // tolerated; the range item is never checked
+      {kDdmCheckConflict, 16, 0},   // conflicts once
+      {kDdmCheckConflict, 16, 16},  // again: enters the error list
+      {kDdmCheckComplete, 16, 16},  // tolerated; the range item is never checked
   };
   const LONG live = PsMemLiveCount();
   for (const Step& step : steps) {
@@ -137,6 +137,15 @@ TEST_F(CheckDefaultsTest, TextItemWithNumericLimitsIsWalkedOver) {
 
 TEST_F(CheckDefaultsTest, SampleDefaultsHaveNoConflict) {
   InstallSample("KRTM35.DDD", "KRTM35CM.DDD");
+  std::vector<WORD> changed;
+  EXPECT_EQ(Check(&changed), kDdmCheckComplete);
+  EXPECT_EQ(last_, 0);
+}
+
+// The colour model's defaults too: its finisher settings, which cannot be
+// changed while no finisher is chosen, are no conflict.
+TEST_F(CheckDefaultsTest, ColourSampleDefaultsHaveNoConflict) {
+  InstallSample("KRTC55F.DDD", "KRTC55CM.DDD");
   std::vector<WORD> changed;
   EXPECT_EQ(Check(&changed), kDdmCheckComplete);
   EXPECT_EQ(last_, 0);

@@ -160,15 +160,21 @@ constexpr WORD kUiOwnItems = 36864;
 
 // The fields whose switches are off by default: shown but not to be changed
 // (item-level mode 1) until a person switches them on.
-// Both models have the top and under margins and image offsets, and the
-// finisher settings, which wait for a finisher (none by default); only
-// KRT-M35 has the thin-line emphasis.
+// Both models have the top and under margins and image offsets; only KRT-M35
+// has the thin-line emphasis.
 bool SwitchedOffByDefault(const char* file, WORD item) {
-  const WORD fields[] = {351, 352, 353, 354, 472, 473, 474, 377, 379, 475, 411, 412, 1320, 1319};
+  const WORD fields[] = {351, 352, 353, 354};
   if (std::find(std::begin(fields), std::end(fields), item) != std::end(fields)) {
     return std::string(file) == "KRTM35.DDD" || std::string(file) == "KRTC55F.DDD";
   }
   return item == 355 && std::string(file) == "KRTM35.DDD";
+}
+
+// The finisher settings of both models, which act for a finisher (none by
+// default).
+bool WaitsForAFinisher(WORD item) {
+  const WORD fields[] = {472, 473, 474, 377, 379, 475, 411, 412, 1320, 1319};
+  return std::find(std::begin(fields), std::end(fields), item) != std::end(fields);
 }
 
 TEST(CnstModels, NothingFiresOnTheDefaults) {
@@ -196,6 +202,14 @@ TEST(CnstModels, NothingFiresOnTheDefaults) {
                                     sample.settings().d(), nullptr, item, type,
                                     withValue ? &stored : nullptr, r.get(), &changed),
                       0);
+            if (WaitsForAFinisher(item)) {
+              // Shown but not to be changed while no finisher is chosen; the
+              // check of the defaults passes the rule by.
+              EXPECT_EQ(r->mode, checkKind == 0 && !withValue ? 1 : 0);
+              EXPECT_TRUE(r.second().empty());
+              PSMEM_FREE(changed);
+              continue;
+            }
             if (SwitchedOffByDefault(model.file, item)) {
               // Disabled as a field, while any value of it is acceptable.
               EXPECT_EQ(r->mode, withValue ? 0 : 1);

@@ -589,7 +589,17 @@ TEST(CdddTest, SampleItemsAreNamedByWhatTheJobDoes) {
                                       {u"Turn Portrait Pages", 2},
                                       {u"Turn Every Page", 3}};
   const std::vector<Value> onOff = {{u"On", 1}, {u"Off", 0}};
-  const std::vector<Value> finisher = {{u"None", 0}, {u"Stacker", 3}, {u"Finishing Program", 7}};
+  // The finishers whose lines each model's job header writes.
+  const std::vector<Value> finisherM35 = {{u"None", 0},
+                                          {u"Folder", 1},
+                                          {u"Second Folder", 2},
+                                          {u"Stacker", 3},
+                                          {u"Folding Stacker", 4},
+                                          {u"Baler", 5},
+                                          {u"Unit Output Tray", 6}};
+  const std::vector<Value> finisherC55F = {{u"None", 0},    {u"Folder", 1},
+                                           {u"Stacker", 3}, {u"Folding Stacker", 4},
+                                           {u"Baler", 5},   {u"Unit Output Tray", 6}};
   const std::vector<Value> offOn = {{u"Off", 0}, {u"On", 1}};
   // The stackings the job header of KRT-M35 names, of either stacker.
   const std::vector<Value> stackings = {
@@ -621,8 +631,8 @@ TEST(CdddTest, SampleItemsAreNamedByWhatTheJobDoes) {
        {{u"As Printed", 0}, {u"400 dpi", 1}, {u"600 dpi", 2}}},
       {"KRTM35.DDD", 1342, u"Preview Size Limit", onOff},
       {"KRTM35.DDD", 1343, u"Tuning File", onOff},
-      {"KRTM35.DDD", 4646, u"Finisher", finisher},
-      {"KRTC55F.DDD", 4646, u"Finisher", finisher},
+      {"KRTM35.DDD", 4646, u"Finisher", finisherM35},
+      {"KRTC55F.DDD", 4646, u"Finisher", finisherC55F},
       {"KRTM35.DDD", 437, u"Binding Kind", binding},
       {"KRTC55F.DDD", 437, u"Binding Kind", binding},
       {"KRTM35.DDD", 1283, u"Copies by Reference", onOff},
@@ -645,16 +655,11 @@ TEST(CdddTest, SampleItemsAreNamedByWhatTheJobDoes) {
       {"KRTM35.DDD", 1320, u"Fold Rotation", onOff},
       {"KRTM35.DDD", 1319, u"Fold Corner", onOff},
       {"KRTM35.DDD", 377, u"Folding Stacker", stackings},
-      {"KRTM35.DDD",
-       376,
-       u"Stacker Fold",
-       {{u"Printer Default", 0}, {u"Unfolded", 9}, {u"Folded", 10}}},
       {"KRTM35.DDD", 379, u"Baler", {{u"Printer Default", 0}, {u"Off", 1}, {u"On", 2}}},
       {"KRTM35.DDD", 475, u"Unit Output Tray", trays},
-      {"KRTM35.DDD",
-       331,
-       u"Finishing Program",
-       {{u"Bypass", 0}, {u"Program 1", 1}, {u"Program 2", 2}}},
+      {"KRTC55F.DDD", 474, u"Stacker", stackings},
+      {"KRTC55F.DDD", 377, u"Folding Stacker", stackings},
+      {"KRTC55F.DDD", 475, u"Unit Output Tray", trays},
       // The Advanced page.
       {"KRTM35.DDD", 463, u"Solid Ink for White", offOn},
       {"KRTC55F.DDD", 463, u"Solid Ink for White", offOn},
@@ -694,8 +699,8 @@ TEST(CdddTest, SampleItemsAreNamedByWhatTheJobDoes) {
       {"KRTC55F.DDD", 352, u"Under Margin", {}},
       {"KRTM35.DDD", 335, u"Held Job Name", {{u"Typed Name", 0}, {u"Document Name", 1}}},
       // The Configuration page.
-      {"KRTM35.DDD", 4644, u"Job User Details", offOn},
-      {"KRTC55F.DDD", 4644, u"Job User Details", offOn},
+      {"KRTM35.DDD", 4644, u"Job User Details", onOff},
+      {"KRTC55F.DDD", 4644, u"Job User Details", onOff},
       {"KRTM35.DDD", 4645, u"User Details Set", userSet},
       {"KRTC55F.DDD", 4645, u"User Details Set", userSet},
       {"KRTM35.DDD", 4620, u"Label Margin", labelMargin},
