@@ -172,6 +172,7 @@ TEST_F(UiBmpGrpSheet, SecondColourPictures) {
   Set(param->working, 442, 0);
   Set(param->working, 443, 250);
   Set(param->working, 458, 0);
+  Set(param->working, 1311, 0);  // the pictures of greys not halftoned
   ASSERT_EQ(
       UiBmpGrpPlusLevelPicture(pictures->get(), nullptr, 5232, &param->working, &list, &palette),
       kUiBmpOk);

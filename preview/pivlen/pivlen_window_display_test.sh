@@ -267,6 +267,17 @@ await_state() {
   done
   sleep 1
 }
+# The window manager changes the state before the size: waits until the
+# window's width compares to $2 by $1 (-gt, -eq), false when the patience
+# ends first.
+await_width() {
+  tries=0
+  until [ "$(width)" "$1" "$2" ]; do
+    tries=$((tries + 1))
+    [ $tries -le $((patience * 4)) ] || return 1
+    sleep 0.25
+  done
+}
 # Alt+F4 to the active window: the window manager closes it.
 close_by_frame() {
   xdotool windowactivate --sync "$window"
@@ -279,7 +290,7 @@ start_preview "$root/jobs/three.tif" wm-first
 restored=$(width)
 title_double_click
 await_state maximised
-[ "$(width)" -gt "$restored" ] || fail "the maximised window is no wider than before"
+await_width -gt "$restored" || fail "the maximised window is no wider than before"
 close_by_frame
 [ "$(setting WINDOWFLAG)" = 3 ] || fail "maximised and closed, WINDOWFLAG is $(setting WINDOWFLAG)"
 [ "$(setting XPOINT)" = 80 ] && [ "$(setting XSIZE_WINDOW)" = 768 ] ||
@@ -288,7 +299,7 @@ start_preview "$root/jobs/three.tif" wm-second
 await_state maximised
 title_double_click
 await_state restored
-[ "$(width)" = "$restored" ] || fail "restored to $(width) pixels wide, not $restored"
+await_width -eq "$restored" || fail "restored to $(width) pixels wide, not $restored"
 close_by_frame
 [ "$(setting WINDOWFLAG)" = 5 ] || fail "restored and closed, WINDOWFLAG is $(setting WINDOWFLAG)"
 [ "$(setting XSIZE_WINDOW)" = 768 ] || fail "the restored width was not kept: $(cat "$ini")"

@@ -95,15 +95,15 @@ sheet KRT-M35 Basic 'type 1011 "2"' 'tab'
 job KRT-M35 "" "$dir/copies.tif"
 [ "$(page_numbers "$dir/copies.tif")" = " 1 2 1 2" ] ||
   fail "a fresh KRT-M35 printed two copies as pages$(page_numbers "$dir/copies.tif")"
-job KRT-M35 "--set 4616=1" "$dir/framed.tif"
-grep -a -q "^@PJL DEFAULT COLLATIONENABLE = ON\$" "$dir/framed.tif" ||
+job KRT-M35 "--set 4616=1" "$dir/framed.pjl"
+grep -a -q "^@PJL DEFAULT COLLATIONENABLE = ON\$" "$dir/framed.pjl" ||
   fail "a fresh KRT-M35's job header asks for no collation"
 sheet KRT-M35 Tray/Output 'click 1031'
 job KRT-M35 "" "$dir/copies.tif"
 [ "$(page_numbers "$dir/copies.tif")" = " 1 1 2 2" ] ||
   fail "Collate cleared, KRT-M35 printed two copies as pages$(page_numbers "$dir/copies.tif")"
-job KRT-M35 "--set 4616=1" "$dir/framed.tif"
-if grep -a -q "COLLATIONENABLE" "$dir/framed.tif"; then
+job KRT-M35 "--set 4616=1" "$dir/framed.pjl"
+if grep -a -q "COLLATIONENABLE" "$dir/framed.pjl"; then
   fail "Collate cleared, the job header asks for collation"
 fi
 
@@ -119,10 +119,10 @@ is_tiff "$dir/cleared.out" || fail "Page File Output cleared, KRT-C55F wrote no 
 # The set of details that asks when printing (set 1, item 4656), with PJL
 # framing: the job asks only while Job User Details is ticked.
 asks="--set 1326=0 --set 4616=1 --set 4656=1"
-job KRT-C55F "$asks" "$dir/unasked.tif"
+job KRT-C55F "$asks" "$dir/unasked.pjl"
 sheet "--device KRT-C55F" Configuration 'click 5378'
 # shellcheck disable=SC2086
-if "$host" --root "$root" --model KRT-C55F $asks -o "$dir/asked.tif" "$dir/pages.pdf" \
+if "$host" --root "$root" --model KRT-C55F $asks -o "$dir/asked.pjl" "$dir/pages.pdf" \
   </dev/null >"$dir/said" 2>&1; then
   fail "Job User Details ticked, the job asked for no user details"
 fi
@@ -153,8 +153,8 @@ while IFS='|' read -r printer finisher steps keyword want; do
   fresh_root
   sheet "--device $printer" Configuration "choose 5393 \"$finisher\""
   # The setting's line is not there before it is chosen.
-  job "$printer" "--set 4616=1 --set 1326=0" "$dir/before.tif"
-  if grep -a -q -x -F "$want" "$dir/before.tif"; then
+  job "$printer" "--set 4616=1 --set 1326=0" "$dir/before.pjl"
+  if grep -a -q -x -F "$want" "$dir/before.pjl"; then
     fail "$printer, $finisher: \"$want\" before $steps"
   fi
   old_ifs=$IFS
@@ -163,8 +163,8 @@ while IFS='|' read -r printer finisher steps keyword want; do
   set -- $steps
   IFS=$old_ifs
   sheet "$printer" Tray/Output "$@"
-  job "$printer" "--set 4616=1 --set 1326=0" "$dir/after.tif"
-  got=$(grep -a "$keyword" "$dir/after.tif" || true)
+  job "$printer" "--set 4616=1 --set 1326=0" "$dir/after.pjl"
+  got=$(grep -a "$keyword" "$dir/after.pjl" || true)
   printf '%s\n' "$got" | grep -q -x -F "$want" ||
     fail "$printer, $finisher, $steps: the job header says \"$got\", not \"$want\""
 done <"$dir/finishers"
@@ -176,10 +176,10 @@ sheet KRT-M35 Basic 'choose 1008 "A3"' 'choose 12320 "Tray/Output"' \
   'choose 1016 "Tray 1"'
 grep -q "^Output Size: A3\$" "$dir/prefs.txt" ||
   fail "Output Size A3, then Tray 1: not told: $(cat "$dir/prefs.txt")"
-job KRT-M35 "--set 4616=1" "$dir/large.tif"
-grep -a -q "^@PJL DEFAULT MEDIASOURCE = AUTO\$" "$dir/large.tif" ||
-  fail "Output Size A3, then Tray 1: $(grep -a MEDIASOURCE "$dir/large.tif")"
-grep -a -q "^@PJL DEFAULT OUTPUTMODE = JIS_A3\$" "$dir/large.tif" ||
-  fail "Output Size A3: $(grep -a OUTPUTMODE "$dir/large.tif")"
+job KRT-M35 "--set 4616=1" "$dir/large.pjl"
+grep -a -q "^@PJL DEFAULT MEDIASOURCE = AUTO\$" "$dir/large.pjl" ||
+  fail "Output Size A3, then Tray 1: $(grep -a MEDIASOURCE "$dir/large.pjl")"
+grep -a -q "^@PJL DEFAULT OUTPUTMODE = JIS_A3\$" "$dir/large.pjl" ||
+  fail "Output Size A3: $(grep -a OUTPUTMODE "$dir/large.pjl")"
 passed=$((passed + 1))
 echo "printhost offers: $passed passed, 0 failed"
