@@ -213,7 +213,7 @@ MirroredWindow::MirroredWindow(HWND window, GtkWindow* owner)
     gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(client), TRUE);
     gtk_container_add(GTK_CONTAINER(client), layout_);
     gtk_box_pack_start(GTK_BOX(box), client, TRUE, TRUE, 0);
-    g_signal_connect(client, "size-allocate", G_CALLBACK(on_client_size), data_of(window));
+    g_signal_connect(client, "size-allocate", G_CALLBACK(on_client_allocated), this);
     g_signal_connect(top_, "key-press-event", G_CALLBACK(on_frame_key), data_of(window));
     g_signal_connect(top_, "window-state-event", G_CALLBACK(on_window_state), this);
     gtk_container_add(GTK_CONTAINER(top_), box);
@@ -262,8 +262,42 @@ gboolean MirroredWindow::on_window_state(GtkWidget*, GdkEventWindowState* event,
   if (!maximized) {
     mirror->size_ = SIZE{0, 0};
     mirror->origin_ = POINT{INT_MIN, INT_MIN};
+    mirror->end_restore();
+    mirror->restoring_ = true;
+    mirror->restore_timer_ = g_timeout_add_seconds(3, on_restore_over, mirror);
+  } else {
+    mirror->end_restore();
   }
   return FALSE;
+}
+
+void MirroredWindow::end_restore() {
+  restoring_ = false;
+  if (restore_timer_ != 0) g_source_remove(restore_timer_);
+  restore_timer_ = 0;
+}
+
+gboolean MirroredWindow::on_restore_over(gpointer self) {
+  auto* mirror = static_cast<MirroredWindow*>(self);
+  mirror->restore_timer_ = 0;
+  mirror->restoring_ = false;
+  if (!mirror->gone_ && IsWindow(mirror->window_) && mirror->client_size_.cx > 0) {
+    GdkRectangle area{0, 0, mirror->client_size_.cx, mirror->client_size_.cy};
+    on_client_size(nullptr, &area, data_of(mirror->window_));
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void MirroredWindow::on_client_allocated(GtkWidget* client, GdkRectangle* area, gpointer self) {
+  auto* mirror = static_cast<MirroredWindow*>(self);
+  mirror->client_size_ = SIZE{area->width, area->height};
+  if (mirror->restoring_) {
+    RECT r{};
+    GetWindowRect(mirror->window_, &r);
+    if (r.right - r.left != area->width || r.bottom - r.top != area->height) return;
+    mirror->end_restore();
+  }
+  on_client_size(client, area, data_of(mirror->window_));
 }
 
 void MirroredWindow::place_top() {
@@ -279,6 +313,7 @@ void MirroredWindow::place_top() {
 
 MirroredWindow::~MirroredWindow() {
   Mute mute;
+  end_restore();
   // The widgets of a window destroyed from outside are left alone: their
   // X window is gone, and the toolkit cannot take them down without it.
   if (!gone_) gtk_widget_destroy(top_);
@@ -351,10 +386,17 @@ void MirroredWindow::sync_frame() {
   if (place.right != size_.cx || place.bottom != size_.cy) {
     size_ = SIZE{place.right, place.bottom};
     gtk_widget_set_size_request(layout_, size_.cx, size_.cy);
-    int bar = 0;
-    if (gtk_widget_get_visible(menu_->widget()))
-      gtk_widget_get_preferred_height(menu_->widget(), nullptr, &bar);
-    gtk_window_resize(GTK_WINDOW(top_), size_.cx, size_.cy + bar);
+    if (size_.cx != client_size_.cx || size_.cy != client_size_.cy) {
+      int bar = 0;
+      if (gtk_widget_get_visible(menu_->widget()))
+        gtk_widget_get_preferred_height(menu_->widget(), nullptr, &bar);
+      gtk_window_resize(GTK_WINDOW(top_), size_.cx, size_.cy + bar);
+      // The toolkit asks the window manager only for a size other than
+      // the one it asked for last, which a window shown maximised first
+      // may have asked for already: a restore asks for it anyway.
+      GdkWindow* shown = gtk_widget_get_window(top_);
+      if (restoring_ && shown != nullptr) gdk_window_resize(shown, size_.cx, size_.cy + bar);
+    }
   }
 }
 

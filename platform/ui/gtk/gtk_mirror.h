@@ -114,6 +114,13 @@ class MirroredWindow {
   // restored rectangle of a maximised window, else its window rectangle.
   RECT restored_rect() const;
   static gboolean on_window_state(GtkWidget* top, GdkEventWindowState* event, gpointer self);
+  // The client area got a new size: the model's window follows, except
+  // while a restore is under way.
+  static void on_client_allocated(GtkWidget* client, GdkRectangle* area, gpointer self);
+  // A restore the window manager did not complete ends: the model's
+  // window takes the size the window has.
+  static gboolean on_restore_over(gpointer self);
+  void end_restore();
   static gboolean on_destroyed_outside(GtkWidget* top, GdkEvent* event, gpointer self);
   // Moves the top window to the model's place.
   void place_top();
@@ -128,6 +135,17 @@ class MirroredWindow {
   GtkWidget* client_ = nullptr;              // the window's own painting
   GtkWidget* bars_[2] = {nullptr, nullptr};  // SB_HORZ, SB_VERT
   SIZE size_{0, 0};
+  // The size the client area last got. The toolkit window is asked for the
+  // model's size only when it differs: asking for the size it reported
+  // would chase allocations that are late (one at the maximised size comes
+  // after the window manager's restore), back and forth without end.
+  SIZE client_size_{0, 0};
+  // The window manager restored the maximised window: it goes back to the
+  // model's restored rectangle, which the allocations on the way (the
+  // maximised width, or the manager's own idea of the restored size) do
+  // not overwrite, until it has that size or a few seconds have passed.
+  bool restoring_ = false;
+  guint restore_timer_ = 0;
   POINT origin_{0, 0};
   bool zoomed_ = false;
   bool gone_ = false;  // its X window was destroyed by another client
