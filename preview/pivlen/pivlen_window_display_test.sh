@@ -63,14 +63,10 @@ start_preview() {
   ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$program" "$1" >"$work/$2.txt" 2>"$work/$2.err" &
   sheet=$!
   window=$(await_window "^Output preview$")
-  i=0
-  until [ -s "$work/places.txt" ] && [ -n "$(rect 59648)" ] && [ -n "$(rect 32781)" ]; do
-    i=$((i + 1))
-    [ $i -le $((patience * 10)) ] || fail "the view's place was not written"
-    sleep 0.1
-  done
+  await_true view_placed || fail "the view's place was not written"
   sleep 1
 }
+view_placed() { [ -s "$work/places.txt" ] && [ -n "$(rect 59648)" ] && [ -n "$(rect 32781)" ]; }
 await_exit_code() {
   await_exit "the preview did not end ($2)"
   [ "$status" -eq "$1" ] || fail "pivlen ended with $status, not $1 ($2)"
@@ -258,26 +254,16 @@ title_double_click() {
   title=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //' | cut -d, -f3 | tr -d ' ')
   xdotool mousemove $((left + 200)) $((top - title / 2)) click --repeat 2 --delay 80 1
 }
+in_state() { { [ "$1" = maximised ] && maximised; } || { [ "$1" = restored ] && ! maximised; }; }
 await_state() {
-  tries=0
-  until { [ "$1" = maximised ] && maximised; } || { [ "$1" = restored ] && ! maximised; }; do
-    tries=$((tries + 1))
-    [ $tries -le $((patience * 4)) ] || fail "the window was not $1"
-    sleep 0.25
-  done
+  await_true in_state "$1" || fail "the window was not $1"
   sleep 1
 }
 # The window manager changes the state before the size: waits until the
 # window's width compares to $2 by $1 (-gt, -eq), false when the patience
 # ends first.
-await_width() {
-  tries=0
-  until [ "$(width)" "$1" "$2" ]; do
-    tries=$((tries + 1))
-    [ $tries -le $((patience * 4)) ] || return 1
-    sleep 0.25
-  done
-}
+width_compares() { [ "$(width)" "$1" "$2" ]; }
+await_width() { await_true width_compares "$@"; }
 # Alt+F4 to the active window: the window manager closes it.
 close_by_frame() {
   xdotool windowactivate --sync "$window"

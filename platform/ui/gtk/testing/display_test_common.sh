@@ -77,15 +77,19 @@ await_no_window() {
   done
 }
 
-visible_windows() { xdotool search --onlyvisible --name "${1:-}" 2>/dev/null | wc -l; }
-await_windows() {
-  windows_wait=0
-  until test "$(visible_windows "${3:-}")" "$1" "$2"; do
-    windows_wait=$((windows_wait + 1))
-    [ $windows_wait -le $((patience * 4)) ] || return 1
-    sleep 0.25
+# `await_true COMMAND...` runs the command every tenth of a second until it
+# succeeds; false when the patience ends first.
+await_true() {
+  true_wait=0
+  until "$@"; do
+    true_wait=$((true_wait + 1))
+    [ $true_wait -le $((patience * 10)) ] || return 1
+    sleep 0.1
   done
 }
+visible_windows() { xdotool search --onlyvisible --name "${1:-}" 2>/dev/null | wc -l; }
+windows_compare() { test "$(visible_windows "${3:-}")" "$1" "$2"; }
+await_windows() { await_true windows_compare "$@"; }
 pick_in_popup() {
   popup_under=$(visible_windows)
   xdotool mousemove "$1" "$2" click 1
