@@ -449,6 +449,9 @@ void PreviewWindowMaker::ReportOpenFailure(const std::string& path, COrvinaDoc::
     case COrvinaDoc::OpenFailure::kDamaged:
       reason = kOpenDamaged;
       break;
+    case COrvinaDoc::OpenFailure::kTiledPages:
+      reason = kOpenTiledPages;
+      break;
     case COrvinaDoc::OpenFailure::kNoWorkFile:
       reason = kOpenNoWorkFile;
       break;

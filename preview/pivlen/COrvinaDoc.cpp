@@ -162,6 +162,9 @@ bool COrvinaDoc::OnOpenDocument(const char* path) {
     // A file that no page record starts is refused before a temporary
     // file is made for it; the page-file reader would refuse it as well.
     const OpenFailure by_start = failure_by_start(job.c_str());
+    if (by_start == OpenFailure::kDamaged && bridge_->IsTiledTIFF(job.c_str())) {
+      return failed(OpenFailure::kTiledPages);
+    }
     if (by_start != OpenFailure::kNone) return failed(by_start);
     char temp[MAX_PATH] = {};
     if (!MakeTempFileName(job.c_str(), "MLT", temp)) return failed(OpenFailure::kNoWorkFile);
@@ -173,7 +176,10 @@ bool COrvinaDoc::OnOpenDocument(const char* path) {
     temp_made_ = true;
     file = temp_name_;
   }
-  if (!bridge_->OpenImage(file.c_str(), 1)) return failed(OpenFailure::kDamaged);
+  if (!bridge_->OpenImage(file.c_str(), 1)) {
+    return failed(bridge_->IsTiledTIFF(file.c_str()) ? OpenFailure::kTiledPages
+                                                     : OpenFailure::kDamaged);
+  }
   path_ = file;
 
   const int fit = ComputeFitZoom(fit_width_, fit_height_);

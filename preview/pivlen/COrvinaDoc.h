@@ -49,6 +49,7 @@ class COrvinaDoc {
     kEmpty,         // a file of no bytes
     kNotSupported,  // neither a TIFF file nor a page file (a folder too)
     kDamaged,       // a TIFF or page file that cannot be read to its end
+    kTiledPages,    // a TIFF file whose pages are stored in tiles, not shown
     kNoWorkFile,    // no temporary file could be made in its folder
     kUnreadable,    // any other failure to read it
   };

@@ -18,6 +18,7 @@
 #include "platform/files/profile.h"
 #include "preview/pivlen/testing/PageFileFixture.h"
 #include "preview/pivlen/testing/RecordingWindows.h"
+#include "raster/tiff/testing/TiffTestFile.h"
 
 namespace {
 
@@ -219,7 +220,8 @@ TEST_F(PreviewDocument, FailedConversionsLeaveNoTemporaryFile) {
 
 // Each file that cannot be shown gives the reason the user is told: a
 // missing one, one this process may not read (outside its folders), no
-// image, a TIFF cut short before its first page's directory; none of them
+// image, a TIFF cut short before its first page's directory, a TIFF of tiled
+// pages (told as such, never as damaged); none of them
 // leaves a file behind. A readable file clears the reason.
 TEST_F(PreviewDocument, FailedOpensTellWhy) {
   using Why = COrvinaDoc::OpenFailure;
@@ -234,6 +236,18 @@ TEST_F(PreviewDocument, FailedOpensTellWhy) {
   far_directory[5] = 0x10;
   far_directory.insert(far_directory.end(), 40, 0);
   const Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
+  // A whole, readable page of one 16 x 16 tile: not shown, and not damaged.
+  TiffTestFile tiled;
+  const uint32_t tile = tiled.add_data(std::vector<uint8_t>(32, 0x0F));
+  tiled.add_ifd({{256, 3, {16}},
+                 {257, 3, {16}},
+                 {258, 3, {1}},
+                 {259, 3, {1}},
+                 {262, 3, {0}},
+                 {322, 3, {16}},
+                 {323, 3, {16}},
+                 {324, 4, {tile}},
+                 {325, 4, {32}}});
   char outside_template[] = "/tmp/pivlen-outside-XXXXXX";
   ASSERT_NE(::mkdtemp(outside_template), nullptr);
   const std::string outside = outside_template;
@@ -251,6 +265,7 @@ TEST_F(PreviewDocument, FailedOpensTellWhy) {
       {"wrong magic", save(png, "picture.png"), Why::kNotSupported},
       {"a TIFF header alone", save(header_only, "header.tif"), Why::kDamaged},
       {"a directory past the end", save(far_directory, "far.tif"), Why::kDamaged},
+      {"tiled pages", save(tiled.bytes(), "tiled.tif"), Why::kTiledPages},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -259,7 +274,9 @@ TEST_F(PreviewDocument, FailedOpensTellWhy) {
     EXPECT_EQ(doc->GetOpenFailure(), c.why);
     EXPECT_TRUE(doc->GetPathName().empty());
     EXPECT_TRUE(
-        made_files({work_ + "/picture.png", work_ + "/header.tif", work_ + "/far.tif"}).empty());
+        made_files({work_ + "/picture.png", work_ + "/header.tif", work_ + "/far.tif",
+                    work_ + "/tiled.tif"})
+            .empty());
     ASSERT_TRUE(doc->OnOpenDocument(tif.c_str()));
     EXPECT_EQ(doc->GetOpenFailure(), Why::kNone);
   }

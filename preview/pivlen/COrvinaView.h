@@ -77,6 +77,7 @@ inline constexpr UINT kOpenNotSupported = 59164;
 inline constexpr UINT kOpenDamaged = 59165;
 inline constexpr UINT kOpenNoWorkFile = 59166;
 inline constexpr UINT kOpenUnreadable = 59167;
+inline constexpr UINT kOpenTiledPages = 59168;
 }  // namespace pivlen_id
 
 // What the print preparation fills in: the pages there are to print.

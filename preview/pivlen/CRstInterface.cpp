@@ -302,6 +302,20 @@ bool CRstInterface::IsImageFile(const char* path) {
   }
 }
 
+bool CRstInterface::IsTiledTIFF(const char* path) {
+  if (path == nullptr) return false;
+  try {
+    FileInputStorage storage;
+    if (!storage.open(path)) return false;
+    // The tags as stored: no rule is applied, so the tiled layout is seen
+    // even where the reading rules refuse the page.
+    RstReadTIFFHeader header(storage, 1, false, -1);
+    return header.status == 1 && header.tiff_header().is_tiled();
+  } catch (const RstStatus&) {
+    return false;
+  }
+}
+
 // --- Rendering ------------------------------------------------------------
 
 bool CRstInterface::RenderPage(const char* path, unsigned zoom, int mode, int angle,

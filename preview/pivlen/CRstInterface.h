@@ -51,6 +51,9 @@ class CRstInterface {
   bool OpenImage(const char* path, unsigned page);
   // True when the image information of page 1 names TIFF.
   bool IsImageFile(const char* path);
+  // True when page 1 of a TIFF file is stored in tiles, which the raster
+  // library does not read.
+  bool IsTiledTIFF(const char* path);
   // Renders page `page` into the display DIB: `zoom` percent; `mode` 0 by
   // image pixels, 1 and 2 as for a 72-dpi screen (each axis by its own
   // resolution), any other keeps the last display size; `angle` a display

@@ -13,7 +13,6 @@
 #include "raster/codec/RstReadLZW23.h"
 #include "raster/codec/RstReadRaw.h"
 #include "raster/codec/RstUnPackBits.h"
-#include "raster/core/MoveInMoveOutInputStorage.h"
 #include "raster/core/NestedInputStorage.h"
 #include "raster/core/RstCreateEnd.h"
 #include "raster/core/RstInputOwningRead.h"
@@ -74,16 +73,9 @@ bool RstReadAndDecodeCodeTiles::check(InputStorage* storage, const RstHeader& he
       rst_report(RST_STATUS_BAD_TILE_HEADER, "RstReadAndDecodeCodeTiles::header()");
       return false;
   }
-  // Every record holds pixels, and its line fits a link: a strip is as wide
-  // as the image, a row of tiles is joined and cut to the image's width.
-  RstHeader record = header;
+  // Every record must fit the image: no strip wider than the image's line.
   for (const RstTileSpec& spec : tiles->specs()) {
-    if (spec.width == record.width && spec.width != 0) continue;
-    record.width = spec.width;
-    const uint64_t record_bytes = link_encode_type(header.encode_type) == RstEncodeType::kRunLength
-                                      ? rle_line_bytes(spec.width)
-                                      : record.raw_line_bytes();
-    if (spec.width == 0 || record_bytes > RstHeader::kMaxLineBytes) {
+    if (spec.width != header.width) {
       rst_report(RST_STATUS_BAD_ARGUMENT, kCreateText);
       return false;
     }
@@ -133,20 +125,8 @@ RstRead* RstReadAndDecodeCodeTiles::decoder(const RstHeader& tile, uint32_t byte
     // TIFF LZW: minimum code size 8, codes most significant bit first, early
     // change. The decoder stops at the strip's end code, or at the strip's
     // last byte when the end code is missing.
-    // The tiles of one row are decoded in turns: each reads through a view
-    // with a position of its own.
-    std::unique_ptr<InputStorage> view(new (std::nothrow) MoveInMoveOutInputStorage(storage_));
-    if (!view) {
-      rst_report(this, RST_STATUS_NO_MEMORY, kLinkText);
-      return nullptr;
-    }
-    const auto line = static_cast<int32_t>(tile.raw_line_bytes());
-    return RstInputOwningRead<RstReadLZW23>::create_taking(
-        view,
-        [&tile, line, byte_count](InputStorage* s) {
-          return RstReadLZW23::create_for_storage(s, tile, line, 8, 0, 1, byte_count);
-        },
-        kLinkText);
+    return RstReadLZW23::create_for_storage(
+        storage_, tile, static_cast<int32_t>(tile.raw_line_bytes()), 8, 0, 1, byte_count);
   }
   if (type == RstEncodeType::kJPEG) return jpeg_decoder(byte_count);
   if (type == RstEncodeType::kJBIGT85 || type == RstEncodeType::kJBIGT43) {

@@ -35,6 +35,7 @@ bool undiff_takes(uint32_t bits, uint32_t samples) {
 }  // namespace
 
 bool RstReadTIFFOneIFD::supported(RstReadTIFFHeader& h) {
+  if (h.is_tiled()) return refuse("tiling is not supported");
   const std::vector<uint16_t>& bits = h.bits_per_sample;
   if (std::adjacent_find(bits.begin(), bits.end(), std::not_equal_to<>()) != bits.end()) {
     return refuse("samples of different depths are not supported");
@@ -81,9 +82,7 @@ bool RstReadTIFFOneIFD::supported(RstReadTIFFHeader& h) {
     return false;
   }
   // 64-bit sizes: a line must fit a link, the page the decoded-size limit.
-  // A tile's line may be wider than the image's.
-  const uint64_t widest = std::max(h.image_width, h.tile_width);
-  const uint64_t line = (widest * h.samples_per_pixel * depth + 7) / 8;
+  const uint64_t line = (uint64_t{h.image_width} * h.samples_per_pixel * depth + 7) / 8;
   if (line > RstHeader::kMaxLineBytes || line * h.image_length > kMaxDecodedBytes) {
     rst_report(kStatusTooLarge, std::string(kText) + " - the page is too large.");
     return false;

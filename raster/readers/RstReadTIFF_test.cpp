@@ -153,7 +153,7 @@ TEST(RstReadTIFF, LayoutsWithoutAReaderAreRefusedWithACode) {
        RST_STATUS_NOT_SUPPORTED},
       {"predictor on CCITT", {{259, 3, {4}}, {317, 3, {2}}}, RST_STATUS_NOT_SUPPORTED},
       {"predictor 3", {{258, 3, {8}}, {262, 3, {1}}, {317, 3, {3}}}, RST_STATUS_NOT_SUPPORTED},
-      {"tiled without tile offsets", {{322, 3, {16}}, {323, 3, {16}}}, RST_STATUS_BAD_DATA},
+      {"tiled", {{322, 3, {16}}, {323, 3, {16}}}, RST_STATUS_NOT_SUPPORTED},
       {"decoded size past the limit",
        {{256, 4, {1u << 20}}, {257, 4, {1u << 14}}, {258, 3, {8}}},
        RstReadTIFFOneIFD::kStatusTooLarge},
@@ -169,7 +169,7 @@ TEST(RstReadTIFF, LayoutsWithoutAReaderAreRefusedWithACode) {
     SCOPED_TRACE(c.name);
     std::vector<TiffTestEntry> e = tiff_test_page(0, 16, 4);
     for (const TiffTestEntry& change : c.changes) tiff_test_set(e, change);
-    if (std::string(c.name) == "tiled without tile offsets") tiff_test_drop(e, 278);
+    if (std::string(c.name) == "tiled") tiff_test_drop(e, 278);
     const Bytes file = page_file(e, Bytes(64 * 4 * 6));
     ByteArrayInputStorage storage(file.data(), static_cast<int64_t>(file.size()));
     RstTestReportScope reports;

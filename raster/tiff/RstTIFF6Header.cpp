@@ -1,7 +1,6 @@
 #include "raster/tiff/RstTIFF6Header.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <limits>
 #include <new>
 
@@ -188,24 +187,8 @@ CountedPointer<RstTileSpecArray> RstTIFF6Header::tile_specs() {
                                              std::vector<uint32_t>{jpeg_interchange_format_length},
                                              image_width, std::vector<uint32_t>{image_length});
     } else if (is_tiled()) {
-      // Tiles in file order: row by row of tiles, left to right, each
-      // TileWidth x TileLength (the tile readers cut the right and bottom
-      // edges to the image).
-      if (tile_length == 0) {
-        rst_report(-13, "RstTIFF6Header::tile_specs() - the tiles have no length");
-        return tile_spec_cache;
-      }
-      const uint64_t across = (uint64_t{image_width} + tile_width - 1) / tile_width;
-      const uint64_t down = (uint64_t{image_length} + tile_length - 1) / tile_length;
-      const uint64_t n = across * down;
-      if (n == 0 || n > tile_offsets.size() || n > tile_byte_counts.size()) {
-        rst_report(-13, "RstTIFF6Header::tile_specs() - fewer tiles than the image needs");
-        return tile_spec_cache;
-      }
-      const std::vector<uint32_t> offsets(tile_offsets.begin(),
-                                          tile_offsets.begin() + static_cast<std::ptrdiff_t>(n));
-      table = make_counted<RstTileSpecArray>(offsets, tile_byte_counts, tile_width,
-                                             std::vector<uint32_t>(n, tile_length));
+      rst_report(-50, "RstTIFF6Header::tile_specs() - tiling is not supported");
+      return tile_spec_cache;
     } else {
       std::vector<uint32_t> rows;
       if (!strip_rows(rows)) return tile_spec_cache;
@@ -386,8 +369,9 @@ CountedPointer<RstCodingOption> RstTIFF6Header::coding_option() {
     case RstTIFF6Types::kCompressionOJPEG:
       // Strips that lie outside the interchange stream are decoded strip by
       // strip, so the decoder needs the rows per strip.
-      option = new (std::nothrow) RstJPEGOption(nullptr, rst_color_type(), 0,
-                                                jpeg_strips_separate ? jpeg_rows_per_strip() : 0);
+      option = new (std::nothrow) RstJPEGOption(
+          nullptr, rst_color_type(), 0,
+          jpeg_strips_separate ? jpeg_rows_per_strip() : 0);
       break;
     case RstTIFF6Types::kCompressionJPEG:
       option = new (std::nothrow) RstJPEGOption(jpeg_tables.get(), rst_color_type(), 0, 0);

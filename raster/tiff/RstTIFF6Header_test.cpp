@@ -374,38 +374,12 @@ TEST(RstTIFF6HeaderTest, ReadSideTileSpecs) {
   EXPECT_EQ((*one)[0], (RstTileSpec{999, 64, 48, 300}));
 
   RstTestReportScope reports;
-  // Tiles: row by row, each TileWidth x TileLength at its offset; a page of
-  // 40 x 20 in tiles of 16 x 16 takes 3 x 2 of them.
   RstTIFF6Header tiled(0x4949);
-  tiled.image_width = 40;
-  tiled.image_length = 20;
   tiled.tile_width = 16;
-  tiled.tile_length = 16;
-  tiled.tile_offsets = {100, 200, 300, 400, 500, 600};
-  tiled.tile_byte_counts = {1, 2, 3, 4, 5, 6};
-  const auto tiles = tiled.tile_specs();
-  ASSERT_TRUE(tiles);
-  ASSERT_EQ(tiles->size(), 6u);
-  EXPECT_EQ((*tiles)[0], (RstTileSpec{1, 16, 16, 100}));
-  EXPECT_EQ((*tiles)[5], (RstTileSpec{6, 16, 16, 600}));
-  // Fewer tiles than the page needs, or tiles without a length: refused on
-  // every call.
-  RstTIFF6Header few(0x4949);
-  few.image_width = 40;
-  few.image_length = 20;
-  few.tile_width = 16;
-  few.tile_length = 16;
-  few.tile_offsets = {100, 200, 300, 400, 500};
-  few.tile_byte_counts = {1, 2, 3, 4, 5};
-  EXPECT_FALSE(few.tile_specs());
-  EXPECT_TRUE(
-      reports.has_error(-13, "RstTIFF6Header::tile_specs() - fewer tiles than the image needs"));
-  RstTIFF6Header flat(0x4949);
-  flat.tile_width = 16;
-  EXPECT_FALSE(flat.tile_specs());
-  EXPECT_FALSE(flat.tile_specs());
-  EXPECT_EQ(reports.errors().size(), 3u);
-  EXPECT_TRUE(reports.has_error(-13, "RstTIFF6Header::tile_specs() - the tiles have no length"));
+  EXPECT_FALSE(tiled.tile_specs());
+  EXPECT_FALSE(tiled.tile_specs());
+  EXPECT_EQ(reports.errors().size(), 2u);
+  EXPECT_TRUE(reports.has_error(-50, "RstTIFF6Header::tile_specs() - tiling is not supported"));
 
   // Fewer byte counts than offsets would be read past their end.
   RstTIFF6Header short_counts(0x4949);
@@ -424,7 +398,7 @@ TEST(RstTIFF6HeaderTest, ErrorsThrowWithTheDefaultObserver) {
     tiled.tile_specs();
     FAIL() << "no exception";
   } catch (const RstStatus& status) {
-    EXPECT_EQ(status.code(), -13);
+    EXPECT_EQ(status.code(), -50);
   }
 }
 

@@ -229,11 +229,9 @@ bool RstTIFF6IFDReader::apply_rules(int8_t check_level) {
   };
   auto s = [strict](int code) { return strict ? -code : code; };
 
-  // 1: nothing to read without strips (or tiles, on a tiled page).
-  const bool tiled = h.is_tiled();
-  if (tiled ? h.tile_offsets.empty() : h.strip_offsets.empty()) {
-    rst_report(-13, kRules + (tiled ? " - tile_offsets doesn't exist."
-                                    : " - strip_offsets doesn't exist."));
+  // 1: nothing to read without strips.
+  if (h.strip_offsets.empty()) {
+    rst_report(-13, kRules + " - strip_offsets doesn't exist.");
     return false;
   }
   // 2: the photometric interpretation of the embedded image wins; CCITT
@@ -333,9 +331,9 @@ bool RstTIFF6IFDReader::apply_rules(int8_t check_level) {
       h.bits_per_sample[0] = 1;
     }
   }
-  // 9: rows per strip (a tiled page has tiles of their own length).
-  if (!tiled && (h.rows_per_strip() > h.image_length ||
-                 (h.strip_offsets.size() == 1 && h.image_length != h.rows_per_strip()))) {
+  // 9: rows per strip.
+  if (h.rows_per_strip() > h.image_length ||
+      (h.strip_offsets.size() == 1 && h.image_length != h.rows_per_strip())) {
     report(s(13), "rows_per_strip conflicts with image_length.");
     h.rows_per_strip_ = h.image_length;
   }
@@ -359,13 +357,11 @@ bool RstTIFF6IFDReader::apply_rules(int8_t check_level) {
           static_cast<uint32_t>(std::min<uint64_t>(l + h.strip_byte_counts[0], 0xFFFFFFFFu));
     }
   }
-  // 12: one byte count per strip (per tile).
-  std::vector<uint32_t>& counts = tiled ? h.tile_byte_counts : h.strip_byte_counts;
-  const std::size_t pieces = tiled ? h.tile_offsets.size() : h.strip_offsets.size();
-  if (counts.size() != pieces) {
-    report(13, tiled ? "invalid tile_byte_counts." : "invalid strip_byte_counts.");
+  // 12: one byte count per strip.
+  if (h.strip_byte_counts.size() != h.strip_offsets.size()) {
+    report(13, "invalid strip_byte_counts.");
     try {
-      counts.resize(pieces, 0);
+      h.strip_byte_counts.resize(h.strip_offsets.size(), 0);
     } catch (const std::exception&) {
       rst_report(RST_STATUS_NO_MEMORY, kRules);
       return false;

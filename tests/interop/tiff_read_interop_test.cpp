@@ -200,6 +200,8 @@ struct MadeFile {
   // A shell command making out.tif; {in1}, {in8}, {in24} are the PBM, PGM
   // and PPM inputs, {im} ImageMagick's byte-order option, {cp} tiffcp's.
   const char* command;
+  // Strict reading refuses tiled pages (strips are required).
+  bool tiled = false;
 };
 
 const MadeFile kFiles[] = {
@@ -223,7 +225,8 @@ const MadeFile kFiles[] = {
     {"RGBA", "convert-im6.q16 {in24} {im} -alpha set -compress none out.tif"},
     {"CIELab", "convert-im6.q16 {in24} {im} -colorspace Lab -compress none out.tif"},
     {"tiled",
-     "convert-im6.q16 {in8} -compress none g.tif && tiffcp {cp} -t -w 16 -l 16 g.tif out.tif"},
+     "convert-im6.q16 {in8} -compress none g.tif && tiffcp {cp} -t -w 16 -l 16 g.tif out.tif",
+     true},
 };
 
 std::string fill(std::string command, const std::map<std::string, std::string>& values) {
@@ -285,13 +288,18 @@ TEST_F(TiffReadInteropTest, HeaderValuesMatchTiffdump) {
         expect_same(raw, dirs[0]);
       }
       {
-        // The strictest level a probe uses refuses nothing libtiff wrote,
-        // stripped or tiled (warnings for what it repairs are fine).
+        // The strictest level a probe uses refuses nothing libtiff wrote
+        // (warnings for what it repairs are fine), except tiled pages.
         storage.rewind();
         RstTestReportScope reports;
         RstReadTIFFHeader checked(storage, 1, true, 3);
         EXPECT_EQ(checked.status, 1);
-        for (const auto& e : reports.errors()) ADD_FAILURE() << e.code << " " << e.text;
+        if (made.tiled) {
+          EXPECT_TRUE(reports.has_error(
+              -13, "RstTIFF6IFDReader::validate_consistency() - strip_offsets doesn't exist."));
+        } else {
+          for (const auto& e : reports.errors()) ADD_FAILURE() << e.code << " " << e.text;
+        }
       }
     }
   }
