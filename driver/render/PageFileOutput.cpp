@@ -11,6 +11,7 @@
 #include "driver/settings/changes/UiCom.h"
 #include "platform/files/file_api.h"
 #include "platform/files/legacy_file.h"
+#include "platform/ui/message_box.h"
 #include "tiffops/common/PageOutputParams.h"
 
 namespace {
@@ -21,10 +22,13 @@ constexpr int kNupRedEntries = 4;
 
 using InkExport = int (*)(PageOutputParams*, WorkDirBuffer*, const SheetInk*);
 
-// The page-file library's exports this flow calls, found once per call.
+// The page-file library's nine exports this flow calls, found once per
+// call. The sheet-ink export is no part of them: it is looked up only for a
+// composed sheet that has ink kept for it.
 struct Tarnel {
   explicit Tarnel(const DriverLibrary& library)
-      : createData(library.find<PageExport>("CreateTIFFData")),
+      : module(library),
+        createData(library.find<PageExport>("CreateTIFFData")),
         combineWhite(library.find<PageExportWithInt>("CombineWhiteTIFF")),
         combineDraw(library.find<PageExport>("CombineDrawTIFF")),
         rotate(library.find<PageExportWithInt>("RotateTIFF")),
@@ -32,13 +36,14 @@ struct Tarnel {
         topUnderMargin(library.find<PageExport>("TopUnderMarginTIFF")),
         offset(library.find<PageExport>("OffsetTIFF")),
         createNup(library.find<PageExport>("CreateNupTIFF")),
-        inkNup(library.find<InkExport>("InkNupTIFF")),
         createRecord(library.find<PageExport>("CreateZNMMRFile")) {}
   bool complete() const {
     return createData != nullptr && combineWhite != nullptr && combineDraw != nullptr &&
            rotate != nullptr && clip != nullptr && topUnderMargin != nullptr && offset != nullptr &&
-           createNup != nullptr && inkNup != nullptr && createRecord != nullptr;
+           createNup != nullptr && createRecord != nullptr;
   }
+  InkExport inkNup() const { return module.find<InkExport>("InkNupTIFF"); }
+  const DriverLibrary& module;
   PageExport createData;
   PageExportWithInt combineWhite;
   PageExport combineDraw;
@@ -47,7 +52,6 @@ struct Tarnel {
   PageExport topUnderMargin;
   PageExport offset;
   PageExport createNup;
-  InkExport inkNup;
   PageExport createRecord;
 };
 
@@ -74,11 +78,21 @@ int PfNupCleanup(PageOutputParams* b, int perSheet) {
   return 1;
 }
 
+// Tells that a composed sheet prints without the ink kept for it: the
+// page-file library in the driver's folder cannot put ink on a sheet.
+void WarnSheetInkLeftOut() {
+  MessageBoxW(GetActiveWindow(),
+              u"The page-file library cannot put the job stamp or the tiled header/footer line "
+              u"on an N-up sheet; the sheet prints without them.",
+              u"Page-file output", MB_OK | MB_ICONWARNING);
+}
+
 // Gathers the page's two images into its sheet; when the sheet is due it
 // is composed into slots 260 (black) and 520 (red) and gets the ink kept for
-// the whole sheet. 1 composed, 0 still gathering, -1 the sheet could not be
-// composed or inked: its pages are lost, their images go and the next sheet
-// starts afresh.
+// the whole sheet (without the library's sheet-ink export, the sheet prints
+// without it, with a warning). 1 composed, 0 still gathering, -1 the sheet
+// could not be composed or inked: its pages are lost, their images go and
+// the next sheet starts afresh.
 int PfNupCompose(PageOutputParams* b, WorkDirBuffer* dirs, const Tarnel& tarnel,
                  SheetInkStore* ink) {
   if (!PageNupGather(b, true)) return 0;
@@ -86,10 +100,14 @@ int PfNupCompose(PageOutputParams* b, WorkDirBuffer* dirs, const Tarnel& tarnel,
   PfNupCleanup(b, PageNupPerSheet(b));
   // A sheet that could not be composed takes its ink with it.
   const SheetInk kept = SheetStampTake(ink);
-  if (composed && kept.count != 0 && tarnel.inkNup(b, dirs, &kept) != 1) {
-    PageDropFile(dirs->slot260);
-    PageDropFile(dirs->slot520);
-    composed = false;
+  if (composed && kept.count != 0) {
+    if (const InkExport inkNup = tarnel.inkNup(); inkNup == nullptr) {
+      WarnSheetInkLeftOut();
+    } else if (inkNup(b, dirs, &kept) != 1) {
+      PageDropFile(dirs->slot260);
+      PageDropFile(dirs->slot520);
+      composed = false;
+    }
   }
   return composed ? 1 : -1;
 }

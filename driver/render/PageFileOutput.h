@@ -8,7 +8,8 @@
 // print-to-file job are gathered into one job file.
 //
 // The page-file library is loaded once per call of the flow and freed
-// before it returns. A missing export counts as a missing library.
+// before it returns. A missing export of its nine counts as a missing
+// library; its sheet-ink export is looked up only for a sheet with ink.
 #pragma once
 
 #include "platform/win/win_types.h"
@@ -27,7 +28,8 @@ inline constexpr WCHAR kPageFileLibrary[] = u"Tarnel.dll";
 // (the band's own files are gone then; the page images are kept for the
 // caller to drop). A composed sheet gets the ink kept for it (`sheetInk`,
 // its job stamp and a header/footer line tiled over it; then forgotten); a
-// sheet that cannot take it fails as one that cannot be composed.
+// sheet that cannot take it fails as one that cannot be composed, and a
+// library without the sheet-ink export prints it without, with a warning.
 int PageFileOutput(PageOutputParams* block, const OutputModeState* mode,
                    SheetInkStore* sheetInk = nullptr);
 

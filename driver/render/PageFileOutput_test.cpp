@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -20,10 +22,13 @@
 #include <vector>
 
 #include "driver/render/PageOutputSteps.h"
+#include "driver/render/SheetStamp.h"
 #include "driver/render/TiffOutput.h"
 #include "driver/render/testing/BandTestJob.h"
 #include "platform/spooler/spooler_api.h"
 #include "platform/system/system_info.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/user_agent.h"
 #include "tiffops/tarnel/testing/ZNMMRTestReader.h"
 
 namespace {
@@ -512,6 +517,87 @@ TEST(PageFileOutput, AMissingPageFileLibraryFailsTheBandAndTheJob) {
   EXPECT_EQ(OutGetError(), -1);
   EXPECT_EQ(job.EndJob(), "");
   EXPECT_EQ(LeftInWorkFolder(), std::vector<std::string>{});
+}
+
+// The set bits of a PBM (P4) image; -1 when it is none.
+long InkedPixels(const std::string& pbm) {
+  std::size_t at = 0;
+  for (int fields = 0; fields < 3 && at < pbm.size(); ++fields) {
+    while (at < pbm.size() && std::isspace(static_cast<unsigned char>(pbm[at]))) ++at;
+    while (at < pbm.size() && !std::isspace(static_cast<unsigned char>(pbm[at]))) ++at;
+  }
+  if (pbm.compare(0, 2, "P4") != 0 || at >= pbm.size()) return -1;
+  long n = 0;
+  for (std::size_t i = at + 1; i < pbm.size(); ++i)
+    n += __builtin_popcount(static_cast<unsigned char>(pbm[i]));
+  return n;
+}
+
+// The page-file library's nine exports are all a page-file job needs: in a
+// copy of the library whose sheet-ink export is missing (its name spoilt), a
+// one-up job prints as with the whole library, and a two-up sheet with ink
+// kept for it prints without that ink, with a warning; the whole library
+// inks it without one.
+TEST(PageFileOutput, TheSheetInkExportIsAskedForOnlyByASheetWithInk) {
+  struct Case {
+    const char* what;
+    bool whole;  // the library with its sheet-ink export
+    int perSheet;
+    bool kept;    // ink kept for the sheet
+    bool warned;  // the sheet printed without it, told
+  } const cases[] = {
+      {"two-up without ink, the whole library", true, 2, false, false},
+      {"one-up, nine exports", false, 1, false, false},
+      {"two-up without ink, nine exports", false, 2, false, false},
+      {"two-up with ink, nine exports", false, 2, true, true},
+      {"two-up with ink, the whole library", true, 2, true, false},
+  };
+  const Ink ink = [](LONG x, LONG y) { return x >= 32 && (x + y) % 3 == 0; };
+  long plain = -1;  // the two-up sheet without ink
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BandJob job(kWidth, kHeight, BandJobOptions{true, false, true, false});
+    platform::UserAgent::instance().reset();
+    if (!c.whole) {
+      const std::string library = job.folder() + "/libtarnel.so";
+      std::string bytes = ReadFile(library);
+      const std::string name("InkNupTIFF\0", 11);
+      std::size_t spoilt = 0;
+      for (std::size_t at = bytes.find(name); at != std::string::npos;
+           at = bytes.find(name, at + 1)) {
+        bytes[at + 9] = 'X';
+        ++spoilt;
+      }
+      ASSERT_GT(spoilt, 0u);
+      WriteBytes(library, bytes);
+    }
+    ASSERT_EQ(job.test().set(kItemNup, c.perSheet), 0);
+    for (int page = 0; page < c.perSheet; ++page) {
+      if (c.kept && page == 1) {
+        // A solid box kept for the sheet, as the job stamp is.
+        ASSERT_TRUE(SheetStampKeep(job.pdev()->jobData, 0, 0, 16, 8, nullptr, 0));
+      }
+      ASSERT_FALSE(job.PrintPage(ink).empty());
+    }
+    EXPECT_EQ(OutGetError(), 0);
+    EXPECT_FALSE(job.EndJob().empty());
+    const auto pages = RecordPages(job.PortFile(), job.root() + "/planes");
+    ASSERT_TRUE(pages.has_value());
+    ASSERT_EQ(pages->size(), 1u);
+    const long inked = InkedPixels((*pages)[0].black);
+    ASSERT_GT(inked, 0);
+    const auto shown = platform::UserAgent::instance().shown();
+    const bool warned = std::any_of(shown.begin(), shown.end(), [](const auto& box) {
+      return box.caption == u"Page-file output" && (box.type & MB_ICONWARNING) == MB_ICONWARNING;
+    });
+    EXPECT_EQ(warned, c.warned);
+    if (c.perSheet == 2 && !c.kept) plain = inked;
+    if (c.perSheet == 2 && c.kept) {
+      ASSERT_GE(plain, 0);
+      EXPECT_EQ(inked == plain, c.warned) << inked << " inked, " << plain << " without ink";
+    }
+    EXPECT_EQ(LeftInWorkFolder(), std::vector<std::string>{});
+  }
 }
 
 // A band that cannot be joined to its page (the page image was spoilt after
