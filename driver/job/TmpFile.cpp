@@ -104,12 +104,16 @@ bool TmpFileIsWorkFile(const WCHAR* path) {
   WCHAR temp[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
   if (length == 0 || length > MAX_PATH) return false;
-  std::string folder, tempFolder;
+  std::string folder, tempFolder, workFolder;
   std::u16string name, unused;
-  // The temporary folder is compared through the same resolution.
+  // The temporary folder and its work folder are compared through the same
+  // resolution (which takes the work folder's existing spelling).
+  std::u16string work = std::u16string(temp) + u"MARLET\\x";
   lstrcatW(temp, u"x");
-  if (!Resolve(path, &folder, &name) || !Resolve(temp, &tempFolder, &unused)) return false;
-  if (folder != tempFolder && folder != tempFolder + "/MARLET") return false;
+  if (!Resolve(path, &folder, &name) || !Resolve(temp, &tempFolder, &unused) ||
+      !Resolve(work.c_str(), &workFolder, &unused))
+    return false;
+  if (folder != tempFolder && folder != workFolder) return false;
   const std::u16string_view n(name);
   return n.size() > 7 && platform::equal_no_case(n.substr(0, 3), u"ZNP") &&
          platform::equal_no_case(n.substr(n.size() - 4), u".tmp");

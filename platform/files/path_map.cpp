@@ -170,10 +170,14 @@ DWORD resolve_path(std::u16string_view path, std::string* out) {
     if (within(full, b) && (base == nullptr || b.size() > base->size())) base = &b;
   if (base == nullptr) return ERROR_ACCESS_DENIED;
 
-  // Below the base, take the existing spelling of each name without case
-  // (on the file-system drive, the names as they are given).
+  // Below the base, take the existing spelling of each name without case,
+  // as the system's own file system compares them: within the system root
+  // on every drive, so that two spellings of one of its folders open the
+  // same folder (on the file-system drive, outside the root, the names as
+  // they are given).
   // The walk notes whether any existing name below the base is a symbolic
   // link, and how far the existing part reaches.
+  const bool exact = whole && !within(full, root);
   std::string built = *base == "/" ? std::string() : *base;
   std::size_t pos = built.size();
   std::size_t existing = built.size();
@@ -185,7 +189,7 @@ DWORD resolve_path(std::u16string_view path, std::string* out) {
     std::string candidate = built + "/" + name;
     struct stat st;
     bool found = ::lstat(candidate.c_str(), &st) == 0;
-    if (!found && whole) {
+    if (!found && exact) {
       built += full.substr(pos);
       break;
     }

@@ -10,8 +10,9 @@
 // file system as one more drive (map_file_system_drive): in that process
 // drive Z: is the file system's top, and POSIX paths, absolute or relative
 // to the current folder, may name any place in it; the user's own file
-// rights decide. Names reached that way are taken exactly as the file system
-// spells them. The other drives keep mapping under the system root, confined
+// rights decide. Names reached that way outside the system root are taken
+// exactly as the file system spells them; within it they compare without
+// case on every drive. The other drives keep mapping under the system root, confined
 // as above. The driver's programs never map it, so every name they take from
 // settings, the registry or a caller stays within their own folders.
 #pragma once

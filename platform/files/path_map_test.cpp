@@ -158,7 +158,8 @@ std::string Real(const std::string& path) {
 
 // Unmapped, Z: is one more drive under the root and POSIX paths outside the
 // root are refused; mapped, Z: and POSIX paths reach the whole file system
-// with names taken exactly as spelled, while the other drives stay confined.
+// with names taken exactly as spelled outside the root (without case within
+// it), while the other drives stay confined.
 TEST(PathMap, FileSystemDriveReachesEverythingOnlyWhereMapped) {
   platform::ScopedTestRoot home;  // the user's folder, outside the root
   const std::string h = Real(home.path());
@@ -167,6 +168,7 @@ TEST(PathMap, FileSystemDriveReachesEverythingOnlyWhereMapped) {
   std::ofstream(h + "/docs/Page.tif") << "x";
   platform::ScopedTestRoot root;
   const std::string r = root.path();
+  ASSERT_TRUE(platform::make_directories(r + "/tmp/MARLET"));
   std::u16string wh = platform::utf8_to_utf16(h);
   std::u16string drive_h = u"Z:" + wh;
   for (char16_t& c : drive_h)
@@ -189,6 +191,10 @@ TEST(PathMap, FileSystemDriveReachesEverythingOnlyWhereMapped) {
         {u"./docs/new.tif", h + "/docs/new.tif"},
         // Exact names: another spelling is another (missing) file.
         {u"docs/page.tif", h + "/docs/page.tif"},
+        // Within the system root names compare without case on this drive
+        // too: one work folder, whichever spelling names it.
+        {platform::utf8_to_utf16(r) + u"/tmp/Marlet/Marlet.ini", r + "/tmp/MARLET/Marlet.ini"},
+        {platform::utf8_to_utf16(r) + u"\\TMP\\marlet", r + "/tmp/MARLET"},
         {u"Z:\\", "/"},
         {u"/etc/passwd", "/etc/passwd"},
         // The driver's drives keep their confinement.
