@@ -6,9 +6,9 @@
 // file calls. Its menus, keyboard table, toolbar images, texts and dialogs
 // come from "Pivlen.krs" beside the program. "--script FILE" lets the user
 // agent play the user (no window is shown then); with a file but without a
-// display and without a script the program says so and ends with 1 at
-// once, as a preview that cannot start (the graphics library sends the job
-// then). A
+// display and without a script the program says so in one line and ends
+// with 0 at once, as a preview whose start-up failed: closed without
+// printing (the graphics library sends nothing then). A
 // script that did not run whole (a step on a control, list line, command or
 // dialog that is not there, or a block nothing used) ends the program with
 // 2 and "script line N: ...", its settings file as it was before the run.
@@ -34,9 +34,9 @@ namespace {
 
 void ProgramAnchor() {}
 
-// The exit code of a run without a display: not 0, which would tell the
-// graphics library that the user dropped the job.
-constexpr int kExitNoDisplay = 1;
+// The exit code of a run without a display: the start-up failed, and the
+// job is not sent unseen (0, as for a preview closed without printing).
+constexpr int kExitNoDisplay = 0;
 // The exit code of a scripted run whose script did not run whole.
 constexpr int kExitScriptFailed = 2;
 

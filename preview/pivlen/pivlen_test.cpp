@@ -322,8 +322,9 @@ TEST_F(PivlenLayout, EveryDialogIsReadable) {
 
 // Without a display and without a script nobody sees the window, which
 // would only close unseen: the program says that no display could be
-// opened and how to run it scripted, ends with 1 (not the 0 of a preview
-// the user closed) and leaves its settings file as it was, whether a TIFF
+// opened and how to run it scripted, ends with 0 as a preview closed
+// without printing (its start-up failed: the job is not sent unseen) and
+// leaves its settings file as it was, whether a TIFF
 // or a page file is named. Started without a file it has nothing to show
 // and ends with 0, as a closed preview does, whether a display could be
 // opened or not. Scripted runs and runs headless on purpose go on as
@@ -345,13 +346,13 @@ TEST_F(Pivlen, WithoutADisplayOnlyAScriptPlaysTheUser) {
     const char* said;  // on standard error
   };
   const Case cases[] = {
-      {"a TIFF, DISPLAY unset", {tif}, nullptr, nullptr, "", 1, true, "(DISPLAY is not set)"},
+      {"a TIFF, DISPLAY unset", {tif}, nullptr, nullptr, "", 0, true, "(DISPLAY is not set)"},
       {"a page file, a display that does not exist",
        {znm, "/M"},
        ":99999",
        nullptr,
        "",
-       1,
+       0,
        true,
        "(no connection to :99999)"},
       {"a TIFF, DISPLAY and KRT_UI_HEADLESS empty",
@@ -359,7 +360,7 @@ TEST_F(Pivlen, WithoutADisplayOnlyAScriptPlaysTheUser) {
        "",
        "",
        "",
-       1,
+       0,
        true,
        "(DISPLAY is not set)"},
       {"no file, DISPLAY unset", {}, nullptr, nullptr, "", 0, false, "usage: pivlen JOB-FILE [/M]"},

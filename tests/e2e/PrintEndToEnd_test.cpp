@@ -704,6 +704,38 @@ TEST_F(PrintEndToEnd, PreviewExitCodeDecidesWhetherTheJobIsSent) {
   }
 }
 
+// Each sample model's driver folder holds the preview program with its
+// resources, and the driver starts it from there: without a display the
+// preview says so in one line and ends as one closed without printing, so
+// the job sends nothing and leaves no temporary file.
+TEST_F(PrintEndToEnd, ThePreviewStartsFromTheDriversFolder) {
+  const std::string pdf = Pdf("doc", Document(1, "Preview"));
+  for (const char* model : {"KRT-M35", "KRT-C55F"}) {
+    SCOPED_TRACE(model);
+    const std::string folder = std::string(KRT_DRIVER_FOLDERS) + "/" + model;
+    EXPECT_TRUE(fs::is_regular_file(folder + "/pivlen"));
+    EXPECT_TRUE(fs::is_regular_file(folder + "/Pivlen.krs"));
+    const std::string root = path(std::string("root-") + model);
+    const std::string out = path(std::string("previewed-") + model + ".out");
+    ASSERT_EQ(Shell(std::string("env -u DISPLAY -u KRT_UI_HEADLESS ") + KRT_PRINTHOST +
+                    " --root '" + root + "' --model " + model + " --set 1307=1 -o '" + out +
+                    "' '" + pdf + "' > '" + path("said") + "' 2>&1"),
+              1)
+        << Read(path("said"));
+    const std::string said = Read(path("said"));
+    EXPECT_FALSE(fs::exists(out));
+    const std::size_t told = said.find("pivlen: no display could be opened");
+    EXPECT_NE(told, std::string::npos) << said;
+    EXPECT_EQ(said.find("pivlen:", told + 1), std::string::npos) << said;
+    EXPECT_NE(said.find("the job wrote nothing"), std::string::npos) << said;
+    int left = 0;
+    if (fs::exists(root + "/tmp"))
+      for (const auto& entry : fs::recursive_directory_iterator(root + "/tmp"))
+        left += entry.is_regular_file() && entry.path().filename() != "Marlet.ini" ? 1 : 0;
+    EXPECT_EQ(left, 0) << "temporary files left";
+  }
+}
+
 // A landscape page between portrait ones: the host resets the device for it
 // (DrvResetPDEV inside the document) and each page comes out in its own
 // orientation.
