@@ -284,15 +284,14 @@ TEST_F(UiPagesTest, TrayOutputDeviceChoosesTheOutputItem) {
 struct NoteCase {
   const char* what;
   LONGLONG paperList, scaling, duplex, media;
-  bool enabled;
 };
 constexpr NoteCase kNoteCases[] = {
-    {"the note shows", 1, 4, 2, 1, true},
-    {"another media type that has a note", 1, 4, 3, 12, true},
-    {"a media type without a note", 1, 4, 2, 4, false},
-    {"one side", 1, 4, 1, 1, false},
-    {"item 332 not 1", 0, 4, 2, 1, false},
-    {"item 333 not 4", 1, 0, 2, 1, false},
+    {"the note shows", 1, 4, 2, 1},
+    {"another media type that has a note", 1, 4, 3, 12},
+    {"a media type without a note", 1, 4, 2, 4},
+    {"one side", 1, 4, 1, 1},
+    {"item 332 not 1", 0, 4, 2, 1},
+    {"item 333 not 4", 1, 0, 2, 1},
 };
 
 // The model offers no image scaling 4, so its rule hides the note's buttons

@@ -646,24 +646,4 @@ bool stroke_path_pieces(PATHOBJ* path, XFORMOBJ* xform, LINEATTRS* la, StyleStep
   }
 }
 
-bool stroke_path_region(PATHOBJ* path, XFORMOBJ* xform, LINEATTRS* la, StyleSteps steps,
-                        const std::vector<RECTL>& clip, const RECTL& window,
-                        std::vector<RECTL>* bands) {
-  try {
-    bands->clear();
-    std::vector<RECTL> shape;
-    const bool done =
-        stroke_path_pieces(path, xform, la, steps, window, [&](std::vector<RECTL>& piece) {
-          if (shape.size() + piece.size() > kMaxClipRectangles) return false;
-          shape.insert(shape.end(), piece.begin(), piece.end());
-          return true;
-        });
-    if (!done) return false;
-    *bands = intersect_bands(shape, clip);
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 }  // namespace platform::gdi

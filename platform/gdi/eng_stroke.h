@@ -50,11 +50,4 @@ bool cosmetic_region(const Figures& path, LINEATTRS* la, StyleSteps steps, const
 bool stroke_path_pieces(PATHOBJ* path, XFORMOBJ* xform, LINEATTRS* la, StyleSteps steps,
                         const RECTL& window, const TakeBands& take);
 
-// The region of a stroke of `path` within the clip region `clip` (bands) and
-// its bounds `window`, whole; false also when it needs more than
-// kMaxClipRectangles rectangles.
-bool stroke_path_region(PATHOBJ* path, XFORMOBJ* xform, LINEATTRS* la, StyleSteps steps,
-                        const std::vector<RECTL>& clip, const RECTL& window,
-                        std::vector<RECTL>* bands);
-
 }  // namespace platform::gdi

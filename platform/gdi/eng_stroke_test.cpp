@@ -14,6 +14,7 @@
 #include "platform/gdi/eng_clip.h"
 #include "platform/gdi/eng_coverage.h"
 #include "platform/gdi/eng_path.h"
+#include "platform/gdi/eng_region.h"
 #include "platform/gdi/eng_xform.h"
 
 namespace {
@@ -39,11 +40,29 @@ std::unique_ptr<EngPath> polyline(const std::vector<std::pair<double, double>>& 
 
 constexpr RECTL kWindow{0, 0, 100, 100};
 
+// The whole region of a stroke within `window`, its pieces gathered; false
+// when the path cannot be drawn or the region needs more than
+// kMaxClipRectangles rectangles.
+bool stroke_region(PATHOBJ* path, XFORMOBJ* xform, LINEATTRS* la, StyleSteps steps,
+                   const RECTL& window, std::vector<RECTL>* bands) {
+  bands->clear();
+  std::vector<RECTL> shape;
+  const bool done = platform::gdi::stroke_path_pieces(
+      path, xform, la, steps, window, [&](std::vector<RECTL>& piece) {
+        if (shape.size() + piece.size() > platform::gdi::kMaxClipRectangles) return false;
+        shape.insert(shape.end(), piece.begin(), piece.end());
+        return true;
+      });
+  if (!done) return false;
+  *bands = platform::gdi::intersect_bands(shape, {window});
+  return true;
+}
+
 std::vector<RECTL> stroke(PATHOBJ* path, LINEATTRS* la, XFORMOBJ* xform = nullptr,
                           StyleSteps steps = {}) {
   std::vector<RECTL> bands;
   EXPECT_TRUE(
-      platform::gdi::stroke_path_region(path, xform, la, steps, {kWindow}, kWindow, &bands));
+      stroke_region(path, xform, la, steps, kWindow, &bands));
   return bands;
 }
 
@@ -239,8 +258,7 @@ TEST(EngStroke, GeometricDashesAreCappedPiecesInWorldUnits) {
   std::vector<FLOAT_LONG> bad = {FLOAT_LONG{.e = 3}, FLOAT_LONG{.e = -1}};
   lj.pstyle = bad.data();
   std::vector<RECTL> bands;
-  EXPECT_FALSE(platform::gdi::stroke_path_region(corner.get(), nullptr, &lj, {}, {kWindow}, kWindow,
-                                                 &bands));
+  EXPECT_FALSE(stroke_region(corner.get(), nullptr, &lj, {}, kWindow, &bands));
 }
 
 TEST(EngStroke, TheTransformShapesThePen) {
@@ -289,8 +307,7 @@ TEST(EngStroke, PensBeyondReasonAreRefusedNotDrawn) {
     for (float d : c.dash) style.push_back(FLOAT_LONG{.e = d});
     la.cstyle = ULONG(style.size());
     la.pstyle = style.empty() ? nullptr : style.data();
-    EXPECT_FALSE(platform::gdi::stroke_path_region(line.get(), nullptr, &la, {}, {kWindow}, kWindow,
-                                                   &bands));
+    EXPECT_FALSE(stroke_region(line.get(), nullptr, &la, {}, kWindow, &bands));
     // Each refusal says why, once.
     const char* why = platform::gdi::take_path_refusal();
     ASSERT_NE(why, nullptr);
@@ -302,8 +319,7 @@ TEST(EngStroke, PensBeyondReasonAreRefusedNotDrawn) {
   // A singular transform cannot carry a pen.
   auto flat = platform::gdi::EngXform::create(XFORML{1, 0, 2, 0, 0, 0});
   LINEATTRS la = pen(4, JOIN_MITER, ENDCAP_BUTT);
-  EXPECT_FALSE(platform::gdi::stroke_path_region(line.get(), flat.get(), &la, {}, {kWindow},
-                                                 kWindow, &bands));
+  EXPECT_FALSE(stroke_region(line.get(), flat.get(), &la, {}, kWindow, &bands));
   EXPECT_NE(platform::gdi::take_path_refusal(), nullptr);
 }
 
@@ -389,7 +405,7 @@ TEST(EngStroke, APathOfManyLongLinesIsHandedOnInPiecesAsItsLinesOneByOne) {
       figure_of(&one, k.kind, i);
       LINEATTRS single = pen_of(k.kind, &dashes);
       std::vector<RECTL> bands;
-      ASSERT_TRUE(platform::gdi::stroke_path_region(&one, nullptr, &single, {}, {w}, w, &bands));
+      ASSERT_TRUE(stroke_region(&one, nullptr, &single, {}, w, &bands));
       for (const RECTL& r : bands)
         for (LONG y = r.top; y < r.bottom; ++y)
           for (LONG x = r.left; x < r.right; ++x) want[std::size_t(y) * w.right + x] = 1;
@@ -430,8 +446,8 @@ TEST(EngStroke, AWindowTallerThanACoverageIsStrokedSliceBySlice) {
     SCOPED_TRACE(c.what);
     LINEATTRS one = c.la, sliced = c.la;
     std::vector<RECTL> a, b;
-    ASSERT_TRUE(platform::gdi::stroke_path_region(c.path, nullptr, &one, {}, {narrow}, narrow, &a));
-    ASSERT_TRUE(platform::gdi::stroke_path_region(c.path, nullptr, &sliced, {}, {wide}, wide, &b));
+    ASSERT_TRUE(stroke_region(c.path, nullptr, &one, {}, narrow, &a));
+    ASSERT_TRUE(stroke_region(c.path, nullptr, &sliced, {}, wide, &b));
     EXPECT_GT(area(a), 1500);
     std::vector<unsigned char> ga(std::size_t(narrow.right) * narrow.bottom, 0), gb = ga;
     paint(a, narrow, &ga);

@@ -29,11 +29,6 @@ void HeldPrinterData::hold(std::string_view printer, const std::vector<std::u16s
   }
 }
 
-void HeldPrinterData::release(std::string_view printer) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::erase_if(held_, [&](const Held& h) { return h.printer == printer; });
-}
-
 HeldPrinterData::Value HeldPrinterData::get(std::string_view printer,
                                             std::u16string_view name) const {
   std::lock_guard<std::mutex> lock(mutex_);

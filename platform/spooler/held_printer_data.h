@@ -32,9 +32,6 @@ class HeldPrinterData {
   // that a printer of another system root is another printer); a value
   // held already keeps what this process gave it.
   void hold(std::string_view printer, const std::vector<std::u16string>& names);
-  // Lets every value of the printer go: reads and writes reach its store
-  // again.
-  void release(std::string_view printer);
   // What the process holds of the value `name` (kNotHeld: nothing).
   Value get(std::string_view printer, std::u16string_view name) const;
   // Sets the value, or marks it removed, in this process's copy; false when

@@ -377,13 +377,6 @@ DWORD hold_printer_data(HANDLE printer, const std::vector<std::u16string>& names
   });
 }
 
-DWORD release_printer_data(HANDLE printer) {
-  PrinterObject* o = printer_of(printer);
-  if (o == nullptr || o->name.empty()) return ERROR_INVALID_HANDLE;
-  HeldPrinterData::instance().release(printer_store(o->name).path());
-  return ERROR_SUCCESS;
-}
-
 DWORD install_printer(const PrinterSetup& s) {
   if (s.name.empty() || s.name.size() > 220 || s.driver_folder.empty() ||
       s.driver_folder[0] != u'/')

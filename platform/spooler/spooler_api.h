@@ -115,9 +115,6 @@ bool set_aside_damaged_store(const std::string& path);
 // and nothing is ever put back. ERROR_SUCCESS, else ERROR_INVALID_HANDLE or
 // ERROR_INVALID_PRINTER_NAME.
 DWORD hold_printer_data(HANDLE printer, const std::vector<std::u16string>& names);
-// Lets go of every value held of the printer: reads and writes reach its
-// stored data again, and what the process wrote to its copy is dropped.
-DWORD release_printer_data(HANDLE printer);
 // Why the job printing on `printer` could not write its output (the error
 // code of its first failed WritePrinter, ERROR_DISK_FULL for a full disk);
 // ERROR_SUCCESS while every write went through or no job runs.

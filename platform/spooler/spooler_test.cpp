@@ -316,13 +316,6 @@ TEST_F(Spooler, HeldPrinterDataIsThisProcesssOwnAndNeverStored) {
   // A change of the stored values meanwhile (as from the printer's
   // properties in another process) is kept in the store.
   ASSERT_EQ(write_dword(admin, u"Other", 5), ERROR_SUCCESS);
-  // Let go: the stored values again, the process's own dropped.
-  ASSERT_EQ(platform::release_printer_data(admin), ERROR_SUCCESS);
-  ASSERT_EQ(read_dword(again, u"BlockSize", &v), ERROR_SUCCESS);
-  EXPECT_EQ(v, 1u);
-  ASSERT_EQ(read_dword(again, u"Block1", &v), ERROR_SUCCESS);
-  EXPECT_EQ(v, 1u);
-  EXPECT_EQ(read_dword(again, u"Block2", &v), DWORD(ERROR_FILE_NOT_FOUND));
   ASSERT_EQ(read_dword(again, u"Other", &v), ERROR_SUCCESS);
   EXPECT_EQ(v, 5u);
   ClosePrinter(again);
@@ -349,7 +342,6 @@ TEST_F(Spooler, HeldPrinterDataIsOfThePrinterInItsOwnSystemRoot) {
   DWORD v = 0;
   ASSERT_EQ(read_dword(admin, u"BlockSize", &v), ERROR_SUCCESS);
   EXPECT_EQ(v, 2u);
-  EXPECT_EQ(platform::release_printer_data(admin), ERROR_SUCCESS);
   ClosePrinter(admin);
 }
 

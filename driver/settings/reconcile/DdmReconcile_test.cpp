@@ -239,7 +239,11 @@ TEST_F(ReconcileTest, FormNameFollowsThePaperSize) {
       {"a built-in form", 11, 1, 11, u"A5", 1480, 2100},
       {"a built-in form of a paper code past the oldest ones", 70, 1, 70, u"A6", 1050, 1480},
       {"a paper the driver does not have", 200, 0, 200, u"stale", 0, 0},
+      // No built-in form: the custom slot's name finds the user's form of
+      // that name, the first number after the built-in forms.
+      {"a custom paper, a user form of its name", 262, 1, 119, u"Custom Size1", 1000, 1500},
   };
+  AddForm(u"Custom Size1", 100000, 150000);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto settings = Copy();
