@@ -126,6 +126,10 @@ AgentStep parse_step(const std::vector<Token>& t) {
                             static_cast<UINT>(named(t[2], kKeys, std::size(kKeys), "key")));
     return AgentStep::key(0, static_cast<UINT>(named(t[1], kKeys, std::size(kKeys), "key")));
   }
+  if (verb == "checked") {
+    need(t, 3, 3);
+    return AgentStep::checked(number(t[1], "control id"), number(t[2], "check state"));
+  }
   if (verb == "spin") {
     need(t, 3, 3);
     return AgentStep::spin(number(t[1], "control id"), number(t[2], "step count"));

@@ -14,6 +14,8 @@
 //     choose 1032 #2              by index
 //     dblclick 1032 #2
 //     key 1032 DOWN | key TAB     a key (on a control, or on the focus)
+//     checked 1031 1              a button's check state is 1 (0, 2), else
+//                                 the step fails
 //     spin 1010 -2                up-down steps
 //     track 1020 35 | track 1020 PAGEDOWN
 //     scroll 1030 LINEDOWN | scroll 1030 THUMB 5

@@ -28,6 +28,7 @@ dialog 130
   type 1000 "café"
   focus 1000
   click 1074
+  checked 1074 1
   choose 1032 "Letter"
   choose 1032 #3
   dblclick 1032 #0
@@ -68,6 +69,7 @@ end
       {StepKind::kType, 1000, u"caf\u00e9", -1, 0},
       {StepKind::kFocus, 1000, u"", -1, 0},
       {StepKind::kClick, 1074, u"", -1, 0},
+      {StepKind::kChecked, 1074, u"", 1, 0},
       {StepKind::kChoose, 1032, u"Letter", -1, 0},
       {StepKind::kChoose, 1032, u"", 3, 0},
       {StepKind::kDoubleClick, 1032, u"", 0, 0},

@@ -122,6 +122,12 @@ std::string run_step(HWND dialog, const AgentStep& step) {
     case StepKind::kCall:
       if (step.call) step.call(dialog);
       return {};
+    case StepKind::kChecked: {
+      const auto state = static_cast<int>(SendMessageW(control, BM_GETCHECK, 0, 0));
+      if (state == step.number) return {};
+      return "control " + std::to_string(step.control) + " has check state " +
+             std::to_string(state) + ", not " + std::to_string(step.number);
+    }
   }
   return "unknown step";
 }
@@ -191,6 +197,12 @@ AgentStep AgentStep::focus(int control) {
 AgentStep AgentStep::click(int control) {
   AgentStep s = focus(control);
   s.kind = StepKind::kClick;
+  return s;
+}
+AgentStep AgentStep::checked(int control, int state) {
+  AgentStep s = focus(control);
+  s.kind = StepKind::kChecked;
+  s.number = state;
   return s;
 }
 AgentStep AgentStep::choose(int control, int line) {

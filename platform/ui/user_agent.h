@@ -52,7 +52,8 @@ enum class StepKind {
   kEscape,
   kTab,
   kBackTab,
-  kCall,  // test code run with the dialog
+  kCall,     // test code run with the dialog
+  kChecked,  // the check state of a button is `number` (else the step fails)
 };
 
 struct AgentStep {
@@ -68,6 +69,7 @@ struct AgentStep {
   static AgentStep type(int control, std::u16string text);
   static AgentStep focus(int control);
   static AgentStep click(int control);
+  static AgentStep checked(int control, int state);
   static AgentStep choose(int control, int line);
   static AgentStep choose(int control, std::u16string text);
   static AgentStep double_click(int control, int line);

@@ -22,8 +22,9 @@ std::string OnPage(const std::string& caption, const std::string& page, const st
 }
 
 // A fresh printer shows each check box ticked exactly when its setting is
-// on: a click stores the other value, and a second opening shows what was
-// stored, so a second click stores the first value again.
+// on: the box's state is checked before each click, a click stores the other
+// value, and a second opening shows what was stored, so a second click
+// stores the first value again.
 TEST_F(PrintPrefs, ACheckBoxIsTickedWhenItsSettingIsOn) {
   struct Case {
     const char* what;
@@ -53,10 +54,14 @@ TEST_F(PrintPrefs, ACheckBoxIsTickedWhenItsSettingIsOn) {
       return c.device ? DeviceItemOf(name.c_str(), c.item) : ItemOf(Devmode(name.c_str()), c.item);
     };
     EXPECT_EQ(stored(), c.fresh);
-    const std::string click = OnPage(caption, c.page, std::string("  click ") + c.box + "\n");
-    ASSERT_EQ(Run(arguments, click), 0) << said_;
+    const auto click = [&](LONGLONG shown) {
+      return OnPage(caption, c.page,
+                    std::string("  checked ") + c.box + " " + std::to_string(shown) +
+                        "\n  click " + c.box + "\n");
+    };
+    ASSERT_EQ(Run(arguments, click(c.fresh)), 0) << said_;
     EXPECT_EQ(stored(), 1 - c.fresh);
-    ASSERT_EQ(Run(arguments, click), 0) << said_;
+    ASSERT_EQ(Run(arguments, click(1 - c.fresh)), 0) << said_;
     EXPECT_EQ(stored(), c.fresh);
     fresh_.reset();
   }
