@@ -310,9 +310,18 @@ TEST_F(UiPagesTest, TrayOutputNoteButtonsAreNotOfferedByTheModel) {
   }
 }
 
+// The text of a sample model's source.
+std::string ModelSource(const char* file) {
+  std::ifstream in(std::string(KRT_MODEL_SOURCE_DIR) + "/" + file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // The monochrome sample model without the rule on the note's buttons: no
 // code of the pages decides for the model, so the buttons stay enabled
 // whatever the note shows.
+
 class UiNoNoteRuleTest : public UiPagesTest {
  protected:
   void SetUp() override {
@@ -326,12 +335,7 @@ class UiNoNoteRuleTest : public UiPagesTest {
     std::filesystem::copy(KRT_HELP_FOLDER, folder_ + "/" + KRT_HELP_NAME,
                           std::filesystem::copy_options::recursive);
   }
-  static std::string Source(const char* file) {
-    std::ifstream in(std::string(KRT_MODEL_SOURCE_DIR) + "/" + file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string Source(const char* file) { return ModelSource(file); }
   cddd_test::Folder models_;
 };
 
@@ -1471,6 +1475,110 @@ TEST_F(UiColourModelTest, StampPageSetsTheOneStampTheJobNames) {
     SCOPED_TRACE(control);
     EXPECT_FALSE(IsWindowVisible(Control(control)));
   }
+}
+
+// The colour model with the second stamp's items (467 to 471, 482 and the
+// label flag 1344), which its own job header does not name: the Stamp
+// page's second-stamp rows are bound to them.
+class UiTwoStampModelTest : public UiColourModelTest {
+ protected:
+  void SetUp() override {
+    helpFile_ = platform::utf8_to_utf16(KRT_HELP_NAME);
+    const std::string model = ModelSource("krt_c55f.src") + R"(
+item 467 "Stamp 2" type=2 default=1
+  value "Off" byte:0
+  value "On" byte:1
+
+item 468 "Number" type=6 default=3
+  value "Minimum" u16:1
+  value "Maximum" u16:99
+  value "Default" u16:2
+
+item 469 "Color" type=2 default=3
+  value "Gray" byte:0
+  value "Red" byte:1
+  value "Black" byte:2
+
+item 1344 "Print a Label" type=2 default=2
+  value "On" flag:1
+  value "Off" flag:0
+
+item 470 "Label" type=6 default=3
+  value "Minimum" text:""
+  value "Maximum" text:""
+  value "Default" text:""
+
+item 471 "Date" type=2 default=1
+  value "None" byte:1
+  value "Year Month Day" byte:2
+  value "Month Day Year" byte:3
+  value "Day Month Year" byte:4
+
+item 482 "Delimiter" type=2 default=1
+  value "Period" byte:1
+  value "Hyphen" byte:2
+  value "Slash" byte:3
+  value "Comma" byte:4
+)";
+    ASSERT_TRUE(models_.Compile(model, "KRTC55F.DDD", ModelSource("krt_common.src"),
+                                "KRTC55CM.DDD"));
+    Install(models_.path().string(), "KRTC55F.DDD", "KRTC55CM.DDD");
+    std::filesystem::copy(KRT_HELP_FOLDER, folder_ + "/" + KRT_HELP_NAME,
+                          std::filesystem::copy_options::recursive);
+    featureBits_ = DAccessGetHeaderInt(instance_->model, 26, 4, 0);
+  }
+  cddd_test::Folder models_;
+};
+
+// Each stamp's rows set their own items: the switch, number, colour, label
+// switch, label, date and delimiter.
+TEST_F(UiTwoStampModelTest, StampPageBindsEachStampToItsOwnItems) {
+  struct Group {
+    DWORD on, number, colour, labelSwitch, label, date, delimiter;
+    WORD onItem, numberItem, colourItem, labelFlag, labelItem, dateItem, delimiterItem;
+  };
+  const Group groups[] = {
+      {5328, 5342, 5330, 5331, 5332, 5353, 5441, 454, 457, 455, 1339, 456, 460, 481},
+      {5362, 5369, 5364, 5365, 5367, 5372, 5443, 467, 468, 469, 1344, 470, 471, 482}};
+  Open(3, 869);
+  for (const Group& g : groups) {
+    SCOPED_TRACE(g.on);
+    ASSERT_TRUE(IsWindowVisible(Control(g.on)));
+    EXPECT_EQ(Lines(g.on), (std::vector<std::u16string>{u"Off", u"On"}));
+    EXPECT_EQ(Lines(g.colour), (std::vector<std::u16string>{u"Gray", u"Red", u"Black"}));
+    EXPECT_EQ(Lines(g.date).size(), 4u);
+    EXPECT_EQ(Lines(g.delimiter),
+              (std::vector<std::u16string>{u"Period", u"Hyphen", u"Slash", u"Comma"}));
+    EXPECT_EQ(Selected(g.on), 0);
+    EXPECT_EQ(Selected(g.colour), 2);
+    Choose(g.on, 1);
+    EXPECT_EQ(Value(g.onItem), 1);
+    Choose(g.colour, 1);
+    EXPECT_EQ(Value(g.colourItem), 1);
+    Choose(g.date, 3);
+    EXPECT_EQ(Value(g.dateItem), 4);
+    Choose(g.delimiter, 2);
+    EXPECT_EQ(Value(g.delimiterItem), 3);
+    EXPECT_EQ(SendMessageW(Control(g.number), EM_GETLIMITTEXT, 0, 0), 2);
+    TypeAndLeave(g.number, u"42");
+    EXPECT_EQ(Value(g.numberItem), 42);
+    EXPECT_EQ(Text(g.number), u"42");
+    // A number outside the range of 1 to 99 is refused with a message, and
+    // the stored number is shown again.
+    UserAgent::instance().reset();
+    UserAgent::instance().set_echo(false);
+    TypeAndLeave(g.number, u"0");
+    EXPECT_EQ(Value(g.numberItem), 42);
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Text(g.number), u"42");
+    EXPECT_EQ(SendMessageW(Control(g.label), EM_GETLIMITTEXT, 0, 0), 12);
+    Tick(g.labelSwitch, true);
+    EXPECT_EQ(Value(g.labelFlag), 1);
+    TypeAndLeave(g.label, g.on == 5328 ? u"Approved" : u"Copy");
+    EXPECT_EQ(TextOf(g.labelItem), g.on == 5328 ? u"Approved" : u"Copy");
+  }
+  // The groups are bound to their own items: stamp 1 kept its label.
+  EXPECT_EQ(TextOf(456), u"Approved");
 }
 
 TEST_F(UiColourModelTest, HeaderFooterPageComposesTheLine) {
