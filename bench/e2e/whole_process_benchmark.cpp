@@ -162,14 +162,18 @@ void BM_WholeProcess(benchmark::State& state, int document, const char* model) {
   }
   const std::string& pdf = f.pdfs[document];
   const std::string ours_out = f.dir + "/ours.tif", gs_out = f.dir + "/gs.tif";
+  // Every printer writes a TIFF: KRT-C55F's page file is turned off (item
+  // 1326), so the outputs compare with Ghostscript's.
   const auto printhost = [&](const std::string& program, const std::string& name,
-                             const char* printer) {
-    return std::vector<std::string>{
+                             const std::string& printer) {
+    std::vector<std::string> args = {
         program, "--root", f.dir + "/" + name + "-root", "--model", printer, "--dpi",
         "600",   "-o",     f.dir + "/" + name + ".tif",  pdf};
+    if (printer != "KRT-M35") args.insert(args.end() - 1, {"--set", "1326=0"});
+    return args;
   };
   const char* baseline = std::getenv("KRT_BASELINE_PRINTHOST");
-  const bool m35 = std::string(model) != "KRT-M35";
+  const bool m35 = std::string(model) != "KRT-M35";  // KRT-M35's job runs beside it
   // The programs in their order; each iteration starts one further on.
   std::vector<std::vector<std::string>> programs = {
       printhost(KRT_PRINTHOST, "ours", model),
