@@ -9,7 +9,11 @@
 // - photo: two A4 photograph-like pages (the raster benchmarks' seeded page at
 //   300 dpi) as JPEG through img2pdf.
 // Each iteration is one interleaved pair (the order alternating), so both
-// programs meet the same load. Reported: each program's wall and processor
+// programs meet the same load. The case text10_C55F prints the ten text
+// pages as KRT-C55F, whose 4 MB model of the printer's memory places every
+// downloaded character for the whole job, and runs KRT-M35's job in turn with
+// the other two; its counters add that job's times and KRT-C55F's processor
+// time over it (cpu_vs_m35). Reported: each program's wall and processor
 // time (user and system, its child's rusage) per run, our time over
 // Ghostscript's for both, and the output sizes and their ratio. Each program
 // first runs once untimed, so that both start from warm file caches (and the
@@ -150,7 +154,7 @@ Fixture& fixture() {
   return f;
 }
 
-void BM_WholeProcess(benchmark::State& state, int document) {
+void BM_WholeProcess(benchmark::State& state, int document, const char* model) {
   Fixture& f = fixture();
   if (!f.ok) {
     state.SkipWithError("the documents could not be made (gs, cjpeg, img2pdf)");
@@ -158,19 +162,33 @@ void BM_WholeProcess(benchmark::State& state, int document) {
   }
   const std::string& pdf = f.pdfs[document];
   const std::string ours_out = f.dir + "/ours.tif", gs_out = f.dir + "/gs.tif";
-  const auto printhost = [&](const std::string& program, const std::string& name) {
-    return std::vector<std::string>{
-        program, "--root", f.dir + "/" + name + "-root", "--model", "KRT-M35", "--dpi",
+  // Every printer writes a TIFF: KRT-C55F's page file is turned off (item
+  // 1326), so the outputs compare with Ghostscript's.
+  const auto printhost = [&](const std::string& program, const std::string& name,
+                             const std::string& printer) {
+    std::vector<std::string> args = {
+        program, "--root", f.dir + "/" + name + "-root", "--model", printer, "--dpi",
         "600",   "-o",     f.dir + "/" + name + ".tif",  pdf};
+    if (printer != "KRT-M35") args.insert(args.end() - 1, {"--set", "1326=0"});
+    return args;
   };
   const char* baseline = std::getenv("KRT_BASELINE_PRINTHOST");
+  const bool m35 = std::string(model) != "KRT-M35";  // KRT-M35's job runs beside it
   // The programs in their order; each iteration starts one further on.
   std::vector<std::vector<std::string>> programs = {
-      printhost(KRT_PRINTHOST, "ours"),
+      printhost(KRT_PRINTHOST, "ours", model),
       {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffg4", "-r600", "-o", gs_out,
        pdf}};
-  const char* failures[] = {"printhost failed", "gs failed", "the baseline printhost failed"};
-  if (baseline != nullptr && baseline[0] != 0) programs.push_back(printhost(baseline, "base"));
+  std::vector<const char*> failures = {"printhost failed", "gs failed"};
+  if (m35) {
+    programs.push_back(printhost(KRT_PRINTHOST, "m35", "KRT-M35"));
+    failures.push_back("printhost failed as KRT-M35");
+  }
+  const std::size_t base = programs.size();
+  if (baseline != nullptr && baseline[0] != 0) {
+    programs.push_back(printhost(baseline, "base", model));
+    failures.push_back("the baseline printhost failed");
+  }
   // The untimed warm-up of each; a printhost also installs the printer into its root.
   for (std::size_t p = 0; p < programs.size(); ++p) {
     if (!RunProcess(programs[p]).ok) {
@@ -208,10 +226,15 @@ void BM_WholeProcess(benchmark::State& state, int document) {
   state.counters["ours_cpu_s"] = ours.cpu / double(n);
   state.counters["gs_cpu_s"] = gs.cpu / double(n);
   state.counters["cpu_ratio"] = ours.cpu / gs.cpu;
-  if (sums.size() > 2) {
-    state.counters["base_wall_s"] = sums[2].wall / double(n);
-    state.counters["base_cpu_s"] = sums[2].cpu / double(n);
-    state.counters["cpu_vs_base"] = ours.cpu / sums[2].cpu;
+  if (m35) {
+    state.counters["m35_wall_s"] = sums[2].wall / double(n);
+    state.counters["m35_cpu_s"] = sums[2].cpu / double(n);
+    state.counters["cpu_vs_m35"] = ours.cpu / sums[2].cpu;
+  }
+  if (sums.size() > base) {
+    state.counters["base_wall_s"] = sums[base].wall / double(n);
+    state.counters["base_cpu_s"] = sums[base].cpu / double(n);
+    state.counters["cpu_vs_base"] = ours.cpu / sums[base].cpu;
   }
   const long long ours_bytes = FileBytes(ours_out), gs_bytes = FileBytes(gs_out);
   state.counters["ours_MB"] = double(ours_bytes) / 1e6;
@@ -220,19 +243,23 @@ void BM_WholeProcess(benchmark::State& state, int document) {
 }
 
 // Five interleaved pairs each (one in the sanitizer build).
-BENCHMARK_CAPTURE(BM_WholeProcess, text10, 0)
+BENCHMARK_CAPTURE(BM_WholeProcess, text10, 0, "KRT-M35")
     ->Iterations(kPairs)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WholeProcess, text1, 1)
+BENCHMARK_CAPTURE(BM_WholeProcess, text10_C55F, 0, "KRT-C55F")
     ->Iterations(kPairs)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WholeProcess, vector, 2)
+BENCHMARK_CAPTURE(BM_WholeProcess, text1, 1, "KRT-M35")
     ->Iterations(kPairs)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WholeProcess, photo, 3)
+BENCHMARK_CAPTURE(BM_WholeProcess, vector, 2, "KRT-M35")
+    ->Iterations(kPairs)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeProcess, photo, 3, "KRT-M35")
     ->Iterations(kPairs)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -23,6 +23,12 @@ inline constexpr DWORD kFtsGranule = 64;
 // One region. The nodes cover the whole range without overlap; the list runs
 // from the head (free regions and the regions placed longest ago) to the
 // tail (the region placed last). A free region has all tags 0.
+//
+// Beside the list, every node sits in two search trees (treaps) so that a
+// placement costs time logarithmic in the number of nodes: one in list
+// order, keyed by `order` (lower towards the head) and keeping the largest
+// size of each subtree, which finds the first node from the head of a given
+// size; and one keyed by start, which finds a region's neighbours in memory.
 struct FtsNode {
   ULONGLONG start;
   DWORD size;  // a multiple of 64
@@ -31,6 +37,13 @@ struct FtsNode {
   ULONGLONG tagC;  // one byte used
   FtsNode* prev;
   FtsNode* next;
+  LONGLONG order;    // the place in the list: smaller nearer the head
+  DWORD largest;     // the largest size in this node's subtree in list order
+  DWORD priority;    // the treap's heap priority, fixed at creation
+  FtsNode* orderLeft;
+  FtsNode* orderRight;
+  FtsNode* startLeft;
+  FtsNode* startRight;
 };
 
 // What an allocator handle points to.
@@ -38,6 +51,11 @@ struct FtsAllocator {
   DWORD total;  // the requested size rounded down to a multiple of 64
   FtsNode* tail;
   FtsNode* head;
+  FtsNode* byOrder;     // root of the tree in list order
+  FtsNode* byStart;     // root of the tree by start
+  LONGLONG headOrder;   // the order key of the last node put at the head
+  LONGLONG tailOrder;   // the order key of the last node put at the tail
+  ULONGLONG nodesMade;  // seeds each new node's priority
 };
 
 // Places a region of `size` bytes (rounded up to 64) and tags it; its start

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
+#include <list>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "driver/settings/base/PsMem.h"
@@ -41,6 +44,93 @@ void ExpectCovers(const FtsAllocator* a) {
   }
   for (std::size_t g = 0; g < cover.size(); ++g) ASSERT_EQ(cover[g], 1) << "granule " << g;
 }
+
+
+// The plain walk over the node list, node by node from the head, kept here
+// as the reference the indexed allocator must agree with exactly.
+class LinearWalk {
+ public:
+  struct Node {
+    ULONGLONG start;
+    DWORD size;
+    WORD tag;  // 0 for a free region
+  };
+  explicit LinearWalk(DWORD size) : total_(size / 64 * 64) { nodes_.push_back({0, total_, 0}); }
+
+  int Place(DWORD size, WORD tag, ULONGLONG* start) {
+    const ULONGLONG n = Rounded(size);
+    if (n == 0 || n >= total_) return kFtsFailed;
+    for (auto it = nodes_.begin(); it != nodes_.end(); ++it) {
+      if (it->size < n) continue;
+      if (it->size > n) {
+        Node rest = *it;
+        rest.size -= static_cast<DWORD>(n);
+        rest.tag = 0;
+        nodes_.erase(it);
+        nodes_.push_back({rest.start + rest.size, static_cast<DWORD>(n), tag});
+        nodes_.push_front(rest);
+      } else {
+        Node placed = *it;
+        placed.tag = tag;
+        nodes_.erase(it);
+        nodes_.push_back(placed);
+      }
+      *start = nodes_.back().start;
+      return kFtsOk;
+    }
+    for (;;) {
+      Node& head = nodes_.front();
+      auto neighbour = std::next(nodes_.begin());
+      while (neighbour != nodes_.end() && neighbour->start != head.start + head.size &&
+             neighbour->start + neighbour->size != head.start)
+        ++neighbour;
+      if (neighbour == nodes_.end()) return kFtsFailed;
+      const ULONGLONG low = std::min(head.start, neighbour->start);
+      const ULONGLONG merged = ULONGLONG{head.size} + neighbour->size;
+      nodes_.erase(neighbour);
+      if (merged < n) {
+        head = {low, static_cast<DWORD>(merged), 0};
+        continue;
+      }
+      nodes_.pop_front();
+      if (merged > n) nodes_.push_front({low + n, static_cast<DWORD>(merged - n), 0});
+      nodes_.push_back({low, static_cast<DWORD>(n), tag});
+      *start = low;
+      return kFtsOk;
+    }
+  }
+
+  int Query(DWORD size, ULONGLONG* start) const {
+    const ULONGLONG n = Rounded(size);
+    if (n == 0 || n >= total_) return kFtsFailed;
+    for (const Node& node : nodes_) {
+      if (node.size >= n) {
+        *start = node.start + node.size - n;
+        return kFtsOk;
+      }
+    }
+    ULONGLONG low = nodes_.front().start;
+    ULONGLONG high = low + nodes_.front().size;
+    while (high - low < n) {
+      auto it = nodes_.begin();
+      while (it != nodes_.end() && it->start != high && it->start + it->size != low) ++it;
+      if (it == nodes_.end()) return kFtsFailed;
+      if (it->start == high)
+        high += it->size;
+      else
+        low = it->start;
+    }
+    *start = low;
+    return kFtsOk;
+  }
+
+  const std::list<Node>& nodes() const { return nodes_; }
+
+ private:
+  static ULONGLONG Rounded(DWORD size) { return (ULONGLONG{size} + 63) / 64 * 64; }
+  DWORD total_;
+  std::list<Node> nodes_;
+};
 
 class Fts : public testing::Test {
  protected:
@@ -237,6 +327,69 @@ TEST_F(Fts, RandomPlacingsKeepTheRangeCoveredAndMatchTheirQueries) {
       ExpectCovers(a);
       if (HasFatalFailure()) return;
     }
+  }
+}
+
+// A long seeded run of queries and placements of mixed sizes (many small
+// ones as a text page's downloads make, some large ones that give up and
+// merge many regions, some too large to place) gives, step by step, the
+// codes and offsets of the plain walk, and the same list of nodes.
+TEST_F(Fts, LongRunsAgreeWithThePlainWalk) {
+  struct Case {
+    DWORD total;
+    int steps;
+    DWORD small;  // the largest of the frequent small requests
+    DWORD seed;
+  };
+  const Case cases[] = {
+      {640, 3000, 200, 1},             // a handful of nodes, merging all the time
+      {65536 + 100, 6000, 1500, 2},    // a total that is not a whole granule count
+      {1 << 20, 25000, 1200, 3},       // thousands of nodes
+      {4 << 20, 12000, 40000, 4},      // wide regions over the largest memory
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.total);
+    if (handle_ != nullptr) {
+      ASSERT_EQ(FtsDestroy(handle_), kFtsOk);
+    }
+    handle_ = nullptr;
+    FtsAllocator* a = Make(c.total);
+    LinearWalk walk(c.total);
+    std::mt19937 random(c.seed);
+    for (int step = 0; step < c.steps; ++step) {
+      const DWORD pick = random() % 100;
+      DWORD size;
+      if (pick < 85)
+        size = random() % c.small + 1;
+      else if (pick < 97)
+        size = random() % (c.total / 4) + 1;
+      else
+        size = random() % (c.total + 200);  // up to and past the total, and 0
+      const WORD tag = static_cast<WORD>(step % 60000 + 1);
+      ULONGLONG expected = 0, got = 0;
+      ASSERT_EQ(FtsQuery(a, size, &got), walk.Query(size, &expected))
+          << "query, step " << step << " size " << size;
+      ASSERT_EQ(got, expected) << "query, step " << step << " size " << size;
+      expected = got = 0;
+      ASSERT_EQ(FtsPlace(a, tag, tag, static_cast<BYTE>(tag), size, &got),
+                walk.Place(size, tag, &expected))
+          << "step " << step << " size " << size;
+      ASSERT_EQ(got, expected) << "step " << step << " size " << size;
+      if (step % 97 == 0 || step == c.steps - 1) {
+        const std::vector<Region> list = Walk(a);
+        ASSERT_EQ(list.size(), walk.nodes().size()) << "step " << step;
+        std::size_t i = 0;
+        const FtsNode* node = a->head;
+        for (const LinearWalk::Node& r : walk.nodes()) {
+          ASSERT_EQ(list[i].start, r.start) << "step " << step << " node " << i;
+          ASSERT_EQ(list[i].size, r.size) << "step " << step << " node " << i;
+          ASSERT_EQ(node->tagA, r.tag) << "step " << step << " node " << i;
+          node = node->next;
+          ++i;
+        }
+      }
+    }
+    ExpectCovers(a);
   }
 }
 

@@ -104,7 +104,7 @@ void allow_folder(const std::string& folder) {
 DWORD resolve_path(std::u16string_view path, std::string* out) {
   if (path.empty()) return ERROR_PATH_NOT_FOUND;
   if (path.find(u'\0') != std::u16string_view::npos) return ERROR_INVALID_NAME;
-  std::string p = utf16_to_utf8(path);
+  std::string p = utf16_to_utf8(real_folder_name(path));
   for (char& c : p)
     if (c == '\\') c = '/';
   const std::string root = system_root();
@@ -231,6 +231,43 @@ DWORD resolve_path(LPCWSTR path, std::string* out) {
 DWORD resolve_path_ansi(LPCSTR path, std::string* out) {
   if (path == nullptr) return ERROR_INVALID_PARAMETER;
   return resolve_path(std::u16string_view(to_wide(path)), out);
+}
+
+std::u16string real_folder_name(std::u16string_view path) {
+  std::vector<std::string> folders{system_root()};
+  {
+    std::lock_guard<std::mutex> lock(allowed_mutex());
+    folders.insert(folders.end(), allowed().begin(), allowed().end());
+  }
+  // The longest folder whose name the trip changes and whose changed name
+  // starts the path.
+  const std::string* folder = nullptr;
+  std::size_t spelled_size = 0;
+  for (const std::string& f : folders) {
+    if (f.empty() || f == "/") continue;
+    const std::u16string name = utf8_to_utf16(f);
+    const std::u16string spelled = to_wide(to_multibyte(name));
+    if (spelled == name || spelled.size() <= spelled_size ||
+        path.compare(0, spelled.size(), spelled) != 0)
+      continue;
+    if (path.size() > spelled.size() && path[spelled.size()] != u'/' &&
+        path[spelled.size()] != u'\\')
+      continue;
+    folder = &f;
+    spelled_size = spelled.size();
+  }
+  if (folder == nullptr) return std::u16string(path);
+  return utf8_to_utf16(*folder) + std::u16string(path.substr(spelled_size));
+}
+
+std::string posix_path_ansi(const char* path) {
+  if (path == nullptr) return std::string();
+  const std::u16string wide = real_folder_name(to_wide(path));
+  const bool drive = wide.size() >= 2 && wide[1] == u':' &&
+                     ((wide[0] >= u'A' && wide[0] <= u'Z') || (wide[0] >= u'a' && wide[0] <= u'z'));
+  if (!drive) return utf16_to_utf8(wide);
+  std::string out;
+  return resolve_path(std::u16string_view(wide), &out) == ERROR_SUCCESS ? out : std::string();
 }
 
 void map_file_system_drive(bool mapped) { g_file_system_drive.store(mapped); }

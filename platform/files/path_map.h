@@ -30,6 +30,22 @@ DWORD resolve_path(LPCWSTR path, std::string* out);
 // The same for a narrow path in the ANSI code page.
 DWORD resolve_path_ansi(LPCSTR path, std::string* out);
 
+// The name a path stands for, its system root or allowed folder spelled as
+// the file system spells it. Names of the driver's files reach the file calls
+// through the ANSI code page (the temporary folder, a work file's name), and
+// a folder's name may not survive the trip: a character the page lacks
+// becomes the page's default character. A path that starts with such a
+// folder as the trip leaves it (followed by a separator, or ending there) is
+// taken back to the folder's own name; any other path is kept as it is.
+// resolve_path applies it, so every file call, wide or narrow, does.
+std::u16string real_folder_name(std::u16string_view path);
+
+// The POSIX name of a narrow path that a library opens itself with the
+// system's calls (a work file's name the file calls handed out): a drive
+// path resolved as the file calls resolve it ("" when they refuse it), any
+// other path the name it stands for, in UTF-8.
+std::string posix_path_ansi(const char* path);
+
 // Adds a folder (POSIX, absolute) in which file calls may work besides the
 // system root.
 void allow_folder(const std::string& folder);

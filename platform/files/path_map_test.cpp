@@ -242,4 +242,70 @@ TEST(PathMap, UserFileNamesBecomeAbsolutePaths) {
   }
 }
 
+// A system root whose name the ANSI code page cannot spell (a character it
+// lacks), or spells with its own double-byte codes (one with a trail byte
+// that is a backslash): the narrow names the file calls hand out reach the
+// root's real folder in every narrow call, the profile calls and the names
+// a library opens itself, and a wide name that went through the page does
+// too.
+TEST(PathMap, NarrowNamesReachARootTheCodePageCannotSpell) {
+  struct RootCase {
+    const char* name;
+    UINT code_page;
+  };
+  const RootCase cases[] = {
+      {"root\xC3\xA9", 932},                                     // e acute: not in the page
+      {"\xE5\x8D\xB0\xE5\x88\xB7", 932},                         // two kanji
+      {"\xE8\xA1\xA8\xE3\x82\xBD", 932},                         // codes 95 5C and 83 5C
+      {"\xE5\x8D\xB0\xE5\x88\xB7 root\xC3\xA9", 1252},           // kanji not in the page
+  };
+  platform::ScopedTestRoot base;
+  const UINT page_before = GetACP();
+  for (const RootCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string root = base.path() + "/" + c.name;
+    ASSERT_TRUE(platform::make_directories(root));
+    platform::set_system_root(root);
+    platform::set_ansi_code_page(c.code_page);
+
+    char temp[MAX_PATH] = {};
+    const DWORD n = GetTempPathA(MAX_PATH, temp);
+    ASSERT_GT(n, 0u);
+    const std::string folder = std::string(temp, n) + "MARLET";
+    EXPECT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    EXPECT_EQ(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+              DWORD{FILE_ATTRIBUTE_DIRECTORY});
+    struct stat st {};
+    EXPECT_EQ(::stat((root + "/tmp/MARLET").c_str(), &st), 0);
+
+    // A work file: made, written, read by its real name, opened by a library.
+    char name[MAX_PATH] = {};
+    ASSERT_NE(GetTempFileNameA(folder.c_str(), "ZN", 0, name), 0u);
+    const std::string real = platform::posix_path_ansi(name);
+    EXPECT_EQ(real.compare(0, root.size() + 1, root + "/"), 0) << real;
+    HANDLE h = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(h, "page", 4, &written, nullptr));
+    CloseHandle(h);
+    std::string text;
+    std::getline(std::ifstream(real), text);
+    EXPECT_EQ(text, "page");
+    OFSTRUCT record;
+    EXPECT_EQ(OpenFile(name, &record, OF_EXIST), 1);
+    const std::u16string wide = platform::to_wide(name);
+    EXPECT_NE(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(DeleteFileA(name));
+    EXPECT_NE(::stat(real.c_str(), &st), 0);
+
+    // A profile beside it.
+    const std::string ini = folder + "\\Marlet.ini";
+    EXPECT_TRUE(WritePrivateProfileStringA("VIEW", "ZOOM", "150", ini.c_str()));
+    EXPECT_EQ(GetPrivateProfileIntA("VIEW", "ZOOM", 0, ini.c_str()), 150u);
+    EXPECT_EQ(::stat((root + "/tmp/MARLET/Marlet.ini").c_str(), &st), 0);
+  }
+  platform::set_ansi_code_page(page_before);
+  platform::set_system_root(base.path());
+}
+
 }  // namespace

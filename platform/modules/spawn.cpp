@@ -25,7 +25,8 @@ bool is_program(const std::string& p) {
 }
 
 std::string utf8_of_ansi(const char* s) {
-  return platform::utf16_to_utf8(platform::to_wide(s == nullptr ? "" : s));
+  // A path into the system root or an allowed folder keeps its real name.
+  return platform::utf16_to_utf8(platform::real_folder_name(platform::to_wide(s == nullptr ? "" : s)));
 }
 
 std::string strip_exe(std::string s) {

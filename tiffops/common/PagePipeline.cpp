@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/files/path_map.h"
 #include "raster/core/FileOutputStorage.h"
 #include "raster/core/RstEncodeType.h"
 #include "raster/core/RstWrite.h"
@@ -34,7 +35,7 @@ class BegunFile {
 }  // namespace
 
 RstRead* PageImageFile::open(const char* path, Reader reader) {
-  if (path == nullptr || !storage_.open(path)) return nullptr;
+  if (path == nullptr || !storage_.open(platform::posix_path_ansi(path))) return nullptr;
   return reader == Reader::kTIFF ? RstReadTIFF::create(&storage_, 1)
                                  : RstReadRaster::create(&storage_, 1);
 }
@@ -45,9 +46,10 @@ bool write_page_tiff(RstRead* head, unsigned xres, unsigned yres, const char* pa
   if (!chain || path == nullptr) return false;
   // A refused resolution is reported before the output is touched.
   const RstWriteTIFFOption option(xres, yres, encode_type);
+  const std::string file = platform::posix_path_ansi(path);
   FileOutputStorage storage;
-  if (!storage.open(path)) return false;
-  BegunFile begun(path);
+  if (!storage.open(file)) return false;
+  BegunFile begun(file);
   std::unique_ptr<RstWrite, RstEnd> writer(RstWriteTIFF::create(chain.get(), &storage, &option));
   if (!writer) return false;
   chain.release();  // the writer owns the chain now

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "platform/files/path_map.h"
 #include "raster/core/FileInputStorage.h"
 #include "raster/core/RstHeader.h"
 #include "raster/core/RstPrivateHeader.h"
@@ -87,7 +88,7 @@ std::optional<CodedStrip> copyable_strip(RstReadTIFFHeader& probe, InputStorage&
 
 FileOutputStorage* create_file_output_storage(const char* path) {
   auto* storage = new (std::nothrow) FileOutputStorage;
-  if (storage != nullptr && path != nullptr) storage->open(path);
+  if (storage != nullptr && path != nullptr) storage->open(platform::posix_path_ansi(path));
   return storage;
 }
 
@@ -119,14 +120,16 @@ PageProbe probe_page(FileInputStorage& storage) {
 
 bool page_appends_by_copy(const char* path) {
   FileInputStorage storage;
-  return path != nullptr && storage.open(path) && probe_page(storage).strip.has_value();
+  return path != nullptr && storage.open(platform::posix_path_ansi(path)) &&
+         probe_page(storage).strip.has_value();
 }
 
 int create_multi_tiff_file(PageOutputParams* params) {
   if (params == nullptr || params->multiPageManager == nullptr) return 0;
   auto* manager = static_cast<RstWriteTIFFMultiPageManager*>(params->multiPageManager);
-  const char* page = page_slot_name(params->pageFile);
-  if (page == nullptr) return 0;
+  const char* name = page_slot_name(params->pageFile);
+  if (name == nullptr) return 0;
+  const std::string page = platform::posix_path_ansi(name);
   PageProbe probe;
   {
     FileInputStorage storage;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/files/file_api.h"
+#include "platform/files/path_map.h"
 #include "raster/codec/RstEncodeMMR.h"
 #include "raster/codec/RstWriteCode.h"
 #include "raster/core/FileOutputStorage.h"
@@ -153,7 +154,7 @@ int create_znmmr_file(PageOutputParams* params, WorkDirBuffer* dirs) {
   const bool red_ink = red != nullptr && TIFFHasContent(red);
   {
     FileOutputStorage out;
-    if (!out.open(record.path())) return 0;
+    if (!out.open(platform::posix_path_ansi(record.path().c_str()))) return 0;
     const bool both = black_ink && red_ink;
     if (!put_word_segment(out, ZNMMR_PLANES, both ? 1 : 0)) return 0;
     if (black_ink || !red_ink) {

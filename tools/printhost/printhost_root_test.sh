@@ -4,7 +4,8 @@
 # root holds only 0700 folders and 0600 files while the output keeps the
 # umask; the work files of a job killed with SIGKILL are gone after the next
 # job; a damaged printer store is kept aside and the printer installed again
-# (by printhost and by printprefs --install).
+# (by printhost and by printprefs --install). A root whose name holds
+# characters beyond ASCII prints.
 # The folders of another user are made by giving folders away where this user
 # may (as root), else in a user namespace; where neither works those cases are
 # skipped, which the summary says and exit code 77 tells ctest.
@@ -88,6 +89,27 @@ root="$dir/root"
 [ "$(find "$root" -type f ! -perm 600 | wc -l)" = 0 ] ||
   fail "files of the root open to others: $(find "$root" -type f ! -perm 600)"
 [ "$(stat -c %a "$dir/out.tif")" = 644 ] || fail "the output does not follow the umask"
+passed=$((passed + 1))
+
+# A root whose name the driver's code page cannot spell (é), or spells with
+# its own double-byte codes (a kanji name; one whose codes end in a
+# backslash byte): jobs print as in a plain root, the page file as well, and
+# nothing is made beside the root or left in its temporary folder.
+"$host" --root "$root" --model KRT-C55F -o "$dir/out.znm" "$dir/one.pdf" > /dev/null 2> "$dir/err" ||
+  fail "KRT-C55F does not print: $(cat "$dir/err")"
+for name in "rooté" "印刷ルート" "表ソ"; do
+  for model in KRT-M35 KRT-C55F; do
+    out=$dir/named.tif
+    [ $model = KRT-M35 ] || out=$dir/named.znm
+    "$host" --root "$dir/$name" --model $model -o "$out" "$dir/one.pdf" > /dev/null 2> "$dir/err" ||
+      fail "a root named $name does not print on $model: $(cat "$dir/err")"
+    cmp -s "$out" "$dir/out.${out##*.}" || fail "a root named $name prints otherwise on $model"
+    rm -f "$out"
+  done
+  [ "$(find "$dir/$name/tmp" -type f | wc -l)" = 0 ] ||
+    fail "files left in the temporary folder of $name: $(find "$dir/$name/tmp" -type f)"
+done
+[ "$(ls "$dir" | grep -c '?')" = 0 ] || fail "folders made beside the root: $(ls "$dir")"
 passed=$((passed + 1))
 
 # A job killed with SIGKILL while it renders: the next job leaves none of its
