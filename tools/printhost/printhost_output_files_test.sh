@@ -14,7 +14,9 @@
 #   unchanged, and the closing line names it.
 # - A job killed outright (SIGKILL) leaves its hidden partial files; the
 #   next job writing to that folder removes them, never those of a job
-#   still running there, which then ends well.
+#   still running there, which then ends well. One killed while it waits for
+#   the reader of a FIFO leaves its finished output in the system root's
+#   temporary folder: the next job to start removes it.
 # Usage: printhost_output_files_test.sh <printhost>
 set -eu
 host=$1
@@ -140,6 +142,16 @@ kill -9 "$job"
 wait "$job" || true
 job=
 [ -n "$(hidden_of "$dir/out/killed.znm")" ] || fail "the killed job left nothing to remove"
+# A job writing into a FIFO that nobody reads keeps its output in the
+# system root's temporary folder, waiting: killed there, it leaves it.
+mkfifo "$dir/dev/unread.tif"
+"$host" --root "$root" --dpi 100 -o "$dir/dev/unread.tif" "$dir/pages2.pdf" >"$dir/said" 2>&1 &
+job=$!
+while [ "$(partials "$root/tmp")" = 0 ] && kill -0 "$job" 2>/dev/null; do sleep 0.02; done
+kill -9 "$job"
+wait "$job" || true
+job=
+[ "$(partials "$root/tmp")" != 0 ] || fail "the job killed at its FIFO left nothing to remove"
 start_long_job "$dir/out/running.znm"
 kill -STOP "$job"
 running=$(hidden_of "$dir/out/running.znm")
@@ -147,6 +159,7 @@ running=$(hidden_of "$dir/out/running.znm")
   fail "the next job failed: $(cat "$dir/said")"
 [ -z "$(hidden_of "$dir/out/killed.znm")" ] ||
   fail "the killed job's files stay: $(ls -A "$dir/out")"
+[ "$(partials "$root/tmp")" = 0 ] || fail "the killed job's files stay: $(ls -A "$root/tmp")"
 for file in $running; do
   [ -e "$file" ] || fail "the running job's partial file $file was removed"
 done
