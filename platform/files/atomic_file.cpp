@@ -40,6 +40,22 @@ bool read_descriptor(int fd, std::size_t size, std::string* out) {
   return done == size;
 }
 
+bool copy_descriptor(int in, int out) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return false;
+      done += w;
+    }
+  }
+}
+
 namespace {
 
 // Writes `bytes` whole to a new file beside `path`, named in *tmp; an errno

@@ -19,6 +19,9 @@ DWORD read_file(const std::string& path, std::string* out,
 // Reads up to `size` bytes from an open descriptor into *out (cut to what
 // was read); true when all of them came.
 bool read_descriptor(int fd, std::size_t size, std::string* out);
+// Copies what is left to read of descriptor `in` to `out`; false (errno
+// set) when a read or a write fails.
+bool copy_descriptor(int in, int out);
 // How a replacement reaches the disk. Readers see either the old file or
 // the new one whole in both cases; kLater leaves the new bytes to the page
 // cache, so a crash of the machine (not of the process) before the next

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/files/atomic_file.h"
+#include "platform/files/partial_files.h"
 #include "platform/files/path_map.h"
 #include "platform/files/work_files.h"
 #include "platform/system/system_root.h"
@@ -164,23 +166,9 @@ DWORD copy_out(const std::basic_string<Ch>& s, Ch* buffer, DWORD size) {
   return static_cast<DWORD>(s.size());
 }
 
-bool copy_contents(int in, int out) {
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return false;
-      done += w;
-    }
-  }
-}
-
-// Copies `from` into a new file beside `to`; answers its name or "" (errno
+// Copies `from` into a new partial file beside `to` (partial_files.h: a
+// signal, or a later copy into the folder once this process is gone,
+// removes it until it is named or removed); answers its name or "" (errno
 // set).
 std::string copy_beside(const std::string& from, const std::string& to) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -192,24 +180,39 @@ std::string copy_beside(const std::string& from, const std::string& to) {
     errno = e;
     return "";
   }
-  std::string tmp = to + ".~cpXXXXXX";
-  int out = ::mkstemp(tmp.data());
-  if (out < 0) {
-    int e = errno;
+  int e = 0;
+  std::string tmp = platform::make_partial_file_beside(to, &e);
+  if (tmp.empty()) {
     ::close(in);
     errno = e;
     return "";
   }
-  bool ok = copy_contents(in, out) && ::fchmod(out, st.st_mode & 07777) == 0;
-  int e = errno;
-  ok = (::close(out) == 0) && ok;
+  int out = ::open(tmp.c_str(), O_WRONLY | O_CLOEXEC);
+  bool ok =
+      out >= 0 && platform::copy_descriptor(in, out) && ::fchmod(out, st.st_mode & 07777) == 0;
+  e = errno;
+  if (out >= 0) ok = (::close(out) == 0) && ok;
   ::close(in);
   if (!ok) {
-    ::unlink(tmp.c_str());
+    platform::remove_partial_file(tmp);
     errno = e;
     return "";
   }
   return tmp;
+}
+
+// Gives the copy `tmp` (copy_beside) the name `to`, replacing a file there
+// when `replace`; 0, or the errno of the failure, the copy then removed.
+int name_copy(const std::string& tmp, const std::string& to, bool replace) {
+  const int rc = replace
+                     ? ::rename(tmp.c_str(), to.c_str())
+                     : ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  const int e = rc == 0 ? 0 : errno;
+  if (e == 0)
+    platform::untrack_partial_file(tmp);
+  else
+    platform::remove_partial_file(tmp);
+  return e;
 }
 
 std::atomic<unsigned>& temp_counter() {
@@ -573,12 +576,7 @@ BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL fail_if_exists) {
     SetLastError(errno == ENOENT && ::stat(src.c_str(), &st) == 0 ? missing(dst) : fail_errno(src));
     return FALSE;
   }
-  int rc = fail_if_exists
-               ? ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE)
-               : ::rename(tmp.c_str(), dst.c_str());
-  if (rc != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
+  if (const int e = name_copy(tmp, dst, !fail_if_exists); e != 0) {
     SetLastError(e == EEXIST ? ERROR_FILE_EXISTS : platform::error_from_errno(e));
     return FALSE;
   }
@@ -612,15 +610,12 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
   if (e == EXDEV && (flags & MOVEFILE_COPY_ALLOWED) && S_ISREG(st.st_mode)) {
     std::string tmp = copy_beside(src, dst);
     if (!tmp.empty()) {
-      rc = replace ? ::rename(tmp.c_str(), dst.c_str())
-                   : ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE);
-      e = errno;
-      if (rc == 0) {
+      e = name_copy(tmp, dst, replace);
+      if (e == 0) {
         ::unlink(src.c_str());
         platform::note_work_file_moved(src, dst);
         return TRUE;
       }
-      ::unlink(tmp.c_str());
     } else {
       e = errno;
     }

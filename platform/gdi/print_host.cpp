@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -23,7 +22,6 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -1097,26 +1095,13 @@ std::string folder_problem(int e, const std::string& folder) {
 }  // namespace
 
 std::string create_partial_file(const std::string& output, std::string* error) {
-  namespace fs = std::filesystem;
-  const fs::path out(output);
-  const std::string folder = out.has_parent_path() ? out.parent_path().string() : ".";
-  std::string base = out.filename().string();
-  if (base.size() > 200) base.resize(200);
-  static std::atomic<unsigned> serial{0};
-  std::random_device seed;
-  std::mt19937_64 random((std::uint64_t(seed()) << 32) ^ std::uint64_t(::getpid()) ^
-                         (std::uint64_t(serial.fetch_add(1)) << 48));
-  int e = EEXIST;
-  for (int attempt = 0; attempt < 100 && e == EEXIST; ++attempt) {
-    char tag[24];
-    std::snprintf(tag, sizeof tag, "%012llx", static_cast<unsigned long long>(random() >> 16));
-    std::string name = folder + "/." + base + "." + tag + ".part";
-    // Tracked as it is made, so that a signal ending the process removes it.
-    e = platform::make_partial_file(name);
-    if (e == 0) return name;
+  int e = 0;
+  std::string name = platform::make_partial_file_beside(output, &e);
+  if (name.empty()) {
+    const std::filesystem::path out(output);
+    *error = folder_problem(e, out.has_parent_path() ? out.parent_path().string() : ".");
   }
-  *error = folder_problem(e, folder);
-  return "";
+  return name;
 }
 
 namespace {

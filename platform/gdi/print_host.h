@@ -123,8 +123,9 @@ struct PrintOptions {
 // file already there) shares it, and tracked (platform/files/partial_files.h)
 // until it is named or removed through platform::name_partial_file or
 // platform::remove_partial_file, so that a signal ending the process removes
-// it. "" with a message naming the cause (a folder that is not writable, a
-// full disk) on failure.
+// it, and a later job removes it when the process was killed outright. ""
+// with a message naming the cause (a folder that is not writable, a full
+// disk) on failure.
 std::string create_partial_file(const std::string& output, std::string* error);
 
 // What a job printed.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/files/partial_files.h"
 #include "platform/files/path_map.h"
 #include "platform/files/work_files.h"
 #include "platform/registry/registry_api.h"
@@ -76,8 +77,10 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, const BYTE* doc_info) {
   if (o->job_id != 0) return fail(ERROR_INVALID_PRINTER_STATE);
   if (level != 1 && level != 2) return fail(ERROR_INVALID_LEVEL);
   if (doc_info == nullptr) return fail(ERROR_INVALID_PARAMETER);
-  // A job starting is where the work files of jobs that died are reclaimed.
+  // A job starting is where the work files of jobs that died are reclaimed,
+  // and the partial outputs they left in the temporary folder.
   platform::reclaim_dead_work_files();
+  platform::reclaim_dead_partial_files(platform::system_root() + "/tmp");
   DOC_INFO_1W doc;
   std::memcpy(&doc, doc_info, sizeof doc);
   if (doc.pDatatype != nullptr && doc.pDatatype[0] != 0 &&

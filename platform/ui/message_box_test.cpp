@@ -53,6 +53,37 @@ TEST_F(MessageBox, DefaultButtonFollowsTheBoxType) {
   }
 }
 
+// Where nobody can answer (a command-line program without a display), a
+// box without a scripted answer is answered as a user who gives up, never by
+// its default button (OK: replace the file), and noted as refused; a
+// scripted answer is still given.
+TEST_F(MessageBox, UnscriptedBoxesWhereNobodyAnswersKeepEverything) {
+  platform::UserAgent::instance().set_unscripted_dialogs_refused(true);
+  platform::UserAgent::instance().script_answers({IDOK});
+  struct Case {
+    UINT type;
+    int answer;
+    bool refused;
+  };
+  const Case cases[] = {{MB_OKCANCEL | MB_ICONWARNING, IDOK, false},  // scripted
+                        {MB_OKCANCEL | MB_ICONWARNING, IDCANCEL, true},
+                        {MB_OKCANCEL | MB_SETFOREGROUND, IDCANCEL, true},
+                        {MB_YESNO, IDNO, true},
+                        {MB_YESNOCANCEL, IDCANCEL, true},
+                        {MB_RETRYCANCEL, IDCANCEL, true},
+                        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDABORT, true},
+                        {MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, IDCANCEL, true},
+                        {MB_OK, IDOK, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(MessageBoxW(nullptr, u"A file of this name exists already.", u"c", c.type), c.answer);
+    const auto shown = platform::UserAgent::instance().shown();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().answer, c.answer);
+    EXPECT_EQ(shown.back().refused, c.refused);
+  }
+}
+
 TEST_F(MessageBox, ActiveWindowComesFromTheAgent) {
   EXPECT_EQ(GetActiveWindow(), nullptr);
   HWND w = reinterpret_cast<HWND>(UINT_PTR{0x88});

@@ -405,6 +405,7 @@ int UserAgent::answer_message_box(HWND owner, std::u16string text, std::u16strin
                                   UINT type) {
   std::lock_guard<std::mutex> lock(mutex_);
   int answer;
+  bool refused = false;
   if (!failure_.empty()) {
     // The run has failed: the user gives up, whatever was scripted.
     answer = giving_up_answer(type);
@@ -412,12 +413,15 @@ int UserAgent::answer_message_box(HWND owner, std::u16string text, std::u16strin
     answer = script_.front().answer;
     script_.pop_front();
   } else {
-    answer = default_button(type);
+    // Nobody to answer it: the answer that keeps everything as it is.
+    refused = refuse_unscripted_;
+    answer = refused ? giving_up_answer(type) : default_button(type);
     if (echo_)
-      std::fprintf(stderr, "[message box] %s: %s -> %d\n", utf16_to_utf8(caption).c_str(),
-                   utf16_to_utf8(text).c_str(), answer);
+      std::fprintf(stderr, "[message box] %s: %s -> %d%s\n", utf16_to_utf8(caption).c_str(),
+                   utf16_to_utf8(text).c_str(), answer,
+                   refused ? " (no display, nobody to answer it)" : "");
   }
-  shown_.push_back({owner, std::move(text), std::move(caption), type, answer});
+  shown_.push_back({owner, std::move(text), std::move(caption), type, answer, refused});
   return answer;
 }
 

@@ -7,7 +7,8 @@
 // Without a script (or when the steps run out) a dialog ends with its
 // default button, unless the program has nobody to stand in for the user
 // (set_unscripted_dialogs_refused): such a dialog then ends at once with -1,
-// refused. What is shown is recorded; without a script it is also written to
+// refused, and such a message box is answered as a user who gives up.
+// What is shown is recorded; without a script it is also written to
 // standard error.
 // A step that cannot be done (a control, a list line or a file that is not
 // there, a control that takes no such step, a step left when its dialog or
@@ -35,6 +36,9 @@ struct ShownMessageBox {
   std::u16string caption;
   UINT type;
   int answer;
+  // Unscripted, and nobody to answer it (set_unscripted_dialogs_refused):
+  // answered as a user who gives up, never with an answer that goes on.
+  bool refused = false;
 };
 
 enum class StepKind {
@@ -142,7 +146,10 @@ class UserAgent {
   // For a program whose dialogs nobody answers when there is no display (a
   // command-line program given no script): a dialog without scripted steps
   // is refused, ending with -1, rather than closed with its default button
-  // on the user's behalf. A display, where one is shown, still shows it.
+  // on the user's behalf, and a message box without a scripted answer is
+  // answered as a user who gives up (Cancel, else No, else Abort), never by
+  // its default button, which may be the one that replaces or deletes what
+  // the user has. A display, where one is shown, still shows them.
   void set_unscripted_dialogs_refused(bool refused);
 
   // Records a step that could not be done ("script line N: ..."); the first

@@ -19,6 +19,13 @@ constexpr WORD kItemSaveFolder = 4635;
 constexpr WORD kItemOutputToFolder = 336;
 constexpr WORD kItemOutputFolder = 337;
 constexpr WORD kItemOutputBaseName = 338;
+// Print to file's own name: whether it is used, the name, and the kind of
+// file saved.
+constexpr WORD kItemOwnFileName = 4621;
+constexpr WORD kItemSaveBaseName = 5396;
+constexpr WORD kItemSaveFileType = 4624;
+// Links followed before a name counts as a loop.
+constexpr int kMostLinks = 40;
 // PJL job framing, and page-file output in place of TIFF pages.
 constexpr WORD kItemPjlFraming = 4616;
 constexpr WORD kItemPageFileOutput = 1326;
@@ -66,6 +73,44 @@ std::string output_path_problem(const std::string& path) {
   return "the output folder " + folder.string() + " does not exist";
 }
 
+bool follow_output_links(std::string* path, std::string* error) {
+  namespace fs = std::filesystem;
+  fs::path at(*path);
+  for (int hops = 0; hops <= kMostLinks; ++hops) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *path = at.string();
+      return true;
+    }
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(at, ec);
+    if (ec) break;
+    at = (target.is_absolute() ? target : at.parent_path() / target).lexically_normal();
+  }
+  *error = "the output " + *path + " is a symbolic link that leads round in a loop";
+  return false;
+}
+
+bool output_write(const std::string& path, OutputWrite* how, std::string* error) {
+  struct stat st {};
+  *how = OutputWrite::kReplace;
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return true;
+  if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+    *how = OutputWrite::kInPlace;
+    return true;
+  }
+  *error = "the output " + path + " is " + (S_ISBLK(st.st_mode) ? "a block device" : "a socket") +
+           ", which printhost does not write; name a file, a character device or a FIFO";
+  return false;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 JobDestination job_destination(HANDLE printer, const std::vector<BYTE>& devmode) {
   JobDestination where;
   long long on = 0;
@@ -86,6 +131,24 @@ JobDestination job_destination(HANDLE printer, const std::vector<BYTE>& devmode)
       job_item_text(printer, devmode, kItemOutputBaseName, &base) && !base.empty())
     where.folder_file = where.folder + "/" + platform::utf16_to_utf8(base) + ".kfd";
   return where;
+}
+
+std::string print_to_file_name(HANDLE printer, const std::vector<BYTE>& devmode,
+                               const JobDestination& where, const std::string& document) {
+  if (where.kind != JobDestination::Kind::kSaveFolder || where.folder.empty()) return "";
+  long long own = 0, type = 0, page_file = 0;
+  std::string base = std::filesystem::path(document).filename().string();
+  std::u16string stored;
+  if (job_item_number(printer, devmode, kItemOwnFileName, &own) && own != 0) {
+    job_item_text(printer, devmode, kItemSaveBaseName, &stored);
+    base = platform::utf16_to_utf8(stored);
+  } else if (const std::size_t dot = base.rfind('.'); dot != std::string::npos) {
+    base.resize(dot);
+  }
+  job_item_number(printer, devmode, kItemSaveFileType, &type);
+  job_item_number(printer, devmode, kItemPageFileOutput, &page_file);
+  const char* extension = type == 1 ? ".pjl" : page_file != 0 || type != 0 ? ".ras" : ".tif";
+  return where.folder + "/" + base + extension;
 }
 
 bool job_sends_framed_tiff(HANDLE printer, const std::vector<BYTE>& devmode) {

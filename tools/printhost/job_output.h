@@ -22,6 +22,24 @@ bool named_as_tiff(const std::string& path);
 // be. Empty when it can be written as far as the name goes.
 std::string output_path_problem(const std::string& path);
 
+// The file an output name leads to: the name itself, or the file its
+// symbolic links lead to, followed to the end (the file need not exist).
+// False with a message for links that lead round in a loop.
+bool follow_output_links(std::string* path, std::string* error);
+
+// How an output that exists already is written.
+enum class OutputWrite {
+  kReplace,  // none there, or a regular file: the finished output is renamed onto it
+  kInPlace,  // a character device or a FIFO: the finished output is written into it
+};
+// How the output at `path` (links followed) is written; false with a
+// message for what cannot be an output (a block device, a socket).
+bool output_write(const std::string& path, OutputWrite* how, std::string* error);
+
+// Whether `a` and `b` name the same existing file (device and node),
+// whatever their spelling.
+bool same_file(const std::string& a, const std::string& b);
+
 // Where the driver puts a job's output, by the job's settings (`devmode`,
 // the job's devmode; empty: the printer's own).
 struct JobDestination {
@@ -41,6 +59,13 @@ struct JobDestination {
   std::string folder_file;
 };
 JobDestination job_destination(HANDLE printer, const std::vector<BYTE>& devmode);
+
+// The file print to file writes in the save folder of `where` for the
+// document `document`, by its own name (item 4621 and the stored name, item
+// 5396) or the document's, with the extension of its kind (PJL file, page
+// file, TIFF); empty when the folder is none the driver may write.
+std::string print_to_file_name(HANDLE printer, const std::vector<BYTE>& devmode,
+                               const JobDestination& where, const std::string& document);
 
 // Whether the job sends TIFF pages in PJL job framing to the port (PJL
 // framing on, TIFF pages rather than the page file): job data for a

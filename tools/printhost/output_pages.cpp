@@ -1,10 +1,13 @@
 #include "tools/printhost/output_pages.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <istream>
 #include <iterator>
 #include <memory>
+#include <string_view>
 
 #include "platform/text/text.h"
 #include "preview/pivlen/CZNMMRFile.h"
@@ -21,14 +24,10 @@ namespace {
 constexpr char kExit[] = "\x1b%-12345X";
 constexpr std::size_t kExitBytes = sizeof kExit - 1;
 constexpr char kEnterLanguage[] = "@PJL ENTER LANGUAGE = ";
-// Largest framed file read whole.
-constexpr std::uint64_t kMaxFramedBytes = std::uint64_t{1} << 32;
+// The most of a page's language name kept (the names known are short).
+constexpr std::size_t kMostLanguageBytes = 64;
 // The header checks of a TIFF page that the preview applies too.
 constexpr int8_t kTiffCheckLevel = 3;
-
-bool starts_with(const std::string& bytes, std::size_t at, std::string_view head) {
-  return bytes.size() - at >= head.size() && bytes.compare(at, head.size(), head) == 0;
-}
 
 // The pages of a TIFF file: its chain of directories, each checked as the
 // preview checks it. 0 when it is no TIFF file that can be read.
@@ -60,22 +59,101 @@ int page_file_pages(const std::string& path) {
   return pages;
 }
 
+// A file in PJL job framing read front to back, a window of it at a time:
+// the memory it takes is bounded whatever the file's size.
+class FramedReader {
+ public:
+  explicit FramedReader(std::istream& in) : in_(in) {}
+
+  // Whether the bytes at the reading place start with `head`.
+  bool at(std::string_view head) {
+    return fill(head.size()) && window_.compare(place_, head.size(), head) == 0;
+  }
+  bool at_end() { return !fill(1); }
+  // Whether a read of the file failed (not its end).
+  bool failed() const { return in_.bad(); }
+  void skip(std::size_t n) { place_ += n; }
+  // Reads the rest of the line, up to `most` bytes of it kept in *line (the
+  // rest passed over), and its line feed.
+  void line(std::string* line, std::size_t most) {
+    line->clear();
+    for (;;) {
+      if (!fill(1)) return;
+      const std::size_t feed = window_.find('\n', place_);
+      const std::size_t end = feed == std::string::npos ? window_.size() : feed;
+      if (line->size() < most)
+        line->append(window_, place_, std::min(end - place_, most - line->size()));
+      place_ = end;
+      if (feed != std::string::npos) {
+        ++place_;
+        return;
+      }
+    }
+  }
+  // Passes over the bytes up to and past the next `mark`; false at the end
+  // of the file without it.
+  bool past(std::string_view mark) {
+    for (;;) {
+      if (!fill(mark.size())) return false;
+      const std::size_t found = window_.find(mark, place_);
+      if (found != std::string::npos) {
+        place_ = found + mark.size();
+        return true;
+      }
+      // The mark may start in the last bytes: they stay for the next read.
+      place_ = window_.size() - (mark.size() - 1);
+      if (!more()) return false;
+    }
+  }
+
+ private:
+  // Bytes read at a time.
+  static constexpr std::size_t kChunk = std::size_t{1} << 16;
+
+  // Whether `n` bytes at least are there to read from the reading place.
+  bool fill(std::size_t n) {
+    while (window_.size() - place_ < n)
+      if (!more()) return false;
+    return true;
+  }
+  // Reads the next chunk, the bytes before the reading place dropped.
+  bool more() {
+    window_.erase(0, place_);
+    place_ = 0;
+    const std::size_t had = window_.size();
+    window_.resize(had + kChunk);
+    in_.read(window_.data() + had, std::streamsize(kChunk));
+    window_.resize(had + std::size_t(in_.gcount()));
+    return window_.size() > had;
+  }
+
+  std::istream& in_;
+  std::string window_;
+  std::size_t place_ = 0;
+};
+
 // A file in PJL job framing: its page frames, each opened by a language line
 // and closed by the universal exit; the lines between the frames (the job
 // header, a page's reference and file name, the end of the job) are text.
-bool framed_pages(const std::string& bytes, OutputPages* out, std::string* why) {
-  std::size_t at = kExitBytes;
+// Counted as the file is read.
+bool framed_pages(std::istream& in, OutputPages* out, std::string* why) {
+  FramedReader file(in);
+  if (!file.at(kExit)) {
+    *why = "no PJL job header";
+    return false;
+  }
+  file.skip(kExitBytes);
   bool language_known = false;
-  while (at < bytes.size()) {
-    if (starts_with(bytes, at, kExit)) {
-      at += kExitBytes;
+  std::string line;
+  while (!file.at_end()) {
+    if (file.at(kExit)) {
+      file.skip(kExitBytes);
       continue;
     }
-    std::size_t end = bytes.find('\n', at);
-    if (end == std::string::npos) end = bytes.size();
-    if (starts_with(bytes, at, kEnterLanguage)) {
-      const std::string language =
-          bytes.substr(at + sizeof kEnterLanguage - 1, end - at - (sizeof kEnterLanguage - 1));
+    if (file.at(kEnterLanguage)) {
+      file.skip(sizeof kEnterLanguage - 1);
+      file.line(&line, kMostLanguageBytes);
+      const std::string language = line;
       const OutputKind kind = language == "TIFF6"   ? OutputKind::kTiff
                               : language == "ZNMMR" ? OutputKind::kPageFile
                                                     : OutputKind::kPbm;
@@ -86,20 +164,23 @@ bool framed_pages(const std::string& bytes, OutputPages* out, std::string* why) 
       out->kind = kind;
       language_known = true;
       // The page runs to the universal exit that closes its frame.
-      const std::size_t close = bytes.find(kExit, end);
-      if (close == std::string::npos) {
-        *why = "page " + std::to_string(out->pages + 1) + " is cut short";
+      if (!file.past(kExit)) {
+        *why = file.failed() ? std::string("bytes that cannot be read")
+                             : "page " + std::to_string(out->pages + 1) + " is cut short";
         return false;
       }
       ++out->pages;
-      at = close + kExitBytes;
       continue;
     }
-    if (end > at && !starts_with(bytes, at, "@PJL")) {
+    if (!file.at("@PJL") && !file.at("\n")) {
       *why = "bytes outside a page that are no PJL line";
       return false;
     }
-    at = end + 1;
+    file.line(&line, 0);
+  }
+  if (file.failed()) {
+    *why = "bytes that cannot be read";
+    return false;
   }
   if (out->pages == 0) {
     *why = "no page";
@@ -131,17 +212,10 @@ bool read_output_pages(const std::string& path, OutputPages* out, std::string* e
     why = "it is no run of whole PBM pages";
   } else if (start == kExit) {
     out->framed = true;
-    std::ifstream whole(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = whole ? std::streamoff(whole.tellg()) : -1;
-    std::string bytes;
-    if (size > 0 && std::uint64_t(size) <= kMaxFramedBytes) {
-      bytes.resize(std::size_t(size));
-      whole.seekg(0);
-      whole.read(bytes.data(), size);
-    }
-    if (!whole || bytes.empty()) {
+    std::ifstream framed(path, std::ios::binary);
+    if (!framed) {
       why = "it cannot be read";
-    } else if (!framed_pages(bytes, out, &why)) {
+    } else if (!framed_pages(framed, out, &why)) {
       why = "its PJL job framing holds " + why;
       out->pages = 0;
     }

@@ -17,7 +17,11 @@
 // settings as this process alone sees them (the driver reads them there):
 // they never reach the printer's stored settings, nor another job, however
 // printhost ends. A signal that ends printhost (SIGINT, SIGTERM, SIGHUP)
-// removes the partial output it was writing.
+// removes the partial output it was writing; one killed outright leaves it
+// to the next job writing to that folder. An output that is a symbolic link
+// is followed, its target written as an output is; a character device or a
+// FIFO is written in place, never replaced; the document itself (by any
+// name) is refused as the output.
 // --dpi takes the resolutions the printer offers; --copies N prints N
 // collated copies, up to the printer's limit: asked of the printer by the
 // job's PJL header (PJL framing on, --set 4616=1), made by the driver where
@@ -32,7 +36,9 @@
 // document events and draws its header/footer line and job stamp on the
 // pages. A question it asks before the document (the user-details prompt)
 // shows on a display; without one the document is not started, and the
-// message says so.
+// message says so. A question of the driver shows on a display too;
+// without one it gets the answer that keeps what is there (print to file
+// keeps a file of its name, and the closing line names it).
 //
 // Each page goes on the printer's paper of its size; a page of a size the
 // printer lacks is fitted to the job's paper, with a warning naming it.
@@ -46,6 +52,10 @@
 // be drawn completely (each told as a warning); 1 nothing printed (a
 // document that cannot be read, a failed job, a wrong command line), with a
 // message naming the cause and no output file left.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -184,15 +194,70 @@ int refuse(const std::string& why) {
   return kExitNothing;
 }
 
-// Names the job's finished file as the output.
-bool take_as_output(const std::string& file, const std::string& output, std::string* error) {
-  if (std::rename(file.c_str(), output.c_str()) == 0) return true;
-  *error = "cannot name the output " + output + " (" + std::strerror(errno) + ")";
+// The output the user named, settled before anything prints: its links
+// followed to the file they lead to, which is written as the output; never
+// the document itself (by any name); a kind of file that can be written
+// (kept in *how), in a folder that exists. False with the refusal's words.
+bool settle_output(const std::string& pdf, std::string* output, OutputWrite* how,
+                   std::string* why) {
+  if (!follow_output_links(output, why)) return false;
+  if (same_file(pdf, *output)) {
+    *why = "the output " + *output +
+           " is the document itself; name another output (-o FILE), the document stays as it is";
+    return false;
+  }
+  if (!output_write(*output, how, why)) return false;
+  *why = output_path_problem(*output);
+  return why->empty();
+}
+
+// Gives the job's finished file to the output: renamed onto it, or for an
+// output written in place (a character device, a FIFO) its bytes written
+// into it, the device or FIFO left as it is and the file kept.
+bool take_as_output(const std::string& file, const std::string& output, OutputWrite how,
+                    std::string* error) {
+  if (how == OutputWrite::kReplace) {
+    if (platform::name_partial_file(file, output)) return true;
+    *error = "cannot name the output " + output + " (" + std::strerror(errno) + ")";
+    return false;
+  }
+  // A reader that leaves a FIFO before the end fails the write; it does not
+  // end printhost.
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, &previous);
+  const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = in < 0 ? -1 : ::open(output.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  bool ok = out >= 0 && platform::copy_descriptor(in, out);
+  int e = errno;
+  if (out >= 0 && ::close(out) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  if (in >= 0) ::close(in);
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  if (!ok) *error = "cannot write the output " + output + " (" + std::strerror(e) + ")";
+  return ok;
+}
+
+// Whether a question was put that nobody could answer (no display), and so
+// was answered as a user who gives up.
+bool question_unanswered() {
+  for (const platform::ShownMessageBox& box : platform::UserAgent::instance().shown())
+    if (box.refused) return true;
   return false;
 }
 
-// Why a job that ended well left no file, by where its output was to go.
-std::string nothing_written(const JobDestination& where) {
+// Why a job that ended well left no file, by where its output was to go;
+// `kept`, the file print to file did not replace because nobody could
+// answer whether to.
+std::string nothing_written(const JobDestination& where, const std::string& kept = "") {
+  if (where.kind == JobDestination::Kind::kSaveFolder && !kept.empty())
+    return "print to file is on (item 1303), and " + kept +
+           " exists already; the driver asks whether to replace it, and without a display "
+           "nobody can answer: the file is kept as it was";
   if (where.kind == JobDestination::Kind::kSaveFolder)
     return "print to file is on (item 1303), and the job wrote no file in the driver's save "
            "folder \"" +
@@ -210,16 +275,19 @@ std::string nothing_written(const JobDestination& where) {
 
 // Tells what a job that ended well wrote, and answers the exit code: the
 // file it wrote (`port`, the output the port's bytes went to, empty when it
-// got none; `folder_file`, the file the driver wrote itself in the folder
-// of `where`), what it is and its pages, read back from it; the pages drawn
-// incompletely. A job that wrote nothing is told so, with exit code 1.
+// got none, and `port_bytes`, the file that holds them; `folder_file`, the
+// file the driver wrote itself in the folder of `where`), what it is and
+// its pages, read back from it; the pages drawn incompletely. A job that
+// wrote nothing is told so, with exit code 1, naming the file print to file
+// kept (`kept`) when nobody could answer whether to replace it.
 int tell_job(const std::string& pdf, const std::string& printer, const std::string& port,
-             bool packed, const JobDestination& where, const std::string& folder_file,
+             const std::string& port_bytes, bool packed, const JobDestination& where,
+             const std::string& folder_file, const std::string& kept,
              const platform::gdi::PrintReport& report) {
   const bool to_file = where.kind == JobDestination::Kind::kSaveFolder;
   const std::string written = to_file ? folder_file : port;
   if (written.empty())
-    return refuse(nothing_written(to_file ? where : JobDestination()) + "; nothing printed");
+    return refuse(nothing_written(to_file ? where : JobDestination(), kept) + "; nothing printed");
   for (const auto& [page, cause] : report.incomplete)
     std::fprintf(stderr, "printhost: warning: page %d: %s\n", page, cause.c_str());
   // Output to a folder writes its file besides the port's.
@@ -231,7 +299,7 @@ int tell_job(const std::string& pdf, const std::string& printer, const std::stri
   // The pages the output holds, as read back from it.
   OutputPages held;
   std::string error;
-  if (!read_output_pages(written, &held, &error)) {
+  if (!read_output_pages(to_file ? folder_file : port_bytes, &held, &error)) {
     std::fprintf(stderr, "printhost: warning: %s\n", error.c_str());
     std::printf("printhost: %s printed on \"%s\"; output in %s%s\n", pdf.c_str(), printer.c_str(),
                 written.c_str(), how.c_str());
@@ -343,11 +411,9 @@ int main(int argc, char** argv) {
     return kExitNothing;
   }
   // The output goes where the user named it, also outside the system root.
-  if (const std::string problem = output_path_problem(output); !problem.empty())
-    return refuse(problem + "; nothing printed");
-  std::error_code ec;
-  const std::filesystem::path output_folder = std::filesystem::path(output).parent_path();
-  platform::allow_folder(std::filesystem::canonical(output_folder, ec).string());
+  OutputWrite how = OutputWrite::kReplace;
+  if (std::string why; !settle_output(pdf, &output, &how, &why))
+    return refuse(why + "; nothing printed");
   // The host stands in for the print service: it installs printers and
   // keeps the job records, which an ordinary process may not write.
   platform::set_administrator(true);
@@ -369,8 +435,10 @@ int main(int argc, char** argv) {
     ClosePrinter(printer);
     return kExitNothing;
   }
-  // Nobody answers a question of the printer's driver (its user-details
-  // prompt) where no display shows it: the document is then not started.
+  // Nobody answers a question of the printer's driver where no display
+  // shows it: its user-details prompt is refused (the document is then not
+  // started), and a message box is answered as a user who gives up (Cancel,
+  // else No), never by a default button that replaces or deletes.
   platform::UserAgent::instance().set_unscripted_dialogs_refused(true);
   options.warn = [](const std::string& w) {
     std::fprintf(stderr, "printhost: warning: %s\n", w.c_str());
@@ -411,6 +479,10 @@ int main(int argc, char** argv) {
       return kExitNothing;
     }
     output = stem + own;
+    if (std::string why; !settle_output(pdf, &output, &how, &why)) {
+      ClosePrinter(printer);
+      return refuse(why + "; nothing printed");
+    }
   }
   // The copies are made for the job where the model makes them (the
   // printer, asked by the job's PJL header, or the driver), else by the host
@@ -422,32 +494,63 @@ int main(int argc, char** argv) {
   const JobDestination where = job_destination(printer, options.devmode);
   const FolderFiles before(where.folder);
   // The port's bytes go to a file of this job's own beside the output, which
-  // becomes the output only when the job wrote to it.
-  std::string printed = platform::gdi::create_partial_file(output, &error), packed;
-  if (!printed.empty() && tiff) packed = platform::gdi::create_partial_file(output, &error);
+  // becomes the output only when the job wrote to it; for an output written
+  // in place, to a file in the system root's temporary folder, whose bytes
+  // are then written into the output.
+  std::string beside = output;
+  if (how == OutputWrite::kInPlace) {
+    WCHAR temp[MAX_PATH];
+    const DWORD n = GetTempPathW(MAX_PATH, temp);
+    beside = platform::utf16_to_utf8(std::u16string(temp, n < MAX_PATH ? n : 0)) +
+             std::filesystem::path(output).filename().string();
+  }
+  std::error_code ec;
+  platform::allow_folder(
+      std::filesystem::canonical(std::filesystem::path(beside).parent_path(), ec).string());
+  std::string printed = platform::gdi::create_partial_file(beside, &error), packed;
+  if (!printed.empty() && tiff) packed = platform::gdi::create_partial_file(beside, &error);
+  auto remove_own_files = [&] {
+    if (!printed.empty()) platform::remove_partial_file(printed);
+    if (!packed.empty()) platform::remove_partial_file(packed);
+  };
   if (printed.empty() || (tiff && packed.empty())) {
-    if (!printed.empty()) std::remove(printed.c_str());
+    remove_own_files();
     ClosePrinter(printer);
     return refuse(error);
   }
+  // The file print to file writes when it asks nothing.
+  const std::string to_file_name = print_to_file_name(printer, options.devmode, where, pdf);
   platform::gdi::PrintReport report;
   bool ok = platform::gdi::print_document(printer, pdf, printed, options, &error, &report);
   ClosePrinter(printer);
-  std::string written;
+  std::string written, finished;
   if (ok && tiff) {
     int pages = 0;
     ok = pack_pbm_pages_as_tiff(printed, packed, unsigned(report.dpi), &pages, &error) &&
-         take_as_output(packed, output, &error);
+         take_as_output(packed, output, how, &error);
     written = output;
+    finished = how == OutputWrite::kInPlace ? packed : output;
   } else if (ok && std::filesystem::file_size(printed, ec) > 0) {
-    ok = take_as_output(printed, output, &error);
+    ok = take_as_output(printed, output, how, &error);
     written = output;
+    finished = how == OutputWrite::kInPlace ? printed : output;
   }
-  std::remove(printed.c_str());
-  if (!packed.empty()) std::remove(packed.c_str());
-  if (!ok) return refuse(error);
   std::string folder_file = before.written();
+  // Print to file that wrote nothing because nobody could answer its
+  // question whether to replace a file: the file it kept (the driver then
+  // fails the job's end).
+  std::string kept;
+  if (where.kind == JobDestination::Kind::kSaveFolder && folder_file.empty() &&
+      question_unanswered() && std::filesystem::is_regular_file(to_file_name, ec))
+    kept = to_file_name;
+  if (!ok) {
+    remove_own_files();
+    return refuse(kept.empty() ? error : nothing_written(where, kept) + "; nothing printed");
+  }
   if (where.kind == JobDestination::Kind::kOutputFolder)
     folder_file = std::filesystem::is_regular_file(where.folder_file, ec) ? where.folder_file : "";
-  return tell_job(pdf, printer_name, written, tiff, where, folder_file, report);
+  const int code =
+      tell_job(pdf, printer_name, written, finished, tiff, where, folder_file, kept, report);
+  remove_own_files();
+  return code;
 }
