@@ -140,8 +140,11 @@ EOF
 # names it.
 covers_sheet() {
   set -- "$1" $(ink_box)
-  if [ "$2" = none ] || [ $(($4 - $2)) -lt $((width * 3 / 4)) ] ||
-    [ $(($5 - $3)) -lt $((height * 3 / 4)) ]; then
+  if [ "$2" = none ]; then
+    wrong "$1 is missing"
+    return
+  fi
+  if [ $(($4 - $2)) -lt $((width * 3 / 4)) ] || [ $(($5 - $3)) -lt $((height * 3 / 4)) ]; then
     wrong "$1 covers only ${2}-${4} x ${3}-${5} of the ${width}x$height sheet"
     return
   fi

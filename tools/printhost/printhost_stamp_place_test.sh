@@ -88,12 +88,12 @@ done
 # Whether what the pages of print $1 add to the plain pages spans most of
 # each page both ways; $2 names it.
 spans_pages() {
-  name=$1 what=$2
+  printed=$1 these=$2
   for n in 1 2; do
-    ink_of "$dir/plain-$n.pbm" "$dir/$name-$n.pbm" "page $n has no $what" || continue
+    ink_of "$dir/plain-$n.pbm" "$dir/$printed-$n.pbm" "page $n has no $these" || continue
     set -- $box
     if [ $(($3 - $1)) -lt $((width * 3 / 4)) ] || [ $(($4 - $2)) -lt $((height * 3 / 4)) ]; then
-      wrong "page $n: $what cover only $box of the ${width}x$height page"
+      wrong "page $n: $these cover only $box of the ${width}x$height page"
     else
       passed=$((passed + 1))
     fi
@@ -189,8 +189,10 @@ doc=$dir/legal_a3.pdf line legal_a3_tiled --set 1288=1
 set -- $(pamfile -size "$dir/legal_a3_plain-2.pbm")
 width=$1 height=$2
 if ink_of "$dir/legal_a3_plain-2.pbm" "$dir/legal_a3_tiled-2.pbm" "the A3 page has no tiled line"; then
+  # From its first tenth to its last, both ways.
   set -- $box
-  if [ $(($3 - $1)) -lt $((width * 3 / 4)) ] || [ $(($4 - $2)) -lt $((height * 3 / 4)) ]; then
+  if [ $1 -ge $((width / 10)) ] || [ $3 -le $((width * 9 / 10)) ] ||
+    [ $2 -ge $((height / 10)) ] || [ $4 -le $((height * 9 / 10)) ]; then
     wrong "the tiled line covers only $box of the ${width}x$height A3 page after a Legal one"
   else
     passed=$((passed + 1))
