@@ -73,6 +73,12 @@ struct RmPdev {
   DWORD clipPathFigures;
   PageGeometry documentGeometry;
   PageGeometry outputGeometry;
+  // The output paper's width and length (driver units, not turned) as this
+  // PDEV's own devmode gives them: the paper its pages print on. A PDEV that
+  // takes over a running job keeps the job's output geometry above, but its
+  // pages are printed on this paper.
+  LONG sheetPaperWidth;
+  LONG sheetPaperLength;
   DddFile* modelFile;
   DddFile* commonFile;
   DeviceFont** deviceFonts;

@@ -37,6 +37,7 @@ TEST(RmPdevTest, FieldsLieInTheirOrder) {
       offsetof(RmPdev, ddiState),
       offsetof(RmPdev, documentGeometry),
       offsetof(RmPdev, outputGeometry),
+      offsetof(RmPdev, sheetPaperWidth),
       offsetof(RmPdev, modelFile),
       offsetof(RmPdev, commonFile),
       offsetof(RmPdev, deviceFonts),

@@ -314,12 +314,14 @@ int EscQueryAnnotations(RmPdev* pdev, DWORD endOfDocument, AnnotationQuery* out)
     out->sheetLength = static_cast<float>(nupLength);
     return 1;
   }
-  // The sheet lies as the document's paper does: a landscape document turns
-  // it with the surface.
-  const PageGeometry& output = pdev->outputGeometry;
-  const bool turned = document.landscape != 0 && output.landscape == 0;
-  out->sheetWidth = area.x(Pixels(turned ? output.paperLength : output.paperWidth, dpi));
-  out->sheetLength = area.y(Pixels(turned ? output.paperWidth : output.paperLength, dpi));
+  // The sheet is the paper this page prints on, its own: after a change of
+  // paper the job's output geometry stays the first page's, but the page
+  // comes out on the paper of its own device. It lies as the document's
+  // paper does: a landscape document turns it with the surface.
+  const bool turned = document.landscape != 0 && pdev->outputGeometry.landscape == 0;
+  const LONG width = pdev->sheetPaperWidth, length = pdev->sheetPaperLength;
+  out->sheetWidth = area.x(Pixels(turned ? length : width, dpi));
+  out->sheetLength = area.y(Pixels(turned ? width : length, dpi));
   // A back face is drawn on the same surface as a front face, so its sheet
   // box is not turned: turned, a text at its right or bottom edge would
   // land past the page.

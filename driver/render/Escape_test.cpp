@@ -696,7 +696,11 @@ TEST(DrvEscape, AnnotationAreaComesFromThePageLayout) {
     p->job.settings.pagesPerSide = 1;
     p->job.settings.overlayPerPage = 1;
     p->job.state.counters.side = c.side;
-    p->outputGeometry.paperWidth = 100000;  // not A4: the sheet is the output paper
+    // The sheet is the paper of this page's own device (not A4 here), not
+    // the job's output paper, which stays the first page's (here another).
+    p->sheetPaperWidth = 100000;
+    p->outputGeometry.paperWidth = 80000;
+    p->outputGeometry.paperLength = 120000;
     const SHORT edges[6] = {50, 100, 150, 250, 300, 400};
     std::memcpy(p->job.pageSetup.layoutEdges, edges, sizeof edges);
     p->job.pageSetup.layoutRotated = c.rotated;
@@ -745,7 +749,8 @@ JobInfoRecord Record(const std::vector<BYTE>& b) {
 // Eight pages a side come out as sheets of four (the most an N-up sheet of
 // the output holds): along a job of the controller, each sheet of the output
 // is stamped when its last page ends (or at the end of the document for the
-// last one, filled in part), numbered in the order of the output's sheets.
+// last one, filled in part), numbered in the order of the output's sheets,
+// two-sided by the papers they print on.
 TEST(DrvEscape, EightPagesASideAreStampedAsTheSheetsOfTheOutput) {
   struct Case {
     const char* name;
@@ -754,12 +759,21 @@ TEST(DrvEscape, EightPagesASideAreStampedAsTheSheetsOfTheOutput) {
     // The stamp asked at the end of each page, then of the document, with
     // the sheet number the job information then gives (0 no stamp).
     std::vector<int> numbers;
+    bool twoSided = false;
   };
   const Case cases[] = {
       {"eight a side, five pages", 8, 5, {0, 0, 0, 1, 0, 2}},
       {"eight a side, nine pages", 8, 9, {0, 0, 0, 1, 0, 0, 0, 2, 0, 3}},
       {"four a side, five pages", 4, 5, {0, 0, 0, 1, 0, 2}},
       {"two a side, three pages", 2, 3, {0, 1, 0, 2}},
+      // Two-sided, each side is numbered as the paper it prints on: the
+      // output's sides pair front and back in their order.
+      {"eight a side, two-sided, eighteen pages",
+       8,
+       18,
+       {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 3},
+       true},
+      {"four a side, two-sided, nine pages", 4, 9, {0, 0, 0, 1, 0, 0, 0, 1, 0, 2}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -770,6 +784,9 @@ TEST(DrvEscape, EightPagesASideAreStampedAsTheSheetsOfTheOutput) {
     ASSERT_NO_FATAL_FAILURE(PlainJobBeforeItStarts(channel, model.get()));
     pdev_test::TestPdev& t = channel.test();
     ASSERT_EQ(t.set(295, c.pagesPerSheet), 0);
+    if (c.twoSided) {
+      ASSERT_EQ(t.set(16, 2), 0);
+    }
     ASSERT_EQ(t.set(1299, 1), 0);  // the job stamp carries the sheet number
     ASSERT_EQ(t.set(20, 600), 0);
     ASSERT_EQ(JobEscStateInit(p), 0);
@@ -777,6 +794,7 @@ TEST(DrvEscape, EightPagesASideAreStampedAsTheSheetsOfTheOutput) {
     surface.dhpdev = reinterpret_cast<DHPDEV>(p);
     ASSERT_EQ(JobInit(p, channel.printer()), 0);
     ASSERT_EQ(JobStart(p, u"eight", nullptr, 0), 0);
+    ASSERT_EQ(p->job.settings.sidesPerSheet, c.twoSided ? 2 : 1);
     JobInfoRecord info = MakeJobInfo(u"user", u"", u"2026/12/17", u"");
     ASSERT_EQ(DrvEscapeImpl(&surface, DRVESC_SET_JOB_INFO, sizeof info, &info, 0, nullptr), 1u);
     ASSERT_EQ(JobStartLogicalPage(p), 0);

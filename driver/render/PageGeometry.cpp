@@ -510,6 +510,8 @@ int PageGeometryInit(RmPdev* pdev, const DEVMODEW* caller) {
   if (!PageGeometryFromDevmode(pdev, caller, &pdev->documentGeometry)) return 0;
   if (!PageGeometryOutputPaper(pdev, caller, &pdev->documentGeometry, &pdev->outputGeometry))
     return 0;
+  pdev->sheetPaperWidth = pdev->outputGeometry.paperWidth;
+  pdev->sheetPaperLength = pdev->outputGeometry.paperLength;
   if ((ItemDword(pdev, kItemFields) & DM_ORIENTATION) != 0 &&
       Item(pdev, kItemOrientation) == DMORIENT_LANDSCAPE) {
     PageGeometry& g = pdev->documentGeometry;

@@ -545,13 +545,19 @@ TEST_F(EnableTest, ResetInsideAPageKeepsTheOldSettingsButThePaper) {
   RmPdev* newPdev = Enable();
   ASSERT_NE(newPdev, nullptr);
   const PageGeometry oldOutput = oldPdev->outputGeometry;
-  ASSERT_NE(newPdev->outputGeometry.paperWidth, oldOutput.paperWidth);
+  const PageGeometry newOutput = newPdev->outputGeometry;
+  ASSERT_NE(newOutput.paperWidth, oldOutput.paperWidth);
+  EXPECT_EQ(newPdev->sheetPaperWidth, newOutput.paperWidth);
+  EXPECT_EQ(newPdev->sheetPaperLength, newOutput.paperLength);
   ASSERT_TRUE(
       DrvResetPDEVImpl(reinterpret_cast<DHPDEV>(oldPdev), reinterpret_cast<DHPDEV>(newPdev)));
   // The output paper stays that of the running job, its record moving along.
   EXPECT_EQ(newPdev->outputGeometry.paperWidth, oldOutput.paperWidth);
   EXPECT_EQ(newPdev->outputGeometry.paperRecord, oldOutput.paperRecord);
   EXPECT_EQ(oldPdev->outputGeometry.paperRecord, nullptr);
+  // Its pages print on the new paper: the sheet they are stamped by.
+  EXPECT_EQ(newPdev->sheetPaperWidth, newOutput.paperWidth);
+  EXPECT_EQ(newPdev->sheetPaperLength, newOutput.paperLength);
   EXPECT_EQ(PdevGetItemWord(newPdev, 12), 7);  // kept from the old settings
   EXPECT_EQ(PdevGetItemWord(newPdev, 8), 1);   // the paper comes from the new devmode
   EXPECT_EQ(PdevGetItemWord(newPdev, 7), DMORIENT_LANDSCAPE);

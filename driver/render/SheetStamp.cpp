@@ -125,9 +125,15 @@ DWORD SheetStampSheetsDone(const RmPdev* pdev) {
   const DWORD perSide = pdev->job.settings.pagesPerSide;
   const DWORD perSheet = SheetStampPagesPerSheet(pdev);
   if (perSheet == 0 || perSheet >= perSide) return c.sheets;
-  // A side of the job is composed as several sheets of the output: those of
-  // the sheets before, and those of this side its pages have filled.
-  return DWORD{c.sheets} * (perSide / perSheet) + c.logicalPagesOnSide / perSheet;
+  // A side of the job is composed as several sides of the output: those of
+  // the sides before, and those of this side its pages have filled.
+  const DWORD sides = pdev->job.settings.sidesPerSheet == 2 ? 2 : 1;
+  const DWORD side = sides == 2 && c.side == 1 ? 1 : 0;
+  const DWORD done = (DWORD{c.sheets} * sides + side) * (perSide / perSheet) +
+                     c.logicalPagesOnSide / perSheet;
+  // Printed two-sided, the output's sides pair front and back on one paper
+  // each: a side is numbered as the paper it prints on.
+  return done / sides;
 }
 
 bool SheetStampKeep(RmJobData* job, LONG x, LONG y, LONG width, LONG height, const BYTE* rows,

@@ -34,7 +34,9 @@ bool SheetStampSheet(const RmPdev* pdev, LONG* width, LONG* height);
 DWORD SheetStampPagesPerSheet(const RmPdev* pdev);
 
 // The sheets of the output finished before the current page, counted in
-// sheets of SheetStampPagesPerSheet pages.
+// sheets of SheetStampPagesPerSheet pages; two-sided, in papers of two such
+// sides each (the output's sides pair as front and back in their order), so
+// that the numbers never go back: 1, 1, 2, 2, 3.
 DWORD SheetStampSheetsDone(const RmPdev* pdev);
 
 // Keeps a glyph (`height` rows of `stride` bytes, `width` pixels, 1 = ink)

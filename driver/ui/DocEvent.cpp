@@ -527,15 +527,6 @@ int DrawPageText(HDC dc, const AnnotationQuery* answer, LONG resolution, WORD po
     if (!Finite(v)) return -1;
   const StampSize page{std::fabs(box[2] - box[0]), std::fabs(box[3] - box[1])};
   if (!Finite(page.width) || !Finite(page.height)) return -1;
-  // A box far larger than the device's paper (either way round) is not a
-  // box of this page; tiling it would place copies without end. The driver
-  // answers the printable area's boxes, which the paper bounds, or, for a
-  // page that becomes a cell of an N-up sheet, the whole sheet: the first
-  // page's paper, which may be larger than this page's.
-  const float side = static_cast<float>(
-      std::max(GetDeviceCaps(dc, PHYSICALWIDTH), GetDeviceCaps(dc, PHYSICALHEIGHT)));
-  const float largest = side * kDocLargestSheetOfPaper;
-  if (side <= 0 || page.width > largest || page.height > largest) return -1;
 
   DrawnObjects objects;
   objects.dc = dc;

@@ -107,16 +107,12 @@ inline constexpr int kDocFrameNone = 0;
 inline constexpr int kDocFrameRectangle = 1;
 inline constexpr int kDocFrameEllipse = 2;
 
-// A page box may be at most this many times the device's paper's longer
-// side either way: the whole N-up sheet a page goes onto is the first
-// page's paper, larger than a later page's by less than this.
-inline constexpr float kDocLargestSheetOfPaper = 4.0f;
-
 // Draws one annotation text, rotated by the font's escapement and placed
 // (or tiled for position 0) in the page box of the answer (the first in
 // mode 1, else the second), with a frame when asked. 1 drawn; -1 for a
-// failed escape, text or frame, a page box that is not finite or beyond
-// kDocLargestSheetOfPaper, or a placement that fails.
+// failed escape, text or frame, a page box that is not finite, or a
+// placement that fails. A box of any size is drawn in: the copies tiled
+// over it are bounded by the placement's own limit and the page's calls.
 int DrawPageText(HDC dc, const AnnotationQuery* answer, LONG resolution, WORD position,
                  const LOGFONTW* font, const WCHAR* text, COLORREF colour, int frameShape,
                  int mode);

@@ -635,48 +635,55 @@ TEST_F(DocEventTest, PageBoxesThatAreNotFiniteAreRefused) {
     library_.answer.areaTop = v;
     EXPECT_EQ(DrawPageText(dc_, &library_.answer, 600, 0x0101, &font, u"x", 0, 0, 1), -1);
   }
-  // A box far larger than the device's paper (4960 x 7016) is refused too,
-  // either way.
-  for (const bool across : {false, true}) {
-    PageBoxes();
-    (across ? library_.answer.sheetWidth : library_.answer.sheetLength) =
-        7016 * kDocLargestSheetOfPaper + 1;
-    EXPECT_EQ(DrawPageText(dc_, &library_.answer, 600, 0, &font, u"x", 0, 0, 0), -1);
-  }
   EXPECT_TRUE(Calls("TextOutW").empty());
 }
 
-// The whole N-up sheet of a page on a smaller paper than the first page's
-// (here an A4 sheet of 4960 x 7016 pixels for a Letter page of 5100 x 6600):
-// the stamp is placed at the sheet's foot, beyond the page's own paper.
-TEST_F(DocEventTest, TheSheetOfALargerFirstPaperIsDrawnOn) {
+// A sheet box other than the device's paper, of any size: the text is
+// placed at the box's foot, centred, beyond the page's own paper where the
+// box is larger (the whole N-up sheet of a first page's larger paper, a
+// banner's sheet on an A4 device, many times its longer side).
+TEST_F(DocEventTest, ASheetOfAnySizeIsDrawnOn) {
   LOGFONTW font{};
   font.lfHeight = 10;
   std::memcpy(font.lfFaceName, u"Arial", 12);
-  platform::PrinterJobHooks hooks;
-  std::vector<LONG> sent;
-  hooks.escape = [&sent](int escape, const BYTE* in, int size, BYTE*, int) {
-    if (escape == DRVESC_SET_STAMP_POSITION && size == 8) {
-      LONG xy[2];
-      std::memcpy(xy, in, sizeof xy);
-      sent.assign(xy, xy + 2);
-    }
-    return 1;
+  struct Case {
+    const char* name;
+    platform::PrinterPage device;
+    float width, length;  // the sheet box
   };
-  HDC dc = platform::create_job_printer_dc(hooks, 600, {5100, 6600, 5100, 6600, {0, 0}});
-  ASSERT_NE(dc, nullptr);
-  ASSERT_TRUE(platform::begin_page_calls(dc));
-  PageBoxes();
-  library_.answer.sheetWidth = 4960;
-  library_.answer.sheetLength = 7016;
-  EXPECT_EQ(DrawPageText(dc, &library_.answer, 600, 0x0203, &font, u"x", 0, 0, 0), 1);
-  ASSERT_EQ(sent.size(), 2u);
-  // Bottom centre of the sheet: below the page's own 6600 rows.
-  EXPECT_NEAR(sent[0], 4960 / 2, 40);
-  EXPECT_GT(sent[1], 6600);
-  EXPECT_LT(sent[1], 7016);
-  platform::take_page_calls(dc);
-  DeleteDC(dc);
+  const Case cases[] = {
+      {"an A4 sheet on a Letter page", {5100, 6600, 5100, 6600, {0, 0}}, 4960, 7016},
+      {"a 1200 mm banner on an A4 page", {4960, 7016, 4960, 7016, {0, 0}}, 4960, 28346},
+      {"a banner across an A4 page", {4960, 7016, 4960, 7016, {0, 0}}, 28346, 4960},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::PrinterJobHooks hooks;
+    std::vector<LONG> sent;
+    hooks.escape = [&sent](int escape, const BYTE* in, int size, BYTE*, int) {
+      if (escape == DRVESC_SET_STAMP_POSITION && size == 8) {
+        LONG xy[2];
+        std::memcpy(xy, in, sizeof xy);
+        sent.assign(xy, xy + 2);
+      }
+      return 1;
+    };
+    HDC dc = platform::create_job_printer_dc(hooks, 600, c.device);
+    ASSERT_NE(dc, nullptr);
+    ASSERT_TRUE(platform::begin_page_calls(dc));
+    PageBoxes();
+    library_.answer.sheetWidth = c.width;
+    library_.answer.sheetLength = c.length;
+    EXPECT_EQ(DrawPageText(dc, &library_.answer, 600, 0x0203, &font, u"x", 0, 0, 0), 1);
+    ASSERT_EQ(sent.size(), 2u);
+    // Bottom centre of the sheet: below the page's own rows when the sheet
+    // is longer.
+    EXPECT_NEAR(sent[0], c.width / 2, 40);
+    EXPECT_GT(sent[1], std::min<float>(c.length, float(c.device.height)) - 200);
+    EXPECT_LT(sent[1], c.length);
+    platform::take_page_calls(dc);
+    DeleteDC(dc);
+  }
 }
 
 // A printer whose printable area is smaller than its paper (margins of 100

@@ -673,12 +673,19 @@ class Job {
   // False where the driver does not tell its sheets.
   bool sheet_open() const { return sheet_open_; }
 
-  // Ends the sheet the driver is filling, as the copies of whole sheets
-  // need: blank pages fill its empty cells and its back side, up to the
-  // page that finishes it. They are no pages of the document: the
-  // user-interface library does not hear of them, and draws nothing on
-  // them.
+  // Ends the sheet a copy left open, as the copies of whole sheets need,
+  // the way the job printed once ends its last sheet. The user-interface
+  // library hears of the copy's end as of the document's end (ENDDOC): what
+  // it draws then for a sheet filled in part (the job stamp, the line tiled
+  // over the sheet) goes on a page of its own, in the sheet's next cell.
+  // Then blank pages fill its other empty cells and its back side, up to
+  // the page that finishes it; they are no pages of the document, as the
+  // driver's own end of the document leaves them blank: the library does
+  // not hear of them, and draws nothing on them.
   bool end_sheet(std::string* error) {
+    if (!sheet_open_) return true;
+    bool failed = false;  // told once, at the end of the document
+    if (!end_doc_event(&failed, error)) return false;
     const auto nothing = [](POINTL) { return true; };
     for (int blank = 0; blank < kMostPagesOnSheet && sheet_open_; ++blank) {
       POINTL band{0, 0};
@@ -1252,10 +1259,13 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
   // Copies the host makes are copies of the sheets the job prints.
   // Collated, the document is played once for each copy, and each copy
   // after the first starts a sheet of its own: the sheet the copy before
-  // left open is ended, its empty cells and back side blank. Uncollated,
-  // the pages of each sheet (both sides) are played again for each copy in
-  // a row, each copy ending its sheet likewise; a page of another paper or
-  // orientation starts a sheet of its own, as the device's reset does. A
+  // left open is ended as the job printed once ends its last sheet.
+  // Uncollated, the pages of each sheet (both sides) are played again for
+  // each copy in a row, each copy ending its sheet likewise. The pages of a
+  // sheet are those the driver puts on it, whatever their papers and
+  // orientations: up to the page that finishes it (an N-up sheet keeps the
+  // first page's paper, and two-sided a page of another paper prints on the
+  // back unless the paper source changes, which the job's devmode keeps). A
   // driver that does not tell its sheets prints each page as a sheet. A
   // page drawn incompletely is told once.
   const int copies = options.host_copies ? options.copies : 1;
@@ -1273,9 +1283,6 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
     }
     return played;
   };
-  auto same_sheet_kind = [&](int a, int b) {
-    return landscape_for(a) == landscape_for(b) && paper_for(a) == paper_for(b);
-  };
   if (options.collate || copies == 1) {
     for (int copy = 0; ok && copy < copies; ++copy) {
       if (copy > 0) ok = job.end_sheet(error);
@@ -1288,7 +1295,7 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
       do {
         ok = play(end, 0);
         ++end;
-      } while (ok && end <= last && job.sheet_open() && same_sheet_kind(end - 1, end));
+      } while (ok && end <= last && job.sheet_open());
       for (int copy = 1; ok && copy < copies; ++copy) {
         ok = job.end_sheet(error);
         for (int page = start; ok && page < end; ++page) ok = play(page, copy);

@@ -17,7 +17,8 @@
 // stops the job before anything is written; a question the library would
 // ask when nobody can answer it is named in the message), STARTPAGE before
 // each page, ENDPAGE once the page's first band is drawn, ENDDOC before the
-// driver ends the document. What the library draws on the context at the
+// driver ends the document (and at the end of each copy the host makes but
+// the last, before its open sheet is ended). What the library draws on the context at the
 // end of a page (its header/footer line, its job stamp) goes on every band
 // of the page after the document's drawing, its escapes sent again with
 // it; pages it starts and ends itself at the end of the document are pages
@@ -93,8 +94,10 @@ struct PrintOptions {
   bool host_copies = false;
   // The driver's escape that answers the sheets it has finished in the job
   // (out: a 32-bit count), by which the copies the host makes are copies of
-  // whole sheets: a copy's sheet left open is filled with blank pages (its
-  // empty cells, its back side) before the next copy. 0, or a driver that
+  // whole sheets: a copy's sheet left open is ended as the job's last sheet
+  // is (what the user-interface library draws at the document's end on a
+  // page of its own, then blank pages for its empty cells and its back
+  // side) before the next copy. 0, or a driver that
   // does not answer it: each page is a sheet of its own.
   ULONG sheets_escape = 0;
   int first_page = 1;  // pages first_page..last_page; 0 is the last page

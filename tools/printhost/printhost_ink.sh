@@ -23,13 +23,14 @@ wrong() {
 }
 
 # Prints document $doc ($dir/doc.pdf unless set) on the printer of system
-# root $root with the settings $2... as TIFF into $1.tif and makes its pages
-# the PBM files $1-1.pbm, $1-2.pbm, ...; fails unless there are $pages (2
-# unless set).
+# root $root (model $model, KRT-C55F unless set) with the settings $2... as
+# TIFF into $1.tif and makes its pages the PBM files $1-1.pbm, $1-2.pbm,
+# ...; fails unless there are $pages (2 unless set).
 print() {
   name=$1
   shift
-  env -u DISPLAY KRT_UI_HEADLESS=1 "$host" --root "$root" --model KRT-C55F --set 1326=0 \
+  env -u DISPLAY KRT_UI_HEADLESS=1 "$host" --root "$root" --model "${model:-KRT-C55F}" \
+    --set 1326=0 \
     "$@" -o "$dir/$name.tif" "${doc:-$dir/doc.pdf}" >/dev/null || fail "$name did not print"
   tiffsplit "$dir/$name.tif" "$dir/$name-"
   n=0
@@ -41,7 +42,7 @@ print() {
   [ "$n" = "${pages:-2}" ] || fail "$name.tif holds $n pages, not ${pages:-2}"
 }
 
-# As print, but into KRT-C55F's own output, the page file $1.znm: the black
+# As print, but into the page file $1.znm (KRT-C55F's own output): the black
 # plane of each page record (its MMR stream decoded by fax2tiff) becomes the
 # PBM file $1-1.pbm, $1-2.pbm, ... The records are walked segment by
 # segment (a 16-bit marker, a length of 32 bits for data and 16 bits for the
@@ -50,7 +51,7 @@ print() {
 print_file() {
   name=$1
   shift
-  env -u DISPLAY KRT_UI_HEADLESS=1 "$host" --root "$root" --model KRT-C55F "$@" \
+  env -u DISPLAY KRT_UI_HEADLESS=1 "$host" --root "$root" --model "${model:-KRT-C55F}" "$@" \
     -o "$dir/$name.znm" "${doc:-$dir/doc.pdf}" >/dev/null || fail "$name did not print"
   od -An -v -tu1 "$dir/$name.znm" | tr -s ' ' '\n' | grep -v '^$' |
     awk '{ b[NR - 1] = $1 }

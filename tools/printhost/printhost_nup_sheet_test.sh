@@ -7,7 +7,9 @@
 #   last sheet filled in part included; numbered in the order of the sheets
 #   the output holds, eight pages a sheet coming as sheets of four: in TIFF,
 #   its ink is pixel for pixel the stamp of that number on a page of its
-#   own;
+#   own; two-sided, each side numbered as the paper it prints on (1, 1, 2,
+#   2, 3, eight pages a sheet as four); each stored uncollated copy's last
+#   sheet, filled in part, stamped as the first copy's;
 # - so on sheets whose pages have other papers and orientations (A4, A4
 #   landscape, Letter): the stamp goes by the sheet, the first page's paper,
 #   not by the paper of the sheet's last page;
@@ -35,6 +37,14 @@ for n in 1 2 3 4 5; do
   printf '100 400 moveto (Page %s) show showpage\n' $n >>"$dir/doc5.ps"
 done
 gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -sDEVICE=pdfwrite -o "$dir/doc5.pdf" "$dir/doc5.ps"
+# Eighteen A4 pages (doc18).
+printf '%%!PS\n/Helvetica findfont 24 scalefont setfont\n' >"$dir/doc18.ps"
+n=1
+while [ $n -le 18 ]; do
+  printf '100 400 moveto (Page %s) show showpage\n' $n >>"$dir/doc18.ps"
+  n=$((n + 1))
+done
+gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -sDEVICE=pdfwrite -o "$dir/doc18.pdf" "$dir/doc18.ps"
 while read -r name sizes; do
   printf '%%!PS\n/Helvetica findfont 24 scalefont setfont\n' >"$dir/$name.ps"
   for size in $sizes; do
@@ -81,38 +91,48 @@ for output in tiff file; do
   done
 done
 
-# The job stamp on every sheet: document, output, pages a sheet, sheets.
-while read -r document output per sheets; do
-  case=${document}_${output}_$per
-  pages=$sheets print_in $document $output "${case}_plain" --set 295=$per
-  pages=$sheets print_in $document $output "${case}_stamp" --set 295=$per $stamp
+# The job stamp on every sheet: document, output, pages a sheet, sheets,
+# the number each sheet's stamp carries ("-": 1, 2, ... in order), more
+# settings (two-sided, with the duplex unit: each side numbered as the
+# paper it prints on, the numbers never going back; stored copies, Collate
+# off: each copy's half-filled last sheet stamped as the first copy's).
+while read -r document output per sheets numbers more; do
+  case=${document}_${output}_$per$(echo "$more" | tr -cd '0-9')
+  pages=$sheets print_in $document $output "${case}_plain" --set 295=$per $more
+  pages=$sheets print_in $document $output "${case}_stamp" --set 295=$per $stamp $more
   sheet_size "${case}_plain"
+  [ "$numbers" != - ] || numbers=$(seq -s , 1 "$sheets")
   n=1
-  while [ $n -le $sheets ]; do
-    it="the stamp on sheet $n of $per pages a sheet ($document, $output)"
+  for number in $(echo "$numbers" | tr , ' '); do
+    it="the stamp on sheet $n of $per pages a sheet ($document, $output${more:+, $more})"
     if ink_of "$dir/${case}_plain-$n.pbm" "$dir/${case}_stamp-$n.pbm" "$it is missing"; then
-      set -- $(pamfile -size "$dir/one_$output-stamp$n.pbm")
+      set -- $(pamfile -size "$dir/one_$output-stamp$number.pbm")
       at_corner 515 $box $1 $2 "$it"
       if [ $output = tiff ]; then
         pnmcrop -white "$dir/ink.pbm" >"$dir/got.pbm"
-        if cmp -s "$dir/got.pbm" "$dir/one_$output-stamp$n.pbm"; then
+        if cmp -s "$dir/got.pbm" "$dir/one_$output-stamp$number.pbm"; then
           passed=$((passed + 1))
         else
-          wrong "$it is not the stamp of sheet number $n"
+          wrong "$it is not the stamp of sheet number $number"
         fi
       fi
     fi
     n=$((n + 1))
   done
 done <<'EOF'
-doc5 tiff 2 3
-doc5 tiff 4 2
-doc5 tiff 8 2
-mixed tiff 2 3
-mixed tiff 4 2
-letter tiff 2 3
-doc5 file 2 3
-doc5 file 4 2
+doc5 tiff 2 3 -
+doc5 tiff 4 2 -
+doc5 tiff 8 2 -
+mixed tiff 2 3 -
+mixed tiff 4 2 -
+letter tiff 2 3 -
+doc5 file 2 3 -
+doc5 file 4 2 -
+doc18 tiff 8 5 1,1,2,2,3 --set 4103=1 --set 16=2
+doc18 file 8 5 1,1,2,2,3 --set 4103=1 --set 16=2
+doc18 tiff 4 5 1,1,2,2,3 --set 4103=1 --set 16=2
+doc5 tiff 4 4 1,1,2,2 --set 4103=1 --set 16=2 --set 12=2 --set 18=0
+doc5 file 4 4 1,1,2,2 --set 4103=1 --set 16=2 --set 12=2 --set 18=0
 EOF
 
 # Whether the ink of $dir/ink.pbm covers the sheet of $width x $height:
@@ -120,8 +140,11 @@ EOF
 # names it.
 covers_sheet() {
   set -- "$1" $(ink_box)
-  if [ "$2" = none ] || [ $(($4 - $2)) -lt $((width * 3 / 4)) ] ||
-    [ $(($5 - $3)) -lt $((height * 3 / 4)) ]; then
+  if [ "$2" = none ]; then
+    wrong "$1 is missing"
+    return
+  fi
+  if [ $(($4 - $2)) -lt $((width * 3 / 4)) ] || [ $(($5 - $3)) -lt $((height * 3 / 4)) ]; then
     wrong "$1 covers only ${2}-${4} x ${3}-${5} of the ${width}x$height sheet"
     return
   fi
@@ -137,15 +160,16 @@ covers_sheet() {
 
 # A line tiled over the sheet, and frames (item 302: 1 rectangle, 2 ellipse)
 # of a line of spaces, all of whose ink is frames: output, pages a sheet,
-# sheets, what, frame.
+# sheets, what, frame, more settings (stored copies, Collate off, two-sided:
+# each copy's half-filled last sheet covered as the first copy's).
 line="--set 297=Greeting --set 306=24 --set 1288=1"
-while read -r output per sheets kind frame; do
-  case=doc5_${output}_$per
+while read -r output per sheets kind frame more; do
+  case=doc5_${output}_$per$(echo "$more" | tr -cd '0-9')
   text=HELLO
   [ "$frame" = 0 ] || text="    "
-  pages=$sheets print_in doc5 $output "${case}_plain" --set 295=$per
+  pages=$sheets print_in doc5 $output "${case}_plain" --set 295=$per $more
   pages=$sheets print_in doc5 $output "${case}_$kind" --set 295=$per $line --set "299=$text" \
-    --set 302=$frame
+    --set 302=$frame $more
   sheet_size "${case}_plain"
   n=1
   while [ $n -le $sheets ]; do
@@ -156,6 +180,7 @@ while read -r output per sheets kind frame; do
 done <<'EOF'
 tiff 2 3 tiled 0
 tiff 4 2 tiled 0
+tiff 4 4 tiled 0 --set 4103=1 --set 16=2 --set 12=2 --set 18=0
 tiff 2 3 rectangles 1
 file 2 3 tiled 0
 file 4 2 ellipses 2

@@ -30,13 +30,29 @@ passed=0
   echo '1 1 3 { /k exch def 1 1 k { 60 mul 100 exch 300 30 rectfill } for showpage } for'
 } >"$dir/doc.ps"
 gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -sDEVICE=pdfwrite -o "$dir/doc.pdf" "$dir/doc.ps"
+# Documents of pages of several papers, page k carrying k bars: "six" A4,
+# A4 landscape, Letter, Legal, A5, A3; "four" A4, Letter, Legal, Legal.
+while read -r name sizes; do
+  echo '%!PS' >"$dir/$name.ps"
+  k=0
+  for size in $sizes; do
+    k=$((k + 1))
+    printf '<< /PageSize [%s] >> setpagedevice 1 1 %s { 60 mul 100 exch 300 30 rectfill } for showpage\n' \
+      "$(echo "$size" | tr x ' ')" "$k" >>"$dir/$name.ps"
+  done
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -o "$dir/$name.pdf" "$dir/$name.ps"
+done <<'END'
+six 595x842 842x595 612x792 612x1008 420x595 842x1191
+four 595x842 612x792 612x1008 612x1008
+END
 
-# Prints the document on KRT-M35 into $1 with the options that follow.
+# Prints document $document (doc unless set) on KRT-M35 into $1 with the
+# options that follow.
 print() {
   out=$1
   shift
   # shellcheck disable=SC2068
-  "$host" --root "$root" --model KRT-M35 --dpi 600 $@ -o "$out" "$dir/doc.pdf" \
+  "$host" --root "$root" --model KRT-M35 --dpi 600 $@ -o "$out" "$dir/${document:-doc}.pdf" \
     >"$dir/said" 2>&1 || fail "printhost $*: $(cat "$dir/said")"
 }
 # The sides of TIFF $1 as PBM files $1-1.pbm, $1-2.pbm, ...; their count.
@@ -54,8 +70,11 @@ sides() {
 blank() { [ "$(pamsumm -min -brief "$1")" = 1 ]; }
 
 # Options | the sides of the job's copies as the sides of the job printed
-# once ("b" a blank side).
-while IFS=';' read -r options want; do
+# once ("b" a blank side) | the document (doc unless given). With the job
+# stamp (its date, item 1300) the half-filled last sheet of every copy
+# carries it as the job printed once does; uncollated copies of pages of
+# several papers repeat each sheet of the job printed once.
+while IFS=';' read -r options want document; do
   [ -n "$options" ] || continue
   set_options=$(echo "$options" | sed 's/--copies [0-9]*//; s/--set 12=[0-9]* --set 18=0//')
   # shellcheck disable=SC2086
@@ -83,7 +102,7 @@ while IFS=';' read -r options want; do
     got="$got $match"
     k=$((k + 1))
   done
-  [ "$got" = " $want" ] || fail "printhost $options printed the sides$got, not $want"
+  [ "$got" = " $want" ] || fail "printhost $options ${document:-doc} printed the sides$got, not $want"
   passed=$((passed + 1))
 done <<'END'
 --copies 2;1 2 3 1 2 3
@@ -94,7 +113,14 @@ done <<'END'
 --set 12=2 --set 18=0 --set 295=2;1 1 2 2
 --set 12=2 --set 18=0 --set 16=2;1 2 1 2 3 b 3
 --set 12=3 --set 18=0;1 1 1 2 2 2 3 3 3
+--copies 2 --set 295=2 --set 1300=1;1 2 1 2
+--copies 3 --set 295=2 --set 1300=1;1 2 1 2 1 2
+--set 12=2 --set 18=0 --set 295=4 --set 16=2 --set 1300=1;1 b 1
+--set 12=2 --set 18=0 --set 295=2;1 1 2 2 3 3;six
+--set 12=2 --set 18=0 --set 295=2 --set 16=2;1 2 1 2 3 b 3;six
+--set 12=2 --set 18=0 --set 16=2;1 2 1 2 3 4 3 4;four
 END
+document=""
 
 # Print to file: the closing line names the save folder's file; nothing at
 # -o.

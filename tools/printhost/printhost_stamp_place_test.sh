@@ -13,7 +13,7 @@
 # copies spread over the page, several rows of them, each several copies
 # wide, and frames round its copies go with them. The ink of each is what
 # a page has beyond the same page printed without it (the pixels that
-# differ).
+# differ). A line tiled over an A3 sheet after a Legal page covers it.
 # Usage: printhost_stamp_place_test.sh <printhost>
 # Sizes and boxes are passed as words: their splitting is meant.
 # shellcheck disable=SC2046,SC2086
@@ -88,12 +88,12 @@ done
 # Whether what the pages of print $1 add to the plain pages spans most of
 # each page both ways; $2 names it.
 spans_pages() {
-  name=$1 what=$2
+  printed=$1 these=$2
   for n in 1 2; do
-    ink_of "$dir/plain-$n.pbm" "$dir/$name-$n.pbm" "page $n has no $what" || continue
+    ink_of "$dir/plain-$n.pbm" "$dir/$printed-$n.pbm" "page $n has no $these" || continue
     set -- $box
     if [ $(($3 - $1)) -lt $((width * 3 / 4)) ] || [ $(($4 - $2)) -lt $((height * 3 / 4)) ]; then
-      wrong "page $n: $what cover only $box of the ${width}x$height page"
+      wrong "page $n: $these cover only $box of the ${width}x$height page"
     else
       passed=$((passed + 1))
     fi
@@ -147,6 +147,57 @@ for code in 769 771; do
     "the landscape page has no line at $code" &&
     at_corner $code $box $line_w $line_h "the line at $code on the landscape page"
 done
+
+# Pages of another paper than the first page's, one a sheet (A5, A3, A4),
+# on both models, TIFF and page file: each page's stamp at the foot of its
+# own sheet, centred, as large as on the first.
+printf '%%!PS\n/Helvetica findfont 24 scalefont setfont\n' >"$dir/papers.ps"
+for size in 420x595 842x1191 595x842; do
+  printf '<< /PageSize [%s] >> setpagedevice 100 400 moveto (Page %s) show showpage\n' \
+    "$(echo $size | tr x ' ')" $size >>"$dir/papers.ps"
+done
+gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -o "$dir/papers.pdf" "$dir/papers.ps"
+while read -r model how more; do
+  it_is=papers_$model$how
+  model=$model doc=$dir/papers.pdf pages=3 $how "${it_is}_plain" $more
+  model=$model doc=$dir/papers.pdf pages=3 $how "${it_is}_stamp" --set 1300=1 $more
+  for n in 1 2 3; do
+    set -- $(pamfile -size "$dir/${it_is}_plain-$n.pbm")
+    width=$1 height=$2
+    it="the stamp on the ${width}x$height page $n ($model, $how)"
+    ink_of "$dir/${it_is}_plain-$n.pbm" "$dir/${it_is}_stamp-$n.pbm" "$it is missing" || continue
+    set -- $box
+    [ $n != 1 ] || first_w=$(($3 - $1 + 1)) first_h=$(($4 - $2 + 1))
+    at_corner 515 $box $first_w $first_h "$it"
+  done
+done <<'END'
+KRT-C55F print
+KRT-C55F print_file
+KRT-M35 print
+KRT-M35 print_file --set 1326=1
+END
+model=KRT-C55F
+unset doc pages
+
+# The line tiled over the sheet on an A3 page after a Legal one: it covers
+# the A3 sheet, not a Legal part of it.
+printf '%%!PS\n<< /PageSize [612 1008] >> setpagedevice showpage\n' >"$dir/legal_a3.ps"
+printf '<< /PageSize [842 1191] >> setpagedevice showpage\n' >>"$dir/legal_a3.ps"
+gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -o "$dir/legal_a3.pdf" "$dir/legal_a3.ps"
+doc=$dir/legal_a3.pdf print legal_a3_plain
+doc=$dir/legal_a3.pdf line legal_a3_tiled --set 1288=1
+set -- $(pamfile -size "$dir/legal_a3_plain-2.pbm")
+width=$1 height=$2
+if ink_of "$dir/legal_a3_plain-2.pbm" "$dir/legal_a3_tiled-2.pbm" "the A3 page has no tiled line"; then
+  # From its first tenth to its last, both ways.
+  set -- $box
+  if [ $1 -ge $((width / 10)) ] || [ $3 -le $((width * 9 / 10)) ] ||
+    [ $2 -ge $((height / 10)) ] || [ $4 -le $((height * 9 / 10)) ]; then
+    wrong "the tiled line covers only $box of the ${width}x$height A3 page after a Legal one"
+  else
+    passed=$((passed + 1))
+  fi
+fi
 
 echo "printhost stamp place: $passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -77,6 +77,8 @@ inline void AttachModelOnA4(RmPdev* p, const DddInstance* instance) {
     g->imageableRight = kA4Width;
     g->imageableBottom = kA4Height;
   }
+  p->sheetPaperWidth = kA4Width;
+  p->sheetPaperLength = kA4Height;
 }
 
 // A zeroed PDEV over its own device block.
