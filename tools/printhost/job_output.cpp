@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/files/path_map.h"
+#include "platform/system/system_root.h"
 #include "platform/text/text.h"
 #include "tools/printhost/private_settings.h"
 
@@ -19,9 +20,8 @@ constexpr WORD kItemSaveFolder = 4635;
 constexpr WORD kItemOutputToFolder = 336;
 constexpr WORD kItemOutputFolder = 337;
 constexpr WORD kItemOutputBaseName = 338;
-// PJL job framing, and page-file output in place of TIFF pages.
+// PJL job framing.
 constexpr WORD kItemPjlFraming = 4616;
-constexpr WORD kItemPageFileOutput = 1326;
 
 bool ends_with_any_case(const std::string& s, const std::string& tail) {
   if (s.size() < tail.size()) return false;
@@ -33,11 +33,21 @@ bool ends_with_any_case(const std::string& s, const std::string& tail) {
 }
 
 // The folder a text item names, resolved as the driver resolves it; empty
-// when it names none the driver may write.
-std::string folder_of(const std::u16string& setting) {
+// with the reason in `refused` when it names none the driver may write: a
+// job's output goes into the system root alone.
+std::string folder_of(const std::u16string& setting, std::string* refused) {
   std::string folder;
-  if (setting.empty() || platform::resolve_path(std::u16string_view(setting), &folder) != 0)
+  if (setting.empty()) {
+    *refused = "no folder is set";
     return "";
+  }
+  std::error_code ec;
+  if (platform::resolve_path(std::u16string_view(setting), &folder) != 0 ||
+      !platform::within_system_root(std::filesystem::weakly_canonical(folder, ec).string())) {
+    *refused = "it lies outside the system root " + platform::system_root() +
+               ", the one place the driver writes a job's output";
+    return "";
+  }
   return folder;
 }
 
@@ -80,7 +90,7 @@ JobDestination job_destination(HANDLE printer, const std::vector<BYTE>& devmode)
     return where;
   }
   where.folder_setting = platform::utf16_to_utf8(setting);
-  where.folder = folder_of(setting);
+  where.folder = folder_of(setting, &where.refused);
   std::u16string base;
   if (where.kind == JobDestination::Kind::kOutputFolder && !where.folder.empty() &&
       job_item_text(printer, devmode, kItemOutputBaseName, &base) && !base.empty())
@@ -88,10 +98,9 @@ JobDestination job_destination(HANDLE printer, const std::vector<BYTE>& devmode)
   return where;
 }
 
-bool job_sends_framed_tiff(HANDLE printer, const std::vector<BYTE>& devmode) {
-  long long framed = 0, page_file = 0;
+bool job_sends_framed(HANDLE printer, const std::vector<BYTE>& devmode) {
+  long long framed = 0;
   return job_item_number(printer, devmode, kItemPjlFraming, &framed) && framed != 0 &&
-         !(job_item_number(printer, devmode, kItemPageFileOutput, &page_file) && page_file != 0) &&
          job_destination(printer, devmode).kind == JobDestination::Kind::kPort;
 }
 
@@ -135,6 +144,6 @@ std::string describe_output(const OutputPages& held, bool packed) {
     return text +
            ", TIFF pages in PJL job framing: job data for a printer, which neither tiffinfo "
            "nor pivlen opens";
-  if (packed) return text + ", MMR TIFF";
-  return text;
+  if (held.kind == OutputKind::kPbm) return text + ", PBM pages";
+  return text + (packed || held.mmr ? ", MMR TIFF" : ", TIFF");
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
+#include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/defaults/Cddd.h"
 #include "driver/settings/defaults/DAccess.h"
@@ -128,6 +130,19 @@ bool hold_device_block(const std::u16string& name, const void* block, std::strin
   return true;
 }
 
+// The settings core of this process reads the resource file beside the
+// printer's driver, as the driver's own libraries do: the names of values
+// and of custom papers, without which a paper list cannot be made.
+void use_driver_resources(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_2W) || needed > (1u << 20)) return;
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed)) return;
+  const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
+  if (info->pDriverPath != nullptr) LibInitModule(nullptr, info->pDriverPath);
+}
+
 }  // namespace
 
 bool job_item_number(HANDLE printer, const std::vector<BYTE>& devmode, WORD id, long long* value) {
@@ -173,6 +188,13 @@ bool apply_private_settings(HANDLE printer, const std::u16string& name,
                             std::string* error) {
   std::vector<BYTE> settings, device;
   if (!read_printer_settings(printer, &settings, &device, error)) return false;
+  // Each number is checked as written, before it is stored: a value the
+  // item's field cannot hold would otherwise be cut to one it can.
+  struct InstanceClose {
+    void operator()(DddInstance* instance) const { CdddClose(instance); }
+  };
+  const std::unique_ptr<DddInstance, InstanceClose> instance(CdddOpen(printer));
+  use_driver_resources(printer);
   bool deviceChanged = false;
   for (const PrivateSetting& set : sets) {
     WORD type = 0, presented = 0, area = 0;
@@ -185,7 +207,9 @@ bool apply_private_settings(HANDLE printer, const std::u16string& name,
       return false;
     }
     if (area == 1) {
-      *error = "setting item " + std::to_string(set.id) + " is not a devmode or device setting";
+      *error = "setting item " + std::to_string(set.id) +
+               " is a non-device setting, which a job takes from the printing preferences "
+               "alone; --set gives devmode and device settings";
       return false;
     }
     const WORD as = presented != 0 ? presented : type;
@@ -196,12 +220,16 @@ bool apply_private_settings(HANDLE printer, const std::u16string& name,
       rc = ItemSetValue(set.id, settings.data(), device.data(), as,
                         DWORD((text.size() + 1) * sizeof(WCHAR)), &pointer);
     } else {
-      char* end = nullptr;
-      const long long v = std::strtoll(set.value.c_str(), &end, 0);
-      if (set.value.empty() || *end != '\0') {
-        *error = "setting item " + std::to_string(set.id) + " takes a number";
+      long long v = 0;
+      if (!parse_setting_number(set.value, &v)) {
+        *error = "setting item " + std::to_string(set.id) +
+                 " takes a whole number (decimal, or hexadecimal after 0x); not " + set.value;
         return false;
       }
+      // Unchecked, the value still has to fit the item's field.
+      if (!check_setting_number(printer, set.checked ? instance.get() : nullptr, set.id, v,
+                                set.value, settings.data(), device.data(), error))
+        return false;
       ULONGLONG slot = ULONGLONG(v);
       rc = ItemSetValue(set.id, settings.data(), device.data(), as, ItemTypeValueSize(as), &slot);
     }
@@ -211,13 +239,11 @@ bool apply_private_settings(HANDLE printer, const std::u16string& name,
     }
     if (area == 2) deviceChanged = true;
   }
-  // Values the printer's data refuses are told before anything is held.
-  DddInstance* instance = CdddOpen(printer);
-  const bool taken =
-      instance == nullptr ||
-      check_private_settings(printer, instance, sets, settings.data(), device.data(), error);
-  if (instance != nullptr) CdddClose(instance);
-  if (!taken) return false;
+  // What is checked on the settings as a whole is told before anything is
+  // held.
+  if (instance != nullptr &&
+      !check_private_settings(instance.get(), sets, settings.data(), device.data(), error))
+    return false;
   if (deviceChanged && !hold_device_block(name, device.data(), error)) return false;
   devmode->assign(settings.begin(), settings.begin() + std::ptrdiff_t(kDriverDevmodeSize));
   return true;
