@@ -764,9 +764,9 @@ TEST_F(PrintPaperAndMessages, TwoHostsOnOneOutputNeverMix) {
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(Read(path("rc-long")), "0\n") << Read(path("said-long"));
   EXPECT_EQ(Read(path("rc-short")), "0\n") << Read(path("said-short"));
-  EXPECT_NE(Read(path("said-long")).find("(12 pages)"), std::string::npos)
+  EXPECT_NE(Read(path("said-long")).find("(12 pages, MMR TIFF)"), std::string::npos)
       << Read(path("said-long"));
-  EXPECT_NE(Read(path("said-short")).find("(2 pages)"), std::string::npos)
+  EXPECT_NE(Read(path("said-short")).find("(2 pages, MMR TIFF)"), std::string::npos)
       << Read(path("said-short"));
   const std::size_t pages = PageSizes(out).size();
   EXPECT_TRUE(pages == 12 || pages == 2) << pages << " pages";

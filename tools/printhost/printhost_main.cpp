@@ -15,7 +15,8 @@
 // writes PBM pages; an output named .tif or .tiff gets them packed into one
 // multi-page MMR TIFF. --set gives the job private settings by item id:
 // devmode items in the job's devmode, device items in the printer's device
-// settings as this process alone sees them (the driver reads them there):
+// settings as this process alone sees them (the driver reads them there),
+// non-device items in a file of the job's own that its devmode names:
 // they never reach the printer's stored settings, nor another job, however
 // printhost ends. A signal that ends printhost (SIGINT, SIGTERM, SIGHUP)
 // removes the partial output it was writing.
@@ -60,6 +61,7 @@
 
 #include "driver/common/EscapeRecords.h"
 #include "platform/files/files.h"
+#include "platform/files/partial_files.h"
 #include "platform/gdi/driver_folder.h"
 #include "platform/gdi/print_host.h"
 #include "platform/spooler/spooler.h"
@@ -106,9 +108,10 @@ void usage(std::FILE* to) {
                "  --model NAME     print on the sample printer NAME (KRT-M35, KRT-C55F),\n"
                "                   installed from the build's driver folder of that model\n"
                "  --set ID=VALUE   a private setting of the job by item id (number or text),\n"
-               "                   repeatable; a device setting lasts this job alone and is\n"
-               "                   never stored with the printer; a value the printer's\n"
-               "                   data does not offer is refused\n"
+               "                   repeatable; a device or non-device setting lasts this\n"
+               "                   job alone and is never stored with the printer; a number\n"
+               "                   is checked as written: one its item cannot hold, or the\n"
+               "                   printer's data does not offer, is refused\n"
                "  --set-unchecked ID=VALUE  the same, not checked against the printer's\n"
                "                   data: the driver tried with a value its data lacks\n"
                "  --device OPTS    options handed to the driver as its device name\n"
@@ -366,8 +369,16 @@ int main(int argc, char** argv) {
   }
   // The device settings of the job's --set are this process's alone: the
   // printer's stored settings are never written.
-  if (!sets.empty() &&
-      !apply_private_settings(printer, printer_name16, sets, &options.devmode, &error)) {
+  // The job's non-device settings go to the driver in a file of the job's
+  // own, removed when printhost ends.
+  struct JobFile {
+    std::string path;
+    ~JobFile() {
+      if (!path.empty()) platform::remove_partial_file(path);
+    }
+  } job_file;
+  if (!sets.empty() && !apply_private_settings(printer, printer_name16, sets, &options.devmode,
+                                               &job_file.path, &error)) {
     std::fprintf(stderr, "printhost: %s\n", error.c_str());
     ClosePrinter(printer);
     return kExitNothing;

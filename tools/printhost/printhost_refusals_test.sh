@@ -97,7 +97,7 @@ done <<'END'
 --model KRT-M35 --dpi 300 -o out.tif;--dpi takes 600 or 1200 on "KRT-M35"|not 300
 --model KRT-C55F --dpi 150 -o out.znm;--dpi takes 600 or 1200 on "KRT-C55F"|not 150
 --model KRT-C55F --paper a6 -o out.znm;--paper takes|a4|letter|on "KRT-C55F"|not "a6"|!Envelope|!Custom|!statement|!a6,
---model KRT-M35 --set 1825=3 -o out.tif;setting item 1825|non-device setting
+--model KRT-M35 --set 1825=11 -o out.tif;setting item 1825|Darkness|-10 to 10|not 11
 --model KRT-M35 --set 1303=1 -o out.tif;print to file is on (item 1303)|item 4635|no folder is set
 --model KRT-M35 --set 1303=1 --set 4635=/tmp -o out.tif;item 4635|"/tmp"|outside the system root|--set 4635=FOLDER
 END
@@ -123,7 +123,11 @@ done <<'END'
 --model KRT-C55F --set 445=16711680 -o out.znm;
 --model KRT-C55F --set 452=0xFFFFFFFF -o out.znm;
 --model KRT-M35 --set 12=0x3E7 --set 4616=1 -o out.pjl;@PJL DEFAULT COPIES = 999
+--model KRT-M35 --set 1825=-10 -o out.tif;
 END
+# The job file that handed a job its non-device settings (item 1825) is gone.
+[ -z "$(ls "$root"/tmp/MARLET/ZNF* 2>/dev/null)" ] ||
+  fail "a job file was left: $(ls "$root"/tmp/MARLET)"
 
 # Named as what it is: without -o the output takes the document's name
 # with the ending of what the printer writes, which the closing line tells.
