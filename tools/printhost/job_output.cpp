@@ -91,6 +91,15 @@ JobDestination job_destination(HANDLE printer, const std::vector<BYTE>& devmode)
   }
   where.folder_setting = platform::utf16_to_utf8(setting);
   where.folder = folder_of(setting, &where.refused);
+  // Print to file writes into its save folder as it is; output to a folder
+  // makes its folder.
+  std::error_code ec;
+  if (where.kind == JobDestination::Kind::kSaveFolder && !where.folder.empty() &&
+      !std::filesystem::is_directory(where.folder, ec)) {
+    where.refused = std::filesystem::exists(where.folder, ec) ? "it is a file, not a folder"
+                                                              : "it does not exist";
+    where.folder.clear();
+  }
   std::u16string base;
   if (where.kind == JobDestination::Kind::kOutputFolder && !where.folder.empty() &&
       job_item_text(printer, devmode, kItemOutputBaseName, &base) && !base.empty())

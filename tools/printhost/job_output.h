@@ -35,7 +35,8 @@ struct JobDestination {
   // the folder's name does not resolve to a place the driver may write.
   std::string folder;
   // Why the driver may not write there, when `folder` is empty: no folder
-  // set, or one outside the system root.
+  // set, one outside the system root, or a save folder that does not exist
+  // or is a file.
   std::string refused;
   // The folder's name as the settings give it, for messages.
   std::string folder_setting;
