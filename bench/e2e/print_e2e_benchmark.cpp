@@ -144,10 +144,10 @@ void PrintTextPages(benchmark::State& state, int bandRows) {
     std::system(("mkdir -p '" + folder + "'").c_str());
     std::ofstream(folder + "/Marlet.ini")
         << "[RM_SECTION]\nBAND_HI=" << bandRows << "\n";
-    std::string error;
+    std::string error, job_file;  // a device item alone: no job file
     const std::u16string name = u"KRT-M35 " + platform::utf8_to_utf16(std::to_string(index));
     if (!apply_private_settings(f.printers[index], name, {{1343, "1"}}, &options.devmode,
-                                &error)) {
+                                &job_file, &error)) {
       state.SkipWithError(error.c_str());
       return;
     }

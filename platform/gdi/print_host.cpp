@@ -10,6 +10,7 @@
 #include <fontconfig/fontconfig.h>
 #include <goo/GooString.h>
 #include <splash/SplashBitmap.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/files/file_api.h"
 #include "platform/files/partial_files.h"
 #include "platform/gdi/band_output_dev.h"
 #include "platform/gdi/ddi_device.h"
@@ -35,6 +37,7 @@
 #include "platform/gdi/printer_dc.h"
 #include "platform/modules/module_loader.h"
 #include "platform/spooler/spooler_api.h"
+#include "platform/system/system_root.h"
 #include "platform/text/wide_string.h"
 #include "platform/ui/display.h"
 #include "platform/ui/user_agent.h"
@@ -67,7 +70,9 @@ constexpr DWORD kMaxResolutions = 64;
 struct PopplerErrors {
   unsigned long count = 0;
   // Some complaint was of a compressed stream that cannot be decoded.
-  bool stream = false;
+  bool decode = false;
+  // Some complaint was of the syntax of the drawing instructions.
+  bool syntax = false;
 };
 thread_local PopplerErrors* t_errors = nullptr;
 
@@ -78,17 +83,23 @@ void on_poppler_error(ErrorCategory category, Goffset, const char* message) {
       category == errCommandLine)
     return;
   ++t_errors->count;
+  if (category == errSyntaxError) t_errors->syntax = true;
   if (message == nullptr) return;
-  static constexpr const char* kStreamWords[] = {"flate", "Flate", "LZW",   "DCT",
-                                                 "JPX",   "JBIG2", "CCITT", "stream"};
-  for (const char* word : kStreamWords)
-    if (std::strstr(message, word) != nullptr) t_errors->stream = true;
+  // The interpreter names the decoder whose data is damaged ("Bad block
+  // header in flate stream", "Bad white code in CCITTFax stream"); other
+  // messages that speak of a stream ("Leftover args in content stream")
+  // are of the drawing instructions themselves.
+  static constexpr const char* kDecoderWords[] = {"flate", "Flate", "LZW",   "DCT",      "JPX",
+                                                  "JPEG",  "JBIG2", "CCITT", "RunLength"};
+  for (const char* word : kDecoderWords)
+    if (std::strstr(message, word) != nullptr) t_errors->decode = true;
 }
 
 // What the interpreter's complaints about a page mean, in words.
 std::string damage_in_words(const PopplerErrors& errors) {
-  return errors.stream ? "a compressed stream of the page cannot be decoded"
-                       : "its drawing instructions cannot be read";
+  if (errors.decode) return "a compressed stream of the page cannot be decoded";
+  if (errors.syntax) return "its drawing instructions hold syntax errors";
+  return "its drawing instructions cannot be read";
 }
 
 class ErrorScope {
@@ -154,6 +165,11 @@ FileMarks file_marks(const std::string& path) {
 std::unique_ptr<PDFDoc> open_document(const std::string& path,
                                       const std::function<void(const std::string&)>& warn,
                                       std::string* error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    *error = path + ": a folder, not a PDF file; name the document in it";
+    return nullptr;
+  }
   init_poppler();
   bool rebuilt = false;
   auto doc =
@@ -728,6 +744,11 @@ class Job {
     return false;
   }
 
+  // The system error a call of the driver that failed left (ERROR_SUCCESS
+  // while none failed, or it left none): what the driver says of its cause.
+  DWORD driver_error() const { return driver_error_; }
+  void set_driver_error(DWORD error) { driver_error_ = error; }
+
   // What the job left out, each told once.
   std::vector<std::string> problems() const {
     std::vector<std::string> all = problems_;
@@ -751,7 +772,9 @@ class Job {
     const int rotate = page_is_landscape(doc, page) != landscape_ ? 90 : 0;
     const Placement at = place(doc, page, rotate != 0);
     const double dpi = double(options_.dpi) * at.scale;
-    BandOutputDev out(so_, device_->dev_info().hpalDefault, fonts_, &problems_);
+    // What the page leaves out is told with the page's number.
+    std::vector<std::string> page_problems;
+    BandOutputDev out(so_, device_->dev_info().hpalDefault, fonts_, &page_problems);
     SplashOutputDev* render = uses_transparency(doc, page) ? splash(doc) : nullptr;
     PopplerErrors errors;
     ErrorScope scope(&errors);
@@ -809,12 +832,21 @@ class Job {
     };
     if (!run_bands(page, band, draw, error)) return false;
     std::string cause, left_out;
+    const bool some_left_out = out.left_out(&left_out) > 0;
     if (errors.count > 0)
       cause = "damaged content (" + damage_in_words(errors) + ")";
-    else if (out.left_out(&left_out) > 0)
+    else if (some_left_out)
       cause = "could not be drawn completely: " + left_out;
     else if (!ui_failure.empty())
       cause = "could not be drawn completely: " + ui_failure;
+    // The page's warning names its first cause; what else it left out is
+    // told once, with the page.
+    for (const std::string& problem : page_problems) {
+      const std::string line = "page " + std::to_string(page) + ": " + problem;
+      if (cause.find(problem) == std::string::npos &&
+          std::find(problems_.begin(), problems_.end(), line) == problems_.end())
+        problems_.push_back(line);
+    }
     if (cause.empty()) return true;
     if (report != nullptr) report->incomplete.emplace_back(page, cause);
     return true;
@@ -830,6 +862,7 @@ class Job {
       return false;
     }
     if (start_page != nullptr && !start_page(so_)) {
+      driver_error_ = GetLastError();
       *error = "DrvStartPage failed on page " + std::to_string(page);
       return false;
     }
@@ -838,6 +871,7 @@ class Job {
     sheets_at_start_ = sheets_finished();
     *band = POINTL{0, 0};
     if (!start_banding(so_, band)) {
+      driver_error_ = GetLastError();
       *error = "DrvStartBanding failed on page " + std::to_string(page);
       return false;
     }
@@ -858,12 +892,14 @@ class Job {
       }
       if (!draw(band)) return false;
       if (!next_band(so_, &band)) {
+        driver_error_ = GetLastError();
         *error = "DrvNextBand failed on page " + std::to_string(page);
         return false;
       }
       if (band.x == -1 && band.y == -1) break;
     }
     if (send_page != nullptr && !send_page(so_)) {
+      driver_error_ = GetLastError();
       *error = "DrvSendPage failed on page " + std::to_string(page);
       return false;
     }
@@ -1073,6 +1109,7 @@ class Job {
   bool landscape_ = false;
   SHORT paper_ = 0;
   std::vector<std::string> problems_;
+  DWORD driver_error_ = ERROR_SUCCESS;
   // The sheets finished when the last page started, and whether that page
   // left its sheet open.
   long sheets_at_start_ = -1;
@@ -1101,6 +1138,14 @@ std::string folder_problem(int e, const std::string& folder) {
 
 }  // namespace
 
+std::vector<LONG> offered_resolutions(HANDLE printer) { return printer_resolutions(printer); }
+
+std::vector<SHORT> offered_papers(HANDLE printer) {
+  std::vector<SHORT> ids;
+  for (const Paper& paper : printer_papers(printer)) ids.push_back(paper.id);
+  return ids;
+}
+
 std::string create_partial_file(const std::string& output, std::string* error) {
   int e = 0;
   std::string name = platform::make_partial_file_beside(output, &e);
@@ -1123,6 +1168,51 @@ std::string with_cause(DWORD write_error, const std::string& folder, const std::
   if (write_error != ERROR_SUCCESS)
     return "the output in " + folder + " could not be written (error " +
            std::to_string(write_error) + "; " + what + ")";
+  return what;
+}
+
+// Room a driver needs after its temporary folder's path for the folder and
+// names of its work files, within the 260 characters of a path.
+constexpr std::size_t kWorkNameRoom = 32;
+// Less free room than this on the system root's disk is a full disk to a
+// driver that writes work files of a band or a page there.
+constexpr unsigned long long kFullDiskBytes = 1ull << 20;
+
+// The free bytes of the disk the folder lies on; -1 when unknown.
+long long free_bytes(const std::string& folder) {
+  struct statvfs st {};
+  if (folder.empty() || ::statvfs(folder.c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.f_bavail) * static_cast<long long>(st.f_frsize);
+}
+
+// Whether the disk the folder lies on is (nearly) full.
+bool nearly_full(const std::string& folder) {
+  const long long room = free_bytes(folder);
+  return room >= 0 && static_cast<unsigned long long>(room) < kFullDiskBytes;
+}
+
+// Why a call of the driver (`what`, "DrvStartDoc failed") failed, in words a
+// user acts on: the message the driver showed while the call ran (the
+// messages shown from `boxes_before` on), a full disk under the system root
+// where the driver writes its work files, or a system root whose path leaves
+// those files no room. `what` alone when no cause is known.
+std::string driver_failure(const std::string& what, std::size_t boxes_before, DWORD last_error) {
+  const std::vector<platform::ShownMessageBox> boxes = platform::UserAgent::instance().shown();
+  if (boxes.size() > boxes_before)
+    return "the driver ended the job, saying \"" + platform::utf16_to_utf8(boxes.back().text) +
+           "\" (" + what + ")";
+  const std::string root = platform::system_root();
+  const long long room = free_bytes(root);
+  if (last_error == ERROR_DISK_FULL || nearly_full(root))
+    return "the disk is full: the driver's work files in the system root " + root +
+           " could not be written (" + std::to_string(room < 0 ? 0 : room / 1024) +
+           " KB free; " + what + ")";
+  WCHAR temp[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+  if (length == 0 || length + kWorkNameRoom >= MAX_PATH)
+    return "the system root's path " + root + " is too long (" + std::to_string(root.size()) +
+           " characters): the driver's work files in it would pass the " +
+           std::to_string(MAX_PATH) + " characters of a path; use a shorter one (" + what + ")";
   return what;
 }
 
@@ -1253,8 +1343,13 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
   }
   auto start_doc = job.fn<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
   auto end_doc = job.fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
+  // A driver that ends the job tells why in a message of its own.
+  std::size_t boxes = platform::UserAgent::instance().shown().size();
   bool ok = start_doc == nullptr || start_doc(job.surface(), name16.data(), job_id);
-  if (!ok) *error = "DrvStartDoc failed";
+  if (!ok) {
+    job.set_driver_error(GetLastError());
+    *error = "DrvStartDoc failed";
+  }
   bool doc_started = ok;
   // Copies the host makes are copies of the sheets the job prints.
   // Collated, the document is played once for each copy, and each copy
@@ -1315,20 +1410,31 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
           "could not be drawn completely: the printer's user-interface library "
           "failed at the end of the document");
   }
+  if (ok) boxes = platform::UserAgent::instance().shown().size();
   if (ok && end_doc != nullptr && !end_doc(job.surface(), 0)) {
+    job.set_driver_error(GetLastError());
     *error = "DrvEndDoc failed";
     ok = false;
     doc_started = false;
   }
   // Why the job's output could not be written, when that is the cause.
   DWORD write_error = platform::printer_job_error(printer);
-  if (!ok && write_error == ERROR_SUCCESS && GetLastError() == ERROR_DISK_FULL)
+  // A full disk is the output's when its folder's disk is full, or when
+  // the system root's (where the driver writes its work files) is not.
+  if (!ok && write_error == ERROR_SUCCESS &&
+      (GetLastError() == ERROR_DISK_FULL || job.driver_error() == ERROR_DISK_FULL) &&
+      (nearly_full(folder) || !nearly_full(platform::system_root())))
     write_error = ERROR_DISK_FULL;
   if (options.warn) {
     for (const std::string& p : job.problems()) options.warn(p);
   }
   if (!ok) {
-    *error = with_cause(write_error, folder, *error);
+    // A failed call of the driver whose output was written is told by its
+    // own cause.
+    *error = write_error == ERROR_SUCCESS && (job.driver_error() != ERROR_SUCCESS ||
+                                              error->rfind("Drv", 0) == 0)
+                 ? driver_failure(*error, boxes, job.driver_error())
+                 : with_cause(write_error, folder, *error);
     if (doc_started && end_doc != nullptr) end_doc(job.surface(), ED_ABORTDOC);
     AbortPrinter(printer);
     platform::remove_partial_file(partial);

@@ -131,6 +131,13 @@ struct PrintOptions {
 // disk) on failure.
 std::string create_partial_file(const std::string& output, std::string* error);
 
+// The resolutions the printer offers, the same across and down, in dots
+// per inch, and the papers it offers (DMPAPER_ ids, custom sizes left out),
+// as its user-interface library tells them. Empty for a driver that does
+// not say.
+std::vector<LONG> offered_resolutions(HANDLE printer);
+std::vector<SHORT> offered_papers(HANDLE printer);
+
 // What a job printed.
 struct PrintReport {
   int pages = 0;  // pages the driver received

@@ -11,7 +11,12 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
       caption == nullptr ? std::u16string(u"Error") : std::u16string(platform::view(caption));
   if (platform::DisplayBackend* display = platform::display_backend()) {
     const int answer = display->message_box(owner, body, title, type);
-    if (answer != 0) return answer;
+    if (answer != 0) {
+      // Kept with the boxes the agent answered: what a program was told.
+      platform::UserAgent::instance().record_message_box(owner, std::move(body), std::move(title),
+                                                         type, answer);
+      return answer;
+    }
   }
   return platform::UserAgent::instance().answer_message_box(owner, std::move(body),
                                                             std::move(title), type);

@@ -425,6 +425,12 @@ int UserAgent::answer_message_box(HWND owner, std::u16string text, std::u16strin
   return answer;
 }
 
+void UserAgent::record_message_box(HWND owner, std::u16string text, std::u16string caption,
+                                   UINT type, int answer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  shown_.push_back({owner, std::move(text), std::move(caption), type, answer});
+}
+
 void UserAgent::run_dialog(HWND dialog) {
   ShownDialog shown;
   shown.window = dialog;

@@ -170,6 +170,9 @@ class UserAgent {
 
   // Records a box and answers it: the next scripted answer, else the default.
   int answer_message_box(HWND owner, std::u16string text, std::u16string caption, UINT type);
+  // Records a box a display showed and its user answered, with the others.
+  void record_message_box(HWND owner, std::u16string text, std::u16string caption, UINT type,
+                          int answer);
   // Runs a modal dialog's script until the dialog ends (the dialog manager
   // calls it).
   void run_dialog(HWND dialog);

@@ -621,10 +621,10 @@ TEST_F(PrintEndToEnd, PrintToFileWithSaveType0IsTheJobFile) {
   EXPECT_TRUE(!fs::exists(port) || fs::file_size(port) == 0);
 }
 
-// Print to file into a folder that cannot be used: the job fails as a
-// whole. The driver says so (DrvEndDoc fails), printhost exits 1, and
-// nothing is left that could pass for the document: no port file, no chosen
-// file, no temporary file.
+// Print to file into a folder that cannot be used: the job is refused as a
+// whole, before it starts, naming the folder and why it cannot be used;
+// printhost exits 1, and nothing is left that could pass for the document:
+// no port file, no chosen file, no temporary file.
 TEST_F(PrintEndToEnd, PrintToFileIntoAnUnusableFolderFails) {
   const std::string pdf = Pdf("doc", Document(2, "Quarterly"));
   const std::string root = path("root");
@@ -635,12 +635,15 @@ TEST_F(PrintEndToEnd, PrintToFileIntoAnUnusableFolderFails) {
     const char* what;
     std::string folder;
     int saveType;
+    const char* why;
   };
   const Case cases[] = {
-      {"a folder that does not exist, job file", root + "/missing", 0},
-      {"a folder that does not exist, stream", root + "/missing", 1},
-      {"a folder outside the system root, job file", path("elsewhere"), 0},
-      {"a file where the folder should be, stream", root + "/afile", 1},
+      {"a folder that does not exist, job file", root + "/missing", 0, "it does not exist"},
+      {"a folder that does not exist, stream", root + "/missing", 1, "it does not exist"},
+      {"a folder outside the system root, job file", path("elsewhere"), 0,
+       "it lies outside the system root"},
+      {"a file where the folder should be, stream", root + "/afile", 1,
+       "it is a file, not a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -650,7 +653,10 @@ TEST_F(PrintEndToEnd, PrintToFileIntoAnUnusableFolderFails) {
                         " --set 4635='" + c.folder + "'"),
               1)
         << Read(path("said"));
-    EXPECT_NE(Read(path("said")).find("DrvEndDoc failed"), std::string::npos) << Read(path("said"));
+    const std::string said = Read(path("said"));
+    EXPECT_NE(said.find("save folder \"" + c.folder + "\" (item 4635): " + c.why),
+              std::string::npos)
+        << said;
     EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(fs::exists(out + ".part"));
     EXPECT_FALSE(fs::exists(root + "/missing"));

@@ -465,7 +465,8 @@ TEST_F(PrintPaperAndMessages, FailuresAreNamedWithTheirExitCodes) {
 // --paper puts every page on the paper it names, in any case, when the
 // model offers it (the TIFF page is that paper's printable area); a paper
 // the model does not offer is refused before anything prints, naming the
-// papers it does; a name --paper does not know is told in one line.
+// names --paper takes of the papers it does; a name --paper does not know
+// is told in one line.
 TEST_F(PrintPaperAndMessages, PapersAskedForArePrintedOnOrRefused) {
   std::ofstream(path("doc.pdf"), std::ios::binary)
       << pdf_of_pages({{"0 0 595 842", "0 g 100 100 300 300 re f"}});
@@ -482,8 +483,10 @@ TEST_F(PrintPaperAndMessages, PapersAskedForArePrintedOnOrRefused) {
       {"KRT-M35", "Statement", 0, 1397, 2159, "fitted to the 140 x 216 mm paper asked for"},
       {"KRT-M35", "LETTER", 0, 2159, 2794, "fitted to the 216 x 279 mm paper asked for"},
       {"KRT-C55F", "b5", 0, 0, 0, "fitted to the 182 x 257 mm paper asked for"},
-      {"KRT-C55F", "a6", 1, 0, 0, "does not offer the paper asked for; it offers A4, Letter, A3"},
-      {"KRT-C55F", "STATEMENT", 1, 0, 0, "does not offer the paper asked for"},
+      {"KRT-C55F", "a6", 1, 0, 0,
+       "--paper takes a3, a4, a5, b4, b5, letter, legal, executive or tabloid (in any case) on "
+       "\"KRT-C55F\"; not \"a6\""},
+      {"KRT-C55F", "STATEMENT", 1, 0, 0, "on \"KRT-C55F\"; not \"STATEMENT\""},
       {"KRT-M35", "folio", 1, 0, 0, "--paper takes a3, a4, a5, a6, b4, b5, letter, legal"},
       {"KRT-M35", "a4x", 1, 0, 0, "--paper takes a3, a4"},
   };
@@ -540,7 +543,10 @@ TEST_F(PrintPaperAndMessages, ResolutionsAreTheModelsOrRefused) {
     const std::string said = Read(path("said"));
     if (!c.prints) {
       EXPECT_EQ(rc, 1) << said;
-      EXPECT_NE(said.find("600 or 1200 dpi"), std::string::npos) << said;
+      EXPECT_NE(said.find("--dpi takes 600 or 1200 on \"" + std::string(c.model) + "\"; not " +
+                          std::to_string(c.dpi)),
+                std::string::npos)
+          << said;
       EXPECT_FALSE(fs::exists(out));
       continue;
     }
@@ -758,9 +764,9 @@ TEST_F(PrintPaperAndMessages, TwoHostsOnOneOutputNeverMix) {
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(Read(path("rc-long")), "0\n") << Read(path("said-long"));
   EXPECT_EQ(Read(path("rc-short")), "0\n") << Read(path("said-short"));
-  EXPECT_NE(Read(path("said-long")).find("(12 pages)"), std::string::npos)
+  EXPECT_NE(Read(path("said-long")).find("(12 pages, MMR TIFF)"), std::string::npos)
       << Read(path("said-long"));
-  EXPECT_NE(Read(path("said-short")).find("(2 pages)"), std::string::npos)
+  EXPECT_NE(Read(path("said-short")).find("(2 pages, MMR TIFF)"), std::string::npos)
       << Read(path("said-short"));
   const std::size_t pages = PageSizes(out).size();
   EXPECT_TRUE(pages == 12 || pages == 2) << pages << " pages";

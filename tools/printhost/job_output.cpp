@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/files/path_map.h"
+#include "platform/system/system_root.h"
 #include "platform/text/text.h"
 #include "tools/printhost/private_settings.h"
 
@@ -40,11 +41,21 @@ bool ends_with_any_case(const std::string& s, const std::string& tail) {
 }
 
 // The folder a text item names, resolved as the driver resolves it; empty
-// when it names none the driver may write.
-std::string folder_of(const std::u16string& setting) {
+// with the reason in `refused` when it names none the driver may write: a
+// job's output goes into the system root alone.
+std::string folder_of(const std::u16string& setting, std::string* refused) {
   std::string folder;
-  if (setting.empty() || platform::resolve_path(std::u16string_view(setting), &folder) != 0)
+  if (setting.empty()) {
+    *refused = "no folder is set";
     return "";
+  }
+  std::error_code ec;
+  if (platform::resolve_path(std::u16string_view(setting), &folder) != 0 ||
+      !platform::within_system_root(std::filesystem::weakly_canonical(folder, ec).string())) {
+    *refused = "it lies outside the system root " + platform::system_root() +
+               ", the one place the driver writes a job's output";
+    return "";
+  }
   return folder;
 }
 
@@ -125,7 +136,16 @@ JobDestination job_destination(HANDLE printer, const std::vector<BYTE>& devmode)
     return where;
   }
   where.folder_setting = platform::utf16_to_utf8(setting);
-  where.folder = folder_of(setting);
+  where.folder = folder_of(setting, &where.refused);
+  // Print to file writes into its save folder as it is; output to a folder
+  // makes its folder.
+  std::error_code ec;
+  if (where.kind == JobDestination::Kind::kSaveFolder && !where.folder.empty() &&
+      !std::filesystem::is_directory(where.folder, ec)) {
+    where.refused = std::filesystem::exists(where.folder, ec) ? "it is a file, not a folder"
+                                                              : "it does not exist";
+    where.folder.clear();
+  }
   std::u16string base;
   if (where.kind == JobDestination::Kind::kOutputFolder && !where.folder.empty() &&
       job_item_text(printer, devmode, kItemOutputBaseName, &base) && !base.empty())
@@ -151,10 +171,9 @@ std::string print_to_file_name(HANDLE printer, const std::vector<BYTE>& devmode,
   return where.folder + "/" + base + extension;
 }
 
-bool job_sends_framed_tiff(HANDLE printer, const std::vector<BYTE>& devmode) {
-  long long framed = 0, page_file = 0;
+bool job_sends_framed(HANDLE printer, const std::vector<BYTE>& devmode) {
+  long long framed = 0;
   return job_item_number(printer, devmode, kItemPjlFraming, &framed) && framed != 0 &&
-         !(job_item_number(printer, devmode, kItemPageFileOutput, &page_file) && page_file != 0) &&
          job_destination(printer, devmode).kind == JobDestination::Kind::kPort;
 }
 
@@ -198,6 +217,6 @@ std::string describe_output(const OutputPages& held, bool packed) {
     return text +
            ", TIFF pages in PJL job framing: job data for a printer, which neither tiffinfo "
            "nor pivlen opens";
-  if (packed) return text + ", MMR TIFF";
-  return text;
+  if (held.kind == OutputKind::kPbm) return text + ", PBM pages";
+  return text + (packed || held.mmr ? ", MMR TIFF" : ", TIFF");
 }

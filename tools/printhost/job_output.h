@@ -52,6 +52,10 @@ struct JobDestination {
   // The folder of a file the driver names (as a POSIX path); empty when
   // the folder's name does not resolve to a place the driver may write.
   std::string folder;
+  // Why the driver may not write there, when `folder` is empty: no folder
+  // set, one outside the system root, or a save folder that does not exist
+  // or is a file.
+  std::string refused;
   // The folder's name as the settings give it, for messages.
   std::string folder_setting;
   // Output to a folder: the file the driver makes there, by the folder and
@@ -67,10 +71,10 @@ JobDestination job_destination(HANDLE printer, const std::vector<BYTE>& devmode)
 std::string print_to_file_name(HANDLE printer, const std::vector<BYTE>& devmode,
                                const JobDestination& where, const std::string& document);
 
-// Whether the job sends TIFF pages in PJL job framing to the port (PJL
-// framing on, TIFF pages rather than the page file): job data for a
-// printer, no TIFF file.
-bool job_sends_framed_tiff(HANDLE printer, const std::vector<BYTE>& devmode);
+// Whether the job sends PJL job framing to the port (PJL framing on, the
+// output to the port): job data for a printer, neither a TIFF file nor a
+// plain page file.
+bool job_sends_framed(HANDLE printer, const std::vector<BYTE>& devmode);
 
 // The regular files of a folder as they stand, to tell afterwards which
 // one a job wrote.

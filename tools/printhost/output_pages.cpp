@@ -30,15 +30,21 @@ constexpr std::size_t kMostLanguageBytes = 64;
 constexpr int8_t kTiffCheckLevel = 3;
 
 // The pages of a TIFF file: its chain of directories, each checked as the
-// preview checks it. 0 when it is no TIFF file that can be read.
-int tiff_pages(const std::string& path) {
+// preview checks it, and whether every page is MMR coded. 0 when it is no
+// TIFF file that can be read.
+int tiff_pages(const std::string& path, bool* mmr) {
+  constexpr uint32_t kMmr = 4;
   try {
     FileInputStorage storage;
     if (!storage.open(path)) return 0;
     RstPrivateHeaderHolder<RstReadTIFFHeader> chain(
         RstReadTIFF::private_header(&storage, kTiffCheckLevel));
     int pages = 0;
-    for (const RstReadTIFFHeaderBase* p = chain.get(); p != nullptr; p = p->next()) ++pages;
+    *mmr = true;
+    for (RstReadTIFFHeaderBase* p = chain.get(); p != nullptr; p = p->next()) {
+      ++pages;
+      *mmr = *mmr && p->tiff_header().compression().value() == kMmr;
+    }
     return pages;
   } catch (const RstStatus&) {
     return 0;  // a damaged file
@@ -204,7 +210,7 @@ bool read_output_pages(const std::string& path, OutputPages* out, std::string* e
   } else if (start.compare(0, 4, std::string("II*\0", 4)) == 0 ||
              start.compare(0, 4, std::string("MM\0*", 4)) == 0) {
     out->kind = OutputKind::kTiff;
-    out->pages = tiff_pages(path);
+    out->pages = tiff_pages(path, &out->mmr);
     why = "it is a damaged TIFF file";
   } else if (start.compare(0, 2, "P4") == 0) {
     out->kind = OutputKind::kPbm;

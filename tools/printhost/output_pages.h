@@ -22,6 +22,8 @@ struct OutputPages {
   // Pages the file holds; with PJL framing, the frames, a page repeated by
   // reference counted as the page the printer prints again.
   int pages = 0;
+  // A TIFF file whose every page is MMR coded (Compression 4).
+  bool mmr = false;
 };
 
 // Reads the output at `path`. False with a message when it is none of the

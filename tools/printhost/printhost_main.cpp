@@ -6,15 +6,17 @@
 // KRT-C55F) installed from the build's folder of that model: the output is
 // what the driver sends to the port (KRT-M35 by default a multi-page MMR
 // TIFF, KRT-C55F the driver's page file, named .znm by default; with PJL
-// job framing KRT-M35 sends its TIFF pages as PJL job data, named .pjl by
-// default; neither is ever named .tif or .tiff in any case, which would
-// promise a TIFF file). With print to file on, the driver writes the file
+// job framing either sends its pages (TIFF pages or the page file) as PJL
+// job data, named .pjl by default; neither is ever named .tif or .tiff in
+// any case, which would promise a TIFF file). A printer is printed by its
+// driver: one installed before under a model's name prints as --model does. With print to file on, the driver writes the file
 // in its save folder itself, and the closing line names that file; a job
 // that writes no file says so and exits 1. The test driver
 // writes PBM pages; an output named .tif or .tiff gets them packed into one
 // multi-page MMR TIFF. --set gives the job private settings by item id:
 // devmode items in the job's devmode, device items in the printer's device
-// settings as this process alone sees them (the driver reads them there):
+// settings as this process alone sees them (the driver reads them there),
+// non-device items in a file of the job's own that its devmode names:
 // they never reach the printer's stored settings, nor another job, however
 // printhost ends. A signal that ends printhost (SIGINT, SIGTERM, SIGHUP)
 // removes the partial output it was writing; one killed outright leaves it
@@ -69,6 +71,7 @@
 
 #include "driver/common/EscapeRecords.h"
 #include "platform/files/files.h"
+#include "platform/files/partial_files.h"
 #include "platform/gdi/driver_folder.h"
 #include "platform/gdi/print_host.h"
 #include "platform/spooler/spooler.h"
@@ -115,9 +118,10 @@ void usage(std::FILE* to) {
                "  --model NAME     print on the sample printer NAME (KRT-M35, KRT-C55F),\n"
                "                   installed from the build's driver folder of that model\n"
                "  --set ID=VALUE   a private setting of the job by item id (number or text),\n"
-               "                   repeatable; a device setting lasts this job alone and is\n"
-               "                   never stored with the printer; a value the printer's\n"
-               "                   data does not offer is refused\n"
+               "                   repeatable; a device or non-device setting lasts this\n"
+               "                   job alone and is never stored with the printer; a number\n"
+               "                   is checked as written: one its item cannot hold, or the\n"
+               "                   printer's data does not offer, is refused\n"
                "  --set-unchecked ID=VALUE  the same, not checked against the printer's\n"
                "                   data: the driver tried with a value its data lacks\n"
                "  --device OPTS    options handed to the driver as its device name\n"
@@ -259,17 +263,18 @@ std::string nothing_written(const JobDestination& where, const std::string& kept
            " exists already; the driver asks whether to replace it, and without a display "
            "nobody can answer: the file is kept as it was";
   if (where.kind == JobDestination::Kind::kSaveFolder)
-    return "print to file is on (item 1303), and the job wrote no file in the driver's save "
-           "folder \"" +
-           where.folder_setting + "\"" +
-           (where.folder.empty() ? " (a folder the driver may not write: outside the system "
-                                   "root, or not there)"
-                                 : "");
+    return where.folder.empty()
+               ? "print to file is on (item 1303), and the driver may not write in its save "
+                 "folder \"" +
+                     where.folder_setting + "\" (item 4635): " + where.refused +
+                     "; name a folder inside the system root (--set 4635=FOLDER)"
+               : "print to file is on (item 1303), and the job wrote no file in the driver's "
+                 "save folder \"" +
+                     where.folder_setting + "\"";
   if (where.kind == JobDestination::Kind::kOutputFolder)
     return "output to a folder is on (item 336), and the job wrote no file in its folder \"" +
            where.folder_setting + "\" (item 337)" +
-           (where.folder.empty() ? " (a folder the driver may not write: outside the system root)"
-                                 : "");
+           (where.folder.empty() ? " (" + where.refused + ")" : "");
   return "the job wrote nothing to the output (a preview closed without printing sends nothing)";
 }
 
@@ -319,7 +324,7 @@ int tell_job(const std::string& pdf, const std::string& printer, const std::stri
 int main(int argc, char** argv) {
   platform::gdi::PrintOptions options;
   std::string pdf, output, printer_name = "Print Host Printer", folder = KRT_TEST_DRIVER_FOLDER;
-  std::string root;
+  std::string root, paper_given;
   std::vector<PrivateSetting> sets;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -361,8 +366,9 @@ int main(int argc, char** argv) {
       if (!parse_int(argv[++i], kLeastDpi, kMostDpi, &v)) return refuse(option_refusal(a, value));
       options.dpi = LONG(v);
     } else if (a == "--paper" && has_value) {
-      const NamedPaper* named = paper_named(argv[++i]);
-      if (named == nullptr) return bad_paper(argv[i]);
+      paper_given = argv[++i];
+      const NamedPaper* named = paper_named(paper_given);
+      if (named == nullptr) return bad_paper(paper_given);
       options.paper = named->id;
       options.force_paper = true;
     } else if (a == "--copies") {
@@ -429,8 +435,16 @@ int main(int argc, char** argv) {
   }
   // The device settings of the job's --set are this process's alone: the
   // printer's stored settings are never written.
-  if (!sets.empty() &&
-      !apply_private_settings(printer, printer_name16, sets, &options.devmode, &error)) {
+  // The job's non-device settings go to the driver in a file of the job's
+  // own, removed when printhost ends.
+  struct JobFile {
+    std::string path;
+    ~JobFile() {
+      if (!path.empty()) platform::remove_partial_file(path);
+    }
+  } job_file;
+  if (!sets.empty() && !apply_private_settings(printer, printer_name16, sets, &options.devmode,
+                                               &job_file.path, &error)) {
     std::fprintf(stderr, "printhost: %s\n", error.c_str());
     ClosePrinter(printer);
     return kExitNothing;
@@ -443,6 +457,32 @@ int main(int argc, char** argv) {
   options.warn = [](const std::string& w) {
     std::fprintf(stderr, "printhost: warning: %s\n", w.c_str());
   };
+  // The resolution and the paper asked for are among those the printer
+  // offers; what is refused names the option and the values it takes there.
+  if (options.dpi > 0) {
+    const std::vector<LONG> offered = platform::gdi::offered_resolutions(printer);
+    if (!offered.empty() && std::find(offered.begin(), offered.end(), options.dpi) == offered.end()) {
+      std::vector<std::string> values;
+      for (LONG dpi : offered) values.push_back(std::to_string(dpi));
+      ClosePrinter(printer);
+      return refuse("--dpi takes " + one_of(values) + " on \"" + printer_name + "\"; not " +
+                    std::to_string(options.dpi) + "; nothing printed");
+    }
+  }
+  if (options.force_paper) {
+    const std::vector<SHORT> offered = platform::gdi::offered_papers(printer);
+    if (!offered.empty() &&
+        std::find(offered.begin(), offered.end(), options.paper) == offered.end()) {
+      // Only the names --paper takes, of the papers the printer offers.
+      std::vector<std::string> names;
+      for (const NamedPaper& n : kPapers)
+        if (std::find(offered.begin(), offered.end(), n.id) != offered.end())
+          names.push_back(n.name);
+      ClosePrinter(printer);
+      return refuse("--paper takes " + one_of(names) + " (in any case) on \"" + printer_name +
+                    "\"; not \"" + paper_given + "\"; nothing printed");
+    }
+  }
   // The copies asked for are within the printer's own limit.
   if (options.copies > 0) {
     long most = printer_most_copies(printer);
@@ -456,24 +496,27 @@ int main(int argc, char** argv) {
   // The test driver's pages go first to a file of this job's own beside the
   // output, then into a TIFF of its own that becomes the output; a printer
   // model's driver writes its own output.
-  const bool test_driver =
-      folder == std::filesystem::path(KRT_TEST_DRIVER_FOLDER).lexically_normal().string();
+  // The printer's driver decides, however the printer was named: one
+  // installed before (printprefs --install) prints as --model does.
+  const bool test_driver = !printer_of_a_model(printer);
   const bool named_tiff = named_as_tiff(output);
   const bool tiff = test_driver && named_tiff;
-  // A page file, or TIFF pages in PJL job framing, is named as what it is:
-  // never as a TIFF file, which it is not.
+  // A page file, or pages in PJL job framing, is named as what it is:
+  // never as a TIFF file, which it is not. Job data in PJL framing is named
+  // .pjl, whatever its pages are.
   const bool page_file = !test_driver && job_writes_page_file(printer, options.devmode);
-  const bool framed_tiff =
-      !test_driver && !page_file && job_sends_framed_tiff(printer, options.devmode);
-  if ((page_file || framed_tiff) && named_tiff) {
+  const bool framed = !test_driver && job_sends_framed(printer, options.devmode);
+  if ((page_file || framed) && named_tiff) {
     const std::string stem = output.substr(0, output.rfind('.'));
-    const std::string own = page_file ? ".znm" : ".pjl";
+    const std::string own = framed ? ".pjl" : ".znm";
     if (output_named) {
       std::fprintf(stderr,
                    "printhost: %s: this printer writes %s, not a TIFF file; name the output "
                    "otherwise (for example %s%s); nothing printed\n",
                    output.c_str(),
-                   page_file ? "the driver's page file" : "TIFF pages in PJL job framing",
+                   page_file && framed ? "the driver's page file in PJL job framing"
+                   : page_file         ? "the driver's page file"
+                                       : "TIFF pages in PJL job framing",
                    stem.c_str(), own.c_str());
       ClosePrinter(printer);
       return kExitNothing;
@@ -492,6 +535,12 @@ int main(int argc, char** argv) {
   // Where the driver writes the job itself (print to file, output to a
   // folder), the file it writes there is found afterwards.
   const JobDestination where = job_destination(printer, options.devmode);
+  // Print to file writes into a save folder of the system root alone; a job
+  // without one would fail at its start or its end.
+  if (where.kind == JobDestination::Kind::kSaveFolder && where.folder.empty()) {
+    ClosePrinter(printer);
+    return refuse(nothing_written(where) + "; nothing printed");
+  }
   const FolderFiles before(where.folder);
   // The port's bytes go to a file of this job's own beside the output, which
   // becomes the output only when the job wrote to it; for an output written

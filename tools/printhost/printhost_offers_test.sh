@@ -11,6 +11,10 @@
 # - Finishers: each finisher of the Configuration page and a setting of the
 #   Tray/Output page that acts for it give the job header's line, on both
 #   models.
+# - A printer installed by printprefs, named by --printer, prints as --model
+#   does.
+# - Grey Halftoning: a fresh KRT-C55F halftones a grey, and prints it solid
+#   once the Graphics page's box is cleared.
 # - KRT-M35: Output Size A3 chosen, Tray 1 refused (the box tells it, and
 #   its text goes to the output as nobody answers it): the job prints A3
 #   from the automatic tray.
@@ -127,6 +131,52 @@ if "$host" --root "$root" --model KRT-C55F $asks -o "$dir/asked.pjl" "$dir/pages
   fail "Job User Details ticked, the job asked for no user details"
 fi
 grep -q -i "user details" "$dir/said" || fail "Job User Details ticked: $(cat "$dir/said")"
+passed=$((passed + 1))
+
+# --------------------------------------------------- printed by name
+# A sample printer installed by printprefs and named by --printer prints as
+# --model does: KRT-M35 its MMR TIFF, told so; KRT-C55F refuses a .tif name
+# before anything prints.
+fresh_root
+"$host" --root "$root" --printer KRT-M35 -o "$dir/named.tif" "$dir/pages.pdf" </dev/null \
+  >"$dir/said" 2>&1 || fail "--printer KRT-M35 failed: $(cat "$dir/said")"
+grep -q -F "output in $dir/named.tif (2 pages, MMR TIFF)" "$dir/said" ||
+  fail "--printer KRT-M35: $(cat "$dir/said")"
+[ "$(tiffinfo "$dir/named.tif" 2>/dev/null | grep -c 'CCITT Group 4')" = 2 ] ||
+  fail "--printer KRT-M35 wrote no two MMR pages"
+if "$host" --root "$root" --printer KRT-C55F -o "$dir/named55.tif" "$dir/pages.pdf" </dev/null \
+  >"$dir/said" 2>&1; then
+  fail "--printer KRT-C55F printed into a .tif"
+fi
+grep -q "writes the driver's page file, not a TIFF file" "$dir/said" ||
+  fail "--printer KRT-C55F -o .tif: $(cat "$dir/said")"
+[ ! -e "$dir/named55.tif" ] || fail "--printer KRT-C55F left $dir/named55.tif"
+passed=$((passed + 1))
+
+# --------------------------------------------------- grey halftoning
+# A fresh KRT-C55F halftones greys (Grey Halftoning, on the Graphics page,
+# ticked): a 50 % grey square in TIFF mode takes 30 % to 70 % ink; the box
+# cleared, the square is solid.
+printf '%%!PS\n0.5 setgray 100 300 300 300 rectfill showpage\n' >"$dir/grey.ps"
+gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=a4 -dFIXEDMEDIA -sDEVICE=pdfwrite \
+  -o "$dir/grey.pdf" "$dir/grey.ps"
+# The ink of the square's middle (a 1200-pixel square at 600 dpi), in
+# percent.
+ink() {
+  tifftopnm "$1" 2>/dev/null | pamcut -left 1100 -top 3100 -width 1000 -height 1000 |
+    pamsumm -mean -brief | awk '{ printf "%d", 100 - $1 * 100 + 0.5 }'
+}
+fresh_root
+"$host" --root "$root" --model KRT-C55F --dpi 600 --set 1326=0 -o "$dir/grey.tif" \
+  "$dir/grey.pdf" </dev/null >"$dir/said" 2>&1 || fail "KRT-C55F grey: $(cat "$dir/said")"
+share=$(ink "$dir/grey.tif")
+[ "$share" -ge 30 ] && [ "$share" -le 70 ] ||
+  fail "a 50 % grey on a fresh KRT-C55F took $share % ink"
+sheet KRT-C55F Graphics 'click 1765'
+"$host" --root "$root" --model KRT-C55F --dpi 600 --set 1326=0 -o "$dir/solid.tif" \
+  "$dir/grey.pdf" </dev/null >"$dir/said" 2>&1 || fail "KRT-C55F solid: $(cat "$dir/said")"
+share=$(ink "$dir/solid.tif")
+[ "$share" -ge 99 ] || fail "Grey Halftoning cleared, the grey took $share % ink"
 passed=$((passed + 1))
 
 # --------------------------------------------------- finishers

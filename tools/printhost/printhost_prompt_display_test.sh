@@ -4,7 +4,7 @@
 # prompt (kept as a screenshot), the person types a user id and presses OK,
 # and the document goes on to the driver, which refuses user authentication
 # on a printer that prints to a file (its message box, answered with OK).
-# printhost then ends with 1, naming the failed start, without aborting at
+# printhost then ends with 1, naming the driver's message as the cause, without aborting at
 # its exit, and leaves no output.
 # Usage: printhost_prompt_display_test.sh PRINTHOST [FOLDER-TO-KEEP-SCREENSHOTS]
 set -eu
@@ -40,7 +40,8 @@ eval "$(xdotool getwindowgeometry --shell "$box")"
 xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT - 8)) click 1
 await_exit "printhost did not end after the driver's message"
 [ "$status" = 1 ] || fail "printhost ended with $status"
-grep -q "printhost: DrvStartDoc failed" "$work/host.txt" || fail "no message of the failed start"
+grep -q -F "printhost: the driver ended the job, saying \"User authentication cannot be used while the printer prints to the FILE: port.\"" \
+  "$work/host.txt" || fail "the failed start not told by its cause: $(cat "$work/host.txt")"
 ! grep -q "Assertion" "$work/host.txt" || fail "printhost aborted at its exit"
 [ ! -e "$work/asked.pjl" ] || fail "output left behind"
 echo "printhost prompt on the display: 1 passed, 0 failed"

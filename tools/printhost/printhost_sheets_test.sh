@@ -128,18 +128,20 @@ mkdir -p "$root/saved"
 print "$dir/port.tif" --set 1303=1 --set 4623=1 --set 4624=0 --set 4635="$root/saved"
 [ -s "$root/saved/doc.tif" ] || fail "print to file wrote no $root/saved/doc.tif: $(ls "$root/saved")"
 grep -q -F "output in $root/saved/doc.tif" "$dir/said" || fail "print to file: $(cat "$dir/said")"
-grep -q -F "(3 pages)" "$dir/said" || fail "print to file: no pages told: $(cat "$dir/said")"
+grep -q -F "(3 pages, MMR TIFF)" "$dir/said" || fail "print to file: no pages told: $(cat "$dir/said")"
 [ ! -e "$dir/port.tif" ] || fail "print to file left a file at -o"
 passed=$((passed + 1))
 # Output to a folder: its file is named besides the port's pages; a folder
-# outside the system root gets no file, which is told.
+# outside the system root gets no file, which is told with that reason.
 mkdir -p "$root/outf" "$dir/elsewhere"
 print "$dir/port.tif" --set 336=1 --set 337="$root/outf" --set 338=base
-grep -q -F "output in $dir/port.tif (3 pages), and output to a folder made $root/outf/base.kfd" \
+grep -q -F "output in $dir/port.tif (3 pages, MMR TIFF), and output to a folder made $root/outf/base.kfd" \
   "$dir/said" || fail "output to a folder: $(cat "$dir/said")"
 print "$dir/port.tif" --set 336=1 --set 337="$dir/elsewhere" --set 338=base
 grep -q "warning: output to a folder is on (item 336), and the job wrote no file" "$dir/said" ||
   fail "output to a folder outside the root: $(cat "$dir/said")"
+grep -q -F "(it lies outside the system root $root, the one place" "$dir/said" ||
+  fail "output to a folder outside the root, no reason told: $(cat "$dir/said")"
 [ -z "$(ls -A "$dir/elsewhere")" ] || fail "a file outside the root: $(ls "$dir/elsewhere")"
 passed=$((passed + 1))
 

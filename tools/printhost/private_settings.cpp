@@ -1,17 +1,25 @@
 #include "tools/printhost/private_settings.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
+#include <memory>
 
+#include "driver/settings/base/Lib.h"
 #include "driver/settings/base/PsMem.h"
 #include "driver/settings/defaults/Cddd.h"
 #include "driver/settings/defaults/DAccess.h"
 #include "driver/settings/items/Item.h"
 #include "driver/settings/items/SettingRecords.h"
 #include "driver/settings/printer/DmLib.h"
+#include "driver/settings/store/NonDev.h"
 #include "driver/settings/store/Pd.h"
 #include "driver/settings/store/Regdat.h"
+#include "platform/files/file_api.h"
+#include "platform/files/partial_files.h"
 #include "platform/spooler/spooler.h"
+#include "platform/system/system_root.h"
 #include "platform/text/text.h"
 #include "tools/printhost/setting_checks.h"
 
@@ -128,6 +136,63 @@ bool hold_device_block(const std::u16string& name, const void* block, std::strin
   return true;
 }
 
+// The settings core of this process reads the resource file beside the
+// printer's driver, as the driver's own libraries do: the names of values
+// and of custom papers, without which a paper list cannot be made.
+void use_driver_resources(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_2W) || needed > (1u << 20)) return;
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed)) return;
+  const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
+  if (info->pDriverPath != nullptr) LibInitModule(nullptr, info->pDriverPath);
+}
+
+// The printer's non-device settings as the printing preferences start from
+// them: the user's own, else the printer's, else the model's defaults.
+bool read_non_device_block(HANDLE printer, BYTE* block) {
+  return NonDevReadBlock(printer, nullptr, kNonDevModePerUser, nullptr, block) == 1 ||
+         NonDevReadBlock(printer, nullptr, kNonDevModePrinterData, nullptr, block) == 1 ||
+         NonDevGetDefaultBlock(printer, block) == 1;
+}
+
+// Hands the job its non-device settings as the printing preferences hand
+// them to a document: in a file of the driver's work folder that devmode
+// item 374 names, which the driver reads at the document's start. The file
+// is tracked until the caller removes it (a signal ending the process
+// removes it too). False with a message when it cannot be made.
+constexpr WORD kItemNonDeviceFile = 374;
+constexpr int kJobFileTries = 100;
+bool hand_non_device_block(BYTE* settings, BYTE* device, std::string* job_file,
+                           std::string* error) {
+  WCHAR temp[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+  const std::string folder =
+      length == 0 ? "" : platform::utf16_to_utf8(std::u16string(temp, length)) + "MARLET";
+  std::random_device seed;
+  std::string file;
+  for (int i = 0; i < kJobFileTries && file.empty() && !folder.empty(); ++i) {
+    char unique[8];
+    std::snprintf(unique, sizeof unique, "%04X", unsigned(seed()) & 0xFFFF);
+    const std::string candidate = folder + "/ZNF" + unique + ".tmp";
+    if (platform::make_directories(folder) && platform::make_partial_file(candidate) == 0)
+      file = candidate;
+  }
+  const std::u16string file16 = platform::utf8_to_utf16(file);
+  const WCHAR* pointer = file16.c_str();
+  if (file.empty() ||
+      NonDevWriteBlock(nullptr, file16.c_str(), 0, nullptr, 0, settings + kDriverDevmodeSize) != 1 ||
+      ItemSetValue(kItemNonDeviceFile, settings, device, kItemTypeText,
+                   DWORD((file16.size() + 1) * sizeof(WCHAR)), &pointer) != kItemOk) {
+    if (!file.empty()) platform::remove_partial_file(file);
+    *error = "cannot hand the job its non-device settings (a file in " + folder + ")";
+    return false;
+  }
+  *job_file = file;
+  return true;
+}
+
 }  // namespace
 
 bool job_item_number(HANDLE printer, const std::vector<BYTE>& devmode, WORD id, long long* value) {
@@ -170,10 +235,17 @@ bool job_makes_copies(HANDLE printer, const std::vector<BYTE>& devmode) {
 
 bool apply_private_settings(HANDLE printer, const std::u16string& name,
                             const std::vector<PrivateSetting>& sets, std::vector<BYTE>* devmode,
-                            std::string* error) {
+                            std::string* job_file, std::string* error) {
   std::vector<BYTE> settings, device;
   if (!read_printer_settings(printer, &settings, &device, error)) return false;
-  bool deviceChanged = false;
+  // Each number is checked as written, before it is stored: a value the
+  // item's field cannot hold would otherwise be cut to one it can.
+  struct InstanceClose {
+    void operator()(DddInstance* instance) const { CdddClose(instance); }
+  };
+  const std::unique_ptr<DddInstance, InstanceClose> instance(CdddOpen(printer));
+  use_driver_resources(printer);
+  bool deviceChanged = false, nonDeviceChanged = false;
   for (const PrivateSetting& set : sets) {
     WORD type = 0, presented = 0, area = 0;
     DWORD typeSize = 0, valueSize = 0;
@@ -184,8 +256,11 @@ bool apply_private_settings(HANDLE printer, const std::u16string& name,
       *error = "no setting item " + std::to_string(set.id);
       return false;
     }
-    if (area == 1) {
-      *error = "setting item " + std::to_string(set.id) + " is not a devmode or device setting";
+    // The first non-device item starts from the printer's own non-device
+    // settings, which the job's then change.
+    if (area == kItemAreaNonDevice && !nonDeviceChanged &&
+        !read_non_device_block(printer, settings.data() + kDriverDevmodeSize)) {
+      *error = "cannot read the printer's non-device settings";
       return false;
     }
     const WORD as = presented != 0 ? presented : type;
@@ -196,12 +271,16 @@ bool apply_private_settings(HANDLE printer, const std::u16string& name,
       rc = ItemSetValue(set.id, settings.data(), device.data(), as,
                         DWORD((text.size() + 1) * sizeof(WCHAR)), &pointer);
     } else {
-      char* end = nullptr;
-      const long long v = std::strtoll(set.value.c_str(), &end, 0);
-      if (set.value.empty() || *end != '\0') {
-        *error = "setting item " + std::to_string(set.id) + " takes a number";
+      long long v = 0;
+      if (!parse_setting_number(set.value, &v)) {
+        *error = "setting item " + std::to_string(set.id) +
+                 " takes a whole number (decimal, or hexadecimal after 0x); not " + set.value;
         return false;
       }
+      // Unchecked, the value still has to fit the item's field.
+      if (!check_setting_number(printer, set.checked ? instance.get() : nullptr, set.id, v,
+                                set.value, settings.data(), device.data(), error))
+        return false;
       ULONGLONG slot = ULONGLONG(v);
       rc = ItemSetValue(set.id, settings.data(), device.data(), as, ItemTypeValueSize(as), &slot);
     }
@@ -209,16 +288,17 @@ bool apply_private_settings(HANDLE printer, const std::u16string& name,
       *error = "setting item " + std::to_string(set.id) + " refuses " + set.value;
       return false;
     }
-    if (area == 2) deviceChanged = true;
+    if (area == kItemAreaDevice) deviceChanged = true;
+    if (area == kItemAreaNonDevice) nonDeviceChanged = true;
   }
-  // Values the printer's data refuses are told before anything is held.
-  DddInstance* instance = CdddOpen(printer);
-  const bool taken =
-      instance == nullptr ||
-      check_private_settings(printer, instance, sets, settings.data(), device.data(), error);
-  if (instance != nullptr) CdddClose(instance);
-  if (!taken) return false;
+  // What is checked on the settings as a whole is told before anything is
+  // held.
+  if (instance != nullptr &&
+      !check_private_settings(instance.get(), sets, settings.data(), device.data(), error))
+    return false;
   if (deviceChanged && !hold_device_block(name, device.data(), error)) return false;
+  if (nonDeviceChanged && !hand_non_device_block(settings.data(), device.data(), job_file, error))
+    return false;
   devmode->assign(settings.begin(), settings.begin() + std::ptrdiff_t(kDriverDevmodeSize));
   return true;
 }

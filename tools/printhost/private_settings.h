@@ -26,12 +26,15 @@ struct PrivateSetting {
 // platform::hold_printer_data), which the driver reads them from. The
 // printer's stored settings are never written: the device items reach no
 // other job, and nothing of them stays with the printer, however the process
-// ends and however many jobs run at once. False with a message for an
-// unknown item, a value that does not fit it, or an item of the per-user
-// block, which a job does not take from its devmode.
+// ends and however many jobs run at once. Non-device items (item 1825,
+// Darkness) change the printer's non-device settings, handed to the job as
+// the printing preferences hand them: in a file of the driver's work folder
+// that the job's devmode names, `*job_file`, which the caller removes after
+// the job (platform::remove_partial_file). False with a message for an
+// unknown item or a value that does not fit it.
 bool apply_private_settings(HANDLE printer, const std::u16string& name,
                             const std::vector<PrivateSetting>& sets, std::vector<BYTE>* devmode,
-                            std::string* error);
+                            std::string* job_file, std::string* error);
 
 // An item of the job's settings (`devmode`, the job's devmode; empty: the
 // printer's own; device items from the printer's device settings): a number
