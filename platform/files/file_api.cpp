@@ -704,7 +704,7 @@ UINT GetTempFileNameW(LPCWSTR path, LPCWSTR prefix, UINT unique, LPWSTR buffer) 
     return 0;
   }
   std::u16string pre(platform::view(prefix).substr(0, 3));
-  std::u16string dir = platform::utf8_to_utf16(folder) + u"/";
+  std::u16string dir = platform::name_to_utf16(folder) + u"/";
   auto name_of = [&](unsigned n) { return dir + pre + hex(n) + u".tmp"; };
   const mode_t mode = new_file_mode(folder + "/");
   if (name_of(0xFFFF).size() + 1 > MAX_PATH) {
@@ -720,11 +720,11 @@ UINT GetTempFileNameW(LPCWSTR path, LPCWSTR prefix, UINT unique, LPWSTR buffer) 
   for (unsigned attempt = 0; attempt < 0xFFFF; ++attempt) {
     unsigned n = temp_counter().fetch_add(1) % 0xFFFF + 1;
     std::u16string name = name_of(n);
-    int fd = ::open(platform::utf16_to_utf8(name).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
+    int fd = ::open(platform::name_to_utf8(name).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
                     mode);
     if (fd >= 0) {
       ::close(fd);
-      platform::note_work_file_made(platform::utf16_to_utf8(name));
+      platform::note_work_file_made(platform::name_to_utf8(name));
       copy_out(name, buffer, MAX_PATH);
       return n;
     }
@@ -770,7 +770,7 @@ DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
     SetLastError(platform::error_from_errno(errno));
     return 0;
   }
-  return copy_out(platform::utf8_to_utf16(cwd), buffer, size);
+  return copy_out(platform::name_to_utf16(cwd), buffer, size);
 }
 
 namespace platform {

@@ -67,10 +67,10 @@ std::string real_folder(const std::string& folder) {
 std::string match_case(const std::string& dir, const std::string& name) {
   DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
   if (d == nullptr) return name;
-  std::u16string wanted = utf8_to_utf16(name);
+  std::u16string wanted = name_to_utf16(name);
   std::string found = name;
   while (struct dirent* e = ::readdir(d)) {
-    if (equal_no_case(utf8_to_utf16(e->d_name), wanted)) {
+    if (equal_no_case(name_to_utf16(e->d_name), wanted)) {
       found = e->d_name;
       break;
     }
@@ -104,7 +104,9 @@ void allow_folder(const std::string& folder) {
 DWORD resolve_path(std::u16string_view path, std::string* out) {
   if (path.empty()) return ERROR_PATH_NOT_FOUND;
   if (path.find(u'\0') != std::u16string_view::npos) return ERROR_INVALID_NAME;
-  std::string p = utf16_to_utf8(real_folder_name(path));
+  // The file system's bytes, also those of a name that is not UTF-8, under
+  // the real name of a folder the code page cannot spell.
+  std::string p = name_to_utf8(real_folder_name(path));
   for (char& c : p)
     if (c == '\\') c = '/';
   const std::string root = system_root();
@@ -280,7 +282,7 @@ std::string user_file_path(const std::string& name) {
   if (name.size() >= 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/') &&
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
     std::string out;
-    return resolve_path(std::u16string_view(utf8_to_utf16(name)), &out) == ERROR_SUCCESS ? out
+    return resolve_path(std::u16string_view(name_to_utf16(name)), &out) == ERROR_SUCCESS ? out
                                                                                          : name;
   }
   std::string path = name;

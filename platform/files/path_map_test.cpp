@@ -308,4 +308,45 @@ TEST(PathMap, NarrowNamesReachARootTheCodePageCannotSpell) {
   platform::set_system_root(base.path());
 }
 
+// A name that is not UTF-8 (Latin-1 "lat" e-acute) is the file system's
+// own: with the narrow calls in UTF-8 it is found, opened, made and
+// removed under its own bytes, and a folder of such a name takes work
+// files; a name of other bytes is another file.
+TEST(PathMap, NamesThatAreNotUtf8ReachTheirFiles) {
+  platform::ScopedTestRoot root;
+  platform::set_system_root(root.path());
+  platform::allow_folder(root.path());
+  const UINT page = GetACP();
+  platform::set_ansi_code_page(CP_UTF8);
+  const std::string folder = root.path() + "/dossier-\xE9";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const struct {
+    std::string name;
+    bool exists;
+  } cases[] = {{folder + "/lat\xE9.tif", true},
+               {folder + "/lat\xC3\xA9.tif", false},
+               {folder + "/lat\xE8.tif", false}};
+  std::ofstream(folder + "/lat\xE9.tif") << "page";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GetFileAttributesA(c.name.c_str()) != INVALID_FILE_ATTRIBUTES, c.exists);
+    HANDLE h = CreateFileA(c.name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+    EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.exists);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+    } else {
+      EXPECT_EQ(GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
+    }
+  }
+  char temp[MAX_PATH] = {};
+  ASSERT_NE(GetTempFileNameA(folder.c_str(), "MLT", 0, temp), 0u);
+  EXPECT_EQ(std::string(temp).rfind(folder + "/MLT", 0), 0u) << temp;
+  EXPECT_EQ(::access(temp, F_OK), 0) << temp;
+  EXPECT_TRUE(DeleteFileA(temp));
+  EXPECT_TRUE(DeleteFileA((folder + "/lat\xE9.tif").c_str()));
+  EXPECT_NE(::access((folder + "/lat\xE9.tif").c_str(), F_OK), 0);
+  platform::set_ansi_code_page(page);
+}
+
 }  // namespace

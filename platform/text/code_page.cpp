@@ -404,7 +404,9 @@ void set_oem_code_page(UINT code_page) { oem_page().store(code_page); }
 std::u16string to_wide(std::string_view text, UINT code_page) {
   UINT cp = resolve(code_page);
   bool invalid = false;
-  if (cp == CP_UTF8 || !known(cp)) return utf8_to_utf16(text, &invalid);
+  // A narrow text in UTF-8 may be a file name of other bytes: they cross
+  // whole.
+  if (cp == CP_UTF8 || !known(cp)) return name_to_utf16(text);
   return decode_table(*table_of(page_index(cp)), text, &invalid);
 }
 
@@ -413,7 +415,7 @@ std::string to_multibyte(std::u16string_view text, UINT code_page, bool* used_de
   bool flagged = false;
   std::string out;
   if (cp == CP_UTF8 || !known(cp)) {
-    out = utf16_to_utf8(text, &flagged);
+    out = name_to_utf8(text, &flagged);
   } else {
     const PageTable& t = *table_of(page_index(cp));
     out = encode_table(t, text, "?", &flagged);

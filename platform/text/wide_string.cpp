@@ -117,7 +117,12 @@ bool equal_no_case(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && compare_no_case(a, b) == 0;
 }
 
-std::u16string utf8_to_utf16(std::string_view s, bool* malformed) {
+namespace {
+
+// The lone surrogates that carry a byte UTF-8 cannot read.
+constexpr char16_t kByteCarrier = 0xDC00;
+
+std::u16string from_utf8(std::string_view s, bool* malformed, bool carry_bytes) {
   if (malformed != nullptr) *malformed = false;
   std::u16string out;
   out.reserve(s.size());
@@ -149,6 +154,7 @@ std::u16string utf8_to_utf16(std::string_view s, bool* malformed) {
       }
     }
     if (cp == 0xFFFD && len == 1 && malformed != nullptr) *malformed = true;
+    if (cp == 0xFFFD && len == 1 && carry_bytes) cp = kByteCarrier + b;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -161,7 +167,7 @@ std::u16string utf8_to_utf16(std::string_view s, bool* malformed) {
   return out;
 }
 
-std::string utf16_to_utf8(std::u16string_view s, bool* malformed) {
+std::string to_utf8(std::u16string_view s, bool* malformed, bool carry_bytes) {
   if (malformed != nullptr) *malformed = false;
   std::string out;
   out.reserve(s.size());
@@ -171,6 +177,9 @@ std::string utf16_to_utf8(std::u16string_view s, bool* malformed) {
         s[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
+    } else if (carry_bytes && cp >= kByteCarrier + 0x80 && cp <= kByteCarrier + 0xFF) {
+      out.push_back(static_cast<char>(cp - kByteCarrier));
+      continue;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;
       if (malformed != nullptr) *malformed = true;
@@ -192,6 +201,22 @@ std::string utf16_to_utf8(std::u16string_view s, bool* malformed) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::u16string utf8_to_utf16(std::string_view s, bool* malformed) {
+  return from_utf8(s, malformed, false);
+}
+
+std::string utf16_to_utf8(std::u16string_view s, bool* malformed) {
+  return to_utf8(s, malformed, false);
+}
+
+std::u16string name_to_utf16(std::string_view name) { return from_utf8(name, nullptr, true); }
+
+std::string name_to_utf8(std::u16string_view name, bool* malformed) {
+  return to_utf8(name, malformed, true);
 }
 
 std::u16string_view view(LPCWSTR s) {

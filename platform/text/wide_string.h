@@ -46,6 +46,13 @@ int compare_no_case(std::u16string_view a, std::u16string_view b);
 std::u16string utf8_to_utf16(std::string_view s, bool* malformed = nullptr);
 std::string utf16_to_utf8(std::u16string_view s, bool* malformed = nullptr);
 
+// File names are bytes: one that is not UTF-8 (a Latin-1 name) crosses the
+// wide calls whole. Each byte that UTF-8 cannot read becomes the lone
+// surrogate U+DC00 + byte (0xDC80 .. 0xDCFF) and comes back as that byte;
+// everything else converts as above. Shown as text, such a byte is U+FFFD.
+std::u16string name_to_utf16(std::string_view name);
+std::string name_to_utf8(std::u16string_view name, bool* malformed = nullptr);
+
 // A view of a terminated UTF-16 string; null gives an empty view.
 std::u16string_view view(LPCWSTR s);
 

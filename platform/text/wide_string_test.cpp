@@ -76,4 +76,30 @@ TEST(WideString, Utf8BridgeMarksMalformedInput) {
   EXPECT_TRUE(bad);
 }
 
+// File names are bytes: each byte UTF-8 cannot read crosses UTF-16 as a
+// lone surrogate U+DC80 .. U+DCFF and comes back as that byte, so that any
+// name round-trips; valid UTF-8 converts as ever. Shown as text, such a
+// byte is U+FFFD.
+TEST(WideString, FileNamesOfAnyBytesRoundTrip) {
+  struct Case {
+    std::string name;
+    std::u16string wide;
+  };
+  const Case cases[] = {{"lat\xE9.tif", u"lat\xDCE9.tif"},
+                        {"\xC3\xA9.tif", u"\u00E9.tif"},
+                        {"a\xE3\x81", u"a\xDCE3\xDC81"},
+                        {"\xED\xB2\x80", u"\xDCED\xDCB2\xDC80"},
+                        {"\xFF\x80/\xF0\x9F\x98\x80", u"\xDCFF\xDC80/\U0001F600"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::name_to_utf16(c.name), c.wide);
+    EXPECT_EQ(platform::name_to_utf8(c.wide), c.name);
+  }
+  EXPECT_EQ(platform::utf16_to_utf8(u"lat\xDCE9"), "lat\xEF\xBF\xBD");
+  // A lone surrogate outside the carried bytes stays malformed.
+  bool bad = false;
+  EXPECT_EQ(platform::name_to_utf8(std::u16string(1, char16_t{0xDC00}), &bad), "\xEF\xBF\xBD");
+  EXPECT_TRUE(bad);
+}
+
 }  // namespace

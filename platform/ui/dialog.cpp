@@ -8,6 +8,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/display.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/message_loop.h"
 #include "platform/ui/user_agent.h"
 #include "platform/ui/window_table.h"
 
@@ -395,16 +396,21 @@ INT_PTR run_modal_dialog(HWND dialog, HWND owner) {
   const bool disable_owner = owner != nullptr && IsWindowEnabled(owner);
   if (disable_owner) EnableWindow(owner, FALSE);
   deliver_posted_messages();
-  if (DisplayBackend* display = display_backend()) {
-    // A display that goes away leaves the dialog as Cancel would, and ends
-    // it when even Cancel does not.
-    if (!display->run_modal(dialog) && !dialog_ended(dialog)) {
-      dialog_key(dialog, VK_ESCAPE);
-      deliver_posted_messages();
-      if (!dialog_ended(dialog)) EndDialog(dialog, IDCANCEL);
-    }
+  // A display that goes away, or the program's end, leaves the dialog as
+  // Cancel would, and ends it when even Cancel does not.
+  bool ran = false;
+  if (modal_loops_ended()) {
+    // Not shown at all.
+  } else if (DisplayBackend* display = display_backend()) {
+    ran = display->run_modal(dialog);
   } else {
     UserAgent::instance().run_dialog(dialog);
+    ran = true;
+  }
+  if (!ran && !dialog_ended(dialog)) {
+    dialog_key(dialog, VK_ESCAPE);
+    deliver_posted_messages();
+    if (!dialog_ended(dialog)) EndDialog(dialog, IDCANCEL);
   }
   INT_PTR result = -1;
   if (DialogWords* words = detail::dialog_words(dialog)) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/ui/control_messages.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/message_loop.h"
 #include "platform/ui/testing/dialog_module.h"
 #include "platform/ui/user_agent.h"
 
@@ -270,6 +273,46 @@ TEST_F(DialogTest, ItemCalls) {
   EXPECT_EQ(SetWindowLongPtrW(dlg, DWLP_USER, 9), 0);
   EXPECT_EQ(GetWindowLongPtrW(dlg, DWLP_USER), 9);
   DestroyWindow(dlg);
+}
+
+// A box closed without a button answers Cancel where it has one, OK when
+// that is its only button, else the button Enter presses. Once the
+// program's end is asked (a signal), every box answers so at once and every
+// modal dialog ends as its Cancel, scripted steps or not, so that the
+// program's own loop gets back control. The flag lasts for the process: it
+// is set in a child process of the test.
+TEST_F(DialogTest, AnEndAskedFromOutsideEndsEveryBoxAndDialog) {
+  const struct {
+    UINT type;
+    int closed;
+  } boxes[] = {{MB_OK, IDOK},
+               {MB_OKCANCEL, IDCANCEL},
+               {MB_YESNOCANCEL | MB_DEFBUTTON2, IDCANCEL},
+               {MB_RETRYCANCEL, IDCANCEL},
+               {MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, IDCANCEL},
+               {MB_YESNO | MB_DEFBUTTON2, IDNO},
+               {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDIGNORE}};
+  for (const auto& b : boxes) EXPECT_EQ(platform::closed_answer(b.type), b.closed) << b.type;
+  DialogModule module({platform::testing::dialog_resource(130, ZoomDialog())});
+  ASSERT_NE(module.instance(), nullptr);
+  const auto ended_run = [&] {
+    // Answers the user would give, which must not be asked for.
+    UserAgent::instance().script_answers({IDYES, IDRETRY, IDOK});
+    DialogScript script;
+    script.template_id = 130;
+    script.steps = {AgentStep::type(kEdit, u"25"), AgentStep::enter()};
+    UserAgent::instance().script_dialog(script);
+    bool all = !platform::modal_loops_ended();
+    platform::end_modal_loops();
+    all = all && platform::modal_loops_ended();
+    for (const auto& b : boxes) all = all && MessageBoxW(nullptr, u"t", u"c", b.type) == b.closed;
+    all = all && UserAgent::instance().shown().empty();
+    MessageLog log;
+    all = all && DialogBoxParamW(module.instance(), MAKEINTRESOURCEW(130), nullptr, recording_proc,
+                                 reinterpret_cast<LPARAM>(&log)) == IDCANCEL;
+    std::exit(all ? 0 : 1);
+  };
+  EXPECT_EXIT(ended_run(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

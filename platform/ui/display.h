@@ -19,8 +19,9 @@ class DisplayBackend {
  public:
   virtual ~DisplayBackend() = default;
   // Shows a modal dialog (or property sheet) and runs a nested main loop
-  // until it ends; false when the display went away first (the caller ends
-  // the dialog as Cancel).
+  // until it ends; false when the display went away or the program's end
+  // was asked first (modal_loops_ended; the caller ends the dialog as
+  // Cancel).
   virtual bool run_modal(HWND dialog) = 0;
   // Shows a message box and answers the button pressed; 0 when the display
   // went away.

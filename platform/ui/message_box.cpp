@@ -3,12 +3,15 @@
 #include "platform/text/code_page.h"
 #include "platform/text/wide_string.h"
 #include "platform/ui/display.h"
+#include "platform/ui/message_loop.h"
 #include "platform/ui/user_agent.h"
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   std::u16string body(platform::view(text));
   std::u16string title =
       caption == nullptr ? std::u16string(u"Error") : std::u16string(platform::view(caption));
+  // The program is ending: the box is not shown.
+  if (platform::modal_loops_ended()) return platform::closed_answer(type);
   if (platform::DisplayBackend* display = platform::display_backend()) {
     const int answer = display->message_box(owner, body, title, type);
     if (answer != 0) {
@@ -45,6 +48,15 @@ int default_button(UINT type) {
   const int* buttons = kButtons[kind];
   while (index > 0 && (index > 2 || buttons[index] == 0)) --index;
   return buttons[index];
+}
+
+int closed_answer(UINT type) {
+  UINT kind = type & MB_TYPEMASK;
+  if (kind > MB_CANCELTRYCONTINUE) kind = MB_OK;
+  if (kind == MB_OKCANCEL || kind == MB_YESNOCANCEL || kind == MB_RETRYCANCEL ||
+      kind == MB_CANCELTRYCONTINUE)
+    return IDCANCEL;
+  return kind == MB_OK ? IDOK : default_button(type);
 }
 
 }  // namespace platform

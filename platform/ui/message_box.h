@@ -50,5 +50,9 @@ namespace platform {
 
 // The button a box of `type` answers when the user just presses Enter.
 int default_button(UINT type);
+// The answer of a box of `type` closed without a button (its close box, a
+// close from outside, an end of the program): Cancel where it has one, OK
+// when that is its only button, else the button Enter presses.
+int closed_answer(UINT type);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/ui/message_loop.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -184,6 +185,17 @@ SHORT GetKeyState(int vk) {
 }
 
 namespace platform {
+
+namespace {
+std::atomic<bool> g_modal_loops_ended{false};
+}  // namespace
+
+void end_modal_loops() {
+  g_modal_loops_ended = true;
+  wake_display();
+}
+
+bool modal_loops_ended() { return g_modal_loops_ended; }
 
 void queue_key(HWND window, UINT vk, unsigned modifiers) {
   const bool alt = (modifiers & kKeyAlt) != 0;

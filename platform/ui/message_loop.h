@@ -54,6 +54,14 @@ SHORT GetKeyState(int vk);
 
 namespace platform {
 
+// The program is asked to end from outside (a signal): every modal loop,
+// the one running and any that starts later, ends at once as its Cancel
+// would (a message box with its Cancel, or its OK when that is its only
+// button), so that control comes back to the program's own loop, which
+// closes its window. Any thread may ask; it wakes the display's loop.
+void end_modal_loops();
+bool modal_loops_ended();
+
 // Modifier keys held with a queued key.
 inline constexpr unsigned kKeyCtrl = 1;
 inline constexpr unsigned kKeyShift = 2;

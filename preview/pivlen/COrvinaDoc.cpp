@@ -141,16 +141,16 @@ bool COrvinaDoc::OnOpenDocument(const char* path) {
   open_failure_ = OpenFailure::kNone;
 
   const std::string job(path);
-  const bool had_document = !path_.empty();
-  DeleteTempFile();
-  Clear();
-  // A failure from here on leaves no document: nothing refers to a file
-  // that is gone.
+  // Until the new file is open the document shown stays whole: its file,
+  // its work file, its page and the bridge's picture of it. A refused file
+  // leaves it as a refused folder does.
+  std::string work_file;
   auto failed = [&](OpenFailure why) {
     open_failure_ = why;
-    DeleteTempFile();
-    Clear();
-    if (had_document) UpdateAllViews();
+    if (!work_file.empty()) DeleteFileA(work_file.c_str());
+    // The bridge describes the page shown again (its page count, sizes and
+    // resolution); its picture was not touched.
+    if (!path_.empty()) bridge_->OpenImage(path_.c_str(), page_);
     return false;
   };
 
@@ -168,17 +168,20 @@ bool COrvinaDoc::OnOpenDocument(const char* path) {
     if (by_start != OpenFailure::kNone) return failed(by_start);
     char temp[MAX_PATH] = {};
     if (!MakeTempFileName(job.c_str(), "MLT", temp)) return failed(OpenFailure::kNoWorkFile);
-    if (!ConvertPageFileToTIFF(job.c_str(), temp)) {
-      DeleteFileA(temp);
-      return failed(OpenFailure::kDamaged);
-    }
-    temp_name_ = temp;
-    temp_made_ = true;
-    file = temp_name_;
+    work_file = temp;
+    if (!ConvertPageFileToTIFF(job.c_str(), temp)) return failed(OpenFailure::kDamaged);
+    file = work_file;
   }
   if (!bridge_->OpenImage(file.c_str(), 1)) {
     return failed(bridge_->IsTiledTIFF(file.c_str()) ? OpenFailure::kTiledPages
                                                      : OpenFailure::kDamaged);
+  }
+  // The new file replaces the one shown.
+  DeleteTempFile();
+  Clear();
+  if (!work_file.empty()) {
+    temp_name_ = work_file;
+    temp_made_ = true;
   }
   path_ = file;
 

@@ -283,23 +283,60 @@ TEST_F(PreviewDocument, FailedOpensTellWhy) {
   fs::remove_all(outside);
 }
 
-TEST_F(PreviewDocument, FailedOpenAfterAShownFileShowsNothing) {
-  auto doc = make();
-  std::vector<std::string> events;
-  preview_test::RecordingView view(*doc, events);
-  ASSERT_TRUE(doc->OnOpenDocument(save(job({{text_page(120, 80, 6), white(120, 80)}})).c_str()));
-  const std::string mlt = doc->GetTempFileName();
-  events.clear();
-  EXPECT_FALSE(doc->OnOpenDocument(save(Bytes(64, 0x42), "bad.znm").c_str()));
-  EXPECT_FALSE(fs::exists(mlt));
-  EXPECT_TRUE(doc->GetPathName().empty());
-  EXPECT_EQ(events, (std::vector<std::string>{"update 0"}));
-  // Without a document nothing renders, pages or turns.
-  EXPECT_FALSE(doc->SetZoom(50, 1, 0));
-  EXPECT_FALSE(doc->GoToPage(1, 0));
-  EXPECT_FALSE(doc->RotatePage(90, false));
-  EXPECT_FALSE(doc->StepZoom(1, 0, 0, 100, 100));
-  EXPECT_TRUE(doc->WriteTIFFFXProfileM("out.tif", 2, 3, 1, 1, 0, 0, 0, 0, 50, 50));
+// A file refused while another is shown (a dropped one) leaves the shown
+// one as it was: its work file, its page, the bridge's page count and
+// picture; paging and zooming go on working. Refused in each way: by its
+// first bytes, in the page-file conversion, and as a TIFF cut short.
+TEST_F(PreviewDocument, FailedOpenAfterAShownFileKeepsIt) {
+  const std::string tif = pages_ + "/page.tif";
+  write_tiff(text_page(300, 200, 7), tif, 100);
+  const Bytes whole = RstTestTempDir::read_file(tif);
+  const Bytes cut(whole.begin(), whole.begin() + 8);
+  const Bytes good = job({{text_page(120, 80, 6), white(120, 80)}});
+  const Bytes truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+  const struct {
+    const char* name;
+    Bytes bytes;
+    const char* file;
+  } cases[] = {
+      {"not a page file", Bytes(64, 0x42), "bad.znm"},
+      {"a page file cut short", truncated, "cut.znm"},
+      {"a TIFF cut short", cut, "cut.tif"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = make();
+    std::vector<std::string> events;
+    preview_test::RecordingView view(*doc, events);
+    const std::string two = save(
+        job({{text_page(120, 80, 6), white(120, 80)}, {text_page(120, 80, 3), white(120, 80)}}));
+    ASSERT_TRUE(doc->OnOpenDocument(two.c_str()));
+    ASSERT_TRUE(doc->GoToPage(1, 0));
+    const std::string mlt = doc->GetTempFileName();
+    const std::string shown = doc->GetPathName();
+    const std::vector<uint8_t> picture(
+        doc->GetRstInterface()->GetDIB(),
+        doc->GetRstInterface()->GetDIB() +
+            std::size_t{doc->GetRstInterface()->GetStride()} *
+                doc->GetRstInterface()->GetDisplayHeight());
+    events.clear();
+    const std::string refused = save(c.bytes, c.file);
+    EXPECT_FALSE(doc->OnOpenDocument(refused.c_str()));
+    EXPECT_TRUE(fs::exists(mlt));
+    EXPECT_EQ(doc->GetTempFileName(), mlt);
+    EXPECT_EQ(doc->GetPathName(), shown);
+    EXPECT_EQ(doc->GetCurrentPage(), 2u);
+    EXPECT_EQ(doc->GetPageCount(), 2u);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), doc->GetRstInterface()->GetDIB()));
+    // No work file of the refused one is left; the shown one's stays.
+    EXPECT_EQ(made_files({two, refused}), (std::set<std::string>{mlt}));
+    // It pages and zooms as before.
+    EXPECT_TRUE(doc->GoToPage(-1, 0));
+    EXPECT_EQ(doc->GetCurrentPage(), 1u);
+    EXPECT_TRUE(doc->SetZoom(50, 1, 0));
+    fs::remove(refused);
+  }
 }
 
 TEST_F(PreviewDocument, FitZoomOfUprightTurnedAndUnevenPages) {

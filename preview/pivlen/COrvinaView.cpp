@@ -467,7 +467,24 @@ void COrvinaView::OnInitialUpdate() {
 
 void COrvinaView::OnDraw(HDC dc) {
   CRstInterface* bridge = doc_.GetRstInterface();
-  if (bridge != nullptr) bridge->DrawPage(dc, 0, 0);
+  if (bridge != nullptr) {
+    // Only the part of the page the window shows: the client area moved by
+    // the scroll position, as the painting's origin is.
+    RECT shown{};
+    if (window_ != nullptr && GetClientRect(window_, &shown)) {
+      SCROLLINFO h{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
+      SCROLLINFO v{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
+      GetScrollInfo(window_, SB_HORZ, &h);
+      GetScrollInfo(window_, SB_VERT, &v);
+      shown.left += h.nPos;
+      shown.right += h.nPos;
+      shown.top += v.nPos;
+      shown.bottom += v.nPos;
+      bridge->DrawPage(dc, 0, 0, &shown);
+    } else {
+      bridge->DrawPage(dc, 0, 0);
+    }
+  }
   const int widthMm = doc_.WidthMillimetres();
   const int heightMm = doc_.HeightMillimetres();
   const int zoom = doc_.GetZoomPercent();
@@ -575,7 +592,8 @@ void COrvinaView::OnDropFiles(HDROP drop) {
   const UINT n = DragQueryFileW(drop, 0, name, 256);
   DragFinish(drop);
   if (n == 0) return;
-  const std::string path = platform::utf16_to_utf8(std::u16string(name, n));
+  // The file system's bytes, also of a name that is not UTF-8.
+  const std::string path = platform::name_to_utf8(std::u16string(name, n));
   if (COrvinaApp* app = COrvinaApp::Current()) app->OpenDocumentFile(path.c_str());
 }
 

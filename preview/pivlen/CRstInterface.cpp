@@ -47,7 +47,7 @@
 #include "raster/geometry/RstScaleRLE.h"
 #include "raster/geometry/RstScaleRescon.h"
 #include "raster/jpeg/RstEncodeJPEGOption.h"
-#include "raster/pixelops/RstConvertBits4To8NoRangeConversion.h"
+#include "raster/pixelops/RstWidenSamplesTo8.h"
 #include "raster/pixelops/RstPixelBinaryOperation.h"
 #include "raster/pixelops/RstReinterpret.h"
 #include "raster/readers/RstMakePrivateHeader.h"
@@ -88,6 +88,16 @@ bool extend(Chain& chain, Make make) {
   return extend_chain(chain, make(chain.get()));
 }
 
+// 2-bit and 4-bit samples widened to bytes: a palette page's indexes keep
+// their values for its colour map; a grey page's levels are stretched to
+// 0 .. 255, so that it shows at its lightness rather than almost black.
+bool widen_samples(Chain& chain) {
+  const RstHeader h(*chain);
+  if (h.bits_per_sample != 2 && h.bits_per_sample != 4) return true;
+  const bool palette = static_cast<bool>(h.colormap);
+  return extend(chain, [&](RstRead* n) { return RstWidenSamplesTo8::create(n, !palette); });
+}
+
 Chain scaled(Chain part, uint32_t w, uint32_t h, RstScale::ScaleCommand& command) {
   if (!part) return {};
   if (!extend(part, [&](RstRead* n) {
@@ -123,6 +133,10 @@ RstScale::ScaleCommand& command_of(int which) {
 
 // Bytes of a bottom-up 24-bit DIB line of `width` pixels.
 uint64_t dib_stride(uint64_t width) { return ((24 * width + 31) / 32) * 4; }
+
+// The side of the pieces a page is drawn in: well inside the largest
+// bitmap a display takes.
+constexpr int64_t kDrawPieceSide = 4096;
 
 // Drives a writer to its end and ends it: whether the page was completed.
 bool drive(WriteChain writer) {
@@ -341,10 +355,7 @@ bool CRstInterface::Render(const char* path, unsigned zoom, int mode, int angle,
   Chain source(known ? RstReadTIFF::raster_format()->create(&storage.get(), header.get())
                      : RstReadRaster::create(&storage.file, page));
   if (!source) return false;
-  if (RstHeader(*source).bits_per_sample == 4 &&
-      !extend(source, RstConvertBits4To8NoRangeConversion::create)) {
-    return false;
-  }
+  if (!widen_samples(source)) return false;
   const RstHeader head(*source);
   const uint64_t width = head.width, height = head.height;
   const uint64_t xres = x_resolution_ != 0 ? x_resolution_ : 72;
@@ -586,14 +597,45 @@ std::unique_ptr<BITMAPINFOHEADER> CRstInterface::MakeBitmapInfo() const {
   return info;
 }
 
-bool CRstInterface::DrawPage(HDC dc, int x, int y) const {
+bool CRstInterface::DrawPage(HDC dc, int x, int y, const RECT* shown) const {
   if (dc == nullptr || !dib_ || display_width_ == 0 || display_height_ == 0) return false;
-  BITMAPINFO info{};
-  info.bmiHeader = *MakeBitmapInfo();
-  const int width = static_cast<int>(display_width_);
-  const int height = static_cast<int>(display_height_);
-  return StretchDIBits(dc, x, y, width, height, 0, 0, width, height, dib_.get(), &info,
-                       DIB_RGB_COLORS, SRCCOPY) != 0;
+  const int64_t width = display_width_, height = display_height_;
+  int64_t left = 0, top = 0, right = width, bottom = height;
+  if (shown != nullptr) {
+    left = std::max<int64_t>(left, int64_t{shown->left} - x);
+    top = std::max<int64_t>(top, int64_t{shown->top} - y);
+    right = std::min<int64_t>(right, int64_t{shown->right} - x);
+    bottom = std::min<int64_t>(bottom, int64_t{shown->bottom} - y);
+  }
+  // Each piece is a bottom-up DIB of its own, its rows copied out of the
+  // page's.
+  std::vector<uint8_t> piece;
+  bool drawn = true;
+  for (int64_t piece_top = top; piece_top < bottom; piece_top += kDrawPieceSide) {
+    for (int64_t piece_left = left; piece_left < right; piece_left += kDrawPieceSide) {
+      const int64_t w = std::min<int64_t>(kDrawPieceSide, right - piece_left);
+      const int64_t h = std::min<int64_t>(kDrawPieceSide, bottom - piece_top);
+      const uint64_t stride = dib_stride(static_cast<uint64_t>(w));
+      piece.assign(stride * static_cast<uint64_t>(h), 0);
+      for (int64_t r = 0; r < h; ++r) {
+        const uint8_t* from = dib_.get() + static_cast<uint64_t>(height - 1 - (piece_top + r)) *
+                                               stride_ +
+                              static_cast<uint64_t>(piece_left) * 3;
+        std::memcpy(piece.data() + static_cast<uint64_t>(h - 1 - r) * stride, from,
+                    static_cast<std::size_t>(w) * 3);
+      }
+      BITMAPINFO info{};
+      info.bmiHeader = *MakeBitmapInfo();
+      info.bmiHeader.biWidth = static_cast<LONG>(w);
+      info.bmiHeader.biHeight = static_cast<LONG>(h);
+      const int to_x = static_cast<int>(x + piece_left), to_y = static_cast<int>(y + piece_top);
+      drawn = StretchDIBits(dc, to_x, to_y, static_cast<int>(w), static_cast<int>(h), 0, 0,
+                            static_cast<int>(w), static_cast<int>(h), piece.data(), &info,
+                            DIB_RGB_COLORS, SRCCOPY) != 0 &&
+              drawn;
+    }
+  }
+  return drawn;
 }
 
 // --- Settings ---------------------------------------------------------------
@@ -879,8 +921,7 @@ bool CRstInterface::WriteTIFFFXProfileM(const char* source, const char* target, 
         all = false;
         break;
       }
-      const RstHeader h(*node);
-      if (h.bits_per_sample == 4 && !extend(node, RstConvertBits4To8NoRangeConversion::create)) {
+      if (!widen_samples(node)) {
         all = false;
         break;
       }

@@ -63,8 +63,11 @@ class CRstInterface {
   // A new BITMAPINFOHEADER describing the DIB (the caller owns it).
   std::unique_ptr<BITMAPINFOHEADER> MakeBitmapInfo() const;
   // Draws the rendered DIB at 1:1 with its top-left corner at (x, y) of
-  // `dc`; false, with nothing drawn, when no page is rendered.
-  bool DrawPage(HDC dc, int x, int y) const;
+  // `dc`; false, with nothing drawn, when no page is rendered. With `shown`,
+  // only the part of the page within that rectangle of `dc` is drawn. The
+  // page goes out in pieces small enough for any bitmap of the display,
+  // however long or wide it is.
+  bool DrawPage(HDC dc, int x, int y, const RECT* shown = nullptr) const;
 
   // Section "SCALEINFO": "RESOLUTION" (the plane resolution, 1 to 400, else
   // 96), "SCALE" (a name of the scale-name table; "1" gives resolution

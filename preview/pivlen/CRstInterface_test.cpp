@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/files/profile.h"
+#include "platform/gdi/gdi_api.h"
 #include "preview/pivlen/CZNMMRFile.h"
 #include "preview/pivlen/testing/PageFileFixture.h"
 
@@ -251,6 +252,79 @@ TEST_F(RasterBridge, OneBitPageAtFullSizeEqualsLibtiffAndTurnedEqualsPamflip) {
     expect_same_pixels(as_pbm(dib_image(bridge_)),
                        netpbm(std::string("pamflip ") + t.flip + " " + saved, pages_));
   }
+}
+
+// 2-bit and 4-bit pages as tifftopnm shows them: grey levels at their
+// lightness (a 4-bit grey ramp is not drawn at 0 .. 15), palette indexes
+// through their colour map.
+TEST_F(RasterBridge, FewBitPagesShowTheirGreyAndTheirPalette) {
+  const struct {
+    const char* name;
+    const char* make;
+  } cases[] = {
+      {"grey4", "gradient:black-white -depth 4 -type Grayscale"},
+      {"grey2", "gradient:black-white -depth 2 -type Grayscale"},
+      {"palette4", "gradient:red-blue -colors 16 -type Palette -depth 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tif = pages_ + "/" + c.name + ".tif";
+    ASSERT_EQ(tool(std::string("convert-im6.q16 -size 64x8 ") + c.make + " -compress none '" + tif +
+                   "'")
+                  .exit_code,
+              0);
+    ASSERT_TRUE(render(tif, 100, 0));
+    const RstTestPnm shown = dib_image(bridge_);
+    expect_same_pixels(shown, netpbm("tifftopnm '" + tif + "' | pamdepth 255 | ppmtoppm", pages_));
+    // A grey ramp's light end (its foot) is light.
+    if (c.name[0] == 'g') {
+      EXPECT_GT(int{shown.rows[7][0]} + shown.rows[7][1] + shown.rows[7][2], 3 * 150);
+    }
+  }
+}
+
+// A page longer or wider than the largest bitmap is drawn in pieces: a
+// window's worth at each end of it shows the ink there, on white.
+TEST_F(RasterBridge, PagesBeyondTheLargestBitmapAreDrawnAtBothEnds) {
+  const struct {
+    const char* name;
+    int width, height;
+  } cases[] = {{"long", 600, 40000}, {"wide", 40000, 600}};
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  constexpr int kSide = 64;
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, kSide, kSide);
+  ASSERT_NE(bitmap, nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Ink 16 pixels deep along both short sides.
+    const bool long_page = c.height > c.width;
+    const uint32_t w = static_cast<uint32_t>(c.width), h = static_cast<uint32_t>(c.height);
+    const RstTestPnm page =
+        long_page ? with_ink(with_ink(white(w, h), 0, 0, w, 16), 0, h - 16, w, h)
+                  : with_ink(with_ink(white(w, h), 0, 0, 16, h), w - 16, 0, w, h);
+    const std::string tif = put(page, c.name);
+    ASSERT_TRUE(render(tif, 100, 0));
+    ASSERT_EQ(bridge_.GetDisplayHeight(), static_cast<uint32_t>(c.height));
+    const RECT window{0, 0, kSide, kSide};
+    for (const bool foot : {false, true}) {
+      SCOPED_TRACE(foot ? "far end" : "near end");
+      PatBlt(dc, 0, 0, kSide, kSide, WHITENESS);
+      // The window's corner on the page.
+      const int x = long_page || !foot ? 0 : c.width - kSide;
+      const int y = !long_page || !foot ? 0 : c.height - kSide;
+      ASSERT_TRUE(bridge_.DrawPage(dc, -x, -y, &window));
+      // Ink at the page's edge, white 20 pixels in from it.
+      const int edge = foot ? kSide - 1 : 0, inside = foot ? kSide - 21 : 20;
+      EXPECT_EQ(long_page ? GetPixel(dc, 30, edge) : GetPixel(dc, edge, 30), RGB(0, 0, 0));
+      EXPECT_EQ(long_page ? GetPixel(dc, 30, inside) : GetPixel(dc, inside, 30),
+                RGB(255, 255, 255));
+    }
+  }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
 }
 
 TEST_F(RasterBridge, OrientationOfImageMagickTIFFs) {

@@ -15,15 +15,14 @@
 
 namespace {
 
-// The shown main window, which an end request closes; null before it shows
-// and once it is gone.
-std::atomic<HWND> g_shown_frame{nullptr};
-// An end request came while no main window was shown.
+// An end was asked from outside (a signal).
 std::atomic<bool> g_end_requested{false};
 
 void RequestEnd() {
   g_end_requested = true;
-  if (HWND frame = g_shown_frame.load()) PostMessageW(frame, WM_CLOSE, 0, 0);
+  // A message box or dialog up ends as its Cancel; the main loop then
+  // closes the window.
+  platform::end_modal_loops();
 }
 
 sigset_t EndSignals() {
@@ -46,10 +45,17 @@ void MakeSettingsFolder() {
 }
 
 // The message loop: the toolbar follows the view whenever nothing waits;
-// the keyboard table comes before translation.
+// the keyboard table comes before translation. An end asked from outside
+// closes the window from here, where no box or dialog is running: the
+// window closes as by its close box.
 void RunLoop(CMainFrame* frame) {
   MSG msg;
+  bool closing = false;
   for (;;) {
+    if (g_end_requested && !closing && frame != nullptr && IsWindow(frame->GetSafeHwnd())) {
+      closing = true;
+      PostMessageW(frame->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    }
     if (frame != nullptr && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) &&
         IsWindow(frame->GetSafeHwnd()))
       frame->OnIdle();
@@ -81,13 +87,7 @@ int RunPivlen(int argc, const char* const* argv, HINSTANCE resources) {
   PreviewWindowMaker windows(resources);
   COrvinaApp app(&windows);
   if (app.InitInstance(argc, argv)) {
-    CMainFrame* frame = windows.GetFrame();
-    if (frame != nullptr) {
-      g_shown_frame = frame->GetSafeHwnd();
-      if (g_end_requested) PostMessageW(frame->GetSafeHwnd(), WM_CLOSE, 0, 0);
-    }
-    RunLoop(frame);
+    RunLoop(windows.GetFrame());
   }
-  g_shown_frame = nullptr;
   return app.ExitInstance();
 }

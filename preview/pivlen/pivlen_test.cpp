@@ -281,11 +281,13 @@ TEST_F(PivlenDisplay, PagesOnARealDisplayEqualTheirTIFF) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
 }
 
-// The window as the desktop treats it (pivlen_window_display_test.sh): a
-// file dropped by another program, every edge of a page larger than the
-// view scrolled into view, the prompts in the status bar, the program ended
-// from outside (its window destroyed, SIGTERM) as a close ends it, and the
-// window maximised and restored by a window manager. A suite of its own: it
+// The window as the desktop treats it (pivlen_window_display_test.sh):
+// files dropped by another program (named in UTF-8 or not) and a refused
+// one, every edge of a page larger than the view scrolled into view, the
+// prompts in the status bar, a page longer than the largest bitmap drawn at
+// both ends, the program ended from outside (a window or box destroyed,
+// SIGTERM, SIGINT, SIGHUP) as a close ends it whatever is up, and the window
+// maximised, restored and moved by a window manager. A suite of its own: it
 // starts Xvfb.
 class PivlenWindow : public Pivlen {};
 

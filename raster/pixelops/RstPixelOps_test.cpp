@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "raster/core/RstColorType.h"
@@ -16,6 +17,7 @@
 #include "raster/pixelops/RstPixelNotRLE.h"
 #include "raster/pixelops/RstReinterpret.h"
 #include "raster/pixelops/RstUnpackPixel16To24.h"
+#include "raster/pixelops/RstWidenSamplesTo8.h"
 #include "raster/pixelops/testing/PixelTestLines.h"
 #include "raster/pixelops/testing/RunLengthTestLine.h"
 
@@ -224,6 +226,44 @@ TEST(RstConvertBits4To8NoRangeConversion, RefusesOtherDepths) {
   EXPECT_TRUE(
       reports.has_error(RST_STATUS_BAD_LINK, "RstConvertBits4To8NoRangeConversion::create()"));
   src->end();
+}
+
+// 2-bit and 4-bit samples, high bits first, kept at their values for a
+// palette or stretched to 0 .. 255 for grey; a line's last byte may hold
+// fewer samples than it can.
+TEST(RstWidenSamplesTo8, KeepsOrStretchesEveryDepth) {
+  struct Case {
+    unsigned bits;
+    std::uint32_t width;
+    bool stretch;
+    std::vector<std::uint8_t> in, want;
+  };
+  const Case cases[] = {
+      {4, 4, false, {0xAB, 0xCD}, {10, 11, 12, 13}},
+      {4, 3, true, {0xF0, 0x9E}, {255, 0, 153}},
+      {4, 2, true, {0x18}, {17, 136}},
+      {2, 4, false, {0x1B}, {0, 1, 2, 3}},
+      {2, 4, true, {0x1B}, {0, 85, 170, 255}},
+      {2, 6, true, {0xE4, 0x70}, {255, 170, 85, 0, 85, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits, width " + std::to_string(c.width) +
+                 (c.stretch ? ", stretched" : ", kept"));
+    const RstHeader h(c.width, 1, c.bits, 1, RstEncodeType::kRaw, RstColorType::gray());
+    RstRead* node = RstWidenSamplesTo8::create(pixel_test_source(h, {c.in}), c.stretch);
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ(8u, RstHeader(*node).bits_per_sample);
+    EXPECT_EQ(c.want.size(), node->line_bytes());
+    EXPECT_EQ((Lines{c.want}), pixel_test_drain(node));
+  }
+  RstTestReportScope reports;
+  for (const unsigned bits : {1u, 8u}) {
+    RstRead* src =
+        pixel_test_source(RstHeader(3, 1, bits, 1, RstEncodeType::kRaw, RstColorType::gray()), {});
+    EXPECT_EQ(nullptr, RstWidenSamplesTo8::create(src, true));
+    src->end();
+  }
+  EXPECT_TRUE(reports.has_error(RST_STATUS_BAD_LINK, "RstWidenSamplesTo8::create()"));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "platform/ui/gtk/gtk_headers.h"
 #include "platform/ui/gtk/gtk_mirror.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/message_loop.h"
 #include "platform/ui/window_table.h"
 
 namespace platform::gtk {
@@ -110,21 +111,42 @@ GtkMessageType box_icon(UINT type) {
   }
 }
 
-void on_response(GtkDialog*, gint response, gpointer data) { *static_cast<gint*>(data) = response; }
-
 // A GTK dialog held while it runs: destroyed at the end, unless the display
-// went away (then it is left to the dead display).
+// went away or another client destroyed its X window (then it is left as
+// it is: the toolkit cannot take a window down without its X window).
 struct HeldDialog {
   explicit HeldDialog(GtkWidget* dialog) : widget(dialog) { g_object_ref_sink(widget); }
   ~HeldDialog() {
     if (display_lost()) return;
-    gtk_widget_destroy(widget);
+    if (!gone) gtk_widget_destroy(widget);
     g_object_unref(widget);
   }
   HeldDialog(const HeldDialog&) = delete;
   HeldDialog& operator=(const HeldDialog&) = delete;
   GtkWidget* widget;
+  mutable bool gone = false;
 };
+
+// What a running GTK dialog's handlers set.
+struct DialogRun {
+  const HeldDialog* held;
+  gint response;
+};
+
+void on_response(GtkDialog*, gint response, gpointer data) {
+  static_cast<DialogRun*>(data)->response = response;
+}
+
+// Another client destroyed the dialog's X window (a close from outside):
+// it answers as its close box does, and its modal hold on the other
+// windows ends with it.
+gboolean on_dialog_destroyed(GtkWidget* widget, GdkEvent*, gpointer data) {
+  auto* run = static_cast<DialogRun*>(data);
+  run->held->gone = true;
+  gtk_grab_remove(widget);
+  if (run->response == 0) run->response = GTK_RESPONSE_DELETE_EVENT;
+  return TRUE;
+}
 
 class GtkDisplay final : public DisplayBackend {
  public:
@@ -202,10 +224,10 @@ bool GtkDisplay::run_modal(HWND dialog) {
   gtk_window_set_modal(mirror->top(), TRUE);
   gtk_window_present(mirror->top());
   shown_.push_back(mirror.get());
-  while (!display_lost() && IsWindow(dialog) && !dialog_ended(dialog)) {
+  while (!display_lost() && IsWindow(dialog) && !dialog_ended(dialog) && !modal_loops_ended()) {
     deliver_posted_messages();
     sync_all();
-    if (!IsWindow(dialog) || dialog_ended(dialog)) break;
+    if (!IsWindow(dialog) || dialog_ended(dialog) || modal_loops_ended()) break;
     g_main_context_iteration(nullptr, TRUE);
   }
   shown_.pop_back();
@@ -225,7 +247,8 @@ bool GtkDisplay::run_modal(HWND dialog) {
     gdk_display_flush(gdk_display_get_default());
     sync_first_ = true;
   }
-  return !display_lost();
+  // Ended by the program's end, the caller ends the dialog as Cancel.
+  return !display_lost() && !modal_loops_ended();
 }
 
 int GtkDisplay::message_box(HWND owner_window, const std::u16string& text,
@@ -242,17 +265,15 @@ int GtkDisplay::message_box(HWND owner_window, const std::u16string& text,
                                                utf16_to_utf8(text).c_str()));
   GtkWidget* box = held.widget;
   gtk_window_set_title(GTK_WINDOW(box), utf16_to_utf8(caption).c_str());
-  int cancel = 0;
-  for (int i = 0; i < 3 && buttons.ids[i] != 0; ++i) {
+  for (int i = 0; i < 3 && buttons.ids[i] != 0; ++i)
     gtk_dialog_add_button(GTK_DIALOG(box), buttons.labels[i], buttons.ids[i]);
-    if (buttons.ids[i] == IDCANCEL) cancel = IDCANCEL;
-  }
   gtk_dialog_set_default_response(GTK_DIALOG(box), default_button(type));
   const gint response = run_dialog(held);
   if (response == 0) return 0;
   if (response > 0) return response;
-  // Closed without a button: Cancel where there is one, else the one button.
-  return cancel != 0 ? cancel : kind == MB_OK ? IDOK : default_button(type);
+  // Closed without a button (its close box, from outside, the program's
+  // end).
+  return closed_answer(type);
 }
 
 bool modal_dialog(HWND window) {
@@ -315,9 +336,10 @@ void GtkDisplay::poll() {
 }
 
 gint GtkDisplay::run_dialog(const HeldDialog& dialog) {
-  gint response = 0;
-  const gulong handler =
-      g_signal_connect(dialog.widget, "response", G_CALLBACK(on_response), &response);
+  DialogRun run{&dialog, 0};
+  const gulong handler = g_signal_connect(dialog.widget, "response", G_CALLBACK(on_response), &run);
+  const gulong destroyed =
+      g_signal_connect(dialog.widget, "destroy-event", G_CALLBACK(on_dialog_destroyed), &run);
   gtk_window_set_position(GTK_WINDOW(dialog.widget),
                           gtk_window_get_transient_for(GTK_WINDOW(dialog.widget)) != nullptr
                               ? GTK_WIN_POS_CENTER_ON_PARENT
@@ -328,18 +350,22 @@ gint GtkDisplay::run_dialog(const HeldDialog& dialog) {
   // or from the server where there is none).
   gtk_window_set_modal(GTK_WINDOW(dialog.widget), TRUE);
   gtk_window_present(GTK_WINDOW(dialog.widget));
-  while (!display_lost() && response == 0) {
+  while (!display_lost() && run.response == 0 && !modal_loops_ended()) {
     deliver_posted_messages();
     sync_all();
+    if (modal_loops_ended()) break;
     g_main_context_iteration(nullptr, TRUE);
   }
   if (display_lost()) return 0;
+  // The program is ending: the dialog answers as its close box does.
+  if (run.response == 0) run.response = GTK_RESPONSE_DELETE_EVENT;
   // A dialog closed by Escape or its close box is destroyed by its own
-  // delete-event handling, which drops every handler: the response handler
-  // is disconnected only while it is still there.
-  if (g_signal_handler_is_connected(dialog.widget, handler))
-    g_signal_handler_disconnect(dialog.widget, handler);
-  return response;
+  // delete-event handling, which drops every handler: the handlers are
+  // disconnected only while they are still there.
+  for (const gulong h : {handler, destroyed})
+    if (g_signal_handler_is_connected(dialog.widget, h))
+      g_signal_handler_disconnect(dialog.widget, h);
+  return run.response;
 }
 
 // A chooser's driver path as a path of this system ("" when it maps to

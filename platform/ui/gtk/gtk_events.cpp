@@ -551,10 +551,10 @@ void on_files_dropped(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelect
   if (!MirroredWindow::muted() && data != nullptr) {
     gchar** uris = gtk_selection_data_get_uris(data);
     for (gchar** uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
-      // The file system's own name (a URI's escapes undone); a URI of
-      // another kind names no file here.
+      // The file system's own name (a URI's escapes undone), whatever its
+      // bytes; a URI of another kind names no file here.
       gchar* name = g_filename_from_uri(*uri, nullptr, nullptr);
-      if (name != nullptr) files.push_back(utf8_to_utf16(name));
+      if (name != nullptr) files.push_back(name_to_utf16(name));
       g_free(name);
     }
     g_strfreev(uris);

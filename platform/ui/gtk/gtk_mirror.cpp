@@ -216,6 +216,7 @@ MirroredWindow::MirroredWindow(HWND window, GtkWindow* owner)
     g_signal_connect(client, "size-allocate", G_CALLBACK(on_client_allocated), this);
     g_signal_connect(top_, "key-press-event", G_CALLBACK(on_frame_key), data_of(window));
     g_signal_connect(top_, "window-state-event", G_CALLBACK(on_window_state), this);
+    g_signal_connect(top_, "configure-event", G_CALLBACK(on_configured), this);
     gtk_container_add(GTK_CONTAINER(top_), box);
     gtk_widget_show_all(box);
   }
@@ -262,42 +263,77 @@ gboolean MirroredWindow::on_window_state(GtkWidget*, GdkEventWindowState* event,
   if (!maximized) {
     mirror->size_ = SIZE{0, 0};
     mirror->origin_ = POINT{INT_MIN, INT_MIN};
-    mirror->end_restore();
     mirror->restoring_ = true;
-    mirror->restore_timer_ = g_timeout_add_seconds(3, on_restore_over, mirror);
   } else {
-    mirror->end_restore();
+    mirror->restoring_ = false;
+    mirror->maximised_size_ = SIZE{0, 0};
   }
   return FALSE;
 }
 
-void MirroredWindow::end_restore() {
-  restoring_ = false;
-  if (restore_timer_ != 0) g_source_remove(restore_timer_);
-  restore_timer_ = 0;
+bool MirroredWindow::on_screen(const GdkRectangle& area) const {
+  GdkWindow* shown = gtk_widget_get_window(top_);
+  if (shown == nullptr) return false;
+  return area.width == gdk_window_get_width(shown) &&
+         area.height + menu_height() == gdk_window_get_height(shown);
 }
 
-gboolean MirroredWindow::on_restore_over(gpointer self) {
-  auto* mirror = static_cast<MirroredWindow*>(self);
-  mirror->restore_timer_ = 0;
-  mirror->restoring_ = false;
-  if (!mirror->gone_ && IsWindow(mirror->window_) && mirror->client_size_.cx > 0) {
-    GdkRectangle area{0, 0, mirror->client_size_.cx, mirror->client_size_.cy};
-    on_client_size(nullptr, &area, data_of(mirror->window_));
-  }
-  return G_SOURCE_REMOVE;
+int MirroredWindow::menu_height() const {
+  int bar = 0;
+  if (frame_ && gtk_widget_get_visible(menu_->widget()))
+    gtk_widget_get_preferred_height(menu_->widget(), nullptr, &bar);
+  return bar;
 }
 
 void MirroredWindow::on_client_allocated(GtkWidget* client, GdkRectangle* area, gpointer self) {
   auto* mirror = static_cast<MirroredWindow*>(self);
   mirror->client_size_ = SIZE{area->width, area->height};
-  if (mirror->restoring_) {
-    RECT r{};
-    GetWindowRect(mirror->window_, &r);
-    if (r.right - r.left != area->width || r.bottom - r.top != area->height) return;
-    mirror->end_restore();
+  // Only the size the window has on screen is the user's or the window
+  // manager's: an allocation of another size is late (one at the maximised
+  // size comes after the window manager's restore) and is left alone.
+  if (!mirror->on_screen(*area)) return;
+  if (mirror->zoomed_) {
+    mirror->maximised_size_ = mirror->client_size_;
+  } else if (mirror->restoring_) {
+    // Restoring, the window still has its maximised size until the window
+    // manager's restore reaches it: that size is not the restored one.
+    if (mirror->client_size_.cx == mirror->maximised_size_.cx &&
+        mirror->client_size_.cy == mirror->maximised_size_.cy)
+      return;
+    mirror->restoring_ = false;
   }
   on_client_size(client, area, data_of(mirror->window_));
+}
+
+gboolean MirroredWindow::on_configured(GtkWidget* top, GdkEventConfigure* event, gpointer self) {
+  auto* mirror = static_cast<MirroredWindow*>(self);
+  if (mirror->gone_ || !IsWindow(mirror->window_) || !gtk_widget_get_mapped(top)) return FALSE;
+  GdkWindow* shown = gtk_widget_get_window(top);
+  constexpr GdkWindowState kNotNormal = static_cast<GdkWindowState>(
+      GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ICONIFIED);
+  if (shown == nullptr || (gdk_window_get_state(shown) & kNotNormal) != 0 || mirror->zoomed_ ||
+      mirror->iconic_ || IsZoomed(mirror->window_) || IsIconic(mirror->window_))
+    return FALSE;
+  // A move keeps the window's size: at another size this is a step of a
+  // resize, a maximise or a restore, whose place is not the user's. At the
+  // model's size a restore is over.
+  const int bar = mirror->menu_height();
+  RECT r{};
+  GetWindowRect(mirror->window_, &r);
+  if (event->width != r.right - r.left || event->height != r.bottom - r.top + bar) return FALSE;
+  mirror->restoring_ = false;
+  // The window manager moved the window (its title bar dragged, a request
+  // of another program): its normal place is the model's, as the sync
+  // puts it (the client area below the menu bar).
+  int x = 0, y = 0;
+  gtk_window_get_position(GTK_WINDOW(top), &x, &y);
+  const POINT place{x, y + bar};
+  if (place.x == mirror->origin_.x && place.y == mirror->origin_.y) return FALSE;
+  mirror->origin_ = place;
+  if (r.left != place.x || r.top != place.y)
+    SetWindowPos(mirror->window_, nullptr, place.x, place.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return FALSE;
 }
 
 void MirroredWindow::place_top() {
@@ -305,18 +341,19 @@ void MirroredWindow::place_top() {
   // A maximised window stays where the window manager put it.
   const RECT r = restored_rect();
   origin_ = POINT{r.left, r.top};
-  int bar = 0;
-  if (frame_ && gtk_widget_get_visible(menu_->widget()))
-    gtk_widget_get_preferred_height(menu_->widget(), nullptr, &bar);
-  gtk_window_move(GTK_WINDOW(top_), r.left, r.top - bar);
+  gtk_window_move(GTK_WINDOW(top_), r.left, r.top - menu_height());
 }
 
 MirroredWindow::~MirroredWindow() {
   Mute mute;
-  end_restore();
   // The widgets of a window destroyed from outside are left alone: their
-  // X window is gone, and the toolkit cannot take them down without it.
-  if (!gone_) gtk_widget_destroy(top_);
+  // X window is gone, and the toolkit cannot take them down without it. A
+  // modal one lets go of the input of the windows under it.
+  if (!gone_) {
+    gtk_widget_destroy(top_);
+  } else {
+    gtk_grab_remove(top_);
+  }
   for (auto& [window, m] : mirrors_) g_object_unref(m->outer);
   g_object_unref(top_);
 }
@@ -387,9 +424,7 @@ void MirroredWindow::sync_frame() {
     size_ = SIZE{place.right, place.bottom};
     gtk_widget_set_size_request(layout_, size_.cx, size_.cy);
     if (size_.cx != client_size_.cx || size_.cy != client_size_.cy) {
-      int bar = 0;
-      if (gtk_widget_get_visible(menu_->widget()))
-        gtk_widget_get_preferred_height(menu_->widget(), nullptr, &bar);
+      const int bar = menu_height();
       gtk_window_resize(GTK_WINDOW(top_), size_.cx, size_.cy + bar);
       // The toolkit asks the window manager only for a size other than
       // the one it asked for last, which a window shown maximised first

@@ -114,13 +114,18 @@ class MirroredWindow {
   // restored rectangle of a maximised window, else its window rectangle.
   RECT restored_rect() const;
   static gboolean on_window_state(GtkWidget* top, GdkEventWindowState* event, gpointer self);
-  // The client area got a new size: the model's window follows, except
-  // while a restore is under way.
+  // The client area got a new size: the model's window follows when the
+  // window has that size on screen.
   static void on_client_allocated(GtkWidget* client, GdkRectangle* area, gpointer self);
-  // A restore the window manager did not complete ends: the model's
-  // window takes the size the window has.
-  static gboolean on_restore_over(gpointer self);
-  void end_restore();
+  // The window manager moved the window: the model's window (its normal
+  // place) follows.
+  static gboolean on_configured(GtkWidget* top, GdkEventConfigure* event, gpointer self);
+  // Whether a client area of `area`'s size, with the menu bar over it, is
+  // the size of the top window on screen.
+  bool on_screen(const GdkRectangle& area) const;
+  // The menu bar's height as the window lays it out; 0 when hidden or not a
+  // program window.
+  int menu_height() const;
   static gboolean on_destroyed_outside(GtkWidget* top, GdkEvent* event, gpointer self);
   // Moves the top window to the model's place.
   void place_top();
@@ -141,11 +146,11 @@ class MirroredWindow {
   // after the window manager's restore), back and forth without end.
   SIZE client_size_{0, 0};
   // The window manager restored the maximised window: it goes back to the
-  // model's restored rectangle, which the allocations on the way (the
-  // maximised width, or the manager's own idea of the restored size) do
-  // not overwrite, until it has that size or a few seconds have passed.
+  // model's restored rectangle, which the allocations on the way do not
+  // overwrite: one at the maximised size, late, is not the restored size;
+  // the first at another size the window has on screen ends the restore.
   bool restoring_ = false;
-  guint restore_timer_ = 0;
+  SIZE maximised_size_{0, 0};  // the client area's, while maximised
   POINT origin_{0, 0};
   bool zoomed_ = false;
   bool gone_ = false;  // its X window was destroyed by another client
