@@ -7,7 +7,10 @@
 //   pdfwrite (a radial shading under 1500 curves in random colours, an axial
 //   gradient, a grey wedge, strokes and coloured text);
 // - photo: two A4 photograph-like pages (the raster benchmarks' seeded page at
-//   300 dpi) as JPEG through img2pdf.
+//   300 dpi) as JPEG through img2pdf;
+// - wide_pen, wide_pen_dashed: one path of 30,000 curves over the page
+//   stroked with a 60-point pen with round joins, solid and with a [6 3]
+//   dash, through pdfwrite.
 // Each iteration is one interleaved pair (the order alternating), so both
 // programs meet the same load. Reported: each program's wall and processor
 // time (user and system, its child's rusage) per run, our time over
@@ -30,6 +33,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -119,9 +123,21 @@ bool PhotoPdf(const std::string& dir, const std::string& pdf) {
   return Shell("img2pdf --pagesize A4 -o '" + pdf + "'" + jpegs);
 }
 
+// One path of 30,000 curves winding over an A4 page (a Lissajous figure
+// traced 40 times, drifting a little each time, each curve's controls on the
+// figure a third and two thirds along it), stroked with a 60-point pen, with `dash` (a setdash
+// array) when not empty.
+std::string WidePenPostScript(const std::string& dash) {
+  return "%!PS\n60 setlinewidth 1 setlinejoin 0 setgray " + (dash.empty() ? "" : dash + " 0 setdash ") +
+         "/pt { dup dup 3 mul sin 250 mul 297 add exch 4 mul 30 add 3 -1 roll 400 div add sin "
+         "370 mul 421 add } def\n"
+         "newpath 0 pt moveto 0 1 29999 { 0.48 mul /t exch def t 0.16 add pt t 0.32 add pt "
+         "t 0.48 add pt curveto } for stroke showpage\n";
+}
+
 struct Fixture {
   std::string dir;
-  std::string pdfs[4];  // text10, text1, vector, photo
+  std::string pdfs[6];  // text10, text1, vector, photo, wide_pen, wide_pen_dashed
   bool ok = false;
 
   Fixture() {
@@ -139,6 +155,12 @@ struct Fixture {
     pdfs[3] = dir + "/photo.pdf";
     ok = PdfOfPostScript(KRT_BENCH_E2E_DIR "/colour_vector_page.ps", pdfs[2]) &&
          PhotoPdf(dir, pdfs[3]);
+    for (int k : {4, 5}) {
+      const std::string name = k == 4 ? "wide_pen" : "wide_pen_dashed";
+      std::ofstream(dir + "/" + name + ".ps") << WidePenPostScript(k == 4 ? "" : "[6 3]");
+      pdfs[k] = dir + "/" + name + ".pdf";
+      ok = ok && PdfOfPostScript(dir + "/" + name + ".ps", pdfs[k]);
+    }
   }
   ~Fixture() {
     if (!dir.empty()) Shell("rm -rf '" + dir + "'");
@@ -234,6 +256,15 @@ BENCHMARK_CAPTURE(BM_WholeProcess, vector, 2)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WholeProcess, photo, 3)
     ->Iterations(kPairs)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// Pages of seconds each: three pairs.
+BENCHMARK_CAPTURE(BM_WholeProcess, wide_pen, 4)
+    ->Iterations(std::min(kPairs, 3))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeProcess, wide_pen_dashed, 5)
+    ->Iterations(std::min(kPairs, 3))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

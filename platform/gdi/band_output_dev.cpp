@@ -439,10 +439,16 @@ void BandOutputDev::beginString(GfxState* state, const GooString*) {
   const std::shared_ptr<GfxFont>& font = state->getFont();
   if (!font || font->getType() == fontType3) return;
   run_font_ = fonts_->select(state, xref_);
+  const std::optional<std::string>& name = font->getName();
   if (run_font_ == nullptr && left_out_++ == 0) {
-    const std::optional<std::string>& name = font->getName();
     first_left_out_ =
         "text in the font " + (name ? *name : std::string("(unnamed)")) + " cannot be drawn";
+  }
+  // Text of a damaged font file is drawn as far as the file goes, and told.
+  if (run_font_ != nullptr && PdfFonts::damaged(run_font_)) {
+    note("text in the font " + (name ? *name : std::string("(unnamed)")) +
+         " may be missing or wrong: its embedded font file is damaged (its compressed stream "
+         "does not decode whole)");
   }
   GfxRGB rgb;
   state->getFillRGB(&rgb);

@@ -44,7 +44,8 @@ bool cosmetic_region(const Figures& path, LINEATTRS* la, StyleSteps steps, const
 // pieces united in the slice's pixels (Coverage): memory follows the
 // window, not the length of the path. False when the path cannot be drawn:
 // a pen of no number for a width, wider than any page, with a negative or
-// endless dash, or under a flat transform; dashes more than 1048576; curves
+// endless dash, or under a flat transform; more than 1048576 dashes whose
+// dashes and gaps average less than a device pixel; curves
 // flattening to more than kMaxFigurePoints points (each told by
 // refuse_path); or memory short.
 bool stroke_path_pieces(PATHOBJ* path, XFORMOBJ* xform, LINEATTRS* la, StyleSteps steps,

@@ -64,6 +64,11 @@ class PdfFonts {
   static bool outline_of(Instance* instance, HGLYPH glyph, double x, double y, EngPath* path,
                          RECTL* bounds, FLONG* mode);
 
+  // Whether the instance's font came from an embedded font file whose
+  // compressed stream does not decode whole: its glyphs may be missing or
+  // wrong.
+  static bool damaged(const Instance* instance);
+
   // Messages about fonts that could not be read, one a font.
   const std::vector<std::string>& problems() const { return problems_; }
 

@@ -663,6 +663,70 @@ TEST_F(PrintHost, AFontThatCannotBeReadIsToldOnceAndItsTextLeftOut) {
   EXPECT_EQ(broken, 0);
 }
 
+// Two pages of text in a TrueType font embedded by cairo (a subset in a
+// FlateDecode FontFile2 stream), whole and with 200 bytes of the stream
+// zeroed near its end: the data still decodes, to the stream's length,
+// but its checksum fails and what follows the damage is garbage. Whole, the
+// text prints and nothing is told; damaged, each page is told as drawn
+// incompletely, naming the font, and the job's warnings name it once.
+TEST_F(PrintHost, ADamagedEmbeddedFontIsToldOnEveryPageItsTextIsOn) {
+  const std::string made =
+      make_pdf("font", "/DejaVuSans findfont 24 scalefont setfont 72 700 moveto (Sphinx of "
+                       "black quartz) show showpage 72 600 moveto (judge my vow) show showpage\n");
+  const std::string cairo = root_.path() + "/cairo.pdf";
+  ASSERT_EQ(run("pdftocairo -pdf '" + made + "' '" + cairo + "'"), 0);
+  const std::string whole = file_bytes(cairo);
+  // The font file's stream: "/FontFile2 N 0 R", then object N's data.
+  const std::size_t key = whole.find("/FontFile2 ");
+  ASSERT_NE(key, std::string::npos);
+  const int object = std::atoi(whole.c_str() + key + 11);
+  const std::size_t at = whole.find("\n" + std::to_string(object) + " 0 obj");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t data = whole.find("stream\n", at) + 7;
+  const std::size_t end = whole.find("endstream", data);
+  ASSERT_GT(end, data + 400);
+  std::string damaged = whole;
+  damaged.replace(end - 260, 200, 200, '\0');
+  struct Case {
+    const char* what;
+    const std::string* bytes;
+    bool told;
+  } cases[] = {{"whole", &whole, false}, {"zeroed late", &damaged, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string pdf = root_.path() + "/case.pdf", out = root_.path() + "/case.pbm";
+    std::ofstream(pdf, std::ios::binary) << *c.bytes;
+    std::vector<std::string> warnings;
+    PrintOptions o;
+    o.dpi = kDpi;
+    o.device_name = u"surface=bitmap";
+    o.warn = [&](const std::string& w) { warnings.push_back(w); };
+    PrintReport report;
+    std::string error;
+    ASSERT_TRUE(platform::gdi::print_document(printer_.printer(), pdf, out, o, &error, &report))
+        << error;
+    EXPECT_EQ(report.pages, 2);
+    if (!c.told) {
+      EXPECT_TRUE(report.incomplete.empty());
+      EXPECT_TRUE(warnings.empty());
+      const std::vector<Page> got = read_pbm_pages(file_bytes(out));
+      ASSERT_EQ(got.size(), 2u);
+      EXPECT_GT(ink_count(got[0]), 200);
+      EXPECT_GT(ink_count(got[1]), 100);
+      continue;
+    }
+    ASSERT_EQ(report.incomplete.size(), 2u);
+    for (int page = 1; page <= 2; ++page) {
+      EXPECT_EQ(report.incomplete[std::size_t(page - 1)].first, page);
+      const std::string& cause = report.incomplete[std::size_t(page - 1)].second;
+      EXPECT_NE(cause.find("DejaVuSans"), std::string::npos) << cause;
+      EXPECT_NE(cause.find("damaged"), std::string::npos) << cause;
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("DejaVuSans"), std::string::npos) << warnings[0];
+  }
+}
+
 TEST_F(PrintHost, AFailedDriverCallAbortsTheJobAndLeavesNoOutput) {
   std::string pdf = make_pdf("two", std::string(kShapes) + kShapes);
   std::string out = root_.path() + "/two.pbm", error;
