@@ -12,7 +12,9 @@
 // glyph bitmap (text of more than 2000 pixels an em, or a glyph whose bitmap
 // would pass kMaxGlyphSide) are given as their outlines instead, paths in
 // device pixels that the caller fills in the text's colour. A font that
-// cannot be read is reported once and its text left out. Type 3 fonts are
+// cannot be read is reported once and its text left out; an embedded font
+// file whose compressed stream does not decode whole is used as far as it
+// goes, and marked damaged for the caller to tell. Type 3 fonts are
 // not handled here: their glyphs are drawn as the graphics of their
 // procedures, at any size.
 #pragma once
