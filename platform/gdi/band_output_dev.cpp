@@ -466,8 +466,13 @@ void BandOutputDev::drawChar(GfxState* state, double x, double y, double, double
   GLYPHDATA* data = font != nullptr ? font->glyph_data(glyph) : nullptr;
   if (data == nullptr) {
     // Too large for a glyph bitmap: the glyph is filled as its outline. A
-    // glyph the font cannot draw has none and is left out.
-    fill_outline(glyph, px, py);
+    // glyph the font cannot draw has none and is left out; one whose data
+    // FreeType cannot read is told.
+    if (!fill_outline(glyph, px, py) && PdfFonts::glyph_fails(run_font_, glyph)) {
+      const std::optional<std::string>& name = state->getFont()->getName();
+      note("text in the font " + (name ? *name : std::string("(unnamed)")) +
+           " cannot be drawn whole: some of its glyphs cannot be read");
+    }
     return;
   }
   POINTL at{to_pixel(px), to_pixel(py)};
@@ -484,15 +489,16 @@ void BandOutputDev::drawChar(GfxState* state, double x, double y, double, double
   if (run_glyphs_.size() >= 0xFFFF) flush_text();
 }
 
-void BandOutputDev::fill_outline(HGLYPH glyph, double x, double y) {
-  if (clip_bands().empty()) return;
+bool BandOutputDev::fill_outline(HGLYPH glyph, double x, double y) {
+  if (clip_bands().empty()) return true;
   EngPath path;
   RECTL box;
   FLONG mode = FP_WINDINGMODE;
-  if (!PdfFonts::outline_of(run_font_, glyph, x, y, &path, &box, &mode)) return;
+  if (!PdfFonts::outline_of(run_font_, glyph, x, y, &path, &box, &mode)) return false;
   draw_path(&path, box, 0, 2, run_colour_, [&](PATHOBJ* p, CLIPOBJ* clip, BRUSHOBJ* brush) {
     return fill_with(p, clip, brush, mode);
   });
+  return true;
 }
 
 void BandOutputDev::endString(GfxState*) {

@@ -390,9 +390,7 @@ PdfFonts::Instance* PdfFonts::select(GfxState* state, XRef* xref) {
   return result;
 }
 
-bool PdfFonts::outline_of(Instance* instance, HGLYPH glyph, double x, double y, EngPath* path,
-                          RECTL* bounds, FLONG* mode) {
-  Face* f = instance->face_;
+bool PdfFonts::load_outline(Face* f, HGLYPH glyph) {
   FT_Face ft = f->face;
   if (glyph > 0xFFFFFF) return false;
   if (f->outline_size == nullptr && !f->outline_size_failed) {
@@ -402,9 +400,14 @@ bool PdfFonts::outline_of(Instance* instance, HGLYPH glyph, double x, double y, 
   }
   if (f->outline_size_failed || FT_Activate_Size(f->outline_size) != 0) return false;
   FT_Set_Transform(ft, nullptr, nullptr);
-  if (FT_Load_Glyph(ft, FT_UInt(glyph), FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0 ||
-      ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
-    return false;
+  return FT_Load_Glyph(ft, FT_UInt(glyph), FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0;
+}
+
+bool PdfFonts::outline_of(Instance* instance, HGLYPH glyph, double x, double y, EngPath* path,
+                          RECTL* bounds, FLONG* mode) {
+  Face* f = instance->face_;
+  FT_Face ft = f->face;
+  if (!load_outline(f, glyph) || ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
   const double* m = instance->em_;
   OutlineSink sink{path, {m[0], m[1]}, {m[2], m[3]}, {x, y}};
   static constexpr FT_Outline_Funcs kFuncs = {&OutlineSink::move_to,
@@ -432,5 +435,12 @@ HGLYPH PdfFonts::glyph_of(const Instance* instance, CharCode code) {
 EngFont* PdfFonts::font_of(Instance* instance) { return instance->font_.get(); }
 
 bool PdfFonts::damaged(const Instance* instance) { return instance->face_->damaged; }
+
+bool PdfFonts::glyph_fails(Instance* instance, HGLYPH glyph) {
+  Face* f = instance->face_;
+  // A glyph index past the font's glyphs is a glyph it does not have.
+  if (glyph > 0xFFFFFF || FT_Long(glyph) >= f->face->num_glyphs) return false;
+  return !load_outline(f, glyph);
+}
 
 }  // namespace platform::gdi

@@ -70,6 +70,9 @@ class PdfFonts {
   // compressed stream does not decode whole: its glyphs may be missing or
   // wrong.
   static bool damaged(const Instance* instance);
+  // Whether FreeType fails to read a glyph the font has (its data damaged),
+  // as against a glyph of no outline or one the font lacks.
+  static bool glyph_fails(Instance* instance, HGLYPH glyph);
 
   // Messages about fonts that could not be read, one a font.
   const std::vector<std::string>& problems() const { return problems_; }
@@ -77,6 +80,9 @@ class PdfFonts {
  private:
   PdfFonts() = default;
   struct Face;
+  // Loads a glyph's outline at the face's outline size, made on first use;
+  // false when FreeType cannot.
+  static bool load_outline(Face* face, HGLYPH glyph);
   Face* face(GfxState* state, XRef* xref);
 
   FT_LibraryRec_* library_ = nullptr;

@@ -663,12 +663,40 @@ TEST_F(PrintHost, AFontThatCannotBeReadIsToldOnceAndItsTextLeftOut) {
   EXPECT_EQ(broken, 0);
 }
 
+// A TrueType font file whose glyphs' headers claim 32767 contours each: the
+// font opens, but FreeType reads none of its glyphs.
+std::string with_glyphs_broken(std::string ttf) {
+  auto u16 = [&](std::size_t at) {
+    return std::size_t((unsigned char)ttf[at]) << 8 | (unsigned char)ttf[at + 1];
+  };
+  auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+  std::size_t head = 0, loca = 0, glyf = 0, maxp = 0;
+  for (std::size_t i = 0; i < u16(4); ++i) {
+    const std::string tag = ttf.substr(12 + 16 * i, 4);
+    const std::size_t offset = u32(12 + 16 * i + 8);
+    if (tag == "head") head = offset;
+    if (tag == "loca") loca = offset;
+    if (tag == "glyf") glyf = offset;
+    if (tag == "maxp") maxp = offset;
+  }
+  const bool long_offsets = u16(head + 50) != 0;
+  for (std::size_t g = 0; g < u16(maxp + 4); ++g) {
+    const std::size_t from = long_offsets ? u32(loca + 4 * g) : 2 * u16(loca + 2 * g);
+    const std::size_t to = long_offsets ? u32(loca + 4 * g + 4) : 2 * u16(loca + 2 * g + 2);
+    if (to <= from) continue;
+    ttf[glyf + from] = '\x7F';
+    ttf[glyf + from + 1] = '\xFF';
+  }
+  return ttf;
+}
+
 // Two pages of text in a TrueType font embedded by cairo (a subset in a
 // FlateDecode FontFile2 stream), whole and with 200 bytes of the stream
 // zeroed near its end: the data still decodes, to the stream's length,
 // but its checksum fails and what follows the damage is garbage. Whole, the
 // text prints and nothing is told; damaged, each page is told as drawn
-// incompletely, naming the font, and the job's warnings name it once.
+// incompletely, naming the font, and the job's warnings name it once. So
+// is a font file stored whole whose glyphs FreeType cannot read.
 TEST_F(PrintHost, ADamagedEmbeddedFontIsToldOnEveryPageItsTextIsOn) {
   const std::string made =
       make_pdf("font", "/DejaVuSans findfont 24 scalefont setfont 72 700 moveto (Sphinx of "
@@ -687,11 +715,33 @@ TEST_F(PrintHost, ADamagedEmbeddedFontIsToldOnEveryPageItsTextIsOn) {
   ASSERT_GT(end, data + 400);
   std::string damaged = whole;
   damaged.replace(end - 260, 200, 200, '\0');
+  // DejaVu Sans stored as it is, but for its glyphs' headers.
+  const std::string ttf = file_bytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_GT(ttf.size(), 100000u);
+  std::string widths;
+  for (int i = 32; i <= 126; ++i) widths += "600 ";
+  const std::string broken = pdf_of_objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 5 0 R "
+      "/Resources << /Font << /F1 7 0 R >> >> >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 6 0 R "
+      "/Resources << /Font << /F1 7 0 R >> >> >>",
+      stream_object("<< >>", "BT /F1 24 Tf 72 700 Td (Sphinx of black quartz) Tj ET"),
+      stream_object("<< >>", "BT /F1 24 Tf 72 600 Td (judge my vow) Tj ET"),
+      "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 126 "
+      "/Widths [" + widths + "] /Encoding /WinAnsiEncoding /FontDescriptor 8 0 R >>",
+      "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [0 -250 1000 900] "
+      "/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /FontFile2 9 0 R >>",
+      stream_object("<< /Length1 " + std::to_string(ttf.size()) + " >>", with_glyphs_broken(ttf)),
+  });
   struct Case {
     const char* what;
     const std::string* bytes;
-    bool told;
-  } cases[] = {{"whole", &whole, false}, {"zeroed late", &damaged, true}};
+    const char* told;  // a word of each page's cause; null: nothing told
+  } cases[] = {{"whole", &whole, nullptr},
+               {"zeroed late", &damaged, "damaged"},
+               {"glyphs broken", &broken, "glyphs cannot be read"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string pdf = root_.path() + "/case.pdf", out = root_.path() + "/case.pbm";
@@ -706,7 +756,7 @@ TEST_F(PrintHost, ADamagedEmbeddedFontIsToldOnEveryPageItsTextIsOn) {
     ASSERT_TRUE(platform::gdi::print_document(printer_.printer(), pdf, out, o, &error, &report))
         << error;
     EXPECT_EQ(report.pages, 2);
-    if (!c.told) {
+    if (c.told == nullptr) {
       EXPECT_TRUE(report.incomplete.empty());
       EXPECT_TRUE(warnings.empty());
       const std::vector<Page> got = read_pbm_pages(file_bytes(out));
@@ -720,7 +770,7 @@ TEST_F(PrintHost, ADamagedEmbeddedFontIsToldOnEveryPageItsTextIsOn) {
       EXPECT_EQ(report.incomplete[std::size_t(page - 1)].first, page);
       const std::string& cause = report.incomplete[std::size_t(page - 1)].second;
       EXPECT_NE(cause.find("DejaVuSans"), std::string::npos) << cause;
-      EXPECT_NE(cause.find("damaged"), std::string::npos) << cause;
+      EXPECT_NE(cause.find(c.told), std::string::npos) << cause;
     }
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("DejaVuSans"), std::string::npos) << warnings[0];
