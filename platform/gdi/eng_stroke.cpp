@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <numbers>
+#include <string>
 
 #include "platform/gdi/eng_clip.h"
 #include "platform/gdi/eng_coverage.h"

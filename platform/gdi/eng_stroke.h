@@ -4,10 +4,11 @@
 // pixels 0 to 9 of row 5), the last pixel of an open figure left out. A
 // geometric pen has a width in world units: its outline is the union of
 // convex pieces — a rectangle per segment, a join at each inner corner
-// (round, bevel, or miter while the miter length over the width stays within
-// the limit), a cap at each open end (round, square, butt) — made in world
-// space and mapped to the device by the stroke's transform, each piece turned
-// counter-clockwise so that the winding rule fills their union.
+// (round: the sector of the pen's circle outside both rectangles; bevel; or
+// miter while the miter length over the width stays within the limit), a cap
+// at each open end (round: the half circle beyond it; square; butt) — made in
+// world space and mapped to the device by the stroke's transform, each piece
+// lighting the pixels whose centres it holds, so that their union is lit.
 //
 // Styles: the style array alternates dashes and gaps (an odd count is read
 // twice, so the parts alternate), LA_STARTGAP starts with a gap, and
