@@ -8,9 +8,9 @@
 //   gradient, a grey wedge, strokes and coloured text);
 // - photo: two A4 photograph-like pages (the raster benchmarks' seeded page at
 //   300 dpi) as JPEG through img2pdf;
-// - wide_pen, wide_pen_dashed: one path of 30,000 curves over the page
-//   stroked with a 60-point pen with round joins, solid and with a [6 3]
-//   dash, through pdfwrite.
+// - wide_pen, wide_pen_dashed: one path of 30,000 curves wandering over the
+//   page stroked with a 60-point pen with round joins, solid and with a
+//   [6 3] dash, through pdfwrite.
 // Each iteration is one interleaved pair (the order alternating), so both
 // programs meet the same load. Reported: each program's wall and processor
 // time (user and system, its child's rusage) per run, our time over
@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -97,10 +98,12 @@ bool PdfOfPostScript(const std::string& ps, const std::string& pdf) {
 #ifdef NDEBUG
 constexpr int kPairs = 5;
 constexpr int kPhotoDpi = 300;
+constexpr int kWidePenCurves = 30000;
 #else
 // The sanitizer build runs each benchmark once to prove it works.
 constexpr int kPairs = 1;
 constexpr int kPhotoDpi = 75;
+constexpr int kWidePenCurves = 1000;
 #endif
 
 // Two photograph-like A4 pages as JPEG pages of one PDF.
@@ -123,16 +126,30 @@ bool PhotoPdf(const std::string& dir, const std::string& pdf) {
   return Shell("img2pdf --pagesize A4 -o '" + pdf + "'" + jpegs);
 }
 
-// One path of 30,000 curves winding over an A4 page (a Lissajous figure
-// traced 40 times, drifting a little each time, each curve's controls on the
-// figure a third and two thirds along it), stroked with a 60-point pen, with `dash` (a setdash
-// array) when not empty.
+// One path of kWidePenCurves (30,000) curves wandering over an A4 page (each curve's
+// controls and end up to 100 points from the point before, in either
+// direction, kept 20 points inside the page; a fixed sequence), stroked
+// with a 60-point pen with round joins, with `dash` (a setdash array, e.g.
+// "[6 3]") when not empty.
 std::string WidePenPostScript(const std::string& dash) {
-  return "%!PS\n60 setlinewidth 1 setlinejoin 0 setgray " + (dash.empty() ? "" : dash + " 0 setdash ") +
-         "/pt { dup dup 3 mul sin 250 mul 297 add exch 4 mul 30 add 3 -1 roll 400 div add sin "
-         "370 mul 421 add } def\n"
-         "newpath 0 pt moveto 0 1 29999 { 0.48 mul /t exch def t 0.16 add pt t 0.32 add pt "
-         "t 0.48 add pt curveto } for stroke showpage\n";
+  std::string ps = "%!PS\n60 setlinewidth 1 setlinejoin 0 setgray " +
+                   (dash.empty() ? "" : dash + " 0 setdash ") + "newpath 300 420 moveto\n";
+  uint32_t seed = 1;
+  const auto step = [&](double from, double high) {
+    seed = seed * 1664525u + 1013904223u;
+    return std::clamp(from + double(seed >> 8) / double(1u << 24) * 200 - 100, 20.0, high);
+  };
+  double x = 300, y = 420;
+  char line[96];
+  for (int i = 0; i < kWidePenCurves; ++i) {
+    const double x1 = step(x, 575), y1 = step(y, 822), x2 = step(x, 575), y2 = step(y, 822);
+    x = step(x, 575);
+    y = step(y, 822);
+    std::snprintf(line, sizeof line, "%.1f %.1f %.1f %.1f %.1f %.1f curveto\n", x1, y1, x2, y2,
+                  x, y);
+    ps += line;
+  }
+  return ps + "stroke showpage\n";
 }
 
 struct Fixture {
@@ -258,13 +275,13 @@ BENCHMARK_CAPTURE(BM_WholeProcess, photo, 3)
     ->Iterations(kPairs)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-// Pages of seconds each: three pairs.
+// Pages of tens of seconds each: one pair.
 BENCHMARK_CAPTURE(BM_WholeProcess, wide_pen, 4)
-    ->Iterations(std::min(kPairs, 3))
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WholeProcess, wide_pen_dashed, 5)
-    ->Iterations(std::min(kPairs, 3))
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
