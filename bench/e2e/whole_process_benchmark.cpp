@@ -7,7 +7,10 @@
 //   pdfwrite (a radial shading under 1500 curves in random colours, an axial
 //   gradient, a grey wedge, strokes and coloured text);
 // - photo: two A4 photograph-like pages (the raster benchmarks' seeded page at
-//   300 dpi) as JPEG through img2pdf.
+//   300 dpi) as JPEG through img2pdf;
+// - wide_pen, wide_pen_dashed: one path of 30,000 curves wandering over the
+//   page stroked with a 60-point pen with round joins, solid and with a
+//   [6 3] dash, through pdfwrite.
 // Each iteration is one interleaved pair (the order alternating), so both
 // programs meet the same load. The case text10_C55F prints the ten text
 // pages as KRT-C55F, whose 4 MB model of the printer's memory places every
@@ -34,7 +37,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -97,10 +102,12 @@ bool PdfOfPostScript(const std::string& ps, const std::string& pdf) {
 #ifdef NDEBUG
 constexpr int kPairs = 5;
 constexpr int kPhotoDpi = 300;
+constexpr int kWidePenCurves = 30000;
 #else
 // The sanitizer build runs each benchmark once to prove it works.
 constexpr int kPairs = 1;
 constexpr int kPhotoDpi = 75;
+constexpr int kWidePenCurves = 1000;
 #endif
 
 // Two photograph-like A4 pages as JPEG pages of one PDF.
@@ -123,9 +130,35 @@ bool PhotoPdf(const std::string& dir, const std::string& pdf) {
   return Shell("img2pdf --pagesize A4 -o '" + pdf + "'" + jpegs);
 }
 
+// One path of kWidePenCurves (30,000) curves wandering over an A4 page (each curve's
+// controls and end up to 100 points from the point before, in either
+// direction, kept 20 points inside the page; a fixed sequence), stroked
+// with a 60-point pen with round joins, with `dash` (a setdash array, e.g.
+// "[6 3]") when not empty.
+std::string WidePenPostScript(const std::string& dash) {
+  std::string ps = "%!PS\n60 setlinewidth 1 setlinejoin 0 setgray " +
+                   (dash.empty() ? "" : dash + " 0 setdash ") + "newpath 300 420 moveto\n";
+  uint32_t seed = 1;
+  const auto step = [&](double from, double high) {
+    seed = seed * 1664525u + 1013904223u;
+    return std::clamp(from + double(seed >> 8) / double(1u << 24) * 200 - 100, 20.0, high);
+  };
+  double x = 300, y = 420;
+  char line[96];
+  for (int i = 0; i < kWidePenCurves; ++i) {
+    const double x1 = step(x, 575), y1 = step(y, 822), x2 = step(x, 575), y2 = step(y, 822);
+    x = step(x, 575);
+    y = step(y, 822);
+    std::snprintf(line, sizeof line, "%.1f %.1f %.1f %.1f %.1f %.1f curveto\n", x1, y1, x2, y2,
+                  x, y);
+    ps += line;
+  }
+  return ps + "stroke showpage\n";
+}
+
 struct Fixture {
   std::string dir;
-  std::string pdfs[4];  // text10, text1, vector, photo
+  std::string pdfs[6];  // text10, text1, vector, photo, wide_pen, wide_pen_dashed
   bool ok = false;
 
   Fixture() {
@@ -143,6 +176,12 @@ struct Fixture {
     pdfs[3] = dir + "/photo.pdf";
     ok = PdfOfPostScript(KRT_BENCH_E2E_DIR "/colour_vector_page.ps", pdfs[2]) &&
          PhotoPdf(dir, pdfs[3]);
+    for (int k : {4, 5}) {
+      const std::string name = k == 4 ? "wide_pen" : "wide_pen_dashed";
+      std::ofstream(dir + "/" + name + ".ps") << WidePenPostScript(k == 4 ? "" : "[6 3]");
+      pdfs[k] = dir + "/" + name + ".pdf";
+      ok = ok && PdfOfPostScript(dir + "/" + name + ".ps", pdfs[k]);
+    }
   }
   ~Fixture() {
     if (!dir.empty()) Shell("rm -rf '" + dir + "'");
@@ -261,6 +300,15 @@ BENCHMARK_CAPTURE(BM_WholeProcess, vector, 2, "KRT-M35")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WholeProcess, photo, 3, "KRT-M35")
     ->Iterations(kPairs)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// Pages of tens of seconds each: one pair.
+BENCHMARK_CAPTURE(BM_WholeProcess, wide_pen, 4)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeProcess, wide_pen_dashed, 5)
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

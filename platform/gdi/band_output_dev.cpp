@@ -439,10 +439,16 @@ void BandOutputDev::beginString(GfxState* state, const GooString*) {
   const std::shared_ptr<GfxFont>& font = state->getFont();
   if (!font || font->getType() == fontType3) return;
   run_font_ = fonts_->select(state, xref_);
+  const std::optional<std::string>& name = font->getName();
   if (run_font_ == nullptr && left_out_++ == 0) {
-    const std::optional<std::string>& name = font->getName();
     first_left_out_ =
         "text in the font " + (name ? *name : std::string("(unnamed)")) + " cannot be drawn";
+  }
+  // Text of a damaged font file is drawn as far as the file goes, and told.
+  if (run_font_ != nullptr && PdfFonts::damaged(run_font_)) {
+    note("text in the font " + (name ? *name : std::string("(unnamed)")) +
+         " may be missing or wrong: its embedded font file is damaged (its compressed stream "
+         "does not decode whole)");
   }
   GfxRGB rgb;
   state->getFillRGB(&rgb);
@@ -460,8 +466,13 @@ void BandOutputDev::drawChar(GfxState* state, double x, double y, double, double
   GLYPHDATA* data = font != nullptr ? font->glyph_data(glyph) : nullptr;
   if (data == nullptr) {
     // Too large for a glyph bitmap: the glyph is filled as its outline. A
-    // glyph the font cannot draw has none and is left out.
-    fill_outline(glyph, px, py);
+    // glyph the font cannot draw has none and is left out; one whose data
+    // FreeType cannot read is told.
+    if (!fill_outline(glyph, px, py) && PdfFonts::glyph_fails(run_font_, glyph)) {
+      const std::optional<std::string>& name = state->getFont()->getName();
+      note("text in the font " + (name ? *name : std::string("(unnamed)")) +
+           " cannot be drawn whole: some of its glyphs cannot be read");
+    }
     return;
   }
   POINTL at{to_pixel(px), to_pixel(py)};
@@ -478,15 +489,16 @@ void BandOutputDev::drawChar(GfxState* state, double x, double y, double, double
   if (run_glyphs_.size() >= 0xFFFF) flush_text();
 }
 
-void BandOutputDev::fill_outline(HGLYPH glyph, double x, double y) {
-  if (clip_bands().empty()) return;
+bool BandOutputDev::fill_outline(HGLYPH glyph, double x, double y) {
+  if (clip_bands().empty()) return true;
   EngPath path;
   RECTL box;
   FLONG mode = FP_WINDINGMODE;
-  if (!PdfFonts::outline_of(run_font_, glyph, x, y, &path, &box, &mode)) return;
+  if (!PdfFonts::outline_of(run_font_, glyph, x, y, &path, &box, &mode)) return false;
   draw_path(&path, box, 0, 2, run_colour_, [&](PATHOBJ* p, CLIPOBJ* clip, BRUSHOBJ* brush) {
     return fill_with(p, clip, brush, mode);
   });
+  return true;
 }
 
 void BandOutputDev::endString(GfxState*) {

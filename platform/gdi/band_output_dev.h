@@ -161,7 +161,8 @@ class BandOutputDev : public OutputDev {
   // DrvFillPath when hooked (and willing), else EngFillPath.
   bool fill_with(PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, FLONG mode);
   // A glyph of the run's font filled as its outline, its origin at (x, y).
-  void fill_outline(HGLYPH glyph, double x, double y);
+  // False when the glyph has no outline (nothing was drawn).
+  bool fill_outline(HGLYPH glyph, double x, double y);
   void flush_text();
   // A picture with its mask (null: none) in the placement of the mask.
   void draw_picture(GfxState* state, Stream* str, int width, int height,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "platform/gdi/eng_clip.h"
@@ -20,6 +21,8 @@ LONG to_long(double v) {
 
 // The refusal of the thread's last path refused, until taken.
 thread_local const char* t_refusal = nullptr;
+// The words of a refusal made up for the path, which t_refusal points to.
+thread_local std::string t_refusal_text;
 
 // Adds a span to a row's sorted spans, joining it to the last when they
 // touch.
@@ -123,6 +126,11 @@ void Figures::end_figure(bool closed) {
 const char* take_path_refusal() { return std::exchange(t_refusal, nullptr); }
 
 void refuse_path(const char* why) { t_refusal = why; }
+
+void refuse_path(std::string why) {
+  t_refusal_text = std::move(why);
+  t_refusal = t_refusal_text.c_str();
+}
 
 BandBuilder::BandBuilder(std::vector<RECTL>* out, std::uint64_t most) : out_(out), most_(most) {
   out_->clear();

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/ddi_types.h"
@@ -74,9 +75,11 @@ bool flatten_path(PATHOBJ* path, const RECTL& window, FigureSink* out);
 // Why the engine last refused to draw a path for one of its limits (a
 // phrase such as "its curves flatten to more than 16777216 points"), or
 // null; taking it clears it. Kept per thread, set where the refusal is
-// found.
+// found. A refusal in words made up for the path is kept until the thread's
+// next one.
 const char* take_path_refusal();
 void refuse_path(const char* why);
+void refuse_path(std::string why);
 
 // A run of pixels [left, right) of a row.
 struct Span {

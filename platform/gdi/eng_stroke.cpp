@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <numbers>
+#include <string>
 
 #include "platform/gdi/eng_clip.h"
 #include "platform/gdi/eng_coverage.h"
@@ -15,8 +17,9 @@ namespace {
 
 // The widest pen drawn, in device pixels.
 constexpr double kMaxPenPixels = 1 << 24;
-// The most dashes and gaps one stroke walks through.
-constexpr std::uint64_t kMaxDashChanges = std::uint64_t{1} << 20;
+// The most dashes a stroke draws when they are finer than the device's
+// pixels: beyond it the pattern cannot be seen, only waited for.
+constexpr double kMaxFineDashes = double(std::uint64_t{1} << 20);
 
 // ---- Cosmetic lines ---------------------------------------------------------
 
@@ -209,38 +212,54 @@ double dot(PointD a, PointD b) { return a.x * b.x + a.y * b.y; }
 double cross(PointD a, PointD b) { return a.x * b.y - a.y * b.x; }
 PointD perp(PointD d) { return PointD{-d.y, d.x}; }
 
-// Convex pieces in device pixels, gathered into a batch and scanned by the
-// winding rule into a coverage whenever the batch is full: pieces turned
-// the same way unite under the winding rule, and the coverage unites the
-// batches, so that no more than a batch of them is ever held.
-class PieceBatch {
+// Convex pieces in device pixels lit straight into a coverage, which unites
+// them: a convex piece crosses each row's centre line in one span, so that
+// its rows cost as many steps as its edges cross rows, however many pieces
+// overlap. A pixel is lit when its centre lies inside the piece, as a fill
+// by the winding rule lights it.
+class PieceFill {
  public:
-  PieceBatch(const RECTL& window, Coverage* coverage) : window_(window), coverage_(coverage) {}
+  PieceFill(const RECTL& window, Coverage* coverage) : window_(window), coverage_(coverage) {}
 
-  bool ok() const { return ok_; }
-
-  // A convex piece, its points turned counter-clockwise on the device.
+  // A convex piece, its points in either turn.
   void add(const std::vector<PointD>& p) {
-    if (!ok_) return;
-    batch_.begin_figure(p[0]);
-    for (std::size_t i = 1; i < p.size(); ++i) batch_.add(p[i]);
-    batch_.end_figure(true);
-    if (batch_.points.size() >= kBatchPoints) flush();
-  }
-
-  bool flush() {
-    if (ok_ && !batch_.points.empty())
-      ok_ = scan_figures(batch_, FillRule::kWinding, window_, coverage_);
-    batch_.clear();
-    return ok_;
+    double min_y = p[0].y, max_y = p[0].y;
+    for (const PointD& q : p) min_y = std::min(min_y, q.y), max_y = std::max(max_y, q.y);
+    // The rows whose centres lie within the piece's height.
+    const double first = std::max(std::ceil(min_y - 0.5), double(window_.top));
+    const double last = std::min(std::ceil(max_y - 0.5) - 1, double(window_.bottom) - 1);
+    if (first > last) return;
+    const LONG top = LONG(first), rows = LONG(last) - top + 1;
+    lefts_.assign(std::size_t(rows), kFar);
+    rights_.assign(std::size_t(rows), -kFar);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      PointD a = p[i], b = p[(i + 1) % p.size()];
+      if (a.y == b.y) continue;
+      if (a.y > b.y) std::swap(a, b);
+      const double slope = (b.x - a.x) / (b.y - a.y);
+      const double from = std::max(std::ceil(a.y - 0.5), first);
+      const double to = std::min(std::ceil(b.y - 0.5) - 1, last);
+      for (LONG y = LONG(from); y <= LONG(to); ++y) {
+        const double x = a.x + (y + 0.5 - a.y) * slope;
+        const std::size_t k = std::size_t(y - top);
+        lefts_[k] = std::min(lefts_[k], x);
+        rights_[k] = std::max(rights_[k], x);
+      }
+    }
+    for (LONG k = 0; k < rows; ++k) {
+      const double l = lefts_[std::size_t(k)], r = rights_[std::size_t(k)];
+      if (!(l < r)) continue;
+      const double left = std::max(std::ceil(l - 0.5), double(window_.left));
+      const double right = std::min(std::ceil(r - 0.5), double(window_.right));
+      if (left < right) coverage_->light(top + k, LONG(left), LONG(right));
+    }
   }
 
  private:
-  static constexpr std::size_t kBatchPoints = std::size_t{1} << 14;
+  static constexpr double kFar = 1e300;
   RECTL window_;
   Coverage* coverage_;
-  Figures batch_;
-  bool ok_ = true;
+  std::vector<double> lefts_, rights_;
 };
 
 // The outline of a geometric pen along polylines handed to it point by
@@ -248,7 +267,7 @@ class PieceBatch {
 // join at each inner corner, a cap at each open end.
 class OutlineBuilder {
  public:
-  OutlineBuilder(const LINEATTRS& la, const Linear& to_device, const RECTL& window, PieceBatch* out)
+  OutlineBuilder(const LINEATTRS& la, const Linear& to_device, const RECTL& window, PieceFill* out)
       : to_device_(to_device),
         half_(la.elWidth.e / 2.0),
         join_(la.iJoin),
@@ -271,8 +290,6 @@ class OutlineBuilder {
       circle_.push_back(PointD{half_ * std::cos(a), half_ * std::sin(a)});
     }
   }
-
-  bool ok() const { return out_->ok(); }
 
   // A polyline in world units, point by point: start, to for each further
   // point (a point equal to the one before is left out), finish with
@@ -337,12 +354,20 @@ class OutlineBuilder {
     PointD d0 = unit(at - before), d1 = unit(after - at);
     double turn = cross(d0, d1), along = dot(d0, d1);
     if (turn == 0 && along > 0) return;  // straight on
-    if (join_ == JOIN_ROUND) {
-      round_at(at);
-      return;
-    }
     double side = turn > 0 ? -1.0 : 1.0;  // the outer side of the corner
     PointD o0 = at + side * half_ * perp(d0), o1 = at + side * half_ * perp(d1);
+    if (join_ == JOIN_ROUND) {
+      // The points of the pen's circle round the corner that no segment's
+      // rectangle holds lie between the two outer normals, those nearer to
+      // the corner than to either segment: the sector from one normal to
+      // the other. A path turned right back gets the whole circle.
+      if (turn == 0) {
+        round_at(at);
+      } else {
+        sector(at, side * perp(d0), std::atan2(turn, along));
+      }
+      return;
+    }
     if (join_ == JOIN_MITER && along > -1) {
       // Miter length over width is 1 / cos(turn / 2).
       double ratio = std::sqrt(2 / (1 + along));
@@ -357,7 +382,9 @@ class OutlineBuilder {
 
   void cap(PointD end, PointD out_dir) {
     if (cap_ == ENDCAP_ROUND) {
-      round_at(end);
+      // The half of the circle beyond the end: the segment's rectangle
+      // holds the points of the other half nearer to it than to the end.
+      sector(end, perp(out_dir), -std::numbers::pi);
     } else if (cap_ == ENDCAP_SQUARE) {
       PointD n = half_ * perp(out_dir), e = half_ * out_dir;
       convex({end + n, end + e + n, end + e - n, end - n});
@@ -370,15 +397,34 @@ class OutlineBuilder {
     place();
   }
 
+  // The sector of the pen's circle round `c` from the unit direction `from`
+  // turned by `sweep` radians (positive: as from x towards y): its centre,
+  // its ends, and the circle's points between them.
+  void sector(PointD c, PointD from, double sweep) {
+    const double step = 2 * std::numbers::pi / double(circle_.size());
+    const double start = std::atan2(from.y, from.x);
+    const std::int64_t sides = std::int64_t(circle_.size());
+    piece_.clear();
+    piece_.push_back(c);
+    piece_.push_back(c + half_ * from);
+    const double first = sweep > 0 ? std::floor(start / step) + 1 : std::ceil(start / step) - 1;
+    for (double k = first; sweep > 0 ? k * step < start + sweep : k * step > start + sweep;
+         k += sweep > 0 ? 1 : -1) {
+      piece_.push_back(c + circle_[std::size_t(((std::int64_t(k) % sides) + sides) % sides)]);
+    }
+    const double end = start + sweep;
+    piece_.push_back(c + PointD{half_ * std::cos(end), half_ * std::sin(end)});
+    place();
+  }
+
   void convex(std::initializer_list<PointD> p) {
     piece_.assign(p);
     place();
   }
 
-  // The piece in world units, mapped to the device and turned
-  // counter-clockwise there; left out when it misses the window.
+  // The piece in world units, mapped to the device; left out when it misses
+  // the window or has no area.
   void place() {
-    if (!out_->ok()) return;
     std::vector<PointD>& p = piece_;
     double area = 0, min_x = 1e300, max_x = -1e300, min_y = 1e300, max_y = -1e300;
     for (PointD& q : p) {
@@ -389,7 +435,6 @@ class OutlineBuilder {
     if (max_x < left_ || min_x > right_ || max_y < top_ || min_y > bottom_) return;
     for (std::size_t i = 0; i < p.size(); ++i) area += cross(p[i], p[(i + 1) % p.size()]);
     if (area == 0) return;
-    if (area < 0) std::reverse(p.begin(), p.end());
     out_->add(p);
   }
 
@@ -398,7 +443,7 @@ class OutlineBuilder {
   ULONG join_, cap_;
   double miter_;
   double left_, top_, right_, bottom_;
-  PieceBatch* out_;
+  PieceFill* out_;
   std::vector<PointD> circle_;
   std::vector<PointD> piece_;
   // The polyline so far: its first two points, the last two.
@@ -414,9 +459,6 @@ class Dasher {
       : lengths_(lengths), start_gap_(start_gap), offset_(offset), builder_(builder) {
     for (double l : lengths_) total_ += l;
   }
-
-  // True once the pattern needed more changes than a stroke may make.
-  bool failed() const { return failed_; }
 
   void start(PointD p) {
     // The state at the figure's start.
@@ -435,16 +477,10 @@ class Dasher {
     PointD a = last_;
     last_ = b;
     double len = std::hypot(b.x - a.x, b.y - a.y);
-    if (len == 0 || failed_) return;
+    if (len == 0) return;
     hint_ = b - a;
     double t = 0;
     while (len - t > left_in_) {
-      // Every change of element counts, inside the window or not, so that
-      // a tiny pattern on a long path fails instead of running for ever.
-      if (++changes_ > kMaxDashChanges) {
-        failed_ = true;
-        return;
-      }
       t += left_in_;
       PointD q = a + (t / len) * (b - a);
       if (on_) {
@@ -477,8 +513,32 @@ class Dasher {
   double left_in_ = 0;
   bool on_ = true;
   PointD first_{0, 0}, last_{0, 0}, hint_{1, 0};
-  std::uint64_t changes_ = 0;
-  bool failed_ = false;
+};
+
+// The length of the figures handed to it in device pixels, on the device and
+// in world units.
+class PathLength final : public FigureSink {
+ public:
+  explicit PathLength(const Linear& to_world) : to_world_(to_world) {}
+
+  void begin_figure(PointD p) override { first_ = last_ = p; }
+  void add(PointD p) override {
+    const PointD d = p - last_;
+    device_ += std::hypot(d.x, d.y);
+    const PointD w = to_world_.map(d);
+    world_ += std::hypot(w.x, w.y);
+    last_ = p;
+  }
+  void end_figure(bool closed) override {
+    if (closed) add(first_);
+  }
+  double device() const { return device_; }
+  double world() const { return world_; }
+
+ private:
+  Linear to_world_;
+  PointD first_{0, 0}, last_{0, 0};
+  double device_ = 0, world_ = 0;
 };
 
 // A geometric pen along the figures handed to it in device pixels: mapped
@@ -488,8 +548,8 @@ class GeometricWalker final : public FigureSink {
   GeometricWalker(const LINEATTRS& la, const Linear& to_device, const Linear& to_world,
                   const std::vector<double>& dashes, const RECTL& window, Coverage* coverage)
       : to_world_(to_world),
-        batch_(window, coverage),
-        builder_(la, to_device, window, &batch_),
+        fill_(window, coverage),
+        builder_(la, to_device, window, &fill_),
         dasher_(dashes, (la.fl & LA_STARTGAP) != 0, la.elStyleState.e, &builder_),
         dashed_(!dashes.empty()) {}
 
@@ -515,19 +575,10 @@ class GeometricWalker final : public FigureSink {
     }
   }
 
-  // The pieces still held scanned; false when the dashes were too many or
-  // a scan failed.
-  bool finish() {
-    if (dasher_.failed()) {
-      refuse_path("its dash pattern is too fine for its length (more than 1048576 dashes)");
-      return false;
-    }
-    return batch_.flush();
-  }
 
  private:
   Linear to_world_;
-  PieceBatch batch_;
+  PieceFill fill_;
   OutlineBuilder builder_;
   Dasher dasher_;
   bool dashed_;
@@ -615,6 +666,29 @@ bool stroke_path_pieces(PATHOBJ* path, XFORMOBJ* xform, LINEATTRS* la, StyleStep
         refuse_path("its pen is wider than any page or its dashes are endless");
         return false;
       }
+      // Dashes and gaps of less than a pixel each on average cannot be seen
+      // apart; past kMaxFineDashes of them the stroke is told instead of
+      // drawn, before any time goes into it. Dashes of a pixel or more are
+      // drawn however many there are.
+      if (!dashes.empty()) {
+        PathLength length(to_world);
+        const RECTL all{cut.left - r, cut.top - r, cut.right + r, cut.bottom + r};
+        if (!flatten_path(path, all, &length)) return false;
+        const double periods = length.world() / total;
+        const double count = std::ceil(periods * double(dashes.size() / 2));
+        const double element_pixels =
+            length.world() > 0 ? total * length.device() / length.world() / double(dashes.size())
+                               : 0;
+        if (count > kMaxFineDashes && element_pixels < 1) {
+          char why[160];
+          std::snprintf(why, sizeof why,
+                        "its dash pattern is finer than the device's pixels (%.0f dashes over its "
+                        "length, more than %.0f)",
+                        count, kMaxFineDashes);
+          refuse_path(std::string(why));
+          return false;
+        }
+      }
     }
     // The stroke in slices of rows, each walking the whole path into a
     // coverage of its own rows: the memory is the slice's pixels however
@@ -629,7 +703,7 @@ bool stroke_path_pieces(PATHOBJ* path, XFORMOBJ* xform, LINEATTRS* la, StyleStep
       const RECTL reach_window{slice.left - r, slice.top - r, slice.right + r, slice.bottom + r};
       if (geometric) {
         GeometricWalker walker(*la, to_device, to_world, dashes, slice, &coverage);
-        if (!flatten_path(path, reach_window, &walker) || !walker.finish()) return false;
+        if (!flatten_path(path, reach_window, &walker)) return false;
       } else {
         style = start;
         CoverageRuns out{&coverage};

@@ -4,10 +4,11 @@
 // pixels 0 to 9 of row 5), the last pixel of an open figure left out. A
 // geometric pen has a width in world units: its outline is the union of
 // convex pieces — a rectangle per segment, a join at each inner corner
-// (round, bevel, or miter while the miter length over the width stays within
-// the limit), a cap at each open end (round, square, butt) — made in world
-// space and mapped to the device by the stroke's transform, each piece turned
-// counter-clockwise so that the winding rule fills their union.
+// (round: the sector of the pen's circle outside both rectangles; bevel; or
+// miter while the miter length over the width stays within the limit), a cap
+// at each open end (round: the half circle beyond it; square; butt) — made in
+// world space and mapped to the device by the stroke's transform, each piece
+// lighting the pixels whose centres it holds, so that their union is lit.
 //
 // Styles: the style array alternates dashes and gaps (an odd count is read
 // twice, so the parts alternate), LA_STARTGAP starts with a gap, and
@@ -44,7 +45,8 @@ bool cosmetic_region(const Figures& path, LINEATTRS* la, StyleSteps steps, const
 // pieces united in the slice's pixels (Coverage): memory follows the
 // window, not the length of the path. False when the path cannot be drawn:
 // a pen of no number for a width, wider than any page, with a negative or
-// endless dash, or under a flat transform; dashes more than 1048576; curves
+// endless dash, or under a flat transform; more than 1048576 dashes whose
+// dashes and gaps average less than a device pixel; curves
 // flattening to more than kMaxFigurePoints points (each told by
 // refuse_path); or memory short.
 bool stroke_path_pieces(PATHOBJ* path, XFORMOBJ* xform, LINEATTRS* la, StyleSteps steps,

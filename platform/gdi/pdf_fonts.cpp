@@ -2,12 +2,16 @@
 
 #include <GfxFont.h>
 #include <GfxState.h>
+#include <Object.h>
+#include <Stream.h>
+#include <XRef.h>
 #include <fofi/FoFiTrueType.h>
 #include <ft2build.h>
 #include <goo/gmem.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_SIZES_H
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +53,51 @@ std::vector<int> take_map(int* map, long long length) {
   return out;
 }
 
+// Whether the font's embedded file lies in a compressed (FlateDecode) stream
+// whose data does not decode whole: a code that is no code, a checksum that
+// does not hold, or an end that is missing. poppler hands on what it could
+// decode without telling; zlib checks it again here, its output thrown away
+// as it comes.
+bool embedded_stream_damaged(const GfxFont& font, XRef* xref) {
+  Ref id;
+  if (!font.getEmbeddedFontID(&id)) return false;
+  Object object = xref->fetch(id);
+  if (!object.isStream()) return false;
+  Stream* stream = object.getStream();
+  // Only a stream of one filter, FlateDecode, whose source (decrypted when
+  // the document is) is the compressed data.
+  if (stream->getKind() != strFlate) return false;
+  Stream* source = stream->getNextStream();
+  if (source == nullptr || source->getKind() == strFlate || source->getNextStream() != nullptr)
+    return false;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  source->reset();
+  unsigned char in[4096], out[16384];
+  int result = Z_OK;
+  std::size_t total = 0;
+  while (result == Z_OK && total <= kMaxFontBytes) {
+    const int n = source->doGetChars(int(sizeof in), in);
+    if (n <= 0) break;
+    z.next_in = in;
+    z.avail_in = unsigned(n);
+    while (result == Z_OK && z.avail_in > 0 && total <= kMaxFontBytes) {
+      z.next_out = out;
+      z.avail_out = sizeof out;
+      result = inflate(&z, Z_NO_FLUSH);
+      total += sizeof out - z.avail_out;
+      if (result == Z_BUF_ERROR) {  // no progress: more input wanted
+        result = Z_OK;
+        break;
+      }
+    }
+  }
+  source->close();
+  inflateEnd(&z);
+  // A file too large to check is left to the size limit.
+  return result != Z_STREAM_END && total <= kMaxFontBytes;
+}
+
 // The font's own CID-to-glyph map, when it has one.
 bool copy_cid_map(const GfxCIDFont& cid, std::vector<int>* out) {
   if (cid.getCIDToGID() == nullptr || cid.getCIDToGIDLen() == 0) return false;
@@ -65,6 +114,8 @@ struct PdfFonts::Face {
   std::string path;                 // or the font file it was opened from
   int face_index = 0;
   std::vector<int> code_to_gid;  // empty: the code is the glyph index
+  // The embedded font file's compressed stream does not decode whole.
+  bool damaged = false;
   // The size outlines are read at (kOutlineEm), made on first use; the
   // face frees it, also one that failed.
   FT_Size outline_size = nullptr;
@@ -220,6 +271,7 @@ PdfFonts::Face* PdfFonts::face(GfxState* state, XRef* xref) {
     if (!bytes || bytes->empty() || bytes->size() > kMaxFontBytes)
       return fail("its embedded font file is missing or too large");
     result->data = std::move(*bytes);
+    result->damaged = embedded_stream_damaged(*font, xref);
     if (FT_New_Memory_Face(library_, result->data.data(), FT_Long(result->data.size()), 0,
                            &result->face) != 0)
       return fail("FreeType does not open its embedded font file");
@@ -338,9 +390,7 @@ PdfFonts::Instance* PdfFonts::select(GfxState* state, XRef* xref) {
   return result;
 }
 
-bool PdfFonts::outline_of(Instance* instance, HGLYPH glyph, double x, double y, EngPath* path,
-                          RECTL* bounds, FLONG* mode) {
-  Face* f = instance->face_;
+bool PdfFonts::load_outline(Face* f, HGLYPH glyph) {
   FT_Face ft = f->face;
   if (glyph > 0xFFFFFF) return false;
   if (f->outline_size == nullptr && !f->outline_size_failed) {
@@ -350,9 +400,14 @@ bool PdfFonts::outline_of(Instance* instance, HGLYPH glyph, double x, double y, 
   }
   if (f->outline_size_failed || FT_Activate_Size(f->outline_size) != 0) return false;
   FT_Set_Transform(ft, nullptr, nullptr);
-  if (FT_Load_Glyph(ft, FT_UInt(glyph), FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0 ||
-      ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
-    return false;
+  return FT_Load_Glyph(ft, FT_UInt(glyph), FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0;
+}
+
+bool PdfFonts::outline_of(Instance* instance, HGLYPH glyph, double x, double y, EngPath* path,
+                          RECTL* bounds, FLONG* mode) {
+  Face* f = instance->face_;
+  FT_Face ft = f->face;
+  if (!load_outline(f, glyph) || ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
   const double* m = instance->em_;
   OutlineSink sink{path, {m[0], m[1]}, {m[2], m[3]}, {x, y}};
   static constexpr FT_Outline_Funcs kFuncs = {&OutlineSink::move_to,
@@ -378,5 +433,14 @@ HGLYPH PdfFonts::glyph_of(const Instance* instance, CharCode code) {
 }
 
 EngFont* PdfFonts::font_of(Instance* instance) { return instance->font_.get(); }
+
+bool PdfFonts::damaged(const Instance* instance) { return instance->face_->damaged; }
+
+bool PdfFonts::glyph_fails(Instance* instance, HGLYPH glyph) {
+  Face* f = instance->face_;
+  // A glyph index past the font's glyphs is a glyph it does not have.
+  if (glyph > 0xFFFFFF || FT_Long(glyph) >= f->face->num_glyphs) return false;
+  return !load_outline(f, glyph);
+}
 
 }  // namespace platform::gdi

@@ -12,7 +12,9 @@
 // glyph bitmap (text of more than 2000 pixels an em, or a glyph whose bitmap
 // would pass kMaxGlyphSide) are given as their outlines instead, paths in
 // device pixels that the caller fills in the text's colour. A font that
-// cannot be read is reported once and its text left out. Type 3 fonts are
+// cannot be read is reported once and its text left out; an embedded font
+// file whose compressed stream does not decode whole is used as far as it
+// goes, and marked damaged for the caller to tell. Type 3 fonts are
 // not handled here: their glyphs are drawn as the graphics of their
 // procedures, at any size.
 #pragma once
@@ -64,12 +66,23 @@ class PdfFonts {
   static bool outline_of(Instance* instance, HGLYPH glyph, double x, double y, EngPath* path,
                          RECTL* bounds, FLONG* mode);
 
+  // Whether the instance's font came from an embedded font file whose
+  // compressed stream does not decode whole: its glyphs may be missing or
+  // wrong.
+  static bool damaged(const Instance* instance);
+  // Whether FreeType fails to read a glyph the font has (its data damaged),
+  // as against a glyph of no outline or one the font lacks.
+  static bool glyph_fails(Instance* instance, HGLYPH glyph);
+
   // Messages about fonts that could not be read, one a font.
   const std::vector<std::string>& problems() const { return problems_; }
 
  private:
   PdfFonts() = default;
   struct Face;
+  // Loads a glyph's outline at the face's outline size, made on first use;
+  // false when FreeType cannot.
+  static bool load_outline(Face* face, HGLYPH glyph);
   Face* face(GfxState* state, XRef* xref);
 
   FT_LibraryRec_* library_ = nullptr;

@@ -663,6 +663,120 @@ TEST_F(PrintHost, AFontThatCannotBeReadIsToldOnceAndItsTextLeftOut) {
   EXPECT_EQ(broken, 0);
 }
 
+// A TrueType font file whose glyphs' headers claim 32767 contours each: the
+// font opens, but FreeType reads none of its glyphs.
+std::string with_glyphs_broken(std::string ttf) {
+  auto u16 = [&](std::size_t at) {
+    return std::size_t((unsigned char)ttf[at]) << 8 | (unsigned char)ttf[at + 1];
+  };
+  auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+  std::size_t head = 0, loca = 0, glyf = 0, maxp = 0;
+  for (std::size_t i = 0; i < u16(4); ++i) {
+    const std::string tag = ttf.substr(12 + 16 * i, 4);
+    const std::size_t offset = u32(12 + 16 * i + 8);
+    if (tag == "head") head = offset;
+    if (tag == "loca") loca = offset;
+    if (tag == "glyf") glyf = offset;
+    if (tag == "maxp") maxp = offset;
+  }
+  const bool long_offsets = u16(head + 50) != 0;
+  for (std::size_t g = 0; g < u16(maxp + 4); ++g) {
+    const std::size_t from = long_offsets ? u32(loca + 4 * g) : 2 * u16(loca + 2 * g);
+    const std::size_t to = long_offsets ? u32(loca + 4 * g + 4) : 2 * u16(loca + 2 * g + 2);
+    if (to <= from) continue;
+    ttf[glyf + from] = '\x7F';
+    ttf[glyf + from + 1] = '\xFF';
+  }
+  return ttf;
+}
+
+// Two pages of text in a TrueType font embedded by cairo (a subset in a
+// FlateDecode FontFile2 stream), whole and with 200 bytes of the stream
+// zeroed near its end: the data still decodes, to the stream's length,
+// but its checksum fails and what follows the damage is garbage. Whole, the
+// text prints and nothing is told; damaged, each page is told as drawn
+// incompletely, naming the font, and the job's warnings name it once. So
+// is a font file stored whole whose glyphs FreeType cannot read.
+TEST_F(PrintHost, ADamagedEmbeddedFontIsToldOnEveryPageItsTextIsOn) {
+  const std::string made =
+      make_pdf("font", "/DejaVuSans findfont 24 scalefont setfont 72 700 moveto (Sphinx of "
+                       "black quartz) show showpage 72 600 moveto (judge my vow) show showpage\n");
+  const std::string cairo = root_.path() + "/cairo.pdf";
+  ASSERT_EQ(run("pdftocairo -pdf '" + made + "' '" + cairo + "'"), 0);
+  const std::string whole = file_bytes(cairo);
+  // The font file's stream: "/FontFile2 N 0 R", then object N's data.
+  const std::size_t key = whole.find("/FontFile2 ");
+  ASSERT_NE(key, std::string::npos);
+  const int object = std::atoi(whole.c_str() + key + 11);
+  const std::size_t at = whole.find("\n" + std::to_string(object) + " 0 obj");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t data = whole.find("stream\n", at) + 7;
+  const std::size_t end = whole.find("endstream", data);
+  ASSERT_GT(end, data + 400);
+  std::string damaged = whole;
+  damaged.replace(end - 260, 200, 200, '\0');
+  // DejaVu Sans stored as it is, but for its glyphs' headers.
+  const std::string ttf = file_bytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_GT(ttf.size(), 100000u);
+  std::string widths;
+  for (int i = 32; i <= 126; ++i) widths += "600 ";
+  const std::string broken = pdf_of_objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 5 0 R "
+      "/Resources << /Font << /F1 7 0 R >> >> >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 6 0 R "
+      "/Resources << /Font << /F1 7 0 R >> >> >>",
+      stream_object("<< >>", "BT /F1 24 Tf 72 700 Td (Sphinx of black quartz) Tj ET"),
+      stream_object("<< >>", "BT /F1 24 Tf 72 600 Td (judge my vow) Tj ET"),
+      "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 126 "
+      "/Widths [" + widths + "] /Encoding /WinAnsiEncoding /FontDescriptor 8 0 R >>",
+      "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [0 -250 1000 900] "
+      "/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /FontFile2 9 0 R >>",
+      stream_object("<< /Length1 " + std::to_string(ttf.size()) + " >>", with_glyphs_broken(ttf)),
+  });
+  struct Case {
+    const char* what;
+    const std::string* bytes;
+    const char* told;  // a word of each page's cause; null: nothing told
+  } cases[] = {{"whole", &whole, nullptr},
+               {"zeroed late", &damaged, "damaged"},
+               {"glyphs broken", &broken, "glyphs cannot be read"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string pdf = root_.path() + "/case.pdf", out = root_.path() + "/case.pbm";
+    std::ofstream(pdf, std::ios::binary) << *c.bytes;
+    std::vector<std::string> warnings;
+    PrintOptions o;
+    o.dpi = kDpi;
+    o.device_name = u"surface=bitmap";
+    o.warn = [&](const std::string& w) { warnings.push_back(w); };
+    PrintReport report;
+    std::string error;
+    ASSERT_TRUE(platform::gdi::print_document(printer_.printer(), pdf, out, o, &error, &report))
+        << error;
+    EXPECT_EQ(report.pages, 2);
+    if (c.told == nullptr) {
+      EXPECT_TRUE(report.incomplete.empty());
+      EXPECT_TRUE(warnings.empty());
+      const std::vector<Page> got = read_pbm_pages(file_bytes(out));
+      ASSERT_EQ(got.size(), 2u);
+      EXPECT_GT(ink_count(got[0]), 200);
+      EXPECT_GT(ink_count(got[1]), 100);
+      continue;
+    }
+    ASSERT_EQ(report.incomplete.size(), 2u);
+    for (int page = 1; page <= 2; ++page) {
+      EXPECT_EQ(report.incomplete[std::size_t(page - 1)].first, page);
+      const std::string& cause = report.incomplete[std::size_t(page - 1)].second;
+      EXPECT_NE(cause.find("DejaVuSans"), std::string::npos) << cause;
+      EXPECT_NE(cause.find(c.told), std::string::npos) << cause;
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("DejaVuSans"), std::string::npos) << warnings[0];
+  }
+}
+
 TEST_F(PrintHost, AFailedDriverCallAbortsTheJobAndLeavesNoOutput) {
   std::string pdf = make_pdf("two", std::string(kShapes) + kShapes);
   std::string out = root_.path() + "/two.pbm", error;

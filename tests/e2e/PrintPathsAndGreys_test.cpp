@@ -119,7 +119,9 @@ class PrintPathsAndGreys : public ::testing::Test {
 // the others: 1 point wide (pen of 8 pixels), dashed, curved, and as
 // hairlines. Its region is millions of rectangles, more than a clip holds
 // at once; each printer, in TIFF output, prints it whole (exit 0), with
-// Ghostscript's ink within 15 %.
+// Ghostscript's ink within 15 %. So does one path of 30,000 lines, chords
+// of an ellipse walked a hundred times round, with a [6 3] dash: some
+// 800,000 dashes.
 TEST_F(PrintPathsAndGreys, OneStrokeOfHundredsOfPageTallLinesPrints) {
   const std::string lines =
       "newpath 0 1 299 { /i exch def i 1.9 mul 10 add 0 moveto 585 i 1.9 mul sub 842 lineto } for "
@@ -127,12 +129,16 @@ TEST_F(PrintPathsAndGreys, OneStrokeOfHundredsOfPageTallLinesPrints) {
   const std::string curves =
       "newpath 0 1 299 { /i exch def i 1.9 mul 10 add 0 moveto 100 i add 300 500 i sub 540 585 i "
       "1.9 mul sub 842 curveto } for stroke\n";
+  const std::string chords =
+      "/pt { 1.2 mul dup cos 250 mul 297 add exch sin 370 mul 421 add } def "
+      "newpath 0 pt moveto 1 1 30000 { 41 mul 300 mod pt lineto } for stroke\n";
   struct Kind {
     const char* what;
     std::string ps;
   };
   const Kind kinds[] = {
       {"lines", "1 setlinewidth " + lines},
+      {"30000 dashed chords", "1 setlinewidth [6 3] 0 setdash " + chords},
       {"dashed", "1 setlinewidth [6 3] 0 setdash " + lines},
       {"curves", "1 setlinewidth " + curves},
       {"hairlines", "0 setlinewidth " + lines},
