@@ -398,8 +398,7 @@ std::u16string RefusedCharacters(HWND control, const UiEditSpec* spec) {
   std::u16string seen;
   for (std::size_t i = 0; i < typed.size();) {
     // One character: a surrogate pair is one.
-    const std::size_t n =
-        typed[i] >= 0xD800 && typed[i] <= 0xDBFF && i + 1 < typed.size() ? 2 : 1;
+    const std::size_t n = typed[i] >= 0xD800 && typed[i] <= 0xDBFF && i + 1 < typed.size() ? 2 : 1;
     const std::u16string one = typed.substr(i, n);
     i += n;
     if (seen.find(one) != std::u16string::npos) continue;

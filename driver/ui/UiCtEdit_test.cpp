@@ -447,8 +447,10 @@ TEST_F(UiCtEditControlTest, ALimitMessageNamesTheCharactersRefused) {
     std::u16string message;
   };
   const Case cases[] = {
-      {&kNameRow, &kNameSpec, u"Grüße", u" takes 0 to 8 characters.\nThese characters cannot be taken: ü ß"},
-      {&kLowerRow, &kLowerSpec, u"axbXcx", u" takes 0 to 8 characters.\nThese characters cannot be taken: x X"},
+      {&kNameRow, &kNameSpec, u"Grüße",
+       u" takes 0 to 8 characters.\nThese characters cannot be taken: ü ß"},
+      {&kLowerRow, &kLowerSpec, u"axbXcx",
+       u" takes 0 to 8 characters.\nThese characters cannot be taken: x X"},
       // Nothing refused by character: the message alone.
       {&kLowerRow, &kLowerSpec, u"abcdefghij", u" takes 0 to 8 characters."},
       {&kNameRow, &kNameSpec, u"", u" takes 0 to 8 characters."},

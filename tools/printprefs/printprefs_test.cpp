@@ -311,6 +311,16 @@ TEST_F(PrintPrefsReading, TheWindowsSayWhatTheSettingsAre) {
   EXPECT_TRUE(RunDisplayScript(KRT_PRINTPREFS_READING_TEST)) << said_;
 }
 
+// The windows worked from the keyboard (printprefs_keys_test.sh): a row
+// label's underlined letter moves the focus to its control without a
+// toolkit warning, and one Cancel closes a sheet whose field holds a refused
+// text, storing nothing. A suite of its own: it starts Xvfb.
+class PrintPrefsKeys : public PrintPrefs {};
+
+TEST_F(PrintPrefsKeys, LabelLettersFocusTheirControlsAndCancelAlwaysCloses) {
+  EXPECT_TRUE(RunDisplayScript(KRT_PRINTPREFS_KEYS_TEST)) << said_;
+}
+
 TEST_F(PrintPrefs, MistakesGiveAMessageAndExitCode) {
   struct Case {
     const char* what;

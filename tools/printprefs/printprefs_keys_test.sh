@@ -1,0 +1,65 @@
+#!/bin/sh
+# The settings windows of the sample printers worked from the keyboard on a
+# virtual X display. On KRT-M35's Basic page, Alt and the letter a row
+# label underlines moves the focus to the control the label names: Alt+C
+# to Copies, where 7 typed replaces the count; Alt+P to the paper list,
+# where Down picks the next paper; the toolkit warns of no letter without a
+# target. On KRT-C55F's Header/Footer page, a text the code page cannot
+# hold ("Grüße") typed and Cancel pressed once: the sheet closes and
+# nothing is stored.
+# Usage: printprefs_keys_test.sh PRINTPREFS ROOT [FOLDER-TO-KEEP-SCREENSHOTS]
+set -eu
+. "$(dirname "$0")/display_test_start.sh"
+
+open_sheet() {
+  "$program" --root "$root" "$1" >"$work/prefs.txt" 2>"$work/prefs.err" &
+  sheet=$!
+  await_window "$1 Printing Preferences" >/dev/null
+}
+# Waits until control $2 shows $3, then takes snapshot $1 with a screenshot.
+shows() {
+  await_layout "$1" column_is "$2" 10 "$3" || fail "$4: shows \"$(field "$1" "$2" 10)\", not \"$3\""
+  snapshot "$1"
+}
+
+open_sheet KRT-M35
+snapshot letters
+paper=$(field letters 1006 10)
+[ "$(field letters 1011 10)" = 1 ] || fail "Copies does not start at 1"
+xdotool key alt+c
+sleep 0.4
+xdotool type 7
+shows letters-copies 1011 7 "Copies after Alt+C and 7"
+xdotool key alt+p
+sleep 0.4
+xdotool key Down
+await_layout letters-paper column_is_not 1006 10 "$paper" ||
+  fail "the paper list did not take Down after Alt+P: it shows \"$paper\""
+snapshot letters-paper
+# Nothing else took the keys: the Copies count stays as typed.
+[ "$(field letters-paper 1011 10)" = 7 ] || fail "Copies changed after Alt+P"
+click letters-paper 2 button
+await_exit "KRT-M35: the sheet did not close on Cancel"
+if grep -q "Couldn't find a target for a mnemonic" "$work/prefs.err"; then
+  fail "a label's letter has no target: $(grep -m 1 mnemonic "$work/prefs.err")"
+fi
+echo "label letters move the focus to their controls"
+
+open_sheet KRT-C55F
+snapshot refused-opened noshot
+tab refused-opened Header/Footer
+snapshot refused-page noshot
+[ "$(field refused-page 1547 9 | cut -d ' ' -f 2)" = 1 ] || click refused-page 1547 check
+await_layout refused-ticked column_is 1548 5 1 || fail "the header/footer text is not enabled"
+click refused-ticked 1548 entry
+xdotool key ctrl+a
+xdotool type --delay 30 "Grüße"
+# The virtual display's keyboard may lack "ß"; "ü" alone is refused too.
+holds_u() { case "$(field "$1" "$2" 10)" in Grü*) return 0 ;; *) return 1 ;; esac; }
+await_layout refused-typed holds_u 1548 || fail "the header/footer text was not typed"
+snapshot refused-typed
+click refused-typed 2 button
+await_exit "KRT-C55F: one Cancel with a refused text did not close the sheet"
+[ "$status" -eq 0 ] || fail "KRT-C55F: printprefs ended with $status after Cancel"
+! grep -q "stored" "$work/prefs.txt" || fail "Cancel stored the sheet: $(cat "$work/prefs.txt")"
+echo "one Cancel closes the sheet with a refused text, storing nothing"
