@@ -4,7 +4,8 @@
 # label underlines moves the focus to the control the label names: Alt+C
 # to Copies, where 7 typed replaces the count; Alt+P to the paper list,
 # where Down picks the next paper; the toolkit warns of no letter without a
-# target. On KRT-C55F's Header/Footer page, a text the code page cannot
+# target. The Advanced page's list, one line longer than it shows, shows its
+# scroll bar from the start. On KRT-C55F's Header/Footer page, a text the code page cannot
 # hold ("Grüße") typed and Cancel pressed once: the sheet closes and
 # nothing is stored.
 # Usage: printprefs_keys_test.sh PRINTPREFS ROOT [FOLDER-TO-KEEP-SCREENSHOTS]
@@ -38,7 +39,18 @@ await_layout letters-paper column_is_not 1006 10 "$paper" ||
 snapshot letters-paper
 # Nothing else took the keys: the Copies count stays as typed.
 [ "$(field letters-paper 1011 10)" = 7 ] || fail "Copies changed after Alt+P"
-click letters-paper 2 button
+# The Advanced page's list holds more lines than it shows: its scroll bar
+# stands at its right edge from the start, before any pointer moves over it
+# (the strip holds the bar's trough and slider, not only the list's white).
+tab letters-paper Advanced
+snapshot letters-advanced
+# shellcheck disable=SC2046
+set -- $(field letters-advanced 1032 7)
+[ $# -eq 4 ] || fail "no list 1032 on the Advanced page"
+strip=$(convert-im6.q16 "$work/letters-advanced.png" -crop "12x$(($4 - 8))+$(($1 + $3 - 14))+$(($2 + 4))" \
+  +repage -format %k info:)
+[ "$strip" -ge 3 ] || fail "the Advanced list shows no scroll bar for its hidden lines ($strip colours at its edge)"
+click letters-advanced 2 button
 await_exit "KRT-M35: the sheet did not close on Cancel"
 if grep -q "Couldn't find a target for a mnemonic" "$work/prefs.err"; then
   fail "a label's letter has no target: $(grep -m 1 mnemonic "$work/prefs.err")"

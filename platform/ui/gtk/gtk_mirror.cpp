@@ -593,6 +593,10 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
       m->line = list_line_height(GTK_TREE_VIEW(m->inner));
       w = gtk_scrolled_window_new(nullptr, nullptr);
       gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(w), GTK_SHADOW_IN);
+      // The scroll bar stands beside the lines whenever some lie out of
+      // view, rather than showing only while the pointer moves over the
+      // list: a list with a hidden line says so at a glance.
+      gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(w), FALSE);
       gtk_container_add(GTK_CONTAINER(w), m->inner);
       // The model keeps the list's top line: the wheel and the scroll bar
       // move it line by line, and the view follows it.
