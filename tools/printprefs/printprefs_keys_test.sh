@@ -57,6 +57,9 @@ if grep -q "Couldn't find a target for a mnemonic" "$work/prefs.err"; then
 fi
 echo "label letters move the focus to their controls"
 
+# A keyboard that has "ü" and "ß" keys of its own, rather than keys the
+# typing tool maps for the moment.
+setxkbmap -layout de || fail "the German keyboard layout could not be set"
 open_sheet KRT-C55F
 snapshot refused-opened noshot
 tab refused-opened Header/Footer
@@ -64,12 +67,16 @@ snapshot refused-page noshot
 [ "$(field refused-page 1547 9 | cut -d ' ' -f 2)" = 1 ] || click refused-page 1547 check
 await_layout refused-ticked column_is 1548 5 1 || fail "the header/footer text is not enabled"
 click refused-ticked 1548 entry
-xdotool key ctrl+a
-xdotool type --delay 30 "Grüße"
-# The virtual display's keyboard may lack "ß"; "ü" alone is refused too.
-holds_u() { case "$(field "$1" "$2" 10)" in Grü*) return 0 ;; *) return 1 ;; esac; }
-await_layout refused-typed holds_u 1548 || fail "the header/footer text was not typed"
-snapshot refused-typed
+# Typed again when a key was lost on the way (the typing tool's keys, not
+# the field, may drop one on a busy machine).
+typed=0
+while [ $typed -lt 4 ]; do
+  xdotool key ctrl+a
+  xdotool key --delay 60 G r udiaeresis ssharp e
+  layout_patience=10 await_layout refused-typed column_is 1548 10 "Grüße" && break
+  typed=$((typed + 1))
+done
+shows refused-typed 1548 "Grüße" "the typed header/footer text"
 click refused-typed 2 button
 await_exit "KRT-C55F: one Cancel with a refused text did not close the sheet"
 [ "$status" -eq 0 ] || fail "KRT-C55F: printprefs ended with $status after Cancel"
