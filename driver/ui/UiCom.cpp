@@ -176,6 +176,15 @@ void UiComShowNotOpened(HWND window) {
                   MB_ICONWARNING | MB_OK, kStringNotOpened, nullptr);
 }
 
+void UiComShowMissing(HWND window, const WCHAR* path) {
+  constexpr UINT kStringMissing = 5462;
+  WCHAR* text = nullptr;
+  if (path == nullptr || !UiComLoadFormat(&text, 0, kStringMissing, {path})) return;
+  UiComMessageBox(window, static_cast<int>(kUiStringWarningCaption), nullptr,
+                  MB_ICONWARNING | MB_OK, kUiGivenText, text);
+  PSMEM_FREE(text);
+}
+
 int UiComFormatRange(HINSTANCE module, LONG low, LONG high, int decimals, BOOL inch, WCHAR** text) {
   if (text == nullptr) return 0;
   *text = nullptr;

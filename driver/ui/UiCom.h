@@ -67,6 +67,9 @@ int UiComMessageBox(HWND window, int captionId, const WCHAR* caption, UINT type,
 // Tells the user that help or a document could not be shown (string 5460,
 // a warning with caption 265).
 void UiComShowNotOpened(HWND window);
+// Tells the user that a document to be shown is not where it is looked for
+// (string 5462 with its path, a warning with caption 265).
+void UiComShowMissing(HWND window, const WCHAR* path);
 
 // "low - high unit" by format string 730: both bounds as fixed-point texts
 // with `decimals` places, the unit from string 460 (millimetres) or 461

@@ -311,10 +311,23 @@ LONG_PTR UiCtBtnOnClick(UiCtrlContext* context, UINT, WPARAM, LPARAM, const UiCt
       } else if (id != nullptr) {
         LoadInto(UiGetResourceModule(), *id, path, kDocumentChars);
       }
-      // The opener takes one existing regular file as its one argument.
-      if (path[0] != 0 &&
-          reinterpret_cast<INT_PTR>(ShellExecuteW(page, u"open", path, u"", u"", SW_SHOW)) <= 32)
+      // A bare file name is a file of the driver folder.
+      bool bare = path[0] != 0;
+      for (int i = 0; path[i] != 0; ++i)
+        if (path[i] == u'/' || path[i] == u'\\') bare = false;
+      WCHAR inFolder[kDocumentChars] = {};
+      if (bare && UiDataDriverFolderFile(page, path, inFolder, kDocumentChars))
+        CopyText(path, kDocumentChars, inFolder, Length(inFolder));
+      if (path[0] == 0) break;
+      // The opener takes one existing regular file as its one argument; a
+      // file that is not there is told as missing.
+      const auto opened =
+          reinterpret_cast<INT_PTR>(ShellExecuteW(page, u"open", path, u"", u"", SW_SHOW));
+      if (opened == SE_ERR_FNF) {
+        UiComShowMissing(page, path);
+      } else if (opened <= 32) {
         UiComShowNotOpened(page);
+      }
       break;
     }
     default:  // 7 and the rows whose own handler does the work

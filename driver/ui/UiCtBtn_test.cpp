@@ -18,6 +18,7 @@
 #include "driver/ui/UiMessages.h"
 #include "driver/ui/testing/UiTestModelRows.h"
 #include "platform/files/file_api.h"
+#include "platform/text/wide_string.h"
 #include "platform/ui/chooser_agent.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/dialog.h"
@@ -427,47 +428,62 @@ TEST_F(UiCtBtnTest, TakenPartsStayWithinTheirItems) {
 }
 
 TEST_F(UiCtBtnTest, DocumentsOpenOnlyWhenTheyExist) {
-  // Header string 30 of the sample model names "KRTM35.TXT"; string 461 is
-  // no file at all.
+  // Header string 30 of the sample model names "KRTM35.TXT", a file of the
+  // driver folder (the folder of the printer's driver data file); string
+  // 461 names no file at all.
   constexpr LONG kFromData = kUiDocumentFromData;
   constexpr LONG kNoFile = 461;
   const UiButtonSpec fromData = {kUiButtonOpenDocument, &kFromData};
   const UiButtonSpec noFile = {kUiButtonOpenDocument, &kNoFile};
   const UiButtonSpec none = {kUiButtonOpenDocument, nullptr};
-  const std::filesystem::path before = std::filesystem::current_path();
-  const std::filesystem::path folder = std::filesystem::path(folder_) / "docs";
-  std::filesystem::create_directories(folder);
-  std::filesystem::current_path(folder);
+  WCHAR where[MAX_PATH] = {};
+  ASSERT_EQ(UiDataDriverFolderFile(page(), u"KRTM35.TXT", where, MAX_PATH), 1);
+  const std::filesystem::path readme = platform::utf16_to_utf8(where);
+  bool dataFileBeside = false;
+  for (const auto& entry : std::filesystem::directory_iterator(readme.parent_path()))
+    dataFileBeside = dataFileBeside || entry.path().extension() == ".DDD";
+  EXPECT_TRUE(dataFileBeside) << readme;
+  WCHAR inch[MAX_PATH] = {};
+  ASSERT_EQ(UiDataDriverFolderFile(page(), u"inch", inch, MAX_PATH), 1);
+  const std::u16string missing = u"The document " + std::u16string(where) + u" was not found.";
+  const std::u16string noSuchFile = u"The document " + std::u16string(inch) + u" was not found.";
   struct Case {
     const char* what;
     const UiButtonSpec* spec;
     bool present;
     size_t calls;
+    const std::u16string* told;  // the message, or none
   };
   const Case cases[] = {
-      {"the model's document is missing", &fromData, false, 0},
-      {"a text that names no file", &noFile, true, 0},
-      {"no document", &none, true, 0},
-      {"the model's document is there", &fromData, true, 1},
+      {"the model's document is missing", &fromData, false, 0, &missing},
+      {"a text that names no file", &noFile, true, 0, &noSuchFile},
+      {"no document", &none, true, 0, nullptr},
+      {"the model's document is there", &fromData, true, 1, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     platform::reset_desktop();
     platform::set_desktop_launch(platform::DesktopLaunch::kRecordOnly);
     if (c.present)
-      std::ofstream(folder / "KRTM35.TXT") << "read me\n";
+      std::ofstream(readme) << "read me\n";
     else
-      std::filesystem::remove(folder / "KRTM35.TXT");
+      std::filesystem::remove(readme);
+    const std::size_t boxes = platform::UserAgent::instance().shown().size();
     EXPECT_EQ(UiCtBtnOnClick(&context_, WM_COMMAND, 0, 0, &kNothingRow, c.spec), 0);
+    const auto shown = platform::UserAgent::instance().shown();
+    ASSERT_EQ(shown.size(), boxes + (c.told != nullptr ? 1 : 0));
+    if (c.told != nullptr) {
+      EXPECT_EQ(shown.back().text, *c.told);
+    }
     const auto calls = platform::opener_calls();
     EXPECT_EQ(calls.size(), c.calls);
     if (!calls.empty()) {
       ASSERT_EQ(calls[0].args.size(), 1u);  // the one file, no shell
-      EXPECT_NE(calls[0].args[0].find("KRTM35.TXT"), std::string::npos);
+      EXPECT_EQ(calls[0].args[0], readme.string());
     }
   }
+  std::filesystem::remove(readme);
   platform::reset_desktop();
-  std::filesystem::current_path(before);
 }
 
 }  // namespace

@@ -300,7 +300,29 @@ WCHAR* ReadControlText(HWND control, LONG maxLength, bool* tooLong) {
   return text;
 }
 
+// Whether the focus now lies on a cancel button: the sheet's own Cancel
+// (IDCANCEL of a window that holds the page, or of the page itself) or a
+// cancel row of the page's table.
+bool FocusWentToCancel(const UiCtrlContext* context) {
+  HWND to = GetFocus();
+  HWND page = UiCtxGetWindow(context);
+  if (to == nullptr || page == nullptr ||
+      !platform::equal_no_case(platform::window_class(to), WC_BUTTONW))
+    return false;
+  HWND owner = GetParent(to);
+  const int id = GetDlgCtrlID(to);
+  if (id == IDCANCEL && (owner == page || IsChild(owner, page))) return true;
+  if (owner != page) return false;
+  const UiCtrlRow* row =
+      UiCtrTblFindRow(page, static_cast<int>(context->slot), static_cast<DWORD>(id));
+  if (UiCtrlRowGetType(row) != UICT_BUTTON) return false;
+  const auto* spec = static_cast<const UiButtonSpec*>(UiCtrTblGetExtra(row));
+  return spec != nullptr && spec->action == kUiButtonCancel;
+}
+
 constexpr UiComByteRange kDigits[] = {{'0', '9'}, {0, 0}};
+// The line of a limit message that names the characters refused.
+constexpr UINT kStringRefusedCharacters = 5461;
 
 // A new tracked copy of a text; null when short.
 WCHAR* CopyOf(const WCHAR* text) {
@@ -358,6 +380,45 @@ int UiCtEditDropKept(UiCtrlContext* context, const UiCtrlRow* row) {
   return 1;
 }
 
+namespace {
+
+// The characters of the control's text that the edit refuses, each once and
+// in the order typed, a blank between them: those the ANSI code page cannot
+// hold and those the edit's character classes do not take. Empty for a
+// scrambled edit (its text is a secret) or a text too long to look at.
+std::u16string RefusedCharacters(HWND control, const UiEditSpec* spec) {
+  constexpr int kMostLooked = 1024;
+  std::u16string refused;
+  const int length = control != nullptr ? GetWindowTextLengthW(control) : 0;
+  if (spec == nullptr || IsScrambled(spec) || length <= 0 || length > kMostLooked) return refused;
+  std::u16string typed(static_cast<std::size_t>(length) + 1, u'\0');
+  typed.resize(static_cast<std::size_t>(GetWindowTextW(control, typed.data(), length + 1)));
+  const UiCharClass* classes = spec->charClasses;
+  const DWORD flags = UiCtEditSpecFormat(spec).flags;
+  std::u16string seen;
+  for (std::size_t i = 0; i < typed.size();) {
+    // One character: a surrogate pair is one.
+    const std::size_t n = typed[i] >= 0xD800 && typed[i] <= 0xDBFF && i + 1 < typed.size() ? 2 : 1;
+    const std::u16string one = typed.substr(i, n);
+    i += n;
+    if (seen.find(one) != std::u16string::npos) continue;
+    seen += one;
+    char* ansi = nullptr;
+    int ansiLength = 0;
+    bool taken = UiComToAnsi(one.c_str(), &ansi, &ansiLength) != FALSE;
+    PSMEM_FREE(ansi);
+    if (taken && classes != nullptr)
+      taken = UiComCheckText(one.c_str(), classes->singleRanges, classes->forbiddenSingles,
+                             classes->pairRanges, classes->forbiddenPairs, flags, 0) != FALSE;
+    if (taken) continue;
+    if (!refused.empty()) refused += u' ';
+    refused += one;
+  }
+  return refused;
+}
+
+}  // namespace
+
 int UiCtEditShowLimitMessage(HWND page, UiCtrlContext* context, const UiCtrlRow* row,
                              DWORD controlId, const UiEditSpec* spec) {
   UiEditKept* kept = UiCtEditGetKept(context, row);
@@ -396,7 +457,23 @@ int UiCtEditShowLimitMessage(HWND page, UiCtrlContext* context, const UiCtrlRow*
       UiComLoadFormat(&text, 0, id16, {name, LONG{1}, high});
       break;
     default:
+      UiComLoadFormat(&text, 0, id16, {});
       break;
+  }
+  // The message names the characters refused, when some are.
+  const std::u16string refused =
+      RefusedCharacters(GetDlgItem(page, static_cast<int>(controlId)), spec);
+  WCHAR* named = nullptr;
+  if (text != nullptr && !refused.empty() &&
+      UiComLoadFormat(&named, 0, kStringRefusedCharacters, {refused.c_str()})) {
+    std::u16string whole = std::u16string(text) + u"\n" + named;
+    PSMEM_FREE(named);
+    WCHAR* joined = NewText(static_cast<LONG>(whole.size()));
+    if (joined != nullptr) {
+      CopyText(joined, static_cast<LONG>(whole.size()) + 1, whole.c_str());
+      PSMEM_FREE(text);
+      text = joined;
+    }
   }
   kept->messageShown = 1;  // a second request while the box is open shows nothing
   if (text != nullptr) {
@@ -700,6 +777,9 @@ LONG_PTR UiCtEditHandler(UiCtrlContext* context, UINT message, WPARAM wParam, LP
       if (code == EN_KILLFOCUS) {
         const UiEditKept* kept = UiCtEditGetKept(context, row);
         if (kept == nullptr || kept->spinStepping != 0) return 1;
+        // The focus went to a cancel button, which a press on it takes
+        // first: the press skips the validation, so that it can close.
+        if (FocusWentToCancel(context)) return 0;
         UiCtEditCommit(context, message, row, spec,
                        (spec->checkOn & kUiEditCheckKillFocus) != 0 ? TRUE : FALSE);
         return 0;

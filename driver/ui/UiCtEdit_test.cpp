@@ -291,7 +291,8 @@ class UiCtEditControlTest : public ui_test::ModelRows {
                            platform::testing::item(1301, u"Edit", u"", 0),
                            platform::testing::item(1343, u"Edit", u"", 0),
                            platform::testing::item(1302, u"Edit", u"", 0),
-                           platform::testing::item(1303, u"Edit", u"", 0)});
+                           platform::testing::item(1303, u"Edit", u"", 0),
+                           platform::testing::item(IDCANCEL, u"Button", u"Cancel", 0)});
     Set(param_->working, 11, 25);
     Store297(u"Memo");
     NotifyAll(PSN_SETACTIVE);
@@ -434,6 +435,60 @@ TEST_F(UiCtEditControlTest, ARefusedLiveTextShowsItsLimitMessageOnce) {
   kept->messageShown = 0;
   // An edit without a message id shows none.
   EXPECT_EQ(UiCtEditShowLimitMessage(page(), &context_, &kTextRow, 1301, &kTextSpec), 0);
+}
+
+TEST_F(UiCtEditControlTest, ALimitMessageNamesTheCharactersRefused) {
+  // The ANSI code page (932) holds no "ü" nor "ß"; the field of small
+  // letters and digits takes no "x" and no capital.
+  struct Case {
+    const UiCtrlRow* row;
+    const UiEditSpec* spec;
+    const char16_t* typed;
+    std::u16string message;
+  };
+  const Case cases[] = {
+      {&kNameRow, &kNameSpec, u"Grüße",
+       u" takes 0 to 8 characters.\nThese characters cannot be taken: ü ß"},
+      {&kLowerRow, &kLowerSpec, u"axbXcx",
+       u" takes 0 to 8 characters.\nThese characters cannot be taken: x X"},
+      // Nothing refused by character: the message alone.
+      {&kLowerRow, &kLowerSpec, u"abcdefghij", u" takes 0 to 8 characters."},
+      {&kNameRow, &kNameSpec, u"", u" takes 0 to 8 characters."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::utf16_to_utf8(c.typed));
+    const std::size_t before = Boxes();
+    Type(*c.row, c.typed);
+    ASSERT_EQ(UiCtEditShowLimitMessage(page(), &context_, c.row, c.row->controlId, c.spec), 1);
+    const auto shown = platform::UserAgent::instance().shown();
+    ASSERT_EQ(shown.size(), before + 1);
+    EXPECT_EQ(shown.back().text, c.message);
+  }
+}
+
+TEST_F(UiCtEditControlTest, FocusGoingToCancelSkipsTheValidation) {
+  // A refused text loses the focus: to another control it is refused and
+  // told; to the Cancel button it stays as typed and nothing is told, so
+  // that the press can close the sheet.
+  HWND cancel = GetDlgItem(page(), IDCANCEL);
+  ASSERT_NE(cancel, nullptr);
+  struct Case {
+    HWND to;
+    std::size_t boxes;
+    const char16_t* shown;
+  };
+  const Case cases[] = {{cancel, 0, u"Grüße"}, {GetDlgItem(page(), 1300), 1, u"Memo"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to == cancel ? "to Cancel" : "to another edit");
+    SetFocus(GetDlgItem(page(), 1343));
+    Type(kNameRow, u"Grüße");
+    const std::size_t before = Boxes();
+    SetFocus(c.to);
+    EXPECT_EQ(Command(kNameRow, EN_KILLFOCUS), 0);
+    EXPECT_EQ(Boxes() - before, c.boxes);
+    EXPECT_EQ(Shown(kNameRow), c.shown);
+    EXPECT_EQ(Stored297(), u"Memo");
+  }
 }
 
 TEST_F(UiCtEditControlTest, AScrambledTextIsKeptCodedAndShownPlain) {

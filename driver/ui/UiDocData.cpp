@@ -448,30 +448,59 @@ const WCHAR* UiDataGetHelpFile(HWND window) {
   return document != nullptr ? document->helpFile : nullptr;
 }
 
-int UiDataReadHelpFile(UiDocument* document) {
-  if (document == nullptr) return 0;
-  document->helpFile[0] = 0;
-  if (document->printer == nullptr) return 0;
+namespace {
+
+// Copies one path of the printer's driver (`field` of DRIVER_INFO_3) into
+// `out` (MAX_PATH characters); 1 when there is one and it fits.
+int ReadDriverPath(HANDLE printer, LPWSTR DRIVER_INFO_3W::*field, WCHAR* out) {
+  out[0] = 0;
+  if (printer == nullptr) return 0;
   DWORD needed = 0;
-  GetPrinterDriverW(document->printer, nullptr, 3, nullptr, 0, &needed);
+  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
   if (needed < sizeof(DRIVER_INFO_3W)) return 0;
   void* block = PSMEM_ALLOC(needed);
   if (block == nullptr) return 0;
   int done = 0;
-  if (GetPrinterDriverW(document->printer, nullptr, 3, static_cast<LPBYTE>(block), needed,
-                        &needed)) {
-    const WCHAR* help = static_cast<const DRIVER_INFO_3W*>(block)->pHelpFile;
+  if (GetPrinterDriverW(printer, nullptr, 3, static_cast<LPBYTE>(block), needed, &needed)) {
+    const WCHAR* path = static_cast<const DRIVER_INFO_3W*>(block)->*field;
     std::size_t n = 0;
-    while (help != nullptr && n < MAX_PATH && help[n] != 0) ++n;
+    while (path != nullptr && n < MAX_PATH && path[n] != 0) ++n;
     // A path that does not fit is not cut into another path.
-    if (help != nullptr && n > 0 && n < MAX_PATH) {
-      std::memcpy(document->helpFile, help, n * sizeof(WCHAR));
-      document->helpFile[n] = 0;
+    if (path != nullptr && n > 0 && n < MAX_PATH) {
+      std::memcpy(out, path, n * sizeof(WCHAR));
+      out[n] = 0;
       done = 1;
     }
   }
   PSMEM_FREE(block);
   return done;
+}
+
+}  // namespace
+
+int UiDataReadHelpFile(UiDocument* document) {
+  if (document == nullptr) return 0;
+  return ReadDriverPath(document->printer, &DRIVER_INFO_3W::pHelpFile, document->helpFile);
+}
+
+int UiDataDriverFolderFile(HWND window, const WCHAR* name, WCHAR* out, int capacity) {
+  if (out == nullptr || capacity <= 0) return 0;
+  out[0] = 0;
+  const UiDocument* document = UiGetPageData(window);
+  WCHAR data[MAX_PATH] = {};
+  if (document == nullptr || name == nullptr || name[0] == 0 ||
+      !ReadDriverPath(document->printer, &DRIVER_INFO_3W::pDataFile, data))
+    return 0;
+  // The folder: the data file's path up to its last separator.
+  int folder = 0;
+  for (int i = 0; data[i] != 0; ++i)
+    if (data[i] == u'/' || data[i] == u'\\') folder = i + 1;
+  int n = 0;
+  while (name[n] != 0) ++n;
+  if (folder == 0 || folder + n >= capacity) return 0;
+  std::memcpy(out, data, static_cast<std::size_t>(folder) * sizeof(WCHAR));
+  std::memcpy(out + folder, name, (static_cast<std::size_t>(n) + 1) * sizeof(WCHAR));
+  return 1;
 }
 
 DWORD UiDataGetApplyDone(HWND window) {

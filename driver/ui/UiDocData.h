@@ -194,6 +194,10 @@ const WCHAR* UiDataGetHelpFile(HWND window);
 // The help file of the printer's driver (driver information level 3) into
 // the document: 1, or 0 (path emptied).
 int UiDataReadHelpFile(UiDocument* document);
+// The path of the file `name` in the printer's driver folder (the folder of
+// its driver data file) into `out` of `capacity` characters; 1, or 0 when
+// the folder cannot be had or the path does not fit.
+int UiDataDriverFolderFile(HWND window, const WCHAR* name, WCHAR* out, int capacity);
 DWORD UiDataGetApplyDone(HWND window);
 void UiDataSetApplyDone(HWND window, DWORD flag);
 // The sheet's current page slot; -1 for none.

@@ -839,18 +839,19 @@ TEST_F(ConfigPagesTest, TextFieldsTakeTheirCharacters) {
     WORD item;
     const char16_t* text;
     bool taken;
-    const char16_t* told;  // the message of a refusal, or none
+    const char16_t* told;     // the message of a refusal, or none
+    const char16_t* refused;  // the characters it names as refused
   };
   const Case cases[] = {
-      {"file name", 26, 514, 1554, 5396, u"report-2", true, nullptr},
-      {"file name with a separator", 26, 514, 1554, 5396, u"a/b", false, kFileNameTold},
-      {"file name with a colon", 26, 514, 1554, 5396, u"c:b", false, kFileNameTold},
-      {"file name with a quote", 26, 514, 1554, 5396, u"a\"b", false, kFileNameTold},
-      {"folder", 26, 514, 1767, 4635, u"/srv/print out", true, nullptr},
-      {"folder with a wildcard", 26, 514, 1767, 4635, u"/srv/o*t", false, kFolderTold},
-      {"folder with a pipe", 26, 514, 1767, 4635, u"/srv/a|b", false, kFolderTold},
-      {"user name", 5, 501, 1343, 4609, u"Kim Tanaka", true, nullptr},
-      {"user name with a tab", 5, 501, 1343, 4609, u"Kim\tTanaka", false, nullptr},
+      {"file name", 26, 514, 1554, 5396, u"report-2", true, nullptr, nullptr},
+      {"file name with a separator", 26, 514, 1554, 5396, u"a/b", false, kFileNameTold, u"/"},
+      {"file name with a colon", 26, 514, 1554, 5396, u"c:b", false, kFileNameTold, u":"},
+      {"file name with a quote", 26, 514, 1554, 5396, u"a\"b", false, kFileNameTold, u"\""},
+      {"folder", 26, 514, 1767, 4635, u"/srv/print out", true, nullptr, nullptr},
+      {"folder with a wildcard", 26, 514, 1767, 4635, u"/srv/o*t", false, kFolderTold, u"*"},
+      {"folder with a pipe", 26, 514, 1767, 4635, u"/srv/a|b", false, kFolderTold, u"|"},
+      {"user name", 5, 501, 1343, 4609, u"Kim Tanaka", true, nullptr, nullptr},
+      {"user name with a tab", 5, 501, 1343, 4609, u"Kim\tTanaka", false, nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -870,7 +871,10 @@ TEST_F(ConfigPagesTest, TextFieldsTakeTheirCharacters) {
     const auto boxes = UserAgent::instance().shown();
     ASSERT_EQ(boxes.size(), c.told != nullptr ? 1u : 0u);
     if (c.told != nullptr) {
-      EXPECT_EQ(platform::utf16_to_utf8(boxes[0].text), platform::utf16_to_utf8(c.told));
+      // The message, and the line that names the characters refused.
+      EXPECT_EQ(platform::utf16_to_utf8(boxes[0].text),
+                platform::utf16_to_utf8(std::u16string(c.told) +
+                                        u"\nThese characters cannot be taken: " + c.refused));
     }
     Close();
   }
@@ -971,7 +975,10 @@ TEST_F(ConfigPagesTest, PrintToFileTellsARefusedCharacterAndKeepsWhatWasTaken) {
       steps.push_back(AgentStep::run([c](HWND dialog) {
         const auto boxes = UserAgent::instance().shown();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(platform::utf16_to_utf8(boxes[0].text), platform::utf16_to_utf8(c.told));
+        // Every refusal here is of the wildcard, which the message names.
+        EXPECT_EQ(platform::utf16_to_utf8(boxes[0].text),
+                  platform::utf16_to_utf8(std::u16string(c.told) +
+                                          u"\nThese characters cannot be taken: *"));
         WCHAR shown[160] = {};
         GetWindowTextW(GetDlgItem(dialog, static_cast<int>(c.edit)), shown, 160);
         EXPECT_EQ(std::u16string(shown), c.shown);

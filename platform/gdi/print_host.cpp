@@ -771,7 +771,13 @@ class Job {
     // A page of the other orientation than the device's is turned onto it.
     const int rotate = page_is_landscape(doc, page) != landscape_ ? 90 : 0;
     const Placement at = place(doc, page, rotate != 0);
-    const double dpi = double(options_.dpi) * at.scale;
+    // The page is drawn at the logical resolution the driver reports, as an
+    // application lays its pages out: a print scale makes it differ from the
+    // device's own, and the page prints at that scale from its corner.
+    const auto logical = [&](ULONG reported) {
+      return (reported > 0 ? double(reported) : double(options_.dpi)) * at.scale;
+    };
+    const double dpi_x = logical(gi.ulLogPixelsX), dpi_y = logical(gi.ulLogPixelsY);
     // What the page leaves out is told with the page's number.
     std::vector<std::string> page_problems;
     BandOutputDev out(so_, device_->dev_info().hpalDefault, fonts_, &page_problems);
@@ -802,8 +808,8 @@ class Job {
         // picture of its pixels.
         for (LONG top = 0; top < rows && out.ok(); top += kRenderRows) {
           const LONG height = std::min(kRenderRows, rows - top);
-          doc->displayPageSlice(render, page, dpi, dpi, rotate, false, true, true, x, y + top, cols,
-                                height);
+          doc->displayPageSlice(render, page, dpi_x, dpi_y, rotate, false, true, true, x, y + top,
+                                cols, height);
           SplashBitmap* slice = render->getBitmap();
           if (slice == nullptr || slice->getDataPtr() == nullptr) {
             *error = "page " + std::to_string(page) + " could not be rendered";
@@ -814,7 +820,8 @@ class Job {
                           POINTL{0, top});
         }
       } else {
-        doc->displayPageSlice(&out, page, dpi, dpi, rotate, false, true, true, x, y, cols, rows);
+        doc->displayPageSlice(&out, page, dpi_x, dpi_y, rotate, false, true, true, x, y, cols,
+                              rows);
       }
       if (!out.ok()) {
         *error = "a drawing call failed on page " + std::to_string(page);

@@ -473,6 +473,23 @@ void dialog_key(HWND dialog, UINT vk, bool shift) {
   }
 }
 
+HWND label_target(HWND label) {
+  if (!IsWindow(label)) return nullptr;
+  bool after = false;
+  for (HWND c : detail::children_of(detail::parent_of(label))) {
+    if (c == label) {
+      after = true;
+      continue;
+    }
+    if (!after) continue;
+    const std::u16string cls = window_class(c);
+    const bool group =
+        equal_no_case(cls, WC_BUTTONW) && (detail::style_of(c) & BS_TYPEMASK) == BS_GROUPBOX;
+    if (!equal_no_case(cls, WC_STATICW) && !group) return c;
+  }
+  return nullptr;
+}
+
 bool dialog_ended(HWND dialog) {
   detail::DialogWords* words = detail::dialog_words(dialog);
   return words == nullptr || words->ended;

@@ -55,6 +55,10 @@ HWND arrow_key_spin(HWND control);
 // Moves the focus to a control as the dialog manager does (an edit gets its
 // whole text selected).
 void focus_dialog_control(HWND control);
+// The control a static label's underlined letter moves the focus to: the
+// first control after the label among its siblings that is neither a static
+// nor a group box (the control the label names); null for none.
+HWND label_target(HWND label);
 bool dialog_ended(HWND dialog);
 int dialog_template_id(HWND dialog);
 

@@ -204,6 +204,32 @@ TEST_F(DialogTest, TabSkipsDisabledAndHiddenControlsInTemplateOrder) {
   DestroyWindow(dlg);
 }
 
+TEST_F(DialogTest, ALabelNamesTheControlAfterIt) {
+  // Each label names the first control after it that is neither a static
+  // nor a group box, whatever its state; the last label names nothing.
+  const platform::DialogTemplate d = dialog(
+      u"Labels",
+      {item(10, u"Static", u"&Paper:", 0), item(1, u"ComboBox", u"", WS_TABSTOP | CBS_DROPDOWNLIST),
+       item(11, u"Static", u"C&opies:", 0), item(12, u"Static", u"(1-999)", 0),
+       item(2, u"Edit", u"", WS_TABSTOP | WS_DISABLED), item(3, u"msctls_updown32", u"", 0),
+       item(13, u"Static", u"&Order:", 0), item(14, u"Button", u"Order", BS_GROUPBOX),
+       item(4, u"Button", u"&Left", BS_AUTORADIOBUTTON | WS_TABSTOP),
+       item(15, u"Static", u"&Notes", 0)});
+  HWND dlg = platform::create_dialog(nullptr, d, nullptr, nullptr, 0, 0, false);
+  ASSERT_NE(dlg, nullptr);
+  const struct {
+    int label;
+    int target;  // 0: none
+  } cases[] = {{10, 1}, {11, 2}, {12, 2}, {13, 4}, {15, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    HWND target = platform::label_target(GetDlgItem(dlg, c.label));
+    EXPECT_EQ(target, c.target == 0 ? nullptr : GetDlgItem(dlg, c.target));
+  }
+  EXPECT_EQ(platform::label_target(nullptr), nullptr);
+  DestroyWindow(dlg);
+}
+
 INT_PTR FocusesLast(HWND dialog, UINT message, WPARAM, LPARAM) {
   if (message != WM_INITDIALOG) return FALSE;
   SetFocus(GetDlgItem(dialog, 6));

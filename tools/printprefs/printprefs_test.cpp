@@ -311,6 +311,16 @@ TEST_F(PrintPrefsReading, TheWindowsSayWhatTheSettingsAre) {
   EXPECT_TRUE(RunDisplayScript(KRT_PRINTPREFS_READING_TEST)) << said_;
 }
 
+// The windows worked from the keyboard (printprefs_keys_test.sh): a row
+// label's underlined letter moves the focus to its control without a
+// toolkit warning, and one Cancel closes a sheet whose field holds a refused
+// text, storing nothing. A suite of its own: it starts Xvfb.
+class PrintPrefsKeys : public PrintPrefs {};
+
+TEST_F(PrintPrefsKeys, LabelLettersFocusTheirControlsAndCancelAlwaysCloses) {
+  EXPECT_TRUE(RunDisplayScript(KRT_PRINTPREFS_KEYS_TEST)) << said_;
+}
+
 TEST_F(PrintPrefs, MistakesGiveAMessageAndExitCode) {
   struct Case {
     const char* what;
@@ -775,8 +785,56 @@ TEST_F(PrintPrefs, PrintToFileTellsARefusedCharacterAndStoresWhatWasTaken) {
         ++messages;
       EXPECT_EQ(messages, 1u) << told << "\n" << said_;
     }
+    // Each refusal names the character refused.
+    EXPECT_EQ(Told("These characters cannot be taken: *"), 2u) << said_;
     EXPECT_EQ(DeviceTextOf(u"KRT-M35", kItemPrintFileName), c.kept ? u"report" : name);
     EXPECT_EQ(DeviceTextOf(u"KRT-M35", kItemPrintFolder), c.kept ? u"C:\\prints" : folder);
+    fresh_.reset();
+  }
+}
+
+// Read Me in the version dialog opens the read-me text the model names, which
+// its driver folder holds; installed from a copy of the driver folders
+// without the text, the press tells the file as missing, by its path.
+TEST_F(PrintPrefs, ReadMeOpensTheModelsTextOrTellsItMissing) {
+  const std::filesystem::path built =
+      std::filesystem::path(KRT_PRINTPREFS).parent_path().parent_path().parent_path() / "drivers";
+  struct Case {
+    const char* model;
+    const char* text;
+    bool present;
+  };
+  const Case cases[] = {{"KRT-M35", "KRTM35.TXT", true},
+                        {"KRT-C55F", "KRTC55F.TXT", true},
+                        {"KRT-M35", "KRTM35.TXT", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + (c.present ? "" : ", its text removed"));
+    fresh_ = std::make_unique<platform::ScopedTestRoot>();
+    std::filesystem::path folder = built / c.model;
+    std::string install = "--install";
+    if (!c.present) {
+      const std::filesystem::path copy = std::filesystem::path(Root()) / "drivers-copy";
+      std::filesystem::copy(built, copy, std::filesystem::copy_options::recursive);
+      folder = copy / c.model;
+      ASSERT_TRUE(std::filesystem::remove(folder / c.text));
+      install = "--drivers '" + copy.string() + "' --install";
+    }
+    EXPECT_EQ(std::filesystem::exists(folder / c.text), c.present);
+    ASSERT_EQ(Run(install), 0) << said_;
+    EXPECT_NE(said_.find("installed " + std::string(c.model) + " from " + folder.string()),
+              std::string::npos)
+        << said_;
+    const std::string caption = std::string(c.model) + " Printing Preferences";
+    // About on the Advanced page opens the version dialog, which holds Read Me.
+    ASSERT_EQ(Run(c.model, "dialog \"" + caption +
+                               "\"\n  choose 12320 \"Advanced\"\n  click 1000\n  click 2\nend\n"
+                               "dialog \"Version Information\"\n  click 1353\n  click 1092\nend\n"),
+              0)
+        << said_;
+    EXPECT_EQ(Told("could not be shown"), 0u) << said_;
+    EXPECT_EQ(Told("The document " + (folder / c.text).string() + " was not found."),
+              c.present ? 0u : 1u)
+        << said_;
     fresh_.reset();
   }
 }

@@ -72,6 +72,16 @@ gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+gboolean on_label_letter(GtkWidget*, gboolean, gpointer data) {
+  // The control the label names takes the focus, through the dialog
+  // manager (an edit gets its text selected), when it can.
+  HWND target = label_target(window_of(data));
+  if (!MirroredWindow::muted() && target != nullptr && IsWindowVisible(target) &&
+      IsWindowEnabled(target))
+    on_focus(target);
+  return TRUE;
+}
+
 void on_clicked(GtkButton*, gpointer data) {
   if (!MirroredWindow::muted()) detail::user_click(window_of(data));
 }

@@ -32,6 +32,9 @@ int scroll_code(GtkScrollType scroll);
 
 // Controls.
 gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data);
+// A label's underlined letter pressed: the control the label names takes the
+// focus (label_target).
+gboolean on_label_letter(GtkWidget*, gboolean, gpointer data);
 void on_clicked(GtkButton*, gpointer data);
 gboolean on_entry_key(GtkWidget* widget, GdkEventKey* key, gpointer data);
 void on_entry_changed(GtkEditable* editable, gpointer data);

@@ -463,6 +463,17 @@ void MirroredWindow::sync_children(HWND parent, GtkFixed* layout) {
     if (m->kind == Kind::kDialog || m->kind == Kind::kToolbar)
       sync_children(child, GTK_FIXED(m->inner));
   }
+  // A label's underlined letter names the control after it (the label's
+  // letter moves the model's focus there, on_label_letter), once that
+  // control has its widget.
+  for (HWND child : detail::children_of(parent)) {
+    auto it = mirrors_.find(child);
+    if (it == mirrors_.end() || it->second->kind != Kind::kLabel || it->second->tied) continue;
+    auto target = mirrors_.find(label_target(child));
+    if (target == mirrors_.end() || target->second->inner == nullptr) continue;
+    gtk_label_set_mnemonic_widget(GTK_LABEL(it->second->inner), target->second->inner);
+    it->second->tied = true;
+  }
 }
 
 Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
@@ -515,6 +526,7 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
       w = m->inner = (style & SS_NOPREFIX) != 0
                          ? gtk_label_new(utf8(text).c_str())
                          : gtk_label_new_with_mnemonic(mnemonic_label(text).c_str());
+      g_signal_connect(w, "mnemonic-activate", G_CALLBACK(on_label_letter), data_of(child));
       const DWORD align = style & SS_TYPEMASK;
       gtk_label_set_xalign(GTK_LABEL(w), align == SS_CENTER ? 0.5f : align == SS_RIGHT ? 1.f : 0.f);
       gtk_label_set_yalign(GTK_LABEL(w), 0.f);
@@ -616,6 +628,10 @@ Mirror* MirroredWindow::make(HWND child, GtkFixed* layout) {
       m->line = list_line_height(GTK_TREE_VIEW(m->inner));
       w = gtk_scrolled_window_new(nullptr, nullptr);
       gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(w), GTK_SHADOW_IN);
+      // The scroll bar stands beside the lines whenever some lie out of
+      // view, rather than showing only while the pointer moves over the
+      // list: a list with a hidden line says so at a glance.
+      gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(w), FALSE);
       gtk_container_add(GTK_CONTAINER(w), m->inner);
       // The model keeps the list's top line: the wheel and the scroll bar
       // move it line by line, and the view follows it.

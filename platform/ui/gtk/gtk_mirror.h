@@ -65,6 +65,7 @@ struct Mirror {
   int high = -1;
   std::vector<ShownToolButton> buttons;  // a toolbar's, as shown
   std::vector<GtkWidget*> parts;         // a toolbar's buttons, a status bar's panes
+  bool tied = false;  // a label: its letter is tied to the control it names
 };
 
 // The widgets of one shown top-level window: a dialog or sheet (a fixed
