@@ -303,11 +303,11 @@ BENCHMARK_CAPTURE(BM_WholeProcess, photo, 3, "KRT-M35")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 // Pages of tens of seconds each: one pair.
-BENCHMARK_CAPTURE(BM_WholeProcess, wide_pen, 4)
+BENCHMARK_CAPTURE(BM_WholeProcess, wide_pen, 4, "KRT-M35")
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WholeProcess, wide_pen_dashed, 5)
+BENCHMARK_CAPTURE(BM_WholeProcess, wide_pen_dashed, 5, "KRT-M35")
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
