@@ -772,8 +772,8 @@ TEST_F(PrintHost, ADamagedEmbeddedFontIsToldOnEveryPageItsTextIsOn) {
       EXPECT_NE(cause.find("DejaVuSans"), std::string::npos) << cause;
       EXPECT_NE(cause.find(c.told), std::string::npos) << cause;
     }
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("DejaVuSans"), std::string::npos) << warnings[0];
+    // Each page's own warning names the font: nothing is told twice.
+    EXPECT_TRUE(warnings.empty());
   }
 }
 
