@@ -264,9 +264,9 @@ gboolean MirroredWindow::on_window_state(GtkWidget*, GdkEventWindowState* event,
     mirror->size_ = SIZE{0, 0};
     mirror->origin_ = POINT{INT_MIN, INT_MIN};
     mirror->restoring_ = true;
+    mirror->restore_asks_ = 0;
   } else {
     mirror->restoring_ = false;
-    mirror->maximised_size_ = SIZE{0, 0};
   }
   return FALSE;
 }
@@ -292,14 +292,13 @@ void MirroredWindow::on_client_allocated(GtkWidget* client, GdkRectangle* area, 
   // manager's: an allocation of another size is late (one at the maximised
   // size comes after the window manager's restore) and is left alone.
   if (!mirror->on_screen(*area)) return;
-  if (mirror->zoomed_) {
-    mirror->maximised_size_ = mirror->client_size_;
-  } else if (mirror->restoring_) {
-    // Restoring, the window still has its maximised size until the window
-    // manager's restore reaches it: that size is not the restored one.
-    if (mirror->client_size_.cx == mirror->maximised_size_.cx &&
-        mirror->client_size_.cy == mirror->maximised_size_.cy)
-      return;
+  if (!mirror->zoomed_ && mirror->restoring_) {
+    // Restoring, only the model's restored size ends the restore here: the
+    // maximised size, late, or the window manager's own idea of the
+    // restored size are answered by on_configured.
+    RECT r{};
+    GetWindowRect(mirror->window_, &r);
+    if (area->width != r.right - r.left || area->height != r.bottom - r.top) return;
     mirror->restoring_ = false;
   }
   on_client_size(client, area, data_of(mirror->window_));
@@ -320,7 +319,24 @@ gboolean MirroredWindow::on_configured(GtkWidget* top, GdkEventConfigure* event,
   const int bar = mirror->menu_height();
   RECT r{};
   GetWindowRect(mirror->window_, &r);
-  if (event->width != r.right - r.left || event->height != r.bottom - r.top + bar) return FALSE;
+  const int width = r.right - r.left, height = r.bottom - r.top + bar;
+  if (event->width != width || event->height != height) {
+    if (!mirror->restoring_) return FALSE;
+    // Restored at another size than the model's: the window manager's own
+    // restore (the size the window was first shown at) or a late maximised
+    // size came after the model's size was asked for. It is asked again, a
+    // few times at most, so that a manager that never grants it ends the
+    // restore at its own size rather than in a tug of war.
+    if (mirror->restore_asks_ < kRestoreAsks) {
+      ++mirror->restore_asks_;
+      gdk_window_resize(shown, width, height);
+      return FALSE;
+    }
+    mirror->restoring_ = false;
+    GdkRectangle area{0, 0, mirror->client_size_.cx, mirror->client_size_.cy};
+    if (mirror->on_screen(area)) on_client_size(nullptr, &area, data_of(mirror->window_));
+    return FALSE;
+  }
   mirror->restoring_ = false;
   // The window manager moved the window (its title bar dragged, a request
   // of another program): its normal place is the model's, as the sync

@@ -148,10 +148,12 @@ class MirroredWindow {
   SIZE client_size_{0, 0};
   // The window manager restored the maximised window: it goes back to the
   // model's restored rectangle, which the allocations on the way do not
-  // overwrite: one at the maximised size, late, is not the restored size;
-  // the first at another size the window has on screen ends the restore.
+  // overwrite: the restore ends at the model's size, or at the window
+  // manager's own once it was asked for the model's size a few times.
   bool restoring_ = false;
-  SIZE maximised_size_{0, 0};  // the client area's, while maximised
+  // Times a restore asked the window manager again for the model's size.
+  static constexpr int kRestoreAsks = 4;
+  int restore_asks_ = 0;
   POINT origin_{0, 0};
   bool zoomed_ = false;
   bool gone_ = false;  // its X window was destroyed by another client
