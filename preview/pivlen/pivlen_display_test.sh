@@ -462,8 +462,10 @@ for case in "missing.tif|does not exist" \
   tries=0
   while :; do
     said=$(screen_text "$box" "box-${name%.*}")
-    echo "$said" | grep -q "Cannot show the file" && echo "$said" | grep -q "$name" &&
-      echo "$said" | grep -q "$reason" && break
+    # Compared without spaces: the reader may split a word ("missing .tif").
+    flat=$(echo "$said" | tr -d ' ')
+    echo "$flat" | grep -qF "Cannotshowthefile" && echo "$flat" | grep -qF "$name" &&
+      echo "$flat" | grep -qF "$(echo "$reason" | tr -d ' ')" && break
     tries=$((tries + 1))
     [ $tries -le 10 ] || fail "the message for $name reads: $said"
     sleep 1
