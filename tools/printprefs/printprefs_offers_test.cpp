@@ -173,6 +173,41 @@ TEST_F(PrintPrefs, OnlyFinishersAndStampsTheJobWritesAreOffered) {
   }
 }
 
+// A setting whose every value prints the same job on a model is not
+// offered there: a step on its control cannot be taken. A setting beside it
+// that acts is taken, so the script itself is sound.
+TEST_F(PrintPrefs, SettingsThatChangeNoJobAreNotOffered) {
+  struct Case {
+    const char* what;
+    const char* printer;
+    const char* page;
+    const char* step;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"Paper Type", "KRT-M35", "Tray/Output", "  choose 1013 #1\n", false},
+      {"Paper Type", "KRT-C55F", "Tray/Output", "  choose 1013 #1\n", false},
+      {"Media Type beside it", "KRT-M35", "Tray/Output", "  choose 1017 \"Film\"\n", true},
+      {"Page Length", "KRT-M35", "Basic", "  click 1036\n", false},
+      {"Cut Off Blank Edges on its page", "KRT-M35", "Basic", "  click 1189\n", true},
+  };
+  ASSERT_EQ(Run("--install"), 0) << said_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.printer) + ": " + c.what);
+    const std::string printer = c.printer;
+    const std::u16string name = platform::utf8_to_utf16(printer);
+    const std::vector<BYTE> before = Devmode(name.c_str());
+    const int code = Run(printer, OnPage(printer + " Printing Preferences", c.page, c.step));
+    if (c.taken) {
+      EXPECT_EQ(code, 0) << said_;
+    } else {
+      EXPECT_EQ(code, 1) << said_;
+      EXPECT_NE(said_.find("cannot take the step"), std::string::npos) << said_;
+      EXPECT_EQ(Devmode(name.c_str()), before);
+    }
+  }
+}
+
 // KRT-M35: an output size of A3 or B4 (JIS) on the Basic page and Tray 1 on
 // the Tray/Output page conflict as the paper size does: whichever is
 // chosen second is told and refused.
