@@ -182,14 +182,23 @@ TEST_F(PrintPrefs, SettingsThatChangeNoJobAreNotOffered) {
     const char* printer;
     const char* page;
     const char* step;
-    bool taken;
+    const char* told;  // why the step cannot be taken; none: it is taken
   };
+  // A hidden control, and a list without the setting's line.
+  const char* const kHidden = "cannot take the step";
+  const char* const kNoLine = "no line";
   const Case cases[] = {
-      {"Paper Type", "KRT-M35", "Tray/Output", "  choose 1013 #1\n", false},
-      {"Paper Type", "KRT-C55F", "Tray/Output", "  choose 1013 #1\n", false},
-      {"Media Type beside it", "KRT-M35", "Tray/Output", "  choose 1017 \"Film\"\n", true},
-      {"Page Length", "KRT-M35", "Basic", "  click 1036\n", false},
-      {"Cut Off Blank Edges on its page", "KRT-M35", "Basic", "  click 1189\n", true},
+      {"Paper Type", "KRT-M35", "Tray/Output", "  choose 1013 #1\n", kHidden},
+      {"Paper Type", "KRT-C55F", "Tray/Output", "  choose 1013 #1\n", kHidden},
+      {"Media Type beside it", "KRT-M35", "Tray/Output", "  choose 1017 \"Film\"\n", nullptr},
+      {"Page Length", "KRT-M35", "Basic", "  click 1036\n", kHidden},
+      {"Cut Off Blank Edges on its page", "KRT-M35", "Basic", "  click 1189\n", nullptr},
+      {"Margin/Position", "KRT-M35", "Basic", "  click 5167\n", kHidden},
+      {"Margin/Position", "KRT-C55F", "Basic", "  click 5167\n", kHidden},
+      {"WICP Attribute", "KRT-M35", "Advanced", "  choose 1032 \"WICP Attribute\"\n", kNoLine},
+      {"Paper Mismatch", "KRT-M35", "Advanced", "  choose 1032 \"Paper Mismatch\"\n", kNoLine},
+      {"Print Scale in their list", "KRT-M35", "Advanced", "  choose 1032 \"Print Scale\"\n",
+       nullptr},
   };
   ASSERT_EQ(Run("--install"), 0) << said_;
   for (const Case& c : cases) {
@@ -198,11 +207,11 @@ TEST_F(PrintPrefs, SettingsThatChangeNoJobAreNotOffered) {
     const std::u16string name = platform::utf8_to_utf16(printer);
     const std::vector<BYTE> before = Devmode(name.c_str());
     const int code = Run(printer, OnPage(printer + " Printing Preferences", c.page, c.step));
-    if (c.taken) {
+    if (c.told == nullptr) {
       EXPECT_EQ(code, 0) << said_;
     } else {
       EXPECT_EQ(code, 1) << said_;
-      EXPECT_NE(said_.find("cannot take the step"), std::string::npos) << said_;
+      EXPECT_NE(said_.find(c.told), std::string::npos) << said_;
       EXPECT_EQ(Devmode(name.c_str()), before);
     }
   }
