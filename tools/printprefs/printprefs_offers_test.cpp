@@ -180,6 +180,7 @@ TEST_F(PrintPrefs, SettingsThatChangeNoJobAreNotOffered) {
   struct Case {
     const char* what;
     const char* printer;
+    bool device;  // the printer properties, else the printing preferences
     const char* page;
     const char* step;
     const char* told;  // why the step cannot be taken; none: it is taken
@@ -188,16 +189,23 @@ TEST_F(PrintPrefs, SettingsThatChangeNoJobAreNotOffered) {
   const char* const kHidden = "cannot take the step";
   const char* const kNoLine = "no line";
   const Case cases[] = {
-      {"Paper Type", "KRT-M35", "Tray/Output", "  choose 1013 #1\n", kHidden},
-      {"Paper Type", "KRT-C55F", "Tray/Output", "  choose 1013 #1\n", kHidden},
-      {"Media Type beside it", "KRT-M35", "Tray/Output", "  choose 1017 \"Film\"\n", nullptr},
-      {"Page Length", "KRT-M35", "Basic", "  click 1036\n", kHidden},
-      {"Cut Off Blank Edges on its page", "KRT-M35", "Basic", "  click 1189\n", nullptr},
-      {"Margin/Position", "KRT-M35", "Basic", "  click 5167\n", kHidden},
-      {"Margin/Position", "KRT-C55F", "Basic", "  click 5167\n", kHidden},
-      {"WICP Attribute", "KRT-M35", "Advanced", "  choose 1032 \"WICP Attribute\"\n", kNoLine},
-      {"Paper Mismatch", "KRT-M35", "Advanced", "  choose 1032 \"Paper Mismatch\"\n", kNoLine},
-      {"Print Scale in their list", "KRT-M35", "Advanced", "  choose 1032 \"Print Scale\"\n",
+      {"Paper Type", "KRT-M35", false, "Tray/Output", "  choose 1013 #1\n", kHidden},
+      {"Paper Type", "KRT-C55F", false, "Tray/Output", "  choose 1013 #1\n", kHidden},
+      {"Media Type beside it", "KRT-M35", false, "Tray/Output", "  choose 1017 \"Film\"\n",
+       nullptr},
+      {"Page Length", "KRT-M35", false, "Basic", "  click 1036\n", kHidden},
+      {"Cut Off Blank Edges on its page", "KRT-M35", false, "Basic", "  click 1189\n", nullptr},
+      {"Margin/Position", "KRT-M35", false, "Basic", "  click 5167\n", kHidden},
+      {"Margin/Position", "KRT-C55F", false, "Basic", "  click 5167\n", kHidden},
+      {"WICP Attribute", "KRT-M35", false, "Advanced", "  choose 1032 \"WICP Attribute\"\n",
+       kNoLine},
+      {"Paper Mismatch", "KRT-M35", false, "Advanced", "  choose 1032 \"Paper Mismatch\"\n",
+       kNoLine},
+      {"Paper Output", "KRT-M35", true, "Configuration", "  click 1064\n", kHidden},
+      {"Paper Output", "KRT-C55F", true, "Configuration", "  click 1064\n", kHidden},
+      {"Finisher beside it", "KRT-M35", true, "Configuration", "  choose 5393 \"Stacker\"\n",
+       nullptr},
+      {"Print Scale in their list", "KRT-M35", false, "Advanced", "  choose 1032 \"Print Scale\"\n",
        nullptr},
   };
   ASSERT_EQ(Run("--install"), 0) << said_;
@@ -206,7 +214,8 @@ TEST_F(PrintPrefs, SettingsThatChangeNoJobAreNotOffered) {
     const std::string printer = c.printer;
     const std::u16string name = platform::utf8_to_utf16(printer);
     const std::vector<BYTE> before = Devmode(name.c_str());
-    const int code = Run(printer, OnPage(printer + " Printing Preferences", c.page, c.step));
+    const std::string caption = printer + (c.device ? " Properties" : " Printing Preferences");
+    const int code = Run((c.device ? "--device " : "") + printer, OnPage(caption, c.page, c.step));
     if (c.told == nullptr) {
       EXPECT_EQ(code, 0) << said_;
     } else {

@@ -210,7 +210,7 @@ constexpr WORD kItemBannerPage = 4641;
 
 TEST_F(PrintPrefs, TheLoginNameFieldLetsOkAndTabThrough) {
   std::string walk;
-  for (int k = 0; k < 11; ++k) walk += "  tab\n";
+  for (int k = 0; k < 10; ++k) walk += "  tab\n";
   for (const std::string& close : {std::string("  click 1\n"), walk + "  key SPACE\n"}) {
     SCOPED_TRACE(close);
     fresh_ = std::make_unique<platform::ScopedTestRoot>();

@@ -682,7 +682,8 @@ TEST(CdddTest, SampleItemsAreNamedByWhatTheJobDoes) {
         {u"ARCH30", 7}}},
       // Not offered, as no job of the model prints differently by them: the
       // paper type, KRT-M35's page length, WICP attribute and paper mismatch
-      // handling, and the margin and print position dialog.
+      // handling, the margin and print position dialog and the paper
+      // output dialog's paper flags.
       {"KRTM35.DDD", 266, nullptr, {}},
       {"KRTC55F.DDD", 266, nullptr, {}},
       {"KRTM35.DDD", 1285, nullptr, {}},
@@ -698,6 +699,8 @@ TEST(CdddTest, SampleItemsAreNamedByWhatTheJobDoes) {
       {"KRTC55F.DDD", 354, nullptr, {}},
       {"KRTM35.DDD", 413, nullptr, {}},
       {"KRTC55F.DDD", 413, nullptr, {}},
+      {"KRTM35.DDD", 5497, nullptr, {}},
+      {"KRTC55F.DDD", 5502, nullptr, {}},
       // The secure print dialog.
       {"KRTM35.DDD", 335, u"Held Job Name", {{u"Typed Name", 0}, {u"Document Name", 1}}},
       // The Configuration page.
