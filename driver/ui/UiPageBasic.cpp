@@ -65,6 +65,9 @@ constexpr UiCtrlItemRef k1307[] = {{1307, kChecked}};
 constexpr UiCtrlItemRef k334[] = {{kItemSecurePrint, kChecked}};
 constexpr UiCtrlItemRef k36893[] = {{36893, 0}};
 constexpr UiCtrlItemRef k437[] = {{437, kChecked}};
+// The Margin/Position button stands for the switches of its dialog: a
+// model that has neither does not show it.
+constexpr UiCtrlItemRef kMarginSwitches[] = {{1309, 0}, {1310, 0}};
 
 // The zoom values are stored in per mille and shown in percent, with a
 // tenth only where the value has one ("100" for 1000, "123.4" for 1234).
@@ -119,7 +122,7 @@ const UiCtrlRow kUiBasicRows[] = {
     LabelRow(1015, 1, k332, UICT_COMBO_BOX, nullptr, &kValueList, 1181, 406),
     LabelRow(1190, 1, k1303, UICT_CHECK_BOX, nullptr, nullptr, 1190, 440),
     LabelRow(1191, 1, k1307, UICT_CHECK_BOX, nullptr, nullptr, 1191, 412),
-    Row(5167, 0, nullptr, UICT_BUTTON, nullptr, &kOpenMargin),
+    Row(5167, 2, kMarginSwitches, UICT_BUTTON, nullptr, &kOpenMargin),
     LabelRow(1699, 1, k334, UICT_COMBO_BOX, nullptr, &kValueList, 1698, 408),
     Row(5354, 1, k36893, UICT_BUTTON, BasicSecurePrintButtonHandler, &kOpenSecure),
     Row(1187, 0, nullptr, UICT_PICTURE, PreviewControlHandler, nullptr),

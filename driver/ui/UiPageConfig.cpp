@@ -97,7 +97,9 @@ const UiCtrlRow kUiConfigurationRows[] = {
     LabelRow(5390, 1, k4641, UICT_COMBO_BOX, nullptr, &kValueList, 5389, 403),
     LabelRow(5393, 1, k4646, UICT_COMBO_BOX, nullptr, &kValueList, 5392, 409),
     LabelRow(5394, 1, k36894, UICT_TEXT, nullptr, &kStateText, 5394, kUiNoControl),
-    Row(1064, 0, nullptr, UICT_BUTTON, nullptr, &kOpenPaperOutput),
+    // Hidden where the model has none of the papers' flags the dialog sets.
+    Row(1064, kUiPaperOutputFlagCount, kUiPaperOutputFlagItems.data(), UICT_BUTTON, nullptr,
+        &kOpenPaperOutput),
     Row(1065, 0, nullptr, UICT_BUTTON, nullptr, &kOpenPrintToFile),
     Row(5448, 0, nullptr, UICT_BUTTON, nullptr, &kOpenCustomPaper),
     Row(1090, 0, nullptr, UICT_BUTTON, UiDspHdrDefaultsHandler, &kDefaults),

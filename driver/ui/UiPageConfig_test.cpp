@@ -42,10 +42,27 @@ namespace {
 
 using platform::UserAgent;
 
+// The sheet of the monochrome sample model with the items it does not offer
+// added back: the Configuration page's paper output dialog among them.
 class ConfigPagesTest : public ui_test::PageSheet {
  protected:
   // The paper output and print-to-file dialogs of the Configuration page.
   ConfigPagesTest() { subSlots_ = {25, 26}; }
+  void SetUp() override { InstallModel(Read("krt_common.src")); }
+  // Installs the model with `common` as its common file.
+  void InstallModel(const std::string& common) {
+    helpFile_ = platform::utf8_to_utf16(KRT_HELP_NAME);
+    ASSERT_TRUE(models_.Compile(Read("krt_m35.src") + Read("testing/krt_m35_extra_items.src"),
+                                "KRTM35.DDD", common, "KRTM35CM.DDD"));
+    Install(models_.path().string(), "KRTM35.DDD", "KRTM35CM.DDD");
+    std::filesystem::copy(KRT_HELP_FOLDER, folder_ + "/" + KRT_HELP_NAME,
+                          std::filesystem::copy_options::recursive);
+  }
+  static std::string Read(const char* name) {
+    std::ifstream in(std::string(KRT_MODEL_SOURCE_DIR) + "/" + name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  cddd_test::Folder models_;
 };
 
 // ------------------------------------------------------ Configuration page
@@ -433,19 +450,17 @@ class CustomPaperDialogTest : public ConfigPagesTest {
  protected:
   CustomPaperDialogTest() { subSlots_ = {24, 25, 26}; }
   void SetUp() override {
-    InstallModel();
+    InstallCustomSizesModel();
     // The printer's id, as its installation writes it: the per-user stores
     // (the papers' margins among them) are kept under it.
     BYTE id[kUsrRegPrnIdSize] = {};
     ASSERT_EQ(UsrRegMakePrnId(printer_, id), 1);
     ASSERT_EQ(UsrRegWritePrnId(printer_, id), 1);
   }
-  void InstallModel() {
+  void InstallCustomSizesModel() {
     if (customSizes_) return ConfigPagesTest::SetUp();
     // The sample model with every custom paper fixed at A4: a size record
     // with one pair allows no custom size.
-    helpFile_ = platform::utf8_to_utf16(KRT_HELP_NAME);
-    const std::string model = Read("krt_m35.src");
     std::string common = Read("krt_common.src");
     for (const char* ranged :
          {"\"Custom Size1\" size=40 ", "\"Custom Size2\" size=40 ", "\"Custom Size3\" size=41 "}) {
@@ -454,14 +469,7 @@ class CustomPaperDialogTest : public ConfigPagesTest {
       ASSERT_NE(at, std::string::npos) << from;
       common.replace(at, from.size(), from.substr(0, from.size() - 3) + "2 ");
     }
-    ASSERT_TRUE(models_.Compile(model, "KRTM35.DDD", common, "KRTM35CM.DDD"));
-    Install(models_.path().string(), "KRTM35.DDD", "KRTM35CM.DDD");
-    std::filesystem::copy(KRT_HELP_FOLDER, folder_ + "/" + KRT_HELP_NAME,
-                          std::filesystem::copy_options::recursive);
-  }
-  static std::string Read(const char* name) {
-    std::ifstream in(std::string(KRT_MODEL_SOURCE_DIR) + "/" + name);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    InstallModel(common);
   }
 
   // Opens the Configuration page and clicks its custom sizes button, with
@@ -539,7 +547,6 @@ class CustomPaperDialogTest : public ConfigPagesTest {
   }
 
   bool customSizes_ = true;
-  cddd_test::Folder models_;
 };
 
 class CustomPaperWithoutSizesTest : public CustomPaperDialogTest {

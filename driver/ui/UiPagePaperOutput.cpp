@@ -399,16 +399,17 @@ constexpr UiButtonSpec kOkButton = {kUiButtonOk, nullptr};
 // The state box stands for the papers' 80 device-block flag items; the one
 // of the selected paper is its current item.
 constexpr WORD kFirstFlagItem = 5494;
-constexpr WORD kFlagItemCount = 80;
+constexpr WORD kFlagItemCount = kUiPaperOutputFlagCount;
 constexpr std::array<UiCtrlItemRef, kFlagItemCount> MakeFlagItems() {
   std::array<UiCtrlItemRef, kFlagItemCount> items{};
   for (WORD i = 0; i < kFlagItemCount; ++i)
     items[i] = UiCtrlItemRef{static_cast<WORD>(kFirstFlagItem + i), 0};
   return items;
 }
-constexpr std::array<UiCtrlItemRef, kFlagItemCount> kFlagItems = MakeFlagItems();
 
 }  // namespace
+
+const std::array<UiCtrlItemRef, kUiPaperOutputFlagCount> kUiPaperOutputFlagItems = MakeFlagItems();
 
 namespace {
 
@@ -428,8 +429,8 @@ constexpr UiButtonSpec kCancelButton = {kUiButtonCancel, nullptr};
 const UiCtrlRow kUiPaperOutputRows[] = {
     LabelRow(kPaperList, 0, nullptr, UICT_LIST_BOX, UiDspFtsPaperListHandler, nullptr, kUiNoControl,
              410),
-    LabelRow(kStateBox, kFlagItemCount, kFlagItems.data(), UICT_LIST_BOX, UiDspFtsStateComboHandler,
-             nullptr, 1303, 402),
+    LabelRow(kStateBox, kFlagItemCount, kUiPaperOutputFlagItems.data(), UICT_LIST_BOX,
+             UiDspFtsStateComboHandler, nullptr, 1303, 402),
     Row(1307, 0, nullptr, UICT_BUTTON, UiDspFtsOkHandler, &kOkButton),
     Row(1308, 0, nullptr, UICT_BUTTON, nullptr, &kCancelButton),
     Row(1309, 0, nullptr, UICT_BUTTON, UiDspFtsDefaultsHandler, nullptr),

@@ -3,6 +3,7 @@
 // their procedures and the row handlers of their own.
 #pragma once
 
+#include <array>
 #include <map>
 
 #include "driver/ui/UiCtrlTable.h"
@@ -20,6 +21,10 @@ inline constexpr WORD kUiPrintToFileRowCount = 7;
 inline constexpr WORD kUiConfigurationRowCount = 15;
 inline constexpr WORD kUiVersionInfoRowCount = 6;
 inline constexpr WORD kUiPaperOutputRowCount = 5;
+// The papers' 80 device-block flag items the paper output dialog sets (5494
+// onwards); the Configuration page's Paper Output button stands for them.
+inline constexpr WORD kUiPaperOutputFlagCount = 80;
+extern const std::array<UiCtrlItemRef, kUiPaperOutputFlagCount> kUiPaperOutputFlagItems;
 
 // The characters the text fields of the Configuration page and its
 // dialogs take: single-byte letters, digits, symbols, blanks and half-width

@@ -310,7 +310,7 @@ TEST_F(UiPagesTest, TrayOutputNoteButtonsAreNotOfferedByTheModel) {
   }
 }
 
-// The text of a sample model's source.
+// The text of a model source of data/models.
 std::string ModelSource(const char* file) {
   std::ifstream in(std::string(KRT_MODEL_SOURCE_DIR) + "/" + file);
   std::stringstream text;
@@ -336,6 +336,22 @@ class UiNoNoteRuleTest : public UiPagesTest {
                           std::filesystem::copy_options::recursive);
   }
   static std::string Source(const char* file) { return ModelSource(file); }
+  cddd_test::Folder models_;
+};
+
+// The monochrome sample model with the items it does not offer added back:
+// the margin and print position dialog.
+class UiExtraItemsTest : public UiPagesTest {
+ protected:
+  void SetUp() override {
+    helpFile_ = platform::utf8_to_utf16(KRT_HELP_NAME);
+    ASSERT_TRUE(
+        models_.Compile(ModelSource("krt_m35.src") + ModelSource("testing/krt_m35_extra_items.src"),
+                        "KRTM35.DDD", ModelSource("krt_common.src"), "KRTM35CM.DDD"));
+    Install(models_.path().string(), "KRTM35.DDD", "KRTM35CM.DDD");
+    std::filesystem::copy(KRT_HELP_FOLDER, folder_ + "/" + KRT_HELP_NAME,
+                          std::filesystem::copy_options::recursive);
+  }
   cddd_test::Folder models_;
 };
 
@@ -538,8 +554,8 @@ TEST_F(UiPagesTest, GraphicsLevelLabelNamesItsItemAndRange) {
 // cannot be changed, and a person who switches it on can change them again
 // once the page has refreshed (the monochrome model's rules: the thin-line
 // emphasis for the widest thin line, the top and under margin and image
-// offset boxes for their values).
-TEST_F(UiPagesTest, SwitchesGreyTheirFieldsWhileOff) {
+// offset boxes for their values, items the test adds back to the model).
+TEST_F(UiExtraItemsTest, SwitchesGreyTheirFieldsWhileOff) {
   struct Case {
     const char* what;
     int slot, templateId;
@@ -640,7 +656,7 @@ TEST_F(UiPagesTest, UserDetailsFieldsHideTheirTextByDeviceFlag) {
 
 // ------------------------------------------------------------ margins
 
-TEST_F(UiPagesTest, MarginIconsFollowTheSettings) {
+TEST_F(UiExtraItemsTest, MarginIconsFollowTheSettings) {
   struct Case {
     const char* what;
     LONGLONG device, position;
@@ -673,7 +689,7 @@ TEST_F(UiPagesTest, MarginIconsFollowTheSettings) {
   EXPECT_NE(SendMessageW(Control(5196), STM_GETICON, 0, 0), 0);
 }
 
-TEST_F(UiPagesTest, MarginLabelsNameTheEdgeAndTheUnit) {
+TEST_F(UiExtraItemsTest, MarginLabelsNameTheEdgeAndTheUnit) {
   struct Case {
     LONGLONG unit, edge;
     const char16_t* unitText;

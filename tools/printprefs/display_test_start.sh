@@ -5,13 +5,15 @@
 # the layout checks of layout_test_common.sh, told which controls the
 # templates give no label, and `type_into NAME ID TEXT`, which types TEXT
 # into entry ID of snapshot NAME, all of its text replaced, and leaves it
-# with Tab.
+# with Tab. With KRT_PRINTPREFS_DRIVERS set the printers are installed from
+# the driver folders of that folder instead of the build's.
 program=$1
 root=$2
 keep=${3:-}
 . "$(dirname "$0")/../../platform/ui/gtk/testing/display_test_common.sh"
 
-KRT_UI_HEADLESS=1 "$program" --root "$root" --install >"$work/install.txt" 2>&1 ||
+KRT_UI_HEADLESS=1 "$program" --root "$root" ${KRT_PRINTPREFS_DRIVERS:+--drivers "$KRT_PRINTPREFS_DRIVERS"} \
+  --install >"$work/install.txt" 2>&1 ||
   fail "the sample printers were not installed"
 
 start_xvfb

@@ -43,6 +43,11 @@ class PrintPrefs : public ::testing::Test {
   void SetUp() override { platform::set_administrator(true); }
   void TearDown() override { platform::set_administrator(std::nullopt); }
 
+  // The argument that installs the sample printers from the test driver
+  // folders, whose models have the items the sample models do not offer.
+  static std::string InstallWithExtraItems() {
+    return std::string("--drivers '") + KRT_PRINTPREFS_TEST_DRIVERS + "' --install";
+  }
   // Runs the command on the test's root with the steps of `script` (none
   // when empty); its exit code, its output in `said`.
   int Run(const std::string& arguments, const std::string& script = {}) {
@@ -62,11 +67,16 @@ class PrintPrefs : public ::testing::Test {
   }
   // Runs a display test script over the command and the test's root, the
   // screenshots kept in the folder KRT_KEEP_SCREENSHOTS names; true when it
-  // ended with 0, what it said in `said_`.
-  bool RunDisplayScript(const char* script) {
+  // ended with 0, what it said in `said_`. With `extraItems` the printers
+  // are installed from the test driver folders, whose models have the items
+  // the sample models do not offer.
+  bool RunDisplayScript(const char* script, bool extraItems = false) {
     const char* keep = std::getenv("KRT_KEEP_SCREENSHOTS");
     const std::string out = root_.path() + "/display.txt";
-    const std::string command = std::string("sh '") + script + "' '" + KRT_PRINTPREFS + "' '" +
+    const std::string drivers =
+        extraItems ? std::string("KRT_PRINTPREFS_DRIVERS='") + KRT_PRINTPREFS_TEST_DRIVERS + "' "
+                   : std::string();
+    const std::string command = drivers + "sh '" + script + "' '" + KRT_PRINTPREFS + "' '" +
                                 root_.path() + "'" +
                                 (keep != nullptr ? std::string(" '") + keep + "'" : std::string()) +
                                 " > '" + out + "' 2>&1";

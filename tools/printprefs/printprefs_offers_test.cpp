@@ -187,6 +187,59 @@ TEST_F(PrintPrefs, OnlyFinishersAndStampsTheJobWritesAreOffered) {
   }
 }
 
+// A setting whose every value prints the same job on a model is not
+// offered there: a step on its control cannot be taken. A setting beside it
+// that acts is taken, so the script itself is sound.
+TEST_F(PrintPrefs, SettingsThatChangeNoJobAreNotOffered) {
+  struct Case {
+    const char* what;
+    const char* printer;
+    bool device;  // the printer properties, else the printing preferences
+    const char* page;
+    const char* step;
+    const char* told;  // why the step cannot be taken; none: it is taken
+  };
+  // A hidden control, and a list without the setting's line.
+  const char* const kHidden = "cannot take the step";
+  const char* const kNoLine = "no line";
+  const Case cases[] = {
+      {"Paper Type", "KRT-M35", false, "Tray/Output", "  choose 1013 #1\n", kHidden},
+      {"Paper Type", "KRT-C55F", false, "Tray/Output", "  choose 1013 #1\n", kHidden},
+      {"Media Type beside it", "KRT-M35", false, "Tray/Output", "  choose 1017 \"Film\"\n",
+       nullptr},
+      {"Page Length", "KRT-M35", false, "Basic", "  click 1036\n", kHidden},
+      {"Cut Off Blank Edges on its page", "KRT-M35", false, "Basic", "  click 1189\n", nullptr},
+      {"Margin/Position", "KRT-M35", false, "Basic", "  click 5167\n", kHidden},
+      {"Margin/Position", "KRT-C55F", false, "Basic", "  click 5167\n", kHidden},
+      {"WICP Attribute", "KRT-M35", false, "Advanced", "  choose 1032 \"WICP Attribute\"\n",
+       kNoLine},
+      {"Paper Mismatch", "KRT-M35", false, "Advanced", "  choose 1032 \"Paper Mismatch\"\n",
+       kNoLine},
+      {"Paper Output", "KRT-M35", true, "Configuration", "  click 1064\n", kHidden},
+      {"Paper Output", "KRT-C55F", true, "Configuration", "  click 1064\n", kHidden},
+      {"Finisher beside it", "KRT-M35", true, "Configuration", "  choose 5393 \"Stacker\"\n",
+       nullptr},
+      {"Print Scale in their list", "KRT-M35", false, "Advanced", "  choose 1032 \"Print Scale\"\n",
+       nullptr},
+  };
+  ASSERT_EQ(Run("--install"), 0) << said_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.printer) + ": " + c.what);
+    const std::string printer = c.printer;
+    const std::u16string name = platform::utf8_to_utf16(printer);
+    const std::vector<BYTE> before = Devmode(name.c_str());
+    const std::string caption = printer + (c.device ? " Properties" : " Printing Preferences");
+    const int code = Run((c.device ? "--device " : "") + printer, OnPage(caption, c.page, c.step));
+    if (c.told == nullptr) {
+      EXPECT_EQ(code, 0) << said_;
+    } else {
+      EXPECT_EQ(code, 1) << said_;
+      EXPECT_NE(said_.find(c.told), std::string::npos) << said_;
+      EXPECT_EQ(Devmode(name.c_str()), before);
+    }
+  }
+}
+
 // KRT-M35: an output size of A3 or B4 (JIS) on the Basic page and Tray 1 on
 // the Tray/Output page conflict as the paper size does: whichever is
 // chosen second is told and refused.

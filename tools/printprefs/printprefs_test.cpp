@@ -115,7 +115,8 @@ TEST_F(PrintPrefs, APaperPickedOnTheBasicPageIsThePrintersOwn) {
 // Values a person types, steps and drags in the pages and sub-dialogs, read
 // back from the printer's devmode after OK. The tabs of the sheet are
 // control 12320; the Basic page's Margin/Position button opens the margin
-// dialog, whose OK is 1092.
+// dialog, whose OK is 1092 (the printer's model has the items the sample
+// model does not offer).
 TEST_F(PrintPrefs, TypedSteppedAndDraggedValuesAreThePrintersOwn) {
   struct Case {
     const char* what;
@@ -165,7 +166,7 @@ TEST_F(PrintPrefs, TypedSteppedAndDraggedValuesAreThePrintersOwn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fresh_ = std::make_unique<platform::ScopedTestRoot>();
-    ASSERT_EQ(Run("--install"), 0) << said_;
+    ASSERT_EQ(Run(InstallWithExtraItems()), 0) << said_;
     ASSERT_EQ(Run("KRT-M35", c.steps), 0) << said_;
     EXPECT_NE(said_.find("stored"), std::string::npos) << said_;
     EXPECT_EQ(ItemOf(Devmode(u"KRT-M35"), c.item), c.value) << said_;
@@ -209,7 +210,7 @@ constexpr WORD kItemBannerPage = 4641;
 
 TEST_F(PrintPrefs, TheLoginNameFieldLetsOkAndTabThrough) {
   std::string walk;
-  for (int k = 0; k < 11; ++k) walk += "  tab\n";
+  for (int k = 0; k < 10; ++k) walk += "  tab\n";
   for (const std::string& close : {std::string("  click 1\n"), walk + "  key SPACE\n"}) {
     SCOPED_TRACE(close);
     fresh_ = std::make_unique<platform::ScopedTestRoot>();
@@ -241,7 +242,7 @@ TEST_F(PrintPrefs, TheLoginNameFieldLetsOkAndTabThrough) {
 class PrintPrefsDisplay : public PrintPrefs {};
 
 TEST_F(PrintPrefsDisplay, APaperPickedOnARealDisplayIsThePrintersOwn) {
-  ASSERT_TRUE(RunDisplayScript(KRT_PRINTPREFS_DISPLAY_TEST)) << said_;
+  ASSERT_TRUE(RunDisplayScript(KRT_PRINTPREFS_DISPLAY_TEST, true)) << said_;
   const std::vector<BYTE> devmode = Devmode(u"KRT-M35");
   EXPECT_EQ(ItemOf(devmode, kItemPaper), kPaperA5);
   // Worked by hand: the margin typed 12.5 and stepped up twice and down
@@ -279,7 +280,8 @@ TEST_F(PrintPrefsDisplayJudged, AFaultOrAFailingJudgeFailsTheDisplayTest) {
     fresh_ = std::make_unique<platform::ScopedTestRoot>();
     const std::string judge = Root() + "/judge.awk";
     std::ofstream(judge) << c.judge << "\n";
-    const std::string command = "KRT_UI_LAYOUT_JUDGE='" + judge + "' sh '" +
+    const std::string command = "KRT_UI_LAYOUT_JUDGE='" + judge + "' KRT_PRINTPREFS_DRIVERS='" +
+                                KRT_PRINTPREFS_TEST_DRIVERS + "' sh '" +
                                 KRT_PRINTPREFS_DISPLAY_TEST + "' '" + KRT_PRINTPREFS + "' '" +
                                 Root() + "' > '" + Root() + "/display.txt' 2>&1";
     const int status = std::system(command.c_str());
@@ -308,7 +310,7 @@ TEST_F(PrintPrefsLayout, EverySettingsWindowIsReadableAndKeepsWhatIsSet) {
 class PrintPrefsReading : public PrintPrefs {};
 
 TEST_F(PrintPrefsReading, TheWindowsSayWhatTheSettingsAre) {
-  EXPECT_TRUE(RunDisplayScript(KRT_PRINTPREFS_READING_TEST)) << said_;
+  EXPECT_TRUE(RunDisplayScript(KRT_PRINTPREFS_READING_TEST, true)) << said_;
 }
 
 // The windows worked from the keyboard (printprefs_keys_test.sh): a row
@@ -318,7 +320,7 @@ TEST_F(PrintPrefsReading, TheWindowsSayWhatTheSettingsAre) {
 class PrintPrefsKeys : public PrintPrefs {};
 
 TEST_F(PrintPrefsKeys, LabelLettersFocusTheirControlsAndCancelAlwaysCloses) {
-  EXPECT_TRUE(RunDisplayScript(KRT_PRINTPREFS_KEYS_TEST)) << said_;
+  EXPECT_TRUE(RunDisplayScript(KRT_PRINTPREFS_KEYS_TEST, true)) << said_;
 }
 
 TEST_F(PrintPrefs, MistakesGiveAMessageAndExitCode) {

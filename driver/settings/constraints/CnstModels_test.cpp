@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -37,10 +38,29 @@ struct Conflict {
   std::size_t fired;
 };
 
+// A sample model's data file; with "+" after its name, the sample model with
+// the items it does not offer added back (data/models/testing), compiled
+// into `folder`.
+std::u16string ModelPath(const char* file, cddd_test::Folder* folder) {
+  std::string name = file;
+  if (name.empty() || name.back() != '+') return cddd_test::SamplePath(file);
+  name.pop_back();
+  const bool m35 = name == "KRTM35.DDD";
+  const std::string source = m35 ? "krt_m35" : "krt_c55f";
+  const auto read = [](const std::string& path) {
+    std::ifstream in(std::string(KRT_MODEL_SOURCE_DIR) + "/" + path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_TRUE(
+      folder->Compile(read(source + ".src") + read("testing/" + source + "_extra_items.src"), name,
+                      read("krt_common.src"), m35 ? "KRTM35CM.DDD" : "KRTC55CM.DDD"));
+  return folder->wide(name);
+}
+
 // A sample model's defaults, ready for checks.
 class SampleSettings {
  public:
-  explicit SampleSettings(const char* file) : opened_(cddd_test::SamplePath(file)) {
+  explicit SampleSettings(const char* file) : opened_(ModelPath(file, &folder_)) {
     EXPECT_NE(opened_.get(), nullptr);
     EXPECT_EQ(DdmBuildDefaults(opened_.get(), st_.s(), st_.d(), u"Office"), 1);
   }
@@ -48,6 +68,7 @@ class SampleSettings {
   Settings& settings() { return st_; }
 
  private:
+  cddd_test::Folder folder_;
   cddd_test::Opened opened_;
   Settings st_;
 };
@@ -125,10 +146,10 @@ TEST(CnstModels, EveryReferencedConflictFires) {
       {"output-note-none", "KRTM35.DDD", {}, 36874, false, 0, 3, 6, 1},
       {"thin-line-emphasis-off", "KRTM35.DDD", {{356, 0}}, 355, false, 0, 3, 1, 1},
       {"thin-line-emphasis-off, emphasis solid", "KRTM35.DDD", {{356, 1}}, 355, false, 0, 3, 0, 0},
-      {"top-under-margin-off-351", "KRTM35.DDD", {{1309, 0}}, 351, false, 0, 5, 1, 1},
-      {"top-under-margin-off-352, margins on", "KRTM35.DDD", {{1309, 1}}, 352, false, 0, 5, 0, 0},
-      {"image-offset-off-354", "KRTM35.DDD", {{1310, 0}}, 354, false, 0, 5, 1, 1},
-      {"image-offset-off-353, offsets on", "KRTM35.DDD", {{1310, 1}}, 353, false, 0, 5, 0, 0},
+      {"top-under-margin-off-351", "KRTM35.DDD+", {{1309, 0}}, 351, false, 0, 5, 1, 1},
+      {"top-under-margin-off-352, margins on", "KRTM35.DDD+", {{1309, 1}}, 352, false, 0, 5, 0, 0},
+      {"image-offset-off-354", "KRTM35.DDD+", {{1310, 0}}, 354, false, 0, 5, 1, 1},
+      {"image-offset-off-353, offsets on", "KRTM35.DDD+", {{1310, 1}}, 353, false, 0, 5, 0, 0},
       {"envelope-simplex, envelope-no-staple",
        "KRTC55F.DDD",
        {{16, 2}, {4622, 1}},
@@ -153,10 +174,10 @@ TEST(CnstModels, EveryReferencedConflictFires) {
        2,
        2},
       {"colour-1200", "KRTC55F.DDD", {{15, 2}}, 14, true, 0x04B004B0, 5, 8, 1},
-      {"top-under-margin-off-352", "KRTC55F.DDD", {{1309, 0}}, 352, false, 0, 5, 1, 1},
-      {"top-under-margin-off-351, margins on", "KRTC55F.DDD", {{1309, 1}}, 351, false, 0, 5, 0, 0},
-      {"image-offset-off-353", "KRTC55F.DDD", {{1310, 0}}, 353, false, 0, 5, 1, 1},
-      {"image-offset-off-354, offsets on", "KRTC55F.DDD", {{1310, 1}}, 354, false, 0, 5, 0, 0},
+      {"top-under-margin-off-352", "KRTC55F.DDD+", {{1309, 0}}, 352, false, 0, 5, 1, 1},
+      {"top-under-margin-off-351, margins on", "KRTC55F.DDD+", {{1309, 1}}, 351, false, 0, 5, 0, 0},
+      {"image-offset-off-353", "KRTC55F.DDD+", {{1310, 0}}, 353, false, 0, 5, 1, 1},
+      {"image-offset-off-354, offsets on", "KRTC55F.DDD+", {{1310, 1}}, 354, false, 0, 5, 0, 0},
       {"finisher-not-folder-411", "KRTC55F.DDD", {{4646, 3}}, 411, false, 0, 3, 1, 1},
       {"finisher-not-folder-411, the folder folding",
        "KRTC55F.DDD",

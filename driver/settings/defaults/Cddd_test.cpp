@@ -572,7 +572,8 @@ TEST(CdddTest, SampleCustomPapersAreNamedAsTheirSlotsForms) {
 // items whose values the job header, the page placement or the drawing read
 // carry the names and values of those meanings. Finisher settings are named
 // for the finisher kind (item 4646) whose header lines read them. A case
-// without values checks the name alone (the number fields).
+// without values checks the name alone (the number fields); one without a
+// name, that the model lacks the item.
 TEST(CdddTest, SampleItemsAreNamedByWhatTheJobDoes) {
   struct Value {
     const char16_t* name;
@@ -668,7 +669,6 @@ TEST(CdddTest, SampleItemsAreNamedByWhatTheJobDoes) {
       {"KRTC55F.DDD", 1345, u"Vector Paths", onOff},
       {"KRTM35.DDD", 1346, u"Keep Stretch Mode", onOff},
       {"KRTC55F.DDD", 1346, u"Keep Stretch Mode", onOff},
-      {"KRTM35.DDD", 465, u"WICP Attribute", {{u"None", 0}, {u"K", 1}, {u"Empty", 2}}},
       {"KRTM35.DDD",
        390,
        u"Roll Series",
@@ -680,23 +680,28 @@ TEST(CdddTest, SampleItemsAreNamedByWhatTheJobDoes) {
         {u"ANSI", 5},
         {u"ARCH", 6},
         {u"ARCH30", 7}}},
-      {"KRTM35.DDD",
-       405,
-       u"Paper Mismatch",
-       {{u"Printer Default", 0},
-        {u"Block the Job", 9},
-        {u"Larger Paper", 10},
-        {u"Larger Paper, Scaled", 11},
-        {u"Larger Paper, Clipped", 12},
-        {u"Nearest Paper, Scaled", 13},
-        {u"Nearest Paper, Clipped", 14}}},
-      // The margin dialog and the secure print dialog.
-      {"KRTM35.DDD", 1309, u"Top and Under Margins", onOff},
-      {"KRTC55F.DDD", 1309, u"Top and Under Margins", onOff},
-      {"KRTM35.DDD", 351, u"Top Margin", {}},
-      {"KRTC55F.DDD", 351, u"Top Margin", {}},
-      {"KRTM35.DDD", 352, u"Under Margin", {}},
-      {"KRTC55F.DDD", 352, u"Under Margin", {}},
+      // Not offered, as no job of the model prints differently by them: the
+      // paper type, KRT-M35's page length, WICP attribute and paper mismatch
+      // handling, the margin and print position dialog and the paper
+      // output dialog's paper flags.
+      {"KRTM35.DDD", 266, nullptr, {}},
+      {"KRTC55F.DDD", 266, nullptr, {}},
+      {"KRTM35.DDD", 1285, nullptr, {}},
+      {"KRTM35.DDD", 465, nullptr, {}},
+      {"KRTM35.DDD", 405, nullptr, {}},
+      {"KRTM35.DDD", 1309, nullptr, {}},
+      {"KRTC55F.DDD", 1309, nullptr, {}},
+      {"KRTM35.DDD", 1310, nullptr, {}},
+      {"KRTC55F.DDD", 1310, nullptr, {}},
+      {"KRTM35.DDD", 351, nullptr, {}},
+      {"KRTC55F.DDD", 352, nullptr, {}},
+      {"KRTM35.DDD", 353, nullptr, {}},
+      {"KRTC55F.DDD", 354, nullptr, {}},
+      {"KRTM35.DDD", 413, nullptr, {}},
+      {"KRTC55F.DDD", 413, nullptr, {}},
+      {"KRTM35.DDD", 5497, nullptr, {}},
+      {"KRTC55F.DDD", 5502, nullptr, {}},
+      // The secure print dialog.
       {"KRTM35.DDD", 335, u"Held Job Name", {{u"Typed Name", 0}, {u"Document Name", 1}}},
       // The Configuration page.
       {"KRTM35.DDD", 4644, u"Job User Details", onOff},
@@ -714,7 +719,13 @@ TEST(CdddTest, SampleItemsAreNamedByWhatTheJobDoes) {
     DWORD count = 0;
     const WCHAR* name = nullptr;
     DddRecord* record = nullptr;
-    ASSERT_EQ(CdddGetItemInfo(inst.get(), c.item, &type, &count, &name, &record, &error), 1);
+    const int found = CdddGetItemInfo(inst.get(), c.item, &type, &count, &name, &record, &error);
+    if (c.name == nullptr) {
+      EXPECT_NE(found, 1) << "an item the model does not offer";
+      if (record != nullptr) CdddFreeRecord(record);
+      continue;
+    }
+    ASSERT_EQ(found, 1);
     EXPECT_EQ(std::u16string(name), c.name);
     CdddFreeRecord(record);
     if (c.values.empty()) continue;
