@@ -214,16 +214,6 @@ std::unique_ptr<PDFDoc> open_document(const std::string& path,
   return doc;
 }
 
-std::string driver_path_of(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_2W) || needed > (1u << 20)) return "";
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed)) return "";
-  const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
-  return info->pDriverPath != nullptr ? platform::utf16_to_utf8(info->pDriverPath) : "";
-}
-
 // The devmode a job starts from: the one the options give (public part and
 // the driver's own), else the printer's own, else a public one.
 std::vector<BYTE> base_devmode(HANDLE printer, const PrintOptions& options) {
@@ -1266,7 +1256,8 @@ bool print_document(HANDLE printer, const std::string& pdf_path, const std::stri
   }
 
   std::string driver_file =
-      options.driver_path.empty() ? driver_path_of(printer) : options.driver_path;
+      options.driver_path.empty() ? platform::utf16_to_utf8(platform::printer_driver_path(printer))
+                                 : options.driver_path;
   auto driver = driver_file.empty() ? nullptr : DdiDriver::load(driver_file);
   if (!driver) {
     *error = "the printer's driver does not load (" + driver_file + ")";

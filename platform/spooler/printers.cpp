@@ -303,6 +303,20 @@ BOOL GetPrinterDriverW(HANDLE printer, LPCWSTR, DWORD level, LPBYTE buffer, DWOR
   return platform::finish_packing(pk, needed);
 }
 
+namespace platform {
+
+std::u16string printer_driver_path(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_2W) || needed > (1u << 20)) return u"";
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed)) return u"";
+  const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
+  return info->pDriverPath != nullptr ? std::u16string(info->pDriverPath) : u"";
+}
+
+}  // namespace platform
+
 BOOL EnumPrintersW(DWORD flags, LPCWSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                    LPDWORD returned) {
   if (returned != nullptr) *returned = 0;

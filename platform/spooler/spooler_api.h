@@ -119,5 +119,8 @@ DWORD hold_printer_data(HANDLE printer, const std::vector<std::u16string>& names
 // code of its first failed WritePrinter, ERROR_DISK_FULL for a full disk);
 // ERROR_SUCCESS while every write went through or no job runs.
 DWORD printer_job_error(HANDLE printer);
+// The path of the driver library of the printer open on `printer`, as its
+// driver information names it; empty when it cannot be read.
+std::u16string printer_driver_path(HANDLE printer);
 
 }  // namespace platform

@@ -140,13 +140,8 @@ bool hold_device_block(const std::u16string& name, const void* block, std::strin
 // printer's driver, as the driver's own libraries do: the names of values
 // and of custom papers, without which a paper list cannot be made.
 void use_driver_resources(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_2W) || needed > (1u << 20)) return;
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed)) return;
-  const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
-  if (info->pDriverPath != nullptr) LibInitModule(nullptr, info->pDriverPath);
+  const std::u16string driver = platform::printer_driver_path(printer);
+  if (!driver.empty()) LibInitModule(nullptr, driver.c_str());
 }
 
 // The printer's non-device settings as the printing preferences start from
